@@ -98,6 +98,20 @@ TEST(PromptCollection, EqualityIgnoresShareAndTimestamps) {
     }
 }
 
+TEST(PromptCollection, CanonicallyEquivalentNamesAreEqual) {
+    PromptCollection a = decoded(R"({"id":1,"name":"x"})");
+    PromptCollection b = a;
+    a.name = QString::fromUtf16(u"Caf\u00E9");
+    b.name = QString::fromUtf16(u"Cafe\u0301");
+    EXPECT_EQ(a, b);
+    b.name = "Cafe";
+    EXPECT_NE(a, b);
+    a.icon = QString::fromUtf16(u"\u00C5");
+    b = a;
+    b.icon = QString::fromUtf16(u"A\u030A");
+    EXPECT_EQ(a, b);
+}
+
 TEST(PromptCollection, ListFailsAsAWhole) {
     EXPECT_EQ(decodeList<PromptCollection>(json(R"([{"id":1,"name":"a"},{"id":2,"name":"b"}])"))->size(), 2);
     EXPECT_FALSE(decodeList<PromptCollection>(json(R"([{"id":1,"name":"a"},{"id":2}])")));
