@@ -118,3 +118,11 @@ TEST_F(X11GlobalHotKeyTest, ChordHeldByAnotherProgramIsRefusedAndTheOldOneKept) 
 
     xcb_disconnect(other);
 }
+
+TEST(X11GlobalHotKeyWayland, UnavailableInAWaylandSessionEvenWithAnXServer) {
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    X11GlobalHotKey hotKey;
+    qunsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(hotKey.isAvailable());
+    EXPECT_FALSE(hotKey.setShortcut(GlobalHotKey::defaultShortcut()));
+}
