@@ -100,7 +100,7 @@ private:
     static FakeReply handle(FakeBackend& backend, const httplib::Request& req, Auth auth,
                             const Action& action) {
         std::lock_guard lock(backend.mutex);
-        Call call{req, FakeRoutes::describe(req), 0, QString(), QJsonValue()};
+        Call call{req, FakeRoutes::describe(req), 0, QString(), QJsonValue(QJsonValue::Undefined)};
         if (auth == Auth::required) {
             const QByteArray header = call.request.header("Authorization");
             if (!header.startsWith("Bearer "))

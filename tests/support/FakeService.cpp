@@ -162,6 +162,15 @@ qint64 FakeService::addTemplate(const QJsonObject& fields, std::optional<qint64>
     return d->backend.library.addTemplate(fields, ownerId);
 }
 
+QString FakeService::share(qint64 userId, const QString& kind, qint64 id, const QString& password) {
+    std::lock_guard lock(d->backend.mutex);
+    QJsonObject options;
+    if (!password.isEmpty())
+        options.insert("password", password);
+    const FakeReply reply = d->backend.library.share(userId, kind, id, options);
+    return reply.body.toObject().value("shareToken").toString();
+}
+
 void FakeService::setNow(const QDateTime& now) {
     std::lock_guard lock(d->backend.mutex);
     d->backend.clock.setNow(now);

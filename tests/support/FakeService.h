@@ -71,6 +71,9 @@ public:
     qint64 addStitch(qint64 userId, const QString& title, const QList<qint64>& promptIds);
     // A template for everybody (`ownerId` absent, a system template) or for one user.
     qint64 addTemplate(const QJsonObject& fields, std::optional<qint64> ownerId = std::nullopt);
+    // Publishes a prompt or collection (`kind` "prompt" or "collection") through a share link,
+    // protected by `password` when one is given; returns the link's token.
+    QString share(qint64 userId, const QString& kind, qint64 id, const QString& password = {});
     // Stamps follow `now` (still strictly increasing) instead of the system clock.
     void setNow(const QDateTime& now);
 
