@@ -188,8 +188,9 @@ void FakeService::clearRequests() {
     d->backend.traffic.clear();
 }
 
-void FakeService::failNext(int count, int status, const QByteArray& body) {
-    d->backend.traffic.faults().failNext(count, status, body);
+void FakeService::answerNext(int count, int status, const QByteArray& body,
+                             const QList<QPair<QByteArray, QByteArray>>& headers) {
+    d->backend.traffic.faults().answerNext(count, status, body, headers);
 }
 
 void FakeService::delayNext(int count, std::chrono::milliseconds delay) {

@@ -83,8 +83,11 @@ public:
     void clearRequests();
 
     // ---- fault injection (counted per received request) ----
-    // Answer `status` with `body` (sent as is, possibly empty) instead of the endpoint.
-    void failNext(int count, int status, const QByteArray& body = {});
+    // Answer `status` (any status, 2xx and 3xx included) with `body` sent as is (possibly empty)
+    // and the extra headers, instead of the endpoint. A later call replaces an earlier one.
+    void answerNext(int count, int status, const QByteArray& body = {},
+                    const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    void failNext(int count, int status, const QByteArray& body = {}) { answerNext(count, status, body); }
     void delayNext(int count, std::chrono::milliseconds delay);
     // Close the connection without any answer.
     void dropNext(int count);
