@@ -116,3 +116,22 @@ TEST_F(FakeServiceLibrary, LiteralRoutesWinOverIdRoutes) {
     EXPECT_EQ(client.get("/api/prompts/deleted").array().size(), 0);
     EXPECT_EQ(client.get("/api/collections/deleted").status, 200);
 }
+
+// A pull that stopped on a page asks for it again with the same cursor; a record purged meanwhile
+// must come back as purged, or the pull would fail on fetching it for ever.
+TEST_F(FakeServiceLibrary, ARepeatedPageReportsRecordsPurgedSinceItWasFirstServed) {
+    const qint64 first = create("first");
+    const qint64 second = create("second");
+    const Answer page1 = client.get("/api/sync/changes?limit=1");
+    const QString cursor = page1.object().value("cursor").toString();
+    ASSERT_FALSE(cursor.isEmpty());
+    EXPECT_EQ(page1.object().value("items").toArray()[0].toObject().value("id").toInteger(), first);
+
+    ASSERT_EQ(client.del("/api/prompts/" + std::to_string(second) + "/permanent").status, 200);
+    const Answer page2 = client.get("/api/sync/changes?limit=1&" + query("cursor", cursor));
+    ASSERT_EQ(page2.status, 200);
+    const QJsonObject item = page2.object().value("items").toArray()[0].toObject();
+    EXPECT_EQ(item.value("id").toInteger(), second);
+    EXPECT_TRUE(item.value("purged").toBool());
+    EXPECT_TRUE(page2.object().value("cursor").isNull());
+}
