@@ -50,6 +50,13 @@ TEST_F(FakeServiceLibrary, UpdatesCheckTheLastSeenContentStamp) {
     EXPECT_FALSE(stale.object().value("error").toString().isEmpty());
     EXPECT_EQ(service.prompt(account.userId, id)->value("title").toString(), "Second");
 
+    // An edit made elsewhere makes the stamp this client holds stale as well.
+    ASSERT_TRUE(service.updatePrompt(account.userId, id, QJsonObject{{"prompt", "elsewhere"}}).has_value());
+    EXPECT_EQ(
+        client.put(path, QJsonObject{{"title", "Fourth"}}, {{"If-Unmodified-Since", current.toStdString()}})
+            .status,
+        409);
+
     // Without the header the write is unconditional.
     EXPECT_EQ(client.put(path, QJsonObject{{"favorite", true}}).status, 200);
     EXPECT_EQ(client.put("/api/prompts/99999", QJsonObject{{"title", "x"}}).status, 404);
@@ -91,7 +98,7 @@ TEST_F(FakeServiceLibrary, FeedPagesNeverExceedTheLimitAndResumeBySince) {
 
     // The next pull sees only what changed after the since value, deletions and purges included.
     ASSERT_EQ(client.del("/api/prompts/" + std::to_string(ids[1])).status, 200);
-    ASSERT_EQ(client.del("/api/prompts/" + std::to_string(ids[2]) + "/permanent").status, 200);
+    ASSERT_TRUE(service.deletePrompt(account.userId, ids[2], true));
     const Answer later = client.get("/api/sync/changes?" + query("since", nextSince) + "&limit=200");
     ASSERT_EQ(later.status, 200);
     const QJsonArray items = later.object().value("items").toArray();

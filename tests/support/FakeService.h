@@ -65,6 +65,11 @@ public:
     // ---- seeding (each appends to the user's change log like a request would) ----
     // `fields` take the keys of the prompt record; "collectionId" also files the prompt.
     qint64 addPrompt(qint64 userId, const QJsonObject& fields);
+    // Edits as another device would (new content stamp, a version, a change-log entry); returns
+    // the updated record, or nothing for an unknown prompt or invalid fields.
+    std::optional<QJsonObject> updatePrompt(qint64 userId, qint64 promptId, const QJsonObject& fields);
+    // Moves a prompt to the trash, or removes it for good.
+    bool deletePrompt(qint64 userId, qint64 promptId, bool permanently = false);
     // `fields`: "name", "icon", "parentId", "sortOrder".
     qint64 addCollection(qint64 userId, const QJsonObject& fields);
     void addPromptToCollection(qint64 collectionId, qint64 promptId);
