@@ -87,14 +87,17 @@ public:
     int requestCount() const;
     void clearRequests();
 
-    // ---- fault injection (counted per received request) ----
+    // ---- fault injection (counted per received request; the request is still logged) ----
+    // A queued delay comes on top of the other faults; a drop wins over a queued answer; the
+    // random mode applies only to requests that no queued fault touched.
     // Answer `status` (any status, 2xx and 3xx included) with `body` sent as is (possibly empty)
     // and the extra headers, instead of the endpoint. A later call replaces an earlier one.
     void answerNext(int count, int status, const QByteArray& body = {},
                     const QList<QPair<QByteArray, QByteArray>>& headers = {});
     void failNext(int count, int status, const QByteArray& body = {}) { answerNext(count, status, body); }
     void delayNext(int count, std::chrono::milliseconds delay);
-    // Close the connection without any answer.
+    // Close the connection without any answer. Qt sends a request again, once, when its connection
+    // closes before any answer, so one failed QNetworkReply takes dropNext(2).
     void dropNext(int count);
     void setRandomFaults(const FakeRandomFaults& faults);
     void clearFaults();
