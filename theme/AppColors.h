@@ -1,0 +1,37 @@
+#pragma once
+
+#include "theme/DynamicColor.h"
+
+#include <QColor>
+#include <QLinearGradient>
+#include <QPalette>
+
+// The application's own palette: appearance-dependent colours, two gradients and three colours
+// derived from the desktop's colours. Stored tokens are built once, on first read, from any thread.
+namespace cadrel::theme::AppColors {
+
+DynamicColor dynamic(const QColor& light, const QColor& dark);
+
+const DynamicColor& accent();
+const DynamicColor& accentBackground();
+const DynamicColor& violetBackground();
+const DynamicColor& violet();
+const DynamicColor& violetBorder();
+const DynamicColor& roseBackground();
+const DynamicColor& rose();
+const DynamicColor& roseBorder();
+const QLinearGradient& greenGradient();
+const DynamicColor& green();
+const DynamicColor& amberBackground();
+const DynamicColor& amber();
+const QLinearGradient& accentGradient();
+
+// Computed at each read from the given palette, or from the application's.
+QColor subtleFill(const QPalette& palette);
+QColor faintFill(const QPalette& palette);
+QColor windowBackground(const QPalette& palette);
+QColor subtleFill();
+QColor faintFill();
+QColor windowBackground();
+
+} // namespace cadrel::theme::AppColors
