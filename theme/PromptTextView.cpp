@@ -1,11 +1,12 @@
 #include "theme/PromptTextView.h"
 
+#include "core/models/PromptParsing.h"
+
 #include "theme/InlineFlowLayout.h"
 #include "theme/TextStyles.h"
 #include "theme/VariableChip.h"
 
 #include <QLabel>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace cadrel::theme {
@@ -30,31 +31,12 @@ public:
     }
 };
 
-QString trimSpacesAndTabs(const QString& name) {
-    qsizetype start = 0, end = name.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(name[start]))
-        ++start;
-    while (end > start && blank(name[end - 1]))
-        --end;
-    return name.mid(start, end - start);
-}
-
 } // namespace
 
 QList<PromptTextView::Piece> PromptTextView::pieces(const QString& text) {
-    static const QRegularExpression placeholder(QStringLiteral("\\{\\{([^}]+)\\}\\}"));
     QList<Piece> result;
-    qsizetype last = 0;
-    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (match.capturedStart() > last)
-            result.append({false, text.mid(last, match.capturedStart() - last)});
-        result.append({true, trimSpacesAndTabs(match.captured(1))});
-        last = match.capturedEnd();
-    }
-    if (last < text.size())
-        result.append({false, text.mid(last)});
+    for (const core::PromptParsing::Token& token : core::PromptParsing::tokenize(text))
+        result.append({token.kind == core::PromptParsing::Token::Kind::variable, token.value});
     return result;
 }
 
