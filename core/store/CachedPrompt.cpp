@@ -15,9 +15,13 @@ OutputType CachedPrompt::outputType() const {
     return OutputTypes::fromRawValue(m_attributes.outputTypeRaw).value_or(OutputType::text);
 }
 
-QStringList CachedPrompt::tags() const { return JsonText::readStringArray(m_attributes.tagsJSON); }
+QStringList CachedPrompt::tags() const {
+    return JsonText::readStringArray(m_attributes.tagsJSON);
+}
 
-void CachedPrompt::setTags(const QStringList& tags) { setTagsJSON(JsonText::writeStringArray(tags)); }
+void CachedPrompt::setTags(const QStringList& tags) {
+    setTagsJSON(JsonText::writeStringArray(tags));
+}
 
 void CachedPrompt::recomputeHasVariables() {
     setHasVariables(!PromptParsing::variableNames(m_attributes.promptText).isEmpty());
@@ -29,7 +33,8 @@ void CachedPrompt::apply(const Prompt& record) {
     setPromptText(record.promptText);
     setHasVariables(!PromptParsing::variableNames(record.promptText).isEmpty());
     setOutputType(record.outputType);
-    setOutputJSON(record.output ? std::optional(JsonText::writeValue(record.output->toJson())) : std::nullopt);
+    setOutputJSON(record.output ? std::optional(JsonText::writeValue(record.output->toJson()))
+                                : std::nullopt);
     setTags(record.tags);
     setModel(record.model);
     setFavorite(record.favorite);
@@ -85,34 +90,33 @@ std::optional<Prompt> CachedPrompt::toAPIPrompt() const {
 
 const EntitySchema& CachedPrompt::schema() {
     static const EntitySchema schema{QStringLiteral("CachedPrompt"),
-        {
-         {QStringLiteral("id"), QStringLiteral("INTEGER")},
-         {QStringLiteral("uuid"), QStringLiteral("TEXT")},
-         {QStringLiteral("title"), QStringLiteral("TEXT")},
-         {QStringLiteral("promptDescription"), QStringLiteral("TEXT")},
-         {QStringLiteral("promptText"), QStringLiteral("TEXT")},
-         {QStringLiteral("outputTypeRaw"), QStringLiteral("TEXT")},
-         {QStringLiteral("outputJSON"), QStringLiteral("TEXT")},
-         {QStringLiteral("tagsJSON"), QStringLiteral("TEXT")},
-         {QStringLiteral("model"), QStringLiteral("TEXT")},
-         {QStringLiteral("favorite"), QStringLiteral("INTEGER")},
-         {QStringLiteral("nsfw"), QStringLiteral("INTEGER")},
-         {QStringLiteral("isDraft"), QStringLiteral("INTEGER")},
-         {QStringLiteral("pinned"), QStringLiteral("INTEGER")},
-         {QStringLiteral("archived"), QStringLiteral("INTEGER")},
-         {QStringLiteral("shareToken"), QStringLiteral("TEXT")},
-         {QStringLiteral("sharePasswordProtected"), QStringLiteral("INTEGER")},
-         {QStringLiteral("copyCount"), QStringLiteral("INTEGER")},
-         {QStringLiteral("versionCount"), QStringLiteral("INTEGER")},
-         {QStringLiteral("sourceUrl"), QStringLiteral("TEXT")},
-         {QStringLiteral("createdAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("updatedAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("deletedAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("contentUpdatedAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("localModifiedAt"), QStringLiteral("INTEGER")},
-         {QStringLiteral("lastUsedAt"), QStringLiteral("INTEGER")},
-         {QStringLiteral("hasVariables"), QStringLiteral("INTEGER")},
-         {QStringLiteral("syncStateRaw"), QStringLiteral("TEXT")}}};
+                                     {{QStringLiteral("id"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("uuid"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("title"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("promptDescription"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("promptText"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("outputTypeRaw"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("outputJSON"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("tagsJSON"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("model"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("favorite"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("nsfw"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("isDraft"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("pinned"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("archived"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("shareToken"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("sharePasswordProtected"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("copyCount"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("versionCount"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("sourceUrl"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("createdAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("updatedAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("deletedAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("contentUpdatedAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("localModifiedAt"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("lastUsedAt"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("hasVariables"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("syncStateRaw"), QStringLiteral("TEXT")}}};
     return schema;
 }
 

@@ -16,8 +16,7 @@ class QSqlQuery;
 
 namespace cadrel::core {
 
-template <typename E>
-class EntityTable;
+template <typename E> class EntityTable;
 struct Prompt;
 
 // The store's copy of a prompt, with four local fields: when it last changed here, when it was
@@ -65,7 +64,9 @@ public:
     const QString& title() const { return m_attributes.title; }
     void setTitle(QString value) { assign(m_attributes.title, std::move(value)); }
     const std::optional<QString>& promptDescription() const { return m_attributes.promptDescription; }
-    void setPromptDescription(std::optional<QString> value) { assign(m_attributes.promptDescription, std::move(value)); }
+    void setPromptDescription(std::optional<QString> value) {
+        assign(m_attributes.promptDescription, std::move(value));
+    }
     const QString& promptText() const { return m_attributes.promptText; }
     void setPromptText(QString value) { assign(m_attributes.promptText, std::move(value)); }
     const QString& outputTypeRaw() const { return m_attributes.outputTypeRaw; }
@@ -103,7 +104,9 @@ public:
     const std::optional<QString>& deletedAt() const { return m_attributes.deletedAt; }
     void setDeletedAt(std::optional<QString> value) { assign(m_attributes.deletedAt, std::move(value)); }
     const std::optional<QString>& contentUpdatedAt() const { return m_attributes.contentUpdatedAt; }
-    void setContentUpdatedAt(std::optional<QString> value) { assign(m_attributes.contentUpdatedAt, std::move(value)); }
+    void setContentUpdatedAt(std::optional<QString> value) {
+        assign(m_attributes.contentUpdatedAt, std::move(value));
+    }
     const QDateTime& localModifiedAt() const { return m_attributes.localModifiedAt; }
     void setLocalModifiedAt(QDateTime value) { assign(m_attributes.localModifiedAt, std::move(value)); }
     const std::optional<QDateTime>& lastUsedAt() const { return m_attributes.lastUsedAt; }
@@ -140,8 +143,7 @@ public:
     static Attributes attributesFromRow(const QSqlQuery& query);
 
 private:
-    template <typename E>
-    friend class EntityTable;
+    template <typename E> friend class EntityTable;
 
     Attributes m_attributes;
 };

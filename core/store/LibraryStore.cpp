@@ -19,6 +19,7 @@ namespace {
 
 // Schema version 1.0.0, kept in PRAGMA user_version as major * 10000 + minor * 100 + patch.
 constexpr int kSchemaVersion = 10000;
+constexpr qint64 kMemoryMapBytes = 256 * 1024 * 1024;
 
 QString nextConnectionName() {
     static QAtomicInteger<quint64> counter;
@@ -134,8 +135,11 @@ struct LibraryStore::Private {
         db.setDatabaseName(config.isInMemory() ? QStringLiteral(":memory:") : config.storage.filePath);
         if (!db.open())
             throw StoreError(db.lastError().text());
-        if (!config.isInMemory())
+        if (!config.isInMemory()) {
             exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            // Reading the whole library through a memory map spares a system call per page.
+            exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
+        }
         setUpSchema();
     }
 
@@ -229,11 +233,17 @@ QList<CachedCollectionPtr> LibraryStore::allCollections(bool includeDeleted) {
     });
 }
 
-CachedPromptPtr LibraryStore::prompt(qint64 id) { return d->prompts.find(id); }
+CachedPromptPtr LibraryStore::prompt(qint64 id) {
+    return d->prompts.find(id);
+}
 
-CachedCollectionPtr LibraryStore::collection(qint64 id) { return d->collections.find(id); }
+CachedCollectionPtr LibraryStore::collection(qint64 id) {
+    return d->collections.find(id);
+}
 
-QList<LocalDraftPtr> LibraryStore::allDrafts() { return d->drafts.all(); }
+QList<LocalDraftPtr> LibraryStore::allDrafts() {
+    return d->drafts.all();
+}
 
 void LibraryStore::upsertFromServer(const Prompt& record) {
     if (const CachedPromptPtr cached = d->prompts.find(record.id)) {
@@ -242,7 +252,7 @@ void LibraryStore::upsertFromServer(const Prompt& record) {
     } else {
         d->prompts.insert(newCachedPrompt(record));
     }
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::upsertFromServer(const PromptCollection& record) {
@@ -252,7 +262,7 @@ void LibraryStore::upsertFromServer(const PromptCollection& record) {
     } else {
         d->collections.insert(newCachedCollection(record));
     }
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::touchLastUsed(qint64 promptId, const QDateTime& at) {
@@ -260,34 +270,34 @@ void LibraryStore::touchLastUsed(qint64 promptId, const QDateTime& at) {
     if (!prompt)
         return;
     prompt->setLastUsedAt(at);
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::hardDeletePrompt(qint64 id) {
     d->prompts.remove(d->prompts.find(id));
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::hardDeleteCollection(qint64 id) {
     d->collections.remove(d->collections.find(id));
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::markPromptDeleted(qint64 id, const QString& at) {
     if (const CachedPromptPtr prompt = d->prompts.find(id))
         prompt->setDeletedAt(at);
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::markCollectionDeleted(qint64 id, const QString& at) {
     if (const CachedCollectionPtr collection = d->collections.find(id))
         collection->setDeletedAt(at);
-    saveUnlessBatched();
+    save();
 }
 
 WriteOpPtr LibraryStore::enqueue(const WriteOpPtr& op) {
     d->writeOps.insert(op);
-    saveUnlessBatched();
+    save();
     return op;
 }
 
@@ -306,10 +316,12 @@ QList<WriteOpPtr> LibraryStore::pendingWriteOps() {
 
 void LibraryStore::deleteOp(const WriteOpPtr& op) {
     d->writeOps.remove(op);
-    saveUnlessBatched();
+    save();
 }
 
-void LibraryStore::saveOpUpdate() { saveUnlessBatched(); }
+void LibraryStore::saveOpUpdate() {
+    save();
+}
 
 std::optional<QString> LibraryStore::metadata(const QString& key) {
     if (const KVMetadataPtr record = d->metadata.find(key))
@@ -325,7 +337,7 @@ void LibraryStore::setMetadata(const std::optional<QString>& value, const QStrin
         d->metadata.remove(record);
     else if (value)
         d->metadata.insert(std::make_shared<KVMetadata>(key, *value));
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::clear() {
@@ -351,20 +363,47 @@ void LibraryStore::clear() {
     emit changed(changes);
 }
 
-void LibraryStore::insert(const CachedPromptPtr& prompt) { d->prompts.insert(prompt); }
-void LibraryStore::insert(const CachedCollectionPtr& collection) { d->collections.insert(collection); }
-void LibraryStore::insert(const LocalDraftPtr& draft) { d->drafts.insert(draft); }
-void LibraryStore::insert(const WriteOpPtr& op) { d->writeOps.insert(op); }
-void LibraryStore::insert(const KVMetadataPtr& record) { d->metadata.insert(record); }
-void LibraryStore::remove(const CachedPromptPtr& prompt) { d->prompts.remove(prompt); }
-void LibraryStore::remove(const CachedCollectionPtr& collection) { d->collections.remove(collection); }
-void LibraryStore::remove(const LocalDraftPtr& draft) { d->drafts.remove(draft); }
-void LibraryStore::remove(const WriteOpPtr& op) { d->writeOps.remove(op); }
-void LibraryStore::remove(const KVMetadataPtr& record) { d->metadata.remove(record); }
+void LibraryStore::insert(const CachedPromptPtr& prompt) {
+    d->prompts.insert(prompt);
+}
+void LibraryStore::insert(const CachedCollectionPtr& collection) {
+    d->collections.insert(collection);
+}
+void LibraryStore::insert(const LocalDraftPtr& draft) {
+    d->drafts.insert(draft);
+}
+void LibraryStore::insert(const WriteOpPtr& op) {
+    d->writeOps.insert(op);
+}
+void LibraryStore::insert(const KVMetadataPtr& record) {
+    d->metadata.insert(record);
+}
+void LibraryStore::remove(const CachedPromptPtr& prompt) {
+    d->prompts.remove(prompt);
+}
+void LibraryStore::remove(const CachedCollectionPtr& collection) {
+    d->collections.remove(collection);
+}
+void LibraryStore::remove(const LocalDraftPtr& draft) {
+    d->drafts.remove(draft);
+}
+void LibraryStore::remove(const WriteOpPtr& op) {
+    d->writeOps.remove(op);
+}
+void LibraryStore::remove(const KVMetadataPtr& record) {
+    d->metadata.remove(record);
+}
 
-bool LibraryStore::hasChanges() const { return d->hasChanges(); }
+bool LibraryStore::hasChanges() const {
+    return d->hasChanges();
+}
 
 void LibraryStore::save() {
+    if (d->batchDepth == 0)
+        commitStaged();
+}
+
+void LibraryStore::commitStaged() {
     if (!d->hasChanges())
         return;
     if (!d->db.transaction())
@@ -409,16 +448,12 @@ void LibraryStore::transaction(const std::function<void()>& work) {
     if (--d->batchDepth > 0)
         return;
     try {
-        save();
+        commitStaged();
     } catch (...) {
         rollback();
         throw;
     }
 }
 
-void LibraryStore::saveUnlessBatched() {
-    if (d->batchDepth == 0)
-        save();
-}
 
 } // namespace cadrel::core

@@ -101,7 +101,8 @@ public:
     void remove(const KVMetadataPtr& record);
 
     bool hasChanges() const;
-    // Writes every staged change in one transaction. On failure the changes stay staged.
+    // Writes every staged change in one transaction. On failure the changes stay staged. Inside
+    // transaction() it waits for the unit of work's own commit.
     void save();
     // Drops every staged change: objects get their saved values back.
     void rollback();
@@ -116,7 +117,7 @@ signals:
     void changed(const cadrel::core::StoreChanges& changes);
 
 private:
-    void saveUnlessBatched();
+    void commitStaged();
 
     struct Private;
     LibraryStoreConfig m_config;

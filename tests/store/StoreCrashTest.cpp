@@ -24,9 +24,13 @@ constexpr const char* kCommittedMark = "committed ";
 constexpr int kPromptCount = 7;
 constexpr int kChildCommitLimit = 100000;
 
-qint64 targetOf(qint64 seq) { return 1 + seq % kPromptCount; }
+qint64 targetOf(qint64 seq) {
+    return 1 + seq % kPromptCount;
+}
 
-QString bodyOf(qint64 seq) { return QString("body of edit %1 ").arg(seq).repeated(40); }
+QString bodyOf(qint64 seq) {
+    return QString("body of edit %1 ").arg(seq).repeated(40);
+}
 
 qint64 highestSeq(LibraryStore& store) {
     qint64 highest = 0;
@@ -64,7 +68,8 @@ protected:
         env.insert(kChildVariable, storePath());
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StoreCrashChild.WriteUntilKilled"});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=StoreCrashChild.WriteUntilKilled"});
         EXPECT_TRUE(child.waitForStarted(30000));
         qint64 reported = 0;
         int seen = 0;
