@@ -201,12 +201,13 @@ public:
     }
 
     struct Row {
-        qint64 id;
         QString strings[16];
+        QByteArray body;
         qint64 numbers[11];
     };
 
-    // Every row with every column, text turned into QString as the application needs it.
+    // Every row with every column in the store's in-memory form: text as QString, the body as
+    // its UTF-8 bytes (decoded when first read, as the store does).
     std::vector<Row> readAll() {
         sqlite3_stmt* all = prepare(m_all, CachedPrompt::schema().selectAllSql());
         std::vector<Row> rows;
@@ -215,14 +216,20 @@ public:
             Row row{};
             int s = 0, n = 0;
             for (int c = 0; c < 27; ++c) {
-                if (sqlite3_column_type(all, c) == SQLITE_TEXT) {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all, c));
-                    row.strings[std::min(s++, 15)] = QString::fromUtf8(text, sqlite3_column_bytes(all, c));
-                } else {
+                switch (sqlite3_column_type(all, c)) {
+                case SQLITE_TEXT:
+                    row.strings[std::min(s++, 15)] =
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(all, c)),
+                                          sqlite3_column_bytes(all, c));
+                    break;
+                case SQLITE_BLOB:
+                    row.body = QByteArray(static_cast<const char*>(sqlite3_column_blob(all, c)),
+                                          sqlite3_column_bytes(all, c));
+                    break;
+                default:
                     row.numbers[std::min(n++, 10)] = sqlite3_column_int64(all, c);
                 }
             }
-            row.id = row.numbers[0];
             rows.push_back(std::move(row));
         }
         sqlite3_reset(all);

@@ -24,7 +24,7 @@ void CachedPrompt::setTags(const QStringList& tags) {
 }
 
 void CachedPrompt::recomputeHasVariables() {
-    setHasVariables(!PromptParsing::variableNames(m_attributes.promptText).isEmpty());
+    setHasVariables(!PromptParsing::variableNames(m_attributes.promptText.text()).isEmpty());
 }
 
 void CachedPrompt::apply(const Prompt& record) {
@@ -58,7 +58,7 @@ std::optional<Prompt> CachedPrompt::toAPIPrompt() const {
     const auto flag = [](bool value) { return value ? 1 : 0; };
     QJsonObject o{{"id", a.id},
                   {"title", a.title},
-                  {"prompt", a.promptText},
+                  {"prompt", a.promptText.text()},
                   {"outputType", a.outputTypeRaw},
                   {"tags", QJsonArray::fromStringList(tags())},
                   {"favorite", flag(a.favorite)},
@@ -94,7 +94,7 @@ const EntitySchema& CachedPrompt::schema() {
                                       {QStringLiteral("uuid"), QStringLiteral("TEXT")},
                                       {QStringLiteral("title"), QStringLiteral("TEXT")},
                                       {QStringLiteral("promptDescription"), QStringLiteral("TEXT")},
-                                      {QStringLiteral("promptText"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("promptText"), QStringLiteral("TEXT"), true},
                                       {QStringLiteral("outputTypeRaw"), QStringLiteral("TEXT")},
                                       {QStringLiteral("outputJSON"), QStringLiteral("TEXT")},
                                       {QStringLiteral("tagsJSON"), QStringLiteral("TEXT")},
@@ -126,7 +126,7 @@ void CachedPrompt::bindValues(QSqlQuery& query) const {
     query.bindValue(1, SqlValues::of(a.uuid));
     query.bindValue(2, SqlValues::of(a.title));
     query.bindValue(3, SqlValues::of(a.promptDescription));
-    query.bindValue(4, SqlValues::of(a.promptText));
+    query.bindValue(4, SqlValues::of(a.promptText.text()));
     query.bindValue(5, SqlValues::of(a.outputTypeRaw));
     query.bindValue(6, SqlValues::of(a.outputJSON));
     query.bindValue(7, SqlValues::of(a.tagsJSON));
@@ -158,7 +158,7 @@ CachedPrompt::Attributes CachedPrompt::attributesFromRow(const QSqlQuery& q) {
     a.uuid = optionalText(q.value(1));
     a.title = text(q.value(2));
     a.promptDescription = optionalText(q.value(3));
-    a.promptText = text(q.value(4));
+    a.promptText = LazyText::fromUtf8(q.value(4).toByteArray());
     a.outputTypeRaw = text(q.value(5));
     a.outputJSON = optionalText(q.value(6));
     a.tagsJSON = text(q.value(7));

@@ -2,6 +2,7 @@
 
 #include "core/models/OutputType.h"
 #include "core/store/EntitySchema.h"
+#include "core/store/LazyText.h"
 #include "core/store/StoreEntity.h"
 #include "core/sync/SyncState.h"
 
@@ -30,7 +31,7 @@ public:
         std::optional<QString> uuid;
         QString title;
         std::optional<QString> promptDescription;
-        QString promptText;
+        LazyText promptText;
         QString outputTypeRaw = QStringLiteral("text");
         std::optional<QString> outputJSON;
         QString tagsJSON = QStringLiteral("[]");
@@ -67,7 +68,7 @@ public:
     void setPromptDescription(std::optional<QString> value) {
         assign(m_attributes.promptDescription, std::move(value));
     }
-    const QString& promptText() const { return m_attributes.promptText; }
+    const QString& promptText() const { return m_attributes.promptText.text(); }
     void setPromptText(QString value) { assign(m_attributes.promptText, std::move(value)); }
     const QString& outputTypeRaw() const { return m_attributes.outputTypeRaw; }
     void setOutputTypeRaw(QString value) { assign(m_attributes.outputTypeRaw, std::move(value)); }

@@ -37,8 +37,12 @@ QString EntitySchema::createUniqueIndexSql() const {
 }
 
 QString EntitySchema::selectAllSql() const {
-    return QStringLiteral("SELECT %1, rowid FROM %2")
-        .arg(quotedNames(columns).join(QStringLiteral(", ")), quoted(table));
+    QStringList selected;
+    for (const Column& column : columns) {
+        const QString name = quoted(column.name);
+        selected << (column.readAsUtf8 ? QStringLiteral("CAST(%1 AS BLOB)").arg(name) : name);
+    }
+    return QStringLiteral("SELECT %1, rowid FROM %2").arg(selected.join(QStringLiteral(", ")), quoted(table));
 }
 
 QString EntitySchema::insertSql() const {

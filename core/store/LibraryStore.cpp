@@ -55,13 +55,6 @@ int userVersion(const QSqlDatabase& db) {
     return q.value(0).toInt();
 }
 
-const QList<const EntitySchema*>& allSchemas() {
-    static const QList<const EntitySchema*> schemas{&CachedPrompt::schema(), &CachedCollection::schema(),
-                                                    &LocalDraft::schema(), &WriteOp::schema(),
-                                                    &KVMetadata::schema()};
-    return schemas;
-}
-
 template <typename T, typename Less>
 QList<std::shared_ptr<T>> sortedStable(QList<std::shared_ptr<T>> list, Less less) {
     std::stable_sort(list.begin(), list.end(), less);
@@ -152,7 +145,7 @@ struct LibraryStore::Private {
         if (!db.transaction())
             throw StoreError(db.lastError().text());
         try {
-            for (const EntitySchema* schema : allSchemas()) {
+            for (const EntitySchema* schema : LibraryStore::allModels()) {
                 exec(db, schema->createTableSql());
                 exec(db, schema->createUniqueIndexSql());
             }
@@ -182,6 +175,13 @@ LibraryStore::LibraryStore(const LibraryStoreConfig& config, QObject* parent)
     : QObject(parent), m_config(config), d(std::make_unique<Private>(config)) {}
 
 LibraryStore::~LibraryStore() = default;
+
+const QList<const EntitySchema*>& LibraryStore::allModels() {
+    static const QList<const EntitySchema*> schemas{&CachedPrompt::schema(), &CachedCollection::schema(),
+                                                    &LocalDraft::schema(), &WriteOp::schema(),
+                                                    &KVMetadata::schema()};
+    return schemas;
+}
 
 std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<LibraryStoreConfig>& candidates) {
     QStringList failures;
@@ -346,7 +346,7 @@ void LibraryStore::clear() {
     if (!d->db.transaction())
         throw StoreError(d->db.lastError().text());
     try {
-        for (const EntitySchema* schema : allSchemas())
+        for (const EntitySchema* schema : LibraryStore::allModels())
             exec(d->db, schema->deleteAllSql());
         d->commit();
     } catch (...) {
@@ -454,6 +454,5 @@ void LibraryStore::transaction(const std::function<void()>& work) {
         throw;
     }
 }
-
 
 } // namespace cadrel::core

@@ -46,6 +46,9 @@ public:
     // openFirstAvailable over defaultLocations; stops the process when not even memory opens.
     static std::unique_ptr<LibraryStore> openDefault(const QString& appGroupIdentifier);
 
+    // The five entities of the schema, in order.
+    static const QList<const EntitySchema*>& allModels();
+
     const LibraryStoreConfig& config() const { return m_config; }
     bool isInMemory() const { return m_config.isInMemory(); }
     // Why the locations tried before this one could not be opened ("<path>: <reason>"), so the
