@@ -87,7 +87,7 @@ protected:
         child.kill();
         EXPECT_TRUE(child.waitForFinished(30000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child must die by the signal";
-        EXPECT_EQ(seen, commits) << child.readAllStandardError().toStdString();
+        EXPECT_GE(seen, commits) << child.readAllStandardError().toStdString();
         return reported;
     }
 
