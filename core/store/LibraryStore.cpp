@@ -130,10 +130,28 @@ struct LibraryStore::Private {
             throw StoreError(db.lastError().text());
         if (!config.isInMemory()) {
             exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            // Every commit reaches the disk: the outbox holds edits the service has not seen yet.
+            exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
             // Reading the whole library through a memory map spares a system call per page.
             exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
         }
         setUpSchema();
+        if (!config.isInMemory())
+            probeWritable();
+    }
+
+    // SQLite opens a file it may not write read-only; such a store would fail every save, so it
+    // must fail to open and let the caller try the next location.
+    void probeWritable() {
+        if (!db.transaction())
+            throw StoreError(db.lastError().text());
+        try {
+            exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.rollback();
     }
 
     void setUpSchema() {

@@ -66,6 +66,8 @@ protected:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kChildVariable, storePath());
+        // A killed child cannot remove its throw-away home; let it make that home in our folder.
+        env.insert("TMPDIR", dirPath());
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start(QCoreApplication::applicationFilePath(),
