@@ -428,9 +428,11 @@ QJsonObject APIClient::shareOptions(std::optional<QString> password, bool clearP
 
 QCoro::Task<QJsonObject> APIClient::sharePrompt(qint64 id, std::optional<QString> password,
                                                 bool clearPassword, std::optional<qint64> expiresInDays) {
-    const QJsonObject options = shareOptions(password, clearPassword, expiresInDays);
-    co_return decode::object(co_await post(QStringLiteral("/api/prompts/%1/share").arg(id),
-                                           options.isEmpty() ? std::nullopt : std::optional(options), true));
+    // Built before the co_await: GCC 12 mishandles a conditional temporary inside a co_await operand.
+    std::optional<QJsonObject> body = shareOptions(password, clearPassword, expiresInDays);
+    if (body->isEmpty())
+        body.reset();
+    co_return decode::object(co_await post(QStringLiteral("/api/prompts/%1/share").arg(id), body, true));
 }
 
 QCoro::Task<> APIClient::unsharePrompt(qint64 id) {
@@ -439,9 +441,11 @@ QCoro::Task<> APIClient::unsharePrompt(qint64 id) {
 
 QCoro::Task<QJsonObject> APIClient::shareCollection(qint64 id, std::optional<QString> password,
                                                     bool clearPassword, std::optional<qint64> expiresInDays) {
-    const QJsonObject options = shareOptions(password, clearPassword, expiresInDays);
-    co_return decode::object(co_await post(QStringLiteral("/api/collections/%1/share").arg(id),
-                                           options.isEmpty() ? std::nullopt : std::optional(options), true));
+    // Built before the co_await: GCC 12 mishandles a conditional temporary inside a co_await operand.
+    std::optional<QJsonObject> body = shareOptions(password, clearPassword, expiresInDays);
+    if (body->isEmpty())
+        body.reset();
+    co_return decode::object(co_await post(QStringLiteral("/api/collections/%1/share").arg(id), body, true));
 }
 
 QCoro::Task<> APIClient::unshareCollection(qint64 id) {
