@@ -290,7 +290,7 @@ TEST(EndpointTable, ShareTokensTravelAsOneEncodedPathSegment) {
 TEST(EndpointTable, DotAndEmptyShareTokensAreInvalidURLsAndSendNothing) {
     RawHTTPServer server;
     ClientFixture f(server.baseUrl(), QStringLiteral("tok"));
-    for (const QString token : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+    for (const QString& token : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
         SCOPED_TRACE(token.toStdString());
         EXPECT_EQ(apiErrorOf(f.client->getSharedPrompt(token)), APIError::invalidURL());
         EXPECT_EQ(apiErrorOf(f.client->unlockSharedCollection(token, "pw")), APIError::invalidURL());
