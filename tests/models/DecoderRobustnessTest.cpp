@@ -22,6 +22,7 @@
 #include <functional>
 #include <random>
 
+#include "tests/models/QtPrinters.h"
 #include <gtest/gtest.h>
 
 using namespace cadrel::core;
