@@ -142,6 +142,20 @@ qint64 FakeService::addPrompt(qint64 userId, const QJsonObject& fields) {
     return d->backend.library.addPrompt(userId, fields);
 }
 
+std::optional<QJsonObject> FakeService::updatePrompt(qint64 userId, qint64 promptId,
+                                                     const QJsonObject& fields) {
+    std::lock_guard lock(d->backend.mutex);
+    const FakeReply reply = d->backend.library.updatePrompt(userId, promptId, fields, std::nullopt);
+    return reply.status == 200 ? std::optional(reply.body.toObject()) : std::nullopt;
+}
+
+bool FakeService::deletePrompt(qint64 userId, qint64 promptId, bool permanently) {
+    std::lock_guard lock(d->backend.mutex);
+    const FakeReply reply = permanently ? d->backend.library.purgePrompt(userId, promptId)
+                                        : d->backend.library.deletePrompt(userId, promptId);
+    return reply.status == 200;
+}
+
 qint64 FakeService::addCollection(qint64 userId, const QJsonObject& fields) {
     std::lock_guard lock(d->backend.mutex);
     return d->backend.library.addCollection(userId, fields);
@@ -162,6 +176,15 @@ qint64 FakeService::addTemplate(const QJsonObject& fields, std::optional<qint64>
     return d->backend.library.addTemplate(fields, ownerId);
 }
 
+QString FakeService::share(qint64 userId, const QString& kind, qint64 id, const QString& password) {
+    std::lock_guard lock(d->backend.mutex);
+    QJsonObject options;
+    if (!password.isEmpty())
+        options.insert("password", password);
+    const FakeReply reply = d->backend.library.share(userId, kind, id, options);
+    return reply.body.toObject().value("shareToken").toString();
+}
+
 void FakeService::setNow(const QDateTime& now) {
     std::lock_guard lock(d->backend.mutex);
     d->backend.clock.setNow(now);
@@ -179,8 +202,9 @@ void FakeService::clearRequests() {
     d->backend.traffic.clear();
 }
 
-void FakeService::failNext(int count, int status, const QByteArray& body) {
-    d->backend.traffic.faults().failNext(count, status, body);
+void FakeService::answerNext(int count, int status, const QByteArray& body,
+                             const QList<QPair<QByteArray, QByteArray>>& headers) {
+    d->backend.traffic.faults().answerNext(count, status, body, headers);
 }
 
 void FakeService::delayNext(int count, std::chrono::milliseconds delay) {
