@@ -146,6 +146,7 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
     try {
         ChangePull pull(*m_api, *m_store, session);
         co_await pull.run();
+        session.check();
         setLastPullAt(QDateTime::currentDateTime());
     } catch (const SyncSessionEnded&) {
         co_return; // abandoned: this object may be gone, and the store is someone else's now
@@ -181,6 +182,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         } catch (const SyncSessionEnded&) {
             co_return; // abandoned: this object may be gone, and the store is someone else's now
         }
+        if (!session.isCurrent())
+            co_return;
         try {
             applyOutcome(op, outcome);
         } catch (...) {
