@@ -17,6 +17,7 @@
 namespace cadrel::core {
 
 class APIClient;
+class AuthService;
 class LibraryStore;
 class SyncSession;
 class WriteOp;
@@ -81,6 +82,9 @@ public:
     // user's data (or data of no known user) it is emptied first, then marked as this user's.
     // While this fails, pulls and drains refuse to run, so nobody's data crosses accounts.
     bool prepareForUser(qint64 userId, QString* error = nullptr);
+    // Calls prepareForUser for every user the session signs in (or restores), before the session
+    // reports itself authenticated, so no view can pull into another user's store first.
+    void followSession(AuthService* auth);
 
     // Turns an error caught while sending an operation into its outcome.
     static OpOutcome classify(const std::exception_ptr& error);
