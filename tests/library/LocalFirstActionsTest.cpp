@@ -82,8 +82,9 @@ TEST_F(LocalFirstActionsTest, EachActionCommitsItsChangeAndOperationThenDrains) 
         EXPECT_EQ(op->attempts(), 0);
         EXPECT_EQ(op->lastSeenContentUpdatedAt(),
                   c.carriesStamp ? std::optional<QString>("2026-02-02T10:00:00Z") : std::nullopt);
-        if (c.kind != WriteOpKind::promptToggleFavorite)
+        if (c.kind != WriteOpKind::promptToggleFavorite) {
             EXPECT_TRUE(op->payload().isEmpty());
+        }
     }
     EXPECT_EQ(savedOps().size(), 5);
 }
