@@ -1,8 +1,8 @@
 #include "app/sidebar/CollectionActions.h"
 
+#include "app/library/LibraryWindowState.h"
 #include "app/settings/AppSettings.h"
 #include "app/sidebar/CollectionMove.h"
-#include "app/sidebar/SidebarSelection.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 
@@ -15,9 +15,9 @@ using core::CachedCollectionPtr;
 using core::WriteOp;
 using core::WriteOpKind;
 
-CollectionActions::CollectionActions(core::LibraryStore& store, AppSettings& settings, SidebarSelection& selection,
+CollectionActions::CollectionActions(core::LibraryStore& store, AppSettings& settings, LibraryWindowState& window,
                                      DrainRequest drain, QObject* parent)
-    : QObject(parent), m_store(store), m_settings(settings), m_selection(selection), m_drain(std::move(drain)) {}
+    : QObject(parent), m_store(store), m_settings(settings), m_window(window), m_drain(std::move(drain)) {}
 
 void CollectionActions::toggleExpanded(qint64 id) {
     QSet<qint64> expanded = m_settings.expandedCollectionIDs();
@@ -66,8 +66,8 @@ QCoro::Task<void> CollectionActions::deleteCollection(CachedCollectionPtr collec
     } catch (const core::StoreError&) {
         // Rolled back as a whole: the collection stays live and nothing is queued.
     }
-    if (m_selection.collectionId() == id)
-        m_selection.setCollectionId(std::nullopt);
+    if (m_window.selectedCollectionID() == id)
+        m_window.setSelectedCollectionID(std::nullopt);
     co_await m_drain();
 }
 

@@ -13,7 +13,7 @@ class LibraryStore;
 namespace cadrel::app {
 
 class AppSettings;
-class SidebarSelection;
+class LibraryWindowState;
 
 // The collection tree's local-first writes: expanding, moving and deleting collections. Each
 // change of the cache is committed together with its outbox operations in one transaction, then
@@ -22,7 +22,7 @@ class CollectionActions : public QObject {
     Q_OBJECT
 
 public:
-    CollectionActions(core::LibraryStore& store, AppSettings& settings, SidebarSelection& selection,
+    CollectionActions(core::LibraryStore& store, AppSettings& settings, LibraryWindowState& window,
                       DrainRequest drain, QObject* parent = nullptr);
 
     void toggleExpanded(qint64 id);
@@ -35,7 +35,7 @@ public:
 private:
     core::LibraryStore& m_store;
     AppSettings& m_settings;
-    SidebarSelection& m_selection;
+    LibraryWindowState& m_window;
     DrainRequest m_drain;
 };
 

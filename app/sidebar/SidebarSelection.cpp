@@ -1,48 +1,28 @@
 #include "app/sidebar/SidebarSelection.h"
 
-namespace cadrel::app {
+#include "app/library/LibraryWindowState.h"
 
-SidebarSelection::SidebarSelection(QObject* parent) : QObject(parent) {}
+namespace cadrel::app::SidebarSelection {
 
-void SidebarSelection::setScope(LibraryScope scope) {
-    if (m_scope == scope)
-        return;
-    m_scope = scope;
-    emit scopeChanged();
+bool isScopeSelected(const LibraryWindowState& state, LibraryScope scope) {
+    return state.section() == LibrarySection::prompts && state.selectedScope() == scope &&
+           !state.selectedCollectionID();
 }
 
-void SidebarSelection::setCollectionId(std::optional<qint64> id) {
-    if (m_collectionId == id)
-        return;
-    m_collectionId = id;
-    emit collectionIdChanged();
+void selectScope(LibraryWindowState& state, LibraryScope scope) {
+    state.setSection(LibrarySection::prompts);
+    state.setSelectedScope(scope);
+    state.setSelectedCollectionID(std::nullopt);
 }
 
-void SidebarSelection::setSection(LibrarySection section) {
-    if (m_section == section)
-        return;
-    m_section = section;
-    emit sectionChanged();
+void selectStitches(LibraryWindowState& state) {
+    state.setSection(LibrarySection::stitches);
+    state.setSelectedCollectionID(std::nullopt);
 }
 
-bool SidebarSelection::isScopeSelected(LibraryScope scope) const {
-    return m_section == LibrarySection::prompts && m_scope == scope && !m_collectionId;
+void selectCollection(LibraryWindowState& state, qint64 id) {
+    state.setSection(LibrarySection::prompts);
+    state.setSelectedCollectionID(id);
 }
 
-void SidebarSelection::selectScope(LibraryScope scope) {
-    setSection(LibrarySection::prompts);
-    setScope(scope);
-    setCollectionId(std::nullopt);
-}
-
-void SidebarSelection::selectStitches() {
-    setSection(LibrarySection::stitches);
-    setCollectionId(std::nullopt);
-}
-
-void SidebarSelection::selectCollection(qint64 id) {
-    setSection(LibrarySection::prompts);
-    setCollectionId(id);
-}
-
-} // namespace cadrel::app
+} // namespace cadrel::app::SidebarSelection

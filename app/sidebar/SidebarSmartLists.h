@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sidebar/LibraryScope.h"
+#include "app/library/LibraryScope.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QList>

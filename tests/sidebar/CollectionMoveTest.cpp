@@ -49,7 +49,7 @@ protected:
     }
 
     app::CollectionActions actions() {
-        return app::CollectionActions(*store, *settings, selection, countingDrain());
+        return app::CollectionActions(*store, *settings, window, countingDrain());
     }
 
     QString orders() {
@@ -202,10 +202,10 @@ TEST_F(CollectionMoveTest, ToggleExpandedFlipsOneId) {
 class CollectionDeleteTest : public CollectionMoveTest {};
 
 TEST_F(CollectionDeleteTest, DeleteTrashesTheCollectionQueuesItAndClearsItsSelection) {
-    selection.selectCollection(2);
+    window.setSelectedCollectionID(2);
     auto tree = actions();
     QCoro::waitFor(tree.deleteCollection(store->collection(2)));
-    EXPECT_EQ(selection.collectionId(), std::nullopt);
+    EXPECT_EQ(window.selectedCollectionID(), std::nullopt);
     EXPECT_EQ(drains, 1);
 
     const auto reopened = reopenStore();
@@ -225,10 +225,10 @@ TEST_F(CollectionDeleteTest, DeleteTrashesTheCollectionQueuesItAndClearsItsSelec
 }
 
 TEST_F(CollectionDeleteTest, DeletingAnotherCollectionKeepsTheSelection) {
-    selection.selectCollection(1);
+    window.setSelectedCollectionID(1);
     auto tree = actions();
     QCoro::waitFor(tree.deleteCollection(store->collection(3)));
-    EXPECT_EQ(selection.collectionId(), 1);
+    EXPECT_EQ(window.selectedCollectionID(), 1);
 }
 
 TEST_F(CollectionDeleteTest, AProvisionalCollectionIsTrashedHereOnly) {

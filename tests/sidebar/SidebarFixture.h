@@ -3,7 +3,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/sidebar/DrainRequest.h"
-#include "app/sidebar/SidebarSelection.h"
+#include "app/library/LibraryWindowState.h"
 #include "core/store/LibraryStore.h"
 
 #include <QTemporaryDir>
@@ -37,7 +37,7 @@ protected:
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<app::UserDefaults> defaults;
     std::unique_ptr<app::AppSettings> settings;
-    app::SidebarSelection selection;
+    app::LibraryWindowState window{nullptr};
     int drains = 0;
 };
 

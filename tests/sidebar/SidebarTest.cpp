@@ -1,9 +1,9 @@
 #include "app/sidebar/SidebarAccount.h"
+#include "app/sidebar/SidebarSelection.h"
 #include "app/sidebar/SidebarSmartLists.h"
 #include "app/sidebar/SidebarTags.h"
 #include "tests/sidebar/SidebarFixture.h"
 
-#include <QSignalSpy>
 
 namespace cadrel::test {
 namespace {
@@ -115,28 +115,28 @@ TEST(SidebarAccountTest, DisplayNameAndInitials) {
     }
 }
 
-TEST(SidebarSelectionTest, RowsWriteTheSelectionInOrder) {
-    app::SidebarSelection selection;
-    selection.selectCollection(7);
-    EXPECT_FALSE(selection.isScopeSelected(LibraryScope::all)); // a collection hides the scope's row
+TEST(SidebarSelectionTest, RowsWriteTheWindowSelection) {
+    using namespace cadrel::app::SidebarSelection;
+    app::LibraryWindowState window(nullptr);
+    selectCollection(window, 7);
+    EXPECT_FALSE(isScopeSelected(window, LibraryScope::all)); // a collection hides the scope's row
 
-    selection.setScope(LibraryScope::favorites);
-    selection.selectStitches();
-    EXPECT_EQ(selection.section(), LibrarySection::stitches);
-    EXPECT_EQ(selection.collectionId(), std::nullopt);
-    EXPECT_EQ(selection.scope(), LibraryScope::favorites);
-    EXPECT_FALSE(selection.isScopeSelected(LibraryScope::favorites));
+    window.setSelectedScope(LibraryScope::favorites);
+    selectStitches(window);
+    EXPECT_EQ(window.section(), LibrarySection::stitches);
+    EXPECT_EQ(window.selectedCollectionID(), std::nullopt);
+    EXPECT_EQ(window.selectedScope(), LibraryScope::favorites);
+    EXPECT_FALSE(isScopeSelected(window, LibraryScope::favorites));
 
-    QSignalSpy sections(&selection, &app::SidebarSelection::sectionChanged);
-    selection.selectScope(LibraryScope::drafts);
-    EXPECT_EQ(sections.count(), 1);
-    EXPECT_TRUE(selection.isScopeSelected(LibraryScope::drafts));
+    selectScope(window, LibraryScope::drafts);
+    EXPECT_EQ(window.section(), LibrarySection::prompts);
+    EXPECT_TRUE(isScopeSelected(window, LibraryScope::drafts));
 
-    selection.setSection(LibrarySection::playground);
-    selection.selectCollection(3);
-    EXPECT_EQ(selection.section(), LibrarySection::prompts);
-    EXPECT_EQ(selection.collectionId(), 3);
-    EXPECT_EQ(selection.scope(), LibraryScope::drafts);
+    window.setSection(LibrarySection::playground);
+    selectCollection(window, 3);
+    EXPECT_EQ(window.section(), LibrarySection::prompts);
+    EXPECT_EQ(window.selectedCollectionID(), 3);
+    EXPECT_FALSE(isScopeSelected(window, LibraryScope::drafts));
 }
 
 } // namespace
