@@ -15,8 +15,8 @@ using core::CachedCollectionPtr;
 using core::WriteOp;
 using core::WriteOpKind;
 
-CollectionActions::CollectionActions(core::LibraryStore& store, AppSettings& settings, LibraryWindowState& window,
-                                     DrainRequest drain, QObject* parent)
+CollectionActions::CollectionActions(core::LibraryStore& store, AppSettings& settings,
+                                     LibraryWindowState& window, DrainRequest drain, QObject* parent)
     : QObject(parent), m_store(store), m_settings(settings), m_window(window), m_drain(std::move(drain)) {}
 
 void CollectionActions::toggleExpanded(qint64 id) {
@@ -60,8 +60,8 @@ QCoro::Task<void> CollectionActions::deleteCollection(CachedCollectionPtr collec
         m_store.transaction([&] {
             collection->setDeletedAt(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
             if (!CollectionMove::isProvisional(id))
-                m_store.enqueue(std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::collectionDelete, id,
-                                                          QJsonObject{}, std::nullopt));
+                m_store.enqueue(std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::collectionDelete,
+                                                          id, QJsonObject{}, std::nullopt));
         });
     } catch (const core::StoreError&) {
         // Rolled back as a whole: the collection stays live and nothing is queued.

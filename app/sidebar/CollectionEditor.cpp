@@ -50,7 +50,9 @@ bool CollectionEditor::canSave() const {
     return !trimmedName().isEmpty() && !(parentId && CollectionMove::isProvisional(*parentId));
 }
 
-QString CollectionEditor::trimmedName() const { return SidebarText::trimHorizontal(name); }
+QString CollectionEditor::trimmedName() const {
+    return SidebarText::trimHorizontal(name);
+}
 
 std::optional<QString> CollectionEditor::iconValue() const {
     if (icon && !icon->isEmpty())
@@ -87,7 +89,8 @@ QList<CachedCollectionPtr> CollectionEditor::parentChoices(const QList<CachedCol
     return choices;
 }
 
-QString CollectionEditor::parentLabel(const CachedCollectionPtr& collection, const QList<CachedCollectionPtr>& live) {
+QString CollectionEditor::parentLabel(const CachedCollectionPtr& collection,
+                                      const QList<CachedCollectionPtr>& live) {
     int depth = 0;
     std::optional<qint64> parent = collection->parentId();
     while (parent) {
@@ -139,7 +142,8 @@ qint64 CollectionEditor::drawProvisionalId(core::LibraryStore& store, const Rand
     }
 }
 
-CachedCollectionPtr CollectionEditor::provisionalCollection(qint64 id, const QList<CachedCollectionPtr>& live) const {
+CachedCollectionPtr CollectionEditor::provisionalCollection(qint64 id,
+                                                            const QList<CachedCollectionPtr>& live) const {
     CachedCollection::Attributes attributes;
     attributes.id = id;
     attributes.name = trimmedName();
@@ -181,7 +185,8 @@ QCoro::Task<void> CollectionEditor::saveEdit(core::LibraryStore& store, DrainReq
     co_await drain();
 }
 
-QCoro::Task<void> CollectionEditor::saveNew(core::LibraryStore& store, DrainRequest drain, RandomBelow random) {
+QCoro::Task<void> CollectionEditor::saveNew(core::LibraryStore& store, DrainRequest drain,
+                                            RandomBelow random) {
     if (!random)
         random = [](quint32 bound) { return QRandomGenerator::global()->bounded(bound); };
     CachedCollectionPtr provisional;
@@ -189,8 +194,8 @@ QCoro::Task<void> CollectionEditor::saveNew(core::LibraryStore& store, DrainRequ
         provisional = provisionalCollection(drawProvisionalId(store, random), store.allCollections());
         store.transaction([&] {
             store.insert(provisional);
-            store.enqueue(std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::collectionCreate, std::nullopt,
-                                                    createPayload(), std::nullopt));
+            store.enqueue(std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::collectionCreate,
+                                                    std::nullopt, createPayload(), std::nullopt));
         });
     } catch (const core::StoreError&) {
         provisional.reset();

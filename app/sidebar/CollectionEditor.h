@@ -64,7 +64,8 @@ public:
     // A negative id in -1,000,000 ... -1 that no stored collection has, drawn again while taken.
     static qint64 drawProvisionalId(core::LibraryStore& store, const RandomBelow& random);
     // The local collection shown while the service creates the real one.
-    core::CachedCollectionPtr provisionalCollection(qint64 id, const QList<core::CachedCollectionPtr>& live) const;
+    core::CachedCollectionPtr provisionalCollection(qint64 id,
+                                                    const QList<core::CachedCollectionPtr>& live) const;
 
     // Writes the change (and its outbox operation, in one transaction), awaits the drain and, in
     // new mode, removes the provisional collection again. Does nothing unless canSave().

@@ -6,7 +6,8 @@ namespace cadrel::app {
 
 using core::CachedCollectionPtr;
 
-CollectionTree::CollectionTree(QList<CachedCollectionPtr> collections) : m_collections(std::move(collections)) {}
+CollectionTree::CollectionTree(QList<CachedCollectionPtr> collections)
+    : m_collections(std::move(collections)) {}
 
 CachedCollectionPtr CollectionTree::find(qint64 id) const {
     for (const CachedCollectionPtr& collection : m_collections) {
@@ -17,11 +18,12 @@ CachedCollectionPtr CollectionTree::find(qint64 id) const {
 }
 
 void CollectionTree::sortSiblings(QList<CachedCollectionPtr>& siblings) {
-    std::stable_sort(siblings.begin(), siblings.end(), [](const CachedCollectionPtr& a, const CachedCollectionPtr& b) {
-        if (a->sortOrder() != b->sortOrder())
-            return a->sortOrder() < b->sortOrder();
-        return a->id() < b->id();
-    });
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](const CachedCollectionPtr& a, const CachedCollectionPtr& b) {
+                         if (a->sortOrder() != b->sortOrder())
+                             return a->sortOrder() < b->sortOrder();
+                         return a->id() < b->id();
+                     });
 }
 
 QList<CachedCollectionPtr> CollectionTree::children(std::optional<qint64> parent,
@@ -47,8 +49,8 @@ QList<CollectionTreeNode> CollectionTree::visibleNodes(const QSet<qint64>& expan
     return nodes;
 }
 
-void CollectionTree::appendSubtree(const CachedCollectionPtr& collection, int depth, const QSet<qint64>& expanded,
-                                   QList<CollectionTreeNode>& nodes) const {
+void CollectionTree::appendSubtree(const CachedCollectionPtr& collection, int depth,
+                                   const QSet<qint64>& expanded, QList<CollectionTreeNode>& nodes) const {
     const bool isExpanded = expanded.contains(collection->id());
     nodes.append({collection, depth, hasChildren(collection->id()), isExpanded});
     if (!isExpanded)

@@ -59,14 +59,17 @@ QString CollectionTreeRow::countText() const {
     return count >= 1 ? QString::number(count) : QString();
 }
 
-QSize CollectionTreeRow::sizeHint() const { return {200, rowHeight}; }
+QSize CollectionTreeRow::sizeHint() const {
+    return {200, rowHeight};
+}
 
 void CollectionTreeRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QColor fill = m_targeted == CollectionDropPosition::into ? SidebarPainting::withOpacity(Tokens::blue(), 0.2)
-                        : m_selected                               ? Tokens::selectionFill().resolve(this)
-                        : m_hovering                               ? Tokens::hoverFill().resolve(this)
-                                                                   : QColor(Qt::transparent);
+    const QColor fill = m_targeted == CollectionDropPosition::into
+                            ? SidebarPainting::withOpacity(Tokens::blue(), 0.2)
+                        : m_selected ? Tokens::selectionFill().resolve(this)
+                        : m_hovering ? Tokens::hoverFill().resolve(this)
+                                     : QColor(Qt::transparent);
     SidebarPainting::drawRowBackground(painter, rect(), fill);
 
     const QRect chevron = chevronRect();
@@ -80,8 +83,9 @@ void CollectionTreeRow::paintEvent(QPaintEvent*) {
         painter.setPen(theme::SystemColors::label(palette()));
         painter.drawText(iconFrame.adjusted(-4, -4, 4, 4), Qt::AlignCenter, *icon);
     } else {
-        SidebarPainting::drawSymbol(painter, iconFrame, QStringLiteral("folder.fill"),
-                                    m_selected ? Tokens::blue() : SidebarPainting::withOpacity(Tokens::blue(), 0.85), 12);
+        SidebarPainting::drawSymbol(
+            painter, iconFrame, QStringLiteral("folder.fill"),
+            m_selected ? Tokens::blue() : SidebarPainting::withOpacity(Tokens::blue(), 0.85), 12);
     }
 
     const QColor nameColor = m_selected ? Tokens::blue() : theme::SystemColors::label(palette());
@@ -92,14 +96,17 @@ void CollectionTreeRow::paintEvent(QPaintEvent*) {
     if (!count.isEmpty()) {
         painter.setFont(countFont);
         painter.setPen(SidebarPainting::withOpacity(nameColor, 0.65));
-        painter.drawText(QRectF(right - countWidth, 0, countWidth, rowHeight), Qt::AlignVCenter | Qt::AlignRight, count);
+        painter.drawText(QRectF(right - countWidth, 0, countWidth, rowHeight),
+                         Qt::AlignVCenter | Qt::AlignRight, count);
     }
     const QFont nameFont = systemFont(13);
     painter.setFont(nameFont);
     painter.setPen(nameColor);
-    const QRectF nameRect(iconFrame.right() + 6, 0, right - countWidth - 4 - (iconFrame.right() + 6), rowHeight);
-    painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetricsF(nameFont).elidedText(m_node.collection->name(), Qt::ElideRight, nameRect.width()));
+    const QRectF nameRect(iconFrame.right() + 6, 0, right - countWidth - 4 - (iconFrame.right() + 6),
+                          rowHeight);
+    painter.drawText(
+        nameRect, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetricsF(nameFont).elidedText(m_node.collection->name(), Qt::ElideRight, nameRect.width()));
 
     if (m_targeted == CollectionDropPosition::before || m_targeted == CollectionDropPosition::after) {
         const qreal y = m_targeted == CollectionDropPosition::before ? 2 : rowHeight - 4;
@@ -127,7 +134,8 @@ void CollectionTreeRow::mousePressEvent(QMouseEvent* event) {
 
 void CollectionTreeRow::mouseMoveEvent(QMouseEvent* event) {
     if (m_pressPosition && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - *m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+        (event->position().toPoint() - *m_pressPosition).manhattanLength() >=
+            QApplication::startDragDistance()) {
         m_pressPosition.reset();
         startDrag();
         return;
@@ -161,11 +169,13 @@ void CollectionTreeRow::startDrag() {
 
 void CollectionTreeRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    connect(menu.addAction(QStringLiteral("Edit…")), &QAction::triggered, this, &CollectionTreeRow::editRequested);
+    connect(menu.addAction(QStringLiteral("Edit…")), &QAction::triggered, this,
+            &CollectionTreeRow::editRequested);
     connect(menu.addAction(QStringLiteral("New Child Folder")), &QAction::triggered, this,
             &CollectionTreeRow::addChildRequested);
     menu.addSeparator();
-    connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, this, &CollectionTreeRow::deleteRequested);
+    connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+            &CollectionTreeRow::deleteRequested);
     menu.exec(event->globalPos());
 }
 
@@ -194,7 +204,9 @@ void CollectionTreeRow::dragMoveEvent(QDragMoveEvent* event) {
     setTargeted(dropPosition(event->position().toPoint().y(), height()));
 }
 
-void CollectionTreeRow::dragLeaveEvent(QDragLeaveEvent*) { setTargeted(std::nullopt); }
+void CollectionTreeRow::dragLeaveEvent(QDragLeaveEvent*) {
+    setTargeted(std::nullopt);
+}
 
 void CollectionTreeRow::dropEvent(QDropEvent* event) {
     const CollectionDropPosition position = dropPosition(event->position().toPoint().y(), height());

@@ -21,7 +21,8 @@ class CollectionTreeRow : public QWidget {
 public:
     using DropHandler = std::function<bool(qint64 draggedId, CollectionDropPosition position)>;
 
-    CollectionTreeRow(const CollectionTreeNode& node, bool isSelected, DropHandler onDrop, QWidget* parent = nullptr);
+    CollectionTreeRow(const CollectionTreeNode& node, bool isSelected, DropHandler onDrop,
+                      QWidget* parent = nullptr);
 
     const core::CachedCollectionPtr& collection() const { return m_node.collection; }
     int depth() const { return m_node.depth; }

@@ -8,7 +8,9 @@
 
 namespace cadrel::app {
 
-QString DraggedCollectionID::mimeType() { return QStringLiteral("application/x-cadrel-collection-id"); }
+QString DraggedCollectionID::mimeType() {
+    return QStringLiteral("application/x-cadrel-collection-id");
+}
 
 QByteArray DraggedCollectionID::toJson() const {
     return QJsonDocument(QJsonObject{{QStringLiteral("id"), id}}).toJson(QJsonDocument::Compact);

@@ -6,7 +6,9 @@
 
 namespace cadrel::app::SidebarAccount {
 
-QString displayName(const core::User& user) { return user.name.value_or(user.username); }
+QString displayName(const core::User& user) {
+    return user.name.value_or(user.username);
+}
 
 QString initials(const core::User& user) {
     const QStringList words = displayName(user).split(u' ', Qt::SkipEmptyParts);

@@ -33,14 +33,16 @@ QString themeName(const QString& symbol) {
 
 } // namespace
 
-void drawSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, const QColor& color, int size) {
+void drawSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, const QColor& color,
+                int size) {
     const QIcon icon = QIcon::fromTheme(themeName(symbol));
-    const QPixmap pixmap = theme::SymbolImage::tinted(icon, size, color, painter.device()->devicePixelRatioF());
+    const QPixmap pixmap =
+        theme::SymbolImage::tinted(icon, size, color, painter.device()->devicePixelRatioF());
     if (pixmap.isNull())
         return;
     const QSizeF logical = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
-    painter.drawPixmap(QPointF(frame.center().x() - logical.width() / 2, frame.center().y() - logical.height() / 2),
-                       pixmap);
+    painter.drawPixmap(
+        QPointF(frame.center().x() - logical.width() / 2, frame.center().y() - logical.height() / 2), pixmap);
 }
 
 void drawChevron(QPainter& painter, const QRectF& frame, bool expanded, const QColor& color) {

@@ -12,7 +12,8 @@ namespace cadrel::app {
 namespace Tokens = theme::MacDesignTokens;
 using theme::TextStyles::systemFont;
 
-SidebarRow::SidebarRow(const QString& title, const QString& symbol, std::optional<QColor> symbolColor, QWidget* parent)
+SidebarRow::SidebarRow(const QString& title, const QString& symbol, std::optional<QColor> symbolColor,
+                       QWidget* parent)
     : QAbstractButton(parent), m_symbol(symbol), m_symbolColor(std::move(symbolColor)) {
     setText(title);
     setCursor(Qt::PointingHandCursor);
@@ -38,22 +39,25 @@ QString SidebarRow::countText() const {
     return m_count && *m_count >= 1 ? QString::number(*m_count) : QString();
 }
 
-QSize SidebarRow::sizeHint() const { return {200, 26}; }
+QSize SidebarRow::sizeHint() const {
+    return {200, 26};
+}
 
 void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF row = rect();
-    const QColor fill = m_selected ? Tokens::selectionFill().resolve(this)
+    const QColor fill = m_selected   ? Tokens::selectionFill().resolve(this)
                         : m_hovering ? Tokens::hoverFill().resolve(this)
                                      : QColor(Qt::transparent);
     SidebarPainting::drawRowBackground(painter, row, fill);
 
     const QColor titleColor = m_selected ? Tokens::blue() : theme::SystemColors::label(palette());
-    const QColor symbolColor = m_selected ? Tokens::blue()
+    const QColor symbolColor = m_selected      ? Tokens::blue()
                                : m_symbolColor ? *m_symbolColor
                                                : theme::SystemColors::secondaryLabel(palette());
     const qreal left = 14;
-    SidebarPainting::drawSymbol(painter, QRectF(left, (height() - 16) / 2.0, 16, 16), m_symbol, symbolColor, 12);
+    SidebarPainting::drawSymbol(painter, QRectF(left, (height() - 16) / 2.0, 16, 16), m_symbol, symbolColor,
+                                12);
 
     const QString count = countText();
     const QFont countFont = systemFont(11, QFont::Normal, true);
@@ -62,7 +66,8 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     if (!count.isEmpty()) {
         painter.setFont(countFont);
         painter.setPen(SidebarPainting::withOpacity(titleColor, 0.65));
-        painter.drawText(QRectF(right - countWidth, 0, countWidth, height()), Qt::AlignVCenter | Qt::AlignRight, count);
+        painter.drawText(QRectF(right - countWidth, 0, countWidth, height()),
+                         Qt::AlignVCenter | Qt::AlignRight, count);
     }
     const QFont titleFont = systemFont(13);
     painter.setFont(titleFont);

@@ -11,7 +11,9 @@ namespace cadrel::app {
 namespace Tokens = theme::MacDesignTokens;
 
 namespace {
-QFont chipFont() { return theme::TextStyles::systemFont(11, QFont::Medium); }
+QFont chipFont() {
+    return theme::TextStyles::systemFont(11, QFont::Medium);
+}
 } // namespace
 
 SidebarTagChip::SidebarTagChip(const QString& tag, bool active, QWidget* parent)

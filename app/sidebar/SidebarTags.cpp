@@ -31,6 +31,8 @@ QString tooltip(const QString& tag, bool active) {
     return active ? QStringLiteral("Click to clear filter") : QStringLiteral("Filter by #") + tag;
 }
 
-QString label(const QString& tag) { return QStringLiteral("#") + tag; }
+QString label(const QString& tag) {
+    return QStringLiteral("#") + tag;
+}
 
 } // namespace cadrel::app::SidebarTags

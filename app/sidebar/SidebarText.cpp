@@ -6,7 +6,9 @@ namespace cadrel::app::SidebarText {
 
 namespace {
 
-bool isHorizontalSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+bool isHorizontalSpace(QChar c) {
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
 
 } // namespace
 

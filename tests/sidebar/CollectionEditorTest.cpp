@@ -9,7 +9,9 @@ namespace {
 
 using app::CollectionEditor;
 
-QByteArray compact(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+QByteArray compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 // Roots Work(1, order 1) and Home(2, order 3); Work holds Drafts(11) which holds Old(111); a deleted
 // Gone(12) under Work still has a live child Stray(121).

@@ -1,5 +1,5 @@
-#include "app/sidebar/CollectionActions.h"
 #include "app/sidebar/CollectionMove.h"
+#include "app/sidebar/CollectionActions.h"
 #include "tests/sidebar/SidebarFixture.h"
 
 #include <QCoro/QCoroTask>
@@ -24,7 +24,6 @@ using Change = CollectionMovePlan::Change;
 constexpr auto before = CollectionDropPosition::before;
 constexpr auto into = CollectionDropPosition::into;
 constexpr auto after = CollectionDropPosition::after;
-
 
 // Roots A(1), B(2), C(3) with orders 1, 2, 3; B holds B1(21) and B2(22), B1 holds B1a(211); C holds
 // a provisional collection (-5) still waiting to be created on the service.
@@ -55,7 +54,10 @@ protected:
     QString orders() {
         QStringList parts;
         for (const auto& c : store->allCollections(true))
-            parts.append(QStringLiteral("%1:%2/%3").arg(c->id()).arg(c->parentId() ? *c->parentId() : 0).arg(c->sortOrder()));
+            parts.append(QStringLiteral("%1:%2/%3")
+                             .arg(c->id())
+                             .arg(c->parentId() ? *c->parentId() : 0)
+                             .arg(c->sortOrder()));
         parts.sort();
         return parts.join(u' ');
     }
@@ -106,11 +108,26 @@ TEST_F(CollectionMoveTest, InsertionAndRenumbering) {
         QList<Change> changes;
     };
     const QList<Case> cases{
-        {"A after C renumbers all three", 1, 3, after, std::nullopt, {{2, std::nullopt, 1}, {3, std::nullopt, 2}, {1, std::nullopt, 3}}},
+        {"A after C renumbers all three",
+         1,
+         3,
+         after,
+         std::nullopt,
+         {{2, std::nullopt, 1}, {3, std::nullopt, 2}, {1, std::nullopt, 3}}},
         {"B before C changes nothing", 2, 3, before, std::nullopt, {}},
-        {"C before A", 3, 1, before, std::nullopt, {{3, std::nullopt, 1}, {1, std::nullopt, 2}, {2, std::nullopt, 3}}},
+        {"C before A",
+         3,
+         1,
+         before,
+         std::nullopt,
+         {{3, std::nullopt, 1}, {1, std::nullopt, 2}, {2, std::nullopt, 3}}},
         {"A into B becomes its last child", 1, 2, into, 2, {{1, 2, 3}}},
-        {"a child before its parent", 21, 2, before, std::nullopt, {{21, std::nullopt, 2}, {2, std::nullopt, 3}, {3, std::nullopt, 4}}},
+        {"a child before its parent",
+         21,
+         2,
+         before,
+         std::nullopt,
+         {{21, std::nullopt, 2}, {2, std::nullopt, 3}, {3, std::nullopt, 4}}},
         {"a grandchild after its aunt", 211, 22, after, 2, {{211, 2, 3}}},
         {"B2 before B1 among siblings", 22, 21, before, 2, {{22, 2, 1}, {21, 2, 2}}},
         {"A into a leaf", 1, 211, into, 211, {{1, 211, 1}}},
@@ -124,7 +141,8 @@ TEST_F(CollectionMoveTest, InsertionAndRenumbering) {
 }
 
 TEST_F(CollectionMoveTest, PayloadCarriesOrderAndParentOrNull) {
-    EXPECT_EQ(QJsonDocument(Change{1, 2, 3}.payload()).toJson(QJsonDocument::Compact), R"({"parentId":2,"sortOrder":3})");
+    EXPECT_EQ(QJsonDocument(Change{1, 2, 3}.payload()).toJson(QJsonDocument::Compact),
+              R"({"parentId":2,"sortOrder":3})");
     EXPECT_EQ(QJsonDocument(Change{1, std::nullopt, 1}.payload()).toJson(QJsonDocument::Compact),
               R"({"parentId":null,"sortOrder":1})");
 }
@@ -213,7 +231,7 @@ TEST_F(CollectionDeleteTest, DeleteTrashesTheCollectionQueuesItAndClearsItsSelec
     ASSERT_TRUE(deletedAt);
     EXPECT_TRUE(QDateTime::fromString(*deletedAt, Qt::ISODate).isValid());
     EXPECT_TRUE(deletedAt->endsWith(u'Z'));
-    EXPECT_EQ(deletedAt->size(), 20); // whole seconds
+    EXPECT_EQ(deletedAt->size(), 20);                    // whole seconds
     EXPECT_FALSE(reopened->collection(21)->deletedAt()); // children stay live, hidden as orphans
     const auto ops = reopened->allWriteOps();
     ASSERT_EQ(ops.size(), 1);

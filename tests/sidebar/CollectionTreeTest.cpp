@@ -55,10 +55,10 @@ TEST_F(CollectionTreeTest, ExpandedNodesShowTheirChildrenAtTheNextDepth) {
     // An expanded node under a collapsed one stays hidden.
     EXPECT_EQ(rows(tree.visibleNodes({2})), (std::vector<Row>{{1, 0, true, false}, {5, 0, false, false}}));
     EXPECT_EQ(rows(tree.visibleNodes({1, 2})), (std::vector<Row>{{1, 0, true, true},
-                                                                  {3, 1, false, false},
-                                                                  {2, 1, true, true},
-                                                                  {4, 2, false, false},
-                                                                  {5, 0, false, false}}));
+                                                                 {3, 1, false, false},
+                                                                 {2, 1, true, true},
+                                                                 {4, 2, false, false},
+                                                                 {5, 0, false, false}}));
 }
 
 TEST_F(CollectionTreeTest, OrphansAndTheirSubtreesAreHidden) {
@@ -69,7 +69,8 @@ TEST_F(CollectionTreeTest, OrphansAndTheirSubtreesAreHidden) {
     addCollection(5, "Parent not cached", 99, 1);
     deleted->setDeletedAt(QStringLiteral("2026-12-11T09:30:00Z"));
     store->save();
-    EXPECT_EQ(rows(CollectionTree(live()).visibleNodes({1, 2, 3, 4, 5})), (std::vector<Row>{{1, 0, false, true}}));
+    EXPECT_EQ(rows(CollectionTree(live()).visibleNodes({1, 2, 3, 4, 5})),
+              (std::vector<Row>{{1, 0, false, true}}));
 }
 
 TEST_F(CollectionTreeTest, ParentLinksThatLoopAreNeitherShownNorWalkedForever) {
@@ -91,7 +92,7 @@ TEST(DraggedCollectionIDTest, JsonWithTheOneMemberIdUnderThePrivateType) {
     EXPECT_EQ(app::DraggedCollectionID::fromJson(R"({"id":-7})")->id, -7);
 
     for (const QByteArray& bytes : {QByteArray(R"({"id":"42"})"), QByteArray(R"({"id":4.5})"),
-                                   QByteArray("[42]"), QByteArray(""), QByteArray(R"({"other":1})")})
+                                    QByteArray("[42]"), QByteArray(""), QByteArray(R"({"other":1})")})
         EXPECT_FALSE(app::DraggedCollectionID::fromJson(bytes)) << bytes.toStdString();
 
     QMimeData plain;

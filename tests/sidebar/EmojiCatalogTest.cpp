@@ -33,7 +33,8 @@ TEST(EmojiCatalogTest, CatalogueHoldsEightCategories95EmojisAnd141Keywords) {
                 EXPECT_EQ(keyword, keyword.toLower());
         }
     }
-    EXPECT_EQ(names, (QStringList{"Work", "Goals", "People", "Tech", "Communication", "Nature", "Food", "Symbols"}));
+    EXPECT_EQ(names,
+              (QStringList{"Work", "Goals", "People", "Tech", "Communication", "Nature", "Food", "Symbols"}));
     EXPECT_EQ(emojis, 95);
     EXPECT_EQ(keywords, 141);
     EXPECT_EQ(&catalog, &EmojiCatalog::catalog());

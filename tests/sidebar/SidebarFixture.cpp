@@ -14,8 +14,9 @@ SidebarFixture::SidebarFixture() {
     settings = std::make_unique<app::AppSettings>(*defaults);
 }
 
-CachedCollectionPtr SidebarFixture::addCollection(qint64 id, const QString& name, std::optional<qint64> parent,
-                                                  qint64 sortOrder, std::optional<QString> icon) {
+CachedCollectionPtr SidebarFixture::addCollection(qint64 id, const QString& name,
+                                                  std::optional<qint64> parent, qint64 sortOrder,
+                                                  std::optional<QString> icon) {
     CachedCollection::Attributes attributes;
     attributes.id = id;
     attributes.name = name;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/library/LibraryWindowState.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/sidebar/DrainRequest.h"
-#include "app/library/LibraryWindowState.h"
 #include "core/store/LibraryStore.h"
 
 #include <QTemporaryDir>

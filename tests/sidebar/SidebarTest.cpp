@@ -4,7 +4,6 @@
 #include "app/sidebar/SidebarTags.h"
 #include "tests/sidebar/SidebarFixture.h"
 
-
 namespace cadrel::test {
 namespace {
 
@@ -34,9 +33,9 @@ TEST_F(SmartListCountTest, EachScopeCountsItsFlagWithoutLeavingOutArchivedOrDraf
     const auto live = store->allPrompts();
     const qint64 trashedCount = store->allPrompts(true).size() - live.size();
     const QList<std::pair<LibraryScope, qint64>> expected{
-        {LibraryScope::all, 4},      {LibraryScope::recent, 1}, {LibraryScope::favorites, 1},
-        {LibraryScope::pinned, 1},   {LibraryScope::shared, 1}, {LibraryScope::withVariables, 1},
-        {LibraryScope::drafts, 1},   {LibraryScope::archived, 1}, {LibraryScope::trash, 1},
+        {LibraryScope::all, 4},    {LibraryScope::recent, 1},   {LibraryScope::favorites, 1},
+        {LibraryScope::pinned, 1}, {LibraryScope::shared, 1},   {LibraryScope::withVariables, 1},
+        {LibraryScope::drafts, 1}, {LibraryScope::archived, 1}, {LibraryScope::trash, 1},
     };
     for (const auto& [scope, value] : expected)
         EXPECT_EQ(count(scope, live, trashedCount), value) << title(scope).toStdString();
@@ -48,9 +47,9 @@ TEST_F(SmartListCountTest, EmptyLibraryCountsZeroEverywhere) {
 }
 
 TEST(SmartListRowsTest, RowsTitlesAndSymbols) {
-    EXPECT_EQ(smartListRows(), (QList<LibraryScope>{LibraryScope::all, LibraryScope::recent, LibraryScope::favorites,
-                                                    LibraryScope::drafts, LibraryScope::shared,
-                                                    LibraryScope::withVariables}));
+    EXPECT_EQ(smartListRows(),
+              (QList<LibraryScope>{LibraryScope::all, LibraryScope::recent, LibraryScope::favorites,
+                                   LibraryScope::drafts, LibraryScope::shared, LibraryScope::withVariables}));
     EXPECT_EQ(toolRows(), (QList<LibraryScope>{LibraryScope::archived, LibraryScope::trash}));
     EXPECT_EQ(title(LibraryScope::trash), "Recently Deleted");
     EXPECT_EQ(symbol(LibraryScope::trash), "trash");
