@@ -64,6 +64,7 @@ EditCollectionSheet::EditCollectionSheet(core::LibraryStore& store, DrainRequest
     close->setFlat(true);
     close->setFixedSize(24, 24);
     close->setToolTip(QStringLiteral("Close"));
+    close->setAutoDefault(false);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(close);
@@ -87,6 +88,7 @@ EditCollectionSheet::EditCollectionSheet(core::LibraryStore& store, DrainRequest
     iconSection->addWidget(caption(QStringLiteral("ICON"), this));
     m_iconButton = new QPushButton(this);
     m_iconButton->setFont(systemFont(12));
+    m_iconButton->setAutoDefault(false);
     m_iconButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
     iconSection->addWidget(m_iconButton);
     form->addLayout(iconSection);
