@@ -101,7 +101,7 @@ TEST(AuthService, SessionExpirySignsOutOnce) {
     SessionFixture f;
     f.client.client->setToken(f.seedAccount());
     awaitTask(f.session.bootstrap());
-    awaitTask(f.session.bootstrap()); // a second start registers no second observer
+    awaitTask(f.session.bootstrap()); // started twice, still signed out only once below
     ASSERT_TRUE(f.session.isAuthenticated());
     f.authenticatedChanges.clear();
 
