@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/library/LibraryBackend.h"
 #include "app/library/LibraryEmptyState.h"
 #include "app/library/LocalFirstActions.h"
 #include "core/store/CachedPrompt.h"
@@ -18,7 +19,6 @@ class LibraryStore;
 
 namespace cadrel::app {
 
-class LibraryBackend;
 class LibraryQueries;
 class LibraryWindowState;
 
