@@ -24,6 +24,9 @@ public:
     core::LibraryStore* store() const { return m_store; }
     const QList<core::CachedPromptPtr>& allPrompts() const { return m_all; }
     const QList<core::CachedPromptPtr>& trashedPrompts() const { return m_trashed; }
+    // The same two lists with their index entries.
+    const QList<IndexedPrompt>& allRows() const { return m_allRows; }
+    const QList<IndexedPrompt>& trashedRows() const { return m_trashedRows; }
     PromptSearchIndex& index() { return m_index; }
 
     // Reads both lists from the store again.
@@ -34,10 +37,15 @@ signals:
 
 private:
     void storeChanged(const core::StoreChanges& changes);
+    void applyChanges(const core::StoreChanges& changes);
+    void split();
 
     core::LibraryStore* m_store; // cleared if the store goes first
     QList<core::CachedPromptPtr> m_all;
     QList<core::CachedPromptPtr> m_trashed;
+    QList<IndexedPrompt> m_every; // live and trashed, in the store's order
+    QList<IndexedPrompt> m_allRows;
+    QList<IndexedPrompt> m_trashedRows;
     PromptSearchIndex m_index;
 };
 

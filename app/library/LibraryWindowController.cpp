@@ -2,10 +2,12 @@
 
 #include "app/library/DroppedFiles.h"
 #include "app/library/LibraryBackend.h"
+#include "app/library/LibraryNotifications.h"
 #include "app/library/LibraryQueries.h"
 #include "app/library/LibrarySearch.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryWindowState.h"
+#include "core/api/NotificationCenter.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 
@@ -27,6 +29,27 @@ LibraryWindowController::LibraryWindowController(core::LibraryStore* store, Libr
     });
     connect(m_state, &LibraryWindowState::collectionSelected, this,
             [this](qint64 id) { loadCollectionPrompts(id); });
+    connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted, this,
+            [this](const QString& name) { notificationPosted(name); });
+}
+
+void LibraryWindowController::notificationPosted(const QString& name) {
+    namespace N = LibraryNotifications;
+    if (name == N::showKeyboardShortcuts)
+        m_state->setShowing(LibrarySheet::shortcutsHelp, true);
+    else if (name == N::quickPanelRequestNewPrompt)
+        m_state->setCreatingNewPrompt(true);
+    else if (name == N::quickPanelRequestNewFromAI)
+        m_state->setShowing(LibrarySheet::createWithAI, true);
+    else if (name == N::openPlaygroundPane)
+        m_state->openPlayground();
+}
+
+void LibraryWindowController::runInPlayground(const core::CachedPromptPtr& prompt) {
+    core::NotificationCenter& center = core::NotificationCenter::instance();
+    center.post(LibraryNotifications::loadPromptIntoPlayground,
+                {{LibraryNotifications::objectKey, prompt->id()}});
+    center.post(LibraryNotifications::openPlaygroundPane);
 }
 
 LibraryWindowController::~LibraryWindowController() = default;

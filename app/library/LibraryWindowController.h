@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/library/LibraryBackend.h"
 #include "app/library/LibraryEmptyState.h"
 #include "app/library/LocalFirstActions.h"
 #include "core/store/CachedPrompt.h"
@@ -18,7 +19,6 @@ class LibraryStore;
 
 namespace cadrel::app {
 
-class LibraryBackend;
 class LibraryQueries;
 class LibraryWindowState;
 
@@ -67,6 +67,9 @@ public:
 
     QCoro::Task<> signOut();
 
+    // Hands the prompt to the Playground, then shows the Playground section.
+    void runInPlayground(const core::CachedPromptPtr& prompt);
+
     // Hooks for neighbours not built into this window yet (library import); unset does nothing.
     std::function<void(const QUrl&)> importFile;
     std::function<void()> importWithPanel;
@@ -74,6 +77,8 @@ public:
     static constexpr int copiedMarkerMs = 1500;
 
 private:
+    void notificationPosted(const QString& name);
+
     core::LibraryStore* m_store;
     QPointer<LibraryBackend> m_backend;
     LibraryQueries* m_queries;

@@ -204,8 +204,7 @@ const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
         static const QList<core::CachedPromptPtr> none;
         if (m_queries) {
             VisiblePromptPipeline pipeline(m_queries->index());
-            m_visible =
-                pipeline.visiblePrompts(m_inputs, m_queries->allPrompts(), m_queries->trashedPrompts());
+            m_visible = pipeline.visiblePrompts(m_inputs, m_queries->allRows(), m_queries->trashedRows());
         } else {
             m_visible = none;
         }

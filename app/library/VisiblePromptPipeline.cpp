@@ -1,10 +1,10 @@
 #include "app/library/VisiblePromptPipeline.h"
 
-#include "app/library/PromptSearchIndex.h"
-
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace cadrel::app {
 namespace {
@@ -36,43 +36,38 @@ bool inScope(LibraryScope scope, const CachedPrompt& p) {
     return false;
 }
 
-bool hasTag(const PromptSearchIndex::Entry& entry, const QString& foldedTerm) {
-    return entry.foldedTags.contains(foldedTerm);
-}
-
 } // namespace
 
-QList<CachedPromptPtr> VisiblePromptPipeline::scopedPrompts(const PipelineInputs& inputs,
-                                                            const QList<CachedPromptPtr>& allPrompts,
-                                                            const QList<CachedPromptPtr>& trashedPrompts) {
-    QList<CachedPromptPtr> base;
+QList<IndexedPrompt> VisiblePromptPipeline::scopedPrompts(const PipelineInputs& inputs,
+                                                          const QList<IndexedPrompt>& allRows,
+                                                          const QList<IndexedPrompt>& trashedRows) {
+    QList<IndexedPrompt> base;
     if (inputs.collectionID) {
         const QList<qint64> ids = inputs.promptIDsForCollection.value(*inputs.collectionID);
         const QSet<qint64> members(ids.cbegin(), ids.cend());
-        for (const CachedPromptPtr& p : allPrompts) {
-            if (!p->archived() && members.contains(p->id()))
-                base.append(p);
+        for (const IndexedPrompt& row : allRows) {
+            if (!row.prompt->archived() && members.contains(row.prompt->id()))
+                base.append(row);
         }
         return base;
     }
     if (inputs.scope == LibraryScope::trash)
-        return trashedPrompts;
-    base.reserve(allPrompts.size());
-    for (const CachedPromptPtr& p : allPrompts) {
-        if (inScope(inputs.scope, *p))
-            base.append(p);
+        return trashedRows;
+    base.reserve(allRows.size());
+    for (const IndexedPrompt& row : allRows) {
+        if (inScope(inputs.scope, *row.prompt))
+            base.append(row);
     }
     return base;
 }
 
-bool VisiblePromptPipeline::applyFilters(const CachedPrompt& p, const ParsedSearch& search,
-                                         const QString& freeTextLower, const PromptListFilters& filters) {
-    if (!search.tagTerms.isEmpty()) {
-        const PromptSearchIndex::Entry& e = m_index.entry(p);
-        for (const QString& term : search.tagTerms) {
-            if (!hasTag(e, term.toCaseFolded()))
-                return false;
-        }
+bool VisiblePromptPipeline::applyFilters(const IndexedPrompt& row, const ParsedSearch& search,
+                                         const QByteArray& freeTextLower, const PromptListFilters& filters) {
+    const CachedPrompt& p = *row.prompt;
+    for (const QString& term : search.tagTerms) {
+        // Whole tags, ignoring case without a locale.
+        if (!row.entry->foldedTags.contains(term.toCaseFolded()))
+            return false;
     }
     if (filters.favoritesOnly && !p.favorite())
         return false;
@@ -81,17 +76,13 @@ bool VisiblePromptPipeline::applyFilters(const CachedPrompt& p, const ParsedSear
     if (filters.draftsOnly && !p.isDraft())
         return false;
     // The text decides here, not the stored flag (which the withVariables scope uses).
-    if (filters.hasVariables && m_index.variableCount(p) == 0)
+    if (filters.hasVariables && m_index.variableCount(p, *row.entry) == 0)
         return false;
     if (filters.outputType && p.outputType() != *filters.outputType)
         return false;
     if (filters.model && p.model() != filters.model)
         return false;
-    if (freeTextLower.isEmpty())
-        return true;
-    const PromptSearchIndex::Entry& e = m_index.entry(p);
-    return e.lowerTitle.contains(freeTextLower) || e.lowerDescription.contains(freeTextLower) ||
-           e.lowerText.contains(freeTextLower);
+    return freeTextLower.isEmpty() || PromptSearchIndex::containsLowered(*row.entry, freeTextLower);
 }
 
 bool VisiblePromptPipeline::areInIncreasingOrder(const CachedPrompt& a, const CachedPrompt& b,
@@ -118,19 +109,63 @@ bool VisiblePromptPipeline::areInIncreasingOrder(const CachedPrompt& a, const Ca
     return false;
 }
 
-QList<CachedPromptPtr> VisiblePromptPipeline::visiblePrompts(const PipelineInputs& inputs,
-                                                             const QList<CachedPromptPtr>& allPrompts,
-                                                             const QList<CachedPromptPtr>& trashedPrompts) {
-    const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
-    const QString freeTextLower = search.freeText.toLower();
-    QList<CachedPromptPtr> list = scopedPrompts(inputs, allPrompts, trashedPrompts);
-    list.removeIf(
-        [&](const CachedPromptPtr& p) { return !applyFilters(*p, search, freeTextLower, inputs.filters); });
-    const PromptSort sort = effectiveSort(inputs.scope, inputs.sort);
-    std::stable_sort(list.begin(), list.end(), [&](const CachedPromptPtr& a, const CachedPromptPtr& b) {
-        return areInIncreasingOrder(*a, *b, sort);
+QList<CachedPromptPtr> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& input, PromptSort sort) {
+    // One key per prompt, then a stable sort on (pinned first, key): the order of
+    // areInIncreasingOrder without its per-comparison work.
+    struct Row {
+        bool pinned;
+        qint64 key;
+        const QCollatorSortKey* title;
+        const IndexedPrompt* source;
+    };
+    std::vector<Row> rows;
+    rows.reserve(input.size());
+    for (const IndexedPrompt& in : input) {
+        const PromptSearchIndex::Entry& e = *in.entry;
+        Row row{in.prompt->pinned(), 0, nullptr, &in};
+        switch (sort) {
+        case PromptSort::newest:
+            row.key = -e.modifiedMs;
+            break;
+        case PromptSort::oldest:
+            row.key = e.modifiedMs;
+            break;
+        case PromptSort::mostCopied:
+            row.key = -in.prompt->copyCount();
+            break;
+        case PromptSort::recentlyUsed:
+            // Never used counts as the distant past: after every used prompt.
+            row.key = e.lastUsedMs ? -*e.lastUsedMs : std::numeric_limits<qint64>::max();
+            break;
+        case PromptSort::alphabetical:
+            row.title = &m_index.titleKey(*in.prompt, *in.entry);
+            break;
+        }
+        rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [sort](const Row& a, const Row& b) {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        if (sort == PromptSort::alphabetical)
+            return a.title->compare(*b.title) < 0;
+        return a.key < b.key;
     });
+    QList<CachedPromptPtr> list;
+    list.reserve(qsizetype(rows.size()));
+    for (const Row& row : rows)
+        list.append(row.source->prompt);
     return list;
+}
+
+QList<CachedPromptPtr> VisiblePromptPipeline::visiblePrompts(const PipelineInputs& inputs,
+                                                             const QList<IndexedPrompt>& allRows,
+                                                             const QList<IndexedPrompt>& trashedRows) {
+    const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
+    const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
+    QList<IndexedPrompt> kept = scopedPrompts(inputs, allRows, trashedRows);
+    kept.removeIf(
+        [&](const IndexedPrompt& row) { return !applyFilters(row, search, freeTextLower, inputs.filters); });
+    return sort(kept, effectiveSort(inputs.scope, inputs.sort));
 }
 
 } // namespace cadrel::app

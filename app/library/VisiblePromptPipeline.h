@@ -3,17 +3,17 @@
 #include "app/library/LibraryScope.h"
 #include "app/library/LibrarySearch.h"
 #include "app/library/PromptListFilters.h"
+#include "app/library/PromptSearchIndex.h"
 #include "app/library/PromptSort.h"
 #include "core/store/CachedPrompt.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 
 #include <optional>
 
 namespace cadrel::app {
-
-class PromptSearchIndex;
 
 // What decides the prompt list of the library window besides the cache itself.
 struct PipelineInputs {
@@ -31,18 +31,21 @@ class VisiblePromptPipeline {
 public:
     explicit VisiblePromptPipeline(PromptSearchIndex& index) : m_index(index) {}
 
-    // allPrompts and trashedPrompts are the two live queries, most recently modified first.
+    // allRows and trashedRows are the two live queries, most recently modified first.
     QList<core::CachedPromptPtr> visiblePrompts(const PipelineInputs& inputs,
-                                                const QList<core::CachedPromptPtr>& allPrompts,
-                                                const QList<core::CachedPromptPtr>& trashedPrompts);
+                                                const QList<IndexedPrompt>& allRows,
+                                                const QList<IndexedPrompt>& trashedRows);
 
-    static QList<core::CachedPromptPtr> scopedPrompts(const PipelineInputs& inputs,
-                                                      const QList<core::CachedPromptPtr>& allPrompts,
-                                                      const QList<core::CachedPromptPtr>& trashedPrompts);
-    // freeTextLower: the parsed free text, lower-cased.
-    bool applyFilters(const core::CachedPrompt& prompt, const ParsedSearch& search,
-                      const QString& freeTextLower, const PromptListFilters& filters);
+    // The base set, in query order.
+    static QList<IndexedPrompt> scopedPrompts(const PipelineInputs& inputs,
+                                              const QList<IndexedPrompt>& allRows,
+                                              const QList<IndexedPrompt>& trashedRows);
+    // freeTextLower: the parsed free text, lower-cased, as UTF-8.
+    bool applyFilters(const IndexedPrompt& row, const ParsedSearch& search, const QByteArray& freeTextLower,
+                      const PromptListFilters& filters);
+    // The order of the list, one comparison at a time (sort() gives the same order faster).
     bool areInIncreasingOrder(const core::CachedPrompt& a, const core::CachedPrompt& b, PromptSort sort);
+    QList<core::CachedPromptPtr> sort(const QList<IndexedPrompt>& rows, PromptSort sort);
 
     // The recent scope always lists by recent use.
     static PromptSort effectiveSort(LibraryScope scope, PromptSort chosen) {

@@ -4,6 +4,7 @@
 #include "app/library/LibraryQueries.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/LibraryWindowState.h"
+#include "core/api/NotificationCenter.h"
 #include "core/sync/WriteOp.h"
 
 #include <QClipboard>
@@ -170,6 +171,33 @@ TEST_F(LibraryWindowControllerTest, DropImportsLocalFilesOnly) {
         controller->importDropped({QUrl("https://example.com/x.json"), QUrl::fromLocalFile("/tmp/y.json")}),
         1);
     EXPECT_EQ(imported, QList<QUrl>{QUrl::fromLocalFile("/tmp/y.json")});
+}
+
+TEST_F(LibraryWindowControllerTest, NotificationsDriveTheWindow) {
+    core::NotificationCenter& center = core::NotificationCenter::instance();
+    center.post("CadrelShowKeyboardShortcuts");
+    center.post("CadrelQuickPanelRequestNewPrompt");
+    center.post("CadrelQuickPanelRequestNewFromAI");
+    EXPECT_TRUE(s().isShowing(app::LibrarySheet::shortcutsHelp));
+    EXPECT_TRUE(s().creatingNewPrompt());
+    EXPECT_TRUE(s().isShowing(app::LibrarySheet::createWithAI));
+
+    // Run in Playground: the Playground hears of the prompt first, then the section switches.
+    const auto p = addPrompt(4);
+    s().setSelectedCollectionID(2);
+    QStringList order;
+    QVariant object;
+    QObject::connect(&center, &core::NotificationCenter::posted, controller.get(),
+                     [&](const QString& name, const QVariantMap& info) {
+                         order << name;
+                         if (name == "CadrelLoadPromptIntoPlayground")
+                             object = info.value("object");
+                     });
+    controller->runInPlayground(p);
+    EXPECT_EQ(order, (QStringList{"CadrelLoadPromptIntoPlayground", "CadrelOpenPlaygroundPane"}));
+    EXPECT_EQ(object.toLongLong(), 4);
+    EXPECT_EQ(s().section(), app::LibrarySection::playground);
+    EXPECT_FALSE(s().selectedCollectionID());
 }
 
 TEST_F(LibraryWindowControllerTest, SignOutGoesThroughTheBackend) {

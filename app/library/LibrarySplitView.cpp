@@ -1,0 +1,210 @@
+#include "app/library/LibrarySplitView.h"
+
+#include "app/library/LibraryBackend.h"
+#include "app/library/LibraryPlaceholderView.h"
+#include "app/library/LibraryScope.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/LibraryWindowState.h"
+#include "app/library/PromptListView.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+namespace {
+
+QString sheetTitle(LibrarySheet sheet) {
+    switch (sheet) {
+    case LibrarySheet::commandPalette:
+        return QStringLiteral("Command Palette");
+    case LibrarySheet::templates:
+    case LibrarySheet::templatesForCreate:
+        return QStringLiteral("Templates");
+    case LibrarySheet::stats:
+        return QStringLiteral("Statistics");
+    case LibrarySheet::onboarding:
+        return QStringLiteral("Welcome");
+    case LibrarySheet::createWithAI:
+        return QStringLiteral("Create with AI");
+    case LibrarySheet::shortcutsHelp:
+        return QStringLiteral("Keyboard Shortcuts");
+    }
+    return {};
+}
+
+const QList<LibrarySheet>& allSheets() {
+    static const QList<LibrarySheet> sheets{
+        LibrarySheet::commandPalette, LibrarySheet::templates,          LibrarySheet::stats,
+        LibrarySheet::onboarding,     LibrarySheet::templatesForCreate, LibrarySheet::createWithAI,
+        LibrarySheet::shortcutsHelp};
+    return sheets;
+}
+
+} // namespace
+
+LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* parent)
+    : QWidget(parent), m_controller(new LibraryWindowController(services.store, services.backend, this)),
+      m_splitter(new QSplitter(Qt::Horizontal, this)) {
+    setObjectName(QStringLiteral("LibrarySplitView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+
+    m_splitter->addWidget(buildSidebar());
+
+    m_content = new QStackedWidget(m_splitter);
+    m_promptList = new PromptListView(m_controller, m_content);
+    m_promptList->setMinimumWidth(320);
+    m_stitchesList = new LibraryPlaceholderView(QStringLiteral("Stitches"), QString(), m_content);
+    m_playgroundEditor = new LibraryPlaceholderView(QStringLiteral("Playground"), QString(), m_content);
+    m_content->addWidget(m_promptList);
+    m_content->addWidget(m_stitchesList);
+    m_content->addWidget(m_playgroundEditor);
+    m_splitter->addWidget(m_content);
+
+    m_detail = new LibraryPlaceholderView(QString(), QString(), m_splitter);
+    m_splitter->addWidget(m_detail);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setStretchFactor(2, 2);
+
+    m_toast = new QLabel(this);
+    m_toast->setObjectName(QStringLiteral("toast"));
+    m_toast->setAlignment(Qt::AlignCenter);
+    m_toast->setStyleSheet(
+        QStringLiteral("background:rgba(0,0,0,180);color:white;border-radius:8px;padding:6px 12px;"));
+    m_toast->hide();
+
+    connect(&m_controller->state(), &LibraryWindowState::changed, this, &LibrarySplitView::refresh);
+    connect(&m_controller->state(), &LibraryWindowState::visiblePromptsChanged, this,
+            &LibrarySplitView::refreshDetail);
+    refresh();
+}
+
+LibrarySplitView::~LibrarySplitView() = default;
+
+QWidget* LibrarySplitView::buildSidebar() {
+    // Stands in for the sidebar (smart lists with counts, collections, tools, tags, account) until
+    // it is built: the smart lists and sign-out only.
+    auto* sidebar = new QWidget(m_splitter);
+    sidebar->setMinimumWidth(220);
+    sidebar->setMaximumWidth(280);
+    auto* v = new QVBoxLayout(sidebar);
+    v->setContentsMargins(0, 8, 0, 8);
+    m_scopes = new QListWidget(sidebar);
+    m_scopes->setFrameShape(QFrame::NoFrame);
+    for (LibraryScope scope : LibraryScopes::allCases()) {
+        auto* item = new QListWidgetItem(LibraryScopes::title(scope), m_scopes);
+        item->setData(Qt::UserRole, int(scope));
+    }
+    v->addWidget(m_scopes, 1);
+    auto* signOut = new QPushButton(QStringLiteral("Sign Out"), sidebar);
+    signOut->setObjectName(QStringLiteral("signOut"));
+    v->addWidget(signOut);
+
+    LibraryWindowState& state = m_controller->state();
+    connect(m_scopes, &QListWidget::currentRowChanged, this, [&state](int row) {
+        if (row < 0)
+            return;
+        state.setSelectedCollectionID(std::nullopt);
+        state.setSection(LibrarySection::prompts);
+        state.setSelectedScope(LibraryScopes::allCases().at(row));
+    });
+    connect(signOut, &QPushButton::clicked, this, [this] { m_controller->signOut(); });
+    return sidebar;
+}
+
+void LibrarySplitView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_pulledOnAppear)
+        return;
+    m_pulledOnAppear = true;
+    if (LibraryBackend* backend = m_controller->backend())
+        backend->requestPull();
+}
+
+void LibrarySplitView::refresh() {
+    LibraryWindowState& state = m_controller->state();
+    const int scopeRow = int(LibraryScopes::allCases().indexOf(state.selectedScope()));
+    if (m_scopes->currentRow() != scopeRow) {
+        QSignalBlocker block(m_scopes);
+        m_scopes->setCurrentRow(scopeRow);
+    }
+    switch (state.section()) {
+    case LibrarySection::prompts:
+        m_content->setCurrentWidget(m_promptList);
+        break;
+    case LibrarySection::stitches:
+        m_content->setCurrentWidget(m_stitchesList);
+        break;
+    case LibrarySection::playground:
+        m_content->setCurrentWidget(m_playgroundEditor);
+        break;
+    }
+    refreshDetail();
+    presentSheets();
+
+    if (const std::optional<QString>& toast = state.importToast(); toast && !toast->isEmpty()) {
+        m_toast->setText(*toast);
+        m_toast->adjustSize();
+        m_toast->move((width() - m_toast->width()) / 2, height() - m_toast->height() - 16);
+        m_toast->raise();
+        m_toast->show();
+        const QString shown = *toast;
+        QTimer::singleShot(2500, &state, [&state, shown] {
+            if (state.importToast() == shown)
+                state.setImportToast(std::nullopt);
+        });
+    } else {
+        m_toast->hide();
+    }
+}
+
+void LibrarySplitView::refreshDetail() {
+    LibraryWindowState& state = m_controller->state();
+    switch (state.section()) {
+    case LibrarySection::stitches:
+        m_detail->setTexts(QStringLiteral("Stitches"), QString());
+        return;
+    case LibrarySection::playground:
+        m_detail->setTexts(QStringLiteral("Playground"), QString());
+        return;
+    case LibrarySection::prompts:
+        break;
+    }
+    if (state.creatingNewPrompt()) {
+        m_detail->setTexts(QStringLiteral("New Prompt"), QString());
+    } else if (const core::CachedPromptPtr p = state.selectedVisiblePrompt()) {
+        m_detail->setTexts(p->title().isEmpty() ? QStringLiteral("Untitled") : p->title(), p->promptText());
+    } else {
+        m_detail->setTexts(QStringLiteral("Select a prompt"),
+                           QStringLiteral("Pick a prompt from the list to see its full body and variables."));
+    }
+}
+
+void LibrarySplitView::presentSheets() {
+    LibraryWindowState& state = m_controller->state();
+    for (LibrarySheet sheet : allSheets()) {
+        if (!state.isShowing(sheet) || findChild<QDialog*>(QStringLiteral("sheet-%1").arg(int(sheet))))
+            continue;
+        auto* dialog = new QDialog(this);
+        dialog->setObjectName(QStringLiteral("sheet-%1").arg(int(sheet)));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(sheetTitle(sheet));
+        auto* v = new QVBoxLayout(dialog);
+        v->addWidget(new LibraryPlaceholderView(sheetTitle(sheet), QString(), dialog));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        v->addWidget(buttons);
+        connect(dialog, &QDialog::finished, this, [&state, sheet] { state.setShowing(sheet, false); });
+        dialog->open();
+    }
+}
+
+} // namespace cadrel::app
