@@ -3,6 +3,7 @@
 #include "app/library/LibraryScope.h"
 #include "app/sidebar/CollectionSheetMode.h"
 #include "app/sidebar/DrainRequest.h"
+#include "app/sidebar/EditCollectionSheet.h"
 
 #include <QMap>
 #include <QPointer>
@@ -25,7 +26,6 @@ namespace cadrel::app {
 class AppSettings;
 class CollectionActions;
 class CollectionTreeRow;
-class EditCollectionSheet;
 class LibraryWindowState;
 class SidebarRow;
 class SidebarTagChip;

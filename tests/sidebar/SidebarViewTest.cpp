@@ -180,12 +180,26 @@ TEST_F(SidebarViewTest, ARowRefusesDropsWithoutACollectionPayload) {
     addCollection(1, "A", std::nullopt, 1);
     addCollection(2, "B", std::nullopt, 2);
     const auto view = makeView();
+    CollectionTreeRow* target = view->treeRows().at(1);
+
     QMimeData text;
     text.setText(R"({"id":1})");
-    QDropEvent dropEvent(QPointF(40, 13), Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view->treeRows().at(1), &dropEvent);
+    QDragEnterEvent enterWithText(QPoint(40, 13), Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enterWithText);
+    EXPECT_FALSE(enterWithText.isAccepted());
+    EXPECT_EQ(target->targetedPosition(), std::nullopt);
+
+    QMimeData broken;
+    broken.setData(app::DraggedCollectionID::mimeType(), R"({"id":"one"})");
+    QDragEnterEvent enter(QPoint(40, 13), Qt::MoveAction, &broken, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_EQ(target->targetedPosition(), CollectionDropPosition::into);
+    QDropEvent dropEvent(QPointF(40, 13), Qt::MoveAction, &broken, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropEvent);
     EXPECT_FALSE(dropEvent.isAccepted());
+    EXPECT_EQ(target->targetedPosition(), std::nullopt);
     EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_EQ(drains, 0);
 }
 
 TEST(CollectionTreeRowTest, GeometryAndTexts) {
