@@ -83,9 +83,10 @@ void CollectionTreeRow::paintEvent(QPaintEvent*) {
         painter.setPen(theme::SystemColors::label(palette()));
         painter.drawText(iconFrame.adjusted(-4, -4, 4, 4), Qt::AlignCenter, *icon);
     } else {
-        SidebarPainting::drawSymbol(
-            painter, iconFrame, QStringLiteral("folder.fill"),
-            m_selected ? Tokens::blue() : SidebarPainting::withOpacity(Tokens::blue(), 0.85), 12);
+        const QColor folderColor =
+            m_selected ? Tokens::blue() : SidebarPainting::withOpacity(Tokens::blue(), 0.85);
+        if (!SidebarPainting::drawSymbol(painter, iconFrame, QStringLiteral("folder.fill"), folderColor, 12))
+            SidebarPainting::drawFolder(painter, iconFrame, folderColor);
     }
 
     const QColor nameColor = m_selected ? Tokens::blue() : theme::SystemColors::label(palette());

@@ -33,16 +33,28 @@ QString themeName(const QString& symbol) {
 
 } // namespace
 
-void drawSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, const QColor& color,
+bool drawSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, const QColor& color,
                 int size) {
     const QIcon icon = QIcon::fromTheme(themeName(symbol));
     const QPixmap pixmap =
         theme::SymbolImage::tinted(icon, size, color, painter.device()->devicePixelRatioF());
     if (pixmap.isNull())
-        return;
+        return false;
     const QSizeF logical = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
     painter.drawPixmap(
         QPointF(frame.center().x() - logical.width() / 2, frame.center().y() - logical.height() / 2), pixmap);
+    return true;
+}
+
+void drawFolder(QPainter& painter, const QRectF& frame, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const QRectF body(frame.left() + 2, frame.top() + 4.5, frame.width() - 4, frame.height() - 8);
+    painter.drawRoundedRect(QRectF(body.left(), body.top() - 1.5, body.width() * 0.45, 3), 1, 1);
+    painter.drawRoundedRect(body, 1.5, 1.5);
+    painter.restore();
 }
 
 void drawChevron(QPainter& painter, const QRectF& frame, bool expanded, const QColor& color) {
