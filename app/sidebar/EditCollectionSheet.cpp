@@ -137,6 +137,8 @@ EditCollectionSheet::EditCollectionSheet(core::LibraryStore& store, DrainRequest
         refresh();
     });
 
+    // The parent choices follow the store while the sheet is open.
+    connect(&m_store, &core::LibraryStore::changed, this, &EditCollectionSheet::buildParentChoices);
     m_editor->load();
     m_name->setText(m_editor->name);
     buildParentChoices();

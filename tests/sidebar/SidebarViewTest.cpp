@@ -285,6 +285,10 @@ TEST_F(SidebarViewTest, EditSheetHidesDescendantsAndSaves) {
         choices.append(sheet->parentPicker()->itemText(i));
     EXPECT_EQ(choices, (QStringList{"— None (top level) —", "Home"}));
 
+    addCollection(4, "Later", std::nullopt, 3); // the choices follow the store
+    EXPECT_EQ(sheet->parentPicker()->count(), 3);
+    EXPECT_EQ(sheet->parentPicker()->itemText(2), "Later");
+
     sheet->parentPicker()->setCurrentIndex(1);
     sheet->toggleIconPicker();
     ASSERT_TRUE(sheet->iconPicker());
