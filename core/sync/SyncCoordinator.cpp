@@ -34,7 +34,14 @@ size_t qHash(const SyncCoordinator::ConflictKey& key, size_t seed) noexcept {
 }
 
 SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* parent)
-    : QObject(parent), m_api(api), m_store(store), m_generation(std::make_shared<quint64>(0)) {}
+    : QObject(parent), m_api(api), m_store(store), m_generation(std::make_shared<quint64>(0)) {
+    // Whoever empties the store (a sign-out path, the settings), a run still going must not
+    // write its leftovers into it.
+    connect(m_store, &LibraryStore::changed, this, [this](const StoreChanges& changes) {
+        if (changes.cleared)
+            stop();
+    });
+}
 
 SyncCoordinator::~SyncCoordinator() {
     // A run still suspended somewhere must not resume into this object.
@@ -139,6 +146,7 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
     try {
         ChangePull pull(*m_api, *m_store, session);
         co_await pull.run();
+        session.check();
         setLastPullAt(QDateTime::currentDateTime());
     } catch (const SyncSessionEnded&) {
         co_return; // abandoned: this object may be gone, and the store is someone else's now
@@ -174,6 +182,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         } catch (const SyncSessionEnded&) {
             co_return; // abandoned: this object may be gone, and the store is someone else's now
         }
+        if (!session.isCurrent())
+            co_return;
         try {
             applyOutcome(op, outcome);
         } catch (...) {

@@ -71,6 +71,7 @@ public:
 
     // Abandons a running pull or drain: each stops at its next resumption without touching the
     // store or this object's state again. The flags drop at once, so new runs may start.
+    // Also happens whenever the store is cleared.
     void stop();
     // Sign-out: stop(), forget the in-memory state and empty the store (cache, outbox, feed
     // position, owner). Returns false, with the store's error text, when the store could not

@@ -36,6 +36,26 @@ TEST_F(SyncSignOutTest, PullInterruptedBySignOutWritesNothingMore) {
     EXPECT_FALSE(sync->lastPullAt().isValid());
 }
 
+// The sign-out paths that only empty the store stop the running runs just as well.
+TEST_F(SyncSignOutTest, ClearingTheStoreStopsRunningRuns) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    for (int i = 0; i < 250; ++i)
+        addPrompt(QStringLiteral("Prompt %1").arg(i));
+    api->beforeFeedRequest = [&](int n) {
+        if (n == 2)
+            store->clear();
+    };
+    pull();
+    EXPECT_TRUE(storeIsEmpty());
+    EXPECT_FALSE(sync->isPulling());
+
+    enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited"}});
+    api->afterRequest = [&](const QString&) { store->clear(); };
+    drain();
+    EXPECT_TRUE(storeIsEmpty());
+    EXPECT_FALSE(sync->isDraining());
+}
+
 TEST_F(SyncSignOutTest, PullSignedOutBeforeItsFirstAnswerWritesNothing) {
     addPrompt(QStringLiteral("Prompt"));
     QCoro::Task<> running = sync->pullDeltas();
