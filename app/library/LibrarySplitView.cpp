@@ -6,6 +6,8 @@
 #include "app/library/LibraryWindowController.h"
 #include "app/library/LibraryWindowState.h"
 #include "app/library/PromptListView.h"
+#include "app/library/SyncLibraryBackend.h"
+#include "core/sync/SyncCoordinator.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -49,8 +51,25 @@ const QList<LibrarySheet>& allSheets() {
 
 } // namespace
 
+namespace {
+
+LibraryBackend* backendFor(const LibraryServices& services, QObject* owner) {
+    if (services.backend)
+        return services.backend;
+    return new SyncLibraryBackend(services.sync, services.auth, owner);
+}
+
+core::LibraryStore* storeFor(const LibraryServices& services) {
+    if (services.store)
+        return services.store;
+    return services.sync ? services.sync->store() : nullptr;
+}
+
+} // namespace
+
 LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* parent)
-    : QWidget(parent), m_controller(new LibraryWindowController(services.store, services.backend, this)),
+    : QWidget(parent),
+      m_controller(new LibraryWindowController(storeFor(services), backendFor(services, this), this)),
       m_splitter(new QSplitter(Qt::Horizontal, this)) {
     setObjectName(QStringLiteral("LibrarySplitView"));
     auto* layout = new QVBoxLayout(this);
@@ -116,7 +135,11 @@ QWidget* LibrarySplitView::buildSidebar() {
         state.setSection(LibrarySection::prompts);
         state.setSelectedScope(LibraryScopes::allCases().at(row));
     });
-    connect(signOut, &QPushButton::clicked, this, [this] { m_controller->signOut(); });
+    // Queued: signing out replaces this whole window, which must not happen inside the click.
+    connect(signOut, &QPushButton::clicked, m_controller, [this] {
+        QMetaObject::invokeMethod(
+            m_controller, [c = m_controller] { c->signOut(); }, Qt::QueuedConnection);
+    });
     return sidebar;
 }
 

@@ -8,8 +8,10 @@ class QStackedWidget;
 class QLabel;
 
 namespace cadrel::core {
+class AuthService;
 class LibraryStore;
-}
+class SyncCoordinator;
+} // namespace cadrel::core
 
 namespace cadrel::app {
 
@@ -18,9 +20,13 @@ class LibraryPlaceholderView;
 class LibraryWindowController;
 class PromptListView;
 
-// The services the library window works with. The store and the backend must outlive the window.
+// The services the library window works with; all of them outlive the window.
 struct LibraryServices {
+    core::SyncCoordinator* sync = nullptr;
+    core::AuthService* auth = nullptr;
+    // The sync engine's store when not given.
     core::LibraryStore* store = nullptr;
+    // Stands in for the sync engine and session when given (tests).
     LibraryBackend* backend = nullptr;
 };
 

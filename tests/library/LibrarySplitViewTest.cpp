@@ -31,7 +31,8 @@ using app::LibrarySplitView;
 class LibrarySplitViewTest : public LibraryFixture {
 protected:
     void open() {
-        view = std::make_unique<LibrarySplitView>(app::LibraryServices{m_store.get(), &backend});
+        view = std::make_unique<LibrarySplitView>(
+            app::LibraryServices{nullptr, nullptr, m_store.get(), &backend});
         view->resize(1100, 700);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
