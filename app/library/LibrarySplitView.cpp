@@ -1,7 +1,7 @@
 #include "app/library/LibrarySplitView.h"
 
 #include "app/library/LibraryBackend.h"
-#include "app/library/LibraryPlaceholderView.h"
+#include "app/library/LibraryPanePlaceholder.h"
 #include "app/library/LibraryScope.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/LibraryWindowState.h"
@@ -81,14 +81,14 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     m_content = new QStackedWidget(m_splitter);
     m_promptList = new PromptListView(m_controller, m_content);
     m_promptList->setMinimumWidth(320);
-    m_stitchesList = new LibraryPlaceholderView(QStringLiteral("Stitches"), QString(), m_content);
-    m_playgroundEditor = new LibraryPlaceholderView(QStringLiteral("Playground"), QString(), m_content);
+    m_stitchesList = new LibraryPanePlaceholder(QStringLiteral("Stitches"), QString(), m_content);
+    m_playgroundEditor = new LibraryPanePlaceholder(QStringLiteral("Playground"), QString(), m_content);
     m_content->addWidget(m_promptList);
     m_content->addWidget(m_stitchesList);
     m_content->addWidget(m_playgroundEditor);
     m_splitter->addWidget(m_content);
 
-    m_detail = new LibraryPlaceholderView(QString(), QString(), m_splitter);
+    m_detail = new LibraryPanePlaceholder(QString(), QString(), m_splitter);
     m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 2);
@@ -221,7 +221,7 @@ void LibrarySplitView::presentSheets() {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(sheetTitle(sheet));
         auto* v = new QVBoxLayout(dialog);
-        v->addWidget(new LibraryPlaceholderView(sheetTitle(sheet), QString(), dialog));
+        v->addWidget(new LibraryPanePlaceholder(sheetTitle(sheet), QString(), dialog));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
         connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
         v->addWidget(buttons);

@@ -16,7 +16,7 @@ class SyncCoordinator;
 namespace cadrel::app {
 
 class LibraryBackend;
-class LibraryPlaceholderView;
+class LibraryPanePlaceholder;
 class LibraryWindowController;
 class PromptListView;
 
@@ -43,7 +43,7 @@ public:
     PromptListView* promptList() const { return m_promptList; }
     QListWidget* scopeList() const { return m_scopes; }
     // What the detail column shows now (a placeholder until the detail view and editor exist).
-    LibraryPlaceholderView* detail() const { return m_detail; }
+    LibraryPanePlaceholder* detail() const { return m_detail; }
     QLabel* toast() const { return m_toast; }
 
 protected:
@@ -60,9 +60,9 @@ private:
     QListWidget* m_scopes = nullptr;
     QStackedWidget* m_content = nullptr;
     PromptListView* m_promptList = nullptr;
-    LibraryPlaceholderView* m_stitchesList = nullptr;
-    LibraryPlaceholderView* m_playgroundEditor = nullptr;
-    LibraryPlaceholderView* m_detail = nullptr;
+    LibraryPanePlaceholder* m_stitchesList = nullptr;
+    LibraryPanePlaceholder* m_playgroundEditor = nullptr;
+    LibraryPanePlaceholder* m_detail = nullptr;
     QLabel* m_toast = nullptr;
     bool m_pulledOnAppear = false;
 };

@@ -3,7 +3,7 @@
 
 #include "app/library/BulkActionBar.h"
 #include "app/library/LibraryEmptyStateView.h"
-#include "app/library/LibraryPlaceholderView.h"
+#include "app/library/LibraryPanePlaceholder.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptFilterPopover.h"
