@@ -24,7 +24,9 @@ constexpr std::array<Info, 8> kInfo{{
     {OutputType::mixed, "mixed", "Mixed", u"\u26A1", "square.stack.3d.up"},
 }};
 
-const Info& info(OutputType type) { return kInfo[static_cast<size_t>(type)]; }
+const Info& info(OutputType type) {
+    return kInfo[static_cast<size_t>(type)];
+}
 
 } // namespace
 
@@ -46,10 +48,18 @@ std::optional<OutputType> fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-QString rawValue(OutputType type) { return QString::fromLatin1(info(type).raw); }
-QString label(OutputType type) { return QString::fromLatin1(info(type).label); }
-QString emoji(OutputType type) { return QString::fromUtf16(info(type).emoji); }
-QString sfSymbol(OutputType type) { return QString::fromLatin1(info(type).symbol); }
+QString rawValue(OutputType type) {
+    return QString::fromLatin1(info(type).raw);
+}
+QString label(OutputType type) {
+    return QString::fromLatin1(info(type).label);
+}
+QString emoji(OutputType type) {
+    return QString::fromUtf16(info(type).emoji);
+}
+QString sfSymbol(OutputType type) {
+    return QString::fromLatin1(info(type).symbol);
+}
 
 std::optional<OutputType> decode(const QJsonValue& value) {
     if (!value.isString())

@@ -19,14 +19,18 @@ const QList<OutputType>& allCases();
 std::optional<OutputType> fromRawValue(const QString& raw);
 
 QString rawValue(OutputType type);
-inline QString id(OutputType type) { return rawValue(type); }
+inline QString id(OutputType type) {
+    return rawValue(type);
+}
 QString label(OutputType type);
 QString emoji(OutputType type);
 QString sfSymbol(OutputType type);
 
 // Strict JSON decoding: a JSON string equal to a raw value, nothing else.
 std::optional<OutputType> decode(const QJsonValue& value);
-inline QJsonValue encode(OutputType type) { return rawValue(type); }
+inline QJsonValue encode(OutputType type) {
+    return rawValue(type);
+}
 
 } // namespace OutputTypes
 } // namespace cadrel::core

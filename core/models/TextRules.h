@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace cadrel::core {
+
+// The text rules every record follows: a "character" is a user-perceived character (an extended
+// grapheme cluster), and names compare equal when they are canonically equivalent.
+namespace TextRules {
+
+// Removes tabs and Unicode space separators (category Zs) at both ends; line breaks stay.
+QString trimHorizontal(const QString& text);
+bool isHorizontalBlank(const QString& text);
+
+// The first `count` grapheme clusters of `text` (fewer when it is shorter).
+QString leadingCharacters(const QString& text, int count);
+qsizetype characterCount(const QString& text);
+
+// The key under which canonically equivalent strings meet (Unicode normalisation form C).
+QString canonical(const QString& text);
+bool canonicallyEqual(const QString& a, const QString& b);
+
+} // namespace TextRules
+} // namespace cadrel::core
