@@ -4,9 +4,9 @@
 
 namespace cadrel::test {
 
-// A desktop whose colour scheme the test sets.
+// A desktop whose colour scheme the test sets. (No Q_OBJECT: it adds no signals, so other test
+// programs can include it without its moc.)
 class FakeColorSchemeSource : public theme::ColorSchemeSource {
-    Q_OBJECT
 public:
     using ColorSchemeSource::ColorSchemeSource;
 
