@@ -1,6 +1,7 @@
 #include "core/models/PromptCollection.h"
 
 #include "core/models/JsonCoding.h"
+#include "core/models/TextRules.h"
 
 namespace cadrel::core {
 
@@ -37,6 +38,13 @@ QJsonObject PromptCollection::toJson() const {
     putOptional(o, "deletedAt", deletedAt);
     putOptional(o, "content_updated_at", contentUpdatedAt);
     return o;
+}
+
+bool PromptCollection::equals(const PromptCollection& other) const {
+    const bool sameIcon = icon.has_value() == other.icon.has_value() &&
+                          (!icon || TextRules::canonicallyEqual(*icon, *other.icon));
+    return id == other.id && TextRules::canonicallyEqual(name, other.name) && sameIcon &&
+           parentId == other.parentId && sortOrder == other.sortOrder && promptCount == other.promptCount;
 }
 
 QString PromptCollection::displayIcon() const {

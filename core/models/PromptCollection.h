@@ -29,10 +29,9 @@ struct PromptCollection {
     // The icon when there is one (even empty), else the folder emoji.
     QString displayIcon() const;
 
-    friend bool operator==(const PromptCollection& a, const PromptCollection& b) {
-        return a.id == b.id && a.name == b.name && a.icon == b.icon && a.parentId == b.parentId &&
-               a.sortOrder == b.sortOrder && a.promptCount == b.promptCount;
-    }
+    // Names and icons compare up to canonical equivalence.
+    friend bool operator==(const PromptCollection& a, const PromptCollection& b) { return a.equals(b); }
+    bool equals(const PromptCollection& other) const;
 };
 
 inline size_t qHash(const PromptCollection& collection, size_t seed = 0) {

@@ -1,4 +1,5 @@
 #include "core/models/AnyCodable.h"
+#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
 
 #include <QJsonArray>
@@ -99,6 +100,21 @@ TEST(AnyCodable, ValueOfNoJsonKindEncodesAsNull) {
     // An unsupported value nested inside a list becomes null in its place.
     const AnyCodable nested(QVariantList{1, QVariant(QUrl("x")), QStringLiteral("s")});
     EXPECT_EQ(compact(nested.toJson()), R"([1,null,"s"])");
+}
+
+TEST(AnyCodable, WholeNumbersWrittenWithAFractionReadAsIntegers) {
+    // Qt's JSON reader keeps no trace of how a number was written: a whole number that fits in
+    // 64 bits is an integer whether it was written 3, 3.0 or 3e0.
+    for (const char* text : {"3.0", "3e0", "0.0", "-0.0", "1e3"})
+        EXPECT_EQ(AnyCodable::decode(json(text)).kind(), Kind::integer) << text;
+    EXPECT_EQ(AnyCodable::decode(json("1e3")).toInteger(), 1000);
+}
+
+TEST(AnyCodable, DeeplyNestedValuesDecodeAndEncode) {
+    const int depth = 1000;
+    const QByteArray text = QByteArray(depth, '[') + "1" + QByteArray(depth, ']');
+    const AnyCodable box = AnyCodable::decode(json(text));
+    EXPECT_EQ(compact(box.toJson()), text);
 }
 
 TEST(AnyCodable, UndefinedReadsAsNull) {

@@ -1,4 +1,5 @@
 #include "core/models/OutputType.h"
+#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "core/models/PromptCollection.h"
 #include "core/models/JsonCoding.h"
+#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
 
 #include <QSet>
@@ -96,6 +97,20 @@ TEST(PromptCollection, EqualityIgnoresShareAndTimestamps) {
         EXPECT_NE(a, c) << other;
         EXPECT_EQ(qHash(a), qHash(c)) << other;
     }
+}
+
+TEST(PromptCollection, CanonicallyEquivalentNamesAreEqual) {
+    PromptCollection a = decoded(R"({"id":1,"name":"x"})");
+    PromptCollection b = a;
+    a.name = QString::fromUtf16(u"Caf\u00E9");
+    b.name = QString::fromUtf16(u"Cafe\u0301");
+    EXPECT_EQ(a, b);
+    b.name = "Cafe";
+    EXPECT_NE(a, b);
+    a.icon = QString::fromUtf16(u"\u00C5");
+    b = a;
+    b.icon = QString::fromUtf16(u"A\u030A");
+    EXPECT_EQ(a, b);
 }
 
 TEST(PromptCollection, ListFailsAsAWhole) {

@@ -1,5 +1,6 @@
 #include "core/models/PromptParsing.h"
 
+#include "tests/models/QtPrinters.h"
 #include <gtest/gtest.h>
 
 using namespace cadrel::core;
@@ -51,8 +52,8 @@ TEST(PromptParsing, VariableNamesAreDistinctInFirstSeenOrder) {
 
 TEST(PromptParsing, Substitution) {
     const QHash<QString, QString> values = {
-        {"name", "Ada"},   {"blank", "  \t"}, {"spaced", " x "},
-        {"newline", "\n"}, {"empty", ""},     {"unused", "zzz"},
+        {"name", "Ada"}, {"blank", "  \t"}, {"spaced", " x "},      {"newline", "\n"},
+        {"empty", ""},   {"unused", "zzz"}, {"nested", "{{name}}"},
     };
     struct Case {
         QString input;
@@ -72,6 +73,8 @@ TEST(PromptParsing, Substitution) {
         {"{{   }}", "{{}}"},
         {"{{{name}}}", "{{{name}}}"},
         {"{{Name}}", "{{Name}}"},
+        // Values are inserted once; placeholders inside a value are not filled again.
+        {"{{nested}} {{name}}", "{{name}} Ada"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PromptParsing::substitute(c.input, values), c.expected) << c.input.toStdString();

@@ -1,5 +1,6 @@
 #include "core/models/Prompt.h"
 #include "core/models/JsonCoding.h"
+#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
 
 #include <QJsonArray>

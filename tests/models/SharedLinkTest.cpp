@@ -1,6 +1,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/SharedCollectionResponse.h"
 #include "core/models/SharedPromptMetadata.h"
+#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "core/models/SyncDelta.h"
 #include "core/models/SyncKind.h"
+#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
 
 #include <gtest/gtest.h>

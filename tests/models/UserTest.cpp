@@ -1,5 +1,6 @@
 #include "core/models/User.h"
 #include "core/models/MeResponse.h"
+#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
 
 #include <gtest/gtest.h>
