@@ -1,10 +1,39 @@
 #include "core/store/CachedCollection.h"
 
+#include "core/models/PromptCollection.h"
 #include "core/store/SqlValues.h"
 
+#include <QJsonObject>
 #include <QSqlQuery>
 
 namespace cadrel::core {
+
+void CachedCollection::apply(const PromptCollection& record) {
+    setName(record.name);
+    setIcon(record.icon);
+    setParentId(record.parentId);
+    setSortOrder(record.sortOrder);
+    setPromptCount(record.promptCount);
+    setShareToken(record.shareToken);
+    setDeletedAt(record.deletedAt);
+    setContentUpdatedAt(record.contentUpdatedAt);
+}
+
+std::optional<PromptCollection> CachedCollection::toAPI() const {
+    const Attributes& a = m_attributes;
+    QJsonObject o{{"id", a.id}, {"name", a.name}, {"sortOrder", a.sortOrder}, {"promptCount", a.promptCount}};
+    const auto put = [&o](const char* key, const auto& value) {
+        if (value)
+            o.insert(QLatin1String(key), *value);
+    };
+    put("icon", a.icon);
+    put("parentId", a.parentId);
+    put("shareToken", a.shareToken);
+    put("createdAt", a.createdAt);
+    put("deletedAt", a.deletedAt);
+    put("content_updated_at", a.contentUpdatedAt);
+    return PromptCollection::fromJson(o);
+}
 
 const EntitySchema& CachedCollection::schema() {
     static const EntitySchema schema{QStringLiteral("CachedCollection"),

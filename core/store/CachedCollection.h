@@ -16,6 +16,7 @@ namespace cadrel::core {
 
 template <typename E>
 class EntityTable;
+struct PromptCollection;
 
 // The store's copy of a collection, with when it was created here and its sync state.
 class CachedCollection final : public StoreEntity {
@@ -69,6 +70,11 @@ public:
     void setSyncState(SyncState state) { setSyncStateRaw(SyncStates::rawValue(state)); }
     // An empty deletion stamp counts as deleted.
     bool isSoftDeleted() const { return m_attributes.deletedAt.has_value(); }
+
+    // Takes a service record over; id, createdAt and the local attributes stay as they are.
+    void apply(const PromptCollection& record);
+    // The service record rebuilt from the attributes; absent when it does not decode.
+    std::optional<PromptCollection> toAPI() const;
 
     Key key() const { return m_attributes.id; }
     const Attributes& attributes() const { return m_attributes; }

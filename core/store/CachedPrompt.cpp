@@ -1,8 +1,12 @@
 #include "core/store/CachedPrompt.h"
 
+#include "core/models/Prompt.h"
+#include "core/models/PromptParsing.h"
 #include "core/store/JsonText.h"
 #include "core/store/SqlValues.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSqlQuery>
 
 namespace cadrel::core {
@@ -14,6 +18,70 @@ OutputType CachedPrompt::outputType() const {
 QStringList CachedPrompt::tags() const { return JsonText::readStringArray(m_attributes.tagsJSON); }
 
 void CachedPrompt::setTags(const QStringList& tags) { setTagsJSON(JsonText::writeStringArray(tags)); }
+
+void CachedPrompt::recomputeHasVariables() {
+    setHasVariables(!PromptParsing::variableNames(m_attributes.promptText).isEmpty());
+}
+
+void CachedPrompt::apply(const Prompt& record) {
+    setTitle(record.title);
+    setPromptDescription(record.description);
+    setPromptText(record.promptText);
+    setHasVariables(!PromptParsing::variableNames(record.promptText).isEmpty());
+    setOutputType(record.outputType);
+    setOutputJSON(record.output ? std::optional(JsonText::writeValue(record.output->toJson())) : std::nullopt);
+    setTags(record.tags);
+    setModel(record.model);
+    setFavorite(record.favorite);
+    setNsfw(record.nsfw);
+    setIsDraft(record.isDraft);
+    setPinned(record.pinned);
+    setArchived(record.archived);
+    setShareToken(record.shareToken);
+    setSharePasswordProtected(record.sharePasswordProtected.value_or(false));
+    setCopyCount(record.copyCount);
+    setVersionCount(record.versionCount);
+    setSourceUrl(record.sourceUrl);
+    setUpdatedAt(record.updatedAt);
+    setDeletedAt(record.deletedAt);
+    setContentUpdatedAt(record.contentUpdatedAt);
+}
+
+std::optional<Prompt> CachedPrompt::toAPIPrompt() const {
+    const Attributes& a = m_attributes;
+    // Flags travel as 0/1 numbers; the record's decoding reads them back tolerantly.
+    const auto flag = [](bool value) { return value ? 1 : 0; };
+    QJsonObject o{{"id", a.id},
+                  {"title", a.title},
+                  {"prompt", a.promptText},
+                  {"outputType", a.outputTypeRaw},
+                  {"tags", QJsonArray::fromStringList(tags())},
+                  {"favorite", flag(a.favorite)},
+                  {"nsfw", flag(a.nsfw)},
+                  {"isDraft", flag(a.isDraft)},
+                  {"pinned", flag(a.pinned)},
+                  {"archived", flag(a.archived)},
+                  {"copyCount", a.copyCount},
+                  {"createdAt", a.createdAt}};
+    const auto put = [&o](const char* key, const auto& value) {
+        if (value)
+            o.insert(QLatin1String(key), *value);
+    };
+    put("uuid", a.uuid);
+    put("description", a.promptDescription);
+    if (a.outputJSON)
+        put("output", JsonText::readValue(*a.outputJSON));
+    put("model", a.model);
+    put("shareToken", a.shareToken);
+    if (a.sharePasswordProtected)
+        o.insert("sharePasswordProtected", true);
+    put("versionCount", a.versionCount);
+    put("sourceUrl", a.sourceUrl);
+    put("updatedAt", a.updatedAt);
+    put("deletedAt", a.deletedAt);
+    put("content_updated_at", a.contentUpdatedAt);
+    return Prompt::fromJson(o);
+}
 
 const EntitySchema& CachedPrompt::schema() {
     static const EntitySchema schema{QStringLiteral("CachedPrompt"),

@@ -18,6 +18,7 @@ namespace cadrel::core {
 
 template <typename E>
 class EntityTable;
+struct Prompt;
 
 // The store's copy of a prompt, with four local fields: when it last changed here, when it was
 // last used, whether its text has {{variable}} placeholders, and its sync state.
@@ -123,6 +124,13 @@ public:
     void setSyncState(SyncState state) { setSyncStateRaw(SyncStates::rawValue(state)); }
     // An empty deletion stamp counts as deleted.
     bool isSoftDeleted() const { return m_attributes.deletedAt.has_value(); }
+
+    // Sets hasVariables from the current promptText.
+    void recomputeHasVariables();
+    // Takes a service record over; id, uuid, createdAt and the local attributes stay as they are.
+    void apply(const Prompt& record);
+    // The service record rebuilt from the attributes; absent when it does not decode.
+    std::optional<Prompt> toAPIPrompt() const;
 
     Key key() const { return m_attributes.id; }
     const Attributes& attributes() const { return m_attributes; }

@@ -37,4 +37,18 @@ QJsonObject readObject(const QString& text) {
     return doc.object();
 }
 
+QString writeValue(const QJsonValue& value) {
+    // QJsonDocument holds only arrays and objects: write a one-element array and unwrap it.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+std::optional<QJsonValue> readValue(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + text.toUtf8() + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().first();
+}
+
 } // namespace cadrel::core::JsonText

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The JSON text kept in entity attributes (tag lists, operation payloads). Writing is compact;
 // reading never fails: unreadable text reads as empty.
@@ -14,5 +17,9 @@ QStringList readStringArray(const QString& text);
 
 QString writeObject(const QJsonObject& object);
 QJsonObject readObject(const QString& text);
+
+// Any JSON value, a bare string, number, boolean or null included.
+QString writeValue(const QJsonValue& value);
+std::optional<QJsonValue> readValue(const QString& text);
 
 } // namespace cadrel::core::JsonText

@@ -1,6 +1,10 @@
 #include "core/store/LibraryStore.h"
 
+#include "core/models/Prompt.h"
+#include "core/models/PromptCollection.h"
+#include "core/models/PromptParsing.h"
 #include "core/store/EntityTable.h"
+#include "core/store/JsonText.h"
 #include "core/store/StoreError.h"
 
 #include <QAtomicInteger>
@@ -61,6 +65,55 @@ template <typename T, typename Less>
 QList<std::shared_ptr<T>> sortedStable(QList<std::shared_ptr<T>> list, Less less) {
     std::stable_sort(list.begin(), list.end(), less);
     return list;
+}
+
+CachedPromptPtr newCachedPrompt(const Prompt& r) {
+    CachedPrompt::Attributes a;
+    a.id = r.id;
+    a.uuid = r.uuid;
+    a.title = r.title;
+    a.promptDescription = r.description;
+    a.promptText = r.promptText;
+    a.outputTypeRaw = OutputTypes::rawValue(r.outputType);
+    if (r.output)
+        a.outputJSON = JsonText::writeValue(r.output->toJson());
+    a.tagsJSON = JsonText::writeStringArray(r.tags);
+    a.model = r.model;
+    a.favorite = r.favorite;
+    a.nsfw = r.nsfw;
+    a.isDraft = r.isDraft;
+    a.pinned = r.pinned;
+    a.archived = r.archived;
+    a.shareToken = r.shareToken;
+    a.sharePasswordProtected = r.sharePasswordProtected.value_or(false);
+    a.copyCount = r.copyCount;
+    a.versionCount = r.versionCount;
+    a.sourceUrl = r.sourceUrl;
+    a.createdAt = r.createdAt;
+    a.updatedAt = r.updatedAt;
+    a.deletedAt = r.deletedAt;
+    a.contentUpdatedAt = r.contentUpdatedAt;
+    a.localModifiedAt = QDateTime::currentDateTimeUtc();
+    a.hasVariables = !PromptParsing::variableNames(r.promptText).isEmpty();
+    a.syncStateRaw = SyncStates::rawValue(SyncState::synced);
+    return std::make_shared<CachedPrompt>(std::move(a));
+}
+
+CachedCollectionPtr newCachedCollection(const PromptCollection& r) {
+    CachedCollection::Attributes a;
+    a.id = r.id;
+    a.name = r.name;
+    a.icon = r.icon;
+    a.parentId = r.parentId;
+    a.sortOrder = r.sortOrder;
+    a.promptCount = r.promptCount;
+    a.shareToken = r.shareToken;
+    a.createdAt = r.createdAt;
+    a.deletedAt = r.deletedAt;
+    a.contentUpdatedAt = r.contentUpdatedAt;
+    a.localModifiedAt = QDateTime::currentDateTimeUtc();
+    a.syncStateRaw = SyncStates::rawValue(SyncState::synced);
+    return std::make_shared<CachedCollection>(std::move(a));
 }
 
 } // namespace
@@ -181,6 +234,26 @@ CachedPromptPtr LibraryStore::prompt(qint64 id) { return d->prompts.find(id); }
 CachedCollectionPtr LibraryStore::collection(qint64 id) { return d->collections.find(id); }
 
 QList<LocalDraftPtr> LibraryStore::allDrafts() { return d->drafts.all(); }
+
+void LibraryStore::upsertFromServer(const Prompt& record) {
+    if (const CachedPromptPtr cached = d->prompts.find(record.id)) {
+        cached->apply(record);
+        cached->setSyncState(SyncState::synced);
+    } else {
+        d->prompts.insert(newCachedPrompt(record));
+    }
+    saveUnlessBatched();
+}
+
+void LibraryStore::upsertFromServer(const PromptCollection& record) {
+    if (const CachedCollectionPtr cached = d->collections.find(record.id)) {
+        cached->apply(record);
+        cached->setSyncState(SyncState::synced);
+    } else {
+        d->collections.insert(newCachedCollection(record));
+    }
+    saveUnlessBatched();
+}
 
 void LibraryStore::touchLastUsed(qint64 promptId, const QDateTime& at) {
     const CachedPromptPtr prompt = d->prompts.find(promptId);

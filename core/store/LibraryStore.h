@@ -19,6 +19,9 @@
 
 namespace cadrel::core {
 
+struct Prompt;
+struct PromptCollection;
+
 // The library's local store: one SQLite file (or memory) holding cached prompts and collections,
 // local drafts, the outbox of write operations and key/value metadata.
 //
@@ -57,6 +60,10 @@ public:
     CachedCollectionPtr collection(qint64 id);
     QList<LocalDraftPtr> allDrafts();
 
+    // Updates the cached object with the record's id (or inserts a new one) and marks it synced.
+    void upsertFromServer(const Prompt& record);
+    void upsertFromServer(const PromptCollection& record);
+    // Nothing happens (and nothing is saved) when no prompt has the id.
     void touchLastUsed(qint64 promptId, const QDateTime& at);
     void hardDeletePrompt(qint64 id);
     void hardDeleteCollection(qint64 id);
