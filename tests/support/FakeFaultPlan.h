@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <random>
+
+namespace cadrel::test {
+
+// Rates (0..1) of a seeded random fault mode. The same seed gives the same faults for the same
+// sequence of requests. `maxFaults` bounds how many requests are disturbed in total.
+struct FakeRandomFaults {
+    std::uint64_t seed = 1;
+    double errorRate = 0.0; // answer 500, 502 or 503 instead of the endpoint
+    double dropRate = 0.0;  // close the connection without an answer
+    double delayRate = 0.0; // wait before answering normally
+    std::chrono::milliseconds maxDelay{200};
+    int maxFaults = 50;
+};
+
+// What the fake does to one incoming request before routing it.
+struct FakeFault {
+    std::chrono::milliseconds delay{0};
+    bool drop = false;
+    std::optional<int> status;
+    QByteArray body; // sent as application/json with `status`; may be empty
+};
+
+// The queued and random faults; thread-safe, consulted once per received request.
+class FakeFaultPlan {
+public:
+    void failNext(int count, int status, const QByteArray& body);
+    void delayNext(int count, std::chrono::milliseconds delay);
+    void dropNext(int count);
+    void setRandom(const FakeRandomFaults& faults);
+    void clear();
+
+    FakeFault next();
+    int faultsInjected() const;
+
+private:
+    FakeFault randomFault();
+
+    mutable std::mutex mutex_;
+    int failCount_ = 0;
+    int failStatus_ = 500;
+    QByteArray failBody_;
+    int delayCount_ = 0;
+    std::chrono::milliseconds delay_{0};
+    int dropCount_ = 0;
+    std::optional<FakeRandomFaults> random_;
+    std::mt19937_64 engine_;
+    int randomFaults_ = 0;
+    int injected_ = 0;
+};
+
+} // namespace cadrel::test

@@ -1,0 +1,206 @@
+#include "tests/support/FakeService.h"
+
+#include "tests/support/FakeBackend.h"
+#include "tests/support/FakeRoutes.h"
+
+#include <httplib.h>
+
+#include <csignal>
+#include <thread>
+
+namespace cadrel::test {
+
+struct FakeService::Impl {
+    FakeBackend backend;
+    httplib::Server server;
+    std::thread thread;
+};
+
+FakeService::FakeService(quint16 port) : d(std::make_unique<Impl>()) {
+    // Writing to a connection the client already closed must not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const int bound = port == 0 ? d->server.bind_to_any_port("127.0.0.1")
+                                : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0)
+        qFatal("FakeService: cannot listen on 127.0.0.1:%d", int(port));
+    d->backend.port = bound;
+    d->backend.baseUrl = QString("http://127.0.0.1:%1").arg(bound);
+    d->backend.library.setBaseUrl(d->backend.baseUrl);
+    d->server.set_keep_alive_timeout(2);
+    FakeRoutes::install(d->server, d->backend);
+    d->thread = std::thread([impl = d.get()] { impl->server.listen_after_bind(); });
+    while (!d->server.is_running())
+        std::this_thread::yield();
+}
+
+FakeService::~FakeService() {
+    d->backend.traffic.stop();
+    d->server.stop();
+    // Idle keep-alive connections would otherwise hold the worker threads until they time out.
+    FakeTraffic::shutdownConnections(d->backend.port, std::nullopt);
+    d->thread.join();
+}
+
+QUrl FakeService::baseUrl() const {
+    return QUrl(d->backend.baseUrl);
+}
+
+quint16 FakeService::port() const {
+    return static_cast<quint16>(d->backend.port);
+}
+
+qint64 FakeService::addUser(const QString& username, const QString& email, const QString& password,
+                            bool verified) {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.accounts.addUser(username, email, password, verified);
+}
+
+FakeService::Account FakeService::addSignedInUser(const QString& username, const QString& password) {
+    std::lock_guard lock(d->backend.mutex);
+    const qint64 id = d->backend.accounts.addUser(username, username + "@example.com", password, true);
+    return {id, d->backend.accounts.issueToken(id)};
+}
+
+QString FakeService::issueToken(qint64 userId) {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.accounts.issueToken(userId);
+}
+
+void FakeService::revokeToken(const QString& token) {
+    std::lock_guard lock(d->backend.mutex);
+    d->backend.accounts.revokeToken(token);
+}
+
+std::optional<qint64> FakeService::userForToken(const QString& token) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.accounts.userForToken(token);
+}
+
+std::optional<QJsonObject> FakeService::user(qint64 userId) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.accounts.userJson(userId);
+}
+
+std::optional<QString> FakeService::verificationCode(const QString& identifier) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.accounts.verificationCode(identifier);
+}
+
+std::optional<QString> FakeService::passwordResetToken(const QString& email) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.accounts.passwordResetToken(email);
+}
+
+QString FakeService::completeWebSignIn(const QString& state, qint64 userId) {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.accounts.bindWebSignIn(state, userId);
+}
+
+QJsonArray FakeService::prompts(qint64 userId, bool includeDeleted) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.prompts(userId, includeDeleted);
+}
+
+std::optional<QJsonObject> FakeService::prompt(qint64 userId, qint64 promptId) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.prompt(userId, promptId);
+}
+
+QJsonArray FakeService::collections(qint64 userId, bool includeDeleted) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.collections(userId, includeDeleted);
+}
+
+QList<qint64> FakeService::collectionPromptIds(qint64 userId, qint64 collectionId) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.collectionPromptIds(userId, collectionId);
+}
+
+QJsonArray FakeService::versions(qint64 userId, qint64 promptId) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.versions(userId, promptId);
+}
+
+QJsonArray FakeService::stitches(qint64 userId, bool includeDeleted) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.stitches(userId, includeDeleted);
+}
+
+QJsonArray FakeService::templates(qint64 userId) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.templates(userId);
+}
+
+QJsonArray FakeService::changeLog(qint64 userId) const {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.changeLog(userId);
+}
+
+qint64 FakeService::addPrompt(qint64 userId, const QJsonObject& fields) {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.addPrompt(userId, fields);
+}
+
+qint64 FakeService::addCollection(qint64 userId, const QJsonObject& fields) {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.addCollection(userId, fields);
+}
+
+void FakeService::addPromptToCollection(qint64 collectionId, qint64 promptId) {
+    std::lock_guard lock(d->backend.mutex);
+    d->backend.library.addPromptToCollection(collectionId, promptId);
+}
+
+qint64 FakeService::addStitch(qint64 userId, const QString& title, const QList<qint64>& promptIds) {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.addStitch(userId, title, promptIds);
+}
+
+qint64 FakeService::addTemplate(const QJsonObject& fields, std::optional<qint64> ownerId) {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.addTemplate(fields, ownerId);
+}
+
+void FakeService::setNow(const QDateTime& now) {
+    std::lock_guard lock(d->backend.mutex);
+    d->backend.clock.setNow(now);
+}
+
+QList<FakeRequest> FakeService::requests() const {
+    return d->backend.traffic.requests();
+}
+
+int FakeService::requestCount() const {
+    return d->backend.traffic.count();
+}
+
+void FakeService::clearRequests() {
+    d->backend.traffic.clear();
+}
+
+void FakeService::failNext(int count, int status, const QByteArray& body) {
+    d->backend.traffic.faults().failNext(count, status, body);
+}
+
+void FakeService::delayNext(int count, std::chrono::milliseconds delay) {
+    d->backend.traffic.faults().delayNext(count, delay);
+}
+
+void FakeService::dropNext(int count) {
+    d->backend.traffic.faults().dropNext(count);
+}
+
+void FakeService::setRandomFaults(const FakeRandomFaults& faults) {
+    d->backend.traffic.faults().setRandom(faults);
+}
+
+void FakeService::clearFaults() {
+    d->backend.traffic.faults().clear();
+}
+
+int FakeService::faultsInjected() const {
+    return d->backend.traffic.faults().faultsInjected();
+}
+
+} // namespace cadrel::test

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "tests/support/FakeFaultPlan.h"
+#include "tests/support/FakeRequest.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace cadrel::test {
+
+// An in-process stand-in for the maker's web service, served over real HTTP on 127.0.0.1 from a
+// background thread. Tests talk to it through `baseUrl()` and inspect or arrange its state directly;
+// every method is thread-safe (handlers run on the server's threads, tests call from the Qt thread).
+class FakeService {
+public:
+    struct Account {
+        qint64 userId = 0;
+        QString token;
+    };
+
+    // Serves on the given port, or on a free one when `port` is 0. Aborts when it cannot listen.
+    explicit FakeService(quint16 port = 0);
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    QUrl baseUrl() const;
+    quint16 port() const;
+
+    // ---- accounts ----
+    qint64 addUser(const QString& username, const QString& email, const QString& password,
+                   bool verified = true);
+    // A verified user with a valid bearer token, ready for authenticated requests.
+    Account addSignedInUser(const QString& username = "tester", const QString& password = "password123");
+    QString issueToken(qint64 userId);
+    void revokeToken(const QString& token);
+    std::optional<qint64> userForToken(const QString& token) const;
+    std::optional<QJsonObject> user(qint64 userId) const;
+    // The code the service "e-mailed" at registration (or resend), by user name or e-mail.
+    std::optional<QString> verificationCode(const QString& identifier) const;
+    // The token of the last password-reset e-mail for that address.
+    std::optional<QString> passwordResetToken(const QString& email) const;
+    // Binds a started web sign-in (by its state) to a user and returns the one-time code that
+    // "/api/auth/exchange" accepts with that state and the client's nonce.
+    QString completeWebSignIn(const QString& state, qint64 userId);
+
+    // ---- library state, as the service would answer it ----
+    QJsonArray prompts(qint64 userId, bool includeDeleted = true) const;
+    std::optional<QJsonObject> prompt(qint64 userId, qint64 promptId) const;
+    QJsonArray collections(qint64 userId, bool includeDeleted = true) const;
+    QList<qint64> collectionPromptIds(qint64 userId, qint64 collectionId) const;
+    QJsonArray versions(qint64 userId, qint64 promptId) const; // newest first
+    QJsonArray stitches(qint64 userId, bool includeDeleted = true) const;
+    QJsonArray templates(qint64 userId) const;
+    QJsonArray changeLog(qint64 userId) const;
+
+    // ---- seeding (each appends to the user's change log like a request would) ----
+    // `fields` take the keys of the prompt record; "collectionId" also files the prompt.
+    qint64 addPrompt(qint64 userId, const QJsonObject& fields);
+    // `fields`: "name", "icon", "parentId", "sortOrder".
+    qint64 addCollection(qint64 userId, const QJsonObject& fields);
+    void addPromptToCollection(qint64 collectionId, qint64 promptId);
+    qint64 addStitch(qint64 userId, const QString& title, const QList<qint64>& promptIds);
+    // A template for everybody (`ownerId` absent, a system template) or for one user.
+    qint64 addTemplate(const QJsonObject& fields, std::optional<qint64> ownerId = std::nullopt);
+    // Stamps follow `now` (still strictly increasing) instead of the system clock.
+    void setNow(const QDateTime& now);
+
+    // ---- received requests ----
+    QList<FakeRequest> requests() const;
+    int requestCount() const;
+    void clearRequests();
+
+    // ---- fault injection (counted per received request) ----
+    // Answer `status` with `body` (sent as is, possibly empty) instead of the endpoint.
+    void failNext(int count, int status, const QByteArray& body = {});
+    void delayNext(int count, std::chrono::milliseconds delay);
+    // Close the connection without any answer.
+    void dropNext(int count);
+    void setRandomFaults(const FakeRandomFaults& faults);
+    void clearFaults();
+    int faultsInjected() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace cadrel::test

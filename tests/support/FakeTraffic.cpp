@@ -1,0 +1,79 @@
+#include "tests/support/FakeTraffic.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace cadrel::test {
+
+namespace {
+
+int portOf(int fd, bool peer) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    const int result = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
+                            : getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    if (result != 0 || address.ss_family != AF_INET)
+        return -1;
+    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+} // namespace
+
+void FakeTraffic::record(const FakeRequest& request) {
+    std::lock_guard lock(logMutex_);
+    log_.append(request);
+}
+
+QList<FakeRequest> FakeTraffic::requests() const {
+    std::lock_guard lock(logMutex_);
+    return log_;
+}
+
+int FakeTraffic::count() const {
+    std::lock_guard lock(logMutex_);
+    return static_cast<int>(log_.size());
+}
+
+void FakeTraffic::clear() {
+    std::lock_guard lock(logMutex_);
+    log_.clear();
+}
+
+void FakeTraffic::wait(std::chrono::milliseconds delay) {
+    std::unique_lock lock(stopMutex_);
+    stopSignal_.wait_for(lock, delay, [this] { return stopping_; });
+}
+
+void FakeTraffic::stop() {
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+}
+
+// The HTTP server does not expose its connections, so they are found among the process's sockets:
+// an accepted one has the server's port as its own port (the test's client sockets, in the same
+// process, have it as their peer port). Shutting one down makes the client see the connection
+// closed without an answer.
+void FakeTraffic::shutdownConnections(int serverPort, std::optional<int> peerPort) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const int highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
+    for (int fd = 0; fd < highest; ++fd) {
+        struct stat info {};
+        if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode) || portOf(fd, false) != serverPort)
+            continue;
+        const int peer = portOf(fd, true);
+        if (peer < 0 || (peerPort && peer != *peerPort))
+            continue;
+        shutdown(fd, SHUT_RDWR);
+    }
+}
+
+} // namespace cadrel::test
