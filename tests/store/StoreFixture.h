@@ -22,6 +22,9 @@ protected:
         return std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::onDisk(storePath()));
     }
 
+    // Runs SQL on the store file through a connection of its own (to plant failures).
+    void execSql(const QString& sql) const;
+
 private:
     QTemporaryDir m_dir;
 };
