@@ -24,20 +24,25 @@ TEST(FakeServiceFaults, QueuedStatusesApplyToExactlyTheNextRequests) {
     EXPECT_EQ(client.get("/api/auth/me").status, 503);
     EXPECT_EQ(client.get("/api/prompts").status, 200);
 
+    service.answerNext(1, 200, R"({"pinned":"yes"})", {{"Content-Type", "text/plain"}, {"X-Extra", "1"}});
+    const Answer scripted = client.post("/api/prompts/1/pin");
+    EXPECT_EQ(scripted.status, 200);
+    EXPECT_EQ(scripted.body, R"({"pinned":"yes"})");
+
     service.failNext(1, 500);
     const Answer bare = client.post("/api/prompts", QJsonObject{{"title", "t"}});
     EXPECT_EQ(bare.status, 500);
     EXPECT_TRUE(bare.body.isEmpty());
     EXPECT_EQ(service.prompts(account.userId).size(), 0) << "a failed request never reaches the endpoint";
-    EXPECT_EQ(service.faultsInjected(), 3);
+    EXPECT_EQ(service.faultsInjected(), 4);
 
     // Every request is logged, faulted or not, with what the client sent.
     const auto log = service.requests();
-    ASSERT_EQ(log.size(), 4);
-    EXPECT_EQ(log[3].method, "POST");
-    EXPECT_EQ(log[3].path, "/api/prompts");
-    EXPECT_EQ(log[3].header("authorization"), "Bearer " + account.token.toUtf8());
-    EXPECT_EQ(log[3].json().toObject().value("title").toString(), "t");
+    ASSERT_EQ(log.size(), 5);
+    EXPECT_EQ(log[4].method, "POST");
+    EXPECT_EQ(log[4].path, "/api/prompts");
+    EXPECT_EQ(log[4].header("authorization"), "Bearer " + account.token.toUtf8());
+    EXPECT_EQ(log[4].json().toObject().value("title").toString(), "t");
     service.clearRequests();
     EXPECT_EQ(service.requestCount(), 0);
 }

@@ -2,11 +2,13 @@
 
 namespace cadrel::test {
 
-void FakeFaultPlan::failNext(int count, int status, const QByteArray& body) {
+void FakeFaultPlan::answerNext(int count, int status, const QByteArray& body,
+                               const QList<QPair<QByteArray, QByteArray>>& headers) {
     std::lock_guard lock(mutex_);
     failCount_ = count;
     failStatus_ = status;
     failBody_ = body;
+    failHeaders_ = headers;
 }
 
 void FakeFaultPlan::delayNext(int count, std::chrono::milliseconds delay) {
@@ -52,6 +54,7 @@ FakeFault FakeFaultPlan::next() {
         --failCount_;
         fault.status = failStatus_;
         fault.body = failBody_;
+        fault.headers = failHeaders_;
     }
     const bool queued = fault.drop || fault.status || fault.delay.count() > 0;
     if (!queued && random_)

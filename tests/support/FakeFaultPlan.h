@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 
 #include <chrono>
 #include <cstdint>
@@ -27,12 +29,14 @@ struct FakeFault {
     bool drop = false;
     std::optional<int> status;
     QByteArray body; // sent as application/json with `status`; may be empty
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 // The queued and random faults; thread-safe, consulted once per received request.
 class FakeFaultPlan {
 public:
-    void failNext(int count, int status, const QByteArray& body);
+    void answerNext(int count, int status, const QByteArray& body,
+                    const QList<QPair<QByteArray, QByteArray>>& headers);
     void delayNext(int count, std::chrono::milliseconds delay);
     void dropNext(int count);
     void setRandom(const FakeRandomFaults& faults);
@@ -48,6 +52,7 @@ private:
     int failCount_ = 0;
     int failStatus_ = 500;
     QByteArray failBody_;
+    QList<QPair<QByteArray, QByteArray>> failHeaders_;
     int delayCount_ = 0;
     std::chrono::milliseconds delay_{0};
     int dropCount_ = 0;

@@ -51,8 +51,15 @@ bool intercept(FakeBackend& backend, const httplib::Request& req, httplib::Respo
     }
     if (fault.status) {
         res.status = *fault.status;
+        std::string contentType = "application/json";
+        for (const auto& [name, value] : fault.headers) {
+            if (name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+                contentType = value.toStdString();
+            else
+                res.set_header(name.toStdString(), value.toStdString());
+        }
         if (!fault.body.isEmpty())
-            res.set_content(fault.body.toStdString(), "application/json");
+            res.set_content(fault.body.toStdString(), contentType);
         return true;
     }
     return false;
@@ -100,7 +107,7 @@ private:
     static FakeReply handle(FakeBackend& backend, const httplib::Request& req, Auth auth,
                             const Action& action) {
         std::lock_guard lock(backend.mutex);
-        Call call{req, FakeRoutes::describe(req), 0, QString(), QJsonValue()};
+        Call call{req, FakeRoutes::describe(req), 0, QString(), QJsonValue(QJsonValue::Undefined)};
         if (auth == Auth::required) {
             const QByteArray header = call.request.header("Authorization");
             if (!header.startsWith("Bearer "))

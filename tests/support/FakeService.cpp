@@ -162,6 +162,15 @@ qint64 FakeService::addTemplate(const QJsonObject& fields, std::optional<qint64>
     return d->backend.library.addTemplate(fields, ownerId);
 }
 
+QString FakeService::share(qint64 userId, const QString& kind, qint64 id, const QString& password) {
+    std::lock_guard lock(d->backend.mutex);
+    QJsonObject options;
+    if (!password.isEmpty())
+        options.insert("password", password);
+    const FakeReply reply = d->backend.library.share(userId, kind, id, options);
+    return reply.body.toObject().value("shareToken").toString();
+}
+
 void FakeService::setNow(const QDateTime& now) {
     std::lock_guard lock(d->backend.mutex);
     d->backend.clock.setNow(now);
@@ -179,8 +188,9 @@ void FakeService::clearRequests() {
     d->backend.traffic.clear();
 }
 
-void FakeService::failNext(int count, int status, const QByteArray& body) {
-    d->backend.traffic.faults().failNext(count, status, body);
+void FakeService::answerNext(int count, int status, const QByteArray& body,
+                             const QList<QPair<QByteArray, QByteArray>>& headers) {
+    d->backend.traffic.faults().answerNext(count, status, body, headers);
 }
 
 void FakeService::delayNext(int count, std::chrono::milliseconds delay) {

@@ -71,6 +71,9 @@ public:
     qint64 addStitch(qint64 userId, const QString& title, const QList<qint64>& promptIds);
     // A template for everybody (`ownerId` absent, a system template) or for one user.
     qint64 addTemplate(const QJsonObject& fields, std::optional<qint64> ownerId = std::nullopt);
+    // Publishes a prompt or collection (`kind` "prompt" or "collection") through a share link,
+    // protected by `password` when one is given; returns the link's token.
+    QString share(qint64 userId, const QString& kind, qint64 id, const QString& password = {});
     // Stamps follow `now` (still strictly increasing) instead of the system clock.
     void setNow(const QDateTime& now);
 
@@ -80,8 +83,11 @@ public:
     void clearRequests();
 
     // ---- fault injection (counted per received request) ----
-    // Answer `status` with `body` (sent as is, possibly empty) instead of the endpoint.
-    void failNext(int count, int status, const QByteArray& body = {});
+    // Answer `status` (any status, 2xx and 3xx included) with `body` sent as is (possibly empty)
+    // and the extra headers, instead of the endpoint. A later call replaces an earlier one.
+    void answerNext(int count, int status, const QByteArray& body = {},
+                    const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    void failNext(int count, int status, const QByteArray& body = {}) { answerNext(count, status, body); }
     void delayNext(int count, std::chrono::milliseconds delay);
     // Close the connection without any answer.
     void dropNext(int count);

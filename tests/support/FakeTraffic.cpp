@@ -1,12 +1,12 @@
 #include "tests/support/FakeTraffic.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <cstdlib>
 
 namespace cadrel::test {
 
@@ -62,10 +62,15 @@ void FakeTraffic::stop() {
 // process, have it as their peer port). Shutting one down makes the client see the connection
 // closed without an answer.
 void FakeTraffic::shutdownConnections(int serverPort, std::optional<int> peerPort) {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    const int highest = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536));
-    for (int fd = 0; fd < highest; ++fd) {
+    QList<int> fds;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                fds.append(std::atoi(entry->d_name));
+        }
+        closedir(dir);
+    }
+    for (int fd : fds) {
         struct stat info {};
         if (fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode) || portOf(fd, false) != serverPort)
             continue;
