@@ -50,6 +50,13 @@ TEST_F(FakeServiceLibrary, UpdatesCheckTheLastSeenContentStamp) {
     EXPECT_FALSE(stale.object().value("error").toString().isEmpty());
     EXPECT_EQ(service.prompt(account.userId, id)->value("title").toString(), "Second");
 
+    // An edit made elsewhere makes the stamp this client holds stale as well.
+    ASSERT_TRUE(service.updatePrompt(account.userId, id, QJsonObject{{"prompt", "elsewhere"}}).has_value());
+    EXPECT_EQ(
+        client.put(path, QJsonObject{{"title", "Fourth"}}, {{"If-Unmodified-Since", current.toStdString()}})
+            .status,
+        409);
+
     // Without the header the write is unconditional.
     EXPECT_EQ(client.put(path, QJsonObject{{"favorite", true}}).status, 200);
     EXPECT_EQ(client.put("/api/prompts/99999", QJsonObject{{"title", "x"}}).status, 404);
@@ -91,7 +98,7 @@ TEST_F(FakeServiceLibrary, FeedPagesNeverExceedTheLimitAndResumeBySince) {
 
     // The next pull sees only what changed after the since value, deletions and purges included.
     ASSERT_EQ(client.del("/api/prompts/" + std::to_string(ids[1])).status, 200);
-    ASSERT_EQ(client.del("/api/prompts/" + std::to_string(ids[2]) + "/permanent").status, 200);
+    ASSERT_TRUE(service.deletePrompt(account.userId, ids[2], true));
     const Answer later = client.get("/api/sync/changes?" + query("since", nextSince) + "&limit=200");
     ASSERT_EQ(later.status, 200);
     const QJsonArray items = later.object().value("items").toArray();
@@ -115,4 +122,23 @@ TEST_F(FakeServiceLibrary, LiteralRoutesWinOverIdRoutes) {
     EXPECT_EQ(counts.object().value("pinned").toInt(), 1);
     EXPECT_EQ(client.get("/api/prompts/deleted").array().size(), 0);
     EXPECT_EQ(client.get("/api/collections/deleted").status, 200);
+}
+
+// A pull that stopped on a page asks for it again with the same cursor; a record purged meanwhile
+// must come back as purged, or the pull would fail on fetching it for ever.
+TEST_F(FakeServiceLibrary, ARepeatedPageReportsRecordsPurgedSinceItWasFirstServed) {
+    const qint64 first = create("first");
+    const qint64 second = create("second");
+    const Answer page1 = client.get("/api/sync/changes?limit=1");
+    const QString cursor = page1.object().value("cursor").toString();
+    ASSERT_FALSE(cursor.isEmpty());
+    EXPECT_EQ(page1.object().value("items").toArray()[0].toObject().value("id").toInteger(), first);
+
+    ASSERT_EQ(client.del("/api/prompts/" + std::to_string(second) + "/permanent").status, 200);
+    const Answer page2 = client.get("/api/sync/changes?limit=1&" + query("cursor", cursor));
+    ASSERT_EQ(page2.status, 200);
+    const QJsonObject item = page2.object().value("items").toArray()[0].toObject();
+    EXPECT_EQ(item.value("id").toInteger(), second);
+    EXPECT_TRUE(item.value("purged").toBool());
+    EXPECT_TRUE(page2.object().value("cursor").isNull());
 }

@@ -573,11 +573,22 @@ FakeReply FakeLibrary::changes(qint64 userId, const FakeRequest& request) const 
         }
     }
 
-    // The latest change of each record in the window, in the order of those latest changes.
+    // Each record changed in the window once, at the position of its latest change there. Its
+    // flags are those of its latest change overall, so a page asked for again after a purge
+    // reports the purge instead of a record that can no longer be fetched.
     QHash<QPair<QString, qint64>, Change> latest;
+    QHash<QPair<QString, qint64>, Change> current;
     for (const Change& change : log) {
+        current.insert({change.kind, change.id}, change);
         if (change.seq > sinceSeq && change.seq <= uptoSeq)
             latest.insert({change.kind, change.id}, change);
+    }
+    for (auto it = latest.begin(); it != latest.end(); ++it) {
+        const Change& now = current.value(it.key());
+        it->deleted = now.deleted;
+        it->purged = now.purged;
+        it->contentUpdatedAt = now.contentUpdatedAt;
+        it->purgedAt = now.purgedAt;
     }
     QList<Change> window = latest.values();
     std::sort(window.begin(), window.end(), [](const Change& a, const Change& b) { return a.seq < b.seq; });

@@ -142,6 +142,20 @@ qint64 FakeService::addPrompt(qint64 userId, const QJsonObject& fields) {
     return d->backend.library.addPrompt(userId, fields);
 }
 
+std::optional<QJsonObject> FakeService::updatePrompt(qint64 userId, qint64 promptId,
+                                                     const QJsonObject& fields) {
+    std::lock_guard lock(d->backend.mutex);
+    const FakeReply reply = d->backend.library.updatePrompt(userId, promptId, fields, std::nullopt);
+    return reply.status == 200 ? std::optional(reply.body.toObject()) : std::nullopt;
+}
+
+bool FakeService::deletePrompt(qint64 userId, qint64 promptId, bool permanently) {
+    std::lock_guard lock(d->backend.mutex);
+    const FakeReply reply = permanently ? d->backend.library.purgePrompt(userId, promptId)
+                                        : d->backend.library.deletePrompt(userId, promptId);
+    return reply.status == 200;
+}
+
 qint64 FakeService::addCollection(qint64 userId, const QJsonObject& fields) {
     std::lock_guard lock(d->backend.mutex);
     return d->backend.library.addCollection(userId, fields);

@@ -65,6 +65,11 @@ public:
     // ---- seeding (each appends to the user's change log like a request would) ----
     // `fields` take the keys of the prompt record; "collectionId" also files the prompt.
     qint64 addPrompt(qint64 userId, const QJsonObject& fields);
+    // Edits as another device would (new content stamp, a version, a change-log entry); returns
+    // the updated record, or nothing for an unknown prompt or invalid fields.
+    std::optional<QJsonObject> updatePrompt(qint64 userId, qint64 promptId, const QJsonObject& fields);
+    // Moves a prompt to the trash, or removes it for good.
+    bool deletePrompt(qint64 userId, qint64 promptId, bool permanently = false);
     // `fields`: "name", "icon", "parentId", "sortOrder".
     qint64 addCollection(qint64 userId, const QJsonObject& fields);
     void addPromptToCollection(qint64 collectionId, qint64 promptId);
@@ -82,14 +87,17 @@ public:
     int requestCount() const;
     void clearRequests();
 
-    // ---- fault injection (counted per received request) ----
+    // ---- fault injection (counted per received request; the request is still logged) ----
+    // A queued delay comes on top of the other faults; a drop wins over a queued answer; the
+    // random mode applies only to requests that no queued fault touched.
     // Answer `status` (any status, 2xx and 3xx included) with `body` sent as is (possibly empty)
     // and the extra headers, instead of the endpoint. A later call replaces an earlier one.
     void answerNext(int count, int status, const QByteArray& body = {},
                     const QList<QPair<QByteArray, QByteArray>>& headers = {});
     void failNext(int count, int status, const QByteArray& body = {}) { answerNext(count, status, body); }
     void delayNext(int count, std::chrono::milliseconds delay);
-    // Close the connection without any answer.
+    // Close the connection without any answer. Qt sends a request again, once, when its connection
+    // closes before any answer, so one failed QNetworkReply takes dropNext(2).
     void dropNext(int count);
     void setRandomFaults(const FakeRandomFaults& faults);
     void clearFaults();
