@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/APIClientConfig.h"
+#include "core/api/TokenStore.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -38,7 +39,6 @@ struct StitchSummary;
 struct SyncDelta;
 struct Template;
 struct User;
-class TokenStore;
 
 // The one road to the service's REST interface. Lives on the main thread; transfers overlap
 // (every operation is a QCoro::Task that suspends while its transfer runs), and each request reads
