@@ -52,7 +52,11 @@ struct User;
 //     TLS, a redirect to another origin); never an APIError;
 //   - DecodingError (core/api/DecodingError.h): a 2xx answer that does not decode.
 // QCoro carries the exception through co_await; catch std::exception for a user-facing what().
+// (QCoro::waitFor never returns for a task that throws: tests wait with cadrel::test::awaitTask.)
 // The client never retries.
+//
+// The result records are only declared here: callers include the headers of those they use
+// (core/models/Prompt.h, core/api/AuthResponse.h, ...).
 //
 // Session expiry: a 401 answer to a request sent with the token clears the token (memory and
 // keyring) and posts Notifications::authSessionExpired, but only while the client still holds the
