@@ -1,0 +1,72 @@
+#include "app/platform/InstanceRequest.h"
+
+#include "app/platform/SelectionReader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace cadrel::app {
+
+namespace {
+
+const QString linksKey = QStringLiteral("links");
+const QString saveSelectionKey = QStringLiteral("saveSelection");
+const QString selectedTextKey = QStringLiteral("selectedText");
+
+} // namespace
+
+bool InstanceRequest::isAppLink(const QUrl& url) {
+    return url.isValid() && url.scheme().compare(QLatin1String("cadrel"), Qt::CaseInsensitive) == 0;
+}
+
+InstanceRequest InstanceRequest::fromCommandLine(const QStringList& arguments,
+                                                 const SelectionReader& selection) {
+    InstanceRequest request;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String(saveSelectionOption)) {
+            request.saveSelection = true;
+            continue;
+        }
+        const QUrl url(argument, QUrl::StrictMode);
+        if (isAppLink(url))
+            request.links.append(url);
+    }
+    if (request.saveSelection)
+        request.selectedText = selection.selectedText();
+    return request;
+}
+
+QByteArray InstanceRequest::toJson() const {
+    QJsonArray linkArray;
+    for (const QUrl& link : links)
+        linkArray.append(link.toString(QUrl::FullyEncoded));
+    QJsonObject object{{linksKey, linkArray}, {saveSelectionKey, saveSelection}};
+    if (saveSelection)
+        object.insert(selectedTextKey, selectedText);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<InstanceRequest> InstanceRequest::fromJson(const QByteArray& json) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    if (!object.value(linksKey).isArray() || !object.value(saveSelectionKey).isBool())
+        return std::nullopt;
+
+    InstanceRequest request;
+    for (const QJsonValue& value : object.value(linksKey).toArray()) {
+        const QUrl url(value.toString(), QUrl::StrictMode);
+        if (isAppLink(url))
+            request.links.append(url);
+    }
+    request.saveSelection = object.value(saveSelectionKey).toBool();
+    if (request.saveSelection)
+        request.selectedText = object.value(selectedTextKey).toString();
+    return request;
+}
+
+} // namespace cadrel::app

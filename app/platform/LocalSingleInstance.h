@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/platform/SingleInstance.h"
+
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace cadrel::app {
+
+// SingleInstance over a local socket that only its user can open. Both ends check the peer's
+// user id, so a request (which may carry selected text) never crosses to another account.
+// A socket left behind by a crashed instance is detected and replaced.
+class LocalSingleInstance : public SingleInstance {
+    Q_OBJECT
+public:
+    static constexpr int timeoutMs = 5000;
+
+    // The per-user socket: "cadrel-<uid>" in the user's private runtime folder.
+    static QString defaultServerName();
+
+    explicit LocalSingleInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);
+    ~LocalSingleInstance() override;
+
+    QString serverName() const { return m_serverName; }
+
+    Role start() override;
+    QCoro::Task<bool> forward(InstanceRequest request) override;
+
+private:
+    enum class Peer { none, sameUser, otherUser };
+
+    Peer probeRunningInstance() const;
+    bool listen();
+    void serve(QLocalSocket* socket);
+
+    QString m_serverName;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace cadrel::app

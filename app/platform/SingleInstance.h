@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/platform/InstanceRequest.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+namespace cadrel::app {
+
+// Keeps one running instance per user: the first start serves requests, later starts hand
+// theirs to it and exit.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role {
+        primary,   // this process is the running instance and receives requests
+        secondary, // another instance runs; forward() reaches it
+        failed,    // neither could be established
+    };
+
+    using QObject::QObject;
+
+    virtual Role start() = 0;
+    // Hands the request to the running instance; true once it has confirmed receipt.
+    virtual QCoro::Task<bool> forward(InstanceRequest request) = 0;
+
+signals:
+    // Emitted in the running instance for each request another start forwarded.
+    void requestReceived(const cadrel::app::InstanceRequest& request);
+};
+
+} // namespace cadrel::app
