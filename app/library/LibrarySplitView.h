@@ -1,6 +1,11 @@
 #pragma once
 
+#include "app/library/LibrarySheet.h"
+
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QListWidget;
 class QSplitter;
@@ -15,8 +20,12 @@ class SyncCoordinator;
 
 namespace cadrel::app {
 
+class FocusedValues;
 class LibraryBackend;
 class LibraryPanePlaceholder;
+class WindowCoordinator;
+struct FocusedPromptActions;
+struct LibraryWindowActions;
 class LibraryWindowController;
 class PromptListView;
 
@@ -28,6 +37,10 @@ struct LibraryServices {
     core::LibraryStore* store = nullptr;
     // Stands in for the sync engine and session when given (tests).
     LibraryBackend* backend = nullptr;
+    // Where the window publishes its actions for the menu commands (none: not published).
+    FocusedValues* focused = nullptr;
+    // Opens prompt detail windows (none: "Open in New Window" is unavailable).
+    WindowCoordinator* windows = nullptr;
 };
 
 // The signed-in user's main workspace: a sidebar column, the content column (prompt list,
@@ -46,6 +59,11 @@ public:
     LibraryPanePlaceholder* detail() const { return m_detail; }
     QLabel* toast() const { return m_toast; }
 
+    // What the window publishes for the menu commands.
+    LibraryWindowActions windowActions();
+    // Absent unless the selected prompt is in the visible list.
+    std::optional<FocusedPromptActions> promptActions();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -54,8 +72,12 @@ private:
     void refresh();
     void refreshDetail();
     void presentSheets();
+    QWidget* sheetContent(LibrarySheet sheet);
+    void publish();
 
+    LibraryServices m_services;
     LibraryWindowController* m_controller;
+    QWidget* m_sidebar = nullptr;
     QSplitter* m_splitter;
     QListWidget* m_scopes = nullptr;
     QStackedWidget* m_content = nullptr;
