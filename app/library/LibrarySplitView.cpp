@@ -1,11 +1,18 @@
 #include "app/library/LibrarySplitView.h"
 
 #include "app/library/LibraryBackend.h"
-#include "app/library/LibraryPlaceholderView.h"
+#include "app/library/LibraryPanePlaceholder.h"
 #include "app/library/LibraryScope.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/LibraryWindowState.h"
 #include "app/library/PromptListView.h"
+#include "app/library/SyncLibraryBackend.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/FocusedValues.h"
+#include "app/shell/KeyboardShortcutsHelpView.h"
+#include "app/shell/WindowCoordinator.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -49,8 +56,25 @@ const QList<LibrarySheet>& allSheets() {
 
 } // namespace
 
+namespace {
+
+LibraryBackend* backendFor(const LibraryServices& services, QObject* owner) {
+    if (services.backend)
+        return services.backend;
+    return new SyncLibraryBackend(services.sync, services.auth, owner);
+}
+
+core::LibraryStore* storeFor(const LibraryServices& services) {
+    if (services.store)
+        return services.store;
+    return services.sync ? services.sync->store() : nullptr;
+}
+
+} // namespace
+
 LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* parent)
-    : QWidget(parent), m_controller(new LibraryWindowController(services.store, services.backend, this)),
+    : QWidget(parent), m_services(services),
+      m_controller(new LibraryWindowController(storeFor(services), backendFor(services, this), this)),
       m_splitter(new QSplitter(Qt::Horizontal, this)) {
     setObjectName(QStringLiteral("LibrarySplitView"));
     auto* layout = new QVBoxLayout(this);
@@ -62,14 +86,14 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     m_content = new QStackedWidget(m_splitter);
     m_promptList = new PromptListView(m_controller, m_content);
     m_promptList->setMinimumWidth(320);
-    m_stitchesList = new LibraryPlaceholderView(QStringLiteral("Stitches"), QString(), m_content);
-    m_playgroundEditor = new LibraryPlaceholderView(QStringLiteral("Playground"), QString(), m_content);
+    m_stitchesList = new LibraryPanePlaceholder(QStringLiteral("Stitches"), QString(), m_content);
+    m_playgroundEditor = new LibraryPanePlaceholder(QStringLiteral("Playground"), QString(), m_content);
     m_content->addWidget(m_promptList);
     m_content->addWidget(m_stitchesList);
     m_content->addWidget(m_playgroundEditor);
     m_splitter->addWidget(m_content);
 
-    m_detail = new LibraryPlaceholderView(QString(), QString(), m_splitter);
+    m_detail = new LibraryPanePlaceholder(QString(), QString(), m_splitter);
     m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 2);
@@ -81,6 +105,13 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
         QStringLiteral("background:rgba(0,0,0,180);color:white;border-radius:8px;padding:6px 12px;"));
     m_toast->hide();
 
+    if (WindowCoordinator* windows = services.windows) {
+        QPointer<WindowCoordinator> guard = windows;
+        m_controller->openPromptWindow = [guard](qint64 id) {
+            if (guard)
+                guard->openPromptDetail(id);
+        };
+    }
     connect(&m_controller->state(), &LibraryWindowState::changed, this, &LibrarySplitView::refresh);
     connect(&m_controller->state(), &LibraryWindowState::visiblePromptsChanged, this,
             &LibrarySplitView::refreshDetail);
@@ -93,6 +124,7 @@ QWidget* LibrarySplitView::buildSidebar() {
     // Stands in for the sidebar (smart lists with counts, collections, tools, tags, account) until
     // it is built: the smart lists and sign-out only.
     auto* sidebar = new QWidget(m_splitter);
+    m_sidebar = sidebar;
     sidebar->setMinimumWidth(220);
     sidebar->setMaximumWidth(280);
     auto* v = new QVBoxLayout(sidebar);
@@ -116,12 +148,17 @@ QWidget* LibrarySplitView::buildSidebar() {
         state.setSection(LibrarySection::prompts);
         state.setSelectedScope(LibraryScopes::allCases().at(row));
     });
-    connect(signOut, &QPushButton::clicked, this, [this] { m_controller->signOut(); });
+    // Queued: signing out replaces this whole window, which must not happen inside the click.
+    connect(signOut, &QPushButton::clicked, m_controller, [this] {
+        QMetaObject::invokeMethod(
+            m_controller, [c = m_controller] { c->signOut(); }, Qt::QueuedConnection);
+    });
     return sidebar;
 }
 
 void LibrarySplitView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    publish();
     if (m_pulledOnAppear)
         return;
     m_pulledOnAppear = true;
@@ -149,6 +186,7 @@ void LibrarySplitView::refresh() {
     }
     refreshDetail();
     presentSheets();
+    publish();
 
     if (const std::optional<QString>& toast = state.importToast(); toast && !toast->isEmpty()) {
         m_toast->setText(*toast);
@@ -188,17 +226,113 @@ void LibrarySplitView::refreshDetail() {
     }
 }
 
+LibraryWindowActions LibrarySplitView::windowActions() {
+    QPointer<LibraryWindowState> state = &m_controller->state();
+    QPointer<QWidget> sidebar = m_sidebar;
+    const auto onState = [state](auto change) {
+        return [state, change] {
+            if (state)
+                change(*state);
+        };
+    };
+    LibraryWindowActions actions;
+    actions.newPrompt = onState([](LibraryWindowState& s) { s.setCreatingNewPrompt(true); });
+    actions.newFromAI =
+        onState([](LibraryWindowState& s) { s.setShowing(LibrarySheet::createWithAI, true); });
+    actions.newFromTemplate =
+        onState([](LibraryWindowState& s) { s.setShowing(LibrarySheet::templatesForCreate, true); });
+    actions.openCommandPalette =
+        onState([](LibraryWindowState& s) { s.setShowing(LibrarySheet::commandPalette, true); });
+    actions.openFilters = onState([](LibraryWindowState& s) { s.setShowingFilterPopover(true); });
+    actions.toggleSidebar = [sidebar] {
+        if (sidebar)
+            sidebar->setVisible(!sidebar->isVisible());
+    };
+    return actions;
+}
+
+std::optional<FocusedPromptActions> LibrarySplitView::promptActions() {
+    const core::CachedPromptPtr prompt = m_controller->state().selectedVisiblePrompt();
+    if (!prompt)
+        return std::nullopt;
+    QPointer<LibraryWindowController> c = m_controller;
+    const auto onPrompt = [c, prompt](void (LibraryWindowController::*action)(const core::CachedPromptPtr&)) {
+        return [c, prompt, action] {
+            if (c)
+                (c->*action)(prompt);
+        };
+    };
+    FocusedPromptActions actions;
+    actions.promptId = prompt->id();
+    actions.favorite = prompt->favorite();
+    actions.pinned = prompt->pinned();
+    actions.archived = prompt->archived();
+    actions.copy = onPrompt(&LibraryWindowController::copyPrompt);
+    actions.fillAndCopy = [c, id = prompt->id()] {
+        if (c)
+            c->state().setSelectedPromptID(id);
+    };
+    actions.toggleFavorite = onPrompt(&LibraryWindowController::toggleFavorite);
+    actions.togglePin = onPrompt(&LibraryWindowController::togglePin);
+    actions.toggleArchive = onPrompt(&LibraryWindowController::toggleArchive);
+    actions.moveToTrash = onPrompt(&LibraryWindowController::moveToTrash);
+    // Sharing and history are offered by the prompt's detail view.
+    actions.share = [] {};
+    actions.showHistory = [] {};
+    actions.openInNewWindow = onPrompt(&LibraryWindowController::openInNewWindow);
+    actions.runInPlayground = onPrompt(&LibraryWindowController::runInPlayground);
+    return actions;
+}
+
+void LibrarySplitView::publish() {
+    if (m_services.focused && isVisible())
+        m_services.focused->publish(window(), windowActions(), promptActions());
+}
+
+QWidget* LibrarySplitView::sheetContent(LibrarySheet sheet) {
+    LibraryWindowController* c = m_controller;
+    if (sheet == LibrarySheet::shortcutsHelp)
+        return new KeyboardShortcutsHelpView(this);
+    if (sheet == LibrarySheet::commandPalette && c->store()) {
+        CommandPalette::Services services;
+        services.syncNow = [c] {
+            if (LibraryBackend* backend = c->backend())
+                backend->requestPull();
+        };
+        services.signOut = [c] {
+            QMetaObject::invokeMethod(
+                c, [c] { c->signOut(); }, Qt::QueuedConnection);
+        };
+        services.copyPrompt = [c](const CommandPaletteModel::Prompt& prompt) {
+            if (const core::CachedPromptPtr p = c->store()->prompt(prompt.id))
+                c->copyPrompt(p);
+        };
+        return new CommandPalette(c->store(), services, this);
+    }
+    return nullptr;
+}
+
 void LibrarySplitView::presentSheets() {
     LibraryWindowState& state = m_controller->state();
     for (LibrarySheet sheet : allSheets()) {
-        if (!state.isShowing(sheet) || findChild<QDialog*>(QStringLiteral("sheet-%1").arg(int(sheet))))
+        const QString name = QStringLiteral("sheet-%1").arg(int(sheet));
+        if (!state.isShowing(sheet) || findChild<QWidget*>(name))
             continue;
+        if (QWidget* content = sheetContent(sheet)) {
+            content->setObjectName(name);
+            content->setAttribute(Qt::WA_DeleteOnClose);
+            content->setWindowModality(Qt::WindowModal);
+            connect(content, &QObject::destroyed, &state,
+                    [&state, sheet] { state.setShowing(sheet, false); });
+            content->show();
+            continue;
+        }
         auto* dialog = new QDialog(this);
-        dialog->setObjectName(QStringLiteral("sheet-%1").arg(int(sheet)));
+        dialog->setObjectName(name);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(sheetTitle(sheet));
         auto* v = new QVBoxLayout(dialog);
-        v->addWidget(new LibraryPlaceholderView(sheetTitle(sheet), QString(), dialog));
+        v->addWidget(new LibraryPanePlaceholder(sheetTitle(sheet), QString(), dialog));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
         connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
         v->addWidget(buttons);

@@ -45,6 +45,11 @@ void LibraryWindowController::notificationPosted(const QString& name) {
         m_state->openPlayground();
 }
 
+void LibraryWindowController::openInNewWindow(const core::CachedPromptPtr& prompt) {
+    if (openPromptWindow)
+        openPromptWindow(prompt->id());
+}
+
 void LibraryWindowController::runInPlayground(const core::CachedPromptPtr& prompt) {
     core::NotificationCenter& center = core::NotificationCenter::instance();
     center.post(LibraryNotifications::loadPromptIntoPlayground,

@@ -67,6 +67,10 @@ public:
 
     QCoro::Task<> signOut();
 
+    // Opens the prompt's detail window; does nothing without openPromptWindow.
+    void openInNewWindow(const core::CachedPromptPtr& prompt);
+    std::function<void(qint64)> openPromptWindow;
+
     // Hands the prompt to the Playground, then shows the Playground section.
     void runInPlayground(const core::CachedPromptPtr& prompt);
 

@@ -356,9 +356,10 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
     fill->setEnabled(!core::PromptParsing::variableNames(p->promptText()).isEmpty());
     menu->addSeparator();
     menu->addAction(QStringLiteral("Duplicate"), this, [c, p] { c->duplicate(p); });
-    QAction* open = menu->addAction(QStringLiteral("Open in New Window"), this, [] {});
+    QAction* open =
+        menu->addAction(QStringLiteral("Open in New Window"), this, [c, p] { c->openInNewWindow(p); });
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
-    open->setEnabled(false); // the prompt detail window arrives with its own view
+    open->setEnabled(bool(c->openPromptWindow));
     menu->addSeparator();
     menu->addAction(p->favorite() ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"), this,
                     [c, p] { c->toggleFavorite(p); });

@@ -3,13 +3,14 @@
 
 #include "app/library/BulkActionBar.h"
 #include "app/library/LibraryEmptyStateView.h"
-#include "app/library/LibraryPlaceholderView.h"
+#include "app/library/LibraryPanePlaceholder.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptFilterPopover.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListRowDelegate.h"
 #include "app/library/PromptListView.h"
+#include "app/shell/FocusedValues.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -31,7 +32,8 @@ using app::LibrarySplitView;
 class LibrarySplitViewTest : public LibraryFixture {
 protected:
     void open() {
-        view = std::make_unique<LibrarySplitView>(app::LibraryServices{m_store.get(), &backend});
+        view = std::make_unique<LibrarySplitView>(
+            app::LibraryServices{nullptr, nullptr, m_store.get(), &backend});
         view->resize(1100, 700);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -187,6 +189,33 @@ TEST_F(LibrarySplitViewTest, FilterPopoverEditsFiltersInPlace) {
     EXPECT_EQ(list()->model()->rowCount(), 1);
     EXPECT_EQ(popover->summaryText(), "1 active filter · 1 result");
     EXPECT_EQ(list()->filterButton()->toolTip(), "1 filter active");
+}
+
+TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) {
+    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
+    addPrompt(2, [](Attributes& a) { a.title = "Beta"; });
+    app::FocusedValues focused(false);
+    view = std::make_unique<LibrarySplitView>(
+        app::LibraryServices{nullptr, nullptr, m_store.get(), &backend, &focused});
+    view->show();
+    focused.setKeyWindow(view.get());
+    ASSERT_TRUE(focused.libraryWindowActions());
+    EXPECT_FALSE(focused.promptActions()) << "nothing selected";
+
+    s().setSelectedPromptID(1);
+    ASSERT_TRUE(focused.promptActions());
+    EXPECT_EQ(focused.promptActions()->promptId, 1);
+    focused.promptActions()->toggleFavorite();
+    EXPECT_TRUE(m_store->prompt(1)->favorite());
+    EXPECT_TRUE(focused.promptActions()->favorite);
+
+    s().setSearchQuery("Beta");
+    EXPECT_FALSE(focused.promptActions()) << "the selected prompt is filtered out";
+
+    focused.libraryWindowActions()->newPrompt();
+    EXPECT_TRUE(s().creatingNewPrompt());
+    focused.libraryWindowActions()->openFilters();
+    EXPECT_TRUE(s().showingFilterPopover());
 }
 
 TEST_F(LibrarySplitViewTest, SignOutGoesThroughTheBackend) {

@@ -8,11 +8,11 @@ namespace cadrel::app {
 
 // A plain stand-in for a part of the library window whose own view is not part of this build
 // (prompt detail, editor, stitches, playground, AI tools, templates, import and export).
-class LibraryPlaceholderView : public QWidget {
+class LibraryPanePlaceholder : public QWidget {
     Q_OBJECT
 
 public:
-    LibraryPlaceholderView(const QString& title, const QString& message, QWidget* parent = nullptr);
+    LibraryPanePlaceholder(const QString& title, const QString& message, QWidget* parent = nullptr);
 
     void setTexts(const QString& title, const QString& message);
     QString title() const;

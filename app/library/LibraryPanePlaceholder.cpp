@@ -1,11 +1,11 @@
-#include "app/library/LibraryPlaceholderView.h"
+#include "app/library/LibraryPanePlaceholder.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
 
-LibraryPlaceholderView::LibraryPlaceholderView(const QString& title, const QString& message, QWidget* parent)
+LibraryPanePlaceholder::LibraryPanePlaceholder(const QString& title, const QString& message, QWidget* parent)
     : QWidget(parent), m_title(new QLabel(this)), m_message(new QLabel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
@@ -27,16 +27,16 @@ LibraryPlaceholderView::LibraryPlaceholderView(const QString& title, const QStri
     setTexts(title, message);
 }
 
-void LibraryPlaceholderView::setTexts(const QString& title, const QString& message) {
+void LibraryPanePlaceholder::setTexts(const QString& title, const QString& message) {
     m_title->setText(title);
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
 }
 
-QString LibraryPlaceholderView::title() const {
+QString LibraryPanePlaceholder::title() const {
     return m_title->text();
 }
-QString LibraryPlaceholderView::message() const {
+QString LibraryPanePlaceholder::message() const {
     return m_message->text();
 }
 
