@@ -42,7 +42,7 @@ protected:
     }
 
     app::DrainRequest drain() {
-        return [this] { return sync->drainQueue(); };
+        return app::drainThrough(sync.get());
     }
 
     // Waits for drains started without being awaited (moves) to have sent everything.
