@@ -6,7 +6,6 @@
 #include "app/sidebar/SidebarView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
-#include "core/api/TokenStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/sidebar/SidebarFixture.h"
 #include "tests/support/FakeService.h"
@@ -19,17 +18,6 @@
 namespace cadrel::test {
 namespace {
 
-class MemoryTokenStore : public core::TokenStore {
-public:
-    explicit MemoryTokenStore(QString token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
-
 // The sidebar's collection writes against the fake service over HTTP, sent by the real sync engine.
 class CollectionSyncTest : public SidebarFixture {
 protected:
@@ -41,9 +29,7 @@ protected:
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
     }
 
-    app::DrainRequest drain() {
-        return app::drainThrough(sync.get());
-    }
+    app::DrainRequest drain() { return app::drainThrough(sync.get()); }
 
     // Waits for drains started without being awaited (moves) to have sent everything.
     void waitForOutbox() {

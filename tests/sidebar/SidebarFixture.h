@@ -4,6 +4,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/sidebar/DrainRequest.h"
+#include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 
 #include <QTemporaryDir>
@@ -14,6 +15,18 @@
 #include <optional>
 
 namespace cadrel::test {
+
+// Keeps the service token in memory only.
+class MemoryTokenStore : public core::TokenStore {
+public:
+    explicit MemoryTokenStore(std::optional<QString> token = std::nullopt) : m_token(std::move(token)) {}
+    std::optional<QString> loadToken() override { return m_token; }
+    void saveToken(const QString& token) override { m_token = token; }
+    void deleteToken() override { m_token.reset(); }
+
+private:
+    std::optional<QString> m_token;
+};
 
 // A store file, a preferences file and the window's selection, each test its own; the drain is
 // counted instead of sent.

@@ -6,6 +6,9 @@
 #include "app/sidebar/EditCollectionSheet.h"
 #include "app/sidebar/SidebarRow.h"
 #include "app/sidebar/SidebarTagChip.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/sidebar/SidebarFixture.h"
 
@@ -13,10 +16,12 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace cadrel::test {
 namespace {
@@ -200,6 +205,44 @@ TEST_F(SidebarViewTest, ARowRefusesDropsWithoutACollectionPayload) {
     EXPECT_EQ(target->targetedPosition(), std::nullopt);
     EXPECT_TRUE(store->allWriteOps().isEmpty());
     EXPECT_EQ(drains, 0);
+}
+
+TEST_F(SidebarViewTest, AccountFooterShowsTheSignedInUserAndItsMenu) {
+    core::APIClientConfig config{QUrl("http://127.0.0.1:9"), "macos", "CadrelTest/1.0", "1.0"};
+    core::APIClient api(config, nullptr, std::make_unique<MemoryTokenStore>());
+    core::AuthService auth(&api);
+    app::SidebarView view(*store, window, *settings, countingDrain(), &auth);
+    view.show();
+    EXPECT_TRUE(view.signInButton()->isVisible());
+    QSignalSpy signOut(&view, &app::SidebarView::signOutRequested);
+    view.signInButton()->click();
+    EXPECT_EQ(signOut.count(), 1);
+
+    core::User user;
+    user.username = "ada";
+    user.name = "ada  lovelace";
+    user.email = "ada@example.com";
+    auth.finalizeSignIn("token", user);
+    settle();
+    EXPECT_FALSE(view.signInButton()->isVisible());
+    EXPECT_EQ(view.avatarLabel()->text(), "AL");
+    EXPECT_EQ(view.accountNameLabel()->text(), "ada  lovelace");
+    EXPECT_EQ(view.accountMenuButton()->toolTip(), "Account menu");
+
+    QStringList entries;
+    for (QAction* action : view.accountMenuButton()->menu()->actions())
+        entries.append(action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(entries,
+              (QStringList{"Settings…", "Browse Templates…", "Library Stats…", "-", "Export Library…",
+                           "Import Library…", "-", "Onboarding…", "Keyboard Shortcuts…", "-", "Sign out"}));
+    view.accountMenuButton()->menu()->actions().at(1)->trigger();
+    EXPECT_TRUE(window.isShowing(app::LibrarySheet::templates));
+    view.accountMenuButton()->menu()->actions().last()->trigger();
+    EXPECT_EQ(signOut.count(), 2);
+
+    QSignalSpy settingsRequested(&view, &app::SidebarView::openSettingsRequested);
+    QTest::mouseClick(view.accountNameLabel(), Qt::LeftButton);
+    EXPECT_EQ(settingsRequested.count(), 1);
 }
 
 TEST(CollectionTreeRowTest, GeometryAndTexts) {
