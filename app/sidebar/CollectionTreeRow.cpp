@@ -170,14 +170,19 @@ void CollectionTreeRow::startDrag() {
 
 void CollectionTreeRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    connect(menu.addAction(QStringLiteral("Edit…")), &QAction::triggered, this,
-            &CollectionTreeRow::editRequested);
-    connect(menu.addAction(QStringLiteral("New Child Folder")), &QAction::triggered, this,
-            &CollectionTreeRow::addChildRequested);
+    QAction* edit = menu.addAction(QStringLiteral("Edit…"));
+    QAction* addChild = menu.addAction(QStringLiteral("New Child Folder"));
     menu.addSeparator();
-    connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, this,
-            &CollectionTreeRow::deleteRequested);
-    menu.exec(event->globalPos());
+    QAction* remove = menu.addAction(QStringLiteral("Delete"));
+    // The choice is reported once the menu's own event loop has ended, so that whatever it
+    // changes (the tree is rebuilt) happens outside it.
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == edit)
+        emit editRequested();
+    else if (chosen == addChild)
+        emit addChildRequested();
+    else if (chosen == remove)
+        emit deleteRequested();
 }
 
 void CollectionTreeRow::setTargeted(std::optional<CollectionDropPosition> position) {

@@ -12,7 +12,9 @@
 #include "core/api/NotificationCenter.h"
 #include "tests/sidebar/SidebarFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace cadrel::test {
@@ -243,6 +246,39 @@ TEST_F(SidebarViewTest, AccountFooterShowsTheSignedInUserAndItsMenu) {
     QSignalSpy settingsRequested(&view, &app::SidebarView::openSettingsRequested);
     QTest::mouseClick(view.accountNameLabel(), Qt::LeftButton);
     EXPECT_EQ(settingsRequested.count(), 1);
+}
+
+TEST_F(SidebarViewTest, ContextMenuDeletesAndOpensSheets) {
+    addCollection(1, "A", std::nullopt, 1);
+    addCollection(2, "B", std::nullopt, 2);
+    window.setSelectedCollectionID(2);
+    const auto view = makeView();
+    const auto choose = [](CollectionTreeRow* row, int index) {
+        QStringList seen;
+        QTimer::singleShot(0, [&seen, index] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* action : menu->actions())
+                seen.append(action->isSeparator() ? "-" : action->text());
+            menu->setActiveAction(menu->actions().at(index));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 13), row->mapToGlobal(QPoint(40, 13)));
+        QCoreApplication::sendEvent(row, &event);
+        return seen;
+    };
+
+    EXPECT_EQ(choose(view->treeRows().at(0), 1), (QStringList{"Edit…", "New Child Folder", "-", "Delete"}));
+    ASSERT_TRUE(view->collectionSheet());
+    EXPECT_EQ(view->collectionSheet()->id(), "create-1");
+    view->presentedSheet()->reject();
+    settle();
+
+    choose(view->treeRows().at(1), 3);
+    settle();
+    EXPECT_EQ(names(view->treeRows()), QStringList{"A"});
+    EXPECT_EQ(window.selectedCollectionID(), std::nullopt);
+    EXPECT_TRUE(store->collection(2)->deletedAt());
 }
 
 TEST(CollectionTreeRowTest, GeometryAndTexts) {
