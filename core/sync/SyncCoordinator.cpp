@@ -2,6 +2,7 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/AuthService.h"
 #include "core/api/DecodingError.h"
 #include "core/api/TransportError.h"
 #include "core/store/LibraryStore.h"
@@ -274,6 +275,13 @@ bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
     }
     m_storeBlocked = false;
     return true;
+}
+
+void SyncCoordinator::followSession(AuthService* auth) {
+    connect(auth, &AuthService::currentUserChanged, this, [this, auth] {
+        if (const std::optional<User> user = auth->currentUser())
+            prepareForUser(user->id);
+    });
 }
 
 } // namespace cadrel::core
