@@ -218,7 +218,10 @@ void LibrarySplitView::refreshDetail() {
     }
     if (state.creatingNewPrompt()) {
         m_detail->setTexts(QStringLiteral("New Prompt"), QString());
-    } else if (const core::CachedPromptPtr p = state.selectedVisiblePrompt()) {
+    } else if (const core::CachedPromptPtr p = state.selectedVisiblePrompt();
+               p && state.editingPromptID() == p->id()) {
+        m_detail->setTexts(QStringLiteral("Edit Prompt"), p->title());
+    } else if (p) {
         m_detail->setTexts(p->title().isEmpty() ? QStringLiteral("Untitled") : p->title(), p->promptText());
     } else {
         m_detail->setTexts(QStringLiteral("Select a prompt"),

@@ -9,9 +9,11 @@
 #include "theme/MacDesignTokens.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace cadrel::app {
 namespace {
@@ -247,6 +249,17 @@ bool PromptListRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool PromptListRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                      const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (m_showsCopy && event->type() == QEvent::ToolTip &&
+        copyButtonRect(option.rect).contains(event->pos()) &&
+        !index.data(PromptListModel::JustCopiedRole).toBool()) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("Copy prompt body"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace cadrel::app

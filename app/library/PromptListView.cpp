@@ -10,6 +10,9 @@
 #include "app/library/PromptFilterPopover.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListRowDelegate.h"
+#include "app/shell/CreatePromptMenu.h"
+#include "app/shell/NewFromAIButton.h"
+#include "app/shell/ToolbarScopeTitle.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
@@ -23,6 +26,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -113,10 +117,8 @@ QWidget* PromptListView::buildToolbar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
-    m_scopeTitle = new QLabel(bar);
-    QFont f = m_scopeTitle->font();
-    f.setWeight(QFont::DemiBold);
-    m_scopeTitle->setFont(f);
+    m_toolbarRow = row;
+    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), bar);
     row->addWidget(m_scopeTitle);
     row->addStretch();
 
@@ -149,25 +151,20 @@ QWidget* PromptListView::buildToolbar() {
     });
     row->addWidget(m_syncButton);
 
-    auto* fromAI = new QPushButton(LibraryIcons::icon("sparkles"), QStringLiteral("New from AI"), bar);
-    fromAI->setFlat(true);
-    connect(fromAI, &QPushButton::clicked, this,
-            [&state] { state.setShowing(LibrarySheet::createWithAI, true); });
-    row->addWidget(fromAI);
-
-    auto* create = new QToolButton(bar);
-    create->setText(QStringLiteral("New Prompt"));
-    create->setIcon(LibraryIcons::icon("plus"));
-    create->setPopupMode(QToolButton::MenuButtonPopup);
-    auto* menu = new QMenu(create);
-    menu->addAction(QStringLiteral("Blank Prompt"), this, [&state] { state.setCreatingNewPrompt(true); });
-    menu->addAction(QStringLiteral("From Template…"), this,
-                    [&state] { state.setShowing(LibrarySheet::templatesForCreate, true); });
-    menu->addAction(QStringLiteral("Create with AI…"), this,
-                    [&state] { state.setShowing(LibrarySheet::createWithAI, true); });
-    create->setMenu(menu);
-    connect(create, &QToolButton::clicked, this, [&state] { state.setCreatingNewPrompt(true); });
-    row->addWidget(create);
+    QPointer<LibraryWindowState> guard = &state;
+    const auto show = [guard](LibrarySheet sheet) {
+        return [guard, sheet] {
+            if (guard)
+                guard->setShowing(sheet, true);
+        };
+    };
+    row->addWidget(new NewFromAIButton(show(LibrarySheet::createWithAI), bar));
+    row->addWidget(new CreatePromptMenu(
+        [guard] {
+            if (guard)
+                guard->setCreatingNewPrompt(true);
+        },
+        show(LibrarySheet::templatesForCreate), show(LibrarySheet::createWithAI), bar));
     return bar;
 }
 
@@ -260,9 +257,15 @@ void PromptListView::refresh() {
         }
     }
     const QString icon = LibraryTexts::toolbarIcon(state.selectedScope(), state.selectedCollectionID());
-    m_scopeTitle->setText(
-        LibraryIcons::glyph(icon) + ' ' +
-        LibraryTexts::toolbarTitle(state.selectedScope(), state.selectedCollectionID(), collections));
+    const QString title =
+        LibraryTexts::toolbarTitle(state.selectedScope(), state.selectedCollectionID(), collections);
+    if (m_scopeTitle->icon() != icon || m_scopeTitle->title() != title) {
+        // The title item holds constant strings: a new scope gets a new item.
+        auto* next = new ToolbarScopeTitle(icon, title, m_scopeTitle->parentWidget());
+        delete m_toolbarRow->replaceWidget(m_scopeTitle, next);
+        m_scopeTitle->deleteLater();
+        m_scopeTitle = next;
+    }
 
     const PromptListFilters& filters = state.listFilters();
     const QString filterGlyph = LibraryIcons::glyph("line.3.horizontal.decrease.circle");

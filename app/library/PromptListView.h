@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -19,6 +20,7 @@ class LibraryWindowController;
 class PromptFilterPopover;
 class PromptListModel;
 class PromptListRowDelegate;
+class ToolbarScopeTitle;
 
 // The prompt list column: its toolbar (scope title, filter button, command palette, bulk toggle,
 // sync, new prompt), the search field, the count and sort header, the list of painted rows or the
@@ -40,7 +42,7 @@ public:
     QToolButton* filterButton() const { return m_filter; }
     QPushButton* bulkToggle() const { return m_bulkToggle; }
     QPushButton* syncButton() const { return m_syncButton; }
-    QLabel* scopeTitle() const { return m_scopeTitle; }
+    ToolbarScopeTitle* scopeTitle() const { return m_scopeTitle; }
     BulkActionBar* bulkBar() const { return m_bulkBar; }
     // The placeholder shown in place of the list, or null while the list has rows.
     LibraryEmptyStateView* emptyStateView() const { return m_emptyView; }
@@ -67,7 +69,8 @@ private:
     LibraryWindowController* m_controller;
     PromptListModel* m_model;
     PromptListRowDelegate* m_delegate;
-    QLabel* m_scopeTitle = nullptr;
+    QHBoxLayout* m_toolbarRow = nullptr;
+    ToolbarScopeTitle* m_scopeTitle = nullptr;
     QToolButton* m_filter = nullptr;
     QPushButton* m_bulkToggle = nullptr;
     QPushButton* m_syncButton = nullptr;

@@ -11,6 +11,7 @@
 #include "app/library/PromptListRowDelegate.h"
 #include "app/library/PromptListView.h"
 #include "app/shell/FocusedValues.h"
+#include "app/shell/ToolbarScopeTitle.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -60,7 +61,8 @@ TEST_F(LibrarySplitViewTest, ShowsTheLibraryAndPullsOnceWhenShown) {
     EXPECT_EQ(list()->headerCount()->text(), "2 prompts");
     EXPECT_EQ(list()->footerCount()->text(), "2 items");
     EXPECT_EQ(list()->syncStatus()->text(), "Synced");
-    EXPECT_EQ(list()->scopeTitle()->text().section(' ', 1), "All Prompts");
+    EXPECT_EQ(list()->scopeTitle()->title(), "All Prompts");
+    EXPECT_EQ(list()->scopeTitle()->icon(), "tray.full");
     EXPECT_EQ(view->detail()->title(), "Select a prompt");
 
     // A pull running shows in the footer.
@@ -98,6 +100,7 @@ TEST_F(LibrarySplitViewTest, EmptyLibraryShowsTheWelcomeAndScopesTheirTexts) {
     addPrompt(1);
     view->scopeList()->setCurrentRow(3); // pinned
     EXPECT_EQ(s().selectedScope(), app::LibraryScope::pinned);
+    EXPECT_EQ(list()->scopeTitle()->title(), "Pinned");
     ASSERT_TRUE(list()->emptyStateView());
     EXPECT_EQ(list()->emptyStateView()->state().kind, app::LibraryEmptyState::Kind::scopeEmpty);
 }

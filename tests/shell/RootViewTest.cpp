@@ -1,7 +1,8 @@
 #include "app/shell/RootView.h"
+#include "app/library/LibrarySplitView.h"
+#include "app/library/PromptListView.h"
 #include "app/shell/FocusedValues.h"
 #include "app/shell/LibraryPlaceholderModel.h"
-#include "app/shell/LibraryPlaceholderView.h"
 #include "app/shell/SignInPlaceholderModel.h"
 #include "app/shell/SignInPlaceholderView.h"
 #include "core/api/AuthService.h"
@@ -14,6 +15,7 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -85,10 +87,11 @@ TEST(RootView, SigningInShowsTheLibraryWithTheCachedPromptsAfterAPull) {
     QTest::keyClicks(signIn->passwordField(), ShellFixture::password);
     QTest::keyClick(signIn->passwordField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
-    auto* library = contentAs<LibraryPlaceholderView>(view);
+    auto* library = contentAs<LibrarySplitView>(view);
     ASSERT_NE(library, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return library->list()->count() == 1; }));
-    EXPECT_EQ(library->list()->item(0)->text(), "Welcome prompt");
+    QAbstractItemModel* rows = library->promptList()->list()->model();
+    ASSERT_TRUE(waitUntil([&] { return rows->rowCount() == 1; }));
+    EXPECT_EQ(rows->index(0, 0).data().toString(), "Welcome prompt");
 
     // The library publishes the window's actions for the menus.
     focused.setKeyWindow(view.window());
