@@ -1,0 +1,107 @@
+#include "app/library/BulkActionBar.h"
+
+#include "app/library/LibraryIcons.h"
+#include "app/library/LibrarySearch.h"
+#include "app/library/LibraryTexts.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/LibraryWindowState.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+BulkActionBar::BulkActionBar(LibraryWindowController* controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_count(new QLabel(this)),
+      m_archive(new QPushButton(LibraryIcons::icon("archivebox"), QString(), this)),
+      m_addTag(new QPushButton(LibraryIcons::icon("tag"), QStringLiteral("Add Tag"), this)),
+      m_trash(new QPushButton(LibraryIcons::icon("trash"), QStringLiteral("Move to Trash"), this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+    QFont f = m_count->font();
+    f.setWeight(QFont::DemiBold);
+    m_count->setFont(f);
+    row->addWidget(m_count);
+    row->addStretch();
+    row->addWidget(m_archive);
+    row->addWidget(m_addTag);
+    row->addWidget(m_trash);
+    buildPopover();
+
+    connect(m_archive, &QPushButton::clicked, this, [this] { m_controller->bulkToggleArchived(); });
+    connect(m_addTag, &QPushButton::clicked, this,
+            [this] { m_controller->state().setShowingBulkTagPopover(true); });
+    connect(m_trash, &QPushButton::clicked, this, [this] { m_controller->bulkMoveToTrash(); });
+    connect(&m_controller->state(), &LibraryWindowState::changed, this, &BulkActionBar::refresh);
+    refresh();
+}
+
+void BulkActionBar::buildPopover() {
+    m_popover = new QWidget(this, Qt::Popup);
+    m_popover->setObjectName(QStringLiteral("bulkTagPopover"));
+    m_popover->installEventFilter(this);
+    auto* v = new QVBoxLayout(m_popover);
+    v->setContentsMargins(16, 16, 16, 16);
+    v->setSpacing(12);
+    m_heading = new QLabel(m_popover);
+    v->addWidget(m_heading);
+    m_field = new QLineEdit(m_popover);
+    m_field->setPlaceholderText(QStringLiteral("tag"));
+    m_field->setFixedWidth(220);
+    v->addWidget(m_field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_popover);
+    cancel->setShortcut(Qt::Key_Escape);
+    m_add = new QPushButton(QStringLiteral("Add"), m_popover);
+    m_add->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_add);
+    v->addLayout(buttons);
+
+    LibraryWindowState& state = m_controller->state();
+    connect(m_field, &QLineEdit::textEdited, this,
+            [&state](const QString& text) { state.setBulkTagDraft(text); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { m_controller->bulkAddTag(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { m_controller->bulkAddTag(); });
+    connect(cancel, &QPushButton::clicked, this, [&state] {
+        state.setBulkTagDraft(QString());
+        state.setShowingBulkTagPopover(false);
+    });
+}
+
+bool BulkActionBar::eventFilter(QObject* watched, QEvent* event) {
+    // Dismissed by a click outside: closed, the draft kept for next time.
+    if (watched == m_popover && event->type() == QEvent::Hide)
+        m_controller->state().setShowingBulkTagPopover(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void BulkActionBar::refresh() {
+    LibraryWindowState& state = m_controller->state();
+    const QList<core::CachedPromptPtr> selected = state.bulkSelectedPrompts();
+    m_count->setText(LibraryTexts::bulkSelected(selected.size()));
+    m_archive->setText(LibraryTexts::bulkArchiveTitle(selected));
+    for (QPushButton* b : {m_archive, m_addTag, m_trash})
+        b->setEnabled(!selected.isEmpty());
+
+    m_heading->setText(LibraryTexts::bulkTagHeading(selected.size()));
+    if (m_field->text() != state.bulkTagDraft())
+        m_field->setText(state.bulkTagDraft());
+    m_add->setEnabled(!LibrarySearch::trimmedHorizontal(state.bulkTagDraft()).isEmpty());
+    if (state.showingBulkTagPopover() && !m_popover->isVisible() && isVisible()) {
+        m_popover->adjustSize();
+        m_popover->move(m_addTag->mapToGlobal(QPoint(0, -m_popover->sizeHint().height() - 4)));
+        m_popover->show();
+        m_field->setFocus();
+    } else if (!state.showingBulkTagPopover() && m_popover->isVisible()) {
+        m_popover->hide();
+    }
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,171 @@
+#include "app/library/LibraryEmptyStateView.h"
+
+#include "app/library/LibraryIcons.h"
+#include "theme/MacDesignTokens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+namespace {
+
+QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QWidget* parent, int maxWidth = 0) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignCenter);
+    l->setTextFormat(Qt::PlainText);
+    if (maxWidth > 0) {
+        l->setWordWrap(true);
+        l->setMaximumWidth(maxWidth);
+    }
+    return l;
+}
+
+QLabel* symbol(const QString& name, int pixelSize, QWidget* parent) {
+    auto* l = label(LibraryIcons::glyph(name), pixelSize, QFont::Normal, parent);
+    l->setObjectName(QStringLiteral("symbol"));
+    l->setForegroundRole(QPalette::PlaceholderText);
+    return l;
+}
+
+QPushButton* button(const QString& title, const LibraryEmptyState::Callback& action, QWidget* parent,
+                    bool prominent = true) {
+    auto* b = new QPushButton(title, parent);
+    b->setDefault(prominent);
+    b->setFlat(!prominent);
+    QObject::connect(b, &QPushButton::clicked, b, [action] {
+        if (action)
+            action();
+    });
+    return b;
+}
+
+} // namespace
+
+LibraryEmptyStateView::LibraryEmptyStateView(LibraryEmptyState state, QWidget* parent)
+    : QWidget(parent), m_state(std::move(state)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    switch (m_state.kind) {
+    case LibraryEmptyState::Kind::loading: {
+        layout->setSpacing(8);
+        auto* bar = new QProgressBar(this);
+        bar->setRange(0, 0);
+        bar->setMaximumWidth(160);
+        layout->addWidget(bar, 0, Qt::AlignCenter);
+        layout->addWidget(label(QStringLiteral("Syncing your library…"), 13, QFont::Normal, this));
+        break;
+    }
+    case LibraryEmptyState::Kind::offlineNoCache:
+        buildMessagePanel(*m_state.panel(), m_state.onRetry);
+        break;
+    case LibraryEmptyState::Kind::emptyCollection:
+        buildMessagePanel(*m_state.panel(), m_state.onCreate);
+        break;
+    case LibraryEmptyState::Kind::scopeEmpty:
+        buildMessagePanel(*m_state.panel(), {});
+        break;
+    case LibraryEmptyState::Kind::noFilterResults:
+        buildNoResults();
+        break;
+    case LibraryEmptyState::Kind::syncError:
+        buildSyncError();
+        break;
+    case LibraryEmptyState::Kind::firstRunSignedIn:
+        buildFirstRun();
+        break;
+    }
+}
+
+void LibraryEmptyStateView::buildMessagePanel(const LibraryEmptyState::Panel& panel,
+                                              const LibraryEmptyState::Callback& action) {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->setSpacing(14);
+    layout->addWidget(symbol(panel.icon, 40, this), 0, Qt::AlignCenter);
+    layout->addWidget(label(panel.title, 17, QFont::DemiBold, this), 0, Qt::AlignCenter);
+    auto* message = label(panel.message, 13, QFont::Normal, this, 320);
+    message->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(message, 0, Qt::AlignCenter);
+    if (panel.actionTitle)
+        layout->addWidget(button(*panel.actionTitle, action, this), 0, Qt::AlignCenter);
+}
+
+void LibraryEmptyStateView::buildNoResults() {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->setSpacing(12);
+    layout->addWidget(symbol(QStringLiteral("magnifyingglass"), 40, this), 0, Qt::AlignCenter);
+    auto* title = label(m_state.noResultsTitle(), 17, QFont::DemiBold, this, 360);
+    title->setObjectName(QStringLiteral("title"));
+    layout->addWidget(title, 0, Qt::AlignCenter);
+    if (const std::optional<QString> line = m_state.activeFilterLine()) {
+        auto* count = label(*line, 11, QFont::Normal, this);
+        count->setObjectName(QStringLiteral("filterCount"));
+        layout->addWidget(count, 0, Qt::AlignCenter);
+    }
+    layout->addWidget(button(QStringLiteral("Clear filters"), m_state.onReset, this), 0, Qt::AlignCenter);
+}
+
+void LibraryEmptyStateView::buildSyncError() {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->setSpacing(16);
+    auto* icon = symbol(QStringLiteral("exclamationmark.triangle"), 48, this);
+    QPalette pal = icon->palette();
+    pal.setColor(QPalette::WindowText, theme::MacDesignTokens::orange());
+    icon->setPalette(pal);
+    icon->setForegroundRole(QPalette::WindowText);
+    layout->addWidget(icon, 0, Qt::AlignCenter);
+    layout->addWidget(label(QStringLiteral("Couldn't sync"), 17, QFont::DemiBold, this), 0, Qt::AlignCenter);
+    auto* message = label(m_state.message, 13, QFont::Normal, this, 360);
+    message->setObjectName(QStringLiteral("message"));
+    layout->addWidget(message, 0, Qt::AlignCenter);
+    auto* row = new QHBoxLayout;
+    row->addWidget(button(QStringLiteral("Try again"), m_state.onRetry, this));
+    row->addWidget(button(QStringLiteral("Copy diagnostics"), m_state.onCopyDiagnostics, this, false));
+    layout->addLayout(row);
+}
+
+void LibraryEmptyStateView::buildFirstRun() {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->setSpacing(0);
+    layout->setContentsMargins(40, 40, 40, 40);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theme::MacDesignTokens::surfaceRaised().resolve(this));
+    setPalette(pal);
+
+    layout->addWidget(label(QStringLiteral("Welcome to Cadrel"), 22, QFont::Bold, this), 0, Qt::AlignCenter);
+    auto* hint =
+        label(QStringLiteral("Your prompts, neatly filed. Press Ctrl+Shift+Space from anywhere on your "
+                             "desktop to copy a prompt without leaving what you're doing."),
+              13, QFont::Normal, this, 360);
+    hint->setContentsMargins(0, 8, 0, 0);
+    layout->addWidget(hint, 0, Qt::AlignCenter);
+
+    auto* primary = new QHBoxLayout;
+    primary->setContentsMargins(0, 22, 0, 0);
+    primary->setSpacing(8);
+    auto* create = button(QStringLiteral("New Prompt"), m_state.onCreate, this);
+    create->setShortcut(QKeySequence::New);
+    primary->addStretch();
+    primary->addWidget(create);
+    // The welcome state carries no callback for generating with AI.
+    primary->addWidget(button(QStringLiteral("Generate with AI"), {}, this, false));
+    primary->addStretch();
+    layout->addLayout(primary);
+
+    auto* links = new QHBoxLayout;
+    links->setContentsMargins(0, 32, 0, 0);
+    links->setSpacing(8);
+    links->addWidget(button(QStringLiteral("Import from Notion"), m_state.onImport, this, false));
+    links->addWidget(button(QStringLiteral("Import JSON"), m_state.onImport, this, false));
+    links->addWidget(button(QStringLiteral("Browse Templates"), m_state.onTemplates, this, false));
+    layout->addLayout(links);
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/library/LibraryEmptyState.h"
+
+#include <QWidget>
+
+namespace cadrel::app {
+
+// The placeholder shown in place of an empty prompt list: one layout per LibraryEmptyState kind.
+// It holds no state of its own; every button calls the state's callback.
+class LibraryEmptyStateView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LibraryEmptyStateView(LibraryEmptyState state, QWidget* parent = nullptr);
+
+    const LibraryEmptyState& state() const { return m_state; }
+
+private:
+    void buildMessagePanel(const LibraryEmptyState::Panel& panel, const LibraryEmptyState::Callback& action);
+    void buildNoResults();
+    void buildSyncError();
+    void buildFirstRun();
+
+    LibraryEmptyState m_state;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,103 @@
+#include "app/library/LibraryQueries.h"
+
+#include "core/store/LibraryStore.h"
+#include "core/store/StoreError.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace cadrel::app {
+
+LibraryQueries::LibraryQueries(core::LibraryStore* store, QObject* parent) : QObject(parent), m_store(store) {
+    if (m_store) {
+        connect(m_store, &core::LibraryStore::changed, this, &LibraryQueries::storeChanged);
+        connect(m_store, &QObject::destroyed, this, [this] { m_store = nullptr; });
+    }
+    refresh();
+}
+
+void LibraryQueries::refresh() {
+    m_every.clear();
+    if (m_store) {
+        QList<core::CachedPromptPtr> every;
+        try {
+            every = m_store->allPrompts(true);
+        } catch (const core::StoreError& error) {
+            qWarning("Library: reading the cached prompts failed: %s", qPrintable(error.message()));
+        }
+        m_every.reserve(every.size());
+        for (core::CachedPromptPtr& prompt : every) {
+            PromptSearchIndex::Entry* entry = &m_index.entry(*prompt);
+            m_every.append({std::move(prompt), entry});
+        }
+    }
+    split();
+}
+
+void LibraryQueries::split() {
+    m_all.clear();
+    m_trashed.clear();
+    m_allRows.clear();
+    m_trashedRows.clear();
+    m_all.reserve(m_every.size());
+    m_allRows.reserve(m_every.size());
+    for (const IndexedPrompt& row : std::as_const(m_every)) {
+        if (row.prompt->isSoftDeleted()) {
+            m_trashed.append(row.prompt);
+            m_trashedRows.append(row);
+        } else {
+            m_all.append(row.prompt);
+            m_allRows.append(row);
+        }
+    }
+}
+
+// Follows one save without reading every prompt again: deleted rows leave, inserted ones join,
+// changed ones get fresh index entries, and the list is put back in the store's order (most
+// recently modified first, then the order in which prompts entered the store).
+void LibraryQueries::applyChanges(const core::StoreChanges& changes) {
+    const auto& c = changes.prompts;
+    if (!c.deleted.isEmpty()) {
+        const QSet<qint64> deleted(c.deleted.cbegin(), c.deleted.cend());
+        m_every.removeIf([&](const IndexedPrompt& row) { return deleted.contains(row.prompt->id()); });
+    }
+    QSet<qint64> changed(c.updated.cbegin(), c.updated.cend());
+    for (qint64 id : c.inserted) {
+        if (core::CachedPromptPtr prompt = m_store->prompt(id)) {
+            changed.remove(id);
+            PromptSearchIndex::Entry* entry = &m_index.entry(*prompt);
+            m_every.append({std::move(prompt), entry});
+        }
+    }
+    if (!changed.isEmpty()) {
+        for (IndexedPrompt& row : m_every) {
+            if (changed.contains(row.prompt->id()))
+                row.entry = &m_index.entry(*row.prompt);
+        }
+    }
+    std::stable_sort(m_every.begin(), m_every.end(), [](const IndexedPrompt& a, const IndexedPrompt& b) {
+        if (a.entry->modifiedMs != b.entry->modifiedMs)
+            return a.entry->modifiedMs > b.entry->modifiedMs;
+        return a.prompt->persistentId() < b.prompt->persistentId();
+    });
+    split();
+}
+
+void LibraryQueries::storeChanged(const core::StoreChanges& changes) {
+    if (!changes.cleared && changes.prompts.isEmpty())
+        return;
+    m_index.apply(changes);
+    if (changes.cleared || !m_store) {
+        refresh();
+    } else {
+        try {
+            applyChanges(changes);
+        } catch (const core::StoreError&) {
+            refresh();
+        }
+    }
+    emit promptsChanged();
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/library/LibrarySheet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QListWidget;
+class QSplitter;
+class QStackedWidget;
+class QLabel;
+
+namespace cadrel::core {
+class AuthService;
+class LibraryStore;
+class SyncCoordinator;
+} // namespace cadrel::core
+
+namespace cadrel::app {
+
+class FocusedValues;
+class LibraryBackend;
+class LibraryPanePlaceholder;
+class WindowCoordinator;
+struct FocusedPromptActions;
+struct LibraryWindowActions;
+class LibraryWindowController;
+class PromptListView;
+
+// The services the library window works with; all of them outlive the window.
+struct LibraryServices {
+    core::SyncCoordinator* sync = nullptr;
+    core::AuthService* auth = nullptr;
+    // The sync engine's store when not given.
+    core::LibraryStore* store = nullptr;
+    // Stands in for the sync engine and session when given (tests).
+    LibraryBackend* backend = nullptr;
+    // Where the window publishes its actions for the menu commands (none: not published).
+    FocusedValues* focused = nullptr;
+    // Opens prompt detail windows (none: "Open in New Window" is unavailable).
+    WindowCoordinator* windows = nullptr;
+};
+
+// The signed-in user's main workspace: a sidebar column, the content column (prompt list,
+// stitches or playground) and the detail column. Asks for a pull when first shown.
+class LibrarySplitView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LibrarySplitView(const LibraryServices& services, QWidget* parent = nullptr);
+    ~LibrarySplitView() override;
+
+    LibraryWindowController& controller() { return *m_controller; }
+    PromptListView* promptList() const { return m_promptList; }
+    QListWidget* scopeList() const { return m_scopes; }
+    // What the detail column shows now (a placeholder until the detail view and editor exist).
+    LibraryPanePlaceholder* detail() const { return m_detail; }
+    QLabel* toast() const { return m_toast; }
+
+    // What the window publishes for the menu commands.
+    LibraryWindowActions windowActions();
+    // Absent unless the selected prompt is in the visible list.
+    std::optional<FocusedPromptActions> promptActions();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildSidebar();
+    void refresh();
+    void refreshDetail();
+    void presentSheets();
+    QWidget* sheetContent(LibrarySheet sheet);
+    void publish();
+
+    LibraryServices m_services;
+    LibraryWindowController* m_controller;
+    QWidget* m_sidebar = nullptr;
+    QSplitter* m_splitter;
+    QListWidget* m_scopes = nullptr;
+    QStackedWidget* m_content = nullptr;
+    PromptListView* m_promptList = nullptr;
+    LibraryPanePlaceholder* m_stitchesList = nullptr;
+    LibraryPanePlaceholder* m_playgroundEditor = nullptr;
+    LibraryPanePlaceholder* m_detail = nullptr;
+    QLabel* m_toast = nullptr;
+    bool m_pulledOnAppear = false;
+};
+
+} // namespace cadrel::app

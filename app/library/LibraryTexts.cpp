@@ -1,0 +1,92 @@
+#include "app/library/LibraryTexts.h"
+
+#include <algorithm>
+
+namespace cadrel::app::LibraryTexts {
+namespace {
+
+QString counted(qint64 count, const char* noun) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
+}
+
+} // namespace
+
+QString promptCount(qint64 count) {
+    return counted(count, "prompt");
+}
+QString itemCount(qint64 count) {
+    return counted(count, "item");
+}
+QString useCount(qint64 count) {
+    return counted(count, "use");
+}
+
+QString rowTitle(const QString& title) {
+    return title.isEmpty() ? QStringLiteral("Untitled") : title;
+}
+
+QString importToast(qint64 count) {
+    return QStringLiteral("Imported ") + counted(count, "prompt");
+}
+
+SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError) {
+    if (isPulling)
+        return {SyncDot::yellow, QStringLiteral("Syncing…")};
+    if (lastError)
+        return {SyncDot::pink, QStringLiteral("Sync error")};
+    return {SyncDot::green, QStringLiteral("Synced")};
+}
+
+QString syncButtonHelp(const std::optional<QString>& lastError) {
+    return lastError.value_or(QStringLiteral("Pull latest changes from the server"));
+}
+
+QString activeFilters(qint64 count) {
+    return counted(count, "filter") + QStringLiteral(" active");
+}
+
+QString filterButtonHelp(const PromptListFilters& filters) {
+    return filters.isActive() ? activeFilters(filters.activeCount())
+                              : QStringLiteral("Filter & sort prompts");
+}
+
+QString toolbarTitle(LibraryScope scope, std::optional<qint64> collectionID,
+                     const QList<core::CachedCollectionPtr>& liveCollections) {
+    if (collectionID) {
+        for (const core::CachedCollectionPtr& c : liveCollections) {
+            if (c->id() == *collectionID)
+                return c->name();
+        }
+    }
+    return LibraryScopes::title(scope);
+}
+
+QString toolbarIcon(LibraryScope scope, std::optional<qint64> collectionID) {
+    return collectionID ? QStringLiteral("folder.fill") : LibraryScopes::icon(scope);
+}
+
+QString bulkSelected(qint64 count) {
+    return QStringLiteral("%1 selected").arg(count);
+}
+
+QString bulkTagHeading(qint64 count) {
+    return QStringLiteral("Add tag to ") + counted(count, "prompt");
+}
+
+bool bulkAllArchived(const QList<core::CachedPromptPtr>& selected) {
+    return std::all_of(selected.cbegin(), selected.cend(),
+                       [](const core::CachedPromptPtr& p) { return p->archived(); });
+}
+
+QString bulkArchiveTitle(const QList<core::CachedPromptPtr>& selected) {
+    return bulkAllArchived(selected) ? QStringLiteral("Unarchive") : QStringLiteral("Archive");
+}
+
+QString popoverSummary(int activeFilterCount, qint64 resultCount) {
+    const QString results = counted(resultCount, "result");
+    if (activeFilterCount == 0)
+        return results;
+    return counted(activeFilterCount, "active filter") + QStringLiteral(" · ") + results;
+}
+
+} // namespace cadrel::app::LibraryTexts

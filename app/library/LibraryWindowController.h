@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/library/LibraryBackend.h"
+#include "app/library/LibraryEmptyState.h"
+#include "app/library/LocalFirstActions.h"
+#include "core/store/CachedPrompt.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace cadrel::core {
+class LibraryStore;
+}
+
+namespace cadrel::app {
+
+class LibraryQueries;
+class LibraryWindowState;
+
+// The library window's behaviour without its widgets: copying, the single and bulk prompt actions,
+// collection membership loads, duplicate, the empty-state choice and sign-out. Work that awaits
+// the service re-checks that the window still exists before touching its state; store and outbox
+// steps complete either way.
+class LibraryWindowController : public QObject {
+    Q_OBJECT
+
+public:
+    LibraryWindowController(core::LibraryStore* store, LibraryBackend* backend, QObject* parent = nullptr);
+    ~LibraryWindowController() override;
+
+    LibraryWindowState& state() { return *m_state; }
+    LibraryQueries& queries() { return *m_queries; }
+    LibraryBackend* backend() const { return m_backend; }
+    core::LibraryStore* store() const { return m_store; }
+    LocalFirstActions& actions() { return *m_actions; }
+
+    // Pasteboard, copied marker (cleared 1.5 s later unless a newer copy took it), last use,
+    // copy tracking.
+    void copyPrompt(const core::CachedPromptPtr& prompt);
+    void toggleFavorite(const core::CachedPromptPtr& prompt) { m_actions->toggleFavorite(prompt); }
+    void togglePin(const core::CachedPromptPtr& prompt) { m_actions->togglePin(prompt); }
+    void toggleArchive(const core::CachedPromptPtr& prompt) { m_actions->toggleArchive(prompt); }
+    void moveToTrash(const core::CachedPromptPtr& prompt) { m_actions->moveToTrash(prompt); }
+    void restore(const core::CachedPromptPtr& prompt) { m_actions->restore(prompt); }
+    void deletePermanently(const core::CachedPromptPtr& prompt) { m_actions->deletePermanently(prompt); }
+    // Creates the copy on the service, caches it and selects it.
+    QCoro::Task<> duplicate(core::CachedPromptPtr prompt);
+
+    // The bulk bar's actions on the visible selected prompts.
+    void bulkToggleArchived();
+    // Returns false (and changes nothing) when the trimmed tag draft is empty.
+    bool bulkAddTag();
+    void bulkMoveToTrash();
+
+    // Fetches a collection's members once per window and caches the prompts.
+    QCoro::Task<> loadCollectionPrompts(qint64 collectionId);
+
+    // The placeholder for an empty list, with its callbacks bound to this window.
+    LibraryEmptyState emptyState();
+    // Dropped items: local files only are handed to importFile; returns how many were.
+    int importDropped(const QList<QUrl>& urls);
+
+    QCoro::Task<> signOut();
+
+    // Opens the prompt's detail window; does nothing without openPromptWindow.
+    void openInNewWindow(const core::CachedPromptPtr& prompt);
+    std::function<void(qint64)> openPromptWindow;
+
+    // Hands the prompt to the Playground, then shows the Playground section.
+    void runInPlayground(const core::CachedPromptPtr& prompt);
+
+    // Hooks for neighbours not built into this window yet (library import); unset does nothing.
+    std::function<void(const QUrl&)> importFile;
+    std::function<void()> importWithPanel;
+
+    static constexpr int copiedMarkerMs = 1500;
+
+private:
+    void notificationPosted(const QString& name);
+
+    core::LibraryStore* m_store;
+    QPointer<LibraryBackend> m_backend;
+    LibraryQueries* m_queries;
+    LibraryWindowState* m_state;
+    std::unique_ptr<LocalFirstActions> m_actions;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,205 @@
+#include "app/library/PromptFilterPopover.h"
+
+#include "app/library/FilterPopoverModel.h"
+#include "app/library/LibraryIcons.h"
+#include "app/library/LibraryQueries.h"
+#include "app/library/LibraryTexts.h"
+#include "app/library/LibraryWindowState.h"
+#include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/FlowLayout.h"
+#include "theme/MacDesignTokens.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+namespace {
+
+QToolButton* chip(const QString& symbol, const QString& title, bool selected, const QColor& color,
+                  QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(symbol.isEmpty() ? title : LibraryIcons::glyph(symbol) + ' ' + title);
+    b->setCheckable(true);
+    b->setChecked(selected);
+    b->setAutoRaise(true);
+    b->setFixedHeight(22);
+    QFont f = b->font();
+    f.setPixelSize(11);
+    f.setWeight(selected ? QFont::DemiBold : QFont::Medium);
+    b->setFont(f);
+    if (selected) {
+        QColor fill = color;
+        fill.setAlphaF(0.18);
+        b->setStyleSheet(
+            QStringLiteral("QToolButton{color:%1;background:%2;border-radius:11px;padding:0 8px;}")
+                .arg(color.name(), fill.name(QColor::HexArgb)));
+    } else {
+        b->setStyleSheet(
+            QStringLiteral("QToolButton{border:1px solid rgba(0,0,0,20);border-radius:11px;padding:0 8px;}"));
+    }
+    return b;
+}
+
+QWidget* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    return line;
+}
+
+} // namespace
+
+PromptFilterPopover::PromptFilterPopover(LibraryWindowState* state, QWidget* parent)
+    : QFrame(parent, Qt::Popup), m_state(state), m_layout(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("PromptFilterPopover"));
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(320);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    connect(m_state, &LibraryWindowState::changed, this, &PromptFilterPopover::rebuild);
+    rebuild();
+}
+
+QString PromptFilterPopover::summaryText() const {
+    return LibraryTexts::popoverSummary(m_state->listFilters().activeCount(),
+                                        m_state->visiblePrompts().size());
+}
+
+void PromptFilterPopover::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    m_state->setShowingFilterPopover(false);
+}
+
+QWidget* PromptFilterPopover::section(const QString& title, QLayout* content) {
+    auto* box = new QWidget(this);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(12, 10, 12, 10);
+    v->setSpacing(6);
+    auto* heading = new QLabel(title.toUpper(), box);
+    QFont f = heading->font();
+    f.setPixelSize(10);
+    f.setWeight(QFont::DemiBold);
+    heading->setFont(f);
+    heading->setForegroundRole(QPalette::PlaceholderText);
+    v->addWidget(heading);
+    v->addLayout(content);
+    return box;
+}
+
+void PromptFilterPopover::rebuild() {
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const PromptListFilters filters = m_state->listFilters();
+    LibraryQueries* queries = m_state->queries();
+
+    // Header.
+    auto* header = new QWidget(this);
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(12, 10, 12, 10);
+    auto* title =
+        new QLabel(LibraryIcons::glyph("magnifyingglass") + QStringLiteral(" Filter prompts"), header);
+    h->addWidget(title);
+    h->addStretch();
+    if (filters.isActive()) {
+        auto* reset = new QPushButton(QStringLiteral("Reset"), header);
+        reset->setObjectName(QStringLiteral("reset"));
+        reset->setFlat(true);
+        connect(reset, &QPushButton::clicked, this, [this] {
+            PromptListFilters f = m_state->listFilters();
+            f.reset();
+            m_state->setListFilters(f);
+        });
+        h->addWidget(reset);
+    }
+    m_layout->addWidget(header);
+    m_layout->addWidget(divider(this));
+
+    // Type.
+    auto* types = new theme::FlowLayout(nullptr, 5);
+    for (core::OutputType type : core::OutputTypes::allCases()) {
+        auto* b =
+            chip(core::OutputTypes::sfSymbol(type), core::OutputTypes::label(type),
+                 filters.outputType == type, theme::CadrelCoreOutputTypeMacBridge::accentColor(type), this);
+        connect(b, &QToolButton::clicked, this, [this, type] {
+            m_state->setListFilters(FilterPopoverModel::toggledOutputType(m_state->listFilters(), type));
+        });
+        types->addWidget(b);
+    }
+    m_layout->addWidget(section(QStringLiteral("Type"), types));
+    m_layout->addWidget(divider(this));
+
+    // Tags: shown only; the list's search filters by tag.
+    const QStringList tags =
+        queries ? FilterPopoverModel::availableTags(queries->allPrompts(), queries->index()) : QStringList();
+    if (!tags.isEmpty()) {
+        auto* flow = new theme::FlowLayout(nullptr, 5);
+        for (const QString& tag : tags.mid(0, FilterPopoverModel::maxTagChips))
+            flow->addWidget(chip({}, '#' + tag, false, theme::MacDesignTokens::indigo(), this));
+        m_layout->addWidget(section(QStringLiteral("Tags"), flow));
+        m_layout->addWidget(divider(this));
+    }
+
+    // Model.
+    const QStringList models =
+        queries ? FilterPopoverModel::availableModels(queries->allPrompts()) : QStringList();
+    if (!models.isEmpty()) {
+        auto* rows = new QVBoxLayout;
+        rows->setSpacing(4);
+        for (const QString& model : models) {
+            auto* box = new QCheckBox(model, this);
+            box->setChecked(FilterPopoverModel::isModelChecked(filters, model));
+            connect(box, &QCheckBox::clicked, this, [this, model] {
+                m_state->setListFilters(FilterPopoverModel::toggledModel(m_state->listFilters(), model));
+            });
+            rows->addWidget(box);
+        }
+        m_layout->addWidget(section(QStringLiteral("Model"), rows));
+        m_layout->addWidget(divider(this));
+    }
+
+    // Status.
+    auto* status = new theme::FlowLayout(nullptr, 5);
+    const QColor colors[] = {theme::MacDesignTokens::yellow(), theme::MacDesignTokens::indigo(),
+                             theme::MacDesignTokens::green(), theme::MacDesignTokens::orange()};
+    int i = 0;
+    for (FilterPopoverModel::StatusFlag flag : FilterPopoverModel::statusFlags()) {
+        auto* b = chip(FilterPopoverModel::statusSymbol(flag), FilterPopoverModel::statusTitle(flag),
+                       FilterPopoverModel::isOn(filters, flag), colors[i++], this);
+        connect(b, &QToolButton::clicked, this, [this, flag] {
+            m_state->setListFilters(FilterPopoverModel::toggled(m_state->listFilters(), flag));
+        });
+        status->addWidget(b);
+    }
+    m_layout->addWidget(section(QStringLiteral("Status"), status));
+    m_layout->addWidget(divider(this));
+
+    // Sort.
+    auto* sorts = new QVBoxLayout;
+    sorts->setSpacing(4);
+    for (PromptSort sort : PromptSorts::allCases()) {
+        auto* radio = new QRadioButton(PromptSorts::label(sort), this);
+        radio->setAutoExclusive(false);
+        radio->setChecked(m_state->listSort() == sort);
+        connect(radio, &QRadioButton::clicked, this, [this, sort] { m_state->setListSort(sort); });
+        sorts->addWidget(radio);
+    }
+    m_layout->addWidget(section(QStringLiteral("Sort"), sorts));
+    m_layout->addWidget(divider(this));
+
+    // Footer.
+    auto* footer = new QLabel(summaryText(), this);
+    footer->setObjectName(QStringLiteral("summary"));
+    footer->setContentsMargins(12, 10, 12, 10);
+    m_layout->addWidget(footer);
+    adjustSize();
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,265 @@
+#include "app/library/PromptListRowDelegate.h"
+
+#include "app/library/LibraryIcons.h"
+#include "app/library/LibraryTexts.h"
+#include "app/library/PromptListModel.h"
+#include "app/library/PromptSearchIndex.h"
+#include "theme/AppColors.h"
+#include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/MacDesignTokens.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace cadrel::app {
+namespace {
+
+namespace Tokens = theme::MacDesignTokens;
+
+constexpr int hPad = 14;
+constexpr int vPad = 8;
+constexpr int indent = 24;
+constexpr int titleHeight = 18;
+constexpr int metaHeight = 15;
+constexpr int tagHeight = 16;
+
+QFont font(const QFont& base, int pixelSize, QFont::Weight weight = QFont::Normal) {
+    QFont f(base);
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+
+bool hasDescription(const core::CachedPrompt& p) {
+    return p.promptDescription() && !p.promptDescription()->isEmpty();
+}
+
+bool hasModel(const core::CachedPrompt& p) {
+    return p.model() && !p.model()->isEmpty();
+}
+
+bool hasMetadata(const core::CachedPrompt& p) {
+    return hasModel(p) || p.hasVariables() || p.copyCount() >= 1;
+}
+
+int descriptionHeight(const QFont& base, int width, const QString& text) {
+    const QFontMetrics fm(font(base, 12));
+    const QRect r = fm.boundingRect(QRect(0, 0, width, fm.lineSpacing() * 2), Qt::TextWordWrap, text);
+    return std::min(r.height(), fm.lineSpacing() * 2);
+}
+
+void fillRounded(QPainter* p, const QRectF& r, double radius, const QColor& color) {
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    p->fillPath(path, color);
+}
+
+} // namespace
+
+PromptListRowDelegate::PromptListRowDelegate(PromptListModel* model, PromptSearchIndex* index,
+                                             QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model), m_index(index) {}
+
+QRect PromptListRowDelegate::copyButtonRect(const QRect& row) {
+    return QRect(row.right() - hPad - 20, row.top() + (row.height() - 20) / 2, 20, 20);
+}
+
+QSize PromptListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const core::CachedPromptPtr p = m_model->promptAt(index);
+    if (!p)
+        return {};
+    const int width = std::max(120, option.rect.width() > 0 ? option.rect.width() : 380);
+    int h = vPad + titleHeight;
+    if (hasDescription(*p))
+        h += 3 + 1 + descriptionHeight(option.font, width - 2 * hPad - indent, *p->promptDescription());
+    if (hasMetadata(*p))
+        h += 3 + 4 + metaHeight;
+    if (!m_index->entry(*p).tags.isEmpty())
+        h += 3 + 4 + tagHeight;
+    return QSize(width, h + vPad);
+}
+
+void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const core::CachedPromptPtr p = m_model->promptAt(index);
+    if (!p)
+        return;
+    const QWidget* w = option.widget;
+    const QRect row = option.rect;
+    const bool hovering = option.state & QStyle::State_MouseOver;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(row, Tokens::selectionFill().resolve(w));
+    else if (hovering)
+        painter->fillRect(row, Tokens::hoverFill().resolve(w));
+    painter->fillRect(QRect(row.left(), row.bottom(), row.width(), 1), Tokens::hairlineSubtle().resolve(w));
+
+    const QColor primary = option.palette.color(QPalette::Text);
+    const QColor secondary = withAlpha(primary, 0.6);
+    const QColor tertiary = withAlpha(primary, 0.4);
+    const int left = row.left() + hPad;
+    const int right = row.right() - hPad - (m_showsCopy ? 24 : 0);
+    int y = row.top() + vPad;
+
+    // Title line.
+    const core::OutputType type = p->outputType();
+    const QColor accent = theme::CadrelCoreOutputTypeMacBridge::accentColor(type);
+    const QRect tile(left, y + 1, 16, 16);
+    fillRounded(painter, tile, 4, withAlpha(accent, 0.18));
+    painter->setPen(accent);
+    painter->setFont(font(option.font, 9, QFont::Medium));
+    painter->drawText(tile, Qt::AlignCenter, LibraryIcons::glyph(core::OutputTypes::sfSymbol(type)));
+
+    QString marks;
+    if (p->pinned())
+        marks += LibraryIcons::glyph("pin.fill");
+    if (p->favorite())
+        marks += LibraryIcons::glyph("star.fill");
+    if (p->shareToken())
+        marks += LibraryIcons::glyph("link");
+    const QFont markFont = font(option.font, 11);
+    const int marksWidth = marks.isEmpty() ? 0 : QFontMetrics(markFont).horizontalAdvance(marks) + 8;
+
+    const QFont titleFont = font(option.font, 13, QFont::DemiBold);
+    const QFont badgeFont = font(option.font, 9, QFont::Bold);
+    const int badgeWidth = p->isDraft() ? QFontMetrics(badgeFont).horizontalAdvance("DRAFT") + 8 + 8 : 0;
+    const int titleLeft = tile.right() + 1 + 8;
+    const int titleMax = std::max(0, right - titleLeft - marksWidth - badgeWidth);
+    const QFontMetrics titleMetrics(titleFont);
+    const QString title =
+        titleMetrics.elidedText(LibraryTexts::rowTitle(p->title()), Qt::ElideRight, titleMax);
+    painter->setFont(titleFont);
+    painter->setPen(primary);
+    const QRect titleRect(titleLeft, y, titleMetrics.horizontalAdvance(title), titleHeight);
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (p->isDraft()) {
+        const QRect badge(titleRect.right() + 1 + 8, y + 3, badgeWidth - 8, 12);
+        fillRounded(painter, badge, 3, theme::AppColors::amberBackground().resolve(w));
+        painter->setFont(badgeFont);
+        painter->setPen(theme::AppColors::amber().resolve(w));
+        painter->drawText(badge, Qt::AlignCenter, QStringLiteral("DRAFT"));
+    }
+    if (!marks.isEmpty()) {
+        painter->setFont(markFont);
+        painter->setPen(Tokens::orange());
+        painter->drawText(QRect(right - marksWidth, y, marksWidth, titleHeight),
+                          Qt::AlignRight | Qt::AlignVCenter, marks);
+    }
+    y += titleHeight;
+
+    const int bodyLeft = left + indent;
+    const int bodyWidth = std::max(0, right - bodyLeft);
+    if (hasDescription(*p)) {
+        y += 3 + 1;
+        const QFont descFont = font(option.font, 12);
+        const int h =
+            descriptionHeight(option.font, row.width() - 2 * hPad - indent, *p->promptDescription());
+        painter->setFont(descFont);
+        painter->setPen(secondary);
+        const QFontMetrics fm(descFont);
+        const QString text = fm.elidedText(*p->promptDescription(), Qt::ElideRight, bodyWidth * 2 - 20);
+        painter->drawText(QRect(bodyLeft, y, bodyWidth, h), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                          text);
+        y += h;
+    }
+
+    if (hasMetadata(*p)) {
+        y += 3 + 4;
+        const QFont metaFont = font(option.font, 11);
+        const QFontMetrics fm(metaFont);
+        painter->setFont(metaFont);
+        int x = bodyLeft;
+        if (hasModel(*p)) {
+            const QString text = LibraryIcons::glyph("bolt.fill") + ' ' + *p->model();
+            painter->setPen(tertiary);
+            painter->drawText(QRect(x, y, bodyWidth / 2, metaHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                              fm.elidedText(text, Qt::ElideRight, bodyWidth / 2));
+            x += std::min(fm.horizontalAdvance(text), bodyWidth / 2) + 8;
+        }
+        if (p->hasVariables()) {
+            const QString text = QStringLiteral("{} %1").arg(m_index->variableCount(*p));
+            painter->setPen(Tokens::indigo());
+            painter->drawText(QRect(x, y, fm.horizontalAdvance(text) + 2, metaHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+        if (p->copyCount() >= 1) {
+            painter->setPen(tertiary);
+            painter->drawText(QRect(bodyLeft, y, bodyWidth, metaHeight), Qt::AlignRight | Qt::AlignVCenter,
+                              LibraryTexts::useCount(p->copyCount()));
+        }
+        y += metaHeight;
+    }
+
+    const QStringList& tags = m_index->entry(*p).tags;
+    if (!tags.isEmpty()) {
+        y += 3 + 4;
+        const QFont tagFont = font(option.font, 10, QFont::Medium);
+        const QFontMetrics fm(tagFont);
+        painter->setFont(tagFont);
+        int x = bodyLeft;
+        for (int i = 0; i < std::min<qsizetype>(3, tags.size()); ++i) {
+            const QString text = '#' + tags.at(i);
+            const int width = std::min(fm.horizontalAdvance(text) + 10, std::max(0, right - x));
+            if (width <= 10)
+                break;
+            const QRect chip(x, y, width, tagHeight);
+            fillRounded(painter, chip, 3, Tokens::blueTint());
+            painter->setPen(Tokens::blue());
+            painter->drawText(chip.adjusted(5, 0, -5, 0), Qt::AlignCenter,
+                              fm.elidedText(text, Qt::ElideRight, width - 10));
+            x += width + 4;
+        }
+    }
+
+    if (m_showsCopy) {
+        const QRect button = copyButtonRect(row);
+        if (index.data(PromptListModel::JustCopiedRole).toBool()) {
+            painter->setFont(font(option.font, 14, QFont::Bold));
+            painter->setPen(Tokens::green());
+            painter->drawText(button, Qt::AlignCenter, LibraryIcons::glyph("checkmark.circle.fill"));
+        } else if (hovering) {
+            painter->setFont(font(option.font, 12));
+            painter->setPen(secondary);
+            painter->drawText(button, Qt::AlignCenter, LibraryIcons::glyph("doc.on.doc"));
+        }
+    }
+    painter->restore();
+}
+
+bool PromptListRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                        const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (m_showsCopy && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            copyButtonRect(option.rect).contains(mouse->position().toPoint())) {
+            if (const core::CachedPromptPtr p = m_model->promptAt(index))
+                emit copyRequested(p->id());
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool PromptListRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                      const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (m_showsCopy && event->type() == QEvent::ToolTip &&
+        copyButtonRect(option.rect).contains(event->pos()) &&
+        !index.data(PromptListModel::JustCopiedRole).toBool()) {
+        QToolTip::showText(event->globalPos(), QStringLiteral("Copy prompt body"), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+} // namespace cadrel::app

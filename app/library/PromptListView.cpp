@@ -1,0 +1,404 @@
+#include "app/library/PromptListView.h"
+
+#include "app/library/BulkActionBar.h"
+#include "app/library/LibraryEmptyStateView.h"
+#include "app/library/LibraryIcons.h"
+#include "app/library/LibraryQueries.h"
+#include "app/library/LibraryTexts.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/LibraryWindowState.h"
+#include "app/library/PromptFilterPopover.h"
+#include "app/library/PromptListModel.h"
+#include "app/library/PromptListRowDelegate.h"
+#include "app/shell/CreatePromptMenu.h"
+#include "app/shell/NewFromAIButton.h"
+#include "app/shell/ToolbarScopeTitle.h"
+#include "core/models/PromptParsing.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/StoreError.h"
+#include "theme/MacDesignTokens.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+namespace {
+
+namespace Tokens = theme::MacDesignTokens;
+
+QLabel* smallLabel(QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
+    auto* l = new QLabel(parent);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    l->setFont(f);
+    l->setForegroundRole(QPalette::PlaceholderText);
+    return l;
+}
+
+QColor dotColor(LibraryTexts::SyncDot dot) {
+    switch (dot) {
+    case LibraryTexts::SyncDot::yellow:
+        return Tokens::yellow();
+    case LibraryTexts::SyncDot::pink:
+        return Tokens::pink();
+    case LibraryTexts::SyncDot::green:
+        break;
+    }
+    return Tokens::green();
+}
+
+} // namespace
+
+PromptListView::PromptListView(LibraryWindowController* controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_model(new PromptListModel(&controller->state(), this)),
+      m_delegate(new PromptListRowDelegate(m_model, &controller->queries().index(), this)) {
+    setAcceptDrops(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildToolbar());
+
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(QStringLiteral("Search prompts (use #tag for tags)"));
+    m_search->setClearButtonEnabled(true);
+    column->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_controller->state().setSearchQuery(text); });
+
+    column->addWidget(buildHeader());
+    m_stack = new QStackedWidget(this);
+    m_list = new QListView(m_stack);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setMouseTracking(true);
+    m_list->setUniformItemSizes(false);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_stack->addWidget(m_list);
+    column->addWidget(m_stack, 1);
+    column->addWidget(buildFooter());
+    m_bulkBar = new BulkActionBar(controller, this);
+    column->addWidget(m_bulkBar);
+
+    connect(m_list, &QWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &PromptListView::selectionEdited);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &PromptListView::refreshList);
+    connect(m_delegate, &PromptListRowDelegate::copyRequested, this, [this](qint64 id) {
+        if (const core::CachedPromptPtr p = m_controller->store()->prompt(id))
+            m_controller->copyPrompt(p);
+    });
+    connect(&controller->state(), &LibraryWindowState::changed, this, &PromptListView::refresh);
+    if (LibraryBackend* backend = controller->backend())
+        connect(backend, &LibraryBackend::syncStateChanged, this, [this] {
+            refreshSyncStatus();
+            refreshList();
+        });
+    refreshList();
+    refresh();
+}
+
+QWidget* PromptListView::buildToolbar() {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(6);
+    m_toolbarRow = row;
+    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), bar);
+    row->addWidget(m_scopeTitle);
+    row->addStretch();
+
+    LibraryWindowState& state = m_controller->state();
+    m_filter = new QToolButton(bar);
+    m_filter->setObjectName(QStringLiteral("filterButton"));
+    m_filter->setAutoRaise(true);
+    connect(m_filter, &QToolButton::clicked, this,
+            [&state] { state.setShowingFilterPopover(!state.showingFilterPopover()); });
+    row->addWidget(m_filter);
+
+    auto* palette = new QPushButton(LibraryIcons::icon("command"), QStringLiteral("Command Palette"), bar);
+    palette->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    palette->setToolTip(QStringLiteral("Open the command palette (Ctrl+K)"));
+    palette->setFlat(true);
+    connect(palette, &QPushButton::clicked, this,
+            [&state] { state.setShowing(LibrarySheet::commandPalette, true); });
+    row->addWidget(palette);
+
+    m_bulkToggle = new QPushButton(bar);
+    m_bulkToggle->setFlat(true);
+    connect(m_bulkToggle, &QPushButton::clicked, this, [&state] { state.toggleBulkMode(); });
+    row->addWidget(m_bulkToggle);
+
+    m_syncButton = new QPushButton(QStringLiteral("Sync"), bar);
+    m_syncButton->setFlat(true);
+    connect(m_syncButton, &QPushButton::clicked, this, [this] {
+        if (LibraryBackend* backend = m_controller->backend())
+            backend->requestPull();
+    });
+    row->addWidget(m_syncButton);
+
+    QPointer<LibraryWindowState> guard = &state;
+    const auto show = [guard](LibrarySheet sheet) {
+        return [guard, sheet] {
+            if (guard)
+                guard->setShowing(sheet, true);
+        };
+    };
+    row->addWidget(new NewFromAIButton(show(LibrarySheet::createWithAI), bar));
+    row->addWidget(new CreatePromptMenu(
+        [guard] {
+            if (guard)
+                guard->setCreatingNewPrompt(true);
+        },
+        show(LibrarySheet::templatesForCreate), show(LibrarySheet::createWithAI), bar));
+    return bar;
+}
+
+QWidget* PromptListView::buildHeader() {
+    auto* header = new QWidget(this);
+    header->setFixedHeight(36);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->setSpacing(8);
+    m_headerCount = smallLabel(header, 11, QFont::DemiBold);
+    row->addWidget(m_headerCount);
+    row->addStretch();
+    m_sort = new QToolButton(header);
+    m_sort->setAutoRaise(true);
+    m_sort->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_sort);
+    for (PromptSort sort : PromptSorts::allCases()) {
+        QAction* action = menu->addAction(PromptSorts::label(sort));
+        action->setCheckable(true);
+        action->setData(int(sort));
+        connect(action, &QAction::triggered, this, [this, sort] { m_controller->state().setListSort(sort); });
+    }
+    m_sort->setMenu(menu);
+    row->addWidget(m_sort);
+    return header;
+}
+
+QWidget* PromptListView::buildFooter() {
+    auto* footer = new QWidget(this);
+    footer->setFixedHeight(26);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    m_footerCount = smallLabel(footer, 11);
+    row->addWidget(m_footerCount);
+    row->addStretch();
+    m_syncDot = new QLabel(footer);
+    m_syncDot->setFixedSize(6, 6);
+    row->addWidget(m_syncDot);
+    m_syncText = smallLabel(footer, 11);
+    row->addWidget(m_syncText);
+    return footer;
+}
+
+void PromptListView::refreshSyncStatus() {
+    LibraryBackend* backend = m_controller->backend();
+    const bool pulling = backend && backend->isPulling();
+    const std::optional<QString> error = backend ? backend->lastError() : std::nullopt;
+    const LibraryTexts::SyncStatus status = LibraryTexts::syncStatus(pulling, error);
+    m_syncText->setText(status.text);
+    m_syncDot->setStyleSheet(
+        QStringLiteral("background:%1;border-radius:3px;").arg(dotColor(status.dot).name()));
+    m_syncButton->setIcon(LibraryIcons::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
+    m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error));
+}
+
+void PromptListView::refreshList() {
+    LibraryWindowState& state = m_controller->state();
+    const qsizetype count = state.visiblePrompts().size();
+    m_headerCount->setText(LibraryTexts::promptCount(count));
+    m_footerCount->setText(LibraryTexts::itemCount(count));
+    if (count == 0) {
+        const LibraryEmptyState empty = m_controller->emptyState();
+        if (m_emptyView) {
+            m_stack->removeWidget(m_emptyView);
+            m_emptyView->deleteLater();
+        }
+        m_emptyView = new LibraryEmptyStateView(empty, m_stack);
+        m_stack->addWidget(m_emptyView);
+        m_stack->setCurrentWidget(m_emptyView);
+    } else {
+        if (m_emptyView) {
+            m_stack->removeWidget(m_emptyView);
+            m_emptyView->deleteLater();
+            m_emptyView = nullptr;
+        }
+        m_stack->setCurrentWidget(m_list);
+    }
+    syncSelectionFromState();
+}
+
+void PromptListView::refresh() {
+    LibraryWindowState& state = m_controller->state();
+    QList<core::CachedCollectionPtr> collections;
+    if (state.selectedCollectionID()) {
+        try {
+            collections = m_controller->store()->allCollections(false);
+        } catch (const core::StoreError&) {
+            // The scope's title stands in.
+        }
+    }
+    const QString icon = LibraryTexts::toolbarIcon(state.selectedScope(), state.selectedCollectionID());
+    const QString title =
+        LibraryTexts::toolbarTitle(state.selectedScope(), state.selectedCollectionID(), collections);
+    if (m_scopeTitle->icon() != icon || m_scopeTitle->title() != title) {
+        // The title item holds constant strings: a new scope gets a new item.
+        auto* next = new ToolbarScopeTitle(icon, title, m_scopeTitle->parentWidget());
+        delete m_toolbarRow->replaceWidget(m_scopeTitle, next);
+        m_scopeTitle->deleteLater();
+        m_scopeTitle = next;
+    }
+
+    const PromptListFilters& filters = state.listFilters();
+    const QString filterGlyph = LibraryIcons::glyph("line.3.horizontal.decrease.circle");
+    m_filter->setText(filters.isActive() ? QStringLiteral("%1 %2").arg(filterGlyph).arg(filters.activeCount())
+                                         : filterGlyph);
+    m_filter->setToolTip(LibraryTexts::filterButtonHelp(filters));
+    if (state.showingFilterPopover() && !m_popover) {
+        m_popover = new PromptFilterPopover(&state, this);
+        m_popover->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_popover, &QObject::destroyed, this, [this] { m_popover = nullptr; });
+        m_popover->move(m_filter->mapToGlobal(QPoint(0, m_filter->height())));
+        m_popover->show();
+    } else if (!state.showingFilterPopover() && m_popover) {
+        m_popover->close();
+    }
+
+    m_sort->setText(QStringLiteral("Sort: %1 ⌄").arg(PromptSorts::label(state.listSort())));
+    for (QAction* action : m_sort->menu()->actions())
+        action->setChecked(action->data().toInt() == int(state.listSort()));
+
+    const bool bulk = state.bulkMode();
+    m_bulkToggle->setText(bulk ? QStringLiteral("Done") : QStringLiteral("Select"));
+    m_bulkToggle->setIcon(LibraryIcons::icon(bulk ? "checkmark.circle.fill" : "checklist"));
+    m_bulkToggle->setToolTip(bulk ? QStringLiteral("Exit bulk select")
+                                  : QStringLiteral("Select multiple prompts to act on"));
+    m_bulkBar->setVisible(bulk);
+    if (m_delegate->showsCopyButton() == bulk) {
+        m_delegate->setShowsCopyButton(!bulk);
+        m_list->setSelectionMode(bulk ? QAbstractItemView::MultiSelection
+                                      : QAbstractItemView::SingleSelection);
+        m_list->viewport()->update();
+    }
+    if (m_search->text() != state.searchQuery())
+        m_search->setText(state.searchQuery());
+    refreshSyncStatus();
+    syncSelectionFromState();
+}
+
+void PromptListView::syncSelectionFromState() {
+    LibraryWindowState& state = m_controller->state();
+    QItemSelection wanted;
+    if (state.bulkMode()) {
+        for (qint64 id : state.bulkSelection()) {
+            const int row = m_model->rowOf(id);
+            if (row >= 0)
+                wanted.select(m_model->index(row), m_model->index(row));
+        }
+    } else if (state.selectedPromptID()) {
+        const int row = m_model->rowOf(*state.selectedPromptID());
+        if (row >= 0)
+            wanted.select(m_model->index(row), m_model->index(row));
+    }
+    QItemSelectionModel* selection = m_list->selectionModel();
+    if (selection->selection() == wanted)
+        return;
+    m_applyingSelection = true;
+    selection->select(wanted, QItemSelectionModel::ClearAndSelect);
+    m_applyingSelection = false;
+}
+
+void PromptListView::selectionEdited() {
+    if (m_applyingSelection)
+        return;
+    LibraryWindowState& state = m_controller->state();
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    if (state.bulkMode()) {
+        // Ids the list does not show stay selected.
+        QSet<qint64> ids = state.bulkSelection();
+        for (const core::CachedPromptPtr& p : state.visiblePrompts())
+            ids.remove(p->id());
+        for (const QModelIndex& index : rows)
+            ids.insert(m_model->promptAt(index)->id());
+        state.setBulkSelection(ids);
+    } else if (!rows.isEmpty()) {
+        state.setSelectedPromptID(m_model->promptAt(rows.first())->id());
+    }
+}
+
+QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
+    const core::CachedPromptPtr p = m_controller->store()->prompt(promptId);
+    if (!p)
+        return nullptr;
+    LibraryWindowController* c = m_controller;
+    auto* menu = new QMenu(parent);
+    QAction* copy = menu->addAction(LibraryIcons::icon("doc.on.doc"), QStringLiteral("Copy"), this,
+                                    [c, p] { c->copyPrompt(p); });
+    copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
+    QAction* fill =
+        menu->addAction(LibraryIcons::icon("curlybraces"), QStringLiteral("Fill Variables & Copy…"), this,
+                        [c, id = p->id()] { c->state().setSelectedPromptID(id); });
+    fill->setEnabled(!core::PromptParsing::variableNames(p->promptText()).isEmpty());
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Duplicate"), this, [c, p] { c->duplicate(p); });
+    QAction* open =
+        menu->addAction(QStringLiteral("Open in New Window"), this, [c, p] { c->openInNewWindow(p); });
+    open->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    open->setEnabled(bool(c->openPromptWindow));
+    menu->addSeparator();
+    menu->addAction(p->favorite() ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"), this,
+                    [c, p] { c->toggleFavorite(p); });
+    menu->addAction(p->pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
+                    [c, p] { c->togglePin(p); });
+    menu->addAction(p->archived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive"), this,
+                    [c, p] { c->toggleArchive(p); });
+    menu->addSeparator();
+    if (c->state().selectedScope() == LibraryScope::trash) {
+        menu->addAction(QStringLiteral("Restore"), this, [c, p] { c->restore(p); });
+        menu->addAction(QStringLiteral("Delete Permanently"), this, [c, p] { c->deletePermanently(p); });
+    } else {
+        menu->addAction(QStringLiteral("Move to Trash"), this, [c, p] { c->moveToTrash(p); });
+    }
+    return menu;
+}
+
+void PromptListView::showContextMenu(const QPoint& pos) {
+    if (m_controller->state().bulkMode())
+        return;
+    const core::CachedPromptPtr p = m_model->promptAt(m_list->indexAt(pos));
+    if (!p)
+        return;
+    QMenu* menu = contextMenuFor(p->id(), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_list->viewport()->mapToGlobal(pos));
+}
+
+void PromptListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void PromptListView::dropEvent(QDropEvent* event) {
+    m_controller->importDropped(event->mimeData()->urls());
+    event->acceptProposedAction();
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,171 @@
+#include "app/library/VisiblePromptPipeline.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace cadrel::app {
+namespace {
+
+using core::CachedPrompt;
+using core::CachedPromptPtr;
+
+bool inScope(LibraryScope scope, const CachedPrompt& p) {
+    switch (scope) {
+    case LibraryScope::all:
+        return !p.archived() && !p.isDraft();
+    case LibraryScope::recent:
+        return p.lastUsedAt().has_value() && !p.archived();
+    case LibraryScope::favorites:
+        return p.favorite() && !p.archived();
+    case LibraryScope::pinned:
+        return p.pinned() && !p.archived();
+    case LibraryScope::shared:
+        return p.shareToken().has_value() && !p.archived();
+    case LibraryScope::withVariables:
+        return p.hasVariables() && !p.archived();
+    case LibraryScope::drafts:
+        return p.isDraft() && !p.archived();
+    case LibraryScope::archived:
+        return p.archived();
+    case LibraryScope::trash:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QList<IndexedPrompt> VisiblePromptPipeline::scopedPrompts(const PipelineInputs& inputs,
+                                                          const QList<IndexedPrompt>& allRows,
+                                                          const QList<IndexedPrompt>& trashedRows) {
+    QList<IndexedPrompt> base;
+    if (inputs.collectionID) {
+        const QList<qint64> ids = inputs.promptIDsForCollection.value(*inputs.collectionID);
+        const QSet<qint64> members(ids.cbegin(), ids.cend());
+        for (const IndexedPrompt& row : allRows) {
+            if (!row.prompt->archived() && members.contains(row.prompt->id()))
+                base.append(row);
+        }
+        return base;
+    }
+    if (inputs.scope == LibraryScope::trash)
+        return trashedRows;
+    base.reserve(allRows.size());
+    for (const IndexedPrompt& row : allRows) {
+        if (inScope(inputs.scope, *row.prompt))
+            base.append(row);
+    }
+    return base;
+}
+
+bool VisiblePromptPipeline::applyFilters(const IndexedPrompt& row, const ParsedSearch& search,
+                                         const QByteArray& freeTextLower, const PromptListFilters& filters) {
+    const CachedPrompt& p = *row.prompt;
+    for (const QString& term : search.tagTerms) {
+        // Whole tags, ignoring case without a locale.
+        if (!row.entry->foldedTags.contains(term.toCaseFolded()))
+            return false;
+    }
+    if (filters.favoritesOnly && !p.favorite())
+        return false;
+    if (filters.sharedOnly && !p.shareToken().has_value())
+        return false;
+    if (filters.draftsOnly && !p.isDraft())
+        return false;
+    // The text decides here, not the stored flag (which the withVariables scope uses).
+    if (filters.hasVariables && m_index.variableCount(p, *row.entry) == 0)
+        return false;
+    if (filters.outputType && p.outputType() != *filters.outputType)
+        return false;
+    if (filters.model && p.model() != filters.model)
+        return false;
+    return freeTextLower.isEmpty() || PromptSearchIndex::containsLowered(*row.entry, freeTextLower);
+}
+
+bool VisiblePromptPipeline::areInIncreasingOrder(const CachedPrompt& a, const CachedPrompt& b,
+                                                 PromptSort sort) {
+    if (a.pinned() != b.pinned())
+        return a.pinned();
+    switch (sort) {
+    case PromptSort::newest:
+        return a.localModifiedAt() > b.localModifiedAt();
+    case PromptSort::oldest:
+        return a.localModifiedAt() < b.localModifiedAt();
+    case PromptSort::mostCopied:
+        return a.copyCount() > b.copyCount();
+    case PromptSort::recentlyUsed: {
+        if (!a.lastUsedAt())
+            return false;
+        if (!b.lastUsedAt())
+            return true;
+        return *a.lastUsedAt() > *b.lastUsedAt();
+    }
+    case PromptSort::alphabetical:
+        return m_index.titleKey(a).compare(m_index.titleKey(b)) < 0;
+    }
+    return false;
+}
+
+QList<CachedPromptPtr> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& input, PromptSort sort) {
+    // One key per prompt, then a stable sort on (pinned first, key): the order of
+    // areInIncreasingOrder without its per-comparison work.
+    struct Row {
+        bool pinned;
+        qint64 key;
+        const QCollatorSortKey* title;
+        const IndexedPrompt* source;
+    };
+    std::vector<Row> rows;
+    rows.reserve(input.size());
+    for (const IndexedPrompt& in : input) {
+        const PromptSearchIndex::Entry& e = *in.entry;
+        Row row{in.prompt->pinned(), 0, nullptr, &in};
+        switch (sort) {
+        case PromptSort::newest:
+            row.key = -e.modifiedMs;
+            break;
+        case PromptSort::oldest:
+            row.key = e.modifiedMs;
+            break;
+        case PromptSort::mostCopied:
+            row.key = -in.prompt->copyCount();
+            break;
+        case PromptSort::recentlyUsed:
+            // Never used counts as the distant past: after every used prompt.
+            row.key = e.lastUsedMs ? -*e.lastUsedMs : std::numeric_limits<qint64>::max();
+            break;
+        case PromptSort::alphabetical:
+            row.title = &m_index.titleKey(*in.prompt, *in.entry);
+            break;
+        }
+        rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [sort](const Row& a, const Row& b) {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        if (sort == PromptSort::alphabetical)
+            return a.title->compare(*b.title) < 0;
+        return a.key < b.key;
+    });
+    QList<CachedPromptPtr> list;
+    list.reserve(qsizetype(rows.size()));
+    for (const Row& row : rows)
+        list.append(row.source->prompt);
+    return list;
+}
+
+QList<CachedPromptPtr> VisiblePromptPipeline::visiblePrompts(const PipelineInputs& inputs,
+                                                             const QList<IndexedPrompt>& allRows,
+                                                             const QList<IndexedPrompt>& trashedRows) {
+    const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
+    const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
+    QList<IndexedPrompt> kept = scopedPrompts(inputs, allRows, trashedRows);
+    kept.removeIf(
+        [&](const IndexedPrompt& row) { return !applyFilters(row, search, freeTextLower, inputs.filters); });
+    return sort(kept, effectiveSort(inputs.scope, inputs.sort));
+}
+
+} // namespace cadrel::app

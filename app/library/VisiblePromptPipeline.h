@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/library/LibraryScope.h"
+#include "app/library/LibrarySearch.h"
+#include "app/library/PromptListFilters.h"
+#include "app/library/PromptSearchIndex.h"
+#include "app/library/PromptSort.h"
+#include "core/store/CachedPrompt.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+namespace cadrel::app {
+
+// What decides the prompt list of the library window besides the cache itself.
+struct PipelineInputs {
+    QString searchQuery;
+    LibraryScope scope = LibraryScope::all;
+    std::optional<qint64> collectionID;
+    QHash<qint64, QList<qint64>> promptIDsForCollection;
+    PromptListFilters filters;
+    PromptSort sort = PromptSort::newest;
+};
+
+// The visible prompt list: the scope's (or collection's) base set, kept when it passes the search
+// and filters, ordered pinned first and then by the effective sort, stable among ties.
+class VisiblePromptPipeline {
+public:
+    explicit VisiblePromptPipeline(PromptSearchIndex& index) : m_index(index) {}
+
+    // allRows and trashedRows are the two live queries, most recently modified first.
+    QList<core::CachedPromptPtr> visiblePrompts(const PipelineInputs& inputs,
+                                                const QList<IndexedPrompt>& allRows,
+                                                const QList<IndexedPrompt>& trashedRows);
+
+    // The base set, in query order.
+    static QList<IndexedPrompt> scopedPrompts(const PipelineInputs& inputs,
+                                              const QList<IndexedPrompt>& allRows,
+                                              const QList<IndexedPrompt>& trashedRows);
+    // freeTextLower: the parsed free text, lower-cased, as UTF-8.
+    bool applyFilters(const IndexedPrompt& row, const ParsedSearch& search, const QByteArray& freeTextLower,
+                      const PromptListFilters& filters);
+    // The order of the list, one comparison at a time (sort() gives the same order faster).
+    bool areInIncreasingOrder(const core::CachedPrompt& a, const core::CachedPrompt& b, PromptSort sort);
+    QList<core::CachedPromptPtr> sort(const QList<IndexedPrompt>& rows, PromptSort sort);
+
+    // The recent scope always lists by recent use.
+    static PromptSort effectiveSort(LibraryScope scope, PromptSort chosen) {
+        return scope == LibraryScope::recent ? PromptSort::recentlyUsed : chosen;
+    }
+
+private:
+    PromptSearchIndex& m_index;
+};
+
+} // namespace cadrel::app

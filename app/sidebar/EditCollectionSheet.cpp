@@ -1,0 +1,218 @@
+#include "app/sidebar/EditCollectionSheet.h"
+
+#include "app/sidebar/EmojiIconPicker.h"
+#include "core/store/LibraryStore.h"
+#include "theme/MacDesignTokens.h"
+#include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+namespace Tokens = theme::MacDesignTokens;
+using theme::TextStyles::systemFont;
+
+namespace {
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = systemFont(11, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    label->setFont(font);
+    return label;
+}
+
+QFrame* hairline(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, Tokens::hairline().resolve(parent));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+EditCollectionSheet::EditCollectionSheet(core::LibraryStore& store, DrainRequest drain,
+                                         core::CachedCollectionPtr existing,
+                                         std::optional<qint64> defaultParent, QWidget* parent)
+    : QDialog(parent), m_store(store), m_drain(std::move(drain)),
+      m_editor(std::make_shared<CollectionEditor>(std::move(existing), defaultParent)) {
+    const bool isNew = m_editor->isNew();
+    setWindowTitle(isNew ? QStringLiteral("New Collection") : QStringLiteral("Edit Collection"));
+    setFixedWidth(460);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 10, 16, 10);
+    header->setSpacing(6);
+    auto* title = new QLabel(windowTitle(), this);
+    title->setFont(systemFont(14, QFont::DemiBold));
+    auto* close = new QPushButton(QStringLiteral("✕"), this);
+    close->setFlat(true);
+    close->setFixedSize(24, 24);
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAutoDefault(false);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(close);
+    layout->addLayout(header);
+    layout->addWidget(hairline(this));
+
+    auto* form = new QVBoxLayout;
+    form->setContentsMargins(20, 20, 20, 20);
+    form->setSpacing(16);
+    auto* nameSection = new QVBoxLayout;
+    nameSection->setSpacing(6);
+    nameSection->addWidget(caption(QStringLiteral("NAME"), this));
+    m_name = new QLineEdit(this);
+    m_name->setPlaceholderText(QStringLiteral("Marketing prompts"));
+    m_name->setFont(systemFont(13));
+    nameSection->addWidget(m_name);
+    form->addLayout(nameSection);
+
+    auto* iconSection = new QVBoxLayout;
+    iconSection->setSpacing(6);
+    iconSection->addWidget(caption(QStringLiteral("ICON"), this));
+    m_iconButton = new QPushButton(this);
+    m_iconButton->setFont(systemFont(12));
+    m_iconButton->setAutoDefault(false);
+    m_iconButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
+    iconSection->addWidget(m_iconButton);
+    form->addLayout(iconSection);
+
+    auto* parentSection = new QVBoxLayout;
+    parentSection->setSpacing(6);
+    parentSection->addWidget(caption(QStringLiteral("PARENT"), this));
+    m_parent = new QComboBox(this);
+    m_parent->setAccessibleName(QStringLiteral("Parent"));
+    parentSection->addWidget(m_parent);
+    m_hint = new QLabel(QStringLiteral("Collections under this one are hidden to prevent cycles."), this);
+    m_hint->setFont(systemFont(11));
+    parentSection->addWidget(m_hint);
+    form->addLayout(parentSection);
+    layout->addLayout(form);
+    layout->addWidget(hairline(this));
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(16, 10, 16, 10);
+    footer->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setFixedHeight(30);
+    m_primary = new QPushButton(isNew ? QStringLiteral("Create") : QStringLiteral("Save"), this);
+    m_primary->setFixedHeight(30);
+    m_primary->setFont(systemFont(13, QFont::DemiBold));
+    m_primary->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+    footer->addWidget(m_cancel);
+    footer->addWidget(m_primary);
+    layout->addLayout(footer);
+
+    // Escape closes through QDialog::reject; Return alone does nothing, Ctrl+Return saves.
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_primary, &QPushButton::clicked, this, &EditCollectionSheet::startSave);
+    auto* saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(saveShortcut, &QShortcut::activated, this, &EditCollectionSheet::startSave);
+    connect(m_iconButton, &QPushButton::clicked, this, &EditCollectionSheet::toggleIconPicker);
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_editor->name = text;
+        refresh();
+    });
+    connect(m_parent, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const QVariant value = m_parent->itemData(index);
+        m_editor->parentId = value.isValid() ? std::optional<qint64>(value.toLongLong()) : std::nullopt;
+        refresh();
+    });
+
+    // The parent choices follow the store while the sheet is open.
+    connect(&m_store, &core::LibraryStore::changed, this, &EditCollectionSheet::buildParentChoices);
+    m_editor->load();
+    m_name->setText(m_editor->name);
+    buildParentChoices();
+    refresh();
+    m_name->setFocus();
+}
+
+void EditCollectionSheet::buildParentChoices() {
+    const QList<core::CachedCollectionPtr> live = m_store.allCollections();
+    const std::optional<qint64> chosen = m_editor->parentId;
+    QSignalBlocker blocker(m_parent);
+    m_parent->clear();
+    m_parent->addItem(QStringLiteral("— None (top level) —"));
+    for (const core::CachedCollectionPtr& collection : m_editor->parentChoices(live))
+        m_parent->addItem(CollectionEditor::parentLabel(collection, live),
+                          QVariant::fromValue(collection->id()));
+    const int index = chosen ? m_parent->findData(QVariant::fromValue(*chosen)) : 0;
+    m_parent->setCurrentIndex(index >= 0 ? index : 0);
+    m_hint->setVisible(!m_editor->isNew() && !m_editor->excludedParentIDs(live).isEmpty());
+}
+
+void EditCollectionSheet::refresh() {
+    const std::optional<QString> icon = m_editor->iconValue();
+    m_iconButton->setText(icon ? *icon + QStringLiteral("   Click to change")
+                               : QStringLiteral("Pick an emoji…"));
+    const bool enabled = m_editor->canSave() && !m_editor->isSaving;
+    m_primary->setEnabled(enabled);
+    if (m_editor->isSaving)
+        m_primary->setText(QStringLiteral("Saving…"));
+    const QColor blue = Tokens::blue();
+    m_primary->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border-radius: 8px; "
+                       "padding: 0 14px; }")
+            .arg(QColor(blue.red(), blue.green(), blue.blue(), m_editor->canSave() ? 255 : 102)
+                     .name(QColor::HexArgb)));
+}
+
+void EditCollectionSheet::setIcon(const std::optional<QString>& icon) {
+    m_editor->icon = icon;
+    refresh();
+}
+
+void EditCollectionSheet::toggleIconPicker() {
+    if (m_picker) {
+        m_picker->close();
+        m_picker->deleteLater();
+        return;
+    }
+    m_picker = new EmojiIconPicker(m_editor->icon, this);
+    m_picker->setWindowFlag(Qt::Popup);
+    m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_picker, &EmojiIconPicker::selected, this, &EditCollectionSheet::setIcon);
+    connect(m_picker, &EmojiIconPicker::closeRequested, m_picker, &QWidget::close);
+    m_picker->move(m_iconButton->mapToGlobal(QPoint(0, m_iconButton->height())));
+    m_picker->show();
+}
+
+void EditCollectionSheet::startSave() {
+    if (!m_editor->canSave() || m_editor->isSaving)
+        return;
+    runSave(m_editor, m_store, m_drain, this);
+    refresh();
+}
+
+QCoro::Task<void> EditCollectionSheet::runSave(std::shared_ptr<CollectionEditor> editor,
+                                               core::LibraryStore& store, DrainRequest drain,
+                                               QPointer<EditCollectionSheet> sheet) {
+    co_await editor->save(store, std::move(drain));
+    if (!sheet)
+        co_return;
+    sheet->refresh();
+    emit sheet->saved();
+    if (sheet)
+        sheet->accept();
+}
+
+} // namespace cadrel::app

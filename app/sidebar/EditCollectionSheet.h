@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/sidebar/CollectionEditor.h"
+#include "app/sidebar/DrainRequest.h"
+#include "app/sidebar/EmojiIconPicker.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace cadrel::core {
+class LibraryStore;
+}
+
+namespace cadrel::app {
+
+// The sheet in which a collection is created (no existing collection, with an optional parent
+// preselected) or edited: name, emoji icon and parent. Saving is local-first through
+// CollectionEditor; the sheet closes when the save has drained. Closing it earlier does not stop
+// the save.
+class EditCollectionSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    EditCollectionSheet(core::LibraryStore& store, DrainRequest drain, core::CachedCollectionPtr existing,
+                        std::optional<qint64> defaultParent, QWidget* parent = nullptr);
+
+    const CollectionEditor& editor() const { return *m_editor; }
+    QLineEdit* nameField() const { return m_name; }
+    QPushButton* iconButton() const { return m_iconButton; }
+    QComboBox* parentPicker() const { return m_parent; }
+    QLabel* cycleHint() const { return m_hint; }
+    QPushButton* primaryButton() const { return m_primary; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    // The open emoji picker, or null.
+    EmojiIconPicker* iconPicker() const { return m_picker; }
+
+    void toggleIconPicker();
+    // Starts the save and returns at once (nothing happens unless the name allows saving).
+    void startSave();
+
+signals:
+    // The save has finished (stored, queued, drained); the sheet closes right after.
+    void saved();
+
+private:
+    void buildParentChoices();
+    void refresh();
+    void setIcon(const std::optional<QString>& icon);
+    static QCoro::Task<void> runSave(std::shared_ptr<CollectionEditor> editor, core::LibraryStore& store,
+                                     DrainRequest drain, QPointer<EditCollectionSheet> sheet);
+
+    core::LibraryStore& m_store;
+    DrainRequest m_drain;
+    std::shared_ptr<CollectionEditor> m_editor;
+    QLineEdit* m_name;
+    QPushButton* m_iconButton;
+    QComboBox* m_parent;
+    QLabel* m_hint;
+    QPushButton* m_cancel;
+    QPushButton* m_primary;
+    QPointer<EmojiIconPicker> m_picker;
+};
+
+} // namespace cadrel::app

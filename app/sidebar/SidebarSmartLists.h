@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/library/LibraryScope.h"
+#include "core/store/CachedPrompt.h"
+
+#include <QList>
+#include <QString>
+
+// Titles, symbols and counts of the sidebar's smart-list rows.
+namespace cadrel::app::SidebarSmartLists {
+
+// The rows under "Smart Lists", in order (pinned has no row).
+const QList<LibraryScope>& smartListRows();
+// The smart lists shown among the tools, after Playground, Stitches and Insights.
+const QList<LibraryScope>& toolRows();
+
+QString title(LibraryScope scope);
+QString symbol(LibraryScope scope);
+
+// How many prompts a scope's row counts. `live` are the prompts not in the trash; no count leaves
+// out archived prompts or drafts.
+qint64 count(LibraryScope scope, const QList<core::CachedPromptPtr>& live, qint64 trashedCount);
+
+} // namespace cadrel::app::SidebarSmartLists

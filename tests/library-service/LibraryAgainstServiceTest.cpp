@@ -1,0 +1,193 @@
+// The library window over the real sync engine, client and session, against the fake service on
+// 127.0.0.1: the first pull fills the list, and every local-first action reaches the service.
+#include "app/library/LibraryQueries.h"
+#include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/LibraryWindowState.h"
+#include "app/library/PromptFilterPopover.h"
+#include "app/library/PromptListModel.h"
+#include "app/library/PromptListView.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/api/AuthService.h"
+#include "core/api/TokenStore.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+#include "core/sync/WriteOp.h"
+#include "tests/support/FakeService.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace cadrel::test {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class MemoryTokenStore : public core::TokenStore {
+public:
+    explicit MemoryTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
+    std::optional<QString> loadToken() override { return m_token; }
+    void saveToken(const QString& token) override { m_token = token; }
+    void deleteToken() override { m_token.reset(); }
+
+private:
+    std::optional<QString> m_token;
+};
+
+class LibraryAgainstServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        account = fake.addSignedInUser();
+        alpha = fake.addPrompt(account.userId, {{"title", "Alpha notes"},
+                                                {"prompt", "Summarise {{topic}}"},
+                                                {"tags", QJsonArray{"Work"}},
+                                                {"model", "gpt-4o"}});
+        beta = fake.addPrompt(account.userId,
+                              {{"title", "Beta email"}, {"prompt", "Write an email"}, {"favorite", true}});
+        gamma = fake.addPrompt(
+            account.userId,
+            {{"title", "Gamma plan"}, {"prompt", "Plan the week"}, {"tags", QJsonArray{"work", "home"}}});
+        store = std::make_unique<core::LibraryStore>(
+            core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
+        api = std::make_unique<core::APIClient>(config, nullptr,
+                                                std::make_unique<MemoryTokenStore>(account.token));
+        auth = std::make_unique<core::AuthService>(api.get());
+        sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
+        ASSERT_TRUE(sync->prepareForUser(account.userId));
+
+        view = std::make_unique<app::LibrarySplitView>(app::LibraryServices{sync.get(), auth.get()});
+        view->resize(1100, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    void TearDown() override {
+        view.reset();
+        sync.reset();
+        auth.reset();
+        api.reset();
+        store.reset();
+    }
+
+    app::LibraryWindowState& state() { return view->controller().state(); }
+    app::PromptListView* list() { return view->promptList(); }
+    QStringList titles() {
+        QStringList t;
+        for (int row = 0; row < list()->model()->rowCount(); ++row)
+            t << list()->model()->index(row).data().toString();
+        return t;
+    }
+    QJsonObject service(qint64 id) { return fake.prompt(account.userId, id).value_or(QJsonObject()); }
+    void chooseInMenu(qint64 id, const QString& entry) {
+        std::unique_ptr<QMenu> menu(list()->contextMenuFor(id, nullptr));
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry) {
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no menu entry " << entry.toStdString();
+    }
+    bool outboxEmpty() { return store->allWriteOps().isEmpty() && !sync->isDraining(); }
+
+    FakeService fake;
+    FakeService::Account account;
+    qint64 alpha = 0, beta = 0, gamma = 0;
+    QTemporaryDir dir;
+    std::unique_ptr<core::LibraryStore> store;
+    std::unique_ptr<core::APIClient> api;
+    std::unique_ptr<core::AuthService> auth;
+    std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<app::LibrarySplitView> view;
+};
+
+TEST_F(LibraryAgainstServiceTest, PullFillsTheListAndActionsReachTheService) {
+    // The window pulled when it was shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 3; }, kWaitMs));
+    EXPECT_EQ(list()->syncStatus()->text(), "Synced");
+    // The pull cached them within moments of each other: order by title to compare.
+    state().setListSort(app::PromptSort::alphabetical);
+    EXPECT_EQ(titles(), (QStringList{"Alpha notes", "Beta email", "Gamma plan"}));
+
+    // Search with a tag term, ignoring case; then a word.
+    list()->searchField()->setText("#work");
+    EXPECT_EQ(titles(), (QStringList{"Alpha notes", "Gamma plan"}));
+    list()->searchField()->setText("#work plan");
+    EXPECT_EQ(titles(), QStringList{"Gamma plan"});
+    list()->searchField()->clear();
+
+    // Filter by model; another sort and back.
+    app::PromptListFilters filters;
+    filters.model = "gpt-4o";
+    state().setListFilters(filters);
+    EXPECT_EQ(titles(), QStringList{"Alpha notes"});
+    state().setListFilters({});
+    state().setListSort(app::PromptSort::oldest);
+    EXPECT_EQ(titles().size(), 3);
+    state().setListSort(app::PromptSort::alphabetical);
+
+    // Favourite and pin: the list changes at once, the service follows after the drain.
+    chooseInMenu(alpha, "Favorite");
+    chooseInMenu(gamma, "Pin");
+    EXPECT_EQ(titles(), (QStringList{"Gamma plan", "Alpha notes", "Beta email"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service(alpha).value("favorite").toBool(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service(gamma).value("pinned").toBool(); }, kWaitMs));
+
+    // Archive: gone from All Prompts, listed under Archived.
+    chooseInMenu(beta, "Archive");
+    EXPECT_EQ(titles(), (QStringList{"Gamma plan", "Alpha notes"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service(beta).value("archived").toBool(); }, kWaitMs));
+    state().setSelectedScope(app::LibraryScope::archived);
+    EXPECT_EQ(titles(), QStringList{"Beta email"});
+    state().setSelectedScope(app::LibraryScope::all);
+
+    // Trash and restore.
+    chooseInMenu(alpha, "Move to Trash");
+    EXPECT_EQ(titles(), QStringList{"Gamma plan"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service(alpha).value("deletedAt").isNull(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty(); }, kWaitMs));
+    state().setSelectedScope(app::LibraryScope::trash);
+    EXPECT_EQ(titles(), QStringList{"Alpha notes"});
+    chooseInMenu(alpha, "Restore");
+    EXPECT_TRUE(titles().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service(alpha).value("deletedAt").isNull(); }, kWaitMs));
+    state().setSelectedScope(app::LibraryScope::all);
+    EXPECT_EQ(titles(), (QStringList{"Gamma plan", "Alpha notes"}));
+    EXPECT_TRUE(service(gamma).value("pinned").toBool());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty(); }, kWaitMs));
+    EXPECT_EQ(store->prompt(alpha)->syncState(), core::SyncState::synced);
+}
+
+TEST_F(LibraryAgainstServiceTest, SignOutStopsSyncEmptiesTheStoreAndEndsTheSession) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 3; }, kWaitMs));
+    // A local change still queued when the user signs out is discarded with the cache.
+    fake.delayNext(1, std::chrono::milliseconds(300));
+    chooseInMenu(beta, "Pin");
+    chooseInMenu(gamma, "Pin"); // queued behind the running drain, to be sent when it ends
+    view->findChild<QPushButton*>("signOut")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !api->currentToken(); }, kWaitMs));
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_TRUE(store->allPrompts(true).isEmpty());
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_FALSE(store->metadata("sync.lastSince"));
+    // The drain that was in flight does not write into the emptied store afterwards.
+    QTest::qWait(600);
+    EXPECT_TRUE(store->allPrompts(true).isEmpty());
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,39 @@
+#include "FakeLibraryBackend.h"
+
+#include "tests/support/JsonFixture.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace cadrel::test {
+
+using namespace std::chrono_literals;
+
+QCoro::Task<std::optional<QList<core::Prompt>>> FakeLibraryBackend::collectionPrompts(qint64 collectionId) {
+    collectionFetches.append(collectionId);
+    const auto answer = members;
+    co_await QCoro::sleepFor(20ms);
+    co_return answer;
+}
+
+QCoro::Task<std::optional<core::Prompt>> FakeLibraryBackend::createPrompt(QJsonObject payload) {
+    created.append(payload);
+    const auto answer = createdRecord;
+    co_await QCoro::sleepFor(20ms);
+    co_return answer;
+}
+
+QCoro::Task<> FakeLibraryBackend::signOut() {
+    ++signOuts;
+    co_return;
+}
+
+core::Prompt FakeLibraryBackend::record(qint64 id, const QString& title) {
+    QJsonObject o = json(R"({"title":"","createdAt":"2026-01-02T03:04:05Z","prompt":"text"})").toObject();
+    o.insert("id", id);
+    o.insert("title", title);
+    return *core::Prompt::fromJson(o);
+}
+
+} // namespace cadrel::test

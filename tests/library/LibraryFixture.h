@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/library/LibraryQueries.h"
+#include "app/library/LibraryWindowState.h"
+#include "core/store/CachedPrompt.h"
+#include "core/store/LibraryStore.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace cadrel::test {
+
+// A library store on disk in a fresh folder, with helpers to seed cached prompts.
+class LibraryFixture : public ::testing::Test {
+protected:
+    using Attributes = core::CachedPrompt::Attributes;
+
+    LibraryFixture();
+
+    // Base time of the seeded prompts: prompt n was modified n minutes after it, so higher ids are
+    // newer unless a test says otherwise.
+    static QDateTime baseTime();
+    static QDateTime minutesAfterBase(int minutes) { return baseTime().addSecs(60 * minutes); }
+
+    core::CachedPromptPtr addPrompt(qint64 id, const std::function<void(Attributes&)>& edit = {});
+    // Titles of prompts in order, for readable expectations.
+    static QStringList titles(const QList<core::CachedPromptPtr>& prompts);
+    static QList<qint64> ids(const QList<core::CachedPromptPtr>& prompts);
+
+    // A window state over the store's live queries.
+    app::LibraryWindowState& state();
+    std::unique_ptr<core::LibraryStore> reopen();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<core::LibraryStore> m_store;
+    std::unique_ptr<app::LibraryQueries> m_queries;
+    std::unique_ptr<app::LibraryWindowState> m_state;
+};
+
+} // namespace cadrel::test

@@ -1,0 +1,231 @@
+#include "FakeLibraryBackend.h"
+#include "LibraryFixture.h"
+
+#include "app/library/BulkActionBar.h"
+#include "app/library/LibraryEmptyStateView.h"
+#include "app/library/LibraryPanePlaceholder.h"
+#include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/PromptFilterPopover.h"
+#include "app/library/PromptListModel.h"
+#include "app/library/PromptListRowDelegate.h"
+#include "app/library/PromptListView.h"
+#include "app/shell/FocusedValues.h"
+#include "app/shell/ToolbarScopeTitle.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace cadrel::test {
+namespace {
+
+using app::LibrarySplitView;
+
+class LibrarySplitViewTest : public LibraryFixture {
+protected:
+    void open() {
+        view = std::make_unique<LibrarySplitView>(
+            app::LibraryServices{nullptr, nullptr, m_store.get(), &backend});
+        view->resize(1100, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    app::PromptListView* list() { return view->promptList(); }
+    app::LibraryWindowState& s() { return view->controller().state(); }
+
+    FakeLibraryBackend backend;
+    std::unique_ptr<LibrarySplitView> view;
+};
+
+TEST_F(LibrarySplitViewTest, ShowsTheLibraryAndPullsOnceWhenShown) {
+    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
+    addPrompt(2, [](Attributes& a) {
+        a.title = "Beta";
+        a.tagsJSON = R"(["x","y","z","w"])";
+    });
+    open();
+    EXPECT_EQ(backend.pulls, 1);
+    view->hide();
+    view->show();
+    EXPECT_EQ(backend.pulls, 1);
+    EXPECT_EQ(list()->model()->rowCount(), 2);
+    EXPECT_EQ(list()->headerCount()->text(), "2 prompts");
+    EXPECT_EQ(list()->footerCount()->text(), "2 items");
+    EXPECT_EQ(list()->syncStatus()->text(), "Synced");
+    EXPECT_EQ(list()->scopeTitle()->title(), "All Prompts");
+    EXPECT_EQ(list()->scopeTitle()->icon(), "tray.full");
+    EXPECT_EQ(view->detail()->title(), "Select a prompt");
+
+    // A pull running shows in the footer.
+    backend.setSyncState(true, QString("old error"));
+    EXPECT_EQ(list()->syncStatus()->text(), "Syncing…");
+}
+
+TEST_F(LibrarySplitViewTest, SearchFieldFiltersAndSelectionShowsTheDetail) {
+    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
+    addPrompt(2, [](Attributes& a) { a.title = "Beta"; });
+    open();
+    QTest::keyClicks(list()->searchField(), "alp");
+    EXPECT_EQ(s().searchQuery(), "alp");
+    ASSERT_EQ(list()->model()->rowCount(), 1);
+    list()->list()->setCurrentIndex(list()->model()->index(0));
+    EXPECT_EQ(s().selectedPromptID(), 1);
+    EXPECT_EQ(view->detail()->title(), "Alpha");
+
+    // Filtered out: the selection stays, the detail shows its placeholder.
+    list()->searchField()->setText("zzz");
+    EXPECT_EQ(s().selectedPromptID(), 1);
+    EXPECT_EQ(view->detail()->title(), "Select a prompt");
+    ASSERT_TRUE(list()->emptyStateView());
+    EXPECT_EQ(list()->emptyStateView()->state().kind, app::LibraryEmptyState::Kind::noFilterResults);
+    EXPECT_EQ(list()->headerCount()->text(), "0 prompts");
+    auto* title = list()->emptyStateView()->findChild<QLabel*>("title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QString::fromUtf8("No matches for \u201czzz\u201d"));
+}
+
+TEST_F(LibrarySplitViewTest, EmptyLibraryShowsTheWelcomeAndScopesTheirTexts) {
+    open();
+    ASSERT_TRUE(list()->emptyStateView());
+    EXPECT_EQ(list()->emptyStateView()->state().kind, app::LibraryEmptyState::Kind::firstRunSignedIn);
+    addPrompt(1);
+    view->scopeList()->setCurrentRow(3); // pinned
+    EXPECT_EQ(s().selectedScope(), app::LibraryScope::pinned);
+    EXPECT_EQ(list()->scopeTitle()->title(), "Pinned");
+    ASSERT_TRUE(list()->emptyStateView());
+    EXPECT_EQ(list()->emptyStateView()->state().kind, app::LibraryEmptyState::Kind::scopeEmpty);
+}
+
+TEST_F(LibrarySplitViewTest, CopyButtonCopiesTheRowAndMarksIt) {
+    addPrompt(1, [](Attributes& a) { a.promptText = "copied body"; });
+    open();
+    const QRect row = list()->list()->visualRect(list()->model()->index(0));
+    QTest::mouseClick(list()->list()->viewport(), Qt::LeftButton, {},
+                      app::PromptListRowDelegate::copyButtonRect(row).center());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "copied body");
+    EXPECT_EQ(s().copiedPromptID(), 1);
+    EXPECT_TRUE(list()->model()->index(0).data(app::PromptListModel::JustCopiedRole).toBool());
+    EXPECT_EQ(backend.copies, QList<qint64>{1});
+}
+
+TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
+    addPrompt(1, [](Attributes& a) { a.favorite = true; });
+    addPrompt(2, [](Attributes& a) { a.deletedAt = "2026-03-02T00:00:00Z"; });
+    open();
+    const auto texts = [&](qint64 id) {
+        std::unique_ptr<QMenu> menu(list()->contextMenuFor(id, nullptr));
+        QStringList t;
+        for (QAction* a : menu->actions()) {
+            if (!a->isSeparator())
+                t << a->text();
+        }
+        return t;
+    };
+    EXPECT_EQ(texts(1), (QStringList{"Copy", "Fill Variables & Copy…", "Duplicate", "Open in New Window",
+                                     "Unfavorite", "Pin", "Archive", "Move to Trash"}));
+    s().setSelectedScope(app::LibraryScope::trash);
+    EXPECT_EQ(texts(2).mid(4), (QStringList{"Favorite", "Pin", "Archive", "Restore", "Delete Permanently"}));
+
+    // Moving to the trash from the menu: the row leaves the list and the drain is asked for.
+    s().setSelectedScope(app::LibraryScope::all);
+    std::unique_ptr<QMenu> menu(list()->contextMenuFor(1, nullptr));
+    menu->actions().last()->trigger();
+    EXPECT_EQ(list()->model()->rowCount(), 0);
+    EXPECT_EQ(backend.drains, 1);
+}
+
+TEST_F(LibrarySplitViewTest, BulkModeSelectsRowsAndActsOnThem) {
+    for (qint64 id : {1, 2, 3})
+        addPrompt(id);
+    open();
+    EXPECT_FALSE(list()->bulkBar()->isVisible());
+    list()->bulkToggle()->click();
+    EXPECT_TRUE(s().bulkMode());
+    EXPECT_EQ(list()->bulkToggle()->text(), "Done");
+    EXPECT_TRUE(list()->bulkBar()->isVisible());
+    EXPECT_FALSE(list()->bulkBar()->trashButton()->isEnabled());
+    EXPECT_EQ(list()->list()->selectionMode(), QAbstractItemView::MultiSelection);
+
+    auto* selection = list()->list()->selectionModel();
+    selection->select(list()->model()->index(0), QItemSelectionModel::Select);
+    selection->select(list()->model()->index(2), QItemSelectionModel::Select);
+    EXPECT_EQ(s().bulkSelection(), (QSet<qint64>{3, 1}));
+    EXPECT_TRUE(list()->bulkBar()->trashButton()->isEnabled());
+    EXPECT_EQ(list()->bulkBar()->archiveButton()->text(), "Archive");
+
+    list()->bulkBar()->trashButton()->click();
+    EXPECT_EQ(list()->model()->rowCount(), 1);
+    EXPECT_TRUE(s().bulkSelection().isEmpty());
+    EXPECT_TRUE(s().bulkMode());
+    list()->bulkToggle()->click();
+    EXPECT_FALSE(list()->bulkBar()->isVisible());
+}
+
+TEST_F(LibrarySplitViewTest, FilterPopoverEditsFiltersInPlace) {
+    addPrompt(1, [](Attributes& a) {
+        a.favorite = true;
+        a.model = "gpt";
+    });
+    addPrompt(2);
+    open();
+    list()->filterButton()->click();
+    ASSERT_TRUE(list()->filterPopover());
+    app::PromptFilterPopover* popover = list()->filterPopover();
+    EXPECT_EQ(popover->summaryText(), "2 results");
+    QToolButton* favorites = nullptr;
+    for (QToolButton* b : popover->findChildren<QToolButton*>()) {
+        if (b->text().endsWith("Favorites"))
+            favorites = b;
+    }
+    ASSERT_TRUE(favorites);
+    favorites->click();
+    EXPECT_TRUE(s().listFilters().favoritesOnly);
+    EXPECT_EQ(list()->model()->rowCount(), 1);
+    EXPECT_EQ(popover->summaryText(), "1 active filter · 1 result");
+    EXPECT_EQ(list()->filterButton()->toolTip(), "1 filter active");
+}
+
+TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) {
+    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
+    addPrompt(2, [](Attributes& a) { a.title = "Beta"; });
+    app::FocusedValues focused(false);
+    view = std::make_unique<LibrarySplitView>(
+        app::LibraryServices{nullptr, nullptr, m_store.get(), &backend, &focused});
+    view->show();
+    focused.setKeyWindow(view.get());
+    ASSERT_TRUE(focused.libraryWindowActions());
+    EXPECT_FALSE(focused.promptActions()) << "nothing selected";
+
+    s().setSelectedPromptID(1);
+    ASSERT_TRUE(focused.promptActions());
+    EXPECT_EQ(focused.promptActions()->promptId, 1);
+    focused.promptActions()->toggleFavorite();
+    EXPECT_TRUE(m_store->prompt(1)->favorite());
+    EXPECT_TRUE(focused.promptActions()->favorite);
+
+    s().setSearchQuery("Beta");
+    EXPECT_FALSE(focused.promptActions()) << "the selected prompt is filtered out";
+
+    focused.libraryWindowActions()->newPrompt();
+    EXPECT_TRUE(s().creatingNewPrompt());
+    focused.libraryWindowActions()->openFilters();
+    EXPECT_TRUE(s().showingFilterPopover());
+}
+
+TEST_F(LibrarySplitViewTest, SignOutGoesThroughTheBackend) {
+    open();
+    view->findChild<QPushButton*>("signOut")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.signOuts == 1; }, 5000));
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,209 @@
+#include "FakeLibraryBackend.h"
+#include "LibraryFixture.h"
+
+#include "app/library/LibraryQueries.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/LibraryWindowState.h"
+#include "core/api/NotificationCenter.h"
+#include "core/sync/WriteOp.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace cadrel::test {
+namespace {
+
+using app::LibraryWindowController;
+
+class LibraryWindowControllerTest : public LibraryFixture {
+protected:
+    FakeLibraryBackend backend;
+    std::unique_ptr<LibraryWindowController> controller =
+        std::make_unique<LibraryWindowController>(m_store.get(), &backend);
+    app::LibraryWindowState& s() { return controller->state(); }
+};
+
+TEST_F(LibraryWindowControllerTest, CopyPutsTextOnClipboardMarksRecordsUseAndTracks) {
+    const auto a = addPrompt(1, [](Attributes& x) { x.promptText = "Alpha body"; });
+    const auto b = addPrompt(2, [](Attributes& x) { x.promptText = "Beta body"; });
+    controller->copyPrompt(a);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Alpha body");
+    EXPECT_EQ(s().copiedPromptID(), 1);
+    EXPECT_TRUE(reopen()->prompt(1)->lastUsedAt());
+    EXPECT_EQ(backend.copies, (QList<qint64>{1}));
+    EXPECT_EQ(backend.drains, 0) << "recording a use queues nothing";
+
+    controller->copyPrompt(b);
+    EXPECT_EQ(s().copiedPromptID(), 2);
+    // The earlier copy's reset finds another marker and leaves it; the later one clears it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s().copiedPromptID(); }, 5000));
+}
+
+TEST_F(LibraryWindowControllerTest, DuplicateCachesAndSelectsTheServiceCopy) {
+    const auto p = addPrompt(1, [](Attributes& x) { x.title = "Intro"; });
+    backend.createdRecord = FakeLibraryBackend::record(50, "Intro (copy)");
+    QCoro::waitFor(controller->duplicate(p));
+    ASSERT_EQ(backend.created.size(), 1);
+    EXPECT_EQ(backend.created[0].value("title"), "Intro (copy)");
+    EXPECT_FALSE(backend.created[0].contains("id"));
+    EXPECT_EQ(s().selectedPromptID(), 50);
+    EXPECT_TRUE(m_store->prompt(50));
+    EXPECT_TRUE(m_store->allWriteOps().isEmpty());
+}
+
+TEST_F(LibraryWindowControllerTest, FailedDuplicateChangesNothing) {
+    const auto p = addPrompt(1);
+    s().setSelectedPromptID(1);
+    QCoro::waitFor(controller->duplicate(p));
+    EXPECT_EQ(s().selectedPromptID(), 1);
+    EXPECT_EQ(m_store->allPrompts().size(), 1);
+}
+
+// A duplicate that outlives its window still caches the copy and touches nothing of the window.
+TEST_F(LibraryWindowControllerTest, DuplicateOutlivingTheWindowStillCaches) {
+    const auto p = addPrompt(1);
+    backend.createdRecord = FakeLibraryBackend::record(60, "copy");
+    QSignalSpy saves(m_store.get(), &core::LibraryStore::changed);
+    controller->duplicate(p);
+    controller.reset();
+    ASSERT_TRUE(saves.wait(5000));
+    EXPECT_TRUE(m_store->prompt(60));
+}
+
+TEST_F(LibraryWindowControllerTest, CollectionMembersAreFetchedOncePerWindow) {
+    addPrompt(1);
+    backend.members =
+        QList<core::Prompt>{FakeLibraryBackend::record(7, "seven"), FakeLibraryBackend::record(1, "one")};
+    QSignalSpy spy(&s(), &app::LibraryWindowState::visiblePromptsChanged);
+    s().setSelectedCollectionID(3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s().visiblePrompts().size() == 2; }, 5000));
+    EXPECT_EQ(ids(s().visiblePrompts()), (QList<qint64>{7, 1})) << "cache order: 7 was cached last";
+    s().setSelectedCollectionID(std::nullopt);
+    s().setSelectedCollectionID(3);
+    QCoro::waitFor(controller->loadCollectionPrompts(3));
+    EXPECT_EQ(backend.collectionFetches, (QList<qint64>{3}));
+}
+
+TEST_F(LibraryWindowControllerTest, FailedMembershipFetchIsRetriedOnNextSelection) {
+    s().setSelectedCollectionID(3);
+    QCoro::waitFor(controller->loadCollectionPrompts(3));
+    EXPECT_FALSE(s().hasCollectionMembers(3));
+    EXPECT_EQ(backend.collectionFetches.size(), 2);
+}
+
+TEST_F(LibraryWindowControllerTest, MembershipLoadOutlivingTheWindowStillUpserts) {
+    backend.members = QList<core::Prompt>{FakeLibraryBackend::record(8, "eight")};
+    s().setSelectedCollectionID(4);
+    QSignalSpy saves(m_store.get(), &core::LibraryStore::changed);
+    controller.reset();
+    ASSERT_TRUE(saves.wait(5000));
+    EXPECT_TRUE(m_store->prompt(8));
+}
+
+TEST_F(LibraryWindowControllerTest, BulkActionsActOnVisibleSelectionAndUpdateTheBar) {
+    for (qint64 id : {1, 2, 3})
+        addPrompt(id);
+    s().toggleBulkMode();
+    s().setBulkSelection({1, 2, 3});
+
+    s().setBulkTagDraft("  \t ");
+    s().setShowingBulkTagPopover(true);
+    EXPECT_FALSE(controller->bulkAddTag());
+    EXPECT_TRUE(s().showingBulkTagPopover());
+    EXPECT_EQ(s().bulkTagDraft(), "  \t ");
+    EXPECT_EQ(backend.drains, 0);
+
+    s().setBulkTagDraft("  ML  ");
+    EXPECT_TRUE(controller->bulkAddTag());
+    EXPECT_FALSE(s().showingBulkTagPopover());
+    EXPECT_EQ(s().bulkTagDraft(), "");
+    EXPECT_EQ(m_store->prompt(2)->tags(), QStringList{"ML"});
+    EXPECT_FALSE(controller->bulkAddTag()) << "a second start finds the draft emptied";
+    EXPECT_EQ(backend.drains, 1);
+
+    controller->bulkToggleArchived();
+    EXPECT_TRUE(m_store->prompt(1)->archived());
+    EXPECT_TRUE(s().bulkSelectedPrompts().isEmpty()) << "archived prompts left the all scope";
+    EXPECT_EQ(s().bulkSelection().size(), 3);
+    EXPECT_TRUE(s().bulkMode());
+
+    s().setSelectedScope(app::LibraryScope::archived);
+    s().setSearchQuery("P1");
+    controller->bulkMoveToTrash();
+    EXPECT_TRUE(m_store->prompt(1)->deletedAt());
+    EXPECT_FALSE(m_store->prompt(2)->deletedAt()) << "hidden by the search";
+    EXPECT_TRUE(s().bulkSelection().isEmpty());
+    EXPECT_TRUE(s().bulkMode());
+    EXPECT_EQ(backend.drains, 3);
+}
+
+TEST_F(LibraryWindowControllerTest, EmptyStateCallbacksDriveTheWindow) {
+    backend.setSyncState(false, QString("no network"));
+    app::LibraryEmptyState e = controller->emptyState();
+    ASSERT_EQ(e.kind, app::LibraryEmptyState::Kind::syncError);
+    e.onRetry();
+    EXPECT_EQ(backend.pulls, 1);
+    e.onCopyDiagnostics();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "no network");
+
+    backend.setSyncState(false, std::nullopt);
+    e = controller->emptyState();
+    ASSERT_EQ(e.kind, app::LibraryEmptyState::Kind::firstRunSignedIn);
+    e.onCreate();
+    EXPECT_TRUE(s().creatingNewPrompt());
+    e.onTemplates();
+    EXPECT_TRUE(s().isShowing(app::LibrarySheet::templatesForCreate));
+
+    s().setSearchQuery("zzz");
+    e = controller->emptyState();
+    ASSERT_EQ(e.kind, app::LibraryEmptyState::Kind::noFilterResults);
+    e.onReset();
+    EXPECT_EQ(s().searchQuery(), "");
+}
+
+TEST_F(LibraryWindowControllerTest, DropImportsLocalFilesOnly) {
+    QList<QUrl> imported;
+    controller->importFile = [&](const QUrl& url) { imported.append(url); };
+    EXPECT_EQ(
+        controller->importDropped({QUrl("https://example.com/x.json"), QUrl::fromLocalFile("/tmp/y.json")}),
+        1);
+    EXPECT_EQ(imported, QList<QUrl>{QUrl::fromLocalFile("/tmp/y.json")});
+}
+
+TEST_F(LibraryWindowControllerTest, NotificationsDriveTheWindow) {
+    core::NotificationCenter& center = core::NotificationCenter::instance();
+    center.post("CadrelShowKeyboardShortcuts");
+    center.post("CadrelQuickPanelRequestNewPrompt");
+    center.post("CadrelQuickPanelRequestNewFromAI");
+    EXPECT_TRUE(s().isShowing(app::LibrarySheet::shortcutsHelp));
+    EXPECT_TRUE(s().creatingNewPrompt());
+    EXPECT_TRUE(s().isShowing(app::LibrarySheet::createWithAI));
+
+    // Run in Playground: the Playground hears of the prompt first, then the section switches.
+    const auto p = addPrompt(4);
+    s().setSelectedCollectionID(2);
+    QStringList order;
+    QVariant object;
+    QObject::connect(&center, &core::NotificationCenter::posted, controller.get(),
+                     [&](const QString& name, const QVariantMap& info) {
+                         order << name;
+                         if (name == "CadrelLoadPromptIntoPlayground")
+                             object = info.value("object");
+                     });
+    controller->runInPlayground(p);
+    EXPECT_EQ(order, (QStringList{"CadrelLoadPromptIntoPlayground", "CadrelOpenPlaygroundPane"}));
+    EXPECT_EQ(object.toLongLong(), 4);
+    EXPECT_EQ(s().section(), app::LibrarySection::playground);
+    EXPECT_FALSE(s().selectedCollectionID());
+}
+
+TEST_F(LibraryWindowControllerTest, SignOutGoesThroughTheBackend) {
+    QCoro::waitFor(controller->signOut());
+    EXPECT_EQ(backend.signOuts, 1);
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,237 @@
+#include "LibraryFixture.h"
+
+#include "app/library/LibraryWindowState.h"
+
+namespace cadrel::test {
+namespace {
+
+using app::LibraryScope;
+using app::PromptListFilters;
+using app::PromptSort;
+using core::OutputType;
+
+class VisiblePromptPipelineTest : public LibraryFixture {};
+
+TEST_F(VisiblePromptPipelineTest, EachScopeListsItsBaseSetPinnedFirst) {
+    addPrompt(1);
+    addPrompt(2, [](Attributes& a) { a.isDraft = true; });
+    addPrompt(3, [](Attributes& a) { a.archived = true; });
+    addPrompt(4, [](Attributes& a) {
+        a.archived = a.isDraft = true;
+        a.lastUsedAt = minutesAfterBase(1);
+    });
+    addPrompt(5, [](Attributes& a) { a.favorite = true; });
+    addPrompt(6, [](Attributes& a) { a.pinned = true; });
+    addPrompt(7, [](Attributes& a) { a.shareToken = QString(); }); // an empty token still counts
+    addPrompt(8, [](Attributes& a) { a.hasVariables = true; });    // flag set, text has none
+    addPrompt(9, [](Attributes& a) {
+        a.isDraft = true;
+        a.lastUsedAt = minutesAfterBase(2);
+    });
+    addPrompt(10, [](Attributes& a) {
+        a.deletedAt = "2026-03-02T00:00:00Z";
+        a.pinned = true;
+    });
+    addPrompt(11, [](Attributes& a) {
+        a.deletedAt = "2026-03-02T00:00:00Z";
+        a.archived = a.isDraft = true;
+    });
+    addPrompt(12, [](Attributes& a) { a.promptText = "{{x}}"; }); // text has variables, flag off
+
+    const struct {
+        LibraryScope scope;
+        QList<qint64> ids;
+    } cases[] = {
+        {LibraryScope::all, {6, 12, 8, 7, 5, 1}},
+        {LibraryScope::recent, {9}},
+        {LibraryScope::favorites, {5}},
+        {LibraryScope::pinned, {6}},
+        {LibraryScope::shared, {7}},
+        {LibraryScope::withVariables, {8}},
+        {LibraryScope::drafts, {9, 2}},
+        {LibraryScope::archived, {4, 3}},
+        {LibraryScope::trash, {10, 11}},
+    };
+    for (const auto& c : cases) {
+        state().setSelectedScope(c.scope);
+        EXPECT_EQ(ids(state().visiblePrompts()), c.ids) << app::LibraryScopes::title(c.scope).toStdString();
+    }
+}
+
+TEST_F(VisiblePromptPipelineTest, CollectionListsKnownMembersWithDraftsButNotArchived) {
+    addPrompt(1);
+    addPrompt(2, [](Attributes& a) { a.isDraft = true; });
+    addPrompt(3, [](Attributes& a) { a.archived = true; });
+    addPrompt(4);
+    addPrompt(5, [](Attributes& a) { a.deletedAt = "2026-03-02T00:00:00Z"; });
+
+    state().setSelectedCollectionID(40);
+    EXPECT_TRUE(state().visiblePrompts().isEmpty()) << "members not loaded yet";
+
+    // Members are listed in the cache's order, not the service's.
+    state().setCollectionMembers(40, {1, 2, 3, 5});
+    EXPECT_EQ(ids(state().visiblePrompts()), (QList<qint64>{2, 1}));
+
+    // The recent scope still decides the order inside a collection.
+    state().setSelectedScope(LibraryScope::recent);
+    EXPECT_EQ(ids(state().visiblePrompts()), (QList<qint64>{2, 1}));
+}
+
+TEST_F(VisiblePromptPipelineTest, SearchMatchesTagTermsAndFreeText) {
+    addPrompt(1, [](Attributes& a) {
+        a.title = "Hello World";
+        a.tagsJSON = R"(["AI","writing"])";
+    });
+    addPrompt(2, [](Attributes& a) {
+        a.title = "Other";
+        a.promptDescription = "Some DESC here";
+        a.tagsJSON = R"(["ai-tools"])";
+    });
+    addPrompt(3, [](Attributes& a) {
+        a.title = "Third";
+        a.promptText = "Body Text with hello";
+        a.tagsJSON = R"(["Writing"])";
+    });
+
+    const struct {
+        const char* query;
+        QList<qint64> ids;
+    } cases[] = {
+        {"", {3, 2, 1}},         {"#ai", {1}},               // whole tag, case ignored; not "ai-tools"
+        {"#AI #writing", {1}},                               // both tags needed
+        {"#writing", {3, 1}},    {"#ai-", {}},               // no prefix matching
+        {"hello world", {1}},    {"hello    world", {1}},    // several spaces are one
+        {"world hello", {}},                                 // words in order, next to each other
+        {"desc", {2}},                                       // description
+        {"body text", {3}},                                  // prompt text
+        {"hello", {3, 1}},       {"#writing hello", {3, 1}}, // a tag term and a word must both match
+        {"#writing third", {3}}, {"#", {}},                  // a lone "#" is searched as text
+        {"#nosuch", {}},
+    };
+    for (const auto& c : cases) {
+        state().setSearchQuery(QString::fromUtf8(c.query));
+        EXPECT_EQ(ids(state().visiblePrompts()), c.ids) << c.query;
+    }
+}
+
+TEST_F(VisiblePromptPipelineTest, EveryFilterNarrowsTheList) {
+    addPrompt(1, [](Attributes& a) {
+        a.favorite = true;
+        a.model = "gpt-4o";
+    });
+    addPrompt(2, [](Attributes& a) {
+        a.shareToken = QString();
+        a.model = "GPT-4o";
+    });
+    addPrompt(3, [](Attributes& a) {
+        a.promptText = "Hi {{name}}";
+        a.outputTypeRaw = "code";
+    });
+    addPrompt(4, [](Attributes& a) {
+        a.hasVariables = true;
+        a.outputTypeRaw = "json";
+    }); // flag only
+    addPrompt(5, [](Attributes& a) {
+        a.isDraft = true;
+        a.lastUsedAt = minutesAfterBase(0);
+    });
+
+    const auto with = [](auto edit) {
+        PromptListFilters f;
+        edit(f);
+        return f;
+    };
+    const struct {
+        const char* name;
+        LibraryScope scope;
+        PromptListFilters filters;
+        QList<qint64> ids;
+    } cases[] = {
+        {"none", LibraryScope::all, {}, {4, 3, 2, 1}},
+        {"favorites", LibraryScope::all, with([](auto& f) { f.favoritesOnly = true; }), {1}},
+        {"shared", LibraryScope::all, with([](auto& f) { f.sharedOnly = true; }), {2}},
+        {"variables by text", LibraryScope::all, with([](auto& f) { f.hasVariables = true; }), {3}},
+        {"drafts", LibraryScope::recent, with([](auto& f) { f.draftsOnly = true; }), {5}},
+        {"drafts hidden by scope", LibraryScope::all, with([](auto& f) { f.draftsOnly = true; }), {}},
+        {"output type", LibraryScope::all, with([](auto& f) { f.outputType = OutputType::json; }), {4}},
+        {"model exact", LibraryScope::all, with([](auto& f) { f.model = "gpt-4o"; }), {1}},
+        {"model other case", LibraryScope::all, with([](auto& f) { f.model = "GPT-4O"; }), {}},
+        {"empty model", LibraryScope::all, with([](auto& f) { f.model = ""; }), {}},
+        {"two filters",
+         LibraryScope::all,
+         with([](auto& f) {
+             f.favoritesOnly = true;
+             f.model = "GPT-4o";
+         }),
+         {}},
+    };
+    for (const auto& c : cases) {
+        state().setSelectedScope(c.scope);
+        state().setListFilters(c.filters);
+        EXPECT_EQ(ids(state().visiblePrompts()), c.ids) << c.name;
+    }
+}
+
+TEST_F(VisiblePromptPipelineTest, EverySortPutsPinnedFirstAndKeepsTiesInQueryOrder) {
+    // Query order (newest localModifiedAt first) is 6, 5, 4, 3, 2, 1.
+    addPrompt(1, [](Attributes& a) {
+        a.title = "banana";
+        a.copyCount = 5;
+        a.lastUsedAt = minutesAfterBase(10);
+    });
+    addPrompt(2, [](Attributes& a) {
+        a.title = "Apple";
+        a.copyCount = 5;
+    });
+    addPrompt(3, [](Attributes& a) {
+        a.title = "cherry";
+        a.pinned = true;
+        a.copyCount = 1;
+        a.lastUsedAt = minutesAfterBase(5);
+    });
+    addPrompt(4, [](Attributes& a) {
+        a.title = "apple";
+        a.copyCount = 9;
+        a.lastUsedAt = minutesAfterBase(20);
+    });
+    addPrompt(5, [](Attributes& a) {
+        a.title = "Date";
+        a.copyCount = 5;
+    });
+    addPrompt(6, [](Attributes& a) {
+        a.title = "elder";
+        a.pinned = true;
+        a.copyCount = 0;
+    });
+
+    const struct {
+        PromptSort sort;
+        QList<qint64> ids;
+    } cases[] = {
+        {PromptSort::newest, {6, 3, 5, 4, 2, 1}},       {PromptSort::oldest, {3, 6, 1, 2, 4, 5}},
+        {PromptSort::mostCopied, {3, 6, 4, 5, 2, 1}},   // 5, 2, 1 tie at 5 copies
+        {PromptSort::recentlyUsed, {3, 6, 4, 1, 5, 2}}, // never used keep query order
+        {PromptSort::alphabetical, {3, 6, 4, 2, 1, 5}}, // "apple" and "Apple" tie: query order
+    };
+    for (const auto& c : cases) {
+        state().setListSort(c.sort);
+        EXPECT_EQ(ids(state().visiblePrompts()), c.ids) << app::PromptSorts::rawValue(c.sort).toStdString();
+    }
+}
+
+TEST_F(VisiblePromptPipelineTest, RecentScopeIgnoresTheChosenSort) {
+    addPrompt(1, [](Attributes& a) { a.lastUsedAt = minutesAfterBase(30); });
+    addPrompt(2, [](Attributes& a) {
+        a.lastUsedAt = minutesAfterBase(10);
+        a.copyCount = 100;
+    });
+    addPrompt(3, [](Attributes& a) { a.lastUsedAt = minutesAfterBase(20); });
+    state().setSelectedScope(LibraryScope::recent);
+    for (PromptSort sort : app::PromptSorts::allCases()) {
+        state().setListSort(sort);
+        EXPECT_EQ(ids(state().visiblePrompts()), (QList<qint64>{1, 3, 2}));
+    }
+}
+
+} // namespace
+} // namespace cadrel::test

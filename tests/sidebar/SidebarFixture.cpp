@@ -1,0 +1,71 @@
+#include "tests/sidebar/SidebarFixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace cadrel::test {
+
+using namespace cadrel::core;
+
+SidebarFixture::SidebarFixture() {
+    store = std::make_unique<LibraryStore>(LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+    defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
+    settings = std::make_unique<app::AppSettings>(*defaults);
+}
+
+CachedCollectionPtr SidebarFixture::addCollection(qint64 id, const QString& name,
+                                                  std::optional<qint64> parent, qint64 sortOrder,
+                                                  std::optional<QString> icon) {
+    CachedCollection::Attributes attributes;
+    attributes.id = id;
+    attributes.name = name;
+    attributes.icon = std::move(icon);
+    attributes.parentId = parent;
+    attributes.sortOrder = sortOrder;
+    attributes.localModifiedAt = QDateTime::currentDateTime();
+    auto collection = std::make_shared<CachedCollection>(std::move(attributes));
+    store->insert(collection);
+    store->save();
+    return collection;
+}
+
+CachedPromptPtr SidebarFixture::addPrompt(qint64 id, const QStringList& tags) {
+    CachedPrompt::Attributes attributes;
+    attributes.id = id;
+    attributes.title = QStringLiteral("Prompt %1").arg(id);
+    attributes.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+    attributes.localModifiedAt = QDateTime::currentDateTime().addSecs(id);
+    auto prompt = std::make_shared<CachedPrompt>(std::move(attributes));
+    prompt->setTags(tags);
+    store->insert(prompt);
+    store->save();
+    return prompt;
+}
+
+std::unique_ptr<LibraryStore> SidebarFixture::reopenStore() const {
+    return std::make_unique<LibraryStore>(LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+}
+
+void SidebarFixture::refuseOutboxInserts() const {
+    const QString name = QStringLiteral("sidebar-test-sql");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dir.filePath("Cadrel.store"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("CREATE TRIGGER refuse_outbox BEFORE INSERT ON \"WriteOp\" "
+                               "BEGIN SELECT RAISE(ABORT, 'outbox refused'); END"))
+            << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+app::DrainRequest SidebarFixture::countingDrain() {
+    return [this]() -> QCoro::Task<void> {
+        ++drains;
+        co_return;
+    };
+}
+
+} // namespace cadrel::test

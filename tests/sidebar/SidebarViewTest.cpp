@@ -1,0 +1,443 @@
+#include "app/sidebar/SidebarView.h"
+#include "app/sidebar/CollectionActions.h"
+#include "app/sidebar/CollectionSheetMode.h"
+#include "app/sidebar/CollectionTreeRow.h"
+#include "app/sidebar/DraggedCollectionID.h"
+#include "app/sidebar/EditCollectionSheet.h"
+#include "app/sidebar/SidebarRow.h"
+#include "app/sidebar/SidebarTagChip.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/api/AuthService.h"
+#include "core/api/NotificationCenter.h"
+#include "tests/sidebar/SidebarFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace cadrel::test {
+namespace {
+
+using app::CollectionDropPosition;
+using app::CollectionTreeRow;
+using app::LibraryScope;
+using app::LibrarySection;
+
+class SidebarViewTest : public SidebarFixture {
+protected:
+    std::unique_ptr<app::SidebarView> makeView() {
+        auto view = std::make_unique<app::SidebarView>(*store, window, *settings, countingDrain(), nullptr);
+        view->resize(240, 700);
+        view->show();
+        return view;
+    }
+
+    static void settle() { QCoreApplication::processEvents(); }
+
+    static QStringList names(const QList<CollectionTreeRow*>& rows) {
+        QStringList result;
+        for (const CollectionTreeRow* row : rows)
+            result.append(QString(row->depth() * 2, u' ') + row->collection()->name());
+        return result;
+    }
+
+    static void drop(CollectionTreeRow* row, const QMimeData& data, int y) {
+        QDragEnterEvent enter(QPoint(40, y), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &enter);
+        QDropEvent dropEvent(QPointF(40, y), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &dropEvent);
+    }
+};
+
+TEST_F(SidebarViewTest, EmptyLibraryShowsRowsWithoutCountsAndNoTags) {
+    const auto view = makeView();
+    for (LibraryScope scope :
+         {LibraryScope::all, LibraryScope::recent, LibraryScope::favorites, LibraryScope::drafts,
+          LibraryScope::shared, LibraryScope::withVariables, LibraryScope::archived, LibraryScope::trash}) {
+        ASSERT_TRUE(view->scopeRow(scope));
+        EXPECT_EQ(view->scopeRow(scope)->countText(), QString());
+    }
+    EXPECT_FALSE(view->scopeRow(LibraryScope::pinned));
+    ASSERT_TRUE(view->emptyTreeLabel());
+    EXPECT_EQ(view->emptyTreeLabel()->text(), "No collections yet");
+    EXPECT_TRUE(view->newCollectionButton()->isVisible());
+    EXPECT_TRUE(view->playgroundRow()->isVisible());
+    EXPECT_FALSE(view->tagsHeader()->isVisible());
+    EXPECT_TRUE(view->signInButton()->isVisible());
+}
+
+TEST_F(SidebarViewTest, CountsTagsAndTreeFollowTheStore) {
+    const auto view = makeView();
+    const auto favourite = addPrompt(1, {"ai"});
+    favourite->setFavorite(true);
+    favourite->setArchived(true);
+    store->save();
+    addPrompt(2, {"AI", "code"});
+    addCollection(10, "Work", std::nullopt, 1);
+    settle();
+
+    EXPECT_EQ(view->scopeRow(LibraryScope::all)->countText(), "2");
+    EXPECT_EQ(view->scopeRow(LibraryScope::favorites)->countText(), "1");
+    EXPECT_EQ(view->scopeRow(LibraryScope::archived)->countText(), "1");
+    EXPECT_FALSE(view->emptyTreeLabel());
+    EXPECT_EQ(names(view->treeRows()), QStringList{"Work"});
+    EXPECT_TRUE(view->tagsHeader()->isVisible());
+    QStringList chips;
+    for (const auto* chip : view->tagChips())
+        chips.append(chip->text());
+    EXPECT_EQ(chips, (QStringList{"#AI", "#code"}));
+}
+
+TEST_F(SidebarViewTest, RowsWriteTheSelection) {
+    addCollection(10, "Work", std::nullopt, 1);
+    const auto view = makeView();
+    EXPECT_TRUE(view->scopeRow(LibraryScope::all)->isSelected());
+
+    view->scopeRow(LibraryScope::drafts)->click();
+    EXPECT_EQ(window.selectedScope(), LibraryScope::drafts);
+
+    QTest::mouseClick(view->treeRows().first(), Qt::LeftButton, {}, QPoint(120, 13));
+    settle();
+    EXPECT_EQ(window.selectedCollectionID(), 10);
+    EXPECT_TRUE(view->treeRows().first()->isSelected());
+    EXPECT_FALSE(view->scopeRow(LibraryScope::all)->isSelected());
+
+    view->stitchesRow()->click();
+    settle();
+    EXPECT_EQ(window.section(), LibrarySection::stitches);
+    EXPECT_EQ(window.selectedCollectionID(), std::nullopt);
+    EXPECT_TRUE(view->stitchesRow()->isSelected());
+
+    QSignalSpy posted(&core::NotificationCenter::instance(), &core::NotificationCenter::posted);
+    QSignalSpy mainWindow(view.get(), &app::SidebarView::showMainWindowRequested);
+    view->playgroundRow()->click();
+    EXPECT_EQ(mainWindow.count(), 1);
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.first().first().toString(), "CadrelOpenPlaygroundPane");
+    EXPECT_EQ(window.section(), LibrarySection::stitches);
+
+    view->insightsRow()->click();
+    EXPECT_TRUE(window.isShowing(app::LibrarySheet::stats));
+}
+
+TEST_F(SidebarViewTest, TagChipTogglesTheSearch) {
+    addPrompt(1, {"AI"});
+    const auto view = makeView();
+    view->tagChips().first()->click();
+    settle();
+    EXPECT_EQ(window.searchQuery(), "#AI");
+    EXPECT_TRUE(view->tagChips().first()->isActive());
+    EXPECT_EQ(view->tagChips().first()->toolTip(), "Click to clear filter");
+    view->tagChips().first()->click();
+    settle();
+    EXPECT_EQ(window.searchQuery(), "");
+}
+
+TEST_F(SidebarViewTest, ChevronExpandsAndTheExpansionIsRemembered) {
+    addCollection(1, "Parent", std::nullopt, 1);
+    addCollection(2, "Child", 1, 1);
+    const auto view = makeView();
+    ASSERT_EQ(names(view->treeRows()), QStringList{"Parent"});
+    CollectionTreeRow* parent = view->treeRows().first();
+    QTest::mouseClick(parent, Qt::LeftButton, {}, parent->chevronRect().center());
+    settle();
+    EXPECT_EQ(names(view->treeRows()), (QStringList{"Parent", "  Child"}));
+    EXPECT_EQ(window.selectedCollectionID(), std::nullopt); // the chevron only expands
+    EXPECT_EQ(settings->expandedCollectionIDs(), QSet<qint64>{1});
+}
+
+TEST_F(SidebarViewTest, DropZonesOfARowMoveCollections) {
+    addCollection(1, "A", std::nullopt, 1);
+    addCollection(2, "B", std::nullopt, 2);
+    addCollection(3, "C", std::nullopt, 3);
+    const auto view = makeView();
+    const std::unique_ptr<QMimeData> draggedA(app::DraggedCollectionID{1}.toMimeData());
+
+    drop(view->treeRows().at(2), *draggedA, 24); // bottom strip of C
+    settle();
+    EXPECT_EQ(names(view->treeRows()), (QStringList{"B", "C", "A"}));
+
+    drop(view->treeRows().at(0), *draggedA, 2); // top strip of B
+    settle();
+    EXPECT_EQ(names(view->treeRows()), (QStringList{"A", "B", "C"}));
+
+    drop(view->treeRows().at(1), *draggedA, 13); // body of B
+    settle();
+    EXPECT_EQ(names(view->treeRows()), (QStringList{"B", "  A", "C"}));
+    EXPECT_TRUE(settings->expandedCollectionIDs().contains(2));
+
+    const std::unique_ptr<QMimeData> draggedB(app::DraggedCollectionID{2}.toMimeData());
+    drop(view->treeRows().at(1), *draggedB, 13); // B into its own child: refused
+    settle();
+    EXPECT_EQ(names(view->treeRows()), (QStringList{"B", "  A", "C"}));
+    EXPECT_EQ(drains, 3);
+}
+
+TEST_F(SidebarViewTest, ARowRefusesDropsWithoutACollectionPayload) {
+    addCollection(1, "A", std::nullopt, 1);
+    addCollection(2, "B", std::nullopt, 2);
+    const auto view = makeView();
+    CollectionTreeRow* target = view->treeRows().at(1);
+
+    QMimeData text;
+    text.setText(R"({"id":1})");
+    QDragEnterEvent enterWithText(QPoint(40, 13), Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enterWithText);
+    EXPECT_FALSE(enterWithText.isAccepted());
+    EXPECT_EQ(target->targetedPosition(), std::nullopt);
+
+    QMimeData broken;
+    broken.setData(app::DraggedCollectionID::mimeType(), R"({"id":"one"})");
+    QDragEnterEvent enter(QPoint(40, 13), Qt::MoveAction, &broken, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_EQ(target->targetedPosition(), CollectionDropPosition::into);
+    QDropEvent dropEvent(QPointF(40, 13), Qt::MoveAction, &broken, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropEvent);
+    EXPECT_FALSE(dropEvent.isAccepted());
+    EXPECT_EQ(target->targetedPosition(), std::nullopt);
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_EQ(drains, 0);
+}
+
+TEST_F(SidebarViewTest, AccountFooterShowsTheSignedInUserAndItsMenu) {
+    core::APIClientConfig config{QUrl("http://127.0.0.1:9"), "macos", "CadrelTest/1.0", "1.0"};
+    core::APIClient api(config, nullptr, std::make_unique<MemoryTokenStore>());
+    core::AuthService auth(&api);
+    app::SidebarView view(*store, window, *settings, countingDrain(), &auth);
+    view.show();
+    EXPECT_TRUE(view.signInButton()->isVisible());
+    QSignalSpy signOut(&view, &app::SidebarView::signOutRequested);
+    view.signInButton()->click();
+    EXPECT_EQ(signOut.count(), 1);
+
+    core::User user;
+    user.username = "ada";
+    user.name = "ada  lovelace";
+    user.email = "ada@example.com";
+    auth.finalizeSignIn("token", user);
+    settle();
+    EXPECT_FALSE(view.signInButton()->isVisible());
+    EXPECT_EQ(view.avatarLabel()->text(), "AL");
+    EXPECT_EQ(view.accountNameLabel()->text(), "ada  lovelace");
+    EXPECT_EQ(view.accountMenuButton()->toolTip(), "Account menu");
+
+    QStringList entries;
+    for (QAction* action : view.accountMenuButton()->menu()->actions())
+        entries.append(action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(entries,
+              (QStringList{"Settings…", "Browse Templates…", "Library Stats…", "-", "Export Library…",
+                           "Import Library…", "-", "Onboarding…", "Keyboard Shortcuts…", "-", "Sign out"}));
+    view.accountMenuButton()->menu()->actions().at(1)->trigger();
+    EXPECT_TRUE(window.isShowing(app::LibrarySheet::templates));
+    view.accountMenuButton()->menu()->actions().last()->trigger();
+    EXPECT_EQ(signOut.count(), 2);
+
+    QSignalSpy settingsRequested(&view, &app::SidebarView::openSettingsRequested);
+    QTest::mouseClick(view.accountNameLabel(), Qt::LeftButton);
+    EXPECT_EQ(settingsRequested.count(), 1);
+}
+
+TEST_F(SidebarViewTest, ContextMenuDeletesAndOpensSheets) {
+    addCollection(1, "A", std::nullopt, 1);
+    addCollection(2, "B", std::nullopt, 2);
+    window.setSelectedCollectionID(2);
+    const auto view = makeView();
+    const auto choose = [](CollectionTreeRow* row, int index) {
+        QStringList seen;
+        QTimer::singleShot(0, [&seen, index] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* action : menu->actions())
+                seen.append(action->isSeparator() ? "-" : action->text());
+            menu->setActiveAction(menu->actions().at(index));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 13), row->mapToGlobal(QPoint(40, 13)));
+        QCoreApplication::sendEvent(row, &event);
+        return seen;
+    };
+
+    EXPECT_EQ(choose(view->treeRows().at(0), 1), (QStringList{"Edit…", "New Child Folder", "-", "Delete"}));
+    ASSERT_TRUE(view->collectionSheet());
+    EXPECT_EQ(view->collectionSheet()->id(), "create-1");
+    view->presentedSheet()->reject();
+    settle();
+
+    choose(view->treeRows().at(1), 3);
+    settle();
+    EXPECT_EQ(names(view->treeRows()), QStringList{"A"});
+    EXPECT_EQ(window.selectedCollectionID(), std::nullopt);
+    EXPECT_TRUE(store->collection(2)->deletedAt());
+}
+
+TEST(CollectionTreeRowTest, GeometryAndTexts) {
+    for (const auto& [y, position] :
+         std::vector<std::pair<int, CollectionDropPosition>>{{0, CollectionDropPosition::before},
+                                                             {5, CollectionDropPosition::before},
+                                                             {6, CollectionDropPosition::into},
+                                                             {19, CollectionDropPosition::into},
+                                                             {20, CollectionDropPosition::after},
+                                                             {25, CollectionDropPosition::after}})
+        EXPECT_EQ(CollectionTreeRow::dropPosition(y, 26), position) << y;
+
+    core::CachedCollection::Attributes attributes;
+    attributes.id = 5;
+    attributes.name = "Deep";
+    attributes.icon = QString();
+    attributes.promptCount = 1234;
+    auto collection = std::make_shared<core::CachedCollection>(attributes);
+    CollectionTreeRow deep({collection, 3, false, false}, false, {});
+    EXPECT_EQ(deep.indentation(), 42);
+    EXPECT_EQ(deep.iconText(), std::nullopt);
+    EXPECT_EQ(deep.countText(), "1234");
+    collection->setPromptCount(0);
+    collection->setIcon(QStringLiteral("🔥"));
+    CollectionTreeRow root({collection, 0, true, true}, true, {});
+    EXPECT_EQ(root.indentation(), 0);
+    EXPECT_EQ(root.iconText(), QStringLiteral("🔥"));
+    EXPECT_EQ(root.countText(), QString());
+}
+
+TEST(CollectionSheetModeTest, Identity) {
+    core::CachedCollection::Attributes attributes;
+    attributes.id = 42;
+    const auto collection = std::make_shared<core::CachedCollection>(attributes);
+    EXPECT_EQ(app::CollectionSheetMode::edit(collection).id(), "edit-42");
+    EXPECT_EQ(app::CollectionSheetMode::create(7).id(), "create-7");
+    EXPECT_EQ(app::CollectionSheetMode::create(std::nullopt).id(), "create-root");
+}
+
+TEST_F(SidebarViewTest, NewChildSheetCreatesTheCollectionAndCloses) {
+    addCollection(1, "Work", std::nullopt, 1);
+    addCollection(2, "Home", std::nullopt, 2);
+    const auto view = makeView();
+    view->presentSheet(app::CollectionSheetMode::create(2));
+    app::EditCollectionSheet* sheet = view->presentedSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(view->collectionSheet()->id(), "create-2");
+    EXPECT_EQ(sheet->parentPicker()->currentText(), "Home");
+    EXPECT_EQ(sheet->parentPicker()->itemText(0), "— None (top level) —");
+    EXPECT_FALSE(sheet->cycleHint()->isVisibleTo(sheet));
+    EXPECT_FALSE(sheet->primaryButton()->isEnabled());
+    EXPECT_EQ(sheet->primaryButton()->text(), "Create");
+
+    QTest::keyClicks(sheet->nameField(), "  Garden ");
+    EXPECT_TRUE(sheet->primaryButton()->isEnabled());
+    QSignalSpy saved(sheet, &app::EditCollectionSheet::saved);
+    sheet->primaryButton()->click();
+    EXPECT_EQ(saved.count(), 1);
+    settle();
+    EXPECT_FALSE(view->presentedSheet());
+    EXPECT_FALSE(view->collectionSheet());
+
+    const auto ops = store->allWriteOps();
+    ASSERT_EQ(ops.size(), 1);
+    EXPECT_EQ(ops.first()->kind(), core::WriteOpKind::collectionCreate);
+    EXPECT_EQ(ops.first()->payload(), (QJsonObject{{"name", "Garden"}, {"parentId", 2}}));
+    EXPECT_EQ(store->allCollections().size(), 2); // the provisional row is gone again
+}
+
+TEST_F(SidebarViewTest, EditSheetHidesDescendantsAndSaves) {
+    const auto work = addCollection(1, "Work", std::nullopt, 1, QStringLiteral("💼"));
+    addCollection(2, "Inner", 1, 1);
+    addCollection(3, "Home", std::nullopt, 2);
+    const auto view = makeView();
+    view->presentSheet(app::CollectionSheetMode::edit(work));
+    app::EditCollectionSheet* sheet = view->presentedSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->nameField()->text(), "Work");
+    EXPECT_EQ(sheet->primaryButton()->text(), "Save");
+    EXPECT_TRUE(sheet->cycleHint()->isVisibleTo(sheet));
+    QStringList choices;
+    for (int i = 0; i < sheet->parentPicker()->count(); ++i)
+        choices.append(sheet->parentPicker()->itemText(i));
+    EXPECT_EQ(choices, (QStringList{"— None (top level) —", "Home"}));
+
+    addCollection(4, "Later", std::nullopt, 3); // the choices follow the store
+    EXPECT_EQ(sheet->parentPicker()->count(), 3);
+    EXPECT_EQ(sheet->parentPicker()->itemText(2), "Later");
+
+    sheet->parentPicker()->setCurrentIndex(1);
+    sheet->toggleIconPicker();
+    ASSERT_TRUE(sheet->iconPicker());
+    sheet->iconPicker()->clearButton()->click();
+    settle();
+    EXPECT_FALSE(sheet->iconPicker());
+    EXPECT_EQ(sheet->iconButton()->text(), "Pick an emoji…");
+    sheet->primaryButton()->click();
+    settle();
+
+    EXPECT_EQ(work->parentId(), 3);
+    EXPECT_EQ(work->icon(), std::nullopt);
+    ASSERT_EQ(store->allWriteOps().size(), 1);
+    EXPECT_EQ(store->allWriteOps().first()->payload(),
+              (QJsonObject{{"name", "Work"}, {"icon", QJsonValue::Null}, {"parentId", 3}}));
+}
+
+TEST_F(SidebarViewTest, CancelWritesNothing) {
+    const auto work = addCollection(1, "Work", std::nullopt, 1);
+    const auto view = makeView();
+    view->presentSheet(app::CollectionSheetMode::edit(work));
+    view->presentedSheet()->nameField()->setText("Other");
+    view->presentedSheet()->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(view->presentedSheet());
+    EXPECT_EQ(work->name(), "Work");
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+}
+
+TEST(EmojiIconPickerTest, SearchHighlightCustomAndClear) {
+    app::EmojiIconPicker picker(QStringLiteral("🔥"));
+    EXPECT_EQ(picker.highlightedSymbols(), (QStringList{"🔥", "🔥"}));
+    EXPECT_TRUE(picker.sectionTitles().contains("CURRENT"));
+    EXPECT_EQ(picker.cells().size(), 95);
+
+    picker.searchField()->setText("phone");
+    EXPECT_EQ(picker.sectionTitles(), (QStringList{"CURRENT", "TECH", "COMMUNICATION", "CUSTOM EMOJI"}));
+    picker.searchField()->setText("qzx");
+    EXPECT_EQ(picker.sectionTitles(), (QStringList{"CURRENT", "CUSTOM EMOJI"}));
+
+    QList<std::optional<QString>> choices;
+    QSignalSpy closes(&picker, &app::EmojiIconPicker::closeRequested);
+    QObject::connect(&picker, &app::EmojiIconPicker::selected, [&](const std::optional<QString>& icon) {
+        EXPECT_EQ(closes.count(), choices.size()); // selected comes before the close
+        choices.append(icon);
+    });
+    EXPECT_FALSE(picker.useButton()->isEnabled());
+    picker.customField()->setText("   ");
+    EXPECT_FALSE(picker.useButton()->isEnabled());
+    picker.customField()->setText(" ab ");
+    picker.useButton()->click();
+    picker.clearButton()->click();
+    picker.searchField()->clear();
+    picker.cells().first()->click();
+    EXPECT_EQ(choices,
+              (QList<std::optional<QString>>{QStringLiteral("a"), std::nullopt, QStringLiteral("📁")}));
+    EXPECT_EQ(closes.count(), 3);
+}
+
+TEST(EmojiIconPickerTest, CurrentBlockAndClearFollowTheCurrentIcon) {
+    app::EmojiIconPicker none(std::nullopt);
+    EXPECT_FALSE(none.clearButton()->isVisibleTo(&none));
+    EXPECT_FALSE(none.sectionTitles().contains("CURRENT"));
+    app::EmojiIconPicker empty(QString{});
+    EXPECT_TRUE(empty.clearButton()->isVisibleTo(&empty));
+    EXPECT_FALSE(empty.sectionTitles().contains("CURRENT"));
+    app::EmojiIconPicker foreign(QStringLiteral("🦄"));
+    EXPECT_TRUE(foreign.sectionTitles().contains("CURRENT"));
+    EXPECT_TRUE(foreign.highlightedSymbols().isEmpty());
+}
+
+} // namespace
+} // namespace cadrel::test
