@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+class QAction;
+class QMenuBar;
+
+namespace cadrel::app {
+
+class FocusedValues;
+class UpdateController;
+class WindowCoordinator;
+
+// The application's menu commands. One set of actions is shared by the menu bars of all main
+// windows, so each key sequence is registered exactly once. Items acting on the library window or
+// its selected prompt read the key window's focused records; titles and enabled states are
+// refreshed whenever those records change.
+class AppCommands : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        FocusedValues* focused = nullptr;
+        UpdateController* updates = nullptr;
+        WindowCoordinator* windowCoordinator = nullptr;
+        std::function<void()> toggleQuickPanel;
+        std::function<void()> importLibrary;
+        std::function<void()> exportLibrary;
+        std::function<void()> showKeyboardShortcuts;
+        std::function<void(const QUrl&)> openUrl;
+        std::function<void()> showAbout;
+        std::function<void()> quit;
+    };
+
+    static inline const QUrl documentationUrl{QStringLiteral("https://cadrel.app/docs")};
+    static inline const QUrl supportUrl{QStringLiteral("mailto:support@cadrel.app")};
+    static inline const QKeySequence quickPanelSequence{QStringLiteral("Ctrl+Shift+Space")};
+
+    explicit AppCommands(Dependencies dependencies, QObject* parent = nullptr);
+
+    // Builds the menus into a main window's menu bar.
+    void populate(QMenuBar* menuBar) const;
+
+    // When the global hot key already answers the Quick Panel chord, the menu only shows it, so
+    // that one press toggles the panel once.
+    void setGlobalQuickPanelChord(const QKeySequence& chord);
+
+    // The action with the given menu title (without the shortcut text), for tests and toolbars.
+    QAction* action(const QString& title) const;
+    QList<QAction*> actions() const { return m_all; }
+
+    // Recomputes enabled states and toggle titles from the key window's records.
+    void refresh();
+
+private:
+    QAction* add(const QString& title, const QKeySequence& shortcut, std::function<void()> run);
+    QAction* separator();
+    void buildLibraryItems();
+    void buildPromptItems();
+    void buildApplicationItems();
+
+    Dependencies m_deps;
+    QList<QAction*> m_all;
+    QList<QAction*> m_libraryDependent;
+    QList<QAction*> m_promptDependent;
+    QAction* m_checkForUpdates = nullptr;
+    QAction* m_favorite = nullptr;
+    QAction* m_pin = nullptr;
+    QAction* m_archive = nullptr;
+    QAction* m_quickPanel = nullptr;
+
+    struct MenuPlan {
+        QString title;
+        QList<QAction*> items;
+    };
+    QList<MenuPlan> m_menus;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,113 @@
+#include "app/shell/CommandPalette.h"
+
+#include "app/shell/SymbolIcon.h"
+#include "core/store/LibraryStore.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWidget* parent)
+    : QDialog(parent), m_store(store),
+      m_model(new CommandPaletteModel(
+          {services.syncNow, services.signOut, services.copyPrompt, [this] { close(); }}, this)),
+      m_search(new QLineEdit(this)), m_list(new QListWidget(this)) {
+    setObjectName("CommandPalette");
+    setWindowTitle("Command Palette");
+    setFixedSize(540, 400);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 12, 16, 12);
+    searchRow->setSpacing(8);
+    auto* glyph = new QLabel(this);
+    glyph->setPixmap(symbolIcon("command").pixmap(16, 16));
+    searchRow->addWidget(glyph);
+    m_search->setPlaceholderText(QString::fromUtf8("Type a command or prompt name\u2026"));
+    m_search->setFrame(false);
+    QFont searchFont = m_search->font();
+    searchFont.setPointSizeF(16);
+    m_search->setFont(searchFont);
+    searchRow->addWidget(m_search);
+    layout->addLayout(searchRow);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setIconSize({16, 16});
+    layout->addWidget(m_list);
+
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, m_model, &CommandPaletteModel::setQuery);
+    connect(m_model, &CommandPaletteModel::itemsChanged, this, &CommandPalette::rebuildRows);
+    connect(m_model, &CommandPaletteModel::selectedIndexChanged, this, &CommandPalette::showSelection);
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { m_model->activate(m_list->row(item)); });
+    if (m_store) {
+        connect(m_store, &core::LibraryStore::changed, this,
+                [this] { m_model->setPrompts(livePrompts(m_store)); });
+        m_model->setPrompts(livePrompts(m_store));
+    } else {
+        rebuildRows();
+    }
+    m_search->setFocus();
+}
+
+QList<CommandPaletteModel::Prompt> CommandPalette::livePrompts(core::LibraryStore* store) {
+    QList<CommandPaletteModel::Prompt> prompts;
+    for (const core::CachedPromptPtr& prompt : store->allPrompts())
+        prompts.append({prompt->id(), prompt->title(), prompt->promptDescription(), prompt->promptText(),
+                        prompt->outputType()});
+    return prompts;
+}
+
+void CommandPalette::rebuildRows() {
+    m_list->clear();
+    for (const CommandPaletteModel::Item& entry : m_model->items()) {
+        QString text = entry.title;
+        if (entry.subtitle && !entry.subtitle->isEmpty())
+            text += '\n' + *entry.subtitle;
+        auto* row = new QListWidgetItem(symbolIcon(entry.icon), text, m_list);
+        row->setData(Qt::UserRole, entry.id);
+        row->setSizeHint({0, entry.subtitle && !entry.subtitle->isEmpty() ? 44 : 30});
+    }
+    showSelection();
+}
+
+void CommandPalette::showSelection() {
+    const int index = m_model->selectedIndex();
+    if (index < m_list->count()) {
+        m_list->setCurrentRow(index);
+        m_list->scrollToItem(m_list->item(index));
+    }
+}
+
+bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_search || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    using Key = CommandPaletteModel::Key;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Escape:
+        return m_model->handleKey(Key::escape);
+    case Qt::Key_Up:
+        return m_model->handleKey(Key::up);
+    case Qt::Key_Down:
+        return m_model->handleKey(Key::down);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return m_model->handleKey(Key::returnKey);
+    default:
+        return false;
+    }
+}
+
+} // namespace cadrel::app

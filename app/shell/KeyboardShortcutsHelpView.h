@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDialog>
+
+namespace cadrel::app {
+
+// The keyboard-shortcut help sheet: four groups in two columns and a "Done" button that Escape and
+// Return both press.
+class KeyboardShortcutsHelpView : public QDialog {
+    Q_OBJECT
+public:
+    explicit KeyboardShortcutsHelpView(QWidget* parent = nullptr);
+};
+
+} // namespace cadrel::app

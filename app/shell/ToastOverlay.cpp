@@ -1,0 +1,115 @@
+#include "app/shell/ToastOverlay.h"
+
+#include "app/shell/ToastController.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+
+namespace cadrel::app {
+
+namespace {
+constexpr int bottomInset = 24;
+constexpr int animationMs = 250;
+} // namespace
+
+ToastOverlay::ToastOverlay(ToastController* controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_label(new QLabel(this)),
+      m_slide(new QPropertyAnimation(this, "pos", this)), m_fade(nullptr) {
+    setObjectName("ToastOverlay");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->addWidget(m_label);
+    QFont font = m_label->font();
+    font.setWeight(QFont::Medium);
+    m_label->setFont(font);
+
+    auto* opacity = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(opacity);
+    m_fade = new QPropertyAnimation(opacity, "opacity", this);
+    for (QPropertyAnimation* animation : {m_slide, m_fade}) {
+        animation->setDuration(animationMs);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+    }
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_showing)
+            hide();
+    });
+
+    parent->installEventFilter(this);
+    hide();
+    connect(controller, &ToastController::messageChanged, this, &ToastOverlay::update);
+    update(controller->message());
+}
+
+QString ToastOverlay::text() const {
+    return m_label->text();
+}
+
+void ToastOverlay::update(const std::optional<QString>& message) {
+    if (message) {
+        m_label->setText(*message);
+        adjustSize();
+        if (m_showing) {
+            place();
+            return;
+        }
+        m_showing = true;
+        const QRect rest = restingGeometry();
+        setGeometry(rest);
+        show();
+        raise();
+        m_slide->setStartValue(QPoint(rest.x(), parentWidget()->height()));
+        m_slide->setEndValue(rest.topLeft());
+        m_fade->setStartValue(0.0);
+        m_fade->setEndValue(1.0);
+    } else {
+        if (!m_showing)
+            return;
+        m_showing = false;
+        m_slide->setStartValue(pos());
+        m_slide->setEndValue(QPoint(x(), parentWidget()->height()));
+        m_fade->setStartValue(1.0);
+        m_fade->setEndValue(0.0);
+    }
+    m_slide->stop();
+    m_fade->stop();
+    m_slide->start();
+    m_fade->start();
+}
+
+QRect ToastOverlay::restingGeometry() const {
+    const QSize size = sizeHint();
+    const QWidget* host = parentWidget();
+    return {QPoint((host->width() - size.width()) / 2, host->height() - bottomInset - size.height()), size};
+}
+
+void ToastOverlay::place() {
+    if (m_slide->state() != QAbstractAnimation::Running)
+        setGeometry(restingGeometry());
+}
+
+bool ToastOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_showing)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
+    capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
+    painter.fillPath(capsule, palette().color(QPalette::Window));
+    painter.setPen(QColor(0, 0, 0, int(255 * 0.15)));
+    painter.drawPath(capsule);
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPropertyAnimation;
+
+namespace cadrel::app {
+
+class ToastController;
+
+// Lays the toast of a ToastController over the bottom centre of its parent widget, sliding in from
+// the bottom edge while fading in, and out the same way.
+class ToastOverlay : public QWidget {
+    Q_OBJECT
+public:
+    ToastOverlay(ToastController* controller, QWidget* parent);
+
+    QString text() const;
+    bool isShowing() const { return m_showing; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void update(const std::optional<QString>& message);
+    void place();
+    QRect restingGeometry() const;
+
+    QPointer<ToastController> m_controller;
+    QLabel* m_label;
+    QPropertyAnimation* m_slide;
+    QPropertyAnimation* m_fade;
+    bool m_showing = false;
+};
+
+} // namespace cadrel::app

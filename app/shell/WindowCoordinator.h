@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace cadrel::app {
+
+// Opens windows from code that has no window of its own (the Quick Panel, the menus, the tray).
+// The open-window action is installed by each main window when it appears; before that the
+// operations only bring the application forward.
+class WindowCoordinator : public QObject {
+    Q_OBJECT
+public:
+    using OpenWindowAction = std::function<void(const QString& identifier, std::optional<qint64> value)>;
+
+    static inline const QString mainWindowId = QStringLiteral("main");
+    static inline const QString promptDetailWindowId = QStringLiteral("promptDetail");
+
+    explicit WindowCoordinator(QObject* parent = nullptr);
+
+    bool hasOpenWindowAction() const { return bool(m_openWindowAction); }
+    void setOpenWindowAction(OpenWindowAction action);
+
+    // Installed by whoever owns the Settings window; without it openSettings() only activates.
+    void setOpenSettingsAction(std::function<void()> action) { m_openSettingsAction = std::move(action); }
+
+    void openPromptDetail(qint64 id);
+    void showMainWindow();
+    void openSettings();
+
+    // Tags a top-level window with the identifier of the window group it belongs to.
+    static void markWindow(QWidget* window, const QString& identifier);
+    static QString windowIdentifier(const QWidget* window);
+
+    // The first visible main window in the application's window order, or nothing.
+    static QWidget* visibleMainWindow();
+
+signals:
+    void openWindowActionChanged();
+    // The application was asked to come forward (the platform's activation).
+    void activationRequested();
+
+private:
+    void activateApplication();
+
+    OpenWindowAction m_openWindowAction;
+    std::function<void()> m_openSettingsAction;
+};
+
+} // namespace cadrel::app

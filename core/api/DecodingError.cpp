@@ -1,0 +1,11 @@
+#include "core/api/DecodingError.h"
+
+namespace cadrel::core {
+
+DecodingError::DecodingError(const QString& detail)
+    : m_detail(detail),
+      m_what(QStringLiteral("The data couldn't be read because it isn't in the correct format. (%1)")
+                 .arg(detail)
+                 .toUtf8()) {}
+
+} // namespace cadrel::core

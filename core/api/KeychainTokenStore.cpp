@@ -1,0 +1,19 @@
+#include "core/api/KeychainTokenStore.h"
+
+#include "core/api/KeychainHelper.h"
+
+namespace cadrel::core {
+
+std::optional<QString> KeychainTokenStore::loadToken() {
+    return KeychainHelper::loadToken();
+}
+
+void KeychainTokenStore::saveToken(const QString& token) {
+    KeychainHelper::saveToken(token);
+}
+
+void KeychainTokenStore::deleteToken() {
+    KeychainHelper::deleteToken();
+}
+
+} // namespace cadrel::core

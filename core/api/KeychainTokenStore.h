@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/api/TokenStore.h"
+
+namespace cadrel::core {
+
+// The token kept in the keyring's token item (KeychainHelper).
+class KeychainTokenStore : public TokenStore {
+public:
+    std::optional<QString> loadToken() override;
+    void saveToken(const QString& token) override;
+    void deleteToken() override;
+};
+
+} // namespace cadrel::core

@@ -1,0 +1,288 @@
+#pragma once
+
+#include "core/store/StoreChanges.h"
+#include "core/store/StoreEntity.h"
+#include "core/store/StoreError.h"
+
+#include <QHash>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace cadrel::core {
+
+// The store's unit of work for one entity: an identity map of every stored object (read in full
+// on first use, so queries and lookups run in memory), plus the inserts, changes and deletions
+// staged since the last save. write() puts the staged work into the open SQL transaction;
+// commitDone() or discard() then settle the objects' state.
+//
+// E provides: Key, key(), Attributes, attributes(), schema(), bindValues(QSqlQuery&),
+// attributesFromRow(const QSqlQuery&) and a constructor from Attributes.
+template <typename E>
+class EntityTable final : public EntityTracker {
+public:
+    using Ptr = std::shared_ptr<E>;
+    using Key = typename E::Key;
+    using State = StoreEntity::State;
+
+    explicit EntityTable(const QSqlDatabase& db) : m_db(db) {}
+    ~EntityTable() { detachEverything(); }
+
+    EntityTable(const EntityTable&) = delete;
+    EntityTable& operator=(const EntityTable&) = delete;
+
+    // Every object in the store, saved or not, in insertion order.
+    QList<Ptr> all() {
+        ensureLoaded();
+        QList<Ptr> list;
+        list.reserve(m_objects.size());
+        for (const Ptr& object : std::as_const(m_objects))
+            list.append(object);
+        std::sort(list.begin(), list.end(), [](const Ptr& a, const Ptr& b) { return a->m_order < b->m_order; });
+        return list;
+    }
+
+    Ptr find(const Key& key) {
+        ensureLoaded();
+        if (m_keyIndexStale)
+            rebuildKeyIndex();
+        return m_objects.value(m_byKey.value(key));
+    }
+
+    void insert(const Ptr& object) {
+        if (!object)
+            return;
+        if (object->m_tracker && object->m_tracker != this)
+            throw StoreError(QStringLiteral("The object belongs to another store."));
+        ensureLoaded();
+        if (object->m_tracker == this) {
+            if (object->m_state == State::pendingDelete)
+                undelete(object);
+            return;
+        }
+        object->m_tracker = this;
+        object->m_state = State::pendingInsert;
+        object->m_order = ++m_nextOrder;
+        m_objects.insert(object.get(), object);
+        if (!m_byKey.contains(object->key()))
+            m_byKey.insert(object->key(), object.get());
+        m_inserted.push_back(object);
+    }
+
+    void remove(const Ptr& object) {
+        if (!object || object->m_tracker != this)
+            return;
+        if (object->m_state == State::pendingInsert) {
+            std::erase(m_inserted, object);
+            forgetInMemory(object.get());
+            detach(*object);
+        } else if (object->m_state == State::persisted) {
+            forgetInMemory(object.get());
+            object->m_state = State::pendingDelete;
+            m_deleted.push_back(object);
+        }
+    }
+
+    bool hasChanges() const { return !m_inserted.empty() || !m_deleted.empty() || !m_snapshots.isEmpty(); }
+
+    // Writes the staged work into the open transaction. Objects keep their state until
+    // commitDone(), so a failed commit leaves everything staged.
+    void write() {
+        m_newRowIds.clear();
+        if (!m_deleted.empty()) {
+            QSqlQuery& q = prepared(m_delete, E::schema().deleteSql());
+            for (const Ptr& object : m_deleted) {
+                q.bindValue(0, object->m_rowId);
+                exec(q);
+            }
+        }
+        if (!m_inserted.empty()) {
+            QSqlQuery& q = prepared(m_insertQuery, E::schema().insertSql());
+            for (const Ptr& object : m_inserted) {
+                object->bindValues(q);
+                exec(q);
+                m_newRowIds.push_back(q.lastInsertId().toLongLong());
+            }
+        }
+        if (!m_snapshots.isEmpty()) {
+            QSqlQuery& q = prepared(m_update, E::schema().updateSql());
+            const int rowIdPosition = int(E::schema().columns.size());
+            for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it) {
+                const E* object = it.key();
+                if (object->m_state != State::persisted)
+                    continue;
+                object->bindValues(q);
+                q.bindValue(rowIdPosition, object->m_rowId);
+                exec(q);
+            }
+        }
+    }
+
+    // The transaction holding write()'s work has committed: the staged work is now saved.
+    EntityChanges<Key> commitDone() {
+        EntityChanges<Key> changes;
+        for (const Ptr& object : m_deleted) {
+            changes.deleted.append(object->key());
+            m_snapshots.remove(object.get());
+            detach(*object);
+        }
+        for (size_t i = 0; i < m_inserted.size(); ++i) {
+            E& object = *m_inserted[i];
+            object.m_state = State::persisted;
+            object.m_rowId = m_newRowIds.at(i);
+            object.m_order = object.m_rowId;
+            m_nextOrder = std::max(m_nextOrder, object.m_rowId);
+            changes.inserted.append(object.key());
+        }
+        for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it) {
+            it.key()->m_staged = false;
+            changes.updated.append(it.key()->key());
+        }
+        m_deleted.clear();
+        m_inserted.clear();
+        m_snapshots.clear();
+        m_newRowIds.clear();
+        return changes;
+    }
+
+    // Drops every staged change: inserted objects leave the store, changed ones get their saved
+    // attributes back, deleted ones return.
+    void discard() {
+        for (const Ptr& object : m_inserted) {
+            m_objects.remove(object.get());
+            detach(*object);
+        }
+        for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it) {
+            it.key()->m_attributes = it.value();
+            it.key()->m_staged = false;
+        }
+        for (const Ptr& object : m_deleted) {
+            object->m_state = State::persisted;
+            m_objects.insert(object.get(), object);
+        }
+        m_inserted.clear();
+        m_deleted.clear();
+        m_snapshots.clear();
+        m_keyIndexStale = true;
+    }
+
+    // After the table's rows were all deleted and committed: every object leaves the store.
+    void forgetAll() {
+        detachEverything();
+        m_loaded = true;
+    }
+
+    void entityWillChange(StoreEntity& base, bool keyChanges) override {
+        E& object = static_cast<E&>(base);
+        if (keyChanges)
+            m_keyIndexStale = true;
+        if (object.m_state != State::persisted || object.m_staged)
+            return;
+        m_snapshots.insert(&object, object.attributes());
+        object.m_staged = true;
+    }
+
+private:
+    void ensureLoaded() {
+        if (m_loaded)
+            return;
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.exec(E::schema().selectAllSql()))
+            throw StoreError(q.lastError().text());
+        const int rowIdColumn = int(E::schema().columns.size());
+        while (q.next()) {
+            auto object = std::make_shared<E>(E::attributesFromRow(q));
+            object->m_tracker = this;
+            object->m_state = State::persisted;
+            object->m_rowId = q.value(rowIdColumn).toLongLong();
+            object->m_order = object->m_rowId;
+            m_nextOrder = std::max(m_nextOrder, object->m_rowId);
+            m_byKey.insert(object->key(), object.get());
+            m_objects.insert(object.get(), std::move(object));
+        }
+        if (q.lastError().isValid())
+            throw StoreError(q.lastError().text());
+        m_loaded = true;
+    }
+
+    void undelete(const Ptr& object) {
+        std::erase(m_deleted, object);
+        object->m_state = State::persisted;
+        m_objects.insert(object.get(), object);
+        m_byKey.insert(object->key(), object.get());
+    }
+
+    void forgetInMemory(E* object) {
+        m_objects.remove(object);
+        auto it = m_byKey.find(object->key());
+        if (it != m_byKey.end() && it.value() == object)
+            m_byKey.erase(it);
+    }
+
+    void rebuildKeyIndex() {
+        m_byKey.clear();
+        // In insertion order, so the first of objects sharing a key is the one found.
+        for (const Ptr& object : all()) {
+            if (!m_byKey.contains(object->key()))
+                m_byKey.insert(object->key(), object.get());
+        }
+        m_keyIndexStale = false;
+    }
+
+    static void detach(E& object) {
+        object.m_tracker = nullptr;
+        object.m_state = State::detached;
+        object.m_rowId = 0;
+        object.m_staged = false;
+    }
+
+    void detachEverything() {
+        for (const Ptr& object : std::as_const(m_objects))
+            detach(*object);
+        for (const Ptr& object : m_deleted)
+            detach(*object);
+        m_objects.clear();
+        m_byKey.clear();
+        m_inserted.clear();
+        m_deleted.clear();
+        m_snapshots.clear();
+        m_keyIndexStale = false;
+    }
+
+    QSqlQuery& prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql) {
+        if (!slot) {
+            auto q = std::make_unique<QSqlQuery>(m_db);
+            if (!q->prepare(sql))
+                throw StoreError(q->lastError().text());
+            slot = std::move(q);
+        }
+        return *slot;
+    }
+
+    static void exec(QSqlQuery& q) {
+        if (!q.exec())
+            throw StoreError(q.lastError().text());
+    }
+
+    QSqlDatabase m_db;
+    bool m_loaded = false;
+    bool m_keyIndexStale = false;
+    qint64 m_nextOrder = 0;
+    QHash<E*, Ptr> m_objects;
+    QHash<Key, E*> m_byKey;
+    std::vector<Ptr> m_inserted;
+    std::vector<Ptr> m_deleted;
+    QHash<E*, typename E::Attributes> m_snapshots;
+    std::vector<qint64> m_newRowIds;
+    std::unique_ptr<QSqlQuery> m_insertQuery;
+    std::unique_ptr<QSqlQuery> m_update;
+    std::unique_ptr<QSqlQuery> m_delete;
+};
+
+} // namespace cadrel::core

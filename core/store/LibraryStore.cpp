@@ -1,0 +1,424 @@
+#include "core/store/LibraryStore.h"
+
+#include "core/models/Prompt.h"
+#include "core/models/PromptCollection.h"
+#include "core/models/PromptParsing.h"
+#include "core/store/EntityTable.h"
+#include "core/store/JsonText.h"
+#include "core/store/StoreError.h"
+
+#include <QAtomicInteger>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace cadrel::core {
+namespace {
+
+// Schema version 1.0.0, kept in PRAGMA user_version as major * 10000 + minor * 100 + patch.
+constexpr int kSchemaVersion = 10000;
+
+QString nextConnectionName() {
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("cadrel-store-%1").arg(++counter);
+}
+
+// Owns the Qt SQL connection name; removed after everything using the connection is gone.
+struct Connection {
+    QString name = nextConnectionName();
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+void exec(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw StoreError(q.lastError().text());
+}
+
+int userVersion(const QSqlDatabase& db) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        throw StoreError(q.lastError().text());
+    return q.value(0).toInt();
+}
+
+const QList<const EntitySchema*>& allSchemas() {
+    static const QList<const EntitySchema*> schemas{&CachedPrompt::schema(), &CachedCollection::schema(),
+                                                    &LocalDraft::schema(), &WriteOp::schema(),
+                                                    &KVMetadata::schema()};
+    return schemas;
+}
+
+template <typename T, typename Less>
+QList<std::shared_ptr<T>> sortedStable(QList<std::shared_ptr<T>> list, Less less) {
+    std::stable_sort(list.begin(), list.end(), less);
+    return list;
+}
+
+CachedPromptPtr newCachedPrompt(const Prompt& r) {
+    CachedPrompt::Attributes a;
+    a.id = r.id;
+    a.uuid = r.uuid;
+    a.title = r.title;
+    a.promptDescription = r.description;
+    a.promptText = r.promptText;
+    a.outputTypeRaw = OutputTypes::rawValue(r.outputType);
+    if (r.output)
+        a.outputJSON = JsonText::writeValue(r.output->toJson());
+    a.tagsJSON = JsonText::writeStringArray(r.tags);
+    a.model = r.model;
+    a.favorite = r.favorite;
+    a.nsfw = r.nsfw;
+    a.isDraft = r.isDraft;
+    a.pinned = r.pinned;
+    a.archived = r.archived;
+    a.shareToken = r.shareToken;
+    a.sharePasswordProtected = r.sharePasswordProtected.value_or(false);
+    a.copyCount = r.copyCount;
+    a.versionCount = r.versionCount;
+    a.sourceUrl = r.sourceUrl;
+    a.createdAt = r.createdAt;
+    a.updatedAt = r.updatedAt;
+    a.deletedAt = r.deletedAt;
+    a.contentUpdatedAt = r.contentUpdatedAt;
+    a.localModifiedAt = QDateTime::currentDateTimeUtc();
+    a.hasVariables = !PromptParsing::variableNames(r.promptText).isEmpty();
+    a.syncStateRaw = SyncStates::rawValue(SyncState::synced);
+    return std::make_shared<CachedPrompt>(std::move(a));
+}
+
+CachedCollectionPtr newCachedCollection(const PromptCollection& r) {
+    CachedCollection::Attributes a;
+    a.id = r.id;
+    a.name = r.name;
+    a.icon = r.icon;
+    a.parentId = r.parentId;
+    a.sortOrder = r.sortOrder;
+    a.promptCount = r.promptCount;
+    a.shareToken = r.shareToken;
+    a.createdAt = r.createdAt;
+    a.deletedAt = r.deletedAt;
+    a.contentUpdatedAt = r.contentUpdatedAt;
+    a.localModifiedAt = QDateTime::currentDateTimeUtc();
+    a.syncStateRaw = SyncStates::rawValue(SyncState::synced);
+    return std::make_shared<CachedCollection>(std::move(a));
+}
+
+} // namespace
+
+struct LibraryStore::Private {
+    Connection connection; // declared first: outlives the queries below
+    QSqlDatabase db;
+    EntityTable<CachedPrompt> prompts;
+    EntityTable<CachedCollection> collections;
+    EntityTable<LocalDraft> drafts;
+    EntityTable<WriteOp> writeOps;
+    EntityTable<KVMetadata> metadata;
+    int batchDepth = 0;
+
+    explicit Private(const LibraryStoreConfig& config)
+        : db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name)), prompts(db),
+          collections(db), drafts(db), writeOps(db), metadata(db) {
+        db.setDatabaseName(config.isInMemory() ? QStringLiteral(":memory:") : config.storage.filePath);
+        if (!db.open())
+            throw StoreError(db.lastError().text());
+        if (!config.isInMemory())
+            exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+        setUpSchema();
+    }
+
+    void setUpSchema() {
+        const int version = userVersion(db);
+        if (version == kSchemaVersion)
+            return;
+        if (version != 0)
+            throw StoreError(QStringLiteral("Unsupported store schema version %1.").arg(version));
+        if (!db.transaction())
+            throw StoreError(db.lastError().text());
+        try {
+            for (const EntitySchema* schema : allSchemas()) {
+                exec(db, schema->createTableSql());
+                exec(db, schema->createUniqueIndexSql());
+            }
+            exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+            commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    }
+
+    void commit() {
+        if (!db.commit()) {
+            const QString error = db.lastError().text();
+            db.rollback();
+            throw StoreError(error);
+        }
+    }
+
+    bool hasChanges() const {
+        return prompts.hasChanges() || collections.hasChanges() || drafts.hasChanges() ||
+               writeOps.hasChanges() || metadata.hasChanges();
+    }
+};
+
+LibraryStore::LibraryStore(const LibraryStoreConfig& config, QObject* parent)
+    : QObject(parent), m_config(config), d(std::make_unique<Private>(config)) {}
+
+LibraryStore::~LibraryStore() = default;
+
+std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<LibraryStoreConfig>& candidates) {
+    QStringList failures;
+    for (const LibraryStoreConfig& config : candidates) {
+        try {
+            auto store = std::make_unique<LibraryStore>(config);
+            store->m_openFailures = failures;
+            return store;
+        } catch (const StoreError& error) {
+            const QString where = config.isInMemory() ? QStringLiteral("memory") : config.storage.filePath;
+            failures << QStringLiteral("%1: %2").arg(where, error.message());
+        }
+    }
+    return nullptr;
+}
+
+QList<LibraryStoreConfig> LibraryStore::defaultLocations(const QString& appGroupIdentifier) {
+    QList<LibraryStoreConfig> locations;
+    if (auto group = LibraryStoreConfig::appGroup(appGroupIdentifier))
+        locations << *group;
+    if (auto own = LibraryStoreConfig::applicationSupport())
+        locations << *own;
+    locations << LibraryStoreConfig::inMemory();
+    return locations;
+}
+
+std::unique_ptr<LibraryStore> LibraryStore::openDefault(const QString& appGroupIdentifier) {
+    auto store = openFirstAvailable(defaultLocations(appGroupIdentifier));
+    if (!store)
+        qFatal("Couldn't initialize LibraryStore in any mode — schema is likely invalid.");
+    return store;
+}
+
+QList<CachedPromptPtr> LibraryStore::allPrompts(bool includeDeleted) {
+    QList<CachedPromptPtr> list = d->prompts.all();
+    if (!includeDeleted)
+        list.removeIf([](const CachedPromptPtr& p) { return p->isSoftDeleted(); });
+    return sortedStable(std::move(list), [](const CachedPromptPtr& a, const CachedPromptPtr& b) {
+        return a->localModifiedAt() > b->localModifiedAt();
+    });
+}
+
+QList<CachedCollectionPtr> LibraryStore::allCollections(bool includeDeleted) {
+    QList<CachedCollectionPtr> list = d->collections.all();
+    if (!includeDeleted)
+        list.removeIf([](const CachedCollectionPtr& c) { return c->isSoftDeleted(); });
+    return sortedStable(std::move(list), [](const CachedCollectionPtr& a, const CachedCollectionPtr& b) {
+        return a->sortOrder() < b->sortOrder();
+    });
+}
+
+CachedPromptPtr LibraryStore::prompt(qint64 id) { return d->prompts.find(id); }
+
+CachedCollectionPtr LibraryStore::collection(qint64 id) { return d->collections.find(id); }
+
+QList<LocalDraftPtr> LibraryStore::allDrafts() { return d->drafts.all(); }
+
+void LibraryStore::upsertFromServer(const Prompt& record) {
+    if (const CachedPromptPtr cached = d->prompts.find(record.id)) {
+        cached->apply(record);
+        cached->setSyncState(SyncState::synced);
+    } else {
+        d->prompts.insert(newCachedPrompt(record));
+    }
+    saveUnlessBatched();
+}
+
+void LibraryStore::upsertFromServer(const PromptCollection& record) {
+    if (const CachedCollectionPtr cached = d->collections.find(record.id)) {
+        cached->apply(record);
+        cached->setSyncState(SyncState::synced);
+    } else {
+        d->collections.insert(newCachedCollection(record));
+    }
+    saveUnlessBatched();
+}
+
+void LibraryStore::touchLastUsed(qint64 promptId, const QDateTime& at) {
+    const CachedPromptPtr prompt = d->prompts.find(promptId);
+    if (!prompt)
+        return;
+    prompt->setLastUsedAt(at);
+    saveUnlessBatched();
+}
+
+void LibraryStore::hardDeletePrompt(qint64 id) {
+    d->prompts.remove(d->prompts.find(id));
+    saveUnlessBatched();
+}
+
+void LibraryStore::hardDeleteCollection(qint64 id) {
+    d->collections.remove(d->collections.find(id));
+    saveUnlessBatched();
+}
+
+void LibraryStore::markPromptDeleted(qint64 id, const QString& at) {
+    if (const CachedPromptPtr prompt = d->prompts.find(id))
+        prompt->setDeletedAt(at);
+    saveUnlessBatched();
+}
+
+void LibraryStore::markCollectionDeleted(qint64 id, const QString& at) {
+    if (const CachedCollectionPtr collection = d->collections.find(id))
+        collection->setDeletedAt(at);
+    saveUnlessBatched();
+}
+
+WriteOpPtr LibraryStore::enqueue(const WriteOpPtr& op) {
+    d->writeOps.insert(op);
+    saveUnlessBatched();
+    return op;
+}
+
+QList<WriteOpPtr> LibraryStore::allWriteOps() {
+    // all() is in insertion order, which the stable sort keeps among equal creation times.
+    return sortedStable(d->writeOps.all(), [](const WriteOpPtr& a, const WriteOpPtr& b) {
+        return a->createdAt() < b->createdAt();
+    });
+}
+
+QList<WriteOpPtr> LibraryStore::pendingWriteOps() {
+    QList<WriteOpPtr> list = allWriteOps();
+    list.removeIf([](const WriteOpPtr& op) { return op->statusRaw() != QLatin1String("pending"); });
+    return list;
+}
+
+void LibraryStore::deleteOp(const WriteOpPtr& op) {
+    d->writeOps.remove(op);
+    saveUnlessBatched();
+}
+
+void LibraryStore::saveOpUpdate() { saveUnlessBatched(); }
+
+std::optional<QString> LibraryStore::metadata(const QString& key) {
+    if (const KVMetadataPtr record = d->metadata.find(key))
+        return record->value();
+    return std::nullopt;
+}
+
+void LibraryStore::setMetadata(const std::optional<QString>& value, const QString& key) {
+    const KVMetadataPtr record = d->metadata.find(key);
+    if (record && value)
+        record->setValue(*value);
+    else if (record)
+        d->metadata.remove(record);
+    else if (value)
+        d->metadata.insert(std::make_shared<KVMetadata>(key, *value));
+    saveUnlessBatched();
+}
+
+void LibraryStore::clear() {
+    if (d->batchDepth > 0)
+        throw StoreError(QStringLiteral("The store cannot be cleared inside a transaction."));
+    if (!d->db.transaction())
+        throw StoreError(d->db.lastError().text());
+    try {
+        for (const EntitySchema* schema : allSchemas())
+            exec(d->db, schema->deleteAllSql());
+        d->commit();
+    } catch (...) {
+        d->db.rollback();
+        throw;
+    }
+    d->prompts.forgetAll();
+    d->collections.forgetAll();
+    d->drafts.forgetAll();
+    d->writeOps.forgetAll();
+    d->metadata.forgetAll();
+    StoreChanges changes;
+    changes.cleared = true;
+    emit changed(changes);
+}
+
+void LibraryStore::insert(const CachedPromptPtr& prompt) { d->prompts.insert(prompt); }
+void LibraryStore::insert(const CachedCollectionPtr& collection) { d->collections.insert(collection); }
+void LibraryStore::insert(const LocalDraftPtr& draft) { d->drafts.insert(draft); }
+void LibraryStore::insert(const WriteOpPtr& op) { d->writeOps.insert(op); }
+void LibraryStore::insert(const KVMetadataPtr& record) { d->metadata.insert(record); }
+void LibraryStore::remove(const CachedPromptPtr& prompt) { d->prompts.remove(prompt); }
+void LibraryStore::remove(const CachedCollectionPtr& collection) { d->collections.remove(collection); }
+void LibraryStore::remove(const LocalDraftPtr& draft) { d->drafts.remove(draft); }
+void LibraryStore::remove(const WriteOpPtr& op) { d->writeOps.remove(op); }
+void LibraryStore::remove(const KVMetadataPtr& record) { d->metadata.remove(record); }
+
+bool LibraryStore::hasChanges() const { return d->hasChanges(); }
+
+void LibraryStore::save() {
+    if (!d->hasChanges())
+        return;
+    if (!d->db.transaction())
+        throw StoreError(d->db.lastError().text());
+    try {
+        d->prompts.write();
+        d->collections.write();
+        d->drafts.write();
+        d->writeOps.write();
+        d->metadata.write();
+        d->commit();
+    } catch (...) {
+        d->db.rollback();
+        throw;
+    }
+    StoreChanges changes;
+    changes.prompts = d->prompts.commitDone();
+    changes.collections = d->collections.commitDone();
+    changes.drafts = d->drafts.commitDone();
+    changes.writeOps = d->writeOps.commitDone();
+    changes.metadata = d->metadata.commitDone();
+    emit changed(changes);
+}
+
+void LibraryStore::rollback() {
+    d->prompts.discard();
+    d->collections.discard();
+    d->drafts.discard();
+    d->writeOps.discard();
+    d->metadata.discard();
+}
+
+void LibraryStore::transaction(const std::function<void()>& work) {
+    ++d->batchDepth;
+    try {
+        work();
+    } catch (...) {
+        if (--d->batchDepth == 0)
+            rollback();
+        throw;
+    }
+    if (--d->batchDepth > 0)
+        return;
+    try {
+        save();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void LibraryStore::saveUnlessBatched() {
+    if (d->batchDepth == 0)
+        save();
+}
+
+} // namespace cadrel::core

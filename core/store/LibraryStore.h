@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/store/CachedCollection.h"
+#include "core/store/CachedPrompt.h"
+#include "core/store/LibraryStoreConfig.h"
+#include "core/store/LocalDraft.h"
+#include "core/store/StoreChanges.h"
+#include "core/sync/KVMetadata.h"
+#include "core/sync/WriteOp.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace cadrel::core {
+
+struct Prompt;
+struct PromptCollection;
+
+// The library's local store: one SQLite file (or memory) holding cached prompts and collections,
+// local drafts, the outbox of write operations and key/value metadata.
+//
+// The store is also the main context: it owns every object it returns (one object per stored row,
+// shared with callers), callers change objects through their setters, and save() writes all staged
+// inserts, changes and deletions in one transaction, then emits changed(). Every operation that
+// changes something saves before it returns; inside transaction() those saves join one commit.
+// Failures of the database throw StoreError. Main thread only.
+class LibraryStore : public QObject {
+    Q_OBJECT
+
+public:
+    // Throws StoreError when the store cannot be opened or its schema set up.
+    explicit LibraryStore(const LibraryStoreConfig& config, QObject* parent = nullptr);
+    ~LibraryStore() override;
+
+    // Tries each location in order and returns the first store that opens, or null. The reasons
+    // the earlier locations failed are kept in the store's openFailures().
+    static std::unique_ptr<LibraryStore> openFirstAvailable(const QList<LibraryStoreConfig>& candidates);
+    // The app-group location, then the application's own folder, then memory.
+    static QList<LibraryStoreConfig> defaultLocations(const QString& appGroupIdentifier);
+    // openFirstAvailable over defaultLocations; stops the process when not even memory opens.
+    static std::unique_ptr<LibraryStore> openDefault(const QString& appGroupIdentifier);
+
+    const LibraryStoreConfig& config() const { return m_config; }
+    bool isInMemory() const { return m_config.isInMemory(); }
+    // Why the locations tried before this one could not be opened ("<path>: <reason>"), so the
+    // application can tell the user when the library lives in memory only.
+    const QStringList& openFailures() const { return m_openFailures; }
+
+    // Live prompts (or all), most recently changed here first.
+    QList<CachedPromptPtr> allPrompts(bool includeDeleted = false);
+    // Live collections (or all), by ascending sortOrder.
+    QList<CachedCollectionPtr> allCollections(bool includeDeleted = false);
+    CachedPromptPtr prompt(qint64 id);
+    CachedCollectionPtr collection(qint64 id);
+    QList<LocalDraftPtr> allDrafts();
+
+    // Updates the cached object with the record's id (or inserts a new one) and marks it synced.
+    void upsertFromServer(const Prompt& record);
+    void upsertFromServer(const PromptCollection& record);
+    // Nothing happens (and nothing is saved) when no prompt has the id.
+    void touchLastUsed(qint64 promptId, const QDateTime& at);
+    void hardDeletePrompt(qint64 id);
+    void hardDeleteCollection(qint64 id);
+    // at: the deletion time as the service's ISO 8601 text.
+    void markPromptDeleted(qint64 id, const QString& at);
+    void markCollectionDeleted(qint64 id, const QString& at);
+
+    WriteOpPtr enqueue(const WriteOpPtr& op);
+    // Pending operations, oldest first; operations created in the same millisecond keep the
+    // order in which they entered the store.
+    QList<WriteOpPtr> pendingWriteOps();
+    // Every operation, whatever its status, in the same order.
+    QList<WriteOpPtr> allWriteOps();
+    void deleteOp(const WriteOpPtr& op);
+    // Saves changes made to operations' attributes.
+    void saveOpUpdate();
+
+    std::optional<QString> metadata(const QString& key);
+    // No value removes the key.
+    void setMetadata(const std::optional<QString>& value, const QString& key);
+
+    // Deletes every object of every entity in one transaction; on failure nothing is deleted.
+    void clear();
+
+    // Main context: stage inserts and deletions; save() writes them.
+    void insert(const CachedPromptPtr& prompt);
+    void insert(const CachedCollectionPtr& collection);
+    void insert(const LocalDraftPtr& draft);
+    void insert(const WriteOpPtr& op);
+    void insert(const KVMetadataPtr& record);
+    void remove(const CachedPromptPtr& prompt);
+    void remove(const CachedCollectionPtr& collection);
+    void remove(const LocalDraftPtr& draft);
+    void remove(const WriteOpPtr& op);
+    void remove(const KVMetadataPtr& record);
+
+    bool hasChanges() const;
+    // Writes every staged change in one transaction. On failure the changes stay staged.
+    void save();
+    // Drops every staged change: objects get their saved values back.
+    void rollback();
+    // Runs work as one unit: the saves of the operations it calls are deferred, and everything it
+    // staged is committed in one transaction at the end (so a local edit and its WriteOp are saved
+    // together or not at all). If work throws or the commit fails, every unsaved change is rolled
+    // back and the error passed on. Nested calls join the outermost one.
+    void transaction(const std::function<void()>& work);
+
+signals:
+    // After each committed save or clear, with what it changed.
+    void changed(const cadrel::core::StoreChanges& changes);
+
+private:
+    void saveUnlessBatched();
+
+    struct Private;
+    LibraryStoreConfig m_config;
+    QStringList m_openFailures;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace cadrel::core

@@ -1,0 +1,165 @@
+#include "app/shell/AppCommands.h"
+#include "app/shell/FocusedValues.h"
+#include "app/shell/UpdateController.h"
+#include "app/shell/WindowCoordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace cadrel::app;
+
+namespace {
+
+struct Fixture {
+    FocusedValues focused{false};
+    UpdateController updates;
+    WindowCoordinator windows;
+    QStringList ran;
+    AppCommands commands{{&focused,
+                          &updates,
+                          &windows,
+                          [this] { ran << "quickPanel"; },
+                          [this] { ran << "import"; },
+                          [this] { ran << "export"; },
+                          [this] { ran << "shortcuts"; },
+                          [this](const QUrl& url) { ran << url.scheme(); },
+                          {},
+                          {}}};
+
+    LibraryWindowActions library() {
+        return {[this] { ran << "newPrompt"; },       [this] { ran << "newFromAI"; },
+                [this] { ran << "newFromTemplate"; }, [this] { ran << "palette"; },
+                [this] { ran << "filters"; },         [this] { ran << "sidebar"; }};
+    }
+    FocusedPromptActions prompt(bool flags) {
+        FocusedPromptActions actions;
+        actions.promptId = 7;
+        actions.favorite = actions.pinned = actions.archived = flags;
+        actions.toggleFavorite = [this] { ran << "favorite"; };
+        actions.copy = [this] { ran << "copy"; };
+        return actions;
+    }
+    bool enabled(const QString& title) { return commands.action(title)->isEnabled(); }
+};
+
+const QStringList libraryItems{"New Prompt", QString::fromUtf8("New from AI\u2026"),
+                               QString::fromUtf8("New from Template\u2026"), "Show Filters",
+                               "Command Palette"};
+const QStringList promptItems{"Fill Variables & Copy",
+                              "Copy",
+                              "Open in New Window",
+                              "Favorite",
+                              "Pin",
+                              "Archive",
+                              QString::fromUtf8("Share\u2026"),
+                              "Show History",
+                              QString::fromUtf8("Run in Playground\u2026"),
+                              "Move to Trash"};
+const QStringList alwaysItems{QString::fromUtf8("Import\u2026"),
+                              QString::fromUtf8("Export Library\u2026"),
+                              "Quick Panel",
+                              "Open Library",
+                              "Keyboard Shortcuts",
+                              "Documentation",
+                              "Contact Support"};
+
+} // namespace
+
+TEST(AppCommands, FocusedRecordsEnableTheirItems) {
+    Fixture f;
+    QWidget library, detail;
+    f.focused.publish(&library, f.library(), std::nullopt);
+
+    // A prompt-detail window in front publishes nothing.
+    f.focused.setKeyWindow(&detail);
+    for (const QString& title : libraryItems + promptItems)
+        EXPECT_FALSE(f.enabled(title)) << title.toStdString();
+    for (const QString& title : alwaysItems)
+        EXPECT_TRUE(f.enabled(title)) << title.toStdString();
+    EXPECT_FALSE(f.enabled(QString::fromUtf8("Check for Updates\u2026")));
+
+    // The library in front without a selection.
+    f.focused.setKeyWindow(&library);
+    for (const QString& title : libraryItems)
+        EXPECT_TRUE(f.enabled(title)) << title.toStdString();
+    for (const QString& title : promptItems)
+        EXPECT_FALSE(f.enabled(title)) << title.toStdString();
+    EXPECT_EQ(f.commands.action("Favorite")->text(), "Favorite");
+
+    // A selected prompt that is favourite, pinned and archived.
+    f.focused.publish(&library, f.library(), f.prompt(true));
+    for (const QString& title : promptItems)
+        EXPECT_TRUE(f.enabled(title)) << title.toStdString();
+    EXPECT_EQ(f.commands.action("Favorite")->text(), "Unfavorite");
+    EXPECT_EQ(f.commands.action("Pin")->text(), "Unpin");
+    EXPECT_EQ(f.commands.action("Archive")->text(), "Unarchive");
+    f.commands.action("Favorite")->trigger();
+    f.focused.publish(&library, f.library(), f.prompt(false));
+    EXPECT_EQ(f.commands.action("Favorite")->text(), "Favorite");
+    EXPECT_EQ(f.ran, QStringList{"favorite"});
+}
+
+TEST(AppCommands, ItemsCallTheKeyWindowsActions) {
+    Fixture f;
+    QWidget library;
+    f.focused.publish(&library, f.library(), f.prompt(false));
+    f.focused.setKeyWindow(&library);
+    for (const char* title : {"New Prompt", "New from AI\u2026", "New from Template\u2026", "Command Palette",
+                              "Show Filters", "Copy", "Quick Panel", "Keyboard Shortcuts", "Contact Support"})
+        f.commands.action(QString::fromUtf8(title))->trigger();
+    EXPECT_EQ(f.ran, QStringList({"newPrompt", "newFromAI", "newFromTemplate", "palette", "filters", "copy",
+                                  "quickPanel", "shortcuts", "mailto"}));
+
+    // Closing the window withdraws its records: an action run anyway does nothing.
+    f.ran.clear();
+    f.focused.unpublish(&library);
+    f.commands.action("New Prompt")->trigger();
+    EXPECT_TRUE(f.ran.isEmpty());
+    EXPECT_FALSE(f.enabled("New Prompt"));
+}
+
+// Menu bars of two main windows share the actions: each shortcut is registered once and fires once.
+TEST(AppCommands, SharedShortcutsFireOnceAcrossMenuBars) {
+    Fixture f;
+    QMainWindow first, second;
+    f.commands.populate(first.menuBar());
+    f.commands.populate(second.menuBar());
+    f.focused.publish(&second, f.library(), std::nullopt);
+    first.show();
+    second.show();
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    f.focused.setKeyWindow(&second);
+
+    QTest::keyClick(&second, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(&second, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&second, Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.ran, QStringList({"newPrompt", "newFromAI", "quickPanel"}));
+
+    // With the global hot key holding the chord, the menu item only shows it.
+    f.ran.clear();
+    f.commands.setGlobalQuickPanelChord(QKeySequence("Ctrl+Shift+Space"));
+    QTest::keyClick(&second, Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(f.ran.isEmpty());
+    EXPECT_TRUE(f.commands.action("Quick Panel")->text().endsWith("Ctrl+Shift+Space"));
+    f.commands.setGlobalQuickPanelChord(QKeySequence("Ctrl+Alt+P"));
+    QTest::keyClick(&second, Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.ran, QStringList{"quickPanel"});
+}
+
+TEST(AppCommands, EveryShortcutIsUnique) {
+    Fixture f;
+    QSet<QString> seen;
+    for (QAction* action : f.commands.actions()) {
+        if (action->shortcut().isEmpty())
+            continue;
+        const QString keys = action->shortcut().toString();
+        EXPECT_FALSE(seen.contains(keys)) << keys.toStdString();
+        seen.insert(keys);
+    }
+}

@@ -1,0 +1,135 @@
+#include "app/shell/CommandPalette.h"
+#include "app/shell/CreatePromptMenu.h"
+#include "app/shell/KeyboardShortcutsHelpView.h"
+#include "app/shell/NewFromAIButton.h"
+#include "app/shell/ToastController.h"
+#include "app/shell/ToastOverlay.h"
+#include "app/shell/ToolbarScopeTitle.h"
+#include "core/store/LibraryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace cadrel::app;
+using namespace std::chrono_literals;
+using cadrel::core::CachedPrompt;
+using cadrel::core::LibraryStore;
+using cadrel::core::LibraryStoreConfig;
+
+namespace {
+
+void addPrompt(LibraryStore& store, qint64 id, const QString& title, int minutesAgo) {
+    CachedPrompt::Attributes attributes;
+    attributes.id = id;
+    attributes.title = title;
+    attributes.promptText = "Body of " + title;
+    attributes.createdAt = "2026-01-01T00:00:00Z";
+    attributes.localModifiedAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+    store.insert(std::make_shared<CachedPrompt>(attributes));
+    store.save();
+}
+
+} // namespace
+
+TEST(ToolbarControls, CreationMenuRunsExactlyOneCallbackAndRegistersNoShortcut) {
+    QStringList ran;
+    CreatePromptMenu menu([&] { ran << "blank"; }, [&] { ran << "template"; }, [&] { ran << "ai"; });
+    menu.resize(menu.sizeHint());
+    menu.show();
+    menu.click();
+    EXPECT_EQ(ran, QStringList{"blank"});
+    EXPECT_EQ(menu.toolTip(), "Create a new prompt (Ctrl+N for blank)");
+
+    const QList<QAction*> items = menu.menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    QStringList titles;
+    for (QAction* item : items) {
+        titles << item->text();
+        EXPECT_TRUE(item->shortcut().isEmpty()); // the File menu owns these combinations
+    }
+    EXPECT_EQ(titles,
+              QStringList({"Blank Prompt\tCtrl+N", QString::fromUtf8("From Template\u2026\tCtrl+Shift+N"),
+                           QString::fromUtf8("Create with AI\u2026\tCtrl+Alt+N")}));
+    ran.clear();
+    items[1]->trigger();
+    items[2]->trigger();
+    items[0]->trigger();
+    EXPECT_EQ(ran, QStringList({"template", "ai", "blank"}));
+}
+
+TEST(ToolbarControls, AIButtonAndScopeTitle) {
+    int taps = 0;
+    NewFromAIButton button([&] { ++taps; });
+    button.click();
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(button.text(), "New from AI");
+    EXPECT_EQ(button.toolTip(), "Generate a prompt with AI (Ctrl+Shift+N)");
+    EXPECT_TRUE(button.shortcut().isEmpty());
+
+    ToolbarScopeTitle title("books.vertical", "All Prompts");
+    EXPECT_EQ(title.sizeHint().height(), 26);
+    EXPECT_EQ(title.title(), "All Prompts");
+}
+
+TEST(CommandPaletteView, KeysDriveTheModelAndRowsFollowTheStore) {
+    LibraryStore store(LibraryStoreConfig::inMemory());
+    addPrompt(store, 1, "Alpha", 3);
+    addPrompt(store, 2, "Beta", 2);
+    addPrompt(store, 3, "Gamma", 1);
+    QList<qint64> copied;
+    int synced = 0;
+    auto* palette =
+        new CommandPalette(&store, {[&] { ++synced; }, {}, [&](const auto& p) { copied << p.id; }});
+    QPointer<CommandPalette> guard(palette);
+    palette->show();
+    EXPECT_EQ(palette->list()->count(), 5);
+    EXPECT_EQ(palette->list()->item(2)->data(Qt::UserRole).toString(), "prompt:3"); // newest first
+
+    QTest::keyClicks(palette->searchField(), "O");
+    EXPECT_EQ(palette->list()->count(), 5); // both commands and every body hold an "o"
+    QTest::keyClick(palette->searchField(), Qt::Key_Down);
+    QTest::keyClick(palette->searchField(), Qt::Key_Down);
+    QTest::keyClick(palette->searchField(), Qt::Key_Down);
+    QTest::keyClick(palette->searchField(), Qt::Key_Down);
+    EXPECT_EQ(palette->list()->currentRow(), 4);
+
+    // The library shrinks under the open palette: the highlight moves with it.
+    store.hardDeletePrompt(1);
+    store.hardDeletePrompt(2);
+    EXPECT_EQ(palette->list()->count(), 3);
+    EXPECT_EQ(palette->list()->currentRow(), 2);
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    EXPECT_EQ(copied, QList<qint64>{3});
+    EXPECT_EQ(synced, 0);
+    QTRY_VERIFY(guard.isNull()); // closed and deleted
+}
+
+TEST(ToastOverlayView, ShowsTheTextThenLeaves) {
+    QWidget host;
+    host.resize(600, 400);
+    ToastController toast;
+    toast.setDisplayTime(100ms);
+    ToastOverlay overlay(&toast, &host);
+    host.show();
+    EXPECT_FALSE(overlay.isVisible());
+    toast.show("Imported 2 prompts");
+    EXPECT_TRUE(overlay.isVisible());
+    EXPECT_EQ(overlay.text(), "Imported 2 prompts");
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), 5000);
+    EXPECT_FALSE(overlay.isShowing());
+}
+
+TEST(KeyboardShortcutsHelpViewTest, EscapeAndReturnClose) {
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        KeyboardShortcutsHelpView view;
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QTest::keyClick(&view, key);
+        EXPECT_FALSE(view.isVisible());
+    }
+}

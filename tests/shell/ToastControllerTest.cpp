@@ -1,0 +1,75 @@
+#include "app/shell/ToastController.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+
+using cadrel::app::ToastController;
+using namespace std::chrono_literals;
+
+TEST(ToastController, ClearsItselfAfterTheDisplayTime) {
+    ToastController toast;
+    toast.setDisplayTime(300ms);
+    QSignalSpy changes(&toast, &ToastController::messageChanged);
+    QElapsedTimer clock;
+    clock.start();
+    toast.show("Imported 3 prompts");
+    EXPECT_EQ(toast.message(), QString("Imported 3 prompts"));
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_GE(clock.elapsed(), 290);
+    EXPECT_FALSE(toast.message().has_value());
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST(ToastController, ReplacedTextIsClearedByTheFirstTimer) {
+    ToastController toast;
+    toast.setDisplayTime(400ms);
+    QSignalSpy changes(&toast, &ToastController::messageChanged);
+    QElapsedTimer clock;
+    clock.start();
+    toast.show("first");
+    toast.show("second"); // in place: no new timer
+    EXPECT_EQ(toast.message(), QString("second"));
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_FALSE(toast.message().has_value());
+    EXPECT_LT(clock.elapsed(), 790);
+}
+
+TEST(ToastController, EarlierTimerClearsATextShownAgain) {
+    ToastController toast;
+    toast.setDisplayTime(400ms);
+    toast.show("first");
+    toast.clear();
+    toast.show("again");
+    QSignalSpy changes(&toast, &ToastController::messageChanged);
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_FALSE(toast.message().has_value());
+    // The second appearance's own timer fires later and finds nothing to clear.
+    EXPECT_FALSE(changes.wait(600));
+}
+
+TEST(ToastController, EmptyTextIsAToastAndClearingNothingChangesNothing) {
+    ToastController toast;
+    toast.setDisplayTime(100ms);
+    QSignalSpy changes(&toast, &ToastController::messageChanged);
+    toast.clear();
+    EXPECT_EQ(changes.count(), 0);
+    toast.show("");
+    EXPECT_EQ(toast.message(), QString(""));
+    ASSERT_TRUE(changes.wait(5000));
+    EXPECT_FALSE(toast.message().has_value());
+}
+
+TEST(ToastController, TimerOfADestroyedToastNeverFires) {
+    auto* toast = new ToastController;
+    toast->setDisplayTime(50ms);
+    toast->show("gone");
+    QPointer<ToastController> guard(toast);
+    delete toast;
+    QObject waiter;
+    QSignalSpy never(&waiter, &QObject::destroyed);
+    EXPECT_FALSE(never.wait(200)); // running the event loop must not touch the deleted object
+    EXPECT_TRUE(guard.isNull());
+}

@@ -1,0 +1,170 @@
+#include "core/store/LibraryStore.h"
+#include "core/store/StoreError.h"
+#include "tests/store/StoreFixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace cadrel::core;
+using cadrel::test::collectionRecord;
+using cadrel::test::promptRecord;
+
+namespace {
+
+class UnitOfWorkTest : public cadrel::test::StoreFixture {
+protected:
+    // Makes every write to a table fail inside SQLite, the way a full disk or I/O error would.
+    void failWritesTo(const QString& table, const QString& event = "INSERT") {
+        execSql(QStringLiteral("CREATE TRIGGER fail_%1_%2 BEFORE %2 ON \"%1\" BEGIN SELECT RAISE(ABORT, "
+                               "'planted failure'); END")
+                    .arg(table, event));
+    }
+};
+
+WriteOpPtr newOp(qint64 target) {
+    return std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::promptUpdate, target, QJsonObject{},
+                                     std::nullopt);
+}
+
+StoreChanges lastChanges(const QSignalSpy& spy) { return spy.last().at(0).value<StoreChanges>(); }
+
+} // namespace
+
+TEST_F(UnitOfWorkTest, OneObjectPerRowAndChangesReportedAfterCommit) {
+    auto store = openStore();
+    QSignalSpy spy(store.get(), &LibraryStore::changed);
+    store->transaction([&] {
+        store->upsertFromServer(promptRecord(1));
+        store->upsertFromServer(promptRecord(2));
+        store->upsertFromServer(collectionRecord(9));
+    });
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(lastChanges(spy).prompts.inserted, QList<qint64>({1, 2}));
+    EXPECT_EQ(lastChanges(spy).collections.inserted, QList<qint64>({9}));
+
+    const CachedPromptPtr p = store->prompt(2);
+    EXPECT_TRUE(store->allPrompts().contains(p));
+    EXPECT_GT(p->persistentId(), 0);
+
+    p->setTitle(p->title()); // same value: nothing staged
+    EXPECT_FALSE(store->hasChanges());
+    p->setTitle("Edited");
+    EXPECT_TRUE(store->hasChanges());
+    EXPECT_EQ(spy.count(), 1) << "no signal before the save";
+    store->save();
+    EXPECT_EQ(lastChanges(spy).prompts.updated, QList<qint64>({2}));
+    EXPECT_TRUE(lastChanges(spy).prompts.inserted.isEmpty());
+
+    store->hardDeletePrompt(1);
+    EXPECT_EQ(lastChanges(spy).prompts.deleted, QList<qint64>({1}));
+    EXPECT_EQ(spy.count(), 3);
+
+    auto other = openStore();
+    EXPECT_THROW(other->insert(p), StoreError) << "an object belongs to one store";
+}
+
+TEST_F(UnitOfWorkTest, RollbackRestoresTheSavedState) {
+    auto store = openStore();
+    store->upsertFromServer(promptRecord(1, R"("title":"Saved")"));
+    store->upsertFromServer(promptRecord(2));
+    const CachedPromptPtr one = store->prompt(1);
+    const CachedPromptPtr two = store->prompt(2);
+
+    one->setTitle("Unsaved");
+    one->setTags({"x"});
+    store->remove(two);
+    CachedPrompt::Attributes attributes;
+    attributes.id = 3;
+    auto fresh = std::make_shared<CachedPrompt>(attributes);
+    store->insert(fresh);
+    EXPECT_EQ(store->allPrompts(true).size(), 2);
+
+    store->rollback();
+    EXPECT_FALSE(store->hasChanges());
+    EXPECT_EQ(one->title(), "Saved");
+    EXPECT_TRUE(one->tags().isEmpty());
+    EXPECT_EQ(store->prompt(2), two);
+    EXPECT_TRUE(two->isInStore());
+    EXPECT_FALSE(store->prompt(3));
+    EXPECT_FALSE(fresh->isInStore());
+}
+
+TEST_F(UnitOfWorkTest, FailedUnitOfWorkLeavesNeitherChangeNorOp) {
+    auto store = openStore();
+    store->upsertFromServer(promptRecord(1, R"("title":"Before")"));
+    const CachedPromptPtr p = store->prompt(1);
+
+    // The work itself fails half-way: nothing of it is saved, nothing stays staged.
+    EXPECT_THROW(store->transaction([&] {
+        p->setTitle("After");
+        p->setSyncState(SyncState::pendingUpdate);
+        store->enqueue(newOp(1));
+        throw std::runtime_error("editor gave up");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(p->title(), "Before");
+    EXPECT_TRUE(store->pendingWriteOps().isEmpty());
+    EXPECT_FALSE(store->hasChanges());
+
+    // The commit fails at the op's insert, after the prompt's update was written.
+    failWritesTo("WriteOp");
+    EXPECT_THROW(store->transaction([&] {
+        p->setTitle("After");
+        store->enqueue(newOp(1));
+    }),
+                 StoreError);
+    EXPECT_EQ(p->title(), "Before");
+    auto reopened = openStore();
+    EXPECT_EQ(reopened->prompt(1)->title(), "Before");
+    EXPECT_TRUE(reopened->allWriteOps().isEmpty());
+}
+
+TEST_F(UnitOfWorkTest, FailedSaveKeepsChangesStagedForTheNextSave) {
+    auto store = openStore();
+    store->upsertFromServer(promptRecord(1));
+    failWritesTo("CachedPrompt", "UPDATE");
+    EXPECT_THROW(store->markPromptDeleted(1, "gone"), StoreError);
+    EXPECT_TRUE(store->hasChanges());
+    EXPECT_EQ(store->prompt(1)->deletedAt(), "gone");
+    EXPECT_FALSE(openStore()->prompt(1)->deletedAt());
+
+    execSql("DROP TRIGGER fail_CachedPrompt_UPDATE");
+    store->save();
+    EXPECT_EQ(openStore()->prompt(1)->deletedAt(), "gone");
+}
+
+TEST_F(UnitOfWorkTest, NestedTransactionsCommitOnce) {
+    auto store = openStore();
+    QSignalSpy spy(store.get(), &LibraryStore::changed);
+    store->transaction([&] {
+        store->upsertFromServer(promptRecord(1));
+        store->transaction([&] { store->enqueue(newOp(1)); });
+        EXPECT_EQ(spy.count(), 0);
+    });
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(lastChanges(spy).writeOps.inserted.size(), 1);
+    EXPECT_THROW(store->transaction([&] { store->clear(); }), StoreError);
+}
+
+TEST_F(UnitOfWorkTest, FailedClearDeletesNothing) {
+    auto store = openStore();
+    store->upsertFromServer(promptRecord(1));
+    store->upsertFromServer(collectionRecord(2));
+    store->enqueue(newOp(1));
+    store->setMetadata(QString("v"), "k");
+    failWritesTo("KVMetadata", "DELETE"); // the last entity cleared
+
+    QSignalSpy spy(store.get(), &LibraryStore::changed);
+    EXPECT_THROW(store->clear(), StoreError);
+    EXPECT_EQ(spy.count(), 0);
+    const auto reopened = openStore();
+    for (auto* s : {store.get(), reopened.get()}) {
+        EXPECT_EQ(s->allPrompts().size(), 1);
+        EXPECT_EQ(s->allCollections().size(), 1);
+        EXPECT_EQ(s->pendingWriteOps().size(), 1);
+        EXPECT_EQ(s->metadata("k"), "v");
+    }
+}

@@ -1,0 +1,100 @@
+#include "theme/AppColors.h"
+#include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/MacDesignTokens.h"
+#include "theme/SystemColors.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+using namespace cadrel::theme;
+using cadrel::core::OutputType;
+
+namespace {
+
+// Components are kept at 16 bits, so compare to well within one 8-bit step.
+void expectColor(const QColor& c, double r, double g, double b, double a = 1.0) {
+    EXPECT_NEAR(c.redF(), r, 1e-4);
+    EXPECT_NEAR(c.greenF(), g, 1e-4);
+    EXPECT_NEAR(c.blueF(), b, 1e-4);
+    EXPECT_NEAR(c.alphaF(), a, 1e-4);
+}
+
+} // namespace
+
+TEST(AppColors, AccentResolvesPerAppearance) {
+    expectColor(AppColors::accent().resolve(Appearance::dark), 0.506, 0.549, 0.973);
+    expectColor(AppColors::accent().resolve(Appearance::light), 0.31, 0.275, 0.898);
+}
+
+TEST(AppColors, DarkVariantsWithOpacityReuseTheLightForeground) {
+    expectColor(AppColors::violetBorder().resolve(Appearance::dark), 0.427, 0.157, 0.851, 0.5);
+    expectColor(AppColors::roseBackground().resolve(Appearance::dark), 0.882, 0.239, 0.38, 0.15);
+    expectColor(AppColors::roseBorder().resolve(Appearance::dark), 0.882, 0.239, 0.38, 0.4);
+    expectColor(AppColors::accentBackground().resolve(Appearance::dark), 0.192, 0.181, 0.506, 0.5);
+    expectColor(AppColors::amberBackground().resolve(Appearance::light), 1.0, 0.95, 0.88);
+}
+
+TEST(AppColors, PaletteDecidesTheAppearanceAWidgetIsDrawnFor) {
+    QWidget widget;
+    widget.setPalette(SystemColors::darkPalette());
+    EXPECT_EQ(appearanceOf(&widget), Appearance::dark);
+    EXPECT_EQ(AppColors::violet().resolve(&widget), AppColors::violet().dark());
+    widget.setPalette(SystemColors::lightPalette());
+    EXPECT_EQ(AppColors::violet().resolve(&widget), AppColors::violet().light());
+}
+
+TEST(AppColors, StoredTokensAreBuiltOnceAndDerivedFillsAreEqual) {
+    EXPECT_EQ(&AppColors::accent(), &AppColors::accent());
+    EXPECT_EQ(&MacDesignTokens::hairline(), &MacDesignTokens::hairline());
+    const QPalette light = SystemColors::lightPalette();
+    EXPECT_EQ(AppColors::subtleFill(light), AppColors::subtleFill(light));
+    // Quaternary label at half and three tenths of its opacity.
+    const double quaternary = SystemColors::quaternaryLabel(light).alphaF();
+    EXPECT_NEAR(AppColors::subtleFill(light).alphaF(), quaternary * 0.5, 1e-4);
+    EXPECT_NEAR(AppColors::faintFill(light).alphaF(), quaternary * 0.3, 1e-4);
+    EXPECT_EQ(AppColors::windowBackground(light), light.color(QPalette::Window));
+}
+
+TEST(AppColors, GradientsRunBetweenTheirStops) {
+    const QLinearGradient& g = AppColors::accentGradient();
+    ASSERT_EQ(g.stops().size(), 2);
+    expectColor(g.stops().first().second, 0.388, 0.4, 0.945);
+    expectColor(g.stops().last().second, 0.545, 0.361, 0.945);
+    EXPECT_EQ(g.start(), QPointF(0, 0.5));
+    EXPECT_EQ(g.finalStop(), QPointF(1, 0.5));
+    EXPECT_EQ(MacDesignTokens::brandGradient().start(), QPointF(0, 0));
+    EXPECT_EQ(MacDesignTokens::brandGradient().finalStop(), QPointF(1, 1));
+    EXPECT_EQ(MacDesignTokens::brandGradient().stops().first().second, MacDesignTokens::purple());
+    EXPECT_EQ(MacDesignTokens::brandGradientHorizontal().stops().last().second, MacDesignTokens::magenta());
+}
+
+TEST(MacDesignTokens, FixedColoursTintsAndHairlines) {
+    EXPECT_EQ(MacDesignTokens::blue(), QColor(0x0A, 0x84, 0xFF));
+    EXPECT_EQ(MacDesignTokens::teal(), QColor(0x63, 0xE6, 0xE2));
+    EXPECT_EQ(MacDesignTokens::magenta(), QColor(0xEC, 0x48, 0x99));
+    expectColor(MacDesignTokens::greenTint(), 48 / 255.0, 209 / 255.0, 88 / 255.0, 0.16);
+    expectColor(MacDesignTokens::orangeTint(), 255 / 255.0, 159 / 255.0, 10 / 255.0, 0.18);
+
+    expectColor(MacDesignTokens::hairline().resolve(Appearance::light), 0, 0, 0, 0.08);
+    expectColor(MacDesignTokens::hairline().resolve(Appearance::dark), 1, 1, 1, 0.07);
+    expectColor(MacDesignTokens::selectionFill().resolve(Appearance::dark), 10 / 255.0, 132 / 255.0, 1, 0.24);
+    EXPECT_EQ(MacDesignTokens::surface().resolve(Appearance::dark), QColor(0x1F, 0x1F, 0x21));
+    expectColor(MacDesignTokens::focusRing(), 94 / 255.0, 92 / 255.0, 230 / 255.0, 0.32);
+}
+
+TEST(OutputTypeBridge, AccentsBackgroundsAndTints) {
+    EXPECT_EQ(CadrelCoreOutputTypeMacBridge::accentColor(OutputType::code), MacDesignTokens::indigo());
+    EXPECT_EQ(CadrelCoreOutputTypeMacBridge::accentColor(OutputType::links), MacDesignTokens::indigo());
+    EXPECT_EQ(CadrelCoreOutputTypeMacBridge::accentColor(OutputType::text), MacDesignTokens::blue());
+    EXPECT_EQ(CadrelCoreOutputTypeMacBridge::accentColor(OutputType::markdown), MacDesignTokens::blue());
+    EXPECT_EQ(CadrelCoreOutputTypeMacBridge::accentColor(OutputType::grokimagine), MacDesignTokens::teal());
+
+    expectColor(CadrelCoreOutputTypeMacBridge::backgroundColor(OutputType::grokimagine), 0.957, 0.957, 0.961);
+    expectColor(CadrelCoreOutputTypeMacBridge::tintColor(OutputType::grokimagine), 0.247, 0.247, 0.275);
+    for (OutputType type : cadrel::core::OutputTypes::allCases()) {
+        EXPECT_EQ(CadrelCoreOutputTypeMacBridge::textColor(type),
+                  CadrelCoreOutputTypeMacBridge::tintColor(type));
+        EXPECT_EQ(CadrelCoreOutputTypeMacBridge::backgroundColor(type).alphaF(), 1.0);
+    }
+}

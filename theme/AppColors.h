@@ -1,0 +1,35 @@
+#pragma once
+
+#include "theme/DynamicColor.h"
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPalette>
+
+// The application's own palette: appearance-dependent colours, two gradients and three colours
+// derived from the desktop's colours. Stored tokens are built once, on first read, from any thread.
+namespace cadrel::theme::AppColors {
+
+DynamicColor dynamic(const QColor& light, const QColor& dark);
+
+const DynamicColor& accent();
+const DynamicColor& accentBackground();
+const DynamicColor& violetBackground();
+const DynamicColor& violet();
+const DynamicColor& violetBorder();
+const DynamicColor& roseBackground();
+const DynamicColor& rose();
+const DynamicColor& roseBorder();
+const QLinearGradient& greenGradient();
+const DynamicColor& green();
+const DynamicColor& amberBackground();
+const DynamicColor& amber();
+const QLinearGradient& accentGradient();
+
+// Computed at each read from the palette in force (the application's by default).
+QColor subtleFill(const QPalette& palette = QGuiApplication::palette());
+QColor faintFill(const QPalette& palette = QGuiApplication::palette());
+QColor windowBackground(const QPalette& palette = QGuiApplication::palette());
+
+} // namespace cadrel::theme::AppColors

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QLinearGradient>
+#include <QList>
+
+// Building blocks of the palette: sRGB colours from components, opacity factors and gradients.
+namespace cadrel::theme::ColorMath {
+
+// An sRGB colour from components in 0...1 and an opacity.
+QColor rgb(double red, double green, double blue, double opacity = 1.0);
+// An sRGB colour from 8-bit components (n/255).
+QColor rgb255(int red, int green, int blue);
+// The colour with its opacity multiplied by `factor`.
+QColor withOpacity(const QColor& color, double factor);
+
+enum class GradientDirection { leadingToTrailing, topLeadingToBottomTrailing };
+// A gradient of evenly spaced stops, in unit points of the filled rectangle.
+QLinearGradient gradient(const QList<QColor>& stops, GradientDirection direction);
+
+} // namespace cadrel::theme::ColorMath

@@ -1,0 +1,129 @@
+#include "theme/FlowLayout.h"
+
+#include "theme/LayoutGeometry.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <limits>
+
+namespace cadrel::theme {
+
+FlowLayout::Measurement FlowLayout::measure(const QList<QSizeF>& naturalSizes, qreal spacing,
+                                            std::optional<qreal> availableWidth) {
+    const qreal W = availableWidth.value_or(std::numeric_limits<qreal>::infinity());
+    Measurement result;
+    result.positions.reserve(naturalSizes.size());
+    qreal x = 0, y = 0, rowHeight = 0;
+    for (const QSizeF& size : naturalSizes) {
+        // The first item of a row stays there however wide it is.
+        if (x > 0 && x + size.width() > W) {
+            y += rowHeight + spacing;
+            x = 0;
+            rowHeight = 0;
+        }
+        result.positions.append(QPointF(x, y));
+        rowHeight = std::max(rowHeight, size.height());
+        x += size.width() + spacing;
+    }
+    result.size = QSizeF(W, y + rowHeight);
+    return result;
+}
+
+FlowLayout::FlowLayout(QWidget* parent, qreal spacing) : QLayout(parent), m_spacing(spacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::setFlowSpacing(qreal spacing) {
+    if (spacing == m_spacing)
+        return;
+    m_spacing = spacing;
+    invalidate();
+}
+
+void FlowLayout::addItem(QLayoutItem* item) {
+    m_items.append(item);
+    invalidate();
+}
+
+int FlowLayout::count() const {
+    return int(m_items.size());
+}
+
+QLayoutItem* FlowLayout::itemAt(int index) const {
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
+QLayoutItem* FlowLayout::takeAt(int index) {
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    QLayoutItem* item = m_items.takeAt(index);
+    invalidate();
+    return item;
+}
+
+Qt::Orientations FlowLayout::expandingDirections() const {
+    return {};
+}
+
+QList<QLayoutItem*> FlowLayout::visibleItems() const {
+    QList<QLayoutItem*> items;
+    for (QLayoutItem* item : m_items) {
+        if (!item->isEmpty())
+            items.append(item);
+    }
+    return items;
+}
+
+static QList<QSizeF> naturalSizes(const QList<QLayoutItem*>& items) {
+    QList<QSizeF> sizes;
+    sizes.reserve(items.size());
+    for (QLayoutItem* item : items)
+        sizes.append(QSizeF(item->sizeHint()));
+    return sizes;
+}
+
+int FlowLayout::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    const qreal inner = width - m.left() - m.right();
+    const Measurement measured = measure(naturalSizes(visibleItems()), m_spacing, inner);
+    return LayoutGeometry::ceilToInt(measured.size.height()) + m.top() + m.bottom();
+}
+
+QSize FlowLayout::sizeHint() const {
+    // Everything in one row: the width an unconstrained parent would give.
+    const QList<QLayoutItem*> items = visibleItems();
+    const QList<QSizeF> sizes = naturalSizes(items);
+    const Measurement measured = measure(sizes, m_spacing, std::nullopt);
+    const QMargins m = contentsMargins();
+    return QSize(LayoutGeometry::ceilToInt(LayoutGeometry::rowExtent(measured.positions, sizes)) + m.left() +
+                     m.right(),
+                 LayoutGeometry::ceilToInt(measured.size.height()) + m.top() + m.bottom());
+}
+
+QSize FlowLayout::minimumSize() const {
+    QSize size;
+    for (QLayoutItem* item : visibleItems())
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    const QRect inner = rect.marginsRemoved(contentsMargins());
+    const QList<QLayoutItem*> items = visibleItems();
+    const QList<QSizeF> sizes = naturalSizes(items);
+    const Measurement measured = measure(sizes, m_spacing, qreal(inner.width()));
+    for (int i = 0; i < items.size(); ++i) {
+        const QPointF origin = QPointF(inner.topLeft()) + measured.positions.at(i);
+        items.at(i)->setGeometry(QRect(origin.toPoint(), sizes.at(i).toSize()));
+    }
+}
+
+} // namespace cadrel::theme

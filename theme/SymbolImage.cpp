@@ -1,0 +1,68 @@
+#include "theme/SymbolImage.h"
+
+#include <QHash>
+
+namespace cadrel::theme::SymbolImage {
+
+namespace {
+
+const QHash<QString, QString>& names() {
+    static const QHash<QString, QString> table{
+        {QStringLiteral("doc.plaintext"), QStringLiteral("text-x-generic")},
+        {QStringLiteral("doc.richtext"), QStringLiteral("x-office-document")},
+        {QStringLiteral("curlybraces"), QStringLiteral("text-x-script")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("text-x-script")},
+        {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
+        {QStringLiteral("link"), QStringLiteral("insert-link")},
+        {QStringLiteral("wand.and.stars"), QStringLiteral("tools-wizard")},
+        {QStringLiteral("square.stack.3d.up"), QStringLiteral("view-list-details")},
+        {QStringLiteral("tray"), QStringLiteral("mail-inbox")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
+        {QStringLiteral("star"), QStringLiteral("non-starred")},
+        {QStringLiteral("star.fill"), QStringLiteral("starred")},
+        {QStringLiteral("pin"), QStringLiteral("pin")},
+        {QStringLiteral("archivebox"), QStringLiteral("folder")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
+        {QStringLiteral("plus"), QStringLiteral("list-add")},
+        {QStringLiteral("sparkles"), QStringLiteral("tools-wizard")},
+        {QStringLiteral("clock"), QStringLiteral("appointment-soon")},
+        {QStringLiteral("tag"), QStringLiteral("tag")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
+        {QStringLiteral("lock"), QStringLiteral("changes-prevent")},
+        {QStringLiteral("eye.slash"), QStringLiteral("view-hidden")},
+    };
+    return table;
+}
+
+} // namespace
+
+QString iconName(const QString& symbol) {
+    return names().value(symbol, symbol);
+}
+
+QIcon icon(const QString& symbol) {
+    return QIcon::fromTheme(iconName(symbol));
+}
+
+} // namespace cadrel::theme::SymbolImage
+
+#include <QPainter>
+
+namespace cadrel::theme::SymbolImage {
+
+QPixmap tinted(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio) {
+    if (icon.isNull())
+        return {};
+    QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+} // namespace cadrel::theme::SymbolImage

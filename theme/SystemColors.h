@@ -1,0 +1,24 @@
+#pragma once
+
+#include "theme/Appearance.h"
+
+#include <QColor>
+#include <QPalette>
+
+// The desktop's standard colours that the views draw with beside the application's own palette.
+// Label tiers derive from the palette's window text, so they follow whatever palette is in force.
+namespace cadrel::theme::SystemColors {
+
+QColor label(const QPalette& palette);
+QColor secondaryLabel(const QPalette& palette);
+QColor tertiaryLabel(const QPalette& palette);
+QColor quaternaryLabel(const QPalette& palette);
+QColor windowBackground(const QPalette& palette);
+QColor red(Appearance appearance);
+
+// The palettes installed when the appearance is forced (or the desktop asks for a scheme).
+QPalette lightPalette();
+QPalette darkPalette();
+QPalette palette(Appearance appearance);
+
+} // namespace cadrel::theme::SystemColors
