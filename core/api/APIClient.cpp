@@ -1,0 +1,642 @@
+#include "core/api/APIClient.h"
+
+#include "core/api/APIError.h"
+#include "core/api/AuthResponse.h"
+#include "core/api/GoogleStartResponse.h"
+#include "core/api/KeychainTokenStore.h"
+#include "core/api/NotificationCenter.h"
+#include "core/api/PromptCounts.h"
+#include "core/api/PromptsParams.h"
+#include "core/api/ResponseDecoding.h"
+#include "core/api/ShareContext.h"
+#include "core/api/TransportError.h"
+#include "core/api/URLEncoding.h"
+#include "core/models/MeResponse.h"
+#include "core/models/Prompt.h"
+#include "core/models/PromptCollection.h"
+#include "core/models/PromptVersion.h"
+#include "core/models/SharedCollectionResponse.h"
+#include "core/models/SharedPromptMetadata.h"
+#include "core/models/Stitch.h"
+#include "core/models/StitchSummary.h"
+#include "core/models/SyncDelta.h"
+#include "core/models/Template.h"
+#include "core/models/User.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace cadrel::core {
+
+namespace decode = ResponseDecoding;
+
+namespace {
+
+constexpr int transferTimeoutMs = 60'000;
+
+QString idText(qint64 id) {
+    return QString::number(id);
+}
+
+// Qt reports an HTTP answer with a failure status as a content, protocol or server error. Connection
+// and proxy errors (codes below 200: refused, time-out, TLS, a refused redirect) happened below HTTP,
+// even when a status line had already arrived.
+bool isHTTPAnswer(QNetworkReply::NetworkError error) {
+    return error == QNetworkReply::NoError || int(error) >= 200;
+}
+
+struct ErrorBody {
+    std::optional<QString> message;
+    std::optional<QString> code;
+};
+
+ErrorBody readErrorBody(const QByteArray& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return {};
+    const QJsonObject object = document.object();
+    ErrorBody result;
+    if (object.value(QStringLiteral("error")).isString())
+        result.message = object.value(QStringLiteral("error")).toString();
+    if (object.value(QStringLiteral("code")).isString())
+        result.code = object.value(QStringLiteral("code")).toString();
+    return result;
+}
+
+QJsonArray idArray(const QList<qint64>& ids) {
+    QJsonArray array;
+    for (qint64 id : ids)
+        array.append(id);
+    return array;
+}
+
+} // namespace
+
+QByteArray APIClient::methodName(Method method) {
+    switch (method) {
+    case Method::get:
+        return "GET";
+    case Method::post:
+        return "POST";
+    case Method::put:
+        return "PUT";
+    case Method::patch:
+        return "PATCH";
+    case Method::delete_:
+        return "DELETE";
+    }
+    return "GET";
+}
+
+std::optional<APIClient::Method> APIClient::methodFromName(const QString& name) {
+    for (Method method : {Method::get, Method::post, Method::put, Method::patch, Method::delete_}) {
+        if (name == QLatin1String(methodName(method)))
+            return method;
+    }
+    return std::nullopt;
+}
+
+APIClient::APIClient(APIClientConfig config, QNetworkAccessManager* network,
+                     std::unique_ptr<TokenStore> tokenStore, QObject* parent)
+    : QObject(parent), m_config(std::move(config)),
+      m_network(network ? network : new QNetworkAccessManager(this)),
+      m_tokenStore(tokenStore ? std::move(tokenStore) : std::make_unique<KeychainTokenStore>()) {
+    m_token = m_tokenStore->loadToken();
+}
+
+APIClient::~APIClient() = default;
+
+void APIClient::setToken(const std::optional<QString>& token) {
+    m_token = token;
+    if (token)
+        m_tokenStore->saveToken(*token);
+    else
+        m_tokenStore->deleteToken();
+}
+
+std::optional<QString> APIClient::currentToken() const {
+    return m_token;
+}
+
+QUrl APIClient::getBaseURL() const {
+    return m_config.baseURL;
+}
+
+QString APIClient::getClientPlatform() const {
+    return m_config.clientPlatform;
+}
+
+void APIClient::updateConfig(const APIClientConfig& config) {
+    m_config = config;
+}
+
+// ---- request cores ----
+
+QCoro::Task<QByteArray> APIClient::request(Method method, QString path, std::optional<QJsonObject> body,
+                                           bool requiresAuth, Headers headers) {
+    std::optional<QByteArray> bytes;
+    if (body)
+        bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, std::move(headers),
+                            true);
+}
+
+QCoro::Task<QByteArray> APIClient::requestArray(Method method, QString path, QJsonArray arrayBody,
+                                                bool requiresAuth) {
+    QByteArray bytes = QJsonDocument(arrayBody).toJson(QJsonDocument::Compact);
+    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, {}, false);
+}
+
+QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body,
+                                        bool requiresAuth, Headers headers, bool readsErrorCode) {
+    const QUrl reference(path, QUrl::StrictMode);
+    if (!reference.isValid())
+        throw APIError::invalidURL();
+    const QUrl url = m_config.baseURL.resolved(reference);
+    if (!url.isValid())
+        throw APIError::invalidURL();
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(transferTimeoutMs);
+    // The bearer token may follow a redirect only within the same scheme, host and port.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("User-Agent", m_config.userAgent.toUtf8());
+    request.setRawHeader("X-App-Version", m_config.appVersion.toUtf8());
+    request.setRawHeader("X-App-Platform", m_config.clientPlatform.toUtf8());
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+
+    std::optional<QString> sentToken;
+    if (requiresAuth) {
+        if (!m_token)
+            throw APIError::unauthorized();
+        sentToken = m_token;
+        request.setRawHeader("Authorization", "Bearer " + m_token->toUtf8());
+    }
+
+    QPointer<APIClient> self(this);
+    const QByteArray verb = methodName(method);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        body ? m_network->sendCustomRequest(request, verb, *body)
+             : m_network->sendCustomRequest(request, verb),
+        [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply.get();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError transferError = reply->error();
+    if (!statusAttribute.isValid() || !isHTTPAnswer(transferError)) {
+        if (transferError != QNetworkReply::NoError)
+            throw TransportError(transferError, reply->errorString());
+        throw APIError::networkError(QStringLiteral("Invalid response"));
+    }
+    if (!self)
+        throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+
+    const int status = statusAttribute.toInt();
+    const QByteArray answer = reply->readAll();
+    if (status >= 200 && status <= 299)
+        co_return answer;
+
+    const ErrorBody error = readErrorBody(answer);
+    if (status == 401) {
+        // Only the session that sent this request ends; a newer token stays signed in.
+        if (requiresAuth && m_token && m_token == sentToken) {
+            m_token.reset();
+            m_tokenStore->deleteToken();
+            NotificationCenter::instance().post(Notifications::authSessionExpired);
+        }
+        throw APIError::serverError(error.message.value_or(QStringLiteral("Session expired")), 401);
+    }
+    if (status == 409 || (readsErrorCode && error.code == QLatin1String("CONFLICT")))
+        throw APIError::conflict(
+            error.message.value_or(QStringLiteral("Resource was modified by another client")));
+    throw APIError::serverError(error.message.value_or(QStringLiteral("Request failed (%1)").arg(status)),
+                                status);
+}
+
+QCoro::Task<QByteArray> APIClient::get(QString path, bool requiresAuth) {
+    co_return co_await request(Method::get, std::move(path), std::nullopt, requiresAuth);
+}
+
+QCoro::Task<QByteArray> APIClient::post(QString path, std::optional<QJsonObject> body, bool requiresAuth) {
+    co_return co_await request(Method::post, std::move(path), std::move(body), requiresAuth);
+}
+
+QString APIClient::sharePath(const QString& prefix, const QString& token, const QString& suffix) {
+    const std::optional<QString> segment = URLEncoding::pathSegment(token);
+    if (!segment)
+        throw APIError::invalidURL();
+    return prefix + *segment + suffix;
+}
+
+// ---- account ----
+
+QCoro::Task<AuthResponse> APIClient::login(QString identifier, QString password) {
+    const QJsonObject body{{QStringLiteral("identifier"), identifier},
+                           {QStringLiteral("password"), password}};
+    co_return decode::record<AuthResponse>(
+        co_await request(Method::post, QStringLiteral("/api/auth/login"), body, false));
+}
+
+QCoro::Task<QJsonObject> APIClient::registerUser(QString username, QString email, QString password) {
+    const QJsonObject body{{QStringLiteral("username"), username},
+                           {QStringLiteral("email"), email},
+                           {QStringLiteral("password"), password}};
+    co_return decode::object(co_await post(QStringLiteral("/api/auth/register"), body, false));
+}
+
+QCoro::Task<AuthResponse> APIClient::verifyEmail(QString identifier, QString code) {
+    const QJsonObject body{{QStringLiteral("identifier"), identifier}, {QStringLiteral("code"), code}};
+    co_return decode::record<AuthResponse>(
+        co_await request(Method::post, QStringLiteral("/api/auth/verify-email"), body, false));
+}
+
+QCoro::Task<> APIClient::resendVerificationCode(QString identifier) {
+    const QJsonObject body{{QStringLiteral("identifier"), identifier}};
+    decode::object(co_await post(QStringLiteral("/api/auth/resend-verification-code"), body, false));
+}
+
+QCoro::Task<> APIClient::forgotPassword(QString email) {
+    const QJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("platform"), m_config.clientPlatform}};
+    decode::object(co_await post(QStringLiteral("/api/auth/forgot-password"), body, false));
+}
+
+QCoro::Task<> APIClient::resetPassword(QString token, QString password) {
+    const QJsonObject body{{QStringLiteral("token"), token}, {QStringLiteral("password"), password}};
+    decode::object(co_await post(QStringLiteral("/api/auth/reset-password"), body, false));
+}
+
+QCoro::Task<User> APIClient::getMe() {
+    co_return decode::record<MeResponse>(co_await get(QStringLiteral("/api/auth/me"), true)).user;
+}
+
+QCoro::Task<AuthResponse> APIClient::updateProfile(QMap<QString, QString> fields) {
+    QJsonObject body;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        body.insert(it.key(), it.value());
+    co_return decode::record<AuthResponse>(
+        co_await request(Method::put, QStringLiteral("/api/auth/profile"), body, true));
+}
+
+QCoro::Task<AuthResponse> APIClient::appleSignIn(QString identityToken, std::optional<QJsonObject> user) {
+    QJsonObject body{{QStringLiteral("identityToken"), identityToken}};
+    if (user)
+        body.insert(QStringLiteral("user"), *user);
+    co_return decode::record<AuthResponse>(
+        co_await request(Method::post, QStringLiteral("/api/auth/apple"), body, false));
+}
+
+QCoro::Task<> APIClient::deleteAccount(std::optional<QString> password) {
+    std::optional<QJsonObject> body;
+    if (password)
+        body = QJsonObject{{QStringLiteral("password"), *password}};
+    co_await request(Method::delete_, QStringLiteral("/api/auth/delete-account"), body, true);
+}
+
+QCoro::Task<bool> APIClient::checkUsernameAvailability(QString username) {
+    const QString path =
+        QStringLiteral("/api/auth/username-available?username=") + URLEncoding::queryValue(username);
+    co_return decode::booleanMap(co_await get(path, false)).value(QStringLiteral("available"), false);
+}
+
+QCoro::Task<GoogleStartResponse> APIClient::googleStart(QString clientNonce) {
+    const QJsonObject body{{QStringLiteral("client_nonce"), clientNonce},
+                           {QStringLiteral("platform"), m_config.clientPlatform}};
+    co_return decode::record<GoogleStartResponse>(
+        co_await post(QStringLiteral("/api/auth/google/start"), body, false));
+}
+
+QCoro::Task<GoogleStartResponse> APIClient::appleStart(QString clientNonce) {
+    const QJsonObject body{{QStringLiteral("client_nonce"), clientNonce},
+                           {QStringLiteral("platform"), m_config.clientPlatform}};
+    co_return decode::record<GoogleStartResponse>(
+        co_await post(QStringLiteral("/api/auth/apple/start"), body, false));
+}
+
+QCoro::Task<AuthResponse> APIClient::exchangeCode(QString code, QString state, QString clientNonce) {
+    const QJsonObject body{{QStringLiteral("code"), code},
+                           {QStringLiteral("state"), state},
+                           {QStringLiteral("client_nonce"), clientNonce}};
+    co_return decode::record<AuthResponse>(
+        co_await request(Method::post, QStringLiteral("/api/auth/exchange"), body, false));
+}
+
+// ---- prompts ----
+
+QCoro::Task<QList<Prompt>> APIClient::getPrompts(PromptsParams params) {
+    co_return decode::recordList<Prompt>(
+        co_await get(QStringLiteral("/api/prompts") + params.queryString(), true));
+}
+
+QCoro::Task<Prompt> APIClient::getPrompt(qint64 id) {
+    co_return decode::record<Prompt>(co_await get(QStringLiteral("/api/prompts/") + idText(id), true));
+}
+
+QCoro::Task<PromptCounts> APIClient::getPromptCounts() {
+    co_return decode::record<PromptCounts>(co_await get(QStringLiteral("/api/prompts/counts"), true));
+}
+
+QCoro::Task<Prompt> APIClient::createPrompt(QJsonObject payload) {
+    co_return decode::record<Prompt>(
+        co_await request(Method::post, QStringLiteral("/api/prompts"), payload, true));
+}
+
+QCoro::Task<Prompt> APIClient::updatePrompt(qint64 id, QJsonObject data,
+                                            std::optional<QString> lastSeenContentUpdatedAt) {
+    Headers headers;
+    if (lastSeenContentUpdatedAt)
+        headers.append({"If-Unmodified-Since", lastSeenContentUpdatedAt->toUtf8()});
+    co_return decode::record<Prompt>(
+        co_await request(Method::put, QStringLiteral("/api/prompts/") + idText(id), data, true, headers));
+}
+
+QCoro::Task<> APIClient::deletePrompt(qint64 id) {
+    co_await request(Method::delete_, QStringLiteral("/api/prompts/") + idText(id), std::nullopt, true);
+}
+
+QCoro::Task<QList<Prompt>> APIClient::getDeletedPrompts() {
+    co_return decode::recordList<Prompt>(co_await get(QStringLiteral("/api/prompts/deleted"), true));
+}
+
+QCoro::Task<> APIClient::restorePrompt(qint64 id) {
+    decode::object(co_await post(QStringLiteral("/api/prompts/%1/restore").arg(id), std::nullopt, true));
+}
+
+QCoro::Task<> APIClient::permanentlyDeletePrompt(qint64 id) {
+    co_await request(Method::delete_, QStringLiteral("/api/prompts/%1/permanent").arg(id), std::nullopt,
+                     true);
+}
+
+QCoro::Task<QMap<QString, bool>> APIClient::togglePin(qint64 id) {
+    co_return decode::booleanMap(
+        co_await post(QStringLiteral("/api/prompts/%1/pin").arg(id), std::nullopt, true));
+}
+
+QCoro::Task<QMap<QString, bool>> APIClient::toggleArchive(qint64 id) {
+    co_return decode::booleanMap(
+        co_await post(QStringLiteral("/api/prompts/%1/archive").arg(id), std::nullopt, true));
+}
+
+QCoro::Task<> APIClient::trackCopy(qint64 id) {
+    try {
+        decode::object(co_await post(QStringLiteral("/api/prompts/%1/copy").arg(id), std::nullopt, true));
+    } catch (const std::exception&) {
+        // Copy counts are best effort.
+    }
+}
+
+// ---- versions and share links ----
+
+QCoro::Task<QList<PromptVersion>> APIClient::getVersions(qint64 id) {
+    co_return decode::recordList<PromptVersion>(
+        co_await get(QStringLiteral("/api/prompts/%1/versions").arg(id), true));
+}
+
+QCoro::Task<PromptVersion> APIClient::getVersion(qint64 id, qint64 versionId) {
+    co_return decode::record<PromptVersion>(
+        co_await get(QStringLiteral("/api/prompts/%1/versions/%2").arg(id).arg(versionId), true));
+}
+
+QCoro::Task<Prompt> APIClient::restoreVersion(qint64 id, qint64 versionId,
+                                              std::optional<QStringList> fields) {
+    std::optional<QJsonObject> body;
+    if (fields)
+        body = QJsonObject{{QStringLiteral("fields"), QJsonArray::fromStringList(*fields)}};
+    co_return decode::record<Prompt>(co_await request(
+        Method::post, QStringLiteral("/api/prompts/%1/versions/%2/restore").arg(id).arg(versionId), body,
+        true));
+}
+
+QJsonObject APIClient::shareOptions(std::optional<QString> password, bool clearPassword,
+                                    std::optional<qint64> expiresInDays) const {
+    QJsonObject options;
+    if (password)
+        options.insert(QStringLiteral("password"), *password);
+    if (clearPassword)
+        options.insert(QStringLiteral("clearPassword"), true);
+    if (expiresInDays)
+        options.insert(QStringLiteral("expiresInDays"), *expiresInDays);
+    return options;
+}
+
+QCoro::Task<QJsonObject> APIClient::sharePrompt(qint64 id, std::optional<QString> password,
+                                                bool clearPassword, std::optional<qint64> expiresInDays) {
+    // Built before the co_await: GCC 12 mishandles a conditional temporary inside a co_await operand.
+    std::optional<QJsonObject> body = shareOptions(password, clearPassword, expiresInDays);
+    if (body->isEmpty())
+        body.reset();
+    co_return decode::object(co_await post(QStringLiteral("/api/prompts/%1/share").arg(id), body, true));
+}
+
+QCoro::Task<> APIClient::unsharePrompt(qint64 id) {
+    co_await request(Method::delete_, QStringLiteral("/api/prompts/%1/share").arg(id), std::nullopt, true);
+}
+
+QCoro::Task<QJsonObject> APIClient::shareCollection(qint64 id, std::optional<QString> password,
+                                                    bool clearPassword, std::optional<qint64> expiresInDays) {
+    // Built before the co_await: GCC 12 mishandles a conditional temporary inside a co_await operand.
+    std::optional<QJsonObject> body = shareOptions(password, clearPassword, expiresInDays);
+    if (body->isEmpty())
+        body.reset();
+    co_return decode::object(co_await post(QStringLiteral("/api/collections/%1/share").arg(id), body, true));
+}
+
+QCoro::Task<> APIClient::unshareCollection(qint64 id) {
+    co_await request(Method::delete_, QStringLiteral("/api/collections/%1/share").arg(id), std::nullopt,
+                     true);
+}
+
+QCoro::Task<APIClient::SharedPromptResult> APIClient::getSharedPrompt(QString token) {
+    const QByteArray answer =
+        co_await request(Method::get, sharePath(QStringLiteral("/api/share/"), token), std::nullopt, false);
+    try {
+        SharedPromptMetadata metadata = decode::record<SharedPromptMetadata>(answer);
+        if (metadata.isPasswordRequired())
+            co_return SharedPromptResult(std::in_place_type<SharedPromptMetadata>, std::move(metadata));
+    } catch (const DecodingError&) {
+        // Not protected metadata: read the same answer as the prompt itself.
+    }
+    co_return SharedPromptResult(std::in_place_type<Prompt>, decode::record<Prompt>(answer));
+}
+
+QCoro::Task<Prompt> APIClient::unlockSharedPrompt(QString token, QString password) {
+    const QJsonObject body{{QStringLiteral("password"), password}};
+    co_return decode::record<Prompt>(
+        co_await request(Method::post, sharePath(QStringLiteral("/api/share/"), token), body, false));
+}
+
+QCoro::Task<SharedCollectionResponse> APIClient::getSharedCollection(QString token) {
+    co_return decode::record<SharedCollectionResponse>(
+        co_await get(sharePath(QStringLiteral("/api/share/collection/"), token), false));
+}
+
+QCoro::Task<SharedCollectionResponse> APIClient::unlockSharedCollection(QString token, QString password) {
+    const QJsonObject body{{QStringLiteral("password"), password}};
+    co_return decode::record<SharedCollectionResponse>(co_await request(
+        Method::post, sharePath(QStringLiteral("/api/share/collection/"), token), body, false));
+}
+
+QCoro::Task<ShareContext> APIClient::getShareContext(QString token) {
+    co_return decode::record<ShareContext>(
+        co_await get(sharePath(QStringLiteral("/api/share/"), token, QStringLiteral("/context")), true));
+}
+
+QCoro::Task<QJsonObject> APIClient::saveSharedPrompt(QString token, std::optional<qint64> collectionId) {
+    std::optional<QJsonObject> body;
+    if (collectionId)
+        body = QJsonObject{{QStringLiteral("collectionId"), *collectionId}};
+    co_return decode::object(
+        co_await post(sharePath(QStringLiteral("/api/share/"), token, QStringLiteral("/save")), body, true));
+}
+
+QCoro::Task<ShareContext> APIClient::getCollectionShareContext(QString token) {
+    co_return decode::record<ShareContext>(co_await get(
+        sharePath(QStringLiteral("/api/share/collection/"), token, QStringLiteral("/context")), true));
+}
+
+QCoro::Task<QJsonObject> APIClient::saveSharedCollection(QString token) {
+    co_return decode::object(
+        co_await post(sharePath(QStringLiteral("/api/share/collection/"), token, QStringLiteral("/save")),
+                      std::nullopt, true));
+}
+
+// ---- collections, stitches, templates ----
+
+QCoro::Task<QList<PromptCollection>> APIClient::getCollections() {
+    co_return decode::recordList<PromptCollection>(co_await get(QStringLiteral("/api/collections"), true));
+}
+
+QCoro::Task<PromptCollection> APIClient::createCollection(QString name, std::optional<qint64> parentId,
+                                                          std::optional<QString> icon) {
+    QJsonObject body{{QStringLiteral("name"), name}};
+    if (parentId)
+        body.insert(QStringLiteral("parentId"), *parentId);
+    if (icon)
+        body.insert(QStringLiteral("icon"), *icon);
+    co_return decode::record<PromptCollection>(
+        co_await request(Method::post, QStringLiteral("/api/collections"), body, true));
+}
+
+QCoro::Task<PromptCollection> APIClient::updateCollection(qint64 id, QJsonObject fields) {
+    co_return decode::record<PromptCollection>(
+        co_await request(Method::patch, QStringLiteral("/api/collections/") + idText(id), fields, true));
+}
+
+QCoro::Task<> APIClient::deleteCollection(qint64 id) {
+    co_await request(Method::delete_, QStringLiteral("/api/collections/") + idText(id), std::nullopt, true);
+}
+
+QCoro::Task<QList<PromptCollection>> APIClient::getDeletedCollections() {
+    co_return decode::recordList<PromptCollection>(
+        co_await get(QStringLiteral("/api/collections/deleted"), true));
+}
+
+QCoro::Task<> APIClient::restoreCollection(qint64 id) {
+    decode::object(co_await post(QStringLiteral("/api/collections/%1/restore").arg(id), std::nullopt, true));
+}
+
+QCoro::Task<> APIClient::permanentlyDeleteCollection(qint64 id) {
+    co_await request(Method::delete_, QStringLiteral("/api/collections/%1/permanent").arg(id), std::nullopt,
+                     true);
+}
+
+QCoro::Task<> APIClient::reorderCollections(QList<QJsonObject> entries) {
+    QJsonArray array;
+    for (const QJsonObject& entry : entries)
+        array.append(entry);
+    co_await requestArray(Method::put, QStringLiteral("/api/collections/reorder"), array, true);
+}
+
+QCoro::Task<QList<Prompt>> APIClient::getCollectionPrompts(qint64 id) {
+    co_return decode::recordList<Prompt>(
+        co_await get(QStringLiteral("/api/collections/%1/prompts").arg(id), true));
+}
+
+QCoro::Task<> APIClient::addToCollection(qint64 id, qint64 promptId) {
+    const QJsonObject body{{QStringLiteral("promptId"), promptId}};
+    decode::object(co_await post(QStringLiteral("/api/collections/%1/prompts").arg(id), body, true));
+}
+
+QCoro::Task<> APIClient::removeFromCollection(qint64 id, qint64 promptId) {
+    co_await request(Method::delete_, QStringLiteral("/api/collections/%1/prompts/%2").arg(id).arg(promptId),
+                     std::nullopt, true);
+}
+
+QCoro::Task<QList<StitchSummary>> APIClient::getStitches() {
+    co_return decode::recordList<StitchSummary>(co_await get(QStringLiteral("/api/stitches"), true));
+}
+
+QCoro::Task<Stitch> APIClient::getStitch(qint64 id) {
+    co_return decode::record<Stitch>(co_await get(QStringLiteral("/api/stitches/") + idText(id), true));
+}
+
+QCoro::Task<Stitch> APIClient::createStitch(std::optional<QString> title, QList<qint64> promptIds) {
+    QJsonObject body{{QStringLiteral("promptIds"), idArray(promptIds)}};
+    if (title)
+        body.insert(QStringLiteral("title"), *title);
+    co_return decode::record<Stitch>(
+        co_await request(Method::post, QStringLiteral("/api/stitches"), body, true));
+}
+
+QCoro::Task<Stitch> APIClient::updateStitch(qint64 id, std::optional<QString> title,
+                                            std::optional<QString> separator) {
+    QJsonObject body;
+    if (title)
+        body.insert(QStringLiteral("title"), *title);
+    if (separator)
+        body.insert(QStringLiteral("separator"), *separator);
+    co_return decode::record<Stitch>(
+        co_await request(Method::put, QStringLiteral("/api/stitches/") + idText(id), body, true));
+}
+
+QCoro::Task<Stitch> APIClient::setStitchPrompts(qint64 id, QList<qint64> promptIds) {
+    const QJsonObject body{{QStringLiteral("promptIds"), idArray(promptIds)}};
+    co_return decode::record<Stitch>(
+        co_await request(Method::put, QStringLiteral("/api/stitches/%1/prompts").arg(id), body, true));
+}
+
+QCoro::Task<> APIClient::deleteStitch(qint64 id) {
+    co_await request(Method::delete_, QStringLiteral("/api/stitches/") + idText(id), std::nullopt, true);
+}
+
+QCoro::Task<> APIClient::restoreStitch(qint64 id) {
+    decode::object(co_await post(QStringLiteral("/api/stitches/%1/restore").arg(id), std::nullopt, true));
+}
+
+QCoro::Task<> APIClient::trackStitchCopy(qint64 id) {
+    try {
+        decode::object(co_await post(QStringLiteral("/api/stitches/%1/copy").arg(id), std::nullopt, true));
+    } catch (const std::exception&) {
+        // Copy counts are best effort.
+    }
+}
+
+QCoro::Task<QList<Template>> APIClient::getTemplates() {
+    co_return decode::recordList<Template>(co_await get(QStringLiteral("/api/templates"), true));
+}
+
+// ---- change feed ----
+
+QCoro::Task<SyncDelta> APIClient::getSyncChanges(std::optional<QString> since, std::optional<QString> cursor,
+                                                 std::optional<qint64> limit) {
+    QStringList parts;
+    if (since)
+        parts << QStringLiteral("since=") + URLEncoding::queryValue(*since);
+    if (cursor)
+        parts << QStringLiteral("cursor=") + URLEncoding::queryValue(*cursor);
+    if (limit)
+        parts << QStringLiteral("limit=") + QString::number(*limit);
+    QString path = QStringLiteral("/api/sync/changes");
+    if (!parts.isEmpty())
+        path += QLatin1Char('?') + parts.join(QLatin1Char('&'));
+    co_return decode::record<SyncDelta>(co_await get(path, true));
+}
+
+} // namespace cadrel::core

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "core/api/APIClientConfig.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QNetworkAccessManager;
+
+namespace cadrel::core {
+
+struct AuthResponse;
+struct GoogleStartResponse;
+struct Prompt;
+struct PromptCollection;
+struct PromptCounts;
+struct PromptsParams;
+struct PromptVersion;
+struct ShareContext;
+struct SharedCollectionResponse;
+struct SharedPromptMetadata;
+struct Stitch;
+struct StitchSummary;
+struct SyncDelta;
+struct Template;
+struct User;
+class TokenStore;
+
+// The one road to the service's REST interface. Lives on the main thread; transfers overlap
+// (every operation is a QCoro::Task that suspends while its transfer runs), and each request reads
+// the configuration and the token when it is built.
+//
+// Errors: every operation but trackCopy/trackStitchCopy completes with its result or throws one of
+//   - APIError (core/api/APIError.h): a non-2xx answer (serverError with the status, conflict for
+//     409 or an error "code" of "CONFLICT"), a path that is not a URL reference (invalidURL), or a
+//     request that needs the token while none is held (unauthorized; nothing was sent);
+//   - TransportError (core/api/TransportError.h): the transfer failed (connection, 60 s time-out,
+//     TLS, a redirect to another origin); never an APIError;
+//   - DecodingError (core/api/DecodingError.h): a 2xx answer that does not decode.
+// QCoro carries the exception through co_await; catch std::exception for a user-facing what().
+// The client never retries.
+//
+// Session expiry: a 401 answer to a request sent with the token clears the token (memory and
+// keyring) and posts Notifications::authSessionExpired, but only while the client still holds the
+// token that request carried, so a late 401 for an old token never signs out a newer session.
+class APIClient : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Method { get, post, put, patch, delete_ };
+    static QByteArray methodName(Method method);
+    static std::optional<Method> methodFromName(const QString& name);
+
+    // A protected share answers with its metadata; an open one with the prompt itself.
+    using SharedPromptResult = std::variant<Prompt, SharedPromptMetadata>;
+
+    // Extra request headers, applied in order after the standard ones.
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    // The client keeps the token in `tokenStore` (the keyring when none is given) and loads it now.
+    // `network` is the process's shared access manager (a private one when none is given).
+    APIClient(APIClientConfig config, QNetworkAccessManager* network = nullptr,
+              std::unique_ptr<TokenStore> tokenStore = nullptr, QObject* parent = nullptr);
+    ~APIClient() override;
+
+    // Sets the in-memory token and stores it (present) or deletes the stored one (absent).
+    virtual void setToken(const std::optional<QString>& token);
+    virtual std::optional<QString> currentToken() const;
+    virtual QUrl getBaseURL() const;
+    virtual QString getClientPlatform() const;
+    virtual void updateConfig(const APIClientConfig& config);
+    APIClientConfig config() const { return m_config; }
+
+    // Account
+    virtual QCoro::Task<AuthResponse> login(QString identifier, QString password);
+    // The service's "register"; the answer object is returned unread.
+    virtual QCoro::Task<QJsonObject> registerUser(QString username, QString email, QString password);
+    virtual QCoro::Task<AuthResponse> verifyEmail(QString identifier, QString code);
+    virtual QCoro::Task<> resendVerificationCode(QString identifier);
+    virtual QCoro::Task<> forgotPassword(QString email);
+    virtual QCoro::Task<> resetPassword(QString token, QString password);
+    virtual QCoro::Task<User> getMe();
+    virtual QCoro::Task<AuthResponse> updateProfile(QMap<QString, QString> fields);
+    virtual QCoro::Task<AuthResponse> appleSignIn(QString identityToken, std::optional<QJsonObject> user);
+    virtual QCoro::Task<> deleteAccount(std::optional<QString> password);
+    virtual QCoro::Task<bool> checkUsernameAvailability(QString username);
+    virtual QCoro::Task<GoogleStartResponse> googleStart(QString clientNonce);
+    virtual QCoro::Task<GoogleStartResponse> appleStart(QString clientNonce);
+    virtual QCoro::Task<AuthResponse> exchangeCode(QString code, QString state, QString clientNonce);
+
+    // Prompts
+    virtual QCoro::Task<QList<Prompt>> getPrompts(PromptsParams params);
+    virtual QCoro::Task<Prompt> getPrompt(qint64 id);
+    virtual QCoro::Task<PromptCounts> getPromptCounts();
+    virtual QCoro::Task<Prompt> createPrompt(QJsonObject payload);
+    // Sends "If-Unmodified-Since" with the stamp unchanged when one is given.
+    virtual QCoro::Task<Prompt> updatePrompt(qint64 id, QJsonObject data,
+                                             std::optional<QString> lastSeenContentUpdatedAt);
+    virtual QCoro::Task<> deletePrompt(qint64 id);
+    virtual QCoro::Task<QList<Prompt>> getDeletedPrompts();
+    virtual QCoro::Task<> restorePrompt(qint64 id);
+    virtual QCoro::Task<> permanentlyDeletePrompt(qint64 id);
+    virtual QCoro::Task<QMap<QString, bool>> togglePin(qint64 id);
+    virtual QCoro::Task<QMap<QString, bool>> toggleArchive(qint64 id);
+    // Fire and forget: never throws.
+    virtual QCoro::Task<> trackCopy(qint64 id);
+
+    // Versions and share links. Share tokens travel as one encoded path segment; "", "." and ".."
+    // fail with APIError::invalidURL.
+    virtual QCoro::Task<QList<PromptVersion>> getVersions(qint64 id);
+    virtual QCoro::Task<PromptVersion> getVersion(qint64 id, qint64 versionId);
+    virtual QCoro::Task<Prompt> restoreVersion(qint64 id, qint64 versionId,
+                                               std::optional<QStringList> fields);
+    virtual QCoro::Task<QJsonObject> sharePrompt(qint64 id, std::optional<QString> password,
+                                                 bool clearPassword, std::optional<qint64> expiresInDays);
+    virtual QCoro::Task<> unsharePrompt(qint64 id);
+    virtual QCoro::Task<QJsonObject> shareCollection(qint64 id, std::optional<QString> password,
+                                                     bool clearPassword, std::optional<qint64> expiresInDays);
+    virtual QCoro::Task<> unshareCollection(qint64 id);
+    virtual QCoro::Task<SharedPromptResult> getSharedPrompt(QString token);
+    virtual QCoro::Task<Prompt> unlockSharedPrompt(QString token, QString password);
+    virtual QCoro::Task<SharedCollectionResponse> getSharedCollection(QString token);
+    virtual QCoro::Task<SharedCollectionResponse> unlockSharedCollection(QString token, QString password);
+    virtual QCoro::Task<ShareContext> getShareContext(QString token);
+    virtual QCoro::Task<QJsonObject> saveSharedPrompt(QString token, std::optional<qint64> collectionId);
+    virtual QCoro::Task<ShareContext> getCollectionShareContext(QString token);
+    virtual QCoro::Task<QJsonObject> saveSharedCollection(QString token);
+
+    // Collections, stitches and templates
+    virtual QCoro::Task<QList<PromptCollection>> getCollections();
+    virtual QCoro::Task<PromptCollection> createCollection(QString name, std::optional<qint64> parentId,
+                                                           std::optional<QString> icon);
+    virtual QCoro::Task<PromptCollection> updateCollection(qint64 id, QJsonObject fields);
+    virtual QCoro::Task<> deleteCollection(qint64 id);
+    virtual QCoro::Task<QList<PromptCollection>> getDeletedCollections();
+    virtual QCoro::Task<> restoreCollection(qint64 id);
+    virtual QCoro::Task<> permanentlyDeleteCollection(qint64 id);
+    virtual QCoro::Task<> reorderCollections(QList<QJsonObject> entries);
+    virtual QCoro::Task<QList<Prompt>> getCollectionPrompts(qint64 id);
+    virtual QCoro::Task<> addToCollection(qint64 id, qint64 promptId);
+    virtual QCoro::Task<> removeFromCollection(qint64 id, qint64 promptId);
+    virtual QCoro::Task<QList<StitchSummary>> getStitches();
+    virtual QCoro::Task<Stitch> getStitch(qint64 id);
+    virtual QCoro::Task<Stitch> createStitch(std::optional<QString> title, QList<qint64> promptIds);
+    virtual QCoro::Task<Stitch> updateStitch(qint64 id, std::optional<QString> title,
+                                             std::optional<QString> separator);
+    virtual QCoro::Task<Stitch> setStitchPrompts(qint64 id, QList<qint64> promptIds);
+    virtual QCoro::Task<> deleteStitch(qint64 id);
+    virtual QCoro::Task<> restoreStitch(qint64 id);
+    // Fire and forget: never throws.
+    virtual QCoro::Task<> trackStitchCopy(qint64 id);
+    virtual QCoro::Task<QList<Template>> getTemplates();
+
+    // One page of the change feed.
+    virtual QCoro::Task<SyncDelta> getSyncChanges(std::optional<QString> since, std::optional<QString> cursor,
+                                                  std::optional<qint64> limit);
+
+    // The request cores: resolve `path` (an absolute path with any query already encoded) against
+    // the base URL, send, and return the body of a 2xx answer as it is (possibly empty).
+    virtual QCoro::Task<QByteArray> request(Method method, QString path, std::optional<QJsonObject> body,
+                                            bool requiresAuth, Headers headers = {});
+    // The same with a JSON array body, always sent; only status 409 means a conflict here.
+    virtual QCoro::Task<QByteArray> requestArray(Method method, QString path, QJsonArray arrayBody,
+                                                 bool requiresAuth);
+
+private:
+    struct Outgoing;
+    QCoro::Task<QByteArray> send(Method method, QString path, std::optional<QByteArray> body,
+                                 bool requiresAuth, Headers headers, bool readsErrorCode);
+    // The typed wrappers: a GET or POST through the object core, body returned for decoding.
+    QCoro::Task<QByteArray> get(QString path, bool requiresAuth);
+    QCoro::Task<QByteArray> post(QString path, std::optional<QJsonObject> body, bool requiresAuth);
+    static QString sharePath(const QString& prefix, const QString& token, const QString& suffix = {});
+    QJsonObject shareOptions(std::optional<QString> password, bool clearPassword,
+                             std::optional<qint64> expiresInDays) const;
+
+    APIClientConfig m_config;
+    std::optional<QString> m_token;
+    QNetworkAccessManager* m_network;
+    std::unique_ptr<TokenStore> m_tokenStore;
+};
+
+} // namespace cadrel::core

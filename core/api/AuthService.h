@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/models/User.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace cadrel::core {
+
+class APIClient;
+
+// The observable sign-in session. Holds no token of its own: the token lives in the client, which
+// keeps it in the keyring. Main thread only. Views read the three properties: a progress
+// indicator while isLoading, the library while isAuthenticated, the sign-in screens otherwise.
+//
+// login, registerUser, verifyEmail and updateProfile rethrow the client's errors (APIError,
+// TransportError, DecodingError; see APIClient.h) and change nothing on failure. bootstrap and
+// refreshUser never throw. logout and finalizeSignIn cannot fail and finish at once.
+class AuthService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<cadrel::core::User> currentUser READ currentUser NOTIFY currentUserChanged)
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+
+public:
+    explicit AuthService(APIClient* api, QObject* parent = nullptr);
+
+    APIClient* api() const { return m_api; }
+    std::optional<User> currentUser() const { return m_currentUser; }
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    // True from creation until bootstrap() has finished.
+    bool isLoading() const { return m_isLoading; }
+
+    // Starts observing session expiry (once) and restores the session from the client's token.
+    // Without a token nothing is sent. A token the service rejects is gone; one that could not be
+    // checked (no network, a 5xx answer, an unreadable answer) stays stored for the next start,
+    // while this run stays signed out.
+    QCoro::Task<> bootstrap();
+    // The token is stored before isAuthenticated turns true.
+    QCoro::Task<> login(QString identifier, QString password);
+    // The service's "register": signs nobody in (e-mail verification follows).
+    QCoro::Task<> registerUser(QString username, QString email, QString password);
+    QCoro::Task<> verifyEmail(QString identifier, QString code);
+    // Clears the token (memory and keyring) and signs out; sends nothing.
+    void logout();
+    // Reloads currentUser; a failure leaves no user but does not sign out.
+    QCoro::Task<> refreshUser();
+    QCoro::Task<User> updateProfile(QMap<QString, QString> fields);
+    // Signs in with a token and user obtained by a browser or Apple sign-in.
+    void finalizeSignIn(const QString& token, const User& user);
+
+signals:
+    void currentUserChanged();
+    void isAuthenticatedChanged();
+    void isLoadingChanged();
+
+private:
+    void observeSessionExpiry();
+    void signIn(const QString& token, const User& user);
+    void setCurrentUser(const std::optional<User>& user);
+    void setAuthenticated(bool authenticated);
+    void setLoading(bool loading);
+
+    APIClient* m_api;
+    std::optional<User> m_currentUser;
+    bool m_isAuthenticated = false;
+    bool m_isLoading = true;
+    bool m_observingExpiry = false;
+};
+
+} // namespace cadrel::core
