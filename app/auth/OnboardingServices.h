@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace cadrel::core {
+class APIClient;
+}
+
+namespace cadrel::app {
+
+// What the onboarding sheet needs of the long-lived services: the service client (its base URL and
+// token), the sync engine's pull, and the process's network access. All outlive the sheet.
+struct OnboardingServices {
+    core::APIClient* api = nullptr;
+    std::function<QCoro::Task<>()> pullDeltas;
+    QNetworkAccessManager* network = nullptr;
+};
+
+} // namespace cadrel::app
