@@ -3,6 +3,8 @@
 #include "theme/ColorMath.h"
 #include "theme/SystemColors.h"
 
+#include <QGuiApplication>
+
 namespace cadrel::theme::AppColors {
 
 using ColorMath::rgb;
@@ -92,6 +94,16 @@ QColor faintFill(const QPalette& palette) {
 }
 QColor windowBackground(const QPalette& palette) {
     return SystemColors::windowBackground(palette);
+}
+
+QColor subtleFill() {
+    return subtleFill(QGuiApplication::palette());
+}
+QColor faintFill() {
+    return faintFill(QGuiApplication::palette());
+}
+QColor windowBackground() {
+    return windowBackground(QGuiApplication::palette());
 }
 
 } // namespace cadrel::theme::AppColors

@@ -3,7 +3,6 @@
 #include "theme/DynamicColor.h"
 
 #include <QColor>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPalette>
 
@@ -27,9 +26,12 @@ const DynamicColor& amberBackground();
 const DynamicColor& amber();
 const QLinearGradient& accentGradient();
 
-// Computed at each read from the palette in force (the application's by default).
-QColor subtleFill(const QPalette& palette = QGuiApplication::palette());
-QColor faintFill(const QPalette& palette = QGuiApplication::palette());
-QColor windowBackground(const QPalette& palette = QGuiApplication::palette());
+// Computed at each read from the given palette, or from the application's.
+QColor subtleFill(const QPalette& palette);
+QColor faintFill(const QPalette& palette);
+QColor windowBackground(const QPalette& palette);
+QColor subtleFill();
+QColor faintFill();
+QColor windowBackground();
 
 } // namespace cadrel::theme::AppColors

@@ -1,5 +1,6 @@
 #include "theme/PortalColorSchemeSource.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -31,8 +32,14 @@ PortalColorSchemeSource::PortalColorSchemeSource(const QDBusConnection& bus, QOb
     : ColorSchemeSource(parent), m_bus(bus) {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                  SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The string-based hook looks the slot's argument types up by name; QDBusVariant is only known by
+    // name once registered, and without that the hook fails.
+    qRegisterMetaType<QDBusVariant>();
+    const bool hooked =
+        m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                      SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!hooked)
+        qWarning("Cannot follow the desktop's colour scheme: %s", qPrintable(m_bus.lastError().message()));
     requestCurrent();
 }
 

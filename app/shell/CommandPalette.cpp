@@ -1,7 +1,7 @@
 #include "app/shell/CommandPalette.h"
 
-#include "app/shell/SymbolIcon.h"
 #include "core/store/LibraryStore.h"
+#include "theme/SymbolImage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,7 +29,7 @@ CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWi
     searchRow->setContentsMargins(16, 12, 16, 12);
     searchRow->setSpacing(8);
     auto* glyph = new QLabel(this);
-    glyph->setPixmap(symbolIcon("command").pixmap(16, 16));
+    glyph->setPixmap(theme::SymbolImage::icon("command").pixmap(16, 16));
     searchRow->addWidget(glyph);
     m_search->setPlaceholderText(QString::fromUtf8("Type a command or prompt name\u2026"));
     m_search->setFrame(false);
@@ -76,7 +76,7 @@ void CommandPalette::rebuildRows() {
         QString text = entry.title;
         if (entry.subtitle && !entry.subtitle->isEmpty())
             text += '\n' + *entry.subtitle;
-        auto* row = new QListWidgetItem(symbolIcon(entry.icon), text, m_list);
+        auto* row = new QListWidgetItem(theme::SymbolImage::icon(entry.icon), text, m_list);
         row->setData(Qt::UserRole, entry.id);
         row->setSizeHint({0, entry.subtitle && !entry.subtitle->isEmpty() ? 44 : 30});
     }

@@ -1,7 +1,9 @@
 #include "app/shell/QuickPanelController.h"
 
 #include "app/shell/QuickPanelWindow.h"
+#include "app/shell/ShellNotifications.h"
 #include "app/shell/WindowCoordinator.h"
+#include "core/api/NotificationCenter.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -33,6 +35,7 @@ void QuickPanelController::show() {
             return;
         guard->searchField()->setFocus();
         emit didShow();
+        core::NotificationCenter::instance().post(ShellNotifications::quickPanelDidShow);
     });
     setVisible(true);
 }
@@ -81,6 +84,10 @@ QRect QuickPanelController::screenAreaUnderMouse() {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), panelSize);
+}
+
+QuickPanelWindow* QuickPanelController::panel() const {
+    return m_panel;
 }
 
 void QuickPanelController::setVisible(bool visible) {

@@ -38,7 +38,7 @@ public:
     void openInMain(qint64 promptId);
 
     QuickPanelWindow* makePanel();
-    QuickPanelWindow* panel() const { return m_panel; }
+    QuickPanelWindow* panel() const;
 
     // Centred across the available area, its top edge 22 % of that height below the top.
     static QRect panelFrame(const QSize& size, const QRect& availableGeometry);

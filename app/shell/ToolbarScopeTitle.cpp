@@ -1,7 +1,7 @@
 #include "app/shell/ToolbarScopeTitle.h"
 
-#include "app/shell/SymbolIcon.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -36,7 +36,7 @@ void ToolbarScopeTitle::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(theme::MacDesignTokens::hairline().resolve(this), 0.5));
     painter.drawPath(shape);
 
-    const QIcon icon = symbolIcon(m_icon);
+    const QIcon icon = theme::SymbolImage::icon(m_icon);
     if (!icon.isNull())
         icon.paint(&painter, QRect(10, (height() - 14) / 2, 14, 14));
     painter.setFont(titleFont());

@@ -44,7 +44,30 @@ TEST(AppColors, PaletteDecidesTheAppearanceAWidgetIsDrawnFor) {
     EXPECT_EQ(AppColors::violet().resolve(&widget), AppColors::violet().light());
 }
 
+TEST(AppColors, AnyDarkPaletteIsTheDarkAppearance) {
+    struct Case {
+        QColor window, text;
+        Appearance expected;
+    };
+    const Case cases[] = {
+        {Qt::black, Qt::white, Appearance::dark}, // high contrast dark
+        {QColor(60, 60, 64), QColor(220, 220, 220), Appearance::dark},
+        {QColor(45, 45, 45), QColor(255, 255, 255, 217), Appearance::dark}, // translucent text
+        {Qt::white, Qt::black, Appearance::light},                          // high contrast light
+        {QColor(239, 239, 239), QColor(0, 0, 0, 217), Appearance::light},
+    };
+    for (const Case& c : cases) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, c.window);
+        palette.setColor(QPalette::WindowText, c.text);
+        EXPECT_EQ(appearanceOf(palette), c.expected) << c.window.name().toStdString();
+    }
+    EXPECT_EQ(appearanceOf(SystemColors::darkPalette()), Appearance::dark);
+    EXPECT_EQ(appearanceOf(SystemColors::lightPalette()), Appearance::light);
+}
+
 TEST(AppColors, StoredTokensAreBuiltOnceAndDerivedFillsAreEqual) {
+    EXPECT_EQ(AppColors::subtleFill(), AppColors::subtleFill());
     EXPECT_EQ(&AppColors::accent(), &AppColors::accent());
     EXPECT_EQ(&MacDesignTokens::hairline(), &MacDesignTokens::hairline());
     const QPalette light = SystemColors::lightPalette();

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace cadrel::core {
+class APIClient;
+class AuthService;
+class LibraryStore;
+} // namespace cadrel::core
+
+namespace cadrel::app {
+
+// Saves text selected in another application as a new draft prompt ("CadrelMac --save-selection",
+// handed to the running instance). The request is answered at once; the prompt is then created on
+// the service and cached. Outcomes the user must hear about arrive as userMessage().
+class ServicesProvider : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        core::APIClient* api = nullptr;
+        core::LibraryStore* libraryStore = nullptr;
+        core::AuthService* auth = nullptr;
+    };
+
+    static inline const QString noTextMessage = QStringLiteral("No text selected.");
+    static inline const QString notReadyMessage =
+        QStringLiteral("Cadrel isn't ready. Try again in a moment.");
+    static inline const QString signedOutMessage =
+        QStringLiteral("Sign in to Cadrel to save the selected text as a prompt.");
+
+    // The one provider the running instance answers through.
+    static ServicesProvider& shared();
+
+    explicit ServicesProvider(QObject* parent = nullptr);
+
+    bool hasServices() const { return m_services.api != nullptr; }
+    void setServices(const Services& services) { m_services = services; }
+
+    // Nothing when the save has started; otherwise why it could not (also sent as userMessage()).
+    std::optional<QString> saveSelection(const QString& text);
+
+signals:
+    void saved(qint64 promptId);
+    // A message for the user (a tray notification): why a selection was not saved.
+    void userMessage(const QString& title, const QString& message);
+
+private:
+    void createPrompt(QString text);
+    std::optional<QString> refuse(const QString& message);
+
+    Services m_services;
+};
+
+} // namespace cadrel::app
