@@ -180,6 +180,11 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         request.setRawHeader("Authorization", "Bearer " + m_token->toUtf8());
     }
 
+    // A bodiless POST, PUT or PATCH still says "Content-Length: 0": without it some servers wait
+    // for a body until the connection closes.
+    if (!body && (method == Method::post || method == Method::put || method == Method::patch))
+        body = QByteArray();
+
     QPointer<APIClient> self(this);
     const QByteArray verb = methodName(method);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/APIClientConfig.h"
+#include "core/api/TokenStore.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -38,7 +39,6 @@ struct StitchSummary;
 struct SyncDelta;
 struct Template;
 struct User;
-class TokenStore;
 
 // The one road to the service's REST interface. Lives on the main thread; transfers overlap
 // (every operation is a QCoro::Task that suspends while its transfer runs), and each request reads
@@ -52,7 +52,11 @@ class TokenStore;
 //     TLS, a redirect to another origin); never an APIError;
 //   - DecodingError (core/api/DecodingError.h): a 2xx answer that does not decode.
 // QCoro carries the exception through co_await; catch std::exception for a user-facing what().
+// (QCoro::waitFor never returns for a task that throws: tests wait with cadrel::test::awaitTask.)
 // The client never retries.
+//
+// The result records are only declared here: callers include the headers of those they use
+// (core/models/Prompt.h, core/api/AuthResponse.h, ...).
 //
 // Session expiry: a 401 answer to a request sent with the token clears the token (memory and
 // keyring) and posts Notifications::authSessionExpired, but only while the client still holds the

@@ -56,6 +56,17 @@ TEST(APIClientCore, StandardHeadersInOrderWithTheBearerTokenLast) {
     EXPECT_TRUE(sent.body.isEmpty());
 }
 
+TEST(APIClientCore, BodilessWritesDeclareAnEmptyBody) {
+    RawHTTPServer server;
+    ClientFixture f(server.baseUrl(), QStringLiteral("tok"));
+    awaitTask(f.client->restorePrompt(1));
+    awaitTask(f.client->request(Method::put, "/api/x", std::nullopt, true));
+    for (const auto& sent : server.requests()) {
+        EXPECT_EQ(sent.header("Content-Length"), "0") << sent.method.toStdString();
+        EXPECT_TRUE(sent.body.isEmpty());
+    }
+}
+
 TEST(APIClientCore, ExtraHeadersReplaceStandardOnesButNeverTheBearerValue) {
     struct Case {
         bool requiresAuth;

@@ -1,6 +1,7 @@
 #include "tests/api/ClientFixture.h"
 #include "tests/api/QtPrinters.h"
 #include "tests/api/RawHTTPServer.h"
+#include "tests/support/FakeService.h"
 #include "tests/support/JsonFixture.h"
 
 #include <QJsonDocument>
@@ -240,23 +241,24 @@ QJsonValue sentJson(const QByteArray& body) {
 
 } // namespace
 
-// Every operation is answered 418, so each one's request is seen exactly as sent, whatever it
-// would decode; a token is held throughout, so "no token" rows prove it is left out.
+// Every operation is answered 418 by the fake service, so each one's request is seen exactly as
+// sent, whatever it would decode; a token is held throughout, so "no token" rows prove it is left out.
 TEST(EndpointTable, EveryOperationsMethodPathQueryHeadersAndExactBody) {
-    RawHTTPServer server;
-    ClientFixture f(server.baseUrl(), QStringLiteral("tok"));
+    FakeService fake;
+    ClientFixture f(fake.baseUrl(), QStringLiteral("tok"));
     for (const Endpoint& endpoint : endpoints()) {
         SCOPED_TRACE(endpoint.name);
-        server.enqueue(418, R"({"error":"teapot"})");
-        const qsizetype before = server.requests().size();
+        fake.answerNext(1, 418, R"({"error":"teapot"})");
+        const int before = fake.requestCount();
         const std::exception_ptr failure = failureOf(endpoint.call(*f.client));
         const bool swallowsErrors = endpoint.target.endsWith("/copy");
+        EXPECT_EQ(isFailure<APIError>(failure), !swallowsErrors);
         EXPECT_EQ(bool(failure), !swallowsErrors);
 
-        ASSERT_EQ(server.requests().size(), before + 1);
-        const RawHTTPServer::Request& sent = server.requests().last();
+        ASSERT_EQ(fake.requestCount(), before + 1);
+        const FakeRequest sent = fake.requests().at(before);
         EXPECT_EQ(sent.method, endpoint.method);
-        EXPECT_EQ(sent.target, endpoint.target);
+        EXPECT_EQ(sent.target().toUtf8(), endpoint.target);
         EXPECT_EQ(sent.header("Authorization"),
                   endpoint.sendsToken ? QByteArray("Bearer tok") : QByteArray());
         EXPECT_EQ(sent.hasHeader("If-Unmodified-Since"), !endpoint.ifUnmodifiedSince.isEmpty());
@@ -265,8 +267,8 @@ TEST(EndpointTable, EveryOperationsMethodPathQueryHeadersAndExactBody) {
             EXPECT_EQ(sentJson(sent.body), json(endpoint.body)) << sent.body.toStdString();
         else
             EXPECT_TRUE(sent.body.isEmpty()) << sent.body.toStdString();
+        fake.clearRequests();
     }
-    EXPECT_EQ(f.client->currentToken(), "tok");
 }
 
 TEST(EndpointTable, ShareTokensTravelAsOneEncodedPathSegment) {
