@@ -37,19 +37,18 @@ std::optional<PromptCollection> CachedCollection::toAPI() const {
 
 const EntitySchema& CachedCollection::schema() {
     static const EntitySchema schema{QStringLiteral("CachedCollection"),
-        {
-         {QStringLiteral("id"), QStringLiteral("INTEGER")},
-         {QStringLiteral("name"), QStringLiteral("TEXT")},
-         {QStringLiteral("icon"), QStringLiteral("TEXT")},
-         {QStringLiteral("parentId"), QStringLiteral("INTEGER")},
-         {QStringLiteral("sortOrder"), QStringLiteral("INTEGER")},
-         {QStringLiteral("promptCount"), QStringLiteral("INTEGER")},
-         {QStringLiteral("shareToken"), QStringLiteral("TEXT")},
-         {QStringLiteral("createdAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("deletedAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("contentUpdatedAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("localModifiedAt"), QStringLiteral("INTEGER")},
-         {QStringLiteral("syncStateRaw"), QStringLiteral("TEXT")}}};
+                                     {{QStringLiteral("id"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("name"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("icon"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("parentId"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("sortOrder"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("promptCount"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("shareToken"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("createdAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("deletedAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("contentUpdatedAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("localModifiedAt"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("syncStateRaw"), QStringLiteral("TEXT")}}};
     return schema;
 }
 

@@ -14,8 +14,7 @@ class QSqlQuery;
 
 namespace cadrel::core {
 
-template <typename E>
-class EntityTable;
+template <typename E> class EntityTable;
 struct PromptCollection;
 
 // The store's copy of a collection, with when it was created here and its sync state.
@@ -59,7 +58,9 @@ public:
     const std::optional<QString>& deletedAt() const { return m_attributes.deletedAt; }
     void setDeletedAt(std::optional<QString> value) { assign(m_attributes.deletedAt, std::move(value)); }
     const std::optional<QString>& contentUpdatedAt() const { return m_attributes.contentUpdatedAt; }
-    void setContentUpdatedAt(std::optional<QString> value) { assign(m_attributes.contentUpdatedAt, std::move(value)); }
+    void setContentUpdatedAt(std::optional<QString> value) {
+        assign(m_attributes.contentUpdatedAt, std::move(value));
+    }
     const QDateTime& localModifiedAt() const { return m_attributes.localModifiedAt; }
     void setLocalModifiedAt(QDateTime value) { assign(m_attributes.localModifiedAt, std::move(value)); }
     const QString& syncStateRaw() const { return m_attributes.syncStateRaw; }
@@ -84,8 +85,7 @@ public:
     static Attributes attributesFromRow(const QSqlQuery& query);
 
 private:
-    template <typename E>
-    friend class EntityTable;
+    template <typename E> friend class EntityTable;
 
     Attributes m_attributes;
 };

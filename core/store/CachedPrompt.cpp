@@ -15,12 +15,16 @@ OutputType CachedPrompt::outputType() const {
     return OutputTypes::fromRawValue(m_attributes.outputTypeRaw).value_or(OutputType::text);
 }
 
-QStringList CachedPrompt::tags() const { return JsonText::readStringArray(m_attributes.tagsJSON); }
+QStringList CachedPrompt::tags() const {
+    return JsonText::readStringArray(m_attributes.tagsJSON);
+}
 
-void CachedPrompt::setTags(const QStringList& tags) { setTagsJSON(JsonText::writeStringArray(tags)); }
+void CachedPrompt::setTags(const QStringList& tags) {
+    setTagsJSON(JsonText::writeStringArray(tags));
+}
 
 void CachedPrompt::recomputeHasVariables() {
-    setHasVariables(!PromptParsing::variableNames(m_attributes.promptText).isEmpty());
+    setHasVariables(!PromptParsing::variableNames(m_attributes.promptText.text()).isEmpty());
 }
 
 void CachedPrompt::apply(const Prompt& record) {
@@ -29,7 +33,8 @@ void CachedPrompt::apply(const Prompt& record) {
     setPromptText(record.promptText);
     setHasVariables(!PromptParsing::variableNames(record.promptText).isEmpty());
     setOutputType(record.outputType);
-    setOutputJSON(record.output ? std::optional(JsonText::writeValue(record.output->toJson())) : std::nullopt);
+    setOutputJSON(record.output ? std::optional(JsonText::writeValue(record.output->toJson()))
+                                : std::nullopt);
     setTags(record.tags);
     setModel(record.model);
     setFavorite(record.favorite);
@@ -53,7 +58,7 @@ std::optional<Prompt> CachedPrompt::toAPIPrompt() const {
     const auto flag = [](bool value) { return value ? 1 : 0; };
     QJsonObject o{{"id", a.id},
                   {"title", a.title},
-                  {"prompt", a.promptText},
+                  {"prompt", a.promptText.text()},
                   {"outputType", a.outputTypeRaw},
                   {"tags", QJsonArray::fromStringList(tags())},
                   {"favorite", flag(a.favorite)},
@@ -85,34 +90,33 @@ std::optional<Prompt> CachedPrompt::toAPIPrompt() const {
 
 const EntitySchema& CachedPrompt::schema() {
     static const EntitySchema schema{QStringLiteral("CachedPrompt"),
-        {
-         {QStringLiteral("id"), QStringLiteral("INTEGER")},
-         {QStringLiteral("uuid"), QStringLiteral("TEXT")},
-         {QStringLiteral("title"), QStringLiteral("TEXT")},
-         {QStringLiteral("promptDescription"), QStringLiteral("TEXT")},
-         {QStringLiteral("promptText"), QStringLiteral("TEXT")},
-         {QStringLiteral("outputTypeRaw"), QStringLiteral("TEXT")},
-         {QStringLiteral("outputJSON"), QStringLiteral("TEXT")},
-         {QStringLiteral("tagsJSON"), QStringLiteral("TEXT")},
-         {QStringLiteral("model"), QStringLiteral("TEXT")},
-         {QStringLiteral("favorite"), QStringLiteral("INTEGER")},
-         {QStringLiteral("nsfw"), QStringLiteral("INTEGER")},
-         {QStringLiteral("isDraft"), QStringLiteral("INTEGER")},
-         {QStringLiteral("pinned"), QStringLiteral("INTEGER")},
-         {QStringLiteral("archived"), QStringLiteral("INTEGER")},
-         {QStringLiteral("shareToken"), QStringLiteral("TEXT")},
-         {QStringLiteral("sharePasswordProtected"), QStringLiteral("INTEGER")},
-         {QStringLiteral("copyCount"), QStringLiteral("INTEGER")},
-         {QStringLiteral("versionCount"), QStringLiteral("INTEGER")},
-         {QStringLiteral("sourceUrl"), QStringLiteral("TEXT")},
-         {QStringLiteral("createdAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("updatedAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("deletedAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("contentUpdatedAt"), QStringLiteral("TEXT")},
-         {QStringLiteral("localModifiedAt"), QStringLiteral("INTEGER")},
-         {QStringLiteral("lastUsedAt"), QStringLiteral("INTEGER")},
-         {QStringLiteral("hasVariables"), QStringLiteral("INTEGER")},
-         {QStringLiteral("syncStateRaw"), QStringLiteral("TEXT")}}};
+                                     {{QStringLiteral("id"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("uuid"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("title"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("promptDescription"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("promptText"), QStringLiteral("TEXT"), true},
+                                      {QStringLiteral("outputTypeRaw"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("outputJSON"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("tagsJSON"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("model"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("favorite"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("nsfw"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("isDraft"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("pinned"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("archived"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("shareToken"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("sharePasswordProtected"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("copyCount"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("versionCount"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("sourceUrl"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("createdAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("updatedAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("deletedAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("contentUpdatedAt"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("localModifiedAt"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("lastUsedAt"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("hasVariables"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("syncStateRaw"), QStringLiteral("TEXT")}}};
     return schema;
 }
 
@@ -122,7 +126,7 @@ void CachedPrompt::bindValues(QSqlQuery& query) const {
     query.bindValue(1, SqlValues::of(a.uuid));
     query.bindValue(2, SqlValues::of(a.title));
     query.bindValue(3, SqlValues::of(a.promptDescription));
-    query.bindValue(4, SqlValues::of(a.promptText));
+    query.bindValue(4, SqlValues::of(a.promptText.text()));
     query.bindValue(5, SqlValues::of(a.outputTypeRaw));
     query.bindValue(6, SqlValues::of(a.outputJSON));
     query.bindValue(7, SqlValues::of(a.tagsJSON));
@@ -154,7 +158,7 @@ CachedPrompt::Attributes CachedPrompt::attributesFromRow(const QSqlQuery& q) {
     a.uuid = optionalText(q.value(1));
     a.title = text(q.value(2));
     a.promptDescription = optionalText(q.value(3));
-    a.promptText = text(q.value(4));
+    a.promptText = LazyText::fromUtf8(q.value(4).toByteArray());
     a.outputTypeRaw = text(q.value(5));
     a.outputJSON = optionalText(q.value(6));
     a.tagsJSON = text(q.value(7));

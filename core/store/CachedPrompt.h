@@ -2,6 +2,7 @@
 
 #include "core/models/OutputType.h"
 #include "core/store/EntitySchema.h"
+#include "core/store/LazyText.h"
 #include "core/store/StoreEntity.h"
 #include "core/sync/SyncState.h"
 
@@ -16,8 +17,7 @@ class QSqlQuery;
 
 namespace cadrel::core {
 
-template <typename E>
-class EntityTable;
+template <typename E> class EntityTable;
 struct Prompt;
 
 // The store's copy of a prompt, with four local fields: when it last changed here, when it was
@@ -31,7 +31,7 @@ public:
         std::optional<QString> uuid;
         QString title;
         std::optional<QString> promptDescription;
-        QString promptText;
+        LazyText promptText;
         QString outputTypeRaw = QStringLiteral("text");
         std::optional<QString> outputJSON;
         QString tagsJSON = QStringLiteral("[]");
@@ -65,8 +65,10 @@ public:
     const QString& title() const { return m_attributes.title; }
     void setTitle(QString value) { assign(m_attributes.title, std::move(value)); }
     const std::optional<QString>& promptDescription() const { return m_attributes.promptDescription; }
-    void setPromptDescription(std::optional<QString> value) { assign(m_attributes.promptDescription, std::move(value)); }
-    const QString& promptText() const { return m_attributes.promptText; }
+    void setPromptDescription(std::optional<QString> value) {
+        assign(m_attributes.promptDescription, std::move(value));
+    }
+    const QString& promptText() const { return m_attributes.promptText.text(); }
     void setPromptText(QString value) { assign(m_attributes.promptText, std::move(value)); }
     const QString& outputTypeRaw() const { return m_attributes.outputTypeRaw; }
     void setOutputTypeRaw(QString value) { assign(m_attributes.outputTypeRaw, std::move(value)); }
@@ -103,7 +105,9 @@ public:
     const std::optional<QString>& deletedAt() const { return m_attributes.deletedAt; }
     void setDeletedAt(std::optional<QString> value) { assign(m_attributes.deletedAt, std::move(value)); }
     const std::optional<QString>& contentUpdatedAt() const { return m_attributes.contentUpdatedAt; }
-    void setContentUpdatedAt(std::optional<QString> value) { assign(m_attributes.contentUpdatedAt, std::move(value)); }
+    void setContentUpdatedAt(std::optional<QString> value) {
+        assign(m_attributes.contentUpdatedAt, std::move(value));
+    }
     const QDateTime& localModifiedAt() const { return m_attributes.localModifiedAt; }
     void setLocalModifiedAt(QDateTime value) { assign(m_attributes.localModifiedAt, std::move(value)); }
     const std::optional<QDateTime>& lastUsedAt() const { return m_attributes.lastUsedAt; }
@@ -140,8 +144,7 @@ public:
     static Attributes attributesFromRow(const QSqlQuery& query);
 
 private:
-    template <typename E>
-    friend class EntityTable;
+    template <typename E> friend class EntityTable;
 
     Attributes m_attributes;
 };

@@ -5,7 +5,9 @@
 namespace cadrel::core {
 namespace {
 
-QString quoted(const QString& name) { return u'"' + name + u'"'; }
+QString quoted(const QString& name) {
+    return u'"' + name + u'"';
+}
 
 QStringList quotedNames(const QList<EntitySchema::Column>& columns) {
     QStringList names;
@@ -24,16 +26,23 @@ QString EntitySchema::createTableSql() const {
             def += QStringLiteral(" NOT NULL");
         defs << def;
     }
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(table), defs.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+        .arg(quoted(table), defs.join(QStringLiteral(", ")));
 }
 
 QString EntitySchema::createUniqueIndexSql() const {
     return QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(quoted(table + QStringLiteral("_") + columns.first().name), quoted(table), quoted(columns.first().name));
+        .arg(quoted(table + QStringLiteral("_") + columns.first().name), quoted(table),
+             quoted(columns.first().name));
 }
 
 QString EntitySchema::selectAllSql() const {
-    return QStringLiteral("SELECT %1, rowid FROM %2").arg(quotedNames(columns).join(QStringLiteral(", ")), quoted(table));
+    QStringList selected;
+    for (const Column& column : columns) {
+        const QString name = quoted(column.name);
+        selected << (column.readAsUtf8 ? QStringLiteral("CAST(%1 AS BLOB)").arg(name) : name);
+    }
+    return QStringLiteral("SELECT %1, rowid FROM %2").arg(selected.join(QStringLiteral(", ")), quoted(table));
 }
 
 QString EntitySchema::insertSql() const {
@@ -41,20 +50,24 @@ QString EntitySchema::insertSql() const {
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(quoted(table), quotedNames(columns).join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        .arg(quoted(table), quotedNames(columns).join(QStringLiteral(", ")),
+             marks.join(QStringLiteral(", ")));
 }
 
 QString EntitySchema::updateSql() const {
     QStringList sets;
     for (const QString& name : quotedNames(columns))
         sets << name + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(table), sets.join(QStringLiteral(", ")));
+    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+        .arg(quoted(table), sets.join(QStringLiteral(", ")));
 }
 
 QString EntitySchema::deleteSql() const {
     return QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(table));
 }
 
-QString EntitySchema::deleteAllSql() const { return QStringLiteral("DELETE FROM %1").arg(quoted(table)); }
+QString EntitySchema::deleteAllSql() const {
+    return QStringLiteral("DELETE FROM %1").arg(quoted(table));
+}
 
 } // namespace cadrel::core

@@ -11,6 +11,8 @@ struct EntitySchema {
     struct Column {
         QString name;
         QString sqlType; // "INTEGER" or "TEXT"
+        // Read back as its UTF-8 bytes (for LazyText), not as a decoded string.
+        bool readAsUtf8 = false;
     };
 
     QString table;

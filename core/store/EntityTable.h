@@ -23,8 +23,7 @@ namespace cadrel::core {
 //
 // E provides: Key, key(), Attributes, attributes(), schema(), bindValues(QSqlQuery&),
 // attributesFromRow(const QSqlQuery&) and a constructor from Attributes.
-template <typename E>
-class EntityTable final : public EntityTracker {
+template <typename E> class EntityTable final : public EntityTracker {
 public:
     using Ptr = std::shared_ptr<E>;
     using Key = typename E::Key;
@@ -43,7 +42,8 @@ public:
         list.reserve(m_objects.size());
         for (const Ptr& object : std::as_const(m_objects))
             list.append(object);
-        std::sort(list.begin(), list.end(), [](const Ptr& a, const Ptr& b) { return a->m_order < b->m_order; });
+        std::sort(list.begin(), list.end(),
+                  [](const Ptr& a, const Ptr& b) { return a->m_order < b->m_order; });
         return list;
     }
 

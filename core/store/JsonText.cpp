@@ -6,7 +6,8 @@
 namespace cadrel::core::JsonText {
 
 QString writeStringArray(const QStringList& strings) {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(strings)).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(strings)).toJson(QJsonDocument::Compact));
 }
 
 QStringList readStringArray(const QString& text) {

@@ -19,6 +19,7 @@ namespace {
 
 // Schema version 1.0.0, kept in PRAGMA user_version as major * 10000 + minor * 100 + patch.
 constexpr int kSchemaVersion = 10000;
+constexpr qint64 kMemoryMapBytes = 256 * 1024 * 1024;
 
 QString nextConnectionName() {
     static QAtomicInteger<quint64> counter;
@@ -52,13 +53,6 @@ int userVersion(const QSqlDatabase& db) {
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
         throw StoreError(q.lastError().text());
     return q.value(0).toInt();
-}
-
-const QList<const EntitySchema*>& allSchemas() {
-    static const QList<const EntitySchema*> schemas{&CachedPrompt::schema(), &CachedCollection::schema(),
-                                                    &LocalDraft::schema(), &WriteOp::schema(),
-                                                    &KVMetadata::schema()};
-    return schemas;
 }
 
 template <typename T, typename Less>
@@ -134,9 +128,30 @@ struct LibraryStore::Private {
         db.setDatabaseName(config.isInMemory() ? QStringLiteral(":memory:") : config.storage.filePath);
         if (!db.open())
             throw StoreError(db.lastError().text());
-        if (!config.isInMemory())
+        if (!config.isInMemory()) {
             exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+            // Every commit reaches the disk: the outbox holds edits the service has not seen yet.
+            exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
+            // Reading the whole library through a memory map spares a system call per page.
+            exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
+        }
         setUpSchema();
+        if (!config.isInMemory())
+            probeWritable();
+    }
+
+    // SQLite opens a file it may not write read-only; such a store would fail every save, so it
+    // must fail to open and let the caller try the next location.
+    void probeWritable() {
+        if (!db.transaction())
+            throw StoreError(db.lastError().text());
+        try {
+            exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.rollback();
     }
 
     void setUpSchema() {
@@ -148,7 +163,7 @@ struct LibraryStore::Private {
         if (!db.transaction())
             throw StoreError(db.lastError().text());
         try {
-            for (const EntitySchema* schema : allSchemas()) {
+            for (const EntitySchema* schema : LibraryStore::allModels()) {
                 exec(db, schema->createTableSql());
                 exec(db, schema->createUniqueIndexSql());
             }
@@ -178,6 +193,13 @@ LibraryStore::LibraryStore(const LibraryStoreConfig& config, QObject* parent)
     : QObject(parent), m_config(config), d(std::make_unique<Private>(config)) {}
 
 LibraryStore::~LibraryStore() = default;
+
+const QList<const EntitySchema*>& LibraryStore::allModels() {
+    static const QList<const EntitySchema*> schemas{&CachedPrompt::schema(), &CachedCollection::schema(),
+                                                    &LocalDraft::schema(), &WriteOp::schema(),
+                                                    &KVMetadata::schema()};
+    return schemas;
+}
 
 std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<LibraryStoreConfig>& candidates) {
     QStringList failures;
@@ -229,11 +251,17 @@ QList<CachedCollectionPtr> LibraryStore::allCollections(bool includeDeleted) {
     });
 }
 
-CachedPromptPtr LibraryStore::prompt(qint64 id) { return d->prompts.find(id); }
+CachedPromptPtr LibraryStore::prompt(qint64 id) {
+    return d->prompts.find(id);
+}
 
-CachedCollectionPtr LibraryStore::collection(qint64 id) { return d->collections.find(id); }
+CachedCollectionPtr LibraryStore::collection(qint64 id) {
+    return d->collections.find(id);
+}
 
-QList<LocalDraftPtr> LibraryStore::allDrafts() { return d->drafts.all(); }
+QList<LocalDraftPtr> LibraryStore::allDrafts() {
+    return d->drafts.all();
+}
 
 void LibraryStore::upsertFromServer(const Prompt& record) {
     if (const CachedPromptPtr cached = d->prompts.find(record.id)) {
@@ -242,7 +270,7 @@ void LibraryStore::upsertFromServer(const Prompt& record) {
     } else {
         d->prompts.insert(newCachedPrompt(record));
     }
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::upsertFromServer(const PromptCollection& record) {
@@ -252,7 +280,7 @@ void LibraryStore::upsertFromServer(const PromptCollection& record) {
     } else {
         d->collections.insert(newCachedCollection(record));
     }
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::touchLastUsed(qint64 promptId, const QDateTime& at) {
@@ -260,34 +288,34 @@ void LibraryStore::touchLastUsed(qint64 promptId, const QDateTime& at) {
     if (!prompt)
         return;
     prompt->setLastUsedAt(at);
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::hardDeletePrompt(qint64 id) {
     d->prompts.remove(d->prompts.find(id));
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::hardDeleteCollection(qint64 id) {
     d->collections.remove(d->collections.find(id));
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::markPromptDeleted(qint64 id, const QString& at) {
     if (const CachedPromptPtr prompt = d->prompts.find(id))
         prompt->setDeletedAt(at);
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::markCollectionDeleted(qint64 id, const QString& at) {
     if (const CachedCollectionPtr collection = d->collections.find(id))
         collection->setDeletedAt(at);
-    saveUnlessBatched();
+    save();
 }
 
 WriteOpPtr LibraryStore::enqueue(const WriteOpPtr& op) {
     d->writeOps.insert(op);
-    saveUnlessBatched();
+    save();
     return op;
 }
 
@@ -306,10 +334,12 @@ QList<WriteOpPtr> LibraryStore::pendingWriteOps() {
 
 void LibraryStore::deleteOp(const WriteOpPtr& op) {
     d->writeOps.remove(op);
-    saveUnlessBatched();
+    save();
 }
 
-void LibraryStore::saveOpUpdate() { saveUnlessBatched(); }
+void LibraryStore::saveOpUpdate() {
+    save();
+}
 
 std::optional<QString> LibraryStore::metadata(const QString& key) {
     if (const KVMetadataPtr record = d->metadata.find(key))
@@ -325,7 +355,7 @@ void LibraryStore::setMetadata(const std::optional<QString>& value, const QStrin
         d->metadata.remove(record);
     else if (value)
         d->metadata.insert(std::make_shared<KVMetadata>(key, *value));
-    saveUnlessBatched();
+    save();
 }
 
 void LibraryStore::clear() {
@@ -334,7 +364,7 @@ void LibraryStore::clear() {
     if (!d->db.transaction())
         throw StoreError(d->db.lastError().text());
     try {
-        for (const EntitySchema* schema : allSchemas())
+        for (const EntitySchema* schema : LibraryStore::allModels())
             exec(d->db, schema->deleteAllSql());
         d->commit();
     } catch (...) {
@@ -351,20 +381,47 @@ void LibraryStore::clear() {
     emit changed(changes);
 }
 
-void LibraryStore::insert(const CachedPromptPtr& prompt) { d->prompts.insert(prompt); }
-void LibraryStore::insert(const CachedCollectionPtr& collection) { d->collections.insert(collection); }
-void LibraryStore::insert(const LocalDraftPtr& draft) { d->drafts.insert(draft); }
-void LibraryStore::insert(const WriteOpPtr& op) { d->writeOps.insert(op); }
-void LibraryStore::insert(const KVMetadataPtr& record) { d->metadata.insert(record); }
-void LibraryStore::remove(const CachedPromptPtr& prompt) { d->prompts.remove(prompt); }
-void LibraryStore::remove(const CachedCollectionPtr& collection) { d->collections.remove(collection); }
-void LibraryStore::remove(const LocalDraftPtr& draft) { d->drafts.remove(draft); }
-void LibraryStore::remove(const WriteOpPtr& op) { d->writeOps.remove(op); }
-void LibraryStore::remove(const KVMetadataPtr& record) { d->metadata.remove(record); }
+void LibraryStore::insert(const CachedPromptPtr& prompt) {
+    d->prompts.insert(prompt);
+}
+void LibraryStore::insert(const CachedCollectionPtr& collection) {
+    d->collections.insert(collection);
+}
+void LibraryStore::insert(const LocalDraftPtr& draft) {
+    d->drafts.insert(draft);
+}
+void LibraryStore::insert(const WriteOpPtr& op) {
+    d->writeOps.insert(op);
+}
+void LibraryStore::insert(const KVMetadataPtr& record) {
+    d->metadata.insert(record);
+}
+void LibraryStore::remove(const CachedPromptPtr& prompt) {
+    d->prompts.remove(prompt);
+}
+void LibraryStore::remove(const CachedCollectionPtr& collection) {
+    d->collections.remove(collection);
+}
+void LibraryStore::remove(const LocalDraftPtr& draft) {
+    d->drafts.remove(draft);
+}
+void LibraryStore::remove(const WriteOpPtr& op) {
+    d->writeOps.remove(op);
+}
+void LibraryStore::remove(const KVMetadataPtr& record) {
+    d->metadata.remove(record);
+}
 
-bool LibraryStore::hasChanges() const { return d->hasChanges(); }
+bool LibraryStore::hasChanges() const {
+    return d->hasChanges();
+}
 
 void LibraryStore::save() {
+    if (d->batchDepth == 0)
+        commitStaged();
+}
+
+void LibraryStore::commitStaged() {
     if (!d->hasChanges())
         return;
     if (!d->db.transaction())
@@ -409,16 +466,11 @@ void LibraryStore::transaction(const std::function<void()>& work) {
     if (--d->batchDepth > 0)
         return;
     try {
-        save();
+        commitStaged();
     } catch (...) {
         rollback();
         throw;
     }
-}
-
-void LibraryStore::saveUnlessBatched() {
-    if (d->batchDepth == 0)
-        save();
 }
 
 } // namespace cadrel::core

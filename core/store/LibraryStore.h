@@ -46,6 +46,9 @@ public:
     // openFirstAvailable over defaultLocations; stops the process when not even memory opens.
     static std::unique_ptr<LibraryStore> openDefault(const QString& appGroupIdentifier);
 
+    // The five entities of the schema, in order.
+    static const QList<const EntitySchema*>& allModels();
+
     const LibraryStoreConfig& config() const { return m_config; }
     bool isInMemory() const { return m_config.isInMemory(); }
     // Why the locations tried before this one could not be opened ("<path>: <reason>"), so the
@@ -101,7 +104,8 @@ public:
     void remove(const KVMetadataPtr& record);
 
     bool hasChanges() const;
-    // Writes every staged change in one transaction. On failure the changes stay staged.
+    // Writes every staged change in one transaction. On failure the changes stay staged. Inside
+    // transaction() it waits for the unit of work's own commit.
     void save();
     // Drops every staged change: objects get their saved values back.
     void rollback();
@@ -116,7 +120,7 @@ signals:
     void changed(const cadrel::core::StoreChanges& changes);
 
 private:
-    void saveUnlessBatched();
+    void commitStaged();
 
     struct Private;
     LibraryStoreConfig m_config;

@@ -33,28 +33,31 @@ OutputType LocalDraft::outputType() const {
     return OutputTypes::fromRawValue(m_attributes.outputTypeRaw).value_or(OutputType::text);
 }
 
-QStringList LocalDraft::tags() const { return JsonText::readStringArray(m_attributes.tagsJSON); }
+QStringList LocalDraft::tags() const {
+    return JsonText::readStringArray(m_attributes.tagsJSON);
+}
 
-void LocalDraft::setTags(const QStringList& tags) { setTagsJSON(JsonText::writeStringArray(tags)); }
+void LocalDraft::setTags(const QStringList& tags) {
+    setTagsJSON(JsonText::writeStringArray(tags));
+}
 
 const EntitySchema& LocalDraft::schema() {
     static const EntitySchema schema{QStringLiteral("LocalDraft"),
-        {
-         {QStringLiteral("id"), QStringLiteral("TEXT")},
-         {QStringLiteral("targetPromptId"), QStringLiteral("INTEGER")},
-         {QStringLiteral("title"), QStringLiteral("TEXT")},
-         {QStringLiteral("promptDescription"), QStringLiteral("TEXT")},
-         {QStringLiteral("promptText"), QStringLiteral("TEXT")},
-         {QStringLiteral("outputTypeRaw"), QStringLiteral("TEXT")},
-         {QStringLiteral("outputJSON"), QStringLiteral("TEXT")},
-         {QStringLiteral("tagsJSON"), QStringLiteral("TEXT")},
-         {QStringLiteral("model"), QStringLiteral("TEXT")},
-         {QStringLiteral("sourceUrl"), QStringLiteral("TEXT")},
-         {QStringLiteral("favorite"), QStringLiteral("INTEGER")},
-         {QStringLiteral("nsfw"), QStringLiteral("INTEGER")},
-         {QStringLiteral("isDraft"), QStringLiteral("INTEGER")},
-         {QStringLiteral("createdAt"), QStringLiteral("INTEGER")},
-         {QStringLiteral("updatedAt"), QStringLiteral("INTEGER")}}};
+                                     {{QStringLiteral("id"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("targetPromptId"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("title"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("promptDescription"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("promptText"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("outputTypeRaw"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("outputJSON"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("tagsJSON"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("model"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("sourceUrl"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("favorite"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("nsfw"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("isDraft"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("createdAt"), QStringLiteral("INTEGER")},
+                                      {QStringLiteral("updatedAt"), QStringLiteral("INTEGER")}}};
     return schema;
 }
 

@@ -16,8 +16,7 @@ class QSqlQuery;
 
 namespace cadrel::core {
 
-template <typename E>
-class EntityTable;
+template <typename E> class EntityTable;
 
 // A prompt draft kept only on this machine. Part of the store's schema; nothing edits it yet.
 class LocalDraft final : public StoreEntity {
@@ -43,10 +42,10 @@ public:
     };
 
     // A new draft stamped with the current time (created, then updated); not in any store.
-    LocalDraft(const QUuid& id, std::optional<qint64> targetPromptId, QString title, QString promptDescription,
-               QString promptText, OutputType outputType, std::optional<QString> outputJSON,
-               const QStringList& tags, QString model, QString sourceUrl, bool favorite, bool nsfw,
-               bool isDraft);
+    LocalDraft(const QUuid& id, std::optional<qint64> targetPromptId, QString title,
+               QString promptDescription, QString promptText, OutputType outputType,
+               std::optional<QString> outputJSON, const QStringList& tags, QString model, QString sourceUrl,
+               bool favorite, bool nsfw, bool isDraft);
     explicit LocalDraft(Attributes attributes) : m_attributes(std::move(attributes)) {}
 
     const QUuid& id() const { return m_attributes.id; }
@@ -95,8 +94,7 @@ public:
     static Attributes attributesFromRow(const QSqlQuery& query);
 
 private:
-    template <typename E>
-    friend class EntityTable;
+    template <typename E> friend class EntityTable;
 
     Attributes m_attributes;
 };

@@ -8,8 +8,7 @@
 namespace cadrel::core {
 
 // The keys of one entity's objects that a committed save inserted, changed or deleted.
-template <typename Key>
-struct EntityChanges {
+template <typename Key> struct EntityChanges {
     QList<Key> inserted;
     QList<Key> updated;
     QList<Key> deleted;

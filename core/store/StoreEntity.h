@@ -36,8 +36,7 @@ protected:
     ~StoreEntity() = default;
 
     // Writes an attribute; a store that holds the object stages the change first.
-    template <typename Field, typename Value>
-    void assign(Field& field, Value&& value, bool isKey = false) {
+    template <typename Field, typename Value> void assign(Field& field, Value&& value, bool isKey = false) {
         if (field == value)
             return;
         if (m_tracker)
@@ -46,8 +45,7 @@ protected:
     }
 
 private:
-    template <typename E>
-    friend class EntityTable;
+    template <typename E> friend class EntityTable;
 
     enum class State : quint8 { detached, pendingInsert, persisted, pendingDelete };
 

@@ -7,9 +7,9 @@
 namespace cadrel::core {
 
 const EntitySchema& KVMetadata::schema() {
-    static const EntitySchema schema{QStringLiteral("KVMetadata"),
-                                     {{QStringLiteral("key"), QStringLiteral("TEXT")},
-                                      {QStringLiteral("value"), QStringLiteral("TEXT")}}};
+    static const EntitySchema schema{
+        QStringLiteral("KVMetadata"),
+        {{QStringLiteral("key"), QStringLiteral("TEXT")}, {QStringLiteral("value"), QStringLiteral("TEXT")}}};
     return schema;
 }
 

@@ -11,8 +11,7 @@ class QSqlQuery;
 
 namespace cadrel::core {
 
-template <typename E>
-class EntityTable;
+template <typename E> class EntityTable;
 
 // A key/value record of the store (the change pull's cursor and since values).
 class KVMetadata final : public StoreEntity {
@@ -39,8 +38,7 @@ public:
     static Attributes attributesFromRow(const QSqlQuery& query);
 
 private:
-    template <typename E>
-    friend class EntityTable;
+    template <typename E> friend class EntityTable;
 
     Attributes m_attributes;
 };

@@ -18,7 +18,9 @@ std::optional<SyncState> fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-QString rawValue(SyncState state) { return QString::fromLatin1(kRaw[static_cast<size_t>(state)]); }
+QString rawValue(SyncState state) {
+    return QString::fromLatin1(kRaw[static_cast<size_t>(state)]);
+}
 
 std::optional<SyncState> decode(const QJsonValue& value) {
     if (!value.isString())

@@ -17,10 +17,14 @@ std::optional<SyncState> fromRawValue(const QString& raw);
 QString rawValue(SyncState state);
 
 // What a stored raw value reads as: unknown text falls back to synced.
-inline SyncState fromStored(const QString& raw) { return fromRawValue(raw).value_or(SyncState::synced); }
+inline SyncState fromStored(const QString& raw) {
+    return fromRawValue(raw).value_or(SyncState::synced);
+}
 
 std::optional<SyncState> decode(const QJsonValue& value);
-inline QJsonValue encode(SyncState state) { return rawValue(state); }
+inline QJsonValue encode(SyncState state) {
+    return rawValue(state);
+}
 
 } // namespace SyncStates
 } // namespace cadrel::core

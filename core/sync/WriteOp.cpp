@@ -7,8 +7,8 @@
 
 namespace cadrel::core {
 
-WriteOp::WriteOp(const QUuid& id, WriteOpKind kind, std::optional<qint64> targetId, const QJsonObject& payload,
-                 std::optional<QString> lastSeenContentUpdatedAt)
+WriteOp::WriteOp(const QUuid& id, WriteOpKind kind, std::optional<qint64> targetId,
+                 const QJsonObject& payload, std::optional<QString> lastSeenContentUpdatedAt)
     : m_attributes{id,
                    WriteOpKinds::rawValue(kind),
                    targetId,
@@ -19,7 +19,9 @@ WriteOp::WriteOp(const QUuid& id, WriteOpKind kind, std::optional<qint64> target
                    std::nullopt,
                    WriteOpStatuses::rawValue(WriteOpStatus::pending)} {}
 
-QJsonObject WriteOp::payload() const { return JsonText::readObject(m_attributes.payloadJSON); }
+QJsonObject WriteOp::payload() const {
+    return JsonText::readObject(m_attributes.payloadJSON);
+}
 
 const EntitySchema& WriteOp::schema() {
     static const EntitySchema schema{QStringLiteral("WriteOp"),
@@ -50,9 +52,9 @@ void WriteOp::bindValues(QSqlQuery& query) const {
 
 WriteOp::Attributes WriteOp::attributesFromRow(const QSqlQuery& q) {
     using namespace SqlValues;
-    return {uuid(q.value(0)),          text(q.value(1)),    optionalInteger(q.value(2)),
-            text(q.value(3)),          optionalText(q.value(4)), dateTime(q.value(5)),
-            integer(q.value(6)),       optionalText(q.value(7)), text(q.value(8))};
+    return {uuid(q.value(0)),    text(q.value(1)),         optionalInteger(q.value(2)),
+            text(q.value(3)),    optionalText(q.value(4)), dateTime(q.value(5)),
+            integer(q.value(6)), optionalText(q.value(7)), text(q.value(8))};
 }
 
 } // namespace cadrel::core

@@ -17,8 +17,7 @@ class QSqlQuery;
 
 namespace cadrel::core {
 
-template <typename E>
-class EntityTable;
+template <typename E> class EntityTable;
 
 // One queued write to the service (the outbox). The payload is kept as compact JSON object text.
 class WriteOp final : public StoreEntity {
@@ -80,8 +79,7 @@ public:
     static Attributes attributesFromRow(const QSqlQuery& query);
 
 private:
-    template <typename E>
-    friend class EntityTable;
+    template <typename E> friend class EntityTable;
 
     Attributes m_attributes;
 };

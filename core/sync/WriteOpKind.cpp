@@ -6,11 +6,13 @@ namespace cadrel::core::WriteOpKinds {
 namespace {
 
 constexpr std::array<const char*, 20> kRaw{
-    "promptUpdate",       "promptCreate",          "promptDelete",        "promptRestore",
-    "promptPermanentDelete", "promptTogglePin",    "promptToggleArchive", "promptToggleFavorite",
-    "promptShare",        "promptUnshare",         "collectionCreate",    "collectionUpdate",
-    "collectionDelete",   "collectionRestore",     "collectionPermanentDelete", "collectionReorder",
-    "collectionAddPrompt", "collectionRemovePrompt", "collectionShare",   "collectionUnshare",
+    "promptUpdate",        "promptCreate",          "promptDelete",
+    "promptRestore",       "promptPermanentDelete", "promptTogglePin",
+    "promptToggleArchive", "promptToggleFavorite",  "promptShare",
+    "promptUnshare",       "collectionCreate",      "collectionUpdate",
+    "collectionDelete",    "collectionRestore",     "collectionPermanentDelete",
+    "collectionReorder",   "collectionAddPrompt",   "collectionRemovePrompt",
+    "collectionShare",     "collectionUnshare",
 };
 
 } // namespace
@@ -33,7 +35,9 @@ std::optional<WriteOpKind> fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-QString rawValue(WriteOpKind kind) { return QString::fromLatin1(kRaw[static_cast<size_t>(kind)]); }
+QString rawValue(WriteOpKind kind) {
+    return QString::fromLatin1(kRaw[static_cast<size_t>(kind)]);
+}
 
 std::optional<WriteOpKind> decode(const QJsonValue& value) {
     if (!value.isString())

@@ -44,7 +44,9 @@ inline WriteOpKind fromStored(const QString& raw) {
 }
 
 std::optional<WriteOpKind> decode(const QJsonValue& value);
-inline QJsonValue encode(WriteOpKind kind) { return rawValue(kind); }
+inline QJsonValue encode(WriteOpKind kind) {
+    return rawValue(kind);
+}
 
 } // namespace WriteOpKinds
 } // namespace cadrel::core

@@ -17,7 +17,9 @@ std::optional<WriteOpStatus> fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-QString rawValue(WriteOpStatus status) { return QString::fromLatin1(kRaw[static_cast<size_t>(status)]); }
+QString rawValue(WriteOpStatus status) {
+    return QString::fromLatin1(kRaw[static_cast<size_t>(status)]);
+}
 
 std::optional<WriteOpStatus> decode(const QJsonValue& value) {
     if (!value.isString())

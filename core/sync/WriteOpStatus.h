@@ -21,7 +21,9 @@ inline WriteOpStatus fromStored(const QString& raw) {
 }
 
 std::optional<WriteOpStatus> decode(const QJsonValue& value);
-inline QJsonValue encode(WriteOpStatus status) { return rawValue(status); }
+inline QJsonValue encode(WriteOpStatus status) {
+    return rawValue(status);
+}
 
 } // namespace WriteOpStatuses
 } // namespace cadrel::core

@@ -2,6 +2,9 @@
 #include "core/sync/KVMetadataKey.h"
 #include "tests/store/StoreFixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -277,4 +280,24 @@ TEST(LibraryStoreMemory, InMemoryStoreStartsEmptyAndKeepsNothing) {
     LibraryStore store(LibraryStoreConfig::inMemory());
     EXPECT_TRUE(store.allPrompts(true).isEmpty());
     EXPECT_FALSE(store.metadata("k"));
+}
+
+TEST_F(LibraryStoreTest, TextRoundTripsThroughTheFile) {
+    const QString body = QString::fromUtf8("Grüße 👋 e\u0301 {{näme}}\n\t\"quoted\" \\ done");
+    {
+        auto store = openStore();
+        QJsonObject extra{{"prompt", body}, {"title", "Ti\u00e9tle"}, {"tags", QJsonArray{"ünï", "a,b"}}};
+        const QByteArray members = QJsonDocument(extra).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        store->upsertFromServer(promptRecord(1, members));
+    }
+    auto store = openStore();
+    const CachedPromptPtr p = store->prompt(1);
+    EXPECT_EQ(p->promptText(), body);
+    EXPECT_EQ(p->title(), QString::fromUtf8("Tiétle"));
+    EXPECT_EQ(p->tags(), QStringList({QString::fromUtf8("ünï"), "a,b"}));
+    EXPECT_TRUE(p->hasVariables());
+
+    p->setPromptText(body + "!");
+    store->save();
+    EXPECT_EQ(openStore()->prompt(1)->promptText(), body + "!");
 }

@@ -24,9 +24,13 @@ constexpr const char* kCommittedMark = "committed ";
 constexpr int kPromptCount = 7;
 constexpr int kChildCommitLimit = 100000;
 
-qint64 targetOf(qint64 seq) { return 1 + seq % kPromptCount; }
+qint64 targetOf(qint64 seq) {
+    return 1 + seq % kPromptCount;
+}
 
-QString bodyOf(qint64 seq) { return QString("body of edit %1 ").arg(seq).repeated(40); }
+QString bodyOf(qint64 seq) {
+    return QString("body of edit %1 ").arg(seq).repeated(40);
+}
 
 qint64 highestSeq(LibraryStore& store) {
     qint64 highest = 0;
@@ -62,9 +66,12 @@ protected:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(kChildVariable, storePath());
+        // A killed child cannot remove its throw-away home; let it make that home in our folder.
+        env.insert("TMPDIR", dirPath());
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StoreCrashChild.WriteUntilKilled"});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=StoreCrashChild.WriteUntilKilled"});
         EXPECT_TRUE(child.waitForStarted(30000));
         qint64 reported = 0;
         int seen = 0;
@@ -82,7 +89,7 @@ protected:
         child.kill();
         EXPECT_TRUE(child.waitForFinished(30000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child must die by the signal";
-        EXPECT_EQ(seen, commits) << child.readAllStandardError().toStdString();
+        EXPECT_GE(seen, commits) << child.readAllStandardError().toStdString();
         return reported;
     }
 

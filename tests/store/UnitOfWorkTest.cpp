@@ -29,7 +29,9 @@ WriteOpPtr newOp(qint64 target) {
                                      std::nullopt);
 }
 
-StoreChanges lastChanges(const QSignalSpy& spy) { return spy.last().at(0).value<StoreChanges>(); }
+StoreChanges lastChanges(const QSignalSpy& spy) {
+    return spy.last().at(0).value<StoreChanges>();
+}
 
 } // namespace
 
@@ -142,6 +144,7 @@ TEST_F(UnitOfWorkTest, NestedTransactionsCommitOnce) {
     store->transaction([&] {
         store->upsertFromServer(promptRecord(1));
         store->transaction([&] { store->enqueue(newOp(1)); });
+        store->save(); // waits for the unit of work
         EXPECT_EQ(spy.count(), 0);
     });
     EXPECT_EQ(spy.count(), 1);
