@@ -1,0 +1,269 @@
+#include "core/sync/SyncCoordinator.h"
+
+#include "core/api/APIClient.h"
+#include "core/api/APIError.h"
+#include "core/api/DecodingError.h"
+#include "core/api/TransportError.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/ChangePull.h"
+#include "core/sync/SyncSession.h"
+#include "core/sync/WriteOp.h"
+#include "core/sync/WriteOpExecutor.h"
+
+#include <QJsonDocument>
+
+namespace cadrel::core {
+
+namespace {
+
+// Whose library the store holds; a different user signing in gets an emptied store first.
+const QString ownerUserIdKey = QStringLiteral("sync.ownerUserId");
+
+bool isCollectionKind(WriteOpKind kind) {
+    return kind >= WriteOpKind::collectionCreate;
+}
+
+bool isShareKind(WriteOpKind kind) {
+    return kind == WriteOpKind::promptShare || kind == WriteOpKind::collectionShare;
+}
+
+} // namespace
+
+size_t qHash(const SyncCoordinator::ConflictKey& key, size_t seed) noexcept {
+    return qHashMulti(seed, static_cast<int>(key.kind), key.id);
+}
+
+SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* parent)
+    : QObject(parent), m_api(api), m_store(store), m_generation(std::make_shared<quint64>(0)) {}
+
+SyncCoordinator::~SyncCoordinator() {
+    // A run still suspended somewhere must not resume into this object.
+    ++*m_generation;
+}
+
+std::optional<SyncCoordinator::ConflictInfo> SyncCoordinator::conflict(const ConflictKey& key) const {
+    const auto it = m_conflicts.constFind(key);
+    if (it == m_conflicts.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void SyncCoordinator::clearConflict(const ConflictKey& key) {
+    m_conflicts.remove(key);
+    emit conflictsChanged();
+}
+
+void SyncCoordinator::recordConflict(const ConflictKey& key, const QString& message) {
+    m_conflicts.insert(key, ConflictInfo{key, message, QDateTime::currentDateTime()});
+    emit conflictsChanged();
+}
+
+void SyncCoordinator::setPulling(bool value) {
+    if (m_isPulling == value)
+        return;
+    m_isPulling = value;
+    emit isPullingChanged(value);
+}
+
+void SyncCoordinator::setDraining(bool value) {
+    if (m_isDraining == value)
+        return;
+    m_isDraining = value;
+    emit isDrainingChanged(value);
+}
+
+void SyncCoordinator::setLastPullAt(const QDateTime& value) {
+    if (m_lastPullAt == value && m_lastPullAt.isValid() == value.isValid())
+        return;
+    m_lastPullAt = value;
+    emit lastPullAtChanged(value);
+}
+
+void SyncCoordinator::setLastError(const QString& value) {
+    if (m_lastError.isNull() == value.isNull() && m_lastError == value)
+        return;
+    m_lastError = value;
+    emit lastErrorChanged(value);
+}
+
+QString SyncCoordinator::errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        return e.errorDescription();
+    } catch (const TransportError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("The operation couldn't be completed.");
+}
+
+OpOutcome SyncCoordinator::classify(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        const QString text = e.errorDescription();
+        switch (e.kind()) {
+        case APIError::Kind::conflict:
+            return OpOutcome::conflict(text);
+        case APIError::Kind::networkError:
+        case APIError::Kind::invalidURL:
+            return OpOutcome::retryLater(text);
+        // Not a refusal of the write: the session ended before or while it was sent. It goes
+        // out once the user is signed in again.
+        case APIError::Kind::unauthorized:
+            return OpOutcome::retryLater(text);
+        case APIError::Kind::serverError: {
+            const int status = e.statusCode().value_or(0);
+            if (status == 0 || status == 401 || (status >= 500 && status <= 599))
+                return OpOutcome::retryLater(text);
+            return OpOutcome::failed(text);
+        }
+        }
+    } catch (...) {
+    }
+    return OpOutcome::retryLater(errorText(error));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pull
+
+QCoro::Task<> SyncCoordinator::pullDeltas() {
+    if (m_isPulling || m_storeBlocked)
+        co_return;
+    const SyncSession session(m_generation);
+    setPulling(true);
+    setLastError(QString());
+    try {
+        ChangePull pull(*m_api, *m_store, session);
+        co_await pull.run();
+        setLastPullAt(QDateTime::currentDateTime());
+    } catch (const SyncSessionEnded&) {
+        co_return; // abandoned: this object may be gone, and the store is someone else's now
+    } catch (...) {
+        setLastError(errorText(std::current_exception()));
+    }
+    setPulling(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drain
+
+QCoro::Task<> SyncCoordinator::drainQueue() {
+    if (m_isDraining || m_storeBlocked)
+        co_return;
+    const SyncSession session(m_generation);
+    setDraining(true);
+
+    QList<WriteOpPtr> ops;
+    try {
+        ops = m_store->pendingWriteOps();
+    } catch (...) {
+        setLastError(errorText(std::current_exception()));
+        setDraining(false);
+        co_return;
+    }
+
+    WriteOpExecutor executor(*m_api, *m_store, session);
+    for (const WriteOpPtr& op : ops) {
+        OpOutcome outcome;
+        try {
+            outcome = co_await executor.execute(*op);
+        } catch (const SyncSessionEnded&) {
+            co_return; // abandoned: this object may be gone, and the store is someone else's now
+        }
+        try {
+            applyOutcome(op, outcome);
+        } catch (...) {
+            setLastError(errorText(std::current_exception()));
+            break;
+        }
+        if (outcome.kind == OpOutcome::Kind::retryLater)
+            break;
+    }
+    setDraining(false);
+}
+
+void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& outcome) {
+    WriteOp& op = *opPtr;
+    if (outcome.kind == OpOutcome::Kind::success) {
+        m_store->deleteOp(opPtr);
+        return;
+    }
+    if (outcome.kind == OpOutcome::Kind::conflict)
+        op.setStatus(WriteOpStatus::conflict);
+    else if (outcome.kind == OpOutcome::Kind::failed)
+        op.setStatus(WriteOpStatus::failed);
+    op.setAttempts(op.attempts() + 1);
+    op.setLastError(outcome.message);
+    // A share password waits in the outbox only as long as the share may still be sent.
+    if (outcome.kind != OpOutcome::Kind::retryLater && isShareKind(op.kind())) {
+        QJsonObject payload = op.payload();
+        if (payload.contains(QStringLiteral("password"))) {
+            payload.remove(QStringLiteral("password"));
+            op.setPayloadJSON(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+        }
+    }
+    m_store->saveOpUpdate();
+
+    if (outcome.kind == OpOutcome::Kind::conflict && op.targetId()) {
+        const SyncKind kind = isCollectionKind(op.kind()) ? SyncKind::collection : SyncKind::prompt;
+        recordConflict(ConflictKey{kind, *op.targetId()}, outcome.message);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sign-out and account change
+
+void SyncCoordinator::stop() {
+    ++*m_generation;
+    setPulling(false);
+    setDraining(false);
+}
+
+void SyncCoordinator::resetState() {
+    setLastError(QString());
+    setLastPullAt(QDateTime());
+    if (!m_conflicts.isEmpty()) {
+        m_conflicts.clear();
+        emit conflictsChanged();
+    }
+}
+
+bool SyncCoordinator::resetForSignOut(QString* error) {
+    stop();
+    resetState();
+    try {
+        m_store->clear();
+    } catch (...) {
+        if (error)
+            *error = errorText(std::current_exception());
+        return false;
+    }
+    return true;
+}
+
+bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
+    const QString owner = QString::number(userId);
+    try {
+        if (m_store->metadata(ownerUserIdKey) != std::optional<QString>(owner)) {
+            stop();
+            resetState();
+            m_store->clear();
+            m_store->setMetadata(owner, ownerUserIdKey);
+        }
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        m_storeBlocked = true;
+        setLastError(text);
+        if (error)
+            *error = text;
+        return false;
+    }
+    m_storeBlocked = false;
+    return true;
+}
+
+} // namespace cadrel::core

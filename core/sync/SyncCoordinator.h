@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/models/SyncKind.h"
+#include "core/sync/OpOutcome.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace cadrel::core {
+
+class APIClient;
+class LibraryStore;
+class SyncSession;
+class WriteOp;
+
+// The sync engine: pulls the service's change feed into the store and drains the outbox of
+// local writes to the service. Main thread only. Neither operation ever throws; outcomes are
+// recorded as state (flags, lastError, conflicts, the operations themselves).
+class SyncCoordinator : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isPulling READ isPulling NOTIFY isPullingChanged)
+    Q_PROPERTY(bool isDraining READ isDraining NOTIFY isDrainingChanged)
+    Q_PROPERTY(QDateTime lastPullAt READ lastPullAt NOTIFY lastPullAtChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+
+public:
+    struct ConflictKey {
+        SyncKind kind = SyncKind::prompt;
+        qint64 id = 0;
+        bool operator==(const ConflictKey&) const = default;
+    };
+
+    struct ConflictInfo {
+        ConflictKey key;
+        QString message;
+        QDateTime occurredAt;
+    };
+
+    using OpOutcome = cadrel::core::OpOutcome;
+    using Conflicts = QHash<ConflictKey, ConflictInfo>;
+
+    SyncCoordinator(APIClient* api, LibraryStore* store, QObject* parent = nullptr);
+    ~SyncCoordinator() override;
+
+    APIClient* api() const { return m_api; }
+    LibraryStore* store() const { return m_store; }
+
+    bool isPulling() const { return m_isPulling; }
+    bool isDraining() const { return m_isDraining; }
+    // Invalid while no pull has completed in this run.
+    QDateTime lastPullAt() const { return m_lastPullAt; }
+    // Null while there is no error to show.
+    QString lastError() const { return m_lastError; }
+    const Conflicts& conflicts() const { return m_conflicts; }
+    std::optional<ConflictInfo> conflict(const ConflictKey& key) const;
+
+    void clearConflict(const ConflictKey& key);
+
+    // Reads the change feed from the stored position and applies it to the store.
+    QCoro::Task<> pullDeltas();
+    // Sends the pending outbox operations, oldest first, one at a time.
+    QCoro::Task<> drainQueue();
+
+    // Abandons a running pull or drain: each stops at its next resumption without touching the
+    // store or this object's state again. The flags drop at once, so new runs may start.
+    void stop();
+    // Sign-out: stop(), forget the in-memory state and empty the store (cache, outbox, feed
+    // position, owner). Returns false, with the store's error text, when the store could not
+    // be emptied; the caller ends the session anyway.
+    bool resetForSignOut(QString* error = nullptr);
+    // Call once a user is signed in, before the first pull. When the store holds another
+    // user's data (or data of no known user) it is emptied first, then marked as this user's.
+    // While this fails, pulls and drains refuse to run, so nobody's data crosses accounts.
+    bool prepareForUser(qint64 userId, QString* error = nullptr);
+
+    // Turns an error caught while sending an operation into its outcome.
+    static OpOutcome classify(const std::exception_ptr& error);
+    // The user-facing text of any caught error.
+    static QString errorText(const std::exception_ptr& error);
+
+signals:
+    void isPullingChanged(bool);
+    void isDrainingChanged(bool);
+    void lastPullAtChanged(const QDateTime&);
+    void lastErrorChanged(const QString&);
+    void conflictsChanged();
+
+private:
+    void setPulling(bool value);
+    void setDraining(bool value);
+    void setLastPullAt(const QDateTime& value);
+    void setLastError(const QString& value);
+    void recordConflict(const ConflictKey& key, const QString& message);
+
+    void resetState();
+    // Records the outcome on the operation and saves it; throws the store's error.
+    void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome);
+
+    APIClient* m_api;
+    LibraryStore* m_store;
+    bool m_isPulling = false;
+    bool m_isDraining = false;
+    QDateTime m_lastPullAt;
+    QString m_lastError;
+    Conflicts m_conflicts;
+    // Bumped by stop(); a run whose generation is stale abandons itself. Shared with running
+    // coroutines so they can tell even after this object is gone.
+    std::shared_ptr<quint64> m_generation;
+    // Set while the store could not be confirmed as the signed-in user's: nothing syncs.
+    bool m_storeBlocked = false;
+};
+
+size_t qHash(const SyncCoordinator::ConflictKey& key, size_t seed = 0) noexcept;
+
+} // namespace cadrel::core

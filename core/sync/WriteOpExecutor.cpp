@@ -1,0 +1,302 @@
+#include "core/sync/WriteOpExecutor.h"
+
+#include "core/api/APIClient.h"
+#include "core/api/DecodingError.h"
+#include "core/models/Prompt.h"
+#include "core/models/PromptCollection.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncSession.h"
+#include "core/sync/WriteOp.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace cadrel::core {
+
+namespace {
+
+std::optional<QString> textValue(const QJsonObject& payload, const QString& key) {
+    const QJsonValue value = payload.value(key);
+    if (value.isString())
+        return value.toString();
+    return std::nullopt;
+}
+
+std::optional<qint64> integerValue(const QJsonObject& payload, const QString& key) {
+    const QJsonValue value = payload.value(key);
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::floor(number) != number || std::abs(number) > 9007199254740992.0)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
+
+// The reorder list: present only when "items" is a list made of objects alone.
+std::optional<QList<QJsonObject>> reorderItems(const QJsonObject& payload) {
+    const QJsonValue value = payload.value(QStringLiteral("items"));
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QJsonObject> items;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isObject())
+            return std::nullopt;
+        items.append(item.toObject());
+    }
+    return items;
+}
+
+// Kinds that travel as a prompt update with the last-seen stamp as precondition.
+bool sendsAsPromptUpdate(WriteOpKind kind) {
+    return kind == WriteOpKind::promptUpdate || kind == WriteOpKind::promptToggleFavorite;
+}
+
+const QString missingPromptId = QStringLiteral("Missing prompt id");
+const QString missingCollectionId = QStringLiteral("Missing collection id");
+const QString missingIds = QStringLiteral("Missing ids");
+
+} // namespace
+
+QString WriteOpExecutor::nowText() {
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op) {
+    try {
+        co_return co_await dispatch(op);
+    } catch (const SyncSessionEnded&) {
+        throw;
+    } catch (...) {
+        co_return SyncCoordinator::classify(std::current_exception());
+    }
+}
+
+QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
+    const WriteOpKind kind = op.kind();
+    const std::optional<qint64> target = op.targetId();
+    const QJsonObject payload = op.payload();
+
+    switch (kind) {
+    case WriteOpKind::promptCreate:
+        co_return co_await createPrompt(op);
+    case WriteOpKind::collectionCreate:
+        co_return co_await createCollection(op);
+    case WriteOpKind::collectionReorder: {
+        const auto items = reorderItems(payload);
+        if (items) {
+            co_await m_api.reorderCollections(*items);
+            m_session.check();
+        }
+        co_return OpOutcome::success();
+    }
+    default:
+        break;
+    }
+
+    const bool isCollectionKind = kind >= WriteOpKind::collectionCreate;
+    if (!target)
+        co_return OpOutcome::failed(isCollectionKind ? (kind == WriteOpKind::collectionAddPrompt ||
+                                                                kind == WriteOpKind::collectionRemovePrompt
+                                                            ? missingIds
+                                                            : missingCollectionId)
+                                                     : missingPromptId);
+    const qint64 id = *target;
+
+    switch (kind) {
+    case WriteOpKind::promptUpdate:
+    case WriteOpKind::promptToggleFavorite:
+        co_return co_await updatePrompt(op, id);
+    case WriteOpKind::promptDelete:
+        co_await m_api.deletePrompt(id);
+        m_session.check();
+        m_store.markPromptDeleted(id, nowText());
+        co_return OpOutcome::success();
+    case WriteOpKind::promptRestore:
+        co_await m_api.restorePrompt(id);
+        m_session.check();
+        co_await refreshPrompt(id);
+        co_return OpOutcome::success();
+    case WriteOpKind::promptPermanentDelete:
+        co_await m_api.permanentlyDeletePrompt(id);
+        m_session.check();
+        m_store.hardDeletePrompt(id);
+        co_return OpOutcome::success();
+    case WriteOpKind::promptTogglePin:
+    case WriteOpKind::promptToggleArchive:
+        co_return co_await togglePrompt(op, id);
+    case WriteOpKind::promptShare:
+        co_return co_await sharePrompt(op, id);
+    case WriteOpKind::promptUnshare:
+        co_await m_api.unsharePrompt(id);
+        m_session.check();
+        co_await refreshPrompt(id);
+        co_return OpOutcome::success();
+    case WriteOpKind::collectionUpdate: {
+        const PromptCollection answer = co_await m_api.updateCollection(id, payload);
+        m_session.check();
+        m_store.upsertFromServer(answer);
+        co_return OpOutcome::success();
+    }
+    case WriteOpKind::collectionDelete:
+        co_await m_api.deleteCollection(id);
+        m_session.check();
+        m_store.markCollectionDeleted(id, nowText());
+        co_return OpOutcome::success();
+    case WriteOpKind::collectionRestore:
+        co_await m_api.restoreCollection(id);
+        m_session.check();
+        co_await refreshCollection(id);
+        co_return OpOutcome::success();
+    case WriteOpKind::collectionPermanentDelete:
+        co_await m_api.permanentlyDeleteCollection(id);
+        m_session.check();
+        m_store.hardDeleteCollection(id);
+        co_return OpOutcome::success();
+    case WriteOpKind::collectionAddPrompt:
+    case WriteOpKind::collectionRemovePrompt: {
+        const auto promptId = integerValue(payload, QStringLiteral("promptId"));
+        if (!promptId)
+            co_return OpOutcome::failed(missingIds);
+        if (kind == WriteOpKind::collectionAddPrompt)
+            co_await m_api.addToCollection(id, *promptId);
+        else
+            co_await m_api.removeFromCollection(id, *promptId);
+        m_session.check();
+        co_return OpOutcome::success();
+    }
+    case WriteOpKind::collectionShare:
+        co_return co_await shareCollection(op, id);
+    case WriteOpKind::collectionUnshare:
+        co_await m_api.unshareCollection(id);
+        m_session.check();
+        co_await refreshCollection(id);
+        co_return OpOutcome::success();
+    default:
+        // Unknown kinds read as promptUpdate already; nothing else is left.
+        co_return co_await updatePrompt(op, id);
+    }
+}
+
+QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 id) {
+    const Prompt answer = co_await m_api.updatePrompt(id, op.payload(), op.lastSeenContentUpdatedAt());
+    m_session.check();
+    m_store.upsertFromServer(answer);
+    restampFollowingUpdates(op, answer);
+    co_return OpOutcome::success();
+}
+
+// Edits made offline one after another all carry the stamp the prompt had before the first of
+// them. Once the first is through, the service's stamp is the user's own edit: the later ones
+// were made on top of it, so they take the new stamp instead of conflicting with it.
+void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const Prompt& answer) {
+    const std::optional<QString> oldStamp = op.lastSeenContentUpdatedAt();
+    if (!oldStamp || !answer.contentUpdatedAt || *oldStamp == *answer.contentUpdatedAt)
+        return;
+    for (const WriteOpPtr& other : m_store.pendingWriteOps()) {
+        if (other.get() == &op || !sendsAsPromptUpdate(other->kind()) || other->targetId() != op.targetId() ||
+            other->lastSeenContentUpdatedAt() != oldStamp)
+            continue;
+        other->setLastSeenContentUpdatedAt(answer.contentUpdatedAt);
+    }
+}
+
+// Once the service has answered 2xx to a create, sending it again would make a second record:
+// whatever goes wrong afterwards ends the operation as failed; the record arrives with the next pull.
+QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
+    std::optional<Prompt> answer;
+    try {
+        answer = co_await m_api.createPrompt(op.payload());
+    } catch (const DecodingError&) {
+        m_session.check();
+        co_return OpOutcome::failed(SyncCoordinator::errorText(std::current_exception()));
+    }
+    m_session.check();
+    try {
+        m_store.upsertFromServer(*answer);
+    } catch (...) {
+        co_return OpOutcome::failed(SyncCoordinator::errorText(std::current_exception()));
+    }
+    co_return OpOutcome::success();
+}
+
+QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
+    const QJsonObject payload = op.payload();
+    std::optional<PromptCollection> answer;
+    try {
+        answer = co_await m_api.createCollection(
+            textValue(payload, QStringLiteral("name")).value_or(QString()),
+            integerValue(payload, QStringLiteral("parentId")), textValue(payload, QStringLiteral("icon")));
+    } catch (const DecodingError&) {
+        m_session.check();
+        co_return OpOutcome::failed(SyncCoordinator::errorText(std::current_exception()));
+    }
+    m_session.check();
+    try {
+        m_store.upsertFromServer(*answer);
+    } catch (...) {
+        co_return OpOutcome::failed(SyncCoordinator::errorText(std::current_exception()));
+    }
+    co_return OpOutcome::success();
+}
+
+// A toggle carries no target value: sending it again after the service flipped the flag would
+// flip it back. Once answered 2xx the operation is done; the refresh is only a courtesy.
+QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 id) {
+    try {
+        if (op.kind() == WriteOpKind::promptTogglePin)
+            co_await m_api.togglePin(id);
+        else
+            co_await m_api.toggleArchive(id);
+    } catch (const DecodingError&) {
+        // Answered 2xx with a body we could not read: the flag did flip.
+    }
+    m_session.check();
+    try {
+        co_await refreshPrompt(id);
+    } catch (const SyncSessionEnded&) {
+        throw;
+    } catch (...) {
+    }
+    co_return OpOutcome::success();
+}
+
+QCoro::Task<OpOutcome> WriteOpExecutor::sharePrompt(const WriteOp& op, qint64 id) {
+    co_await m_api.sharePrompt(id, textValue(op.payload(), QStringLiteral("password")), false, std::nullopt);
+    m_session.check();
+    co_await refreshPrompt(id);
+    co_return OpOutcome::success();
+}
+
+// Same payload keys as the client's share options; absent or mistyped keys are left out.
+QCoro::Task<OpOutcome> WriteOpExecutor::shareCollection(const WriteOp& op, qint64 id) {
+    const QJsonObject payload = op.payload();
+    const bool clearPassword = payload.value(QStringLiteral("clearPassword")).toBool(false);
+    const std::optional<qint64> expiresInDays = integerValue(payload, QStringLiteral("expiresInDays"));
+    co_await m_api.shareCollection(id, textValue(payload, QStringLiteral("password")), clearPassword,
+                                   expiresInDays);
+    m_session.check();
+    co_await refreshCollection(id);
+    co_return OpOutcome::success();
+}
+
+QCoro::Task<> WriteOpExecutor::refreshPrompt(qint64 id) {
+    const Prompt prompt = co_await m_api.getPrompt(id);
+    m_session.check();
+    m_store.upsertFromServer(prompt);
+}
+
+QCoro::Task<> WriteOpExecutor::refreshCollection(qint64 id) {
+    const QList<PromptCollection> collections = co_await m_api.getCollections();
+    m_session.check();
+    for (const PromptCollection& collection : collections) {
+        if (collection.id == id) {
+            m_store.upsertFromServer(collection);
+            co_return;
+        }
+    }
+}
+
+} // namespace cadrel::core

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/sync/OpOutcome.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace cadrel::core {
+
+class APIClient;
+class LibraryStore;
+class SyncSession;
+class WriteOp;
+struct Prompt;
+
+// Sends one outbox operation to the service and writes the answer into the store. Every error
+// becomes an outcome; only SyncSessionEnded escapes, when the run was abandoned meanwhile.
+class WriteOpExecutor {
+public:
+    WriteOpExecutor(APIClient& api, LibraryStore& store, const SyncSession& session)
+        : m_api(api), m_store(store), m_session(session) {}
+
+    QCoro::Task<OpOutcome> execute(const WriteOp& op);
+
+    // ISO 8601 in UTC, whole seconds: the deletion time the store gets for local deletes.
+    static QString nowText();
+
+private:
+    QCoro::Task<OpOutcome> dispatch(const WriteOp& op);
+    QCoro::Task<OpOutcome> updatePrompt(const WriteOp& op, qint64 id);
+    QCoro::Task<OpOutcome> createPrompt(const WriteOp& op);
+    QCoro::Task<OpOutcome> togglePrompt(const WriteOp& op, qint64 id);
+    QCoro::Task<OpOutcome> sharePrompt(const WriteOp& op, qint64 id);
+    QCoro::Task<OpOutcome> createCollection(const WriteOp& op);
+    QCoro::Task<OpOutcome> shareCollection(const WriteOp& op, qint64 id);
+    // Fetches the collection list and caches the one with this id, if listed.
+    QCoro::Task<> refreshCollection(qint64 id);
+    QCoro::Task<> refreshPrompt(qint64 id);
+    void restampFollowingUpdates(const WriteOp& op, const Prompt& answer);
+
+    APIClient& m_api;
+    LibraryStore& m_store;
+    const SyncSession& m_session;
+};
+
+} // namespace cadrel::core

@@ -1,0 +1,280 @@
+#include "tests/sync/SyncTestFixture.h"
+
+#include "core/api/APIError.h"
+#include "core/sync/KVMetadataKey.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <qcoro/qcorotask.h>
+
+namespace cadrel::test {
+namespace {
+
+using namespace cadrel::core;
+
+const QString sinceKey = QString::fromLatin1(KVMetadataKey::lastSyncSince);
+const QString cursorKey = QString::fromLatin1(KVMetadataKey::inFlightCursor);
+
+class ChangePullTest : public SyncTest {
+protected:
+    QList<FakeRequest> feedRequests() const {
+        QList<FakeRequest> result;
+        for (const FakeRequest& request : fake.requests())
+            if (request.path == "/api/sync/changes")
+                result.append(request);
+        return result;
+    }
+
+    void addPrompts(int count) {
+        for (int i = 0; i < count; ++i)
+            addPrompt(QStringLiteral("Prompt %1").arg(i));
+    }
+};
+
+TEST_F(ChangePullTest, ReadsAThreePageFeedAndSavesThePositionAfterEveryPage) {
+    addPrompts(450);
+    QStringList cursorsSeenBeforeRequest;
+    api->beforeFeedRequest = [&](int) {
+        cursorsSeenBeforeRequest.append(store->metadata(cursorKey).value_or(QStringLiteral("<none>")));
+    };
+    const QDateTime before = QDateTime::currentDateTime();
+    pull();
+
+    const QList<FakeRequest> feed = feedRequests();
+    ASSERT_EQ(feed.size(), 3);
+    EXPECT_EQ(feed[0].query, "limit=200");
+    const QString c1 = feed[1].queryValue(QStringLiteral("cursor"));
+    const QString c2 = feed[2].queryValue(QStringLiteral("cursor"));
+    EXPECT_FALSE(c1.isEmpty());
+    EXPECT_FALSE(c2.isEmpty());
+    for (const FakeRequest& request : feed) {
+        EXPECT_FALSE(request.hasQueryValue(QStringLiteral("since")));
+        EXPECT_EQ(request.queryValue(QStringLiteral("limit")), QStringLiteral("200"));
+    }
+    EXPECT_EQ(cursorsSeenBeforeRequest, (QStringList{QStringLiteral("<none>"), c1, c2}));
+
+    EXPECT_EQ(store->allPrompts().size(), 450);
+    EXPECT_FALSE(store->metadata(cursorKey).has_value());
+    const std::optional<QString> since = store->metadata(sinceKey);
+    ASSERT_TRUE(since.has_value());
+    EXPECT_TRUE(sync->lastPullAt().isValid());
+    EXPECT_GE(sync->lastPullAt(), before);
+    EXPECT_FALSE(sync->isPulling());
+    EXPECT_TRUE(sync->lastError().isNull());
+
+    // The next pull starts from the saved since value, without a cursor.
+    fake.clearRequests();
+    addPrompt(QStringLiteral("Later"));
+    pull();
+    const QList<FakeRequest> next = feedRequests();
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_EQ(next[0].queryValue(QStringLiteral("since")), *since);
+    EXPECT_FALSE(next[0].hasQueryValue(QStringLiteral("cursor")));
+    EXPECT_EQ(store->allPrompts().size(), 451);
+}
+
+TEST_F(ChangePullTest, LastPageWithoutNextSinceKeepsTheFormerSince) {
+    addPrompts(3);
+    const QString former = QStringLiteral("1970-01-01T00:00:00.000+00:00");
+    store->setMetadata(former, sinceKey);
+    api->editPage = [](SyncDelta& page) { page.nextSince.reset(); };
+    pull();
+    EXPECT_EQ(store->metadata(sinceKey), former);
+    EXPECT_FALSE(store->metadata(cursorKey).has_value());
+    EXPECT_TRUE(sync->lastPullAt().isValid());
+    EXPECT_EQ(store->allPrompts().size(), 3);
+}
+
+TEST_F(ChangePullTest, ResumesAtThePageThatFailed) {
+    addPrompts(450);
+    api->beforeFeedRequest = [&](int n) {
+        if (n == 2)
+            fake.failNext(1, 503);
+    };
+    pull();
+    EXPECT_EQ(sync->lastError(), QStringLiteral("Request failed (503)"));
+    EXPECT_FALSE(sync->isPulling());
+    EXPECT_FALSE(sync->lastPullAt().isValid());
+    EXPECT_EQ(store->allPrompts().size(), 200);
+    const QString c1 = feedRequests().at(1).queryValue(QStringLiteral("cursor"));
+    EXPECT_EQ(store->metadata(cursorKey), c1);
+    EXPECT_FALSE(store->metadata(sinceKey).has_value());
+
+    api->beforeFeedRequest = nullptr;
+    fake.clearRequests();
+    pull();
+    const QList<FakeRequest> feed = feedRequests();
+    ASSERT_EQ(feed.size(), 2);
+    EXPECT_EQ(feed[0].queryValue(QStringLiteral("cursor")), c1);
+    EXPECT_FALSE(feed[0].hasQueryValue(QStringLiteral("since")));
+    EXPECT_TRUE(sync->lastError().isNull());
+    EXPECT_TRUE(sync->lastPullAt().isValid());
+    EXPECT_EQ(store->allPrompts().size(), 450);
+    EXPECT_FALSE(store->metadata(cursorKey).has_value());
+    EXPECT_TRUE(store->metadata(sinceKey).has_value());
+}
+
+TEST_F(ChangePullTest, AppliesEachKindOfItem) {
+    const qint64 kept = addPrompt(QStringLiteral("Kept"));
+    const qint64 trashed = addPrompt(QStringLiteral("Trashed"));
+    const qint64 purged = addPrompt(QStringLiteral("Purged"));
+    const qint64 deletedNoStamp = addPrompt(QStringLiteral("Deleted without stamp"));
+    const qint64 otherCase = addPrompt(QStringLiteral("Other case"));
+    const qint64 keptCollection = addCollection(QStringLiteral("Kept"));
+    const qint64 trashedCollection = addCollection(QStringLiteral("Trashed"));
+    const qint64 purgedCollection = addCollection(QStringLiteral("Purged"));
+    pull();
+    ASSERT_EQ(store->allPrompts().size(), 5);
+    ASSERT_EQ(store->allCollections().size(), 3);
+
+    QCoro::waitFor(api->updatePrompt(kept, QJsonObject{{"title", "Kept, renamed"}}, std::nullopt));
+    QCoro::waitFor(api->deletePrompt(trashed));
+    QCoro::waitFor(api->deletePrompt(purged));
+    QCoro::waitFor(api->permanentlyDeletePrompt(purged));
+    QCoro::waitFor(api->updateCollection(keptCollection, QJsonObject{{"name", "Kept, renamed"}}));
+    QCoro::waitFor(api->deleteCollection(trashedCollection));
+    QCoro::waitFor(api->deleteCollection(purgedCollection));
+    QCoro::waitFor(api->permanentlyDeleteCollection(purgedCollection));
+    fake.addStitch(account.userId, QStringLiteral("A stitch"), {kept});
+
+    QList<SyncDelta::Item> served;
+    api->editPage = [&](SyncDelta& page) {
+        auto item = [](const QString& kind, qint64 id, bool deleted) {
+            SyncDelta::Item i;
+            i.kind = kind;
+            i.id = id;
+            i.deleted = deleted;
+            return i;
+        };
+        page.items.append(item(QStringLiteral("template"), 4242, false));
+        page.items.append(item(QStringLiteral("Prompt"), otherCase, false));
+        page.items.append(item(QStringLiteral("COLLECTION"), keptCollection, false));
+        page.items.append(item(QStringLiteral("prompt"), deletedNoStamp, true));
+        served = page.items;
+    };
+    fake.clearRequests();
+    pull();
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+
+    auto servedItem = [&](const QString& kind, qint64 id) {
+        for (const SyncDelta::Item& i : served)
+            if (i.kind == kind && i.id == id)
+                return i;
+        ADD_FAILURE() << "no item " << kind.toStdString() << " " << id;
+        return SyncDelta::Item{};
+    };
+    EXPECT_EQ(cachedPrompt(kept)->title(), QStringLiteral("Kept, renamed"));
+    ASSERT_TRUE(cachedPrompt(trashed));
+    EXPECT_EQ(cachedPrompt(trashed)->deletedAt(),
+              servedItem(QStringLiteral("prompt"), trashed).contentUpdatedAt);
+    EXPECT_FALSE(cachedPrompt(purged));
+    EXPECT_EQ(cachedCollection(keptCollection)->name(), QStringLiteral("Kept, renamed"));
+    ASSERT_TRUE(cachedCollection(trashedCollection));
+    EXPECT_EQ(cachedCollection(trashedCollection)->deletedAt(),
+              servedItem(QStringLiteral("collection"), trashedCollection).contentUpdatedAt);
+    EXPECT_FALSE(cachedCollection(purgedCollection));
+
+    // Without a content stamp the deletion time is now, in whole seconds, UTC.
+    const std::optional<QString> now = cachedPrompt(deletedNoStamp)->deletedAt();
+    ASSERT_TRUE(now.has_value());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
+                    .match(*now)
+                    .hasMatch())
+        << now->toStdString();
+    EXPECT_LE(std::abs(QDateTime::fromString(*now, Qt::ISODate).secsTo(QDateTime::currentDateTimeUtc())), 5);
+
+    // Only the live prompt and the live collection were fetched; stitch, template and wrongly
+    // cased kinds cost nothing.
+    QStringList fetches;
+    for (const QString& line : requestLines())
+        if (!line.startsWith(QStringLiteral("GET /api/sync/changes")))
+            fetches.append(line);
+    EXPECT_EQ(fetches, (QStringList{QStringLiteral("GET /api/prompts/%1").arg(kept),
+                                    QStringLiteral("GET /api/collections")}));
+    EXPECT_EQ(cachedPrompt(otherCase)->title(), QStringLiteral("Other case"));
+}
+
+// A record the feed names but the service no longer has must not stop every later pull.
+TEST_F(ChangePullTest, SoftDeletesRecordsThatAreGoneOnTheService) {
+    const qint64 gone = addPrompt(QStringLiteral("Gone"));
+    const qint64 goneCollection = addCollection(QStringLiteral("Gone"));
+    pull();
+    QCoro::waitFor(api->deletePrompt(gone));
+    QCoro::waitFor(api->permanentlyDeletePrompt(gone));
+    QCoro::waitFor(api->deleteCollection(goneCollection));
+    QCoro::waitFor(api->permanentlyDeleteCollection(goneCollection));
+    const qint64 after = addPrompt(QStringLiteral("After"));
+
+    const QString stamp = QStringLiteral("2026-01-02T03:04:05.000Z");
+    api->editPage = [&](SyncDelta& page) {
+        // The feed still reports both as live records.
+        for (SyncDelta::Item& item : page.items) {
+            if (item.id == gone || item.id == goneCollection) {
+                item.deleted = false;
+                item.purged = false;
+                item.contentUpdatedAt = stamp;
+            }
+        }
+    };
+    pull();
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    EXPECT_TRUE(sync->lastPullAt().isValid());
+    ASSERT_TRUE(cachedPrompt(gone));
+    EXPECT_EQ(cachedPrompt(gone)->deletedAt(), stamp);
+    ASSERT_TRUE(cachedCollection(goneCollection));
+    EXPECT_EQ(cachedCollection(goneCollection)->deletedAt(), stamp);
+    EXPECT_TRUE(cachedPrompt(after));
+}
+
+TEST_F(ChangePullTest, OtherFetchErrorsStopThePullAtTheirItem) {
+    const qint64 first = addPrompt(QStringLiteral("First"));
+    const qint64 failing = addPrompt(QStringLiteral("Failing"));
+    const qint64 third = addPrompt(QStringLiteral("Third"));
+    pull();
+    const std::optional<QString> since = store->metadata(sinceKey);
+
+    QCoro::waitFor(api->updatePrompt(first, QJsonObject{{"title", "First v2"}}, std::nullopt));
+    QCoro::waitFor(api->updatePrompt(failing, QJsonObject{{"title", "Failing v2"}}, std::nullopt));
+    QCoro::waitFor(api->updatePrompt(third, QJsonObject{{"title", "Third v2"}}, std::nullopt));
+    api->failPromptIds.insert(failing);
+    pull();
+    EXPECT_EQ(sync->lastError(), QStringLiteral("Request failed (500)"));
+    EXPECT_EQ(cachedPrompt(first)->title(), QStringLiteral("First v2"));
+    EXPECT_EQ(cachedPrompt(failing)->title(), QStringLiteral("Failing"));
+    EXPECT_EQ(cachedPrompt(third)->title(), QStringLiteral("Third"));
+    EXPECT_EQ(store->metadata(sinceKey), since);
+
+    api->failPromptIds.clear();
+    pull();
+    EXPECT_TRUE(sync->lastError().isNull());
+    EXPECT_EQ(cachedPrompt(third)->title(), QStringLiteral("Third v2"));
+}
+
+TEST_F(ChangePullTest, PullWhilePullingReturnsAtOnce) {
+    addPrompts(5);
+    QSignalSpy pulling(sync.get(), &SyncCoordinator::isPullingChanged);
+    QCoro::Task<> first = sync->pullDeltas();
+    EXPECT_TRUE(sync->isPulling());
+    QCoro::Task<> second = sync->pullDeltas();
+    EXPECT_TRUE(second.isReady());
+    QCoro::waitFor(first);
+    EXPECT_EQ(pulling.count(), 2);
+    EXPECT_EQ(api->feedRequests, 1);
+    EXPECT_EQ(store->allPrompts().size(), 5);
+}
+
+TEST_F(ChangePullTest, NewPullClearsTheLastError) {
+    fake.failNext(1, 500);
+    pull();
+    EXPECT_FALSE(sync->lastError().isNull());
+    QSignalSpy errors(sync.get(), &SyncCoordinator::lastErrorChanged);
+    QCoro::Task<> running = sync->pullDeltas();
+    EXPECT_TRUE(sync->lastError().isNull());
+    QCoro::waitFor(running);
+    EXPECT_EQ(errors.count(), 1);
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,213 @@
+#include "tests/sync/SyncTestFixture.h"
+
+#include "core/api/DecodingError.h"
+
+#include <QJsonDocument>
+
+#include <qcoro/qcorotask.h>
+
+namespace cadrel::test {
+namespace {
+
+using namespace cadrel::core;
+using Key = SyncCoordinator::ConflictKey;
+
+class OutboxFaultsTest : public SyncTest {
+protected:
+    bool opGone(const WriteOpPtr& queued) const { return !op(queued->id()); }
+    int requestsTo(const QString& prefix) const {
+        int count = 0;
+        for (const QString& line : requestLines())
+            count += line.startsWith(prefix) ? 1 : 0;
+        return count;
+    }
+};
+
+// An expired session is not a refusal of the write: the edits wait and go out after sign-in.
+TEST_F(OutboxFaultsTest, ExpiredSessionLeavesEditsPendingUntilSignIn) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    const auto first = enqueue(WriteOpKind::promptUpdate, p, {{"title", "One"}});
+    const auto second = enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", "Two"}, {"prompt", "x"}});
+    fake.revokeToken(account.token);
+    fake.clearRequests();
+    drain();
+    EXPECT_EQ(fake.requestCount(), 1); // the 401 ended the drain
+    EXPECT_FALSE(api->currentToken().has_value());
+    EXPECT_EQ(first->status(), WriteOpStatus::pending);
+    EXPECT_EQ(first->attempts(), 1);
+    EXPECT_EQ(first->lastError(), QStringLiteral("Invalid or expired token")); // the answer's own text
+    EXPECT_EQ(second->attempts(), 0);
+
+    // Signed out: nothing leaves the client, nothing is given up.
+    drain();
+    EXPECT_EQ(fake.requestCount(), 1);
+    EXPECT_EQ(first->status(), WriteOpStatus::pending);
+    EXPECT_EQ(first->attempts(), 2);
+    EXPECT_EQ(first->lastError(), QStringLiteral("Session expired"));
+
+    api->setToken(fake.issueToken(account.userId));
+    drain();
+    EXPECT_TRUE(opGone(first));
+    EXPECT_TRUE(opGone(second));
+    EXPECT_EQ(servicePrompt(p).value("title").toString(), QStringLiteral("One"));
+    EXPECT_EQ(fake.prompts(account.userId).size(), 2);
+}
+
+// After a 2xx to a create, sending it again would make a second record.
+TEST_F(OutboxFaultsTest, CreateAnsweredButUnreadableIsNotSentAgain) {
+    struct Case {
+        WriteOpKind kind;
+        QJsonObject payload;
+        QString path;
+    };
+    for (const Case& c :
+         {Case{WriteOpKind::promptCreate, {{"title", "New"}, {"prompt", "x"}}, "POST /api/prompts"},
+          Case{WriteOpKind::collectionCreate, {{"name", "New"}}, "POST /api/collections"}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto create = enqueue(c.kind, std::nullopt, c.payload);
+        const auto next = enqueue(WriteOpKind::collectionReorder, std::nullopt);
+        fake.clearRequests();
+        fake.failNext(1, 201, "{\"id\": \"not a number\"");
+        drain();
+        EXPECT_EQ(create->status(), WriteOpStatus::failed);
+        EXPECT_EQ(create->attempts(), 1);
+        EXPECT_TRUE(create->lastError().has_value() && !create->lastError()->isEmpty());
+        EXPECT_TRUE(opGone(next));
+        drain();
+        EXPECT_EQ(requestsTo(c.path), 1);
+    }
+}
+
+TEST_F(OutboxFaultsTest, CreateWhoseRecordWasMadeEndsFailedWhenTheAnswerIsLost) {
+    const auto create =
+        enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", "Once"}, {"prompt", "x"}});
+    // The service made the record; its answer then could not be decoded here.
+    api->afterRequest = [&](const QString& operation) {
+        if (operation == QStringLiteral("createPrompt"))
+            throw DecodingError(QStringLiteral("lost answer"));
+    };
+    drain();
+    api->afterRequest = nullptr;
+    EXPECT_EQ(create->status(), WriteOpStatus::failed);
+    drain();
+    EXPECT_EQ(fake.prompts(account.userId).size(), 1);
+    // The record arrives with the next pull.
+    pull();
+    ASSERT_EQ(store->allPrompts().size(), 1);
+    EXPECT_EQ(store->allPrompts().first()->title(), QStringLiteral("Once"));
+}
+
+// A toggle sent twice flips the flag back.
+TEST_F(OutboxFaultsTest, ToggleIsDoneOnceTheServiceAnswered) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    struct Case {
+        WriteOpKind kind;
+        QString operation;
+        QString flag;
+    };
+    for (const Case& c : {Case{WriteOpKind::promptTogglePin, "togglePin", "pinned"},
+                          Case{WriteOpKind::promptToggleArchive, "toggleArchive", "archived"}}) {
+        SCOPED_TRACE(c.flag.toStdString());
+        const auto toggle = enqueue(c.kind, p);
+        // The follow-up fetch fails.
+        api->afterRequest = [&](const QString& operation) {
+            if (operation == c.operation)
+                fake.failNext(1, 503);
+        };
+        drain();
+        api->afterRequest = nullptr;
+        EXPECT_TRUE(opGone(toggle));
+        drain();
+        EXPECT_TRUE(servicePrompt(p).value(c.flag).toBool());
+
+        // Answered 2xx with a body that is not the expected map: the flag flipped all the same.
+        const auto back = enqueue(c.kind, p);
+        fake.failNext(1, 200, "[true]");
+        drain();
+        EXPECT_TRUE(opGone(back));
+    }
+}
+
+TEST_F(OutboxFaultsTest, SharePasswordLeavesTheOutboxWithThePendingState) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    const qint64 c = addCollection(QStringLiteral("Collection"));
+    struct Case {
+        WriteOpKind kind;
+        qint64 target;
+        int status;
+        WriteOpStatus expected;
+        bool keepsPassword;
+    };
+    const QList<Case> cases{
+        {WriteOpKind::promptShare, p, 400, WriteOpStatus::failed, false},
+        {WriteOpKind::collectionShare, c, 409, WriteOpStatus::conflict, false},
+        {WriteOpKind::collectionShare, c, 503, WriteOpStatus::pending, true},
+    };
+    for (const Case& k : cases) {
+        const auto share = enqueue(k.kind, k.target, {{"password", "secret"}, {"expiresInDays", 3}});
+        fake.failNext(1, k.status);
+        drain();
+        EXPECT_EQ(share->status(), k.expected);
+        EXPECT_EQ(share->payload().contains("password"), k.keepsPassword);
+        EXPECT_EQ(share->payloadJSON().contains("secret"), k.keepsPassword);
+        EXPECT_EQ(share->payload().value("expiresInDays").toInt(), 3);
+        store->deleteOp(share);
+    }
+    // What reached the disk, too.
+    const auto failed = enqueue(WriteOpKind::promptShare, p, {{"password", "secret"}});
+    fake.failNext(1, 400);
+    drain();
+    restart();
+    EXPECT_FALSE(op(failed->id())->payloadJSON().contains("secret"));
+}
+
+// Edits queued offline one after another carry the same stamp; the second must not conflict
+// with the user's own first edit.
+TEST_F(OutboxFaultsTest, StackedOfflineUpdatesOfOnePromptAllGoThrough) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    const qint64 other = addPrompt(QStringLiteral("Other"));
+    pull();
+    const QString stamp = *cachedPrompt(p)->contentUpdatedAt();
+    const QString otherStamp = *cachedPrompt(other)->contentUpdatedAt();
+    const auto one = enqueue(WriteOpKind::promptUpdate, p, {{"title", "One"}}, stamp);
+    const auto two = enqueue(WriteOpKind::promptUpdate, p, {{"prompt", "Two"}}, stamp);
+    const auto favorite = enqueue(WriteOpKind::promptToggleFavorite, p, {{"favorite", true}}, stamp);
+    const auto three = enqueue(WriteOpKind::promptUpdate, p, {{"title", "Three"}}, stamp);
+    const auto untouched = enqueue(WriteOpKind::promptUpdate, other, {{"title", "Other edit"}}, otherStamp);
+    // The first goes through, the second waits; the rest follow after a restart.
+    api->afterRequest = [&](const QString&) {
+        api->afterRequest = nullptr;
+        fake.failNext(1, 503);
+    };
+    drain();
+    restart();
+    drain();
+    drain();
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    const QJsonObject service = servicePrompt(p);
+    EXPECT_EQ(service.value("title").toString(), QStringLiteral("Three"));
+    EXPECT_EQ(service.value("prompt").toString(), QStringLiteral("Two"));
+    EXPECT_TRUE(service.value("favorite").toBool());
+    EXPECT_EQ(servicePrompt(other).value("title").toString(), QStringLiteral("Other edit"));
+}
+
+TEST_F(OutboxFaultsTest, UpdateOnAStaleStampStillConflicts) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    const QString stamp = *cachedPrompt(p)->contentUpdatedAt();
+    // Someone else edits the prompt on another device.
+    QCoro::waitFor(api->updatePrompt(p, QJsonObject{{"title", "Elsewhere"}}, std::nullopt));
+    const auto mine = enqueue(WriteOpKind::promptUpdate, p, {{"title", "Mine"}}, stamp);
+    const auto again = enqueue(WriteOpKind::promptUpdate, p, {{"title", "Mine again"}}, stamp);
+    drain();
+    EXPECT_EQ(mine->status(), WriteOpStatus::conflict);
+    EXPECT_EQ(again->status(), WriteOpStatus::conflict);
+    EXPECT_TRUE(sync->conflict(Key{SyncKind::prompt, p}).has_value());
+    EXPECT_EQ(servicePrompt(p).value("title").toString(), QStringLiteral("Elsewhere"));
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,77 @@
+#include "core/api/APIError.h"
+#include "core/api/DecodingError.h"
+#include "core/api/TransportError.h"
+#include "core/store/StoreError.h"
+#include "core/sync/SyncCoordinator.h"
+
+#include <gtest/gtest.h>
+
+namespace cadrel::core {
+namespace {
+
+using Kind = OpOutcome::Kind;
+
+struct ClassifyCase {
+    const char* name;
+    std::exception_ptr error;
+    Kind kind;
+    QString message;
+};
+
+class SyncClassifyTest : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(SyncClassifyTest, MapsErrorToOutcome) {
+    const ClassifyCase& c = GetParam();
+    const OpOutcome outcome = SyncCoordinator::classify(c.error);
+    EXPECT_EQ(outcome.kind, c.kind) << c.name;
+    EXPECT_EQ(outcome.message, c.message) << c.name;
+}
+
+template <typename E> std::exception_ptr error(const E& e) {
+    return std::make_exception_ptr(e);
+}
+
+ClassifyCase serverCase(const char* name, int status, Kind kind) {
+    return {name, error(APIError::serverError(QStringLiteral("boom"), status)), kind, QStringLiteral("boom")};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SyncClassifyTest,
+    ::testing::Values(
+        ClassifyCase{"conflict", error(APIError::conflict(QStringLiteral("stale"))), Kind::conflict,
+                     QStringLiteral("stale")},
+        ClassifyCase{"networkError", error(APIError::networkError(QStringLiteral("Invalid response"))),
+                     Kind::retryLater, QStringLiteral("Invalid response")},
+        serverCase("status 0", 0, Kind::retryLater), serverCase("status 500", 500, Kind::retryLater),
+        serverCase("status 503", 503, Kind::retryLater), serverCase("status 599", 599, Kind::retryLater),
+        serverCase("status 400", 400, Kind::failed), serverCase("status 404", 404, Kind::failed),
+        serverCase("status 499", 499, Kind::failed), serverCase("status 600", 600, Kind::failed),
+        // The session ended: the write itself was not refused, it waits for the next sign-in.
+        serverCase("status 401", 401, Kind::retryLater),
+        ClassifyCase{"unauthorized", error(APIError::unauthorized()), Kind::retryLater,
+                     QStringLiteral("Session expired")},
+        ClassifyCase{"invalidURL", error(APIError::invalidURL()), Kind::retryLater,
+                     QStringLiteral("Invalid URL")},
+        ClassifyCase{"transport",
+                     error(TransportError(QNetworkReply::ConnectionRefusedError,
+                                          QStringLiteral("Connection refused"))),
+                     Kind::retryLater, QStringLiteral("Connection refused")},
+        ClassifyCase{"store", error(StoreError(QStringLiteral("disk I/O error"))), Kind::retryLater,
+                     QStringLiteral("disk I/O error")}),
+    [](const ::testing::TestParamInfo<ClassifyCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(SyncClassify, DecodingErrorIsRetriedWithItsText) {
+    const DecodingError decoding(QStringLiteral("missing key"));
+    const OpOutcome outcome = SyncCoordinator::classify(error(decoding));
+    EXPECT_EQ(outcome.kind, Kind::retryLater);
+    EXPECT_EQ(outcome.message, QString::fromUtf8(decoding.what()));
+}
+
+} // namespace
+} // namespace cadrel::core

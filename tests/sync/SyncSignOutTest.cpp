@@ -1,0 +1,140 @@
+#include "tests/sync/SyncTestFixture.h"
+
+#include "core/sync/KVMetadataKey.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace cadrel::test {
+namespace {
+
+using namespace cadrel::core;
+
+const QString sinceKey = QString::fromLatin1(KVMetadataKey::lastSyncSince);
+const QString cursorKey = QString::fromLatin1(KVMetadataKey::inFlightCursor);
+
+class SyncSignOutTest : public SyncTest {
+protected:
+    bool storeIsEmpty() const {
+        return store->allPrompts(true).isEmpty() && store->allCollections(true).isEmpty() &&
+               store->allWriteOps().isEmpty() && !store->metadata(sinceKey) && !store->metadata(cursorKey);
+    }
+};
+
+TEST_F(SyncSignOutTest, PullInterruptedBySignOutWritesNothingMore) {
+    for (int i = 0; i < 250; ++i)
+        addPrompt(QStringLiteral("Prompt %1").arg(i));
+    // Signed out between the first and the second page: the second page arrives into a cleared store.
+    api->beforeFeedRequest = [&](int n) {
+        if (n == 2) {
+            EXPECT_TRUE(sync->resetForSignOut());
+        }
+    };
+    pull();
+    EXPECT_TRUE(storeIsEmpty());
+    EXPECT_FALSE(sync->isPulling());
+    EXPECT_TRUE(sync->lastError().isNull());
+    EXPECT_FALSE(sync->lastPullAt().isValid());
+}
+
+TEST_F(SyncSignOutTest, PullSignedOutBeforeItsFirstAnswerWritesNothing) {
+    addPrompt(QStringLiteral("Prompt"));
+    QCoro::Task<> running = sync->pullDeltas();
+    ASSERT_TRUE(sync->resetForSignOut());
+    EXPECT_FALSE(sync->isPulling());
+    QCoro::waitFor(running);
+    EXPECT_TRUE(storeIsEmpty());
+    EXPECT_FALSE(sync->lastPullAt().isValid());
+}
+
+TEST_F(SyncSignOutTest, DrainInterruptedBySignOutWritesNothingMore) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited"}});
+    enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited again"}});
+    api->afterRequest = [&](const QString& operation) {
+        if (operation == QStringLiteral("updatePrompt")) {
+            EXPECT_TRUE(sync->resetForSignOut());
+        }
+    };
+    drain();
+    // The answer of the first update is not cached and the second update is never sent.
+    EXPECT_TRUE(storeIsEmpty());
+    EXPECT_FALSE(sync->isDraining());
+    EXPECT_EQ(servicePrompt(p).value("title").toString(), QStringLiteral("Edited"));
+}
+
+TEST_F(SyncSignOutTest, NewRunsStartRightAfterSignOut) {
+    addPrompt(QStringLiteral("Prompt"));
+    QCoro::Task<> abandoned = sync->pullDeltas();
+    ASSERT_TRUE(sync->resetForSignOut());
+    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    QCoro::Task<> fresh = sync->pullDeltas();
+    EXPECT_FALSE(fresh.isReady());
+    QCoro::waitFor(abandoned);
+    EXPECT_TRUE(sync->isPulling());
+    QCoro::waitFor(fresh);
+    EXPECT_FALSE(sync->isPulling());
+    EXPECT_EQ(store->allPrompts().size(), 1);
+    EXPECT_TRUE(sync->lastPullAt().isValid());
+}
+
+TEST_F(SyncSignOutTest, SameUserKeepsTheStoreAcrossRestarts) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    pull();
+    enqueue(WriteOpKind::promptUpdate, p, {{"title", "Offline edit"}});
+    restart();
+    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    EXPECT_EQ(store->allPrompts().size(), 1);
+    EXPECT_EQ(store->pendingWriteOps().size(), 1);
+    EXPECT_TRUE(store->metadata(sinceKey).has_value());
+}
+
+TEST_F(SyncSignOutTest, AnotherUserGetsAnEmptiedStoreBeforeTheFirstPull) {
+    const qint64 mine = addPrompt(QStringLiteral("Mine"));
+    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    pull();
+    enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", "Not sent yet"}, {"prompt", "x"}});
+    enqueue(WriteOpKind::promptUpdate, mine, {{"title", "Not sent either"}});
+
+    // The session expired and somebody else signs in on this machine.
+    const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
+    const qint64 theirs = fake.addPrompt(other.userId, QJsonObject{{"title", "Theirs"}, {"prompt", "y"}});
+    api->setToken(other.token);
+    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    EXPECT_TRUE(storeIsEmpty());
+
+    pull();
+    drain();
+    ASSERT_EQ(store->allPrompts().size(), 1);
+    EXPECT_EQ(store->allPrompts().first()->id(), theirs);
+    // Nothing of the first user's outbox reached the other account.
+    EXPECT_EQ(fake.prompts(other.userId).size(), 1);
+    EXPECT_EQ(servicePrompt(mine).value("title").toString(), QStringLiteral("Mine"));
+}
+
+TEST_F(SyncSignOutTest, StoreOfNoKnownUserIsEmptiedOnSignIn) {
+    addPrompt(QStringLiteral("Prompt"));
+    pull();
+    ASSERT_EQ(store->allPrompts().size(), 1);
+    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    EXPECT_TRUE(storeIsEmpty());
+    pull();
+    EXPECT_EQ(store->allPrompts().size(), 1);
+}
+
+TEST_F(SyncSignOutTest, DrainRunningAtAccountChangeIsAbandoned) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited"}});
+    enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited again"}});
+    const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
+    QCoro::Task<> running = sync->drainQueue();
+    api->setToken(other.token);
+    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    QCoro::waitFor(running);
+    EXPECT_TRUE(storeIsEmpty());
+    EXPECT_FALSE(sync->isDraining());
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,169 @@
+#include "tests/sync/SyncTestFixture.h"
+
+#include "core/api/APIClientConfig.h"
+#include "core/api/APIError.h"
+#include "core/api/TokenStore.h"
+#include "core/models/Prompt.h"
+#include "core/models/SyncDelta.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+namespace cadrel::test {
+
+using namespace cadrel::core;
+
+namespace {
+
+class MemoryTokenStore : public TokenStore {
+public:
+    explicit MemoryTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
+    std::optional<QString> loadToken() override { return m_token; }
+    void saveToken(const QString& token) override { m_token = token; }
+    void deleteToken() override { m_token.reset(); }
+
+private:
+    std::optional<QString> m_token;
+};
+
+} // namespace
+
+QCoro::Task<SyncDelta> HookedClient::getSyncChanges(std::optional<QString> since,
+                                                    std::optional<QString> cursor,
+                                                    std::optional<qint64> limit) {
+    ++feedRequests;
+    if (beforeFeedRequest)
+        beforeFeedRequest(feedRequests);
+    SyncDelta page = co_await APIClient::getSyncChanges(since, cursor, limit);
+    if (editPage)
+        editPage(page);
+    co_return page;
+}
+
+QCoro::Task<Prompt> HookedClient::getPrompt(qint64 id) {
+    if (failPromptIds.contains(id))
+        throw APIError::serverError(QStringLiteral("Request failed (500)"), 500);
+    co_return co_await APIClient::getPrompt(id);
+}
+
+QCoro::Task<Prompt> HookedClient::createPrompt(QJsonObject payload) {
+    auto answer = co_await APIClient::createPrompt(std::move(payload));
+    after(QStringLiteral("createPrompt"));
+    co_return answer;
+}
+
+QCoro::Task<QMap<QString, bool>> HookedClient::togglePin(qint64 id) {
+    auto answer = co_await APIClient::togglePin(id);
+    after(QStringLiteral("togglePin"));
+    co_return answer;
+}
+
+QCoro::Task<QMap<QString, bool>> HookedClient::toggleArchive(qint64 id) {
+    auto answer = co_await APIClient::toggleArchive(id);
+    after(QStringLiteral("toggleArchive"));
+    co_return answer;
+}
+
+QCoro::Task<Prompt> HookedClient::updatePrompt(qint64 id, QJsonObject data, std::optional<QString> stamp) {
+    auto answer = co_await APIClient::updatePrompt(id, std::move(data), std::move(stamp));
+    after(QStringLiteral("updatePrompt"));
+    co_return answer;
+}
+
+QCoro::Task<> HookedClient::restorePrompt(qint64 id) {
+    co_await APIClient::restorePrompt(id);
+    after(QStringLiteral("restorePrompt"));
+}
+
+QCoro::Task<QJsonObject> HookedClient::sharePrompt(qint64 id, std::optional<QString> password,
+                                                   bool clearPassword, std::optional<qint64> expiresInDays) {
+    auto answer = co_await APIClient::sharePrompt(id, std::move(password), clearPassword, expiresInDays);
+    after(QStringLiteral("sharePrompt"));
+    co_return answer;
+}
+
+void SyncTest::SetUp() {
+    ASSERT_TRUE(m_dir.isValid());
+    account = fake.addSignedInUser();
+    open();
+}
+
+void SyncTest::TearDown() {
+    sync.reset();
+    api.reset();
+    store.reset();
+}
+
+void SyncTest::open() {
+    store = std::make_unique<LibraryStore>(LibraryStoreConfig::onDisk(storePath()));
+    APIClientConfig config{fake.baseUrl(), QStringLiteral("macos"), QStringLiteral("CadrelTest/1.0"),
+                           QStringLiteral("1.0")};
+    api = std::make_unique<HookedClient>(config, nullptr, std::make_unique<MemoryTokenStore>(account.token));
+    sync = std::make_unique<SyncCoordinator>(api.get(), store.get());
+}
+
+void SyncTest::restart() {
+    sync.reset();
+    api.reset();
+    store.reset();
+    open();
+}
+
+void SyncTest::pull() {
+    QCoro::waitFor(sync->pullDeltas());
+}
+
+void SyncTest::drain() {
+    QCoro::waitFor(sync->drainQueue());
+}
+
+WriteOpPtr SyncTest::enqueue(WriteOpKind kind, std::optional<qint64> target, const QJsonObject& payload,
+                             std::optional<QString> stamp) {
+    return store->enqueue(
+        std::make_shared<WriteOp>(QUuid::createUuid(), kind, target, payload, std::move(stamp)));
+}
+
+QList<WriteOpPtr> SyncTest::allOps() const {
+    return store->allWriteOps();
+}
+
+WriteOpPtr SyncTest::op(const QUuid& id) const {
+    for (const WriteOpPtr& candidate : store->allWriteOps())
+        if (candidate->id() == id)
+            return candidate;
+    return nullptr;
+}
+
+qint64 SyncTest::addPrompt(const QString& title, QJsonObject fields) {
+    fields.insert(QStringLiteral("title"), title);
+    if (!fields.contains(QStringLiteral("prompt")))
+        fields.insert(QStringLiteral("prompt"), QStringLiteral("Text of ") + title);
+    return fake.addPrompt(account.userId, fields);
+}
+
+qint64 SyncTest::addCollection(const QString& name, QJsonObject fields) {
+    fields.insert(QStringLiteral("name"), name);
+    return fake.addCollection(account.userId, fields);
+}
+
+QJsonObject SyncTest::servicePrompt(qint64 id) const {
+    return fake.prompt(account.userId, id).value_or(QJsonObject());
+}
+
+QJsonObject SyncTest::serviceCollection(qint64 id) const {
+    for (const QJsonValue& value : fake.collections(account.userId, true))
+        if (value.toObject().value(QStringLiteral("id")).toInteger() == id)
+            return value.toObject();
+    return {};
+}
+
+QStringList SyncTest::requestLines() const {
+    QStringList lines;
+    for (const FakeRequest& request : fake.requests())
+        lines.append(QString::fromUtf8(request.method) + QLatin1Char(' ') + request.target());
+    return lines;
+}
+
+} // namespace cadrel::test
