@@ -7,7 +7,8 @@ class QNetworkAccessManager;
 
 namespace cadrel::core {
 class APIClient;
-}
+class SyncCoordinator;
+} // namespace cadrel::core
 
 namespace cadrel::app {
 
@@ -17,6 +18,9 @@ struct OnboardingServices {
     core::APIClient* api = nullptr;
     std::function<QCoro::Task<>()> pullDeltas;
     QNetworkAccessManager* network = nullptr;
+
+    // The sync engine's client and pull; both live as long as the process.
+    static OnboardingServices from(core::SyncCoordinator* sync, QNetworkAccessManager* network);
 };
 
 } // namespace cadrel::app

@@ -1,5 +1,7 @@
 #include "app/auth/OnboardingModel.h"
 #include "app/auth/OnboardingRequest.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
 #include "tests/api/QtPrinters.h"
 #include "tests/auth/AuthFixture.h"
 
@@ -7,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using cadrel::app::OnboardingModel;
 using cadrel::app::OnboardingRequest;
@@ -225,4 +228,21 @@ TEST_F(OnboardingModelTest, ClosingTheSheetDuringTheReportStillPulls) {
     awaitTask(std::move(attempt));
     EXPECT_EQ(reports().size(), 1);
     EXPECT_EQ(pulls, 1);
+}
+
+TEST_F(OnboardingModelTest, StarterPromptsArriveInTheStoreThroughTheSyncEngine) {
+    QTemporaryDir dir;
+    cadrel::core::LibraryStore store(cadrel::core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+    cadrel::core::SyncCoordinator sync(client->client.get(), &store);
+    OnboardingModel model(OnboardingServices::from(&sync, &client->network));
+    awaitTask(model.advance());
+    model.toggleUseCase("coding");
+    model.toggleUseCase("research");
+    awaitTask(model.advance());
+    ASSERT_FALSE(model.error());
+    QStringList titles;
+    for (const auto& prompt : store.allPrompts())
+        titles.append(prompt->title());
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"Explain this code", "Summarise a paper"}));
 }
