@@ -34,7 +34,7 @@ CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWi
     m_search->setPlaceholderText(QString::fromUtf8("Type a command or prompt name\u2026"));
     m_search->setFrame(false);
     QFont searchFont = m_search->font();
-    searchFont.setPointSizeF(16);
+    searchFont.setPixelSize(16);
     m_search->setFont(searchFont);
     searchRow->addWidget(m_search);
     layout->addLayout(searchRow);

@@ -17,7 +17,7 @@ constexpr int menuArrowWidth = 16;
 
 QFont labelFont(const QFont& base, qreal points, QFont::Weight weight) {
     QFont font = base;
-    font.setPointSizeF(points);
+    font.setPixelSize(qRound(points)); // the design measures in device-independent pixels
     font.setWeight(weight);
     return font;
 }

@@ -17,7 +17,7 @@ ToolbarScopeTitle::ToolbarScopeTitle(const QString& icon, const QString& title, 
 
 QFont ToolbarScopeTitle::titleFont() const {
     QFont font = this->font();
-    font.setPointSizeF(13);
+    font.setPixelSize(13);
     font.setWeight(QFont::DemiBold);
     return font;
 }

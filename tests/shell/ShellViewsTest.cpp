@@ -7,6 +7,8 @@
 #include "app/shell/ToolbarScopeTitle.h"
 #include "core/store/LibraryStore.h"
 
+#include "tests/shell/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QTest>
 
 using namespace cadrel::app;
+using cadrel::test::waitUntil;
 using namespace std::chrono_literals;
 using cadrel::core::CachedPrompt;
 using cadrel::core::LibraryStore;
@@ -106,7 +109,7 @@ TEST(CommandPaletteView, KeysDriveTheModelAndRowsFollowTheStore) {
     QTest::keyClick(palette->searchField(), Qt::Key_Return);
     EXPECT_EQ(copied, QList<qint64>{3});
     EXPECT_EQ(synced, 0);
-    QTRY_VERIFY(guard.isNull()); // closed and deleted
+    ASSERT_TRUE(waitUntil([&] { return guard.isNull(); })); // closed and deleted
 }
 
 TEST(ToastOverlayView, ShowsTheTextThenLeaves) {
@@ -120,7 +123,7 @@ TEST(ToastOverlayView, ShowsTheTextThenLeaves) {
     toast.show("Imported 2 prompts");
     EXPECT_TRUE(overlay.isVisible());
     EXPECT_EQ(overlay.text(), "Imported 2 prompts");
-    QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), 5000);
+    ASSERT_TRUE(waitUntil([&] { return !overlay.isVisible(); }));
     EXPECT_FALSE(overlay.isShowing());
 }
 

@@ -1,0 +1,240 @@
+#include "app/shell/CadrelMacApp.h"
+
+#include "app/platform/InstanceRequest.h"
+#include "app/settings/AppearanceModeBinding.h"
+#include "app/shell/AppCommands.h"
+#include "app/shell/DeepLinkHandler.h"
+#include "app/shell/FocusedValues.h"
+#include "app/shell/KeyboardShortcuts.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/MenuBarRootModel.h"
+#include "app/shell/MenuBarRootView.h"
+#include "app/shell/PromptDetailPlaceholder.h"
+#include "app/shell/QuickPanelController.h"
+#include "app/shell/ServicesProvider.h"
+#include "app/shell/ShellNotifications.h"
+#include "app/shell/UpdateController.h"
+#include "app/shell/WindowCoordinator.h"
+#include "core/api/AuthService.h"
+#include "core/api/NotificationCenter.h"
+#include "core/api/ServiceEndpoints.h"
+#include "theme/MacDesignTokens.h"
+#include "theme/PortalColorSchemeSource.h"
+#include "theme/ThemeController.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace cadrel::app {
+
+namespace {
+
+// The program's icon: from the icon theme when installed, else drawn.
+QIcon applicationIcon() {
+    QIcon themed = QIcon::fromTheme("cadrel");
+    if (!themed.isNull())
+        return themed;
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
+    painter.fillPath(shape, theme::MacDesignTokens::indigo());
+    QFont font = painter.font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, "C");
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
+    : QObject(parent), m_services(new RootServices(std::move(options), this)),
+      m_focused(new FocusedValues(true, this)), m_commands(nullptr),
+      m_theme(new theme::ThemeController(new theme::PortalColorSchemeSource, this)) {
+    QPointer<QuickPanelController> panel(m_services->quickPanel());
+    AppCommands::Dependencies deps;
+    deps.focused = m_focused;
+    deps.updates = m_services->updates();
+    deps.windowCoordinator = m_services->windowCoordinator();
+    deps.toggleQuickPanel = [panel] {
+        if (panel)
+            panel->toggle();
+    };
+    deps.showKeyboardShortcuts = [] {
+        core::NotificationCenter::instance().post(ShellNotifications::showKeyboardShortcuts);
+    };
+    deps.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    deps.showAbout = [this] { showAbout(); };
+    deps.quit = [] { QApplication::quit(); };
+    m_commands = new AppCommands(std::move(deps), this);
+
+    KeyboardShortcuts* shortcuts = m_services->shortcuts();
+    auto followHotKey = [this, shortcuts] {
+        m_commands->setGlobalQuickPanelChord(shortcuts->registeredShortcut(KeyboardShortcuts::quickPanel));
+    };
+    connect(shortcuts, &KeyboardShortcuts::registrationChanged, this, followHotKey);
+    followHotKey();
+
+    bindAppearanceMode(*m_services->appSettings(), *m_theme);
+    installOpenWindowAction();
+    connect(m_services->windowCoordinator(), &WindowCoordinator::activationRequested, this,
+            &CadrelMacApp::activateApplication);
+    connect(m_services->deepLinks(), &DeepLinkHandler::activationRequested, this,
+            &CadrelMacApp::activateApplication);
+    connect(&ServicesProvider::shared(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
+}
+
+CadrelMacApp::~CadrelMacApp() {
+    delete m_menuBarWindow;
+    // Deleting one window can take others with it, so the list is made of guards first.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const QString id = WindowCoordinator::windowIdentifier(window);
+        if (id == WindowCoordinator::mainWindowId || id == WindowCoordinator::promptDetailWindowId)
+            windows.append(window);
+    }
+    qDeleteAll(windows);
+}
+
+void CadrelMacApp::start() {
+    setUpTray();
+    // With the tray icon the application stays reachable after its last window closes.
+    QApplication::setQuitOnLastWindowClosed(m_tray == nullptr);
+    openMainWindow();
+}
+
+MainWindow* CadrelMacApp::openMainWindow() {
+    auto* window = new MainWindow(m_services, m_focused, m_commands);
+    window->setWindowIcon(applicationIcon());
+    connect(window, &MainWindow::appeared, this, &CadrelMacApp::installOpenWindowAction);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void CadrelMacApp::openPromptDetail(qint64 promptId) {
+    auto* window = new PromptDetailPlaceholder(m_services->libraryStore(), promptId);
+    window->setWindowIcon(applicationIcon());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// What a main window's appearance installs; it opens windows of the two window groups.
+void CadrelMacApp::installOpenWindowAction() {
+    QPointer<CadrelMacApp> self(this);
+    m_services->windowCoordinator()->setOpenWindowAction(
+        [self](const QString& identifier, std::optional<qint64> value) {
+            if (!self)
+                return;
+            if (identifier == WindowCoordinator::promptDetailWindowId && value)
+                self->openPromptDetail(*value);
+            else if (identifier == WindowCoordinator::mainWindowId)
+                self->openMainWindow();
+        });
+}
+
+void CadrelMacApp::activateApplication() {
+    if (QApplication::activeWindow())
+        return;
+    if (QWidget* window = WindowCoordinator::visibleMainWindow()) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void CadrelMacApp::setUpTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    MenuBarRootModel::Services services;
+    services.auth = m_services->auth();
+    services.sync = m_services->sync();
+    services.quickPanel = m_services->quickPanel();
+    services.windowCoordinator = m_services->windowCoordinator();
+    services.settings = m_services->appSettings();
+    services.shortcuts = m_services->shortcuts();
+    services.showAbout = [this] { showAbout(); };
+    services.quit = [] { QApplication::quit(); };
+    m_menuBarModel = new MenuBarRootModel(std::move(services), this);
+    m_tray = new QSystemTrayIcon(applicationIcon(), this);
+    m_tray->setToolTip("Cadrel");
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+            toggleMenuBarWindow();
+    });
+    m_tray->show();
+}
+
+void CadrelMacApp::toggleMenuBarWindow() {
+    if (!m_menuBarModel)
+        return;
+    if (m_menuBarWindow && m_menuBarWindow->isVisible()) {
+        m_menuBarWindow->hide();
+        return;
+    }
+    if (!m_menuBarWindow) {
+        m_menuBarWindow = new MenuBarRootView(m_menuBarModel);
+        m_menuBarWindow->setWindowFlags(Qt::Popup);
+    }
+    m_menuBarWindow->adjustSize();
+    QPoint at = QCursor::pos();
+    if (QScreen* screen = QApplication::screenAt(at)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x() - m_menuBarWindow->width() / 2, area.left(),
+                           area.right() - m_menuBarWindow->width()));
+        at.setY(std::clamp(at.y(), area.top(), area.bottom() - m_menuBarWindow->height()));
+    }
+    m_menuBarWindow->move(at);
+    m_menuBarWindow->show();
+}
+
+void CadrelMacApp::handleRequest(const InstanceRequest& request) {
+    for (const QUrl& link : request.links)
+        m_services->deepLinks()->handle(link.toString(QUrl::FullyEncoded));
+    if (request.saveSelection) {
+        // A start that has not yet restored its session answers once it knows who is signed in.
+        core::AuthService* auth = m_services->auth();
+        if (auth->isLoading()) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            const QString text = request.selectedText;
+            *once = connect(auth, &core::AuthService::isLoadingChanged, this, [once, text] {
+                QObject::disconnect(*once);
+                ServicesProvider::shared().saveSelection(text);
+            });
+        } else {
+            ServicesProvider::shared().saveSelection(request.selectedText);
+        }
+    }
+    if (request.isEmpty())
+        m_services->windowCoordinator()->showMainWindow();
+}
+
+void CadrelMacApp::notifyUser(const QString& title, const QString& message) {
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(title, message, QSystemTrayIcon::Warning);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+void CadrelMacApp::showAbout() {
+    QMessageBox::about(WindowCoordinator::visibleMainWindow(), "About Cadrel",
+                       QStringLiteral("Cadrel %1").arg(core::appVersionString()));
+    activateApplication();
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/shell/RootServices.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QSystemTrayIcon;
+
+namespace cadrel::theme {
+class ThemeController;
+}
+
+namespace cadrel::app {
+
+class AppCommands;
+class FocusedValues;
+class MainWindow;
+class MenuBarRootModel;
+class MenuBarRootView;
+struct InstanceRequest;
+
+// The application object: owns the service graph, the menus shared by the main windows, the theme
+// and the tray icon with its window, opens windows for the coordinator and answers requests that
+// other starts of the program hand over (links, saving the selection).
+class CadrelMacApp : public QObject {
+    Q_OBJECT
+public:
+    explicit CadrelMacApp(RootServices::Options options = {}, QObject* parent = nullptr);
+    ~CadrelMacApp() override;
+
+    RootServices* services() const { return m_services; }
+    FocusedValues* focusedValues() const { return m_focused; }
+    AppCommands* commands() const { return m_commands; }
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    MenuBarRootModel* menuBarModel() const { return m_menuBarModel; }
+
+    // Opens the first main window and the tray icon.
+    void start();
+    MainWindow* openMainWindow();
+    void openPromptDetail(qint64 promptId);
+    void toggleMenuBarWindow();
+
+    // A request of this start (from its own command line) or handed over by a later start.
+    void handleRequest(const InstanceRequest& request);
+
+    // Tells the user something that happened away from any window (a tray notification).
+    void notifyUser(const QString& title, const QString& message);
+
+private:
+    void installOpenWindowAction();
+    void setUpTray();
+    void activateApplication();
+    void showAbout();
+
+    RootServices* m_services;
+    FocusedValues* m_focused;
+    AppCommands* m_commands;
+    theme::ThemeController* m_theme;
+    QSystemTrayIcon* m_tray = nullptr;
+    MenuBarRootModel* m_menuBarModel = nullptr;
+    QPointer<MenuBarRootView> m_menuBarWindow;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace cadrel::app {
+
+class AppCommands;
+class FocusedValues;
+class RootServices;
+class RootView;
+
+// A main library window ("main"): the root view under the application's menus.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr QSize minimumContentSize{900, 600};
+
+    MainWindow(RootServices* services, FocusedValues* focused, const AppCommands* commands,
+               QWidget* parent = nullptr);
+
+    RootView* rootView() const { return m_rootView; }
+
+signals:
+    // The window came into view; it installs the open-window action of the coordinator.
+    void appeared();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    RootView* m_rootView;
+};
+
+} // namespace cadrel::app

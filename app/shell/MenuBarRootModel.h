@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/settings/AppearanceMode.h"
+#include "app/shell/MenuBarTexts.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace cadrel::core {
+class AuthService;
+class SyncCoordinator;
+} // namespace cadrel::core
+
+namespace cadrel::app {
+
+class AppSettings;
+class KeyboardShortcuts;
+class QuickPanelController;
+class WindowCoordinator;
+
+// The tray window's state and actions. It keeps nothing of its own: every text is derived from
+// the services when asked, and changed() tells the view when any of what it reads changed.
+class MenuBarRootModel : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        core::AuthService* auth = nullptr;
+        core::SyncCoordinator* sync = nullptr;
+        QuickPanelController* quickPanel = nullptr;
+        WindowCoordinator* windowCoordinator = nullptr;
+        AppSettings* settings = nullptr;
+        KeyboardShortcuts* shortcuts = nullptr;
+        std::function<void()> showAbout;
+        std::function<void()> quit;
+    };
+
+    static inline const QString recentTooltip = QStringLiteral("Click to copy \u00B7 Alt-click to open");
+
+    explicit MenuBarRootModel(Services services, QObject* parent = nullptr);
+
+    // Live prompts that are not archived, newest change first.
+    QList<MenuBarTexts::Prompt> livePrompts() const;
+    QString statusText() const;
+    QList<MenuBarTexts::Prompt> recentPrompts() const;
+    QString quickPanelHint() const;
+    AppearanceMode appearanceMode() const;
+
+    void openSpotlight();
+    void showLibrary();
+    void newPrompt();
+    void openPreferences();
+    void showAbout();
+    void quit();
+    void setAppearanceMode(AppearanceMode mode);
+
+    // A plain click copies the prompt; with Alt held it opens the prompt's own window instead.
+    void openOrCopy(qint64 promptId, bool altHeld);
+    void copyPrompt(qint64 promptId);
+
+signals:
+    void changed();
+
+private:
+    Services m_services;
+};
+
+} // namespace cadrel::app

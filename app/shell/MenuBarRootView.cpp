@@ -1,0 +1,169 @@
+#include "app/shell/MenuBarRootView.h"
+
+#include "app/shell/MenuBarRootModel.h"
+#include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+namespace {
+
+struct AppearanceOption {
+    AppearanceMode mode;
+    const char* icon;
+    const char* label;
+};
+
+const AppearanceOption appearanceOptions[] = {
+    {AppearanceMode::system, "circle.righthalf.filled", "Follow system"},
+    {AppearanceMode::light, "sun.max", "Light"},
+    {AppearanceMode::dark, "moon", "Dark"},
+};
+
+} // namespace
+
+MenuBarRootView::MenuBarRootView(MenuBarRootModel* model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_layout(new QVBoxLayout(this)) {
+    setObjectName("MenuBarRootView");
+    setWindowTitle("Cadrel");
+    setFixedWidth(320);
+    m_layout->setContentsMargins(4, 4, 4, 4);
+    m_layout->setSpacing(0);
+    connect(model, &MenuBarRootModel::changed, this, &MenuBarRootView::rebuild);
+    rebuild();
+}
+
+void MenuBarRootView::rebuild() {
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+
+    auto* header = new QWidget(this);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(12, 8, 12, 6);
+    headerLayout->setSpacing(1);
+    auto* title = new QLabel("Cadrel", header);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(13);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    m_status = new QLabel(QString::fromUtf8("\u25CF ") + m_model->statusText(), header);
+    m_status->setObjectName("MenuBarStatus");
+    m_status->setForegroundRole(QPalette::PlaceholderText);
+    headerLayout->addWidget(title);
+    headerLayout->addWidget(m_status);
+    m_layout->addWidget(header);
+    addDivider();
+
+    addRow("magnifyingglass", "Open Spotlight", m_model->quickPanelHint(), true, false,
+           [this] { m_model->openSpotlight(); });
+    addRow("rectangle.lefthalf.inset.filled", "Show Library", "Ctrl+Shift+L", false, false,
+           [this] { m_model->showLibrary(); });
+    addRow("plus", "New Prompt", "Ctrl+N", false, false, [this] { m_model->newPrompt(); });
+
+    const auto recents = m_model->recentPrompts();
+    if (!recents.isEmpty()) {
+        addDivider();
+        addSectionTitle("Recent prompts");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const MenuBarTexts::Prompt& prompt : recents) {
+            const qint64 id = prompt.id;
+            QWidget* row = addRow(
+                core::OutputTypes::sfSymbol(prompt.outputType), MenuBarTexts::recentTitle(prompt.title),
+                MenuBarTexts::relativeTime(MenuBarTexts::ageDate(prompt), now), false, false,
+                [this, id] { m_model->openOrCopy(id, QApplication::keyboardModifiers() & Qt::AltModifier); });
+            row->setToolTip(MenuBarRootModel::recentTooltip);
+        }
+    }
+
+    addDivider();
+    addSectionTitle("Appearance");
+    auto* picker = new QWidget(this);
+    auto* pickerLayout = new QHBoxLayout(picker);
+    pickerLayout->setContentsMargins(8, 0, 8, 6);
+    pickerLayout->setSpacing(4);
+    for (const AppearanceOption& option : appearanceOptions) {
+        auto* button = new QPushButton(theme::SymbolImage::icon(option.icon), option.label, picker);
+        button->setCheckable(true);
+        button->setChecked(m_model->appearanceMode() == option.mode);
+        button->setFlat(true);
+        button->setFixedHeight(26);
+        const AppearanceMode mode = option.mode;
+        connect(button, &QPushButton::clicked, this, [this, mode] { m_model->setAppearanceMode(mode); });
+        pickerLayout->addWidget(button, 1);
+    }
+    m_layout->addWidget(picker);
+    addDivider();
+
+    addRow("gearshape", QString::fromUtf8("Preferences\u2026"), "Ctrl+,", false, false,
+           [this] { m_model->openPreferences(); });
+    addRow("info.circle", "About Cadrel", {}, false, false, [this] { m_model->showAbout(); });
+    addRow("xmark", "Quit Cadrel", "Ctrl+Q", false, true, [this] { m_model->quit(); });
+    m_layout->addSpacing(4);
+    adjustSize();
+}
+
+void MenuBarRootView::addDivider() {
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setContentsMargins(8, 4, 8, 4);
+    m_layout->addWidget(line);
+}
+
+void MenuBarRootView::addSectionTitle(const QString& title) {
+    auto* label = new QLabel(title.toUpper(), this);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setContentsMargins(12, 6, 12, 2);
+    m_layout->addWidget(label);
+}
+
+QWidget* MenuBarRootView::addRow(const QString& icon, const QString& title, const QString& hint,
+                                 bool highlighted, bool destructive, std::function<void()> action) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(title);
+    button->setFlat(true);
+    button->setFixedHeight(24);
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(10, 0, 10, 0);
+    layout->setSpacing(10);
+    auto* glyph = new QLabel(button);
+    glyph->setPixmap(theme::SymbolImage::icon(icon).pixmap(12, 12));
+    glyph->setFixedWidth(14);
+    auto* text = new QLabel(title, button);
+    layout->addWidget(glyph);
+    layout->addWidget(text);
+    layout->addStretch();
+    if (!hint.isEmpty()) {
+        auto* hintLabel = new QLabel(hint, button);
+        hintLabel->setForegroundRole(QPalette::PlaceholderText);
+        layout->addWidget(hintLabel);
+    }
+    for (QLabel* label : button->findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (highlighted) {
+        button->setAutoFillBackground(true);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border-radius: 4px; } QLabel { color: white; }")
+                .arg(theme::MacDesignTokens::blue().name()));
+    } else if (destructive) {
+        text->setStyleSheet("color: #d03030;");
+    }
+    connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    m_layout->addWidget(button);
+    return button;
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace cadrel::app {
+
+class MenuBarRootModel;
+
+// The tray icon's window: header with status, quick actions, recent prompts, appearance picker and
+// the footer rows. Rebuilt from the model whenever what it shows changes.
+class MenuBarRootView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MenuBarRootView(MenuBarRootModel* model, QWidget* parent = nullptr);
+
+    QLabel* statusLabel() const { return m_status; }
+
+private:
+    void rebuild();
+    void addDivider();
+    void addSectionTitle(const QString& title);
+    QWidget* addRow(const QString& icon, const QString& title, const QString& hint, bool highlighted,
+                    bool destructive, std::function<void()> action);
+
+    MenuBarRootModel* m_model;
+    QVBoxLayout* m_layout;
+    QLabel* m_status = nullptr;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,110 @@
+#include "app/shell/RootServices.h"
+
+#include "app/platform/X11GlobalHotKey.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
+#include "app/shell/DeepLinkHandler.h"
+#include "app/shell/KeyboardShortcuts.h"
+#include "app/shell/QuickPanelController.h"
+#include "app/shell/ServicesProvider.h"
+#include "app/shell/UpdateController.h"
+#include "app/shell/WindowCoordinator.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/api/AuthService.h"
+#include "core/api/ServiceEndpoints.h"
+#include "core/api/TokenStore.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+
+namespace cadrel::app {
+
+RootServices::RootServices(Options options, QObject* parent)
+    : QObject(parent), m_onStep(std::move(options.onStep)),
+      m_defaults(options.defaults ? options.defaults : &UserDefaults::standard()) {
+    m_deepLinks = new DeepLinkHandler(this);
+    step("deepLinks");
+    m_updates = new UpdateController(UpdateController::bundledSigningKey(), this);
+    step("updates");
+    m_windowCoordinator = new WindowCoordinator(this);
+    step("windowCoordinator");
+    m_appSettings = new AppSettings(*m_defaults, this);
+    step("appSettings");
+
+    core::APIClientConfig config;
+    config.baseURL = core::resolveAPIBaseURL();
+    config.userAgent = core::makeUserAgent();
+    config.appVersion = core::appVersionString();
+    // The service tells its clients apart by this value; it stays the designed one.
+    config.clientPlatform = QStringLiteral("macos");
+    step("apiConfig");
+    m_network = new QNetworkAccessManager(this);
+    m_api = new core::APIClient(config, m_network,
+                                options.makeTokenStore ? options.makeTokenStore() : nullptr, this);
+    step("api");
+    m_auth = new core::AuthService(m_api, this);
+    step("auth");
+
+    m_libraryStore = openLibraryStore(
+        options.storeLocations.value_or(core::LibraryStore::defaultLocations(appGroupIdentifier)));
+    step("libraryStore");
+    m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
+    step("sync");
+    m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
+    step("quickPanel");
+    registerQuickPanelHotKey(options);
+    step("hotKey");
+
+    ServicesProvider::shared().setServices({m_api, m_libraryStore.get(), m_auth});
+    step("servicesProvider");
+    // Like the desktop's own service registration, the provider goes live on the next turn of the
+    // event loop, after construction has returned.
+    QTimer::singleShot(0, this, [this] { step("servicesRegistered"); });
+}
+
+RootServices::~RootServices() {
+    // The shared provider outlives the graph; it must not call into services that are gone.
+    if (ServicesProvider::shared().hasServices())
+        ServicesProvider::shared().setServices({});
+    // Everything that holds the store goes before it.
+    delete m_shortcuts;
+    delete m_quickPanel;
+    delete m_sync;
+}
+
+std::unique_ptr<core::LibraryStore>
+RootServices::openLibraryStore(const QList<core::LibraryStoreConfig>& locations) {
+    auto store = core::LibraryStore::openFirstAvailable(locations);
+    if (!store)
+        qFatal("%s", qUtf8Printable(fatalStoreMessage));
+    return store;
+}
+
+QStringList RootServices::storeFallbackReasons() const {
+    return m_libraryStore->isInMemory() ? m_libraryStore->openFailures() : QStringList();
+}
+
+// The default chord is stored only when none is: a chord the user recorded is kept at every start.
+void RootServices::registerQuickPanelHotKey(Options& options) {
+    auto makeHotKey = options.makeHotKey ? std::move(options.makeHotKey)
+                                         : [] { return std::unique_ptr<GlobalHotKey>(new X11GlobalHotKey); };
+    m_shortcuts = new KeyboardShortcuts(*m_defaults, std::move(makeHotKey), this);
+    if (!m_shortcuts->shortcut(KeyboardShortcuts::quickPanel))
+        m_shortcuts->setShortcut(KeyboardShortcuts::quickPanel, GlobalHotKey::defaultShortcut());
+    QPointer<QuickPanelController> panel(m_quickPanel);
+    m_shortcuts->onKeyDown(KeyboardShortcuts::quickPanel, [panel] {
+        if (panel)
+            panel->toggle();
+    });
+}
+
+void RootServices::step(const QString& name) {
+    if (m_onStep)
+        m_onStep(name);
+}
+
+} // namespace cadrel::app

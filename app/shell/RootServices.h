@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/store/LibraryStoreConfig.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace cadrel::core {
+class APIClient;
+class AuthService;
+class LibraryStore;
+class SyncCoordinator;
+class TokenStore;
+} // namespace cadrel::core
+
+namespace cadrel::app {
+
+class AppSettings;
+class DeepLinkHandler;
+class GlobalHotKey;
+class KeyboardShortcuts;
+class QuickPanelController;
+class UpdateController;
+class UserDefaults;
+class WindowCoordinator;
+
+// What the application takes from its environment; tests replace parts of it.
+struct RootServicesOptions {
+    UserDefaults* defaults = nullptr;                              // the standard preferences file when null
+    std::optional<QList<core::LibraryStoreConfig>> storeLocations; // app group, own folder, memory
+    std::function<std::unique_ptr<GlobalHotKey>()> makeHotKey;     // X11 key grabs when null
+    std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore; // the keyring when null
+    std::function<void(const QString& step)> onStep;                   // told as each step completes
+};
+
+// The application's service graph, built once in a fixed order and kept for the life of the process.
+class RootServices : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString appGroupIdentifier = QStringLiteral("group.app.cadrel");
+    static inline const QString fatalStoreMessage =
+        QStringLiteral("Couldn't initialize LibraryStore in any mode \u2014 schema is likely invalid.");
+
+    using Options = RootServicesOptions;
+
+    explicit RootServices(Options options = {}, QObject* parent = nullptr);
+    ~RootServices() override;
+
+    DeepLinkHandler* deepLinks() const { return m_deepLinks; }
+    UpdateController* updates() const { return m_updates; }
+    WindowCoordinator* windowCoordinator() const { return m_windowCoordinator; }
+    AppSettings* appSettings() const { return m_appSettings; }
+    core::APIClient* api() const { return m_api; }
+    core::AuthService* auth() const { return m_auth; }
+    core::LibraryStore* libraryStore() const { return m_libraryStore.get(); }
+    core::SyncCoordinator* sync() const { return m_sync; }
+    QuickPanelController* quickPanel() const { return m_quickPanel; }
+    KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
+    UserDefaults& defaults() const { return *m_defaults; }
+
+    // Why the library lives in memory only (each on-disk location and its failure); empty when the
+    // store is on disk.
+    QStringList storeFallbackReasons() const;
+
+    // The first location that opens, or the process stops with fatalStoreMessage.
+    static std::unique_ptr<core::LibraryStore>
+    openLibraryStore(const QList<core::LibraryStoreConfig>& locations);
+
+private:
+    void step(const QString& name);
+    void registerQuickPanelHotKey(Options& options);
+
+    std::function<void(const QString&)> m_onStep;
+    UserDefaults* m_defaults;
+    DeepLinkHandler* m_deepLinks = nullptr;
+    UpdateController* m_updates = nullptr;
+    WindowCoordinator* m_windowCoordinator = nullptr;
+    AppSettings* m_appSettings = nullptr;
+    QNetworkAccessManager* m_network = nullptr;
+    core::APIClient* m_api = nullptr;
+    core::AuthService* m_auth = nullptr;
+    std::unique_ptr<core::LibraryStore> m_libraryStore;
+    core::SyncCoordinator* m_sync = nullptr;
+    QuickPanelController* m_quickPanel = nullptr;
+    KeyboardShortcuts* m_shortcuts = nullptr;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,88 @@
+#include "app/shell/RootView.h"
+
+#include "app/shell/FocusedValues.h"
+#include "app/shell/LibraryPlaceholderView.h"
+#include "app/shell/RootServices.h"
+#include "app/shell/SignInPlaceholderView.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+RootView::RootView(RootServices* services, FocusedValues* focused, QWidget* parent)
+    : QWidget(parent), m_services(services), m_focused(focused),
+      m_model(new RootViewModel(services->auth(), services->storeFallbackReasons(), this)),
+      m_layout(new QVBoxLayout(this)), m_notice(new QLabel(this)) {
+    setObjectName("RootView");
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_notice->setObjectName("StoreNotice");
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(12, 6, 12, 6);
+    m_notice->setAutoFillBackground(true);
+    QPalette noticePalette = m_notice->palette();
+    noticePalette.setColor(QPalette::Window, QColor(0xff, 0xe8, 0xa3));
+    noticePalette.setColor(QPalette::WindowText, QColor(0x4a, 0x3b, 0x00));
+    m_notice->setPalette(noticePalette);
+    if (const auto notice = m_model->storeNotice()) {
+        m_notice->setText(*notice);
+        m_notice->setToolTip(m_model->storeNoticeDetails());
+    } else {
+        m_notice->hide();
+    }
+    m_layout->addWidget(m_notice);
+    connect(m_model, &RootViewModel::contentChanged, this, &RootView::showContent);
+    showContent(m_model->content());
+}
+
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        if (m_model->content() == RootViewModel::Content::progress)
+            m_model->progressShown();
+    }
+}
+
+void RootView::showContent(RootViewModel::Content content) {
+    if (m_content) {
+        // A library leaving the window takes its published actions with it.
+        if (m_focused)
+            m_focused->unpublish(window());
+        // Hidden and detached now; deleted once control is back in the event loop, since the
+        // change may come from inside the old content (a sign-out chosen in its palette).
+        m_content->hide();
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    switch (content) {
+    case RootViewModel::Content::progress: {
+        auto* progress = new QWidget(this);
+        auto* layout = new QVBoxLayout(progress);
+        auto* bar = new QProgressBar(progress);
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedWidth(160);
+        layout->addStretch();
+        layout->addWidget(bar, 0, Qt::AlignCenter);
+        layout->addStretch();
+        m_content = progress;
+        if (m_shown)
+            m_model->progressShown();
+        break;
+    }
+    case RootViewModel::Content::library:
+        m_content = new LibraryPlaceholderView(m_services->auth(), m_services->sync(), m_focused, this);
+        break;
+    case RootViewModel::Content::signIn:
+        m_content = new SignInPlaceholderView(m_services->auth(), this);
+        break;
+    }
+    m_layout->addWidget(m_content, 1);
+    m_content->show();
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,46 @@
+#include "app/platform/ClipboardSelectionReader.h"
+#include "app/platform/InstanceRequest.h"
+#include "app/platform/LocalSingleInstance.h"
+#include "app/shell/CadrelMacApp.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+
+using namespace cadrel::app;
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Cadrel");
+    QApplication::setApplicationDisplayName("Cadrel");
+    QApplication::setDesktopFileName("cadrel");
+
+    const ClipboardSelectionReader selection;
+    const InstanceRequest request = InstanceRequest::fromCommandLine(QApplication::arguments(), selection);
+
+    // A later start hands its links or selection to the running instance and leaves.
+    LocalSingleInstance instance;
+    switch (instance.start()) {
+    case SingleInstance::Role::secondary: {
+        const bool delivered = QCoro::waitFor(instance.forward(request));
+        if (!delivered)
+            std::fputs("Cadrel: the running instance did not answer.\n", stderr);
+        return delivered ? 0 : 1;
+    }
+    case SingleInstance::Role::failed:
+        std::fputs("Cadrel: could not set up the single-instance channel; links from other starts will not "
+                   "arrive.\n",
+                   stderr);
+        break;
+    case SingleInstance::Role::primary:
+        break;
+    }
+
+    CadrelMacApp cadrel;
+    QObject::connect(&instance, &SingleInstance::requestReceived, &cadrel, &CadrelMacApp::handleRequest);
+    cadrel.start();
+    if (!request.isEmpty())
+        cadrel.handleRequest(request);
+    return QApplication::exec();
+}

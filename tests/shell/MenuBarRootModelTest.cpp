@@ -1,0 +1,113 @@
+#include "app/shell/MenuBarRootModel.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/MenuBarRootView.h"
+#include "app/shell/QuickPanelController.h"
+#include "app/shell/ShellNotifications.h"
+#include "app/shell/WindowCoordinator.h"
+#include "core/api/AuthService.h"
+#include "core/api/NotificationCenter.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/shell/ShellFixture.h"
+
+#include "tests/shell/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace cadrel::app;
+using cadrel::test::ShellFixture;
+using cadrel::test::waitUntil;
+
+namespace {
+
+struct TrayFixture {
+    ShellFixture shell;
+    std::unique_ptr<RootServices> services = shell.makeServices();
+    MenuBarRootModel model{{services->auth(),
+                            services->sync(),
+                            services->quickPanel(),
+                            services->windowCoordinator(),
+                            services->appSettings(),
+                            services->shortcuts(),
+                            {},
+                            {}}};
+};
+
+} // namespace
+
+TEST(MenuBarRootModel, StatusFollowsTheSessionAndTheLibrary) {
+    TrayFixture f;
+    MenuBarRootView view(&f.model);
+    EXPECT_EQ(f.model.statusText(), QString::fromUtf8("Connecting\u2026"));
+    EXPECT_TRUE(view.statusLabel()->text().endsWith(QString::fromUtf8("Connecting\u2026")));
+    QCoro::waitFor(f.services->auth()->bootstrap());
+    EXPECT_EQ(f.model.statusText(), "Not signed in");
+    EXPECT_TRUE(f.model.recentPrompts().isEmpty());
+
+    f.shell.service.addPrompt(f.shell.userId, QJsonObject{{"title", "Kept"}, {"prompt", "a"}});
+    f.shell.service.addPrompt(f.shell.userId,
+                              QJsonObject{{"title", "Archived"}, {"prompt", "b"}, {"archived", true}});
+    f.shell.signIn(*f.services);
+    QCoro::waitFor(f.services->sync()->pullDeltas());
+    EXPECT_EQ(f.model.statusText(), QString::fromUtf8("Listening \u00B7 1 prompts synced"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return view.statusLabel()->text().endsWith(QString::fromUtf8("1 prompts synced")); }));
+    ASSERT_EQ(f.model.recentPrompts().size(), 1);
+    EXPECT_EQ(f.model.recentPrompts().first().title, "Kept");
+    EXPECT_EQ(f.model.quickPanelHint(), "Ctrl+Shift+Space");
+
+    f.services->appSettings()->setShowRecentsOnEmpty(false);
+    EXPECT_TRUE(f.model.recentPrompts().isEmpty());
+}
+
+TEST(MenuBarRootModel, ClickCopiesAndRecordsTheUseAltClickOpensTheWindow) {
+    TrayFixture f;
+    f.shell.service.addPrompt(f.shell.userId,
+                              QJsonObject{{"title", "Greeting"}, {"prompt", "Hello {{name}}"}});
+    f.shell.signIn(*f.services);
+    QCoro::waitFor(f.services->sync()->pullDeltas());
+    const qint64 id = f.model.recentPrompts().first().id;
+    cadrel::core::LibraryStore* store = f.services->libraryStore();
+
+    QList<std::optional<qint64>> opened;
+    f.services->windowCoordinator()->setOpenWindowAction(
+        [&](const QString&, std::optional<qint64> value) { opened << value; });
+    QGuiApplication::clipboard()->setText("before");
+    f.model.openOrCopy(id, true);
+    EXPECT_EQ(opened, QList<std::optional<qint64>>{id});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    EXPECT_FALSE(store->prompt(id)->lastUsedAt().has_value());
+
+    f.model.openOrCopy(id, false);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Hello {{name}}"); // placeholders unfilled
+    EXPECT_TRUE(store->prompt(id)->lastUsedAt().has_value());
+}
+
+TEST(MenuBarRootModel, RowsReachThePanelTheLibraryAndTheSettings) {
+    TrayFixture f;
+    QuickPanelController* panel = f.services->quickPanel();
+    f.model.openSpotlight();
+    EXPECT_TRUE(panel->isVisible());
+    f.model.openSpotlight();
+    EXPECT_FALSE(panel->isVisible());
+
+    QStringList events;
+    f.services->windowCoordinator()->setOpenWindowAction(
+        [&](const QString& identifier, std::optional<qint64>) { events << "open:" + identifier; });
+    QObject observer;
+    QObject::connect(&cadrel::core::NotificationCenter::instance(), &cadrel::core::NotificationCenter::posted,
+                     &observer, [&](const QString& name) { events << name; });
+    f.model.newPrompt();
+    EXPECT_EQ(events, QStringList({"open:main", QString(ShellNotifications::quickPanelRequestNewPrompt)}));
+
+    f.model.setAppearanceMode(AppearanceMode::dark);
+    EXPECT_EQ(f.services->appSettings()->appearanceMode(), AppearanceMode::dark);
+    EXPECT_EQ(f.model.appearanceMode(), AppearanceMode::dark);
+}

@@ -1,0 +1,106 @@
+#include "app/shell/RootServices.h"
+#include "app/settings/UserDefaults.h"
+#include "app/shell/KeyboardShortcuts.h"
+#include "app/shell/QuickPanelController.h"
+#include "app/shell/ServicesProvider.h"
+#include "core/api/APIClient.h"
+#include "core/api/AuthService.h"
+#include "core/store/LibraryStore.h"
+#include "tests/shell/ShellFixture.h"
+
+#include "tests/shell/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace cadrel::app;
+using cadrel::core::LibraryStore;
+using cadrel::core::LibraryStoreConfig;
+using cadrel::test::ShellFixture;
+using cadrel::test::waitUntil;
+
+TEST(RootServices, BuildsTheGraphInOrder) {
+    ShellFixture f;
+    auto services = f.makeServices();
+    EXPECT_EQ(f.steps,
+              QStringList({"deepLinks", "updates", "windowCoordinator", "appSettings", "apiConfig", "api",
+                           "auth", "libraryStore", "sync", "quickPanel", "hotKey", "servicesProvider"}));
+    // The provider goes live on the next turn of the event loop.
+    ASSERT_TRUE(waitUntil([&] { return f.steps.last() == "servicesRegistered"; }));
+
+    EXPECT_TRUE(services->auth()->isLoading());
+    EXPECT_FALSE(services->auth()->isAuthenticated());
+    EXPECT_FALSE(services->updates() == nullptr);
+    EXPECT_TRUE(ServicesProvider::shared().hasServices());
+    services.reset();
+    EXPECT_FALSE(ServicesProvider::shared().hasServices());
+}
+
+TEST(RootServices, StoresTheDefaultHotKeyOnlyWhenNoneIsStoredAndTogglesThePanel) {
+    ShellFixture f;
+    {
+        auto services = f.makeServices();
+        EXPECT_EQ(f.defaults->string("KeyboardShortcuts_quickPanel"), QString("Ctrl+Shift+Space"));
+        ASSERT_NE(f.hotKey, nullptr);
+        EXPECT_EQ(f.hotKey->shortcut(), QKeySequence("Ctrl+Shift+Space"));
+        QuickPanelController* panel = services->quickPanel();
+        f.hotKey->press();
+        EXPECT_TRUE(panel->isVisible());
+        f.hotKey->press();
+        EXPECT_FALSE(panel->isVisible());
+    }
+    f.defaults->setString("KeyboardShortcuts_quickPanel", "Ctrl+Alt+J");
+    auto again = f.makeServices();
+    EXPECT_EQ(f.defaults->string("KeyboardShortcuts_quickPanel"), QString("Ctrl+Alt+J"));
+    EXPECT_EQ(f.hotKey->shortcut(), QKeySequence("Ctrl+Alt+J"));
+}
+
+// The real locations under a private XDG data folder: the shared group location first, then the
+// application's own folder, then memory, with the reasons kept when the library is in memory only.
+TEST(RootServices, StoreFallbackChain) {
+    ShellFixture f;
+    const QString data = f.dir.filePath("data");
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const QString group = data + "/cadrel/group/Library/Cadrel.store";
+    const QString own = data + "/cadrel/Cadrel/Cadrel.store";
+    auto locations = [] { return LibraryStore::defaultLocations(RootServices::appGroupIdentifier); };
+
+    {
+        auto services = f.makeServices(locations());
+        EXPECT_EQ(services->libraryStore()->config().storage.filePath, group);
+        EXPECT_TRUE(services->storeFallbackReasons().isEmpty());
+    }
+    // A store file that is no database at the group location.
+    QFile::remove(group);
+    QFile bad(group);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));
+    bad.close();
+    {
+        auto services = f.makeServices(locations());
+        EXPECT_EQ(services->libraryStore()->config().storage.filePath, own);
+        EXPECT_FALSE(services->libraryStore()->isInMemory());
+        EXPECT_TRUE(services->storeFallbackReasons().isEmpty());
+    }
+    // Neither location can hold a database: the library lives in memory, and says why.
+    QFile::remove(own);
+    ASSERT_TRUE(QDir().mkpath(own));
+    {
+        auto services = f.makeServices(locations());
+        EXPECT_TRUE(services->libraryStore()->isInMemory());
+        const QStringList reasons = services->storeFallbackReasons();
+        ASSERT_EQ(reasons.size(), 2);
+        EXPECT_TRUE(reasons[0].contains(group));
+        EXPECT_TRUE(reasons[1].contains(own));
+    }
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST(RootServicesDeathTest, StopsWhenNoStoreOpens) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(RootServices::openLibraryStore({}), "Couldn't initialize LibraryStore in any mode");
+}

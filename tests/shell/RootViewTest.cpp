@@ -1,0 +1,158 @@
+#include "app/shell/RootView.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/FocusedValues.h"
+#include "app/shell/LibraryPlaceholderModel.h"
+#include "app/shell/LibraryPlaceholderView.h"
+#include "app/shell/SignInPlaceholderModel.h"
+#include "app/shell/SignInPlaceholderView.h"
+#include "core/api/AuthService.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/shell/ShellFixture.h"
+
+#include "tests/shell/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace cadrel::app;
+using cadrel::core::LibraryStoreConfig;
+using cadrel::test::ShellFixture;
+using cadrel::test::waitUntil;
+using Content = RootViewModel::Content;
+
+namespace {
+
+template <typename T> T* contentAs(RootView& view) {
+    return qobject_cast<T*>(view.content());
+}
+
+} // namespace
+
+TEST(RootView, WithoutATokenShowsProgressThenSignIn) {
+    ShellFixture f;
+    auto services = f.makeServices();
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    EXPECT_EQ(view.model()->content(), Content::progress);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::signIn; }));
+    EXPECT_NE(contentAs<SignInPlaceholderView>(view), nullptr);
+    for (const QProgressBar* bar : view.findChildren<QProgressBar*>())
+        EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(f.service.requestCount(), 0); // nothing to check without a token
+    EXPECT_FALSE(view.storeNotice()->isVisible());
+}
+
+TEST(RootView, RejectedStoredTokenEndsOnSignIn) {
+    ShellFixture f;
+    *f.token = QString("stale-token");
+    auto services = f.makeServices();
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::signIn; }));
+}
+
+TEST(RootView, SigningInShowsTheLibraryWithTheCachedPromptsAfterAPull) {
+    ShellFixture f;
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "Welcome prompt"}, {"prompt", "Say hi"}});
+    auto services = f.makeServices();
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::signIn; }));
+
+    auto* signIn = contentAs<SignInPlaceholderView>(view);
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_FALSE(signIn->submitButton()->isEnabled());
+    QTest::keyClicks(signIn->identifierField(), ShellFixture::userName);
+    QTest::keyClicks(signIn->passwordField(), "wrong-password");
+    signIn->submitButton()->click();
+    EXPECT_TRUE(signIn->model()->isSubmitting());
+    EXPECT_FALSE(signIn->submitButton()->isEnabled()); // one request at a time
+    ASSERT_TRUE(waitUntil([&] { return !signIn->model()->isSubmitting(); }));
+    EXPECT_FALSE(signIn->errorLabel()->text().isEmpty());
+    EXPECT_EQ(view.model()->content(), Content::signIn);
+
+    signIn->passwordField()->clear();
+    QTest::keyClicks(signIn->passwordField(), ShellFixture::password);
+    QTest::keyClick(signIn->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
+    auto* library = contentAs<LibraryPlaceholderView>(view);
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return library->list()->count() == 1; }));
+    EXPECT_EQ(library->list()->item(0)->text(), "Welcome prompt");
+
+    // The library publishes the window's actions for the menus.
+    focused.setKeyWindow(view.window());
+    EXPECT_TRUE(focused.libraryWindowActions().has_value());
+    EXPECT_FALSE(focused.promptActions().has_value());
+
+    // "Sign out" chosen in the palette the library presents: the store is emptied, the session
+    // ends, the sign-in screen returns and the window's actions are withdrawn.
+    focused.libraryWindowActions()->openCommandPalette();
+    QPointer<CommandPalette> palette = library->commandPalette();
+    ASSERT_FALSE(palette.isNull());
+    QTest::keyClicks(palette->searchField(), "sign");
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    EXPECT_EQ(view.model()->content(), Content::signIn);
+    EXPECT_TRUE(services->libraryStore()->allPrompts(true).isEmpty());
+    EXPECT_FALSE(f.token->has_value());
+    EXPECT_FALSE(focused.libraryWindowActions().has_value());
+    ASSERT_TRUE(waitUntil([&] { return palette.isNull(); }));
+}
+
+TEST(RootView, InMemoryLibraryShowsTheNotice) {
+    ShellFixture f;
+    const QString blocked = f.dir.filePath("blocked");
+    ASSERT_TRUE(QDir().mkpath(blocked + "/Cadrel.store"));
+    auto services = f.makeServices(QList<LibraryStoreConfig>{
+        LibraryStoreConfig::onDisk(blocked + "/Cadrel.store"), LibraryStoreConfig::inMemory()});
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.show();
+    EXPECT_TRUE(view.storeNotice()->isVisible());
+    EXPECT_TRUE(view.storeNotice()->text().contains("will not be kept"));
+    EXPECT_TRUE(view.storeNotice()->toolTip().contains(blocked));
+}
+
+// The answer to a sign-in may arrive after its screen is gone; it must not be applied to it.
+TEST(RootView, SignInAnswerAfterTheScreenIsGoneTouchesNothing) {
+    ShellFixture f;
+    auto services = f.makeServices();
+    QCoro::waitFor(services->auth()->bootstrap());
+    f.service.delayNext(1, std::chrono::milliseconds(300));
+    auto* view = new SignInPlaceholderView(services->auth());
+    view->model()->setIdentifier(ShellFixture::userName);
+    view->model()->setPassword(ShellFixture::password);
+    view->model()->submit();
+    delete view;
+    QSignalSpy signedIn(services->auth(), &cadrel::core::AuthService::isAuthenticatedChanged);
+    ASSERT_TRUE(signedIn.wait(10000));
+    EXPECT_TRUE(services->auth()->isAuthenticated());
+}
+
+// The library's first pull outlives a library that is closed at once; its end touches nothing gone.
+TEST(RootView, PullOutlivingItsLibraryTouchesNothing) {
+    ShellFixture f;
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "Slow"}, {"prompt", "x"}});
+    auto services = f.makeServices();
+    f.signIn(*services);
+    FocusedValues focused(false);
+    f.service.delayNext(1, std::chrono::milliseconds(300));
+    auto* library = new LibraryPlaceholderView(services->auth(), services->sync(), &focused);
+    library->show();
+    ASSERT_TRUE(services->sync()->isPulling());
+    delete library;
+    ASSERT_TRUE(waitUntil([&] { return !services->sync()->isPulling(); }));
+    EXPECT_EQ(services->libraryStore()->allPrompts().size(), 1);
+}

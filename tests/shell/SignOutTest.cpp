@@ -1,0 +1,75 @@
+#include "app/shell/LibraryPlaceholderModel.h"
+#include "app/shell/ShellActions.h"
+#include "core/api/AuthService.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/shell/ShellFixture.h"
+
+#include "tests/shell/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace cadrel::app;
+using cadrel::test::ShellFixture;
+using cadrel::test::waitUntil;
+
+TEST(SignOut, EmptiesTheStoreBeforeEndingTheSession) {
+    ShellFixture f;
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "Mine"}, {"prompt", "text"}});
+    auto graph = f.makeServices();
+    f.signIn(*graph);
+    LibraryPlaceholderModel library(graph->auth(), graph->sync());
+    library.start();
+    ASSERT_TRUE(waitUntil([&] { return library.prompts().size() == 1; }));
+
+    bool storeWasEmptyAtLogout = false;
+    QObject::connect(graph->auth(), &cadrel::core::AuthService::isAuthenticatedChanged,
+                     [&] { storeWasEmptyAtLogout = graph->libraryStore()->allPrompts(true).isEmpty(); });
+    EXPECT_EQ(ShellActions::signOut(*graph->sync(), *graph->auth()), QString());
+    EXPECT_FALSE(graph->auth()->isAuthenticated());
+    EXPECT_TRUE(storeWasEmptyAtLogout);
+    EXPECT_FALSE(f.token->has_value());
+}
+
+// When the store cannot be emptied at sign-out, the next account must still never see the
+// previous one's prompts.
+TEST(SignOut, AFailedClearLeavesNothingForTheNextAccount) {
+    ShellFixture f;
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "First account's"}, {"prompt", "secret"}});
+    auto graph = f.makeServices();
+    f.signIn(*graph);
+    {
+        LibraryPlaceholderModel library(graph->auth(), graph->sync());
+        library.start();
+        ASSERT_TRUE(waitUntil([&] { return library.prompts().size() == 1; }));
+    }
+
+    // Another connection holds the database's write lock while the sign-out tries to empty it.
+    {
+        QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
+        locker.setDatabaseName(f.dir.filePath("Cadrel.store"));
+        ASSERT_TRUE(locker.open());
+        QSqlQuery lock(locker);
+        ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE"));
+        EXPECT_FALSE(ShellActions::signOut(*graph->sync(), *graph->auth()).isEmpty());
+        EXPECT_FALSE(graph->auth()->isAuthenticated());
+        lock.exec("ROLLBACK");
+        locker.close();
+    }
+    QSqlDatabase::removeDatabase("locker");
+
+    f.service.addUser("second@cadrel.local", "second@cadrel.local", "second-password");
+    QCoro::waitFor(graph->auth()->login("second@cadrel.local", "second-password"));
+    ASSERT_TRUE(graph->auth()->isAuthenticated());
+    LibraryPlaceholderModel library(graph->auth(), graph->sync());
+    library.start();
+    EXPECT_TRUE(library.prompts().isEmpty());
+    for (const auto& prompt : graph->libraryStore()->allPrompts(true))
+        EXPECT_NE(prompt->title(), "First account's");
+}
