@@ -1,49 +1,24 @@
 #include "app/auth/AuthScreenModel.h"
 #include "app/auth/AuthView.h"
-#include "app/auth/WebAuthCallbackInbox.h"
-#include "core/api/AuthService.h"
-#include "tests/api/ClientFixture.h"
-#include "tests/support/FakeService.h"
+#include "app/shell/FocusedValues.h"
+#include "app/shell/RootView.h"
+#include "tests/shell/ShellFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTest>
 
 using cadrel::app::AuthMode;
 using cadrel::app::AuthView;
+using cadrel::app::FocusedValues;
+using cadrel::app::RootView;
+using cadrel::test::ShellFixture;
+using Content = cadrel::app::RootViewModel::Content;
 
 namespace {
-
-// The main window as the application arranges it: the sign-in screen while signed out, replaced
-// by the library as soon as the session signs in.
-class MainWindow : public QMainWindow {
-public:
-    MainWindow(cadrel::core::AuthService* auth, cadrel::app::WebAuthCallbackInbox* inbox) {
-        setObjectName("main");
-        setMinimumSize(900, 600);
-        auto* stack = new QStackedWidget;
-        signIn = new AuthView(auth, inbox);
-        library = new QLabel("Library");
-        library->setObjectName("library");
-        stack->addWidget(signIn);
-        stack->addWidget(library);
-        setCentralWidget(stack);
-        connect(auth, &cadrel::core::AuthService::isAuthenticatedChanged, this, [this, auth, stack] {
-            if (auth->isAuthenticated()) {
-                stack->setCurrentWidget(library);
-                signIn->deleteLater();
-            }
-        });
-    }
-
-    QPointer<AuthView> signIn;
-    QLabel* library;
-};
 
 QLineEdit* visibleField(QWidget* root, const QString& placeholder) {
     for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
@@ -53,54 +28,55 @@ QLineEdit* visibleField(QWidget* root, const QString& placeholder) {
     return nullptr;
 }
 
+// Clicks into the field on the X server and types there, as a user would.
 void typeInto(QWidget* root, const QString& placeholder, const QString& text) {
     QLineEdit* edit = visibleField(root, placeholder);
     ASSERT_TRUE(edit) << placeholder.toStdString();
-    edit->activateWindow();
-    edit->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(edit, Qt::LeftButton);
     QTest::keyClicks(edit, text);
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 10'000);
 }
 
 } // namespace
 
-TEST(SignInFlow, RegisterVerifyAndSeeTheLibrary) {
-    cadrel::test::FakeService service;
-    cadrel::test::ClientFixture client(service.baseUrl());
-    cadrel::core::AuthService auth(client.client.get());
-    cadrel::app::WebAuthCallbackInbox inbox;
-    QCoro::waitFor(auth.bootstrap());
-
-    MainWindow window(&auth, &inbox);
+TEST(SignInFlow, RegisterConfirmSignInAndSeeTheLibrary) {
+    ShellFixture f;
+    auto services = f.makeServices();
+    FocusedValues focused(false);
+    RootView window(services.get(), &focused);
+    window.resize(900, 600);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.model()->content() == Content::signIn; }));
+    QPointer<AuthView> signIn = qobject_cast<AuthView*>(window.content());
+    ASSERT_TRUE(signIn);
 
-    QTest::mouseClick(window.findChild<QPushButton*>("createOne"), Qt::LeftButton);
+    QTest::mouseClick(signIn->findChild<QPushButton*>("createOne"), Qt::LeftButton);
     typeInto(&window, "Username", "dora");
     typeInto(&window, "Email", "dora@example.com");
     typeInto(&window, QString::fromUtf8("Password (≥ 8 characters)"), "correct horse");
-    QTest::mouseClick(window.findChild<QPushButton*>("primary"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.signIn && window.signIn->model()->mode().kind == AuthMode::Kind::verifyEmail; },
-        10'000));
+    QTest::mouseClick(signIn->findChild<QPushButton*>("primary"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return signIn->model()->mode().kind == AuthMode::Kind::verifyEmail; }));
+    EXPECT_EQ(signIn->model()->mode().identifier, "dora");
 
-    const auto code = service.verificationCode("dora");
+    const auto code = f.service.verificationCode("dora");
     ASSERT_TRUE(code);
     typeInto(&window, "6-digit code", *code);
     QTest::keyClick(visibleField(&window, "6-digit code"), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.library->isVisible(); }, 10'000));
-    EXPECT_TRUE(auth.isAuthenticated());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.signIn.isNull(); }, 10'000));
+    ASSERT_TRUE(waitUntil([&] { return window.model()->content() == Content::library; }));
+    ASSERT_TRUE(waitUntil([&] { return signIn.isNull(); })); // the screen is gone, nothing touched it
+    EXPECT_TRUE(window.content()->isVisible());
 
-    // Signing out and in again with the password lands in the library too.
-    auth.logout();
-    EXPECT_FALSE(auth.isAuthenticated());
-    MainWindow second(&auth, &inbox);
-    second.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
-    typeInto(&second, "Email or username", "dora");
-    typeInto(&second, "Password", "correct horse");
-    QTest::keyClick(visibleField(&second, "Password"), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second.library->isVisible(); }, 10'000));
-    EXPECT_TRUE(auth.isAuthenticated());
+    // Signed out, the sign-in screen returns; the password now signs in straight to the library.
+    services->auth()->logout();
+    ASSERT_TRUE(waitUntil([&] { return window.model()->content() == Content::signIn; }));
+    typeInto(&window, "Email or username", "dora");
+    typeInto(&window, "Password", "correct horse");
+    QTest::keyClick(visibleField(&window, "Password"), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return window.model()->content() == Content::library; }));
+    EXPECT_TRUE(services->auth()->isAuthenticated());
 }
