@@ -50,6 +50,11 @@ void WebAuthCallbackInbox::cancel() {
         finish({Outcome::Kind::cancelled, {}});
 }
 
+void WebAuthCallbackInbox::cancel(quint64 attempt) {
+    if (isWaiting(attempt))
+        finish({Outcome::Kind::cancelled, {}});
+}
+
 void WebAuthCallbackInbox::finish(const Outcome& outcome) {
     m_timeout.stop();
     m_waiting = false;

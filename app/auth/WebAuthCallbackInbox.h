@@ -32,6 +32,9 @@ public:
     // Waits for the answer of a new attempt; an attempt still waiting ends as cancelled.
     QCoro::Task<Outcome> waitForCallback(std::chrono::milliseconds timeout);
     bool isWaiting() const { return m_waiting; }
+    // The attempt that waitForCallback() started last, and whether that one still waits.
+    quint64 currentAttempt() const { return m_attempt; }
+    bool isWaiting(quint64 attempt) const { return m_waiting && m_attempt == attempt; }
 
     // Takes the links of every request another start of the program forwards, which is how the
     // URL-scheme handler hands over the browser's answer.
@@ -40,6 +43,8 @@ public:
     // True when a waiting attempt took the link.
     bool deliver(const QUrl& url);
     void cancel();
+    // Ends that attempt only: nothing when another one waits by now.
+    void cancel(quint64 attempt);
 
 signals:
     void waitingChanged(bool waiting);

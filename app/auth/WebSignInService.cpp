@@ -22,32 +22,52 @@ WebSignInService::WebSignInService(core::APIClient* api, Provider provider, Brow
 }
 
 QCoro::Task<core::AuthResponse> WebSignInService::signIn() {
+    WebAuthCallbackInbox* inbox = m_browser.inbox;
     const QString nonce = makeWebSignInNonce(32);
-    // Awaited in separate statements: GCC mishandles co_await inside a conditional expression.
+    // The attempt is pending from here on: a Cancel while the service answers the start request
+    // already ends it, and then no browser opens.
+    QCoro::Task<WebAuthCallbackInbox::Outcome> waiting = inbox->waitForCallback(m_browser.timeout);
+    const quint64 attempt = inbox->currentAttempt();
     core::GoogleStartResponse start;
-    if (m_provider == Provider::google)
-        start = co_await m_api->googleStart(nonce);
-    else
-        start = co_await m_api->appleStart(nonce);
-    const QUrl authUrl(start.authUrl, QUrl::StrictMode);
-    if (start.authUrl.isEmpty() || !authUrl.isValid() || authUrl.scheme().isEmpty())
-        throw APIError::invalidURL();
+    std::exception_ptr failure;
+    try {
+        start = co_await requestStart(nonce);
+        openBrowser(start, attempt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const bool givenUp = !inbox->isWaiting(attempt);
+        inbox->cancel(attempt);
+        const WebAuthCallbackInbox::Outcome outcome = co_await std::move(waiting);
+        if (givenUp)
+            callbackFrom(outcome); // the user's Cancel or the time-out, rather than a later failure
+        std::rethrow_exception(failure);
+    }
 
-    const QUrl callbackUrl = co_await openWebAuth(authUrl);
+    const QUrl callbackUrl = callbackFrom(co_await std::move(waiting));
     const WebSignInCallback callback = WebSignInCallback::verify(callbackUrl, m_provider, start.state, nonce);
     co_return co_await m_api->exchangeCode(callback.code, callback.state, nonce);
 }
 
-QCoro::Task<QUrl> WebSignInService::openWebAuth(QUrl url) {
-    WebAuthCallbackInbox* inbox = m_browser.inbox;
-    // Waiting starts before the browser opens, so even an immediate answer finds the attempt.
-    QCoro::Task<WebAuthCallbackInbox::Outcome> waiting = inbox->waitForCallback(m_browser.timeout);
-    if (!m_browser.open(url)) {
-        inbox->cancel();
-        co_await std::move(waiting);
+QCoro::Task<core::GoogleStartResponse> WebSignInService::requestStart(QString nonce) {
+    // Awaited in separate statements: GCC mishandles co_await inside a conditional expression.
+    if (m_provider == Provider::google)
+        co_return co_await m_api->googleStart(nonce);
+    co_return co_await m_api->appleStart(nonce);
+}
+
+void WebSignInService::openBrowser(const core::GoogleStartResponse& start, quint64 attempt) {
+    const QUrl authUrl(start.authUrl, QUrl::StrictMode);
+    if (start.authUrl.isEmpty() || !authUrl.isValid() || authUrl.scheme().isEmpty())
+        throw APIError::invalidURL();
+    if (!m_browser.inbox->isWaiting(attempt))
+        return; // given up already: the outcome says how
+    if (!m_browser.open(authUrl))
         throw APIError::networkError("Couldn't start the " + displayName(m_provider) + " sign-in session");
-    }
-    const WebAuthCallbackInbox::Outcome outcome = co_await std::move(waiting);
+}
+
+QUrl WebSignInService::callbackFrom(const WebAuthCallbackInbox::Outcome& outcome) const {
     switch (outcome.kind) {
     case WebAuthCallbackInbox::Outcome::Kind::callback:
         break;
@@ -58,7 +78,7 @@ QCoro::Task<QUrl> WebSignInService::openWebAuth(QUrl url) {
     }
     if (outcome.url.isEmpty())
         throw APIError::networkError("No callback URL");
-    co_return outcome.url;
+    return outcome.url;
 }
 
 } // namespace cadrel::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/auth/WebAuthCallbackInbox.h"
 #include "app/auth/WebSignInProvider.h"
 
 #include <QCoro/QCoroTask>
@@ -12,11 +13,10 @@
 namespace cadrel::core {
 class APIClient;
 struct AuthResponse;
+struct GoogleStartResponse;
 } // namespace cadrel::core
 
 namespace cadrel::app {
-
-class WebAuthCallbackInbox;
 
 // Signs in with Google or Apple in the user's default browser: asks the service for the provider's
 // sign-in address, opens it, waits for the browser to come back through the cadrel:// callback,
@@ -44,7 +44,9 @@ public:
     QCoro::Task<core::AuthResponse> signIn();
 
 private:
-    QCoro::Task<QUrl> openWebAuth(QUrl url);
+    QCoro::Task<core::GoogleStartResponse> requestStart(QString nonce);
+    void openBrowser(const core::GoogleStartResponse& start, quint64 attempt);
+    QUrl callbackFrom(const WebAuthCallbackInbox::Outcome& outcome) const;
 
     core::APIClient* m_api;
     Provider m_provider;

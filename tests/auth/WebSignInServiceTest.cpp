@@ -232,7 +232,7 @@ TEST_F(WebSignInServiceTest, CancelEndsTheWaitSilentlyAndLateAnswersChangeNothin
     auto attempt = service();
     Running running;
     auto task = run(attempt, running);
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return f.inbox.isWaiting(); }));
+    ASSERT_TRUE(cadrel::test::waitFor([&] { return !browser.opened().isEmpty(); }));
     const QUrl page = browser.opened().last();
 
     f.inbox.cancel();
@@ -255,7 +255,7 @@ TEST_F(WebSignInServiceTest, OnlyTheFirstAnswerCountsAndCancelAfterCompletionIsM
     auto attempt = service();
     Running running;
     auto task = run(attempt, running);
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return f.inbox.isWaiting(); }));
+    ASSERT_TRUE(cadrel::test::waitFor([&] { return !browser.opened().isEmpty(); }));
     const QString state = QUrlQuery(browser.opened().last()).queryItemValue("state");
     const QString code = f.service.completeWebSignIn(state, f.service.addUser("u2", "u2@x.io", "password1"));
     QUrl answer("cadrel://auth/callback");
@@ -280,4 +280,34 @@ TEST_F(WebSignInServiceTest, AnAttemptWithoutAnswerTimesOut) {
     EXPECT_EQ(messageOf(failureOf(attempt.signIn())), "Google sign-in failed. Please try again.");
     EXPECT_FALSE(f.inbox.isWaiting());
     EXPECT_TRUE(f.requestsTo("/api/auth/exchange").isEmpty());
+}
+
+TEST_F(WebSignInServiceTest, CancelWhileTheStartRequestRunsOpensNoBrowser) {
+    f.service.delayNext(1, std::chrono::milliseconds(300));
+    auto attempt = service();
+    Running running;
+    auto task = run(attempt, running);
+    ASSERT_TRUE(f.inbox.isWaiting());
+    f.inbox.cancel();
+    ASSERT_TRUE(cadrel::test::waitFor([&] { return running.done; }));
+    EXPECT_TRUE(isFailure<WebSignInCancelled>(running.failure)) << messageOf(running.failure).toStdString();
+    EXPECT_TRUE(browser.opened().isEmpty());
+    EXPECT_TRUE(f.requestsTo("/api/auth/exchange").isEmpty());
+}
+
+TEST_F(WebSignInServiceTest, ANewAttemptEndsTheOneStillWaitingAndIsNotDisturbedByIt) {
+    browser.setBehaviour(FakeBrowser::Behaviour::stay);
+    auto first = service();
+    Running firstRun;
+    auto firstTask = run(first, firstRun);
+    ASSERT_TRUE(cadrel::test::waitFor([&] { return browser.opened().size() == 1; }));
+
+    browser.setBehaviour(FakeBrowser::Behaviour::followProvider);
+    auto second = service(WebSignInProvider::apple);
+    Running secondRun;
+    auto secondTask = run(second, secondRun);
+    ASSERT_TRUE(cadrel::test::waitFor([&] { return firstRun.done && secondRun.done; }));
+    EXPECT_TRUE(isFailure<WebSignInCancelled>(firstRun.failure));
+    ASSERT_TRUE(secondRun.result) << messageOf(secondRun.failure).toStdString();
+    EXPECT_EQ(secondRun.result->user.username, "apple_user");
 }
