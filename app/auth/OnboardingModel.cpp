@@ -6,6 +6,7 @@
 #include "core/api/APIError.h"
 #include "core/api/TransportError.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -140,6 +141,15 @@ QStringList OnboardingModel::selectedInDisplayOrder() const {
     return ids;
 }
 
+namespace {
+
+QNetworkAccessManager* applicationNetwork() {
+    static QNetworkAccessManager* network = new QNetworkAccessManager(QCoreApplication::instance());
+    return network;
+}
+
+} // namespace
+
 QCoro::Task<> OnboardingModel::completeOnboarding() {
     m_isSubmitting = true;
     emit changed();
@@ -154,8 +164,8 @@ QCoro::Task<> OnboardingModel::completeOnboarding() {
         const std::optional<QString> token = services.api->currentToken();
         if (!token)
             throw APIError::unauthorized();
-        std::unique_ptr<QNetworkReply> reply(
-            services.network->post(OnboardingRequest::make(baseURL, *token), body));
+        std::unique_ptr<QNetworkReply> reply((services.network ? services.network : applicationNetwork())
+                                                 ->post(OnboardingRequest::make(baseURL, *token), body));
         co_await qCoro(reply.get()).waitForFinished();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())

@@ -17,10 +17,10 @@ namespace cadrel::app {
 struct OnboardingServices {
     core::APIClient* api = nullptr;
     std::function<QCoro::Task<>()> pullDeltas;
-    QNetworkAccessManager* network = nullptr;
+    QNetworkAccessManager* network = nullptr; // one kept by the application when null
 
     // The sync engine's client and pull; both live as long as the process.
-    static OnboardingServices from(core::SyncCoordinator* sync, QNetworkAccessManager* network);
+    static OnboardingServices from(core::SyncCoordinator* sync, QNetworkAccessManager* network = nullptr);
 };
 
 } // namespace cadrel::app

@@ -234,7 +234,7 @@ TEST_F(OnboardingModelTest, StarterPromptsArriveInTheStoreThroughTheSyncEngine) 
     QTemporaryDir dir;
     cadrel::core::LibraryStore store(cadrel::core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
     cadrel::core::SyncCoordinator sync(client->client.get(), &store);
-    OnboardingModel model(OnboardingServices::from(&sync, &client->network));
+    OnboardingModel model(OnboardingServices::from(&sync));
     awaitTask(model.advance());
     model.toggleUseCase("coding");
     model.toggleUseCase("research");
