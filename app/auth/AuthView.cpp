@@ -47,7 +47,8 @@ QLabel* makeMessageLabel() {
     label->setFont(calloutFont());
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
-    label->setMaximumWidth(formWidth);
+    // The full column width: a wrapping label left to its own size hint shows only a sliver.
+    label->setFixedWidth(formWidth);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

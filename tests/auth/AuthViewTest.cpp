@@ -113,6 +113,7 @@ TEST_F(AuthViewTest, ReturnInTheLastFieldSendsEvenWhenTheButtonIsDisabled) {
     auto* error = view->findChild<QLabel*>("error");
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), "Invalid credentials");
+    EXPECT_GE(error->width(), error->fontMetrics().horizontalAdvance(error->text()));
     // Return in the identifier field does nothing.
     QTest::keyClick(field("Email or username"), Qt::Key_Return);
     QTest::qWait(50);
@@ -149,6 +150,7 @@ TEST_F(AuthViewTest, RegistrationThenCodeShowsTheUserNameAndSignsIn) {
     auto* info = view->findChild<QLabel*>("info");
     EXPECT_EQ(info->text(), "We've emailed a 6-digit verification code.");
     EXPECT_TRUE(info->isVisible());
+    EXPECT_GE(info->width(), info->fontMetrics().horizontalAdvance(info->text())); // shown whole
 
     // The root view drops the screen the moment the session signs in.
     QPointer<AuthView> watched(view.get());
