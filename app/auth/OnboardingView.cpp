@@ -40,7 +40,7 @@ QWidget* leadingColumn(int spacing) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    layout->setAlignment(Qt::AlignTop);
     return box;
 }
 
@@ -73,13 +73,6 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     m_steps->addWidget(buildPersonalize());
     m_steps->addWidget(buildFinishing());
     layout->addWidget(m_steps);
-    m_error = new QLabel;
-    m_error->setObjectName("error");
-    m_error->setFont(systemFont(12));
-    m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;")
-                               .arg(colourName(theme::SystemColors::red(theme::appearanceOf(palette())))));
-    layout->addWidget(m_error);
     layout->addStretch();
 
     auto* footer = new QHBoxLayout;
@@ -152,6 +145,8 @@ QWidget* OnboardingView::buildPersonalize() {
         auto* chip = new QPushButton(useCase.title);
         chip->setObjectName(useCase.id);
         chip->setCheckable(true);
+        chip->setMinimumWidth(140);
+        chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         chip->setFont(systemFont(12));
         chip->setCursor(Qt::PointingHandCursor);
         const QIcon icon = theme::SymbolImage::icon(useCase.icon);
@@ -202,6 +197,15 @@ QWidget* OnboardingView::buildFinishing() {
     progress->setTextVisible(false);
     progress->setMaximumWidth(200);
     layout->addWidget(progress, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addSpacing(24);
+    m_error = new QLabel;
+    m_error->setObjectName("error");
+    m_error->setFont(systemFont(12));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: %1;")
+                               .arg(colourName(theme::SystemColors::red(theme::appearanceOf(palette())))));
+    layout->addWidget(m_error);
+    layout->addStretch();
     return box;
 }
 
@@ -214,8 +218,7 @@ void OnboardingView::render() {
         chip->setChecked(m_model->selectedUseCases().contains(chip->objectName()));
     for (QAbstractButton* segment : m_experience->buttons())
         segment->setChecked(segment->objectName() == m_model->experience());
-    const bool showsError = step == OnboardingModel::Step::finishing && m_model->error().has_value();
-    m_error->setVisible(showsError);
+    m_error->setVisible(m_model->error().has_value());
     m_error->setText(m_model->error().value_or(QString()));
     m_back->setVisible(m_model->showsBack());
     m_primary->setText(OnboardingModel::primaryButtonTitle(step));
