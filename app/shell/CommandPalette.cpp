@@ -1,5 +1,6 @@
 #include "app/shell/CommandPalette.h"
 
+#include "app/shell/CommandPaletteRowDelegate.h"
 #include "core/store/LibraryStore.h"
 #include "theme/SymbolImage.h"
 
@@ -44,6 +45,7 @@ CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWi
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setIconSize({16, 16});
+    m_list->setItemDelegate(new CommandPaletteRowDelegate(m_list));
     layout->addWidget(m_list);
 
     m_search->installEventFilter(this);
@@ -73,12 +75,9 @@ QList<CommandPaletteModel::Prompt> CommandPalette::livePrompts(core::LibraryStor
 void CommandPalette::rebuildRows() {
     m_list->clear();
     for (const CommandPaletteModel::Item& entry : m_model->items()) {
-        QString text = entry.title;
-        if (entry.subtitle && !entry.subtitle->isEmpty())
-            text += '\n' + *entry.subtitle;
-        auto* row = new QListWidgetItem(theme::SymbolImage::icon(entry.icon), text, m_list);
+        auto* row = new QListWidgetItem(theme::SymbolImage::icon(entry.icon), entry.title, m_list);
         row->setData(Qt::UserRole, entry.id);
-        row->setSizeHint({0, entry.subtitle && !entry.subtitle->isEmpty() ? 44 : 30});
+        row->setData(CommandPaletteRowDelegate::subtitleRole, entry.subtitle.value_or(QString()));
     }
     showSelection();
 }
