@@ -87,6 +87,12 @@ void MenuBarRootView::rebuild() {
     addDivider();
     addSectionTitle("Appearance");
     auto* picker = new QWidget(this);
+    picker->setObjectName("AppearancePicker");
+    // The selected option sits on white in both appearances, as a raised segment.
+    picker->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; border-radius: 6px; background: rgba(0,0,0,10); color: "
+        "palette(placeholder-text); }"
+        "QPushButton:checked { background: white; border: 1px solid rgba(0,0,0,38); color: black; }"));
     auto* pickerLayout = new QHBoxLayout(picker);
     pickerLayout->setContentsMargins(8, 0, 8, 6);
     pickerLayout->setSpacing(4);
