@@ -35,11 +35,25 @@ MenuBarRootView::MenuBarRootView(MenuBarRootModel* model, QWidget* parent)
     setFixedWidth(320);
     m_layout->setContentsMargins(4, 4, 4, 4);
     m_layout->setSpacing(0);
-    connect(model, &MenuBarRootModel::changed, this, &MenuBarRootView::rebuild);
+    connect(model, &MenuBarRootModel::changed, this, &MenuBarRootView::refresh);
     rebuild();
 }
 
+void MenuBarRootView::showEvent(QShowEvent* event) {
+    if (m_stale)
+        rebuild();
+    QWidget::showEvent(event);
+}
+
+void MenuBarRootView::refresh() {
+    if (isVisible())
+        rebuild();
+    else
+        m_stale = true;
+}
+
 void MenuBarRootView::rebuild() {
+    m_stale = false;
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
