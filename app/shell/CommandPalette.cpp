@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
@@ -17,7 +18,7 @@ CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWi
     : QDialog(parent), m_store(store),
       m_model(new CommandPaletteModel(
           {services.syncNow, services.signOut, services.copyPrompt, [this] { close(); }}, this)),
-      m_search(new QLineEdit(this)), m_list(new QListWidget(this)) {
+      m_search(new QLineEdit(this)), m_list(new QListWidget(this)), m_storeRefresh(new QTimer(this)) {
     setObjectName("CommandPalette");
     setWindowTitle("Command Palette");
     setFixedSize(540, 400);
@@ -55,8 +56,15 @@ CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWi
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { m_model->activate(m_list->row(item)); });
     if (m_store) {
-        connect(m_store, &core::LibraryStore::changed, this,
+        // A pull saves once per record: the list follows at most a few times a second.
+        m_storeRefresh->setSingleShot(true);
+        m_storeRefresh->setInterval(refreshIntervalMs);
+        connect(m_storeRefresh, &QTimer::timeout, this,
                 [this] { m_model->setPrompts(livePrompts(m_store)); });
+        connect(m_store, &core::LibraryStore::changed, this, [this] {
+            if (!m_storeRefresh->isActive())
+                m_storeRefresh->start();
+        });
         m_model->setPrompts(livePrompts(m_store));
     } else {
         rebuildRows();
