@@ -9,8 +9,11 @@
 #include "core/store/LibraryStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -83,6 +86,55 @@ void BM_StartToFirstPaintedMainWindow(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StartToFirstPaintedMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole program from exec to its main window mapped on the X server (Xvfb), the library at the
+// shared location holding 20,000 prompts. Needs an X display and xdotool.
+void BM_ColdStartProcessToMappedMainWindow(benchmark::State& state) {
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb") {
+        state.SkipWithError("needs an X server: run with QT_QPA_PLATFORM=xcb under xvfb-run");
+        return;
+    }
+    QTemporaryDir home;
+    const QString group = home.filePath("data/cadrel/group/Library");
+    QDir().mkpath(group);
+    fillStore(group + "/Cadrel.store");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+    QDir().mkpath(home.filePath("run"));
+    QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert("CRAPIBaseURL", "http://127.0.0.1:9"); // nothing answers; no token is stored anyway
+    const QString program = QCoreApplication::applicationDirPath() + "/../app/CadrelMac";
+
+    for (auto _ : state) {
+        QProcess cadrel;
+        cadrel.setProcessEnvironment(environment);
+        QElapsedTimer clock;
+        clock.start();
+        cadrel.start(program, {});
+        // Polled here: xdotool's own --sync waits half a second between looks.
+        while (clock.elapsed() < 30000) {
+            QProcess search;
+            search.start("xdotool", {"search", "--onlyvisible", "--name", "^Cadrel$"});
+            search.waitForFinished(5000);
+            if (search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty())
+                break;
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        cadrel.terminate();
+        if (!cadrel.waitForFinished(5000))
+            cadrel.kill();
+        cadrel.waitForFinished(5000);
+    }
+    state.counters["prompts"] = libraryPrompts;
+}
+
+BENCHMARK(BM_ColdStartProcessToMappedMainWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

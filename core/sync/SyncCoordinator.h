@@ -17,6 +17,7 @@
 namespace cadrel::core {
 
 class APIClient;
+class AuthService;
 class LibraryStore;
 class SyncSession;
 class WriteOp;
@@ -71,6 +72,7 @@ public:
 
     // Abandons a running pull or drain: each stops at its next resumption without touching the
     // store or this object's state again. The flags drop at once, so new runs may start.
+    // Also happens whenever the store is cleared.
     void stop();
     // Sign-out: stop(), forget the in-memory state and empty the store (cache, outbox, feed
     // position, owner). Returns false, with the store's error text, when the store could not
@@ -80,6 +82,9 @@ public:
     // user's data (or data of no known user) it is emptied first, then marked as this user's.
     // While this fails, pulls and drains refuse to run, so nobody's data crosses accounts.
     bool prepareForUser(qint64 userId, QString* error = nullptr);
+    // Calls prepareForUser for every user the session signs in (or restores), before the session
+    // reports itself authenticated, so no view can pull into another user's store first.
+    void followSession(AuthService* auth);
 
     // Turns an error caught while sending an operation into its outcome.
     static OpOutcome classify(const std::exception_ptr& error);
