@@ -143,8 +143,8 @@ QCoro::Task<> AuthScreenModel::runRequest(AuthMode mode) {
 QCoro::Task<> AuthScreenModel::startWebSignIn(WebSignInProvider provider) {
     if (m_isSubmitting)
         co_return;
-    begin();
     m_isWebSignInRunning = true;
+    begin();
     const std::shared_ptr<AuthScreenActions> actions = m_actions;
     QPointer<AuthScreenModel> self(this);
     std::optional<QString> message;

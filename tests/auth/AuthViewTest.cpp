@@ -5,6 +5,7 @@
 #include "app/auth/OnboardingView.h"
 #include "tests/api/QtPrinters.h"
 #include "tests/auth/AuthFixture.h"
+#include "tests/auth/FakeBrowser.h"
 #include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +224,25 @@ TEST(OnboardingViewTest, StepsChipsAndDoneCloseTheSheet) {
     EXPECT_EQ(body["experience"].toString(), "beginner");
     QTest::mouseClick(primary, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !sheet || !sheet->isVisible(); }));
+}
+
+TEST(AuthViewWebSignIn, CancelWhileTheBrowserIsOpenShowsNothingAndEnablesTheButtons) {
+    AuthFixture f;
+    cadrel::test::FakeBrowser browser(f.inbox);
+    browser.setBehaviour(cadrel::test::FakeBrowser::Behaviour::stay);
+    AuthView view(f.actions(browser.opener()));
+    view.show();
+    auto* cancel = view.findChild<QPushButton*>("cancelWebSignIn");
+    auto* google = view.findChild<QPushButton*>("google");
+    EXPECT_FALSE(cancel->isVisible());
+    QTest::mouseClick(google, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !browser.opened().isEmpty(); }));
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_FALSE(google->isEnabled());
+    EXPECT_FALSE(view.findChild<QPushButton*>("apple")->isEnabled());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return google->isEnabled(); }));
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(view.findChild<QLabel*>("error")->isVisible());
+    EXPECT_FALSE(f.auth.isAuthenticated());
 }
