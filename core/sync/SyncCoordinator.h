@@ -25,6 +25,13 @@ class WriteOp;
 // The sync engine: pulls the service's change feed into the store and drains the outbox of
 // local writes to the service. Main thread only. Neither operation ever throws; outcomes are
 // recorded as state (flags, lastError, conflicts, the operations themselves).
+//
+// How the application drives it:
+// - at start-up, followSession(&auth) (or prepareForUser(user.id) on every sign-in, before the
+//   first pull), so a store holding another user's library is emptied first;
+// - pullDeltas() when a view asks for fresh data, drainQueue() after every local write;
+// - sign-out: resetForSignOut(), then AuthService::logout(). Emptying the store directly also
+//   stops a running pull or drain.
 class SyncCoordinator : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPulling READ isPulling NOTIFY isPullingChanged)

@@ -6,7 +6,6 @@
 
 #include <qcoro/qcorotask.h>
 
-
 namespace cadrel::core {
 
 class APIClient;
