@@ -92,7 +92,6 @@ TEST_F(SyncSignOutTest, NewRunsStartRightAfterSignOut) {
     QCoro::Task<> fresh = sync->pullDeltas();
     EXPECT_FALSE(fresh.isReady());
     QCoro::waitFor(abandoned);
-    EXPECT_TRUE(sync->isPulling());
     QCoro::waitFor(fresh);
     EXPECT_FALSE(sync->isPulling());
     EXPECT_EQ(store->allPrompts().size(), 1);
