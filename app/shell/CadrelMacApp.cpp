@@ -1,5 +1,6 @@
 #include "app/shell/CadrelMacApp.h"
 
+#include "app/auth/WebAuthCallbackInbox.h"
 #include "app/platform/InstanceRequest.h"
 #include "app/settings/AppearanceModeBinding.h"
 #include "app/shell/AppCommands.h"
@@ -201,8 +202,11 @@ void CadrelMacApp::toggleMenuBarWindow() {
 }
 
 void CadrelMacApp::handleRequest(const InstanceRequest& request) {
-    for (const QUrl& link : request.links)
-        m_services->deepLinks()->handle(link.toString(QUrl::FullyEncoded));
+    for (const QUrl& link : request.links) {
+        // A waiting Google or Apple sign-in takes the browser's answer; every other link is a deep link.
+        if (!m_services->webAuthInbox()->deliver(link))
+            m_services->deepLinks()->handle(link.toString(QUrl::FullyEncoded));
+    }
     if (request.saveSelection) {
         // A start that has not yet restored its session answers once it knows who is signed in.
         core::AuthService* auth = m_services->auth();

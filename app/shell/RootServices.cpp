@@ -1,5 +1,6 @@
 #include "app/shell/RootServices.h"
 
+#include "app/auth/WebAuthCallbackInbox.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
@@ -27,6 +28,7 @@ RootServices::RootServices(Options options, QObject* parent)
     : QObject(parent), m_onStep(std::move(options.onStep)),
       m_defaults(options.defaults ? options.defaults : &UserDefaults::standard()) {
     m_deepLinks = new DeepLinkHandler(this);
+    m_webAuthInbox = new WebAuthCallbackInbox(this);
     step("deepLinks");
     m_updates = new UpdateController(UpdateController::bundledSigningKey(), this);
     step("updates");
@@ -53,6 +55,8 @@ RootServices::RootServices(Options options, QObject* parent)
         options.storeLocations.value_or(core::LibraryStore::defaultLocations(appGroupIdentifier)));
     step("libraryStore");
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
+    // The store is claimed for each user who signs in before any view can pull into it.
+    m_sync->followSession(m_auth);
     step("sync");
     m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
     step("quickPanel");

@@ -28,6 +28,7 @@ class KeyboardShortcuts;
 class QuickPanelController;
 class UpdateController;
 class UserDefaults;
+class WebAuthCallbackInbox;
 class WindowCoordinator;
 
 // What the application takes from its environment; tests replace parts of it.
@@ -53,6 +54,9 @@ public:
     ~RootServices() override;
 
     DeepLinkHandler* deepLinks() const { return m_deepLinks; }
+    // Where the browser's answer to a Google or Apple sign-in arrives.
+    WebAuthCallbackInbox* webAuthInbox() const { return m_webAuthInbox; }
+    QNetworkAccessManager* network() const { return m_network; }
     UpdateController* updates() const { return m_updates; }
     WindowCoordinator* windowCoordinator() const { return m_windowCoordinator; }
     AppSettings* appSettings() const { return m_appSettings; }
@@ -79,6 +83,7 @@ private:
     std::function<void(const QString&)> m_onStep;
     UserDefaults* m_defaults;
     DeepLinkHandler* m_deepLinks = nullptr;
+    WebAuthCallbackInbox* m_webAuthInbox = nullptr;
     UpdateController* m_updates = nullptr;
     WindowCoordinator* m_windowCoordinator = nullptr;
     AppSettings* m_appSettings = nullptr;

@@ -1,9 +1,10 @@
 #include "app/shell/RootView.h"
 
+#include "app/auth/AuthView.h"
+
 #include "app/shell/FocusedValues.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/shell/RootServices.h"
-#include "app/shell/SignInPlaceholderView.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -80,7 +81,7 @@ void RootView::showContent(RootViewModel::Content content) {
                                          this);
         break;
     case RootViewModel::Content::signIn:
-        m_content = new SignInPlaceholderView(m_services->auth(), this);
+        m_content = new AuthView(m_services->auth(), m_services->webAuthInbox(), this);
         break;
     }
     m_layout->addWidget(m_content, 1);

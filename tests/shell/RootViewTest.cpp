@@ -1,4 +1,6 @@
 #include "app/shell/RootView.h"
+#include "app/auth/AuthScreenModel.h"
+#include "app/auth/AuthView.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/PromptListView.h"
 #include "app/shell/FocusedValues.h"
@@ -7,6 +9,7 @@
 #include "app/shell/SignInPlaceholderView.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
 
 #include "tests/shell/WaitUntil.h"
@@ -45,7 +48,7 @@ TEST(RootView, WithoutATokenShowsProgressThenSignIn) {
     EXPECT_EQ(view.model()->content(), Content::progress);
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::signIn; }));
-    EXPECT_NE(contentAs<SignInPlaceholderView>(view), nullptr);
+    EXPECT_NE(contentAs<AuthView>(view), nullptr);
     for (const QProgressBar* bar : view.findChildren<QProgressBar*>())
         EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(f.service.requestCount(), 0); // nothing to check without a token
@@ -71,21 +74,30 @@ TEST(RootView, SigningInShowsTheLibraryWithTheCachedPromptsAfterAPull) {
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::signIn; }));
 
-    auto* signIn = contentAs<SignInPlaceholderView>(view);
+    auto* signIn = contentAs<AuthView>(view);
     ASSERT_NE(signIn, nullptr);
-    EXPECT_FALSE(signIn->submitButton()->isEnabled());
-    QTest::keyClicks(signIn->identifierField(), ShellFixture::userName);
-    QTest::keyClicks(signIn->passwordField(), "wrong-password");
-    signIn->submitButton()->click();
+    const auto field = [signIn](const QString& placeholder) -> QLineEdit* {
+        for (QLineEdit* edit : signIn->findChildren<QLineEdit*>()) {
+            if (edit->isVisible() && edit->placeholderText() == placeholder)
+                return edit;
+        }
+        return nullptr;
+    };
+    auto* submit = signIn->findChild<QPushButton*>("primary");
+    ASSERT_NE(submit, nullptr);
+    EXPECT_FALSE(submit->isEnabled());
+    QTest::keyClicks(field("Email or username"), ShellFixture::userName);
+    QTest::keyClicks(field("Password"), "wrong-password");
+    submit->click();
     EXPECT_TRUE(signIn->model()->isSubmitting());
-    EXPECT_FALSE(signIn->submitButton()->isEnabled()); // one request at a time
+    EXPECT_FALSE(submit->isEnabled()); // one request at a time
     ASSERT_TRUE(waitUntil([&] { return !signIn->model()->isSubmitting(); }));
-    EXPECT_FALSE(signIn->errorLabel()->text().isEmpty());
+    EXPECT_FALSE(signIn->findChild<QLabel*>("error")->text().isEmpty());
     EXPECT_EQ(view.model()->content(), Content::signIn);
 
-    signIn->passwordField()->clear();
-    QTest::keyClicks(signIn->passwordField(), ShellFixture::password);
-    QTest::keyClick(signIn->passwordField(), Qt::Key_Return);
+    field("Password")->selectAll();
+    QTest::keyClicks(field("Password"), ShellFixture::password);
+    QTest::keyClick(field("Password"), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
     auto* library = contentAs<LibrarySplitView>(view);
     ASSERT_NE(library, nullptr);
