@@ -131,7 +131,8 @@ QWidget* PromptListView::buildToolbar() {
     row->addWidget(m_filter);
 
     auto* palette = new QPushButton(LibraryIcons::icon("command"), QStringLiteral("Command Palette"), bar);
-    palette->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    // Ctrl+K itself belongs to the application's menu command, which reaches this window through
+    // its published actions.
     palette->setToolTip(QStringLiteral("Open the command palette (Ctrl+K)"));
     palette->setFlat(true);
     connect(palette, &QPushButton::clicked, this,

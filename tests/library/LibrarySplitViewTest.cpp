@@ -10,11 +10,13 @@
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListRowDelegate.h"
 #include "app/library/PromptListView.h"
+#include "app/shell/CommandPalette.h"
 #include "app/shell/FocusedValues.h"
 #include "app/shell/ToolbarScopeTitle.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -219,6 +221,22 @@ TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) 
     EXPECT_TRUE(s().creatingNewPrompt());
     focused.libraryWindowActions()->openFilters();
     EXPECT_TRUE(s().showingFilterPopover());
+}
+
+TEST_F(LibrarySplitViewTest, SheetsArePresentedByTheirFlagsAndResetWhenClosed) {
+    open();
+    s().setShowing(app::LibrarySheet::commandPalette, true);
+    auto* palette = view->findChild<app::CommandPalette*>();
+    ASSERT_TRUE(palette);
+    palette->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s().isShowing(app::LibrarySheet::commandPalette); }, 5000));
+
+    // A sheet of a part not built here shows its placeholder.
+    s().setShowing(app::LibrarySheet::stats, true);
+    auto* sheet = view->findChild<QDialog*>(QStringLiteral("sheet-%1").arg(int(app::LibrarySheet::stats)));
+    ASSERT_TRUE(sheet);
+    sheet->reject();
+    EXPECT_FALSE(s().isShowing(app::LibrarySheet::stats));
 }
 
 TEST_F(LibrarySplitViewTest, SignOutGoesThroughTheBackend) {
