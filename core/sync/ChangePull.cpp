@@ -145,6 +145,7 @@ QCoro::Task<> ChangePull::applyItems(const QList<SyncDelta::Item>& items) {
         ahead.pop_front();
         co_await std::move(fetch);
     }
+    m_session.check();
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -2,6 +2,7 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/AuthService.h"
 #include "core/api/DecodingError.h"
 #include "core/api/TransportError.h"
 #include "core/store/LibraryStore.h"
@@ -34,7 +35,14 @@ size_t qHash(const SyncCoordinator::ConflictKey& key, size_t seed) noexcept {
 }
 
 SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* parent)
-    : QObject(parent), m_api(api), m_store(store), m_generation(std::make_shared<quint64>(0)) {}
+    : QObject(parent), m_api(api), m_store(store), m_generation(std::make_shared<quint64>(0)) {
+    // Whoever empties the store (a sign-out path, the settings), a run still going must not
+    // write its leftovers into it.
+    connect(m_store, &LibraryStore::changed, this, [this](const StoreChanges& changes) {
+        if (changes.cleared)
+            stop();
+    });
+}
 
 SyncCoordinator::~SyncCoordinator() {
     // A run still suspended somewhere must not resume into this object.
@@ -139,6 +147,7 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
     try {
         ChangePull pull(*m_api, *m_store, session);
         co_await pull.run();
+        session.check();
         setLastPullAt(QDateTime::currentDateTime());
     } catch (const SyncSessionEnded&) {
         co_return; // abandoned: this object may be gone, and the store is someone else's now
@@ -174,6 +183,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         } catch (const SyncSessionEnded&) {
             co_return; // abandoned: this object may be gone, and the store is someone else's now
         }
+        if (!session.isCurrent())
+            co_return;
         try {
             applyOutcome(op, outcome);
         } catch (...) {
@@ -264,6 +275,13 @@ bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
     }
     m_storeBlocked = false;
     return true;
+}
+
+void SyncCoordinator::followSession(AuthService* auth) {
+    connect(auth, &AuthService::currentUserChanged, this, [this, auth] {
+        if (const std::optional<User> user = auth->currentUser())
+            prepareForUser(user->id);
+    });
 }
 
 } // namespace cadrel::core

@@ -17,6 +17,7 @@
 namespace cadrel::core {
 
 class APIClient;
+class AuthService;
 class LibraryStore;
 class SyncSession;
 class WriteOp;
@@ -24,6 +25,13 @@ class WriteOp;
 // The sync engine: pulls the service's change feed into the store and drains the outbox of
 // local writes to the service. Main thread only. Neither operation ever throws; outcomes are
 // recorded as state (flags, lastError, conflicts, the operations themselves).
+//
+// How the application drives it:
+// - at start-up, followSession(&auth) (or prepareForUser(user.id) on every sign-in, before the
+//   first pull), so a store holding another user's library is emptied first;
+// - pullDeltas() when a view asks for fresh data, drainQueue() after every local write;
+// - sign-out: resetForSignOut(), then AuthService::logout(). Emptying the store directly also
+//   stops a running pull or drain.
 class SyncCoordinator : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPulling READ isPulling NOTIFY isPullingChanged)
@@ -71,6 +79,7 @@ public:
 
     // Abandons a running pull or drain: each stops at its next resumption without touching the
     // store or this object's state again. The flags drop at once, so new runs may start.
+    // Also happens whenever the store is cleared.
     void stop();
     // Sign-out: stop(), forget the in-memory state and empty the store (cache, outbox, feed
     // position, owner). Returns false, with the store's error text, when the store could not
@@ -80,6 +89,9 @@ public:
     // user's data (or data of no known user) it is emptied first, then marked as this user's.
     // While this fails, pulls and drains refuse to run, so nobody's data crosses accounts.
     bool prepareForUser(qint64 userId, QString* error = nullptr);
+    // Calls prepareForUser for every user the session signs in (or restores), before the session
+    // reports itself authenticated, so no view can pull into another user's store first.
+    void followSession(AuthService* auth);
 
     // Turns an error caught while sending an operation into its outcome.
     static OpOutcome classify(const std::exception_ptr& error);

@@ -2,12 +2,9 @@
 
 #include "core/sync/OpOutcome.h"
 
-#include <QJsonObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
-
-#include <optional>
 
 namespace cadrel::core {
 

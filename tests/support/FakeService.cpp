@@ -20,6 +20,9 @@ FakeService::FakeService(quint16 port) : d(std::make_unique<Impl>()) {
     // Writing to a connection the client already closed must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Headers and body leave in separate writes; without this, Nagle holds the body until the
+    // client's delayed ACK, and every request on a kept-alive connection waits about 40 ms.
+    d->server.set_tcp_nodelay(true);
     const int bound = port == 0 ? d->server.bind_to_any_port("127.0.0.1")
                                 : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0)

@@ -282,6 +282,37 @@ TEST_F(OutboxDrainTest, OutcomesPerAnswer) {
     EXPECT_TRUE(sync->lastError().isNull());
 }
 
+// Every kind settles the same way when its (first) request is refused; the fault answers before
+// the service looks at the record, so the ids need not exist.
+TEST_F(OutboxDrainTest, EveryKindSettlesEachRefusal) {
+    struct Refusal {
+        int status;
+        WriteOpStatus expected;
+    };
+    const QList<Refusal> refusals{
+        {409, WriteOpStatus::conflict}, {400, WriteOpStatus::failed}, {503, WriteOpStatus::pending}};
+    const QJsonObject payload{{"promptId", 2}, {"items", QJsonArray{QJsonObject{{"id", 1}}}}, {"name", "n"}};
+    for (const WriteOpKind kind : WriteOpKinds::allCases()) {
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(WriteOpKinds::rawValue(kind).toStdString() + " " + std::to_string(refusal.status));
+            const auto queued = enqueue(kind, 1, payload);
+            fake.failNext(1, refusal.status, QJsonDocument(QJsonObject{{"error", "No"}}).toJson());
+            drain();
+            EXPECT_EQ(queued->status(), refusal.expected);
+            EXPECT_EQ(queued->attempts(), 1);
+            EXPECT_EQ(queued->lastError(), QStringLiteral("No"));
+            const SyncKind recordKind =
+                kind >= WriteOpKind::collectionCreate ? SyncKind::collection : SyncKind::prompt;
+            EXPECT_EQ(sync->conflicts().size(), refusal.status == 409 ? 1 : 0);
+            if (refusal.status == 409) {
+                EXPECT_TRUE(sync->conflict(Key{recordKind, 1}).has_value());
+                sync->clearConflict(Key{recordKind, 1});
+            }
+            store->deleteOp(queued);
+        }
+    }
+}
+
 TEST_F(OutboxDrainTest, TransportFailureKeepsTheOperationAndStopsTheDrain) {
     const qint64 p = addPrompt(QStringLiteral("Prompt"));
     pull();

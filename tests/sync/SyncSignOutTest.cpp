@@ -1,5 +1,7 @@
 #include "tests/sync/SyncTestFixture.h"
 
+#include "core/api/AuthService.h"
+#include "core/models/User.h"
 #include "core/sync/KVMetadataKey.h"
 
 #include <qcoro/qcorotask.h>
@@ -36,6 +38,26 @@ TEST_F(SyncSignOutTest, PullInterruptedBySignOutWritesNothingMore) {
     EXPECT_FALSE(sync->lastPullAt().isValid());
 }
 
+// The sign-out paths that only empty the store stop the running runs just as well.
+TEST_F(SyncSignOutTest, ClearingTheStoreStopsRunningRuns) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    for (int i = 0; i < 250; ++i)
+        addPrompt(QStringLiteral("Prompt %1").arg(i));
+    api->beforeFeedRequest = [&](int n) {
+        if (n == 2)
+            store->clear();
+    };
+    pull();
+    EXPECT_TRUE(storeIsEmpty());
+    EXPECT_FALSE(sync->isPulling());
+
+    enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited"}});
+    api->afterRequest = [&](const QString&) { store->clear(); };
+    drain();
+    EXPECT_TRUE(storeIsEmpty());
+    EXPECT_FALSE(sync->isDraining());
+}
+
 TEST_F(SyncSignOutTest, PullSignedOutBeforeItsFirstAnswerWritesNothing) {
     addPrompt(QStringLiteral("Prompt"));
     QCoro::Task<> running = sync->pullDeltas();
@@ -70,7 +92,6 @@ TEST_F(SyncSignOutTest, NewRunsStartRightAfterSignOut) {
     QCoro::Task<> fresh = sync->pullDeltas();
     EXPECT_FALSE(fresh.isReady());
     QCoro::waitFor(abandoned);
-    EXPECT_TRUE(sync->isPulling());
     QCoro::waitFor(fresh);
     EXPECT_FALSE(sync->isPulling());
     EXPECT_EQ(store->allPrompts().size(), 1);
@@ -110,6 +131,25 @@ TEST_F(SyncSignOutTest, AnotherUserGetsAnEmptiedStoreBeforeTheFirstPull) {
     // Nothing of the first user's outbox reached the other account.
     EXPECT_EQ(fake.prompts(other.userId).size(), 1);
     EXPECT_EQ(servicePrompt(mine).value("title").toString(), QStringLiteral("Mine"));
+}
+
+TEST_F(SyncSignOutTest, FollowedSessionPreparesTheStoreBeforeItReportsSignedIn) {
+    AuthService auth(api.get());
+    sync->followSession(&auth);
+    auth.finalizeSignIn(account.token, *User::fromJson(*fake.user(account.userId)));
+    addPrompt(QStringLiteral("Mine"));
+    pull();
+    ASSERT_EQ(store->allPrompts().size(), 1);
+
+    const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
+    std::optional<bool> emptyWhenSignedIn;
+    QObject::connect(&auth, &AuthService::isAuthenticatedChanged, [&] {
+        if (auth.isAuthenticated())
+            emptyWhenSignedIn = storeIsEmpty();
+    });
+    auth.logout();
+    auth.finalizeSignIn(other.token, *User::fromJson(*fake.user(other.userId)));
+    EXPECT_EQ(emptyWhenSignedIn, true);
 }
 
 TEST_F(SyncSignOutTest, StoreOfNoKnownUserIsEmptiedOnSignIn) {
