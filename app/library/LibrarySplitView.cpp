@@ -302,10 +302,8 @@ QWidget* LibrarySplitView::sheetContent(LibrarySheet sheet) {
             if (LibraryBackend* backend = c->backend())
                 backend->requestPull();
         };
-        services.signOut = [c] {
-            QMetaObject::invokeMethod(
-                c, [c] { c->signOut(); }, Qt::QueuedConnection);
-        };
+        // The root view replaces this window only once control is back in the event loop.
+        services.signOut = [c] { c->signOut(); };
         services.copyPrompt = [c](const CommandPaletteModel::Prompt& prompt) {
             if (const core::CachedPromptPtr p = c->store()->prompt(prompt.id))
                 c->copyPrompt(p);
@@ -313,6 +311,10 @@ QWidget* LibrarySplitView::sheetContent(LibrarySheet sheet) {
         return new CommandPalette(c->store(), services, this);
     }
     return nullptr;
+}
+
+CommandPalette* LibrarySplitView::commandPalette() const {
+    return findChild<CommandPalette*>();
 }
 
 void LibrarySplitView::presentSheets() {

@@ -38,9 +38,12 @@ std::function<void()> toFocusWidget(const char* slot) {
 
 AppCommands::AppCommands(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)) {
-    buildLibraryItems();
-    buildPromptItems();
-    buildApplicationItems();
+    buildFileMenu();
+    buildEditMenu();
+    buildViewMenu();
+    buildPromptMenu();
+    buildWindowMenu();
+    buildHelpMenu();
     if (m_deps.focused)
         connect(m_deps.focused, &FocusedValues::changed, this, &AppCommands::refresh);
     refresh();
@@ -61,88 +64,100 @@ QAction* AppCommands::separator() {
     return action;
 }
 
-void AppCommands::buildLibraryItems() {
-    auto libraryAction = [this](FocusedAction LibraryWindowActions::*member) {
-        return [this, member] {
-            if (const auto actions = m_deps.focused ? m_deps.focused->libraryWindowActions() : std::nullopt)
-                call((*actions).*member);
-        };
+std::function<void()> AppCommands::libraryAction(FocusedAction LibraryWindowActions::*member) {
+    return [this, member] {
+        if (const auto actions = m_deps.focused ? m_deps.focused->libraryWindowActions() : std::nullopt)
+            call((*actions).*member);
     };
-    QAction* newPrompt =
-        add("New Prompt", QKeySequence("Ctrl+N"), libraryAction(&LibraryWindowActions::newPrompt));
-    QAction* newFromAI = add("New from AI" + ellipsis, QKeySequence("Ctrl+Shift+N"),
-                             libraryAction(&LibraryWindowActions::newFromAI));
-    QAction* newFromTemplate = add("New from Template" + ellipsis, QKeySequence("Ctrl+Alt+N"),
-                                   libraryAction(&LibraryWindowActions::newFromTemplate));
-    QAction* showFilters =
-        add("Show Filters", QKeySequence("Ctrl+Shift+F"), libraryAction(&LibraryWindowActions::openFilters));
-    QAction* palette = add("Command Palette", QKeySequence("Ctrl+K"),
-                           libraryAction(&LibraryWindowActions::openCommandPalette));
-    m_libraryDependent = {newPrompt, newFromAI, newFromTemplate, showFilters, palette};
+}
 
-    QAction* importItem = add("Import" + ellipsis, {}, m_deps.importLibrary);
-    QAction* exportItem = add("Export Library" + ellipsis, {}, m_deps.exportLibrary);
-    QAction* quit = add("Quit Cadrel", QKeySequence("Ctrl+Q"), m_deps.quit);
+std::function<void()> AppCommands::promptAction(FocusedAction FocusedPromptActions::*member) {
+    return [this, member] {
+        if (const auto actions = m_deps.focused ? m_deps.focused->promptActions() : std::nullopt)
+            call((*actions).*member);
+    };
+}
+
+QAction* AppCommands::addLibraryItem(const QString& title, const QKeySequence& shortcut,
+                                     FocusedAction LibraryWindowActions::*member) {
+    QAction* action = add(title, shortcut, libraryAction(member));
+    m_libraryDependent.append(action);
+    return action;
+}
+
+QAction* AppCommands::addPromptItem(const QString& title, const QKeySequence& shortcut,
+                                    FocusedAction FocusedPromptActions::*member) {
+    QAction* action = add(title, shortcut, promptAction(member));
+    m_promptDependent.append(action);
+    return action;
+}
+
+void AppCommands::buildFileMenu() {
+    using L = LibraryWindowActions;
     m_menus.append(
         {"&File",
-         {newPrompt, newFromAI, newFromTemplate, separator(), importItem, exportItem, separator(), quit}});
-    m_menus.append({"&View", {showFilters}});
-    m_menus.append({"&Window", {palette}}); // the window items come first, below
+         {addLibraryItem("New Prompt", QKeySequence("Ctrl+N"), &L::newPrompt),
+          addLibraryItem("New from AI" + ellipsis, QKeySequence("Ctrl+Shift+N"), &L::newFromAI),
+          addLibraryItem("New from Template" + ellipsis, QKeySequence("Ctrl+Alt+N"), &L::newFromTemplate),
+          separator(), add("Import" + ellipsis, {}, m_deps.importLibrary),
+          add("Export Library" + ellipsis, {}, m_deps.exportLibrary), separator(),
+          add("Quit Cadrel", QKeySequence("Ctrl+Q"), m_deps.quit)}});
 }
 
-void AppCommands::buildPromptItems() {
-    auto promptAction = [this](FocusedAction FocusedPromptActions::*member) {
-        return [this, member] {
-            if (const auto actions = m_deps.focused ? m_deps.focused->promptActions() : std::nullopt)
-                call((*actions).*member);
-        };
-    };
-    QAction* fillAndCopy = add("Fill Variables & Copy", QKeySequence("Ctrl+Shift+C"),
-                               promptAction(&FocusedPromptActions::fillAndCopy));
-    QAction* copy = add("Copy", QKeySequence("Ctrl+Return"), promptAction(&FocusedPromptActions::copy));
-    QAction* openInWindow = add("Open in New Window", QKeySequence("Ctrl+Alt+O"),
-                                promptAction(&FocusedPromptActions::openInNewWindow));
-    m_favorite = add("Favorite", {}, promptAction(&FocusedPromptActions::toggleFavorite));
-    m_pin = add("Pin", {}, promptAction(&FocusedPromptActions::togglePin));
-    m_archive = add("Archive", {}, promptAction(&FocusedPromptActions::toggleArchive));
-    QAction* share = add("Share" + ellipsis, {}, promptAction(&FocusedPromptActions::share));
-    QAction* history = add("Show History", {}, promptAction(&FocusedPromptActions::showHistory));
-    QAction* playground =
-        add("Run in Playground" + ellipsis, {}, promptAction(&FocusedPromptActions::runInPlayground));
-    QAction* trash = add("Move to Trash", QKeySequence("Ctrl+Backspace"),
-                         promptAction(&FocusedPromptActions::moveToTrash));
-    m_promptDependent = {fillAndCopy, copy,  openInWindow, m_favorite, m_pin,
-                         m_archive,   share, history,      playground, trash};
-
+void AppCommands::buildEditMenu() {
     QAction* cut = add("Cut", {}, toFocusWidget("cut"));
     cut->setText(withShortcutText("Cut", QKeySequence::Cut));
-    QAction* copyText = add("Copy Text", {}, toFocusWidget("copy"));
-    copyText->setText(withShortcutText("Copy", QKeySequence::Copy));
+    QAction* copy = add("Copy Text", {}, toFocusWidget("copy"));
+    copy->setText(withShortcutText("Copy", QKeySequence::Copy));
     QAction* paste = add("Paste", {}, toFocusWidget("paste"));
     paste->setText(withShortcutText("Paste", QKeySequence::Paste));
-
-    m_menus.insert(1, {"&Edit", {cut, copyText, paste, separator(), fillAndCopy}});
-    m_menus.insert(3, {"&Prompt",
-                       {copy, openInWindow, separator(), m_favorite, m_pin, m_archive, separator(), share,
-                        history, playground, separator(), trash}});
+    QAction* fillAndCopy = addPromptItem("Fill Variables & Copy", QKeySequence("Ctrl+Shift+C"),
+                                         &FocusedPromptActions::fillAndCopy);
+    m_menus.append({"&Edit", {cut, copy, paste, separator(), fillAndCopy}});
 }
 
-void AppCommands::buildApplicationItems() {
+void AppCommands::buildViewMenu() {
+    m_menus.append(
+        {"&View",
+         {addLibraryItem("Show Filters", QKeySequence("Ctrl+Shift+F"), &LibraryWindowActions::openFilters)}});
+}
+
+void AppCommands::buildPromptMenu() {
+    using P = FocusedPromptActions;
+    QAction* copy = addPromptItem("Copy", QKeySequence("Ctrl+Return"), &P::copy);
+    QAction* openInWindow =
+        addPromptItem("Open in New Window", QKeySequence("Ctrl+Alt+O"), &P::openInNewWindow);
+    m_favorite = addPromptItem("Favorite", {}, &P::toggleFavorite);
+    m_pin = addPromptItem("Pin", {}, &P::togglePin);
+    m_archive = addPromptItem("Archive", {}, &P::toggleArchive);
+    QAction* share = addPromptItem("Share" + ellipsis, {}, &P::share);
+    QAction* history = addPromptItem("Show History", {}, &P::showHistory);
+    QAction* playground = addPromptItem("Run in Playground" + ellipsis, {}, &P::runInPlayground);
+    QAction* trash = addPromptItem("Move to Trash", QKeySequence("Ctrl+Backspace"), &P::moveToTrash);
+    m_menus.append({"&Prompt",
+                    {copy, openInWindow, separator(), m_favorite, m_pin, m_archive, separator(), share,
+                     history, playground, separator(), trash}});
+}
+
+void AppCommands::buildWindowMenu() {
     m_quickPanel = add("Quick Panel", quickPanelSequence, m_deps.toggleQuickPanel);
     QAction* openLibrary = add("Open Library", {}, [this] {
         if (m_deps.windowCoordinator)
             m_deps.windowCoordinator->showMainWindow();
     });
-    MenuPlan& window = m_menus[4];
-    window.items = {m_quickPanel, openLibrary, window.items.first()};
+    QAction* palette =
+        addLibraryItem("Command Palette", QKeySequence("Ctrl+K"), &LibraryWindowActions::openCommandPalette);
+    m_menus.append({"&Window", {m_quickPanel, openLibrary, palette}});
+}
 
-    QAction* shortcuts = add("Keyboard Shortcuts", QKeySequence("Ctrl+?"), m_deps.showKeyboardShortcuts);
+void AppCommands::buildHelpMenu() {
     auto open = [this](const QUrl& url) {
         return [this, url] {
             if (m_deps.openUrl)
                 m_deps.openUrl(url);
         };
     };
+    QAction* shortcuts = add("Keyboard Shortcuts", QKeySequence("Ctrl+?"), m_deps.showKeyboardShortcuts);
     QAction* documentation = add("Documentation", {}, open(documentationUrl));
     QAction* support = add("Contact Support", {}, open(supportUrl));
     QAction* about = add("About Cadrel", {}, m_deps.showAbout);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/FocusedActions.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -59,9 +61,19 @@ public:
 private:
     QAction* add(const QString& title, const QKeySequence& shortcut, std::function<void()> run);
     QAction* separator();
-    void buildLibraryItems();
-    void buildPromptItems();
-    void buildApplicationItems();
+    std::function<void()> libraryAction(FocusedAction LibraryWindowActions::*member);
+    std::function<void()> promptAction(FocusedAction FocusedPromptActions::*member);
+    // Items enabled only while the key window publishes the record they act on.
+    QAction* addLibraryItem(const QString& title, const QKeySequence& shortcut,
+                            FocusedAction LibraryWindowActions::*member);
+    QAction* addPromptItem(const QString& title, const QKeySequence& shortcut,
+                           FocusedAction FocusedPromptActions::*member);
+    void buildFileMenu();
+    void buildEditMenu();
+    void buildViewMenu();
+    void buildPromptMenu();
+    void buildWindowMenu();
+    void buildHelpMenu();
 
     Dependencies m_deps;
     QList<QAction*> m_all;

@@ -1,5 +1,6 @@
 #include "app/shell/CommandPalette.h"
 
+#include "app/shell/CommandPaletteRowDelegate.h"
 #include "core/store/LibraryStore.h"
 #include "theme/SymbolImage.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
@@ -16,7 +18,7 @@ CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWi
     : QDialog(parent), m_store(store),
       m_model(new CommandPaletteModel(
           {services.syncNow, services.signOut, services.copyPrompt, [this] { close(); }}, this)),
-      m_search(new QLineEdit(this)), m_list(new QListWidget(this)) {
+      m_search(new QLineEdit(this)), m_list(new QListWidget(this)), m_storeRefresh(new QTimer(this)) {
     setObjectName("CommandPalette");
     setWindowTitle("Command Palette");
     setFixedSize(540, 400);
@@ -44,6 +46,7 @@ CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWi
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setIconSize({16, 16});
+    m_list->setItemDelegate(new CommandPaletteRowDelegate(m_list));
     layout->addWidget(m_list);
 
     m_search->installEventFilter(this);
@@ -53,8 +56,15 @@ CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWi
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { m_model->activate(m_list->row(item)); });
     if (m_store) {
-        connect(m_store, &core::LibraryStore::changed, this,
+        // A pull saves once per record: the list follows at most a few times a second.
+        m_storeRefresh->setSingleShot(true);
+        m_storeRefresh->setInterval(refreshIntervalMs);
+        connect(m_storeRefresh, &QTimer::timeout, this,
                 [this] { m_model->setPrompts(livePrompts(m_store)); });
+        connect(m_store, &core::LibraryStore::changed, this, [this] {
+            if (!m_storeRefresh->isActive())
+                m_storeRefresh->start();
+        });
         m_model->setPrompts(livePrompts(m_store));
     } else {
         rebuildRows();
@@ -73,12 +83,9 @@ QList<CommandPaletteModel::Prompt> CommandPalette::livePrompts(core::LibraryStor
 void CommandPalette::rebuildRows() {
     m_list->clear();
     for (const CommandPaletteModel::Item& entry : m_model->items()) {
-        QString text = entry.title;
-        if (entry.subtitle && !entry.subtitle->isEmpty())
-            text += '\n' + *entry.subtitle;
-        auto* row = new QListWidgetItem(theme::SymbolImage::icon(entry.icon), text, m_list);
+        auto* row = new QListWidgetItem(theme::SymbolImage::icon(entry.icon), entry.title, m_list);
         row->setData(Qt::UserRole, entry.id);
-        row->setSizeHint({0, entry.subtitle && !entry.subtitle->isEmpty() ? 44 : 30});
+        row->setData(CommandPaletteRowDelegate::subtitleRole, entry.subtitle.value_or(QString()));
     }
     showSelection();
 }

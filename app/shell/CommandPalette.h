@@ -6,6 +6,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QTimer;
 
 namespace cadrel::core {
 class LibraryStore;
@@ -23,6 +24,8 @@ public:
         std::function<void()> signOut;
         std::function<void(const CommandPaletteModel::Prompt&)> copyPrompt;
     };
+
+    static constexpr int refreshIntervalMs = 250;
 
     CommandPalette(core::LibraryStore* store, Services services, QWidget* parent = nullptr);
 
@@ -43,6 +46,7 @@ private:
     CommandPaletteModel* m_model;
     QLineEdit* m_search;
     QListWidget* m_list;
+    QTimer* m_storeRefresh;
 };
 
 } // namespace cadrel::app

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
@@ -27,7 +28,7 @@ LibraryPlaceholderView::LibraryPlaceholderView(core::AuthService* auth, core::Sy
                                                FocusedValues* focused, QWidget* parent)
     : QWidget(parent), m_auth(auth), m_sync(sync), m_focused(focused),
       m_model(new LibraryPlaceholderModel(auth, sync, this)), m_toast(new ToastController(this)),
-      m_list(new QListWidget(this)), m_status(new QLabel(this)) {
+      m_list(new QListWidget(this)), m_status(new QLabel(this)), m_refresh(new QTimer(this)) {
     setObjectName("LibraryPlaceholderView");
     auto* layout = new QVBoxLayout(this);
     auto* toolbar = new QHBoxLayout;
@@ -42,7 +43,14 @@ LibraryPlaceholderView::LibraryPlaceholderView(core::AuthService* auth, core::Sy
     m_list->setIconSize({16, 16});
     new ToastOverlay(m_toast, this);
 
-    connect(m_model, &LibraryPlaceholderModel::changed, this, &LibraryPlaceholderView::refresh);
+    // A pull saves once per record: the list follows at most a few times a second.
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(250);
+    connect(m_refresh, &QTimer::timeout, this, &LibraryPlaceholderView::refresh);
+    connect(m_model, &LibraryPlaceholderModel::changed, this, [this] {
+        if (!m_refresh->isActive())
+            m_refresh->start();
+    });
     connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted, this,
             [this](const QString& name) {
                 if (name == ShellNotifications::showKeyboardShortcuts)

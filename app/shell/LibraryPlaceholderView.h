@@ -5,6 +5,7 @@
 
 class QLabel;
 class QListWidget;
+class QTimer;
 
 namespace cadrel::core {
 class AuthService;
@@ -51,6 +52,7 @@ private:
     ToastController* m_toast;
     QListWidget* m_list;
     QLabel* m_status;
+    QTimer* m_refresh;
     QPointer<CommandPalette> m_palette;
     QPointer<KeyboardShortcutsHelpView> m_shortcutsHelp;
     bool m_started = false;

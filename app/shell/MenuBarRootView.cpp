@@ -35,11 +35,25 @@ MenuBarRootView::MenuBarRootView(MenuBarRootModel* model, QWidget* parent)
     setFixedWidth(320);
     m_layout->setContentsMargins(4, 4, 4, 4);
     m_layout->setSpacing(0);
-    connect(model, &MenuBarRootModel::changed, this, &MenuBarRootView::rebuild);
+    connect(model, &MenuBarRootModel::changed, this, &MenuBarRootView::refresh);
     rebuild();
 }
 
+void MenuBarRootView::showEvent(QShowEvent* event) {
+    if (m_stale)
+        rebuild();
+    QWidget::showEvent(event);
+}
+
+void MenuBarRootView::refresh() {
+    if (isVisible())
+        rebuild();
+    else
+        m_stale = true;
+}
+
 void MenuBarRootView::rebuild() {
+    m_stale = false;
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
@@ -87,6 +101,12 @@ void MenuBarRootView::rebuild() {
     addDivider();
     addSectionTitle("Appearance");
     auto* picker = new QWidget(this);
+    picker->setObjectName("AppearancePicker");
+    // The selected option sits on white in both appearances, as a raised segment.
+    picker->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; border-radius: 6px; background: rgba(0,0,0,10); color: "
+        "palette(placeholder-text); }"
+        "QPushButton:checked { background: white; border: 1px solid rgba(0,0,0,38); color: black; }"));
     auto* pickerLayout = new QHBoxLayout(picker);
     pickerLayout->setContentsMargins(8, 0, 8, 6);
     pickerLayout->setSpacing(4);

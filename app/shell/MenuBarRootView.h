@@ -18,7 +18,12 @@ public:
 
     QLabel* statusLabel() const { return m_status; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // A hidden window only notes that it is stale: a pull can change the library thousands of times.
+    void refresh();
     void rebuild();
     void addDivider();
     void addSectionTitle(const QString& title);
@@ -28,6 +33,7 @@ private:
     MenuBarRootModel* m_model;
     QVBoxLayout* m_layout;
     QLabel* m_status = nullptr;
+    bool m_stale = true;
 };
 
 } // namespace cadrel::app

@@ -53,6 +53,8 @@ RootServices::RootServices(Options options, QObject* parent)
         options.storeLocations.value_or(core::LibraryStore::defaultLocations(appGroupIdentifier)));
     step("libraryStore");
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
+    // The store is claimed for each user who signs in before any view can pull into it.
+    m_sync->followSession(m_auth);
     step("sync");
     m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
     step("quickPanel");

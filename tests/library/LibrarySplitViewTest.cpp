@@ -228,7 +228,9 @@ TEST_F(LibrarySplitViewTest, SheetsArePresentedByTheirFlagsAndResetWhenClosed) {
     s().setShowing(app::LibrarySheet::commandPalette, true);
     auto* palette = view->findChild<app::CommandPalette*>();
     ASSERT_TRUE(palette);
-    palette->reject();
+    QTest::keyClicks(palette->searchField(), "sign");
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    EXPECT_EQ(backend.signOuts, 1) << "Sign Out chosen in the palette";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s().isShowing(app::LibrarySheet::commandPalette); }, 5000));
 
     // A sheet of a part not built here shows its placeholder.

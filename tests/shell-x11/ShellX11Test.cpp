@@ -3,6 +3,7 @@
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/MenuBarRootView.h"
 #include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "core/api/AuthService.h"
@@ -13,11 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 using namespace cadrel::app;
@@ -134,4 +138,40 @@ TEST(ShellX11, KeyboardShortcutsItemAnswersCtrlQuestionMark) {
     xdotool.start("xdotool", {"key", "ctrl+question"});
     ASSERT_TRUE(xdotool.waitForFinished(10000));
     EXPECT_TRUE(triggered.count() > 0 || triggered.wait(5000));
+}
+
+// With a tray host on the display the application shows its tray icon, whose window reports the
+// session's state.
+TEST(ShellX11, TrayIconOpensTheMenuBarWindow) {
+    QProcess trayer;
+    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request"});
+    ASSERT_TRUE(trayer.waitForStarted(10000));
+    struct Stop {
+        QProcess& process;
+        ~Stop() {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    } stop{trayer};
+    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+
+    ShellFixture fixture;
+    CadrelMacApp app(fixture.options());
+    app.start();
+    ASSERT_NE(app.trayIcon(), nullptr);
+    EXPECT_TRUE(app.trayIcon()->isVisible());
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    ASSERT_TRUE(waitUntil([&] { return !app.services()->auth()->isLoading(); }));
+
+    app.toggleMenuBarWindow();
+    MenuBarRootView* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* view = qobject_cast<MenuBarRootView*>(widget))
+            window = view;
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->statusLabel()->text().endsWith("Not signed in"));
+    app.toggleMenuBarWindow();
+    EXPECT_FALSE(window->isVisible());
 }

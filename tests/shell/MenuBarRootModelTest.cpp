@@ -45,6 +45,7 @@ struct TrayFixture {
 TEST(MenuBarRootModel, StatusFollowsTheSessionAndTheLibrary) {
     TrayFixture f;
     MenuBarRootView view(&f.model);
+    view.show();
     EXPECT_EQ(f.model.statusText(), QString::fromUtf8("Connecting\u2026"));
     EXPECT_TRUE(view.statusLabel()->text().endsWith(QString::fromUtf8("Connecting\u2026")));
     QCoro::waitFor(f.services->auth()->bootstrap());

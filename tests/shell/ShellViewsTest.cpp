@@ -104,7 +104,7 @@ TEST(CommandPaletteView, KeysDriveTheModelAndRowsFollowTheStore) {
     // The library shrinks under the open palette: the highlight moves with it.
     store.hardDeletePrompt(1);
     store.hardDeletePrompt(2);
-    EXPECT_EQ(palette->list()->count(), 3);
+    ASSERT_TRUE(waitUntil([&] { return palette->list()->count() == 3; }));
     EXPECT_EQ(palette->list()->currentRow(), 2);
     QTest::keyClick(palette->searchField(), Qt::Key_Return);
     EXPECT_EQ(copied, QList<qint64>{3});
