@@ -90,6 +90,17 @@ void BM_KeystrokeFreeText(benchmark::State& bench) {
 }
 BENCHMARK(BM_KeystrokeFreeText)->Unit(benchmark::kMillisecond);
 
+// Deleting a character widens the search: a full run over the library each time.
+void BM_KeystrokeBackspace(benchmark::State& bench) {
+    Library& lib = library();
+    int i = 0;
+    for (auto _ : bench) {
+        lib.state->setSearchQuery(i++ % 2 ? QStringLiteral("plan notes") : QStringLiteral("plan note"));
+        benchmark::DoNotOptimize(lib.state->visiblePrompts().size());
+    }
+}
+BENCHMARK(BM_KeystrokeBackspace)->Unit(benchmark::kMillisecond);
+
 void BM_KeystrokeTagAndWord(benchmark::State& bench) {
     Library& lib = library();
     const QString typed = QStringLiteral("#writing plan");
