@@ -118,7 +118,12 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     refresh();
 }
 
-LibrarySplitView::~LibrarySplitView() = default;
+LibrarySplitView::~LibrarySplitView() {
+    // The columns and their popups talk to the controller's state until they are gone: they go
+    // first, the controller (created before them) after.
+    delete m_splitter;
+    m_splitter = nullptr;
+}
 
 QWidget* LibrarySplitView::buildSidebar() {
     // Stands in for the sidebar (smart lists with counts, collections, tools, tags, account) until
