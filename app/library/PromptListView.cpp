@@ -276,7 +276,6 @@ void PromptListView::refresh() {
     if (state.showingFilterPopover() && !m_popover) {
         m_popover = new PromptFilterPopover(&state, this);
         m_popover->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_popover, &QObject::destroyed, this, [this] { m_popover = nullptr; });
         m_popover->move(m_filter->mapToGlobal(QPoint(0, m_filter->height())));
         m_popover->show();
     } else if (!state.showingFilterPopover() && m_popover) {
