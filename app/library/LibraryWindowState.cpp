@@ -7,13 +7,16 @@ namespace cadrel::app {
 
 LibraryWindowState::LibraryWindowState(LibraryQueries* queries, QObject* parent)
     : QObject(parent), m_queries(queries) {
-    if (m_queries)
-        connect(m_queries, &LibraryQueries::promptsChanged, this, [this] {
-            // The rows point into the old cache's index: start afresh.
-            m_visibleInputs.reset();
-            m_visibleRows.clear();
-            touch(true);
-        });
+    if (!m_queries)
+        return;
+    // Readers see every save at once; views rebuild when the queries say so.
+    connect(m_queries, &LibraryQueries::promptsStale, this, [this] {
+        // The rows point into the old cache's index: start afresh.
+        m_visibleInputs.reset();
+        m_visibleRows.clear();
+        m_visibleStale = true;
+    });
+    connect(m_queries, &LibraryQueries::promptsChanged, this, [this] { touch(true); });
 }
 
 void LibraryWindowState::touch(bool affectsList) {

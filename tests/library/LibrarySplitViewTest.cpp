@@ -141,7 +141,7 @@ TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
     s().setSelectedScope(app::LibraryScope::all);
     std::unique_ptr<QMenu> menu(list()->contextMenuFor(1, nullptr));
     menu->actions().last()->trigger();
-    EXPECT_EQ(list()->model()->rowCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 0; }, 5000));
     EXPECT_EQ(backend.drains, 1);
 }
 
@@ -165,7 +165,7 @@ TEST_F(LibrarySplitViewTest, BulkModeSelectsRowsAndActsOnThem) {
     EXPECT_EQ(list()->bulkBar()->archiveButton()->text(), "Archive");
 
     list()->bulkBar()->trashButton()->click();
-    EXPECT_EQ(list()->model()->rowCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 1; }, 5000));
     EXPECT_TRUE(s().bulkSelection().isEmpty());
     EXPECT_TRUE(s().bulkMode());
     list()->bulkToggle()->click();
@@ -212,7 +212,7 @@ TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) 
     EXPECT_EQ(focused.promptActions()->promptId, 1);
     focused.promptActions()->toggleFavorite();
     EXPECT_TRUE(m_store->prompt(1)->favorite());
-    EXPECT_TRUE(focused.promptActions()->favorite);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused.promptActions()->favorite; }, 5000));
 
     s().setSearchQuery("Beta");
     EXPECT_FALSE(focused.promptActions()) << "the selected prompt is filtered out";
