@@ -84,6 +84,9 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     m_list->setItemDelegate(m_delegate);
     m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(false);
+    // The first rows show at once; the rest of a long list is laid out while the loop is idle.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
