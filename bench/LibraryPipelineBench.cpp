@@ -5,7 +5,11 @@
 #include "core/store/CachedPrompt.h"
 #include "core/store/LibraryStore.h"
 
-#include <QCoreApplication>
+#include "app/library/LibraryBackend.h"
+#include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryWindowController.h"
+
+#include <QApplication>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -86,6 +90,17 @@ void BM_KeystrokeFreeText(benchmark::State& bench) {
 }
 BENCHMARK(BM_KeystrokeFreeText)->Unit(benchmark::kMillisecond);
 
+// Deleting a character widens the search: a full run over the library each time.
+void BM_KeystrokeBackspace(benchmark::State& bench) {
+    Library& lib = library();
+    int i = 0;
+    for (auto _ : bench) {
+        lib.state->setSearchQuery(i++ % 2 ? QStringLiteral("plan notes") : QStringLiteral("plan note"));
+        benchmark::DoNotOptimize(lib.state->visiblePrompts().size());
+    }
+}
+BENCHMARK(BM_KeystrokeBackspace)->Unit(benchmark::kMillisecond);
+
 void BM_KeystrokeTagAndWord(benchmark::State& bench) {
     Library& lib = library();
     const QString typed = QStringLiteral("#writing plan");
@@ -130,10 +145,46 @@ void BM_StoreAllPrompts(benchmark::State& bench) {
 }
 BENCHMARK(BM_StoreAllPrompts)->Unit(benchmark::kMillisecond);
 
+// A backend that never syncs: the window alone, over the same store.
+class IdleBackend : public app::LibraryBackend {
+public:
+    bool isPulling() const override { return false; }
+    std::optional<QString> lastError() const override { return std::nullopt; }
+    void requestPull() override {}
+    void requestDrain() override {}
+    void trackCopy(qint64) override {}
+    QCoro::Task<std::optional<QList<core::Prompt>>> collectionPrompts(qint64) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<core::Prompt>> createPrompt(QJsonObject) override { co_return std::nullopt; }
+    QCoro::Task<> signOut() override { co_return; }
+};
+
+// A keystroke as the user sees it: the pipeline, the list model's rebuild and the list view's
+// layout of the new rows (offscreen).
+void BM_KeystrokeWithListView(benchmark::State& bench) {
+    Library& lib = library();
+    IdleBackend backend;
+    app::LibrarySplitView view(app::LibraryServices{nullptr, nullptr, lib.store.get(), &backend});
+    view.resize(1100, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    app::LibraryWindowState& state = view.controller().state();
+    const QString typed = QStringLiteral("draft email");
+    int i = 0;
+    for (auto _ : bench) {
+        state.setSearchQuery(typed.left(1 + i++ % typed.size()));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_KeystrokeWithListView)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

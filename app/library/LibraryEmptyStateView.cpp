@@ -151,7 +151,7 @@ void LibraryEmptyStateView::buildFirstRun() {
     primary->setContentsMargins(0, 22, 0, 0);
     primary->setSpacing(8);
     auto* create = button(QStringLiteral("New Prompt"), m_state.onCreate, this);
-    create->setShortcut(QKeySequence::New);
+    // Ctrl+N is the menu's New Prompt command, which reaches this window through its actions.
     primary->addStretch();
     primary->addWidget(create);
     // The welcome state carries no callback for generating with AI.

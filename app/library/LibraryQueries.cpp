@@ -4,12 +4,21 @@
 #include "core/store/StoreError.h"
 
 #include <QSet>
+#include <QTimer>
+
+#include <utility>
 
 #include <algorithm>
 
 namespace cadrel::app {
 
-LibraryQueries::LibraryQueries(core::LibraryStore* store, QObject* parent) : QObject(parent), m_store(store) {
+LibraryQueries::LibraryQueries(core::LibraryStore* store, QObject* parent)
+    : QObject(parent), m_store(store), m_notifyTimer(new QTimer(this)) {
+    m_notifyTimer->setSingleShot(true);
+    connect(m_notifyTimer, &QTimer::timeout, this, [this] {
+        if (m_notifyPending)
+            notifyNow();
+    });
     if (m_store) {
         connect(m_store, &core::LibraryStore::changed, this, &LibraryQueries::storeChanged);
         connect(m_store, &QObject::destroyed, this, [this] { m_store = nullptr; });
@@ -17,7 +26,29 @@ LibraryQueries::LibraryQueries(core::LibraryStore* store, QObject* parent) : QOb
     refresh();
 }
 
+const QList<core::CachedPromptPtr>& LibraryQueries::allPrompts() {
+    ensureFresh();
+    return m_all;
+}
+
+const QList<core::CachedPromptPtr>& LibraryQueries::trashedPrompts() {
+    ensureFresh();
+    return m_trashed;
+}
+
+const QList<IndexedPrompt>& LibraryQueries::allRows() {
+    ensureFresh();
+    return m_allRows;
+}
+
+const QList<IndexedPrompt>& LibraryQueries::trashedRows() {
+    ensureFresh();
+    return m_trashedRows;
+}
+
 void LibraryQueries::refresh() {
+    m_pending = {};
+    m_pendingClear = false;
     m_every.clear();
     if (m_store) {
         QList<core::CachedPromptPtr> every;
@@ -56,8 +87,7 @@ void LibraryQueries::split() {
 // Follows one save without reading every prompt again: deleted rows leave, inserted ones join,
 // changed ones get fresh index entries, and the list is put back in the store's order (most
 // recently modified first, then the order in which prompts entered the store).
-void LibraryQueries::applyChanges(const core::StoreChanges& changes) {
-    const auto& c = changes.prompts;
+void LibraryQueries::applyChanges(const core::EntityChanges<qint64>& c) {
     if (!c.deleted.isEmpty()) {
         const QSet<qint64> deleted(c.deleted.cbegin(), c.deleted.cend());
         m_every.removeIf([&](const IndexedPrompt& row) { return deleted.contains(row.prompt->id()); });
@@ -87,17 +117,47 @@ void LibraryQueries::applyChanges(const core::StoreChanges& changes) {
 void LibraryQueries::storeChanged(const core::StoreChanges& changes) {
     if (!changes.cleared && changes.prompts.isEmpty())
         return;
+    // The entries go at once, so nothing paints or filters with a changed prompt's old texts.
     m_index.apply(changes);
-    if (changes.cleared || !m_store) {
-        refresh();
+    if (changes.cleared) {
+        m_pendingClear = true;
+        m_pending = {};
     } else {
-        try {
-            applyChanges(changes);
-        } catch (const core::StoreError&) {
-            refresh();
-        }
+        m_pending.inserted += changes.prompts.inserted;
+        m_pending.updated += changes.prompts.updated;
+        m_pending.deleted += changes.prompts.deleted;
     }
+    emit promptsStale();
+    // After a quiet moment: once control is back in the event loop, so the saves of one action
+    // (a bulk edit) make one rebuild. During a burst: at the end of the current interval.
+    m_notifyPending = true;
+    if (!m_notifyTimer->isActive())
+        m_notifyTimer->start(0);
+}
+
+void LibraryQueries::notifyNow() {
+    m_notifyPending = false;
+    ensureFresh();
+    // A quiet interval follows; saves within it are told at its end.
+    m_notifyTimer->start(notifyIntervalMs);
     emit promptsChanged();
+}
+
+void LibraryQueries::ensureFresh() {
+    if (m_pendingClear || !m_store) {
+        if (m_pendingClear)
+            refresh();
+        return;
+    }
+    if (m_pending.isEmpty())
+        return;
+    // Deletions first: a prompt deleted and then saved again within one burst comes back.
+    const core::EntityChanges<qint64> pending = std::exchange(m_pending, {});
+    try {
+        applyChanges(pending);
+    } catch (const core::StoreError&) {
+        refresh();
+    }
 }
 
 } // namespace cadrel::app

@@ -118,7 +118,12 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     refresh();
 }
 
-LibrarySplitView::~LibrarySplitView() = default;
+LibrarySplitView::~LibrarySplitView() {
+    // The columns and their popups talk to the controller's state until they are gone: they go
+    // first, the controller (created before them) after.
+    delete m_splitter;
+    m_splitter = nullptr;
+}
 
 QWidget* LibrarySplitView::buildSidebar() {
     // Stands in for the sidebar (smart lists with counts, collections, tools, tags, account) until
@@ -302,10 +307,8 @@ QWidget* LibrarySplitView::sheetContent(LibrarySheet sheet) {
             if (LibraryBackend* backend = c->backend())
                 backend->requestPull();
         };
-        services.signOut = [c] {
-            QMetaObject::invokeMethod(
-                c, [c] { c->signOut(); }, Qt::QueuedConnection);
-        };
+        // The root view replaces this window only once control is back in the event loop.
+        services.signOut = [c] { c->signOut(); };
         services.copyPrompt = [c](const CommandPaletteModel::Prompt& prompt) {
             if (const core::CachedPromptPtr p = c->store()->prompt(prompt.id))
                 c->copyPrompt(p);
@@ -313,6 +316,10 @@ QWidget* LibrarySplitView::sheetContent(LibrarySheet sheet) {
         return new CommandPalette(c->store(), services, this);
     }
     return nullptr;
+}
+
+CommandPalette* LibrarySplitView::commandPalette() const {
+    return findChild<CommandPalette*>();
 }
 
 void LibrarySplitView::presentSheets() {

@@ -20,6 +20,7 @@ class SyncCoordinator;
 
 namespace cadrel::app {
 
+class CommandPalette;
 class FocusedValues;
 class LibraryBackend;
 class LibraryPanePlaceholder;
@@ -58,6 +59,8 @@ public:
     // What the detail column shows now (a placeholder until the detail view and editor exist).
     LibraryPanePlaceholder* detail() const { return m_detail; }
     QLabel* toast() const { return m_toast; }
+    // The command palette while it is presented.
+    CommandPalette* commandPalette() const;
 
     // What the window publishes for the menu commands.
     LibraryWindowActions windowActions();

@@ -7,8 +7,16 @@ namespace cadrel::app {
 
 LibraryWindowState::LibraryWindowState(LibraryQueries* queries, QObject* parent)
     : QObject(parent), m_queries(queries) {
-    if (m_queries)
-        connect(m_queries, &LibraryQueries::promptsChanged, this, [this] { touch(true); });
+    if (!m_queries)
+        return;
+    // Readers see every save at once; views rebuild when the queries say so.
+    connect(m_queries, &LibraryQueries::promptsStale, this, [this] {
+        // The rows point into the old cache's index: start afresh.
+        m_visibleInputs.reset();
+        m_visibleRows.clear();
+        m_visibleStale = true;
+    });
+    connect(m_queries, &LibraryQueries::promptsChanged, this, [this] { touch(true); });
 }
 
 void LibraryWindowState::touch(bool affectsList) {
@@ -201,13 +209,22 @@ void LibraryWindowState::clearFiltersAndSearch() {
 
 const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
     if (m_visibleStale) {
-        static const QList<core::CachedPromptPtr> none;
         if (m_queries) {
             VisiblePromptPipeline pipeline(m_queries->index());
-            m_visible = pipeline.visiblePrompts(m_inputs, m_queries->allRows(), m_queries->trashedRows());
+            // A subset of an ordered list keeps its order: narrowing needs no new sort.
+            if (m_visibleInputs && VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs))
+                m_visibleRows = pipeline.refine(m_visibleRows, m_inputs);
+            else
+                m_visibleRows =
+                    pipeline.visibleRows(m_inputs, m_queries->allRows(), m_queries->trashedRows());
+            m_visibleInputs = m_inputs;
         } else {
-            m_visible = none;
+            m_visibleRows.clear();
         }
+        m_visible.clear();
+        m_visible.reserve(m_visibleRows.size());
+        for (const IndexedPrompt& row : std::as_const(m_visibleRows))
+            m_visible.append(row.prompt);
         m_visibleStale = false;
         ++m_pipelineRuns;
     }

@@ -125,6 +125,9 @@ private:
 
     QList<core::CachedPromptPtr> m_visible;
     bool m_visibleStale = true;
+    // The last list with the inputs and cache it came from: typing more narrows it in place.
+    QList<IndexedPrompt> m_visibleRows;
+    std::optional<PipelineInputs> m_visibleInputs;
     int m_pipelineRuns = 0;
 };
 

@@ -72,7 +72,8 @@ QString PromptFilterPopover::summaryText() const {
 
 void PromptFilterPopover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
-    m_state->setShowingFilterPopover(false);
+    if (m_state)
+        m_state->setShowingFilterPopover(false);
 }
 
 QWidget* PromptFilterPopover::section(const QString& title, QLayout* content) {

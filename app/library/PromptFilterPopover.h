@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/library/LibraryWindowState.h"
+
 #include <QFrame>
+#include <QPointer>
 
 class QVBoxLayout;
 
@@ -26,7 +29,7 @@ private:
     void rebuild();
     QWidget* section(const QString& title, QLayout* content);
 
-    LibraryWindowState* m_state;
+    QPointer<LibraryWindowState> m_state;
     QVBoxLayout* m_layout;
 };
 

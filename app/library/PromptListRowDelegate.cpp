@@ -26,6 +26,7 @@ constexpr int indent = 24;
 constexpr int titleHeight = 18;
 constexpr int metaHeight = 15;
 constexpr int tagHeight = 16;
+constexpr int nominalWidth = 380;
 
 QFont font(const QFont& base, int pixelSize, QFont::Weight weight = QFont::Normal) {
     QFont f(base);
@@ -78,14 +79,22 @@ QSize PromptListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     if (!p)
         return {};
     const int width = std::max(120, option.rect.width() > 0 ? option.rect.width() : 380);
+    PromptSearchIndex::Entry& entry = m_index->entry(*p);
+    if (entry.rowHeight >= 0)
+        return QSize(width, entry.rowHeight);
+    // Heights follow the column's ideal width, not its current one, so a list of tens of
+    // thousands of rows is measured once per prompt change rather than on every resize or
+    // scroll-bar change; a description that needs more room at a narrower width is elided.
     int h = vPad + titleHeight;
     if (hasDescription(*p))
-        h += 3 + 1 + descriptionHeight(option.font, width - 2 * hPad - indent, *p->promptDescription());
+        h +=
+            3 + 1 + descriptionHeight(option.font, nominalWidth - 2 * hPad - indent, *p->promptDescription());
     if (hasMetadata(*p))
         h += 3 + 4 + metaHeight;
-    if (!m_index->entry(*p).tags.isEmpty())
+    if (!entry.tags.isEmpty())
         h += 3 + 4 + tagHeight;
-    return QSize(width, h + vPad);
+    entry.rowHeight = h + vPad;
+    return QSize(width, entry.rowHeight);
 }
 
 void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -164,7 +173,7 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         y += 3 + 1;
         const QFont descFont = font(option.font, 12);
         const int h =
-            descriptionHeight(option.font, row.width() - 2 * hPad - indent, *p->promptDescription());
+            descriptionHeight(option.font, nominalWidth - 2 * hPad - indent, *p->promptDescription());
         painter->setFont(descFont);
         painter->setPen(secondary);
         const QFontMetrics fm(descFont);

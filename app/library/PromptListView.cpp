@@ -84,6 +84,9 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     m_list->setItemDelegate(m_delegate);
     m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(false);
+    // The first rows show at once; the rest of a long list is laid out while the loop is idle.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(200);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -131,7 +134,8 @@ QWidget* PromptListView::buildToolbar() {
     row->addWidget(m_filter);
 
     auto* palette = new QPushButton(LibraryIcons::icon("command"), QStringLiteral("Command Palette"), bar);
-    palette->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    // Ctrl+K itself belongs to the application's menu command, which reaches this window through
+    // its published actions.
     palette->setToolTip(QStringLiteral("Open the command palette (Ctrl+K)"));
     palette->setFlat(true);
     connect(palette, &QPushButton::clicked, this,
@@ -275,7 +279,6 @@ void PromptListView::refresh() {
     if (state.showingFilterPopover() && !m_popover) {
         m_popover = new PromptFilterPopover(&state, this);
         m_popover->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_popover, &QObject::destroyed, this, [this] { m_popover = nullptr; });
         m_popover->move(m_filter->mapToGlobal(QPoint(0, m_filter->height())));
         m_popover->show();
     } else if (!state.showingFilterPopover() && m_popover) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/library/PromptFilterPopover.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -17,7 +20,6 @@ namespace cadrel::app {
 class BulkActionBar;
 class LibraryEmptyStateView;
 class LibraryWindowController;
-class PromptFilterPopover;
 class PromptListModel;
 class PromptListRowDelegate;
 class ToolbarScopeTitle;
@@ -84,7 +86,7 @@ private:
     QLabel* m_syncDot = nullptr;
     QLabel* m_syncText = nullptr;
     BulkActionBar* m_bulkBar = nullptr;
-    PromptFilterPopover* m_popover = nullptr;
+    QPointer<PromptFilterPopover> m_popover;
     bool m_applyingSelection = false;
 };
 

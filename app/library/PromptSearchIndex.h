@@ -29,6 +29,8 @@ public:
         qint64 modifiedMs = 0;  // localModifiedAt
         std::optional<qint64> lastUsedMs;
         std::optional<QCollatorSortKey> titleKey;
+        // The list row's height, measured once rather than on every list rebuild; -1 until then.
+        int rowHeight = -1;
     };
 
     PromptSearchIndex();

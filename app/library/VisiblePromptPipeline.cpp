@@ -109,7 +109,7 @@ bool VisiblePromptPipeline::areInIncreasingOrder(const CachedPrompt& a, const Ca
     return false;
 }
 
-QList<CachedPromptPtr> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& input, PromptSort sort) {
+QList<IndexedPrompt> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& input, PromptSort sort) {
     // One key per prompt, then a stable sort on (pinned first, key): the order of
     // areInIncreasingOrder without its per-comparison work.
     struct Row {
@@ -150,22 +150,54 @@ QList<CachedPromptPtr> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& i
             return a.title->compare(*b.title) < 0;
         return a.key < b.key;
     });
-    QList<CachedPromptPtr> list;
+    QList<IndexedPrompt> list;
     list.reserve(qsizetype(rows.size()));
     for (const Row& row : rows)
-        list.append(row.source->prompt);
+        list.append(*row.source);
     return list;
+}
+
+QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& rows,
+                                                   const PipelineInputs& inputs) {
+    const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
+    const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
+    QList<IndexedPrompt> kept = rows;
+    kept.removeIf(
+        [&](const IndexedPrompt& row) { return !applyFilters(row, search, freeTextLower, inputs.filters); });
+    return kept;
+}
+
+QList<IndexedPrompt> VisiblePromptPipeline::visibleRows(const PipelineInputs& inputs,
+                                                        const QList<IndexedPrompt>& allRows,
+                                                        const QList<IndexedPrompt>& trashedRows) {
+    return sort(refine(scopedPrompts(inputs, allRows, trashedRows), inputs),
+                effectiveSort(inputs.scope, inputs.sort));
 }
 
 QList<CachedPromptPtr> VisiblePromptPipeline::visiblePrompts(const PipelineInputs& inputs,
                                                              const QList<IndexedPrompt>& allRows,
                                                              const QList<IndexedPrompt>& trashedRows) {
-    const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
-    const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
-    QList<IndexedPrompt> kept = scopedPrompts(inputs, allRows, trashedRows);
-    kept.removeIf(
-        [&](const IndexedPrompt& row) { return !applyFilters(row, search, freeTextLower, inputs.filters); });
-    return sort(kept, effectiveSort(inputs.scope, inputs.sort));
+    QList<CachedPromptPtr> prompts;
+    for (const IndexedPrompt& row : visibleRows(inputs, allRows, trashedRows))
+        prompts.append(row.prompt);
+    return prompts;
+}
+
+bool VisiblePromptPipeline::narrows(const PipelineInputs& previous, const PipelineInputs& next) {
+    if (previous.scope != next.scope || previous.collectionID != next.collectionID ||
+        previous.filters != next.filters || previous.sort != next.sort ||
+        previous.promptIDsForCollection != next.promptIDsForCollection)
+        return false;
+    const ParsedSearch before = LibrarySearch::parseSearch(previous.searchQuery);
+    const ParsedSearch after = LibrarySearch::parseSearch(next.searchQuery);
+    QStringList newTerms;
+    for (const QString& term : after.tagTerms)
+        newTerms.append(term.toCaseFolded());
+    for (const QString& term : before.tagTerms) {
+        if (!newTerms.contains(term.toCaseFolded()))
+            return false;
+    }
+    return after.freeText.toLower().contains(before.freeText.toLower());
 }
 
 } // namespace cadrel::app

@@ -45,7 +45,17 @@ public:
                       const PromptListFilters& filters);
     // The order of the list, one comparison at a time (sort() gives the same order faster).
     bool areInIncreasingOrder(const core::CachedPrompt& a, const core::CachedPrompt& b, PromptSort sort);
-    QList<core::CachedPromptPtr> sort(const QList<IndexedPrompt>& rows, PromptSort sort);
+    QList<IndexedPrompt> sort(const QList<IndexedPrompt>& rows, PromptSort sort);
+
+    // The visible rows themselves (visiblePrompts gives their prompts).
+    QList<IndexedPrompt> visibleRows(const PipelineInputs& inputs, const QList<IndexedPrompt>& allRows,
+                                     const QList<IndexedPrompt>& trashedRows);
+    // Whether the list for `next` is the list for `previous` narrowed by the search alone (more
+    // typed: the same scope, filters and sort, every earlier tag term still there, and the earlier
+    // free text inside the new one). Then refine() gives the same list as a full run.
+    static bool narrows(const PipelineInputs& previous, const PipelineInputs& next);
+    // Keeps the rows (already in order) that pass the search and filters of `inputs`.
+    QList<IndexedPrompt> refine(const QList<IndexedPrompt>& previousRows, const PipelineInputs& inputs);
 
     // The recent scope always lists by recent use.
     static PromptSort effectiveSort(LibraryScope scope, PromptSort chosen) {

@@ -1,9 +1,8 @@
 #include "app/shell/RootView.h"
 
 #include "app/auth/AuthView.h"
-
-#include "app/shell/FocusedValues.h"
 #include "app/library/LibrarySplitView.h"
+#include "app/shell/FocusedValues.h"
 #include "app/shell/RootServices.h"
 
 #include <QLabel>
@@ -76,8 +75,8 @@ void RootView::showContent(RootViewModel::Content content) {
         break;
     }
     case RootViewModel::Content::library:
-        m_content = new LibrarySplitView(LibraryServices{m_services->sync(), m_services->auth(), nullptr, nullptr,
-                                                         m_focused, m_services->windowCoordinator()},
+        m_content = new LibrarySplitView(LibraryServices{m_services->sync(), m_services->auth(), nullptr,
+                                                         nullptr, m_focused, m_services->windowCoordinator()},
                                          this);
         break;
     case RootViewModel::Content::signIn:

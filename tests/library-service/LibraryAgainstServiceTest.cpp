@@ -89,6 +89,12 @@ protected:
             t << list()->model()->index(row).data().toString();
         return t;
     }
+    // The list shows exactly these rows once the views have caught up with the cache.
+    void expectTitles(const QStringList& expected) {
+        const bool shown = QTest::qWaitFor([&] { return titles() == expected; }, kWaitMs);
+        EXPECT_TRUE(shown) << "shows: " << titles().join(", ").toStdString()
+                           << " expected: " << expected.join(", ").toStdString();
+    }
     QJsonObject service(qint64 id) { return fake.prompt(account.userId, id).value_or(QJsonObject()); }
     void chooseInMenu(qint64 id, const QString& entry) {
         std::unique_ptr<QMenu> menu(list()->contextMenuFor(id, nullptr));
@@ -120,20 +126,20 @@ TEST_F(LibraryAgainstServiceTest, PullFillsTheListAndActionsReachTheService) {
     EXPECT_EQ(list()->syncStatus()->text(), "Synced");
     // The pull cached them within moments of each other: order by title to compare.
     state().setListSort(app::PromptSort::alphabetical);
-    EXPECT_EQ(titles(), (QStringList{"Alpha notes", "Beta email", "Gamma plan"}));
+    expectTitles(QStringList{"Alpha notes", "Beta email", "Gamma plan"});
 
     // Search with a tag term, ignoring case; then a word.
     list()->searchField()->setText("#work");
-    EXPECT_EQ(titles(), (QStringList{"Alpha notes", "Gamma plan"}));
+    expectTitles(QStringList{"Alpha notes", "Gamma plan"});
     list()->searchField()->setText("#work plan");
-    EXPECT_EQ(titles(), QStringList{"Gamma plan"});
+    expectTitles(QStringList{"Gamma plan"});
     list()->searchField()->clear();
 
     // Filter by model; another sort and back.
     app::PromptListFilters filters;
     filters.model = "gpt-4o";
     state().setListFilters(filters);
-    EXPECT_EQ(titles(), QStringList{"Alpha notes"});
+    expectTitles(QStringList{"Alpha notes"});
     state().setListFilters({});
     state().setListSort(app::PromptSort::oldest);
     EXPECT_EQ(titles().size(), 3);
@@ -142,30 +148,30 @@ TEST_F(LibraryAgainstServiceTest, PullFillsTheListAndActionsReachTheService) {
     // Favourite and pin: the list changes at once, the service follows after the drain.
     chooseInMenu(alpha, "Favorite");
     chooseInMenu(gamma, "Pin");
-    EXPECT_EQ(titles(), (QStringList{"Gamma plan", "Alpha notes", "Beta email"}));
+    expectTitles(QStringList{"Gamma plan", "Alpha notes", "Beta email"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return service(alpha).value("favorite").toBool(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return service(gamma).value("pinned").toBool(); }, kWaitMs));
 
     // Archive: gone from All Prompts, listed under Archived.
     chooseInMenu(beta, "Archive");
-    EXPECT_EQ(titles(), (QStringList{"Gamma plan", "Alpha notes"}));
+    expectTitles(QStringList{"Gamma plan", "Alpha notes"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return service(beta).value("archived").toBool(); }, kWaitMs));
     state().setSelectedScope(app::LibraryScope::archived);
-    EXPECT_EQ(titles(), QStringList{"Beta email"});
+    expectTitles(QStringList{"Beta email"});
     state().setSelectedScope(app::LibraryScope::all);
 
     // Trash and restore.
     chooseInMenu(alpha, "Move to Trash");
-    EXPECT_EQ(titles(), QStringList{"Gamma plan"});
+    expectTitles(QStringList{"Gamma plan"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service(alpha).value("deletedAt").isNull(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty(); }, kWaitMs));
     state().setSelectedScope(app::LibraryScope::trash);
-    EXPECT_EQ(titles(), QStringList{"Alpha notes"});
+    expectTitles(QStringList{"Alpha notes"});
     chooseInMenu(alpha, "Restore");
-    EXPECT_TRUE(titles().isEmpty());
+    expectTitles({});
     ASSERT_TRUE(QTest::qWaitFor([&] { return service(alpha).value("deletedAt").isNull(); }, kWaitMs));
     state().setSelectedScope(app::LibraryScope::all);
-    EXPECT_EQ(titles(), (QStringList{"Gamma plan", "Alpha notes"}));
+    expectTitles(QStringList{"Gamma plan", "Alpha notes"});
     EXPECT_TRUE(service(gamma).value("pinned").toBool());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty(); }, kWaitMs));

@@ -10,11 +10,13 @@
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListRowDelegate.h"
 #include "app/library/PromptListView.h"
+#include "app/shell/CommandPalette.h"
 #include "app/shell/FocusedValues.h"
 #include "app/shell/ToolbarScopeTitle.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,7 +141,7 @@ TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
     s().setSelectedScope(app::LibraryScope::all);
     std::unique_ptr<QMenu> menu(list()->contextMenuFor(1, nullptr));
     menu->actions().last()->trigger();
-    EXPECT_EQ(list()->model()->rowCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 0; }, 5000));
     EXPECT_EQ(backend.drains, 1);
 }
 
@@ -163,7 +165,7 @@ TEST_F(LibrarySplitViewTest, BulkModeSelectsRowsAndActsOnThem) {
     EXPECT_EQ(list()->bulkBar()->archiveButton()->text(), "Archive");
 
     list()->bulkBar()->trashButton()->click();
-    EXPECT_EQ(list()->model()->rowCount(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 1; }, 5000));
     EXPECT_TRUE(s().bulkSelection().isEmpty());
     EXPECT_TRUE(s().bulkMode());
     list()->bulkToggle()->click();
@@ -210,7 +212,7 @@ TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) 
     EXPECT_EQ(focused.promptActions()->promptId, 1);
     focused.promptActions()->toggleFavorite();
     EXPECT_TRUE(m_store->prompt(1)->favorite());
-    EXPECT_TRUE(focused.promptActions()->favorite);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused.promptActions()->favorite; }, 5000));
 
     s().setSearchQuery("Beta");
     EXPECT_FALSE(focused.promptActions()) << "the selected prompt is filtered out";
@@ -219,6 +221,24 @@ TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) 
     EXPECT_TRUE(s().creatingNewPrompt());
     focused.libraryWindowActions()->openFilters();
     EXPECT_TRUE(s().showingFilterPopover());
+}
+
+TEST_F(LibrarySplitViewTest, SheetsArePresentedByTheirFlagsAndResetWhenClosed) {
+    open();
+    s().setShowing(app::LibrarySheet::commandPalette, true);
+    auto* palette = view->findChild<app::CommandPalette*>();
+    ASSERT_TRUE(palette);
+    QTest::keyClicks(palette->searchField(), "sign");
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
+    EXPECT_EQ(backend.signOuts, 1) << "Sign Out chosen in the palette";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s().isShowing(app::LibrarySheet::commandPalette); }, 5000));
+
+    // A sheet of a part not built here shows its placeholder.
+    s().setShowing(app::LibrarySheet::stats, true);
+    auto* sheet = view->findChild<QDialog*>(QStringLiteral("sheet-%1").arg(int(app::LibrarySheet::stats)));
+    ASSERT_TRUE(sheet);
+    sheet->reject();
+    EXPECT_FALSE(s().isShowing(app::LibrarySheet::stats));
 }
 
 TEST_F(LibrarySplitViewTest, SignOutGoesThroughTheBackend) {

@@ -1,8 +1,11 @@
 #include "LibraryFixture.h"
 
+#include "app/library/LibraryQueries.h"
 #include "app/library/LibraryWindowState.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace cadrel::test {
 namespace {
@@ -41,11 +44,38 @@ TEST_F(LibraryWindowStateTest, PipelineRunsOncePerChangeNotPerReader) {
     s.visiblePrompts();
     EXPECT_EQ(s.pipelineRuns(), 2);
 
+    // Readers see a save at once; views are told once control is back in the event loop, one
+    // rebuild for the saves of one action.
     QSignalSpy spy(&s, &app::LibraryWindowState::visiblePromptsChanged);
-    addPrompt(2); // a store save
-    EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(ids(s.visiblePrompts()), (QList<qint64>{2, 1}));
+    addPrompt(2);
+    addPrompt(3);
+    EXPECT_EQ(ids(s.visiblePrompts()), (QList<qint64>{3, 2, 1}));
     EXPECT_EQ(s.pipelineRuns(), 3);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(ids(s.visiblePrompts()), (QList<qint64>{3, 2, 1}));
+    EXPECT_EQ(s.pipelineRuns(), 4);
+}
+
+// A burst of saves (a pull saves once per record) rebuilds the views a few times a second, not
+// once per save.
+TEST_F(LibraryWindowStateTest, BurstsOfSavesAreToldAtMostEveryInterval) {
+    app::LibraryWindowState& s = state();
+    QSignalSpy spy(&s, &app::LibraryWindowState::visiblePromptsChanged);
+    qsizetype shown = 0; // what the views last rebuilt from
+    QObject::connect(&s, &app::LibraryWindowState::visiblePromptsChanged, &s,
+                     [&] { shown = s.visiblePrompts().size(); });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 id = 1;
+    while (clock.elapsed() < 3 * app::LibraryQueries::notifyIntervalMs) {
+        addPrompt(id++);
+        QTest::qWait(5);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown == id - 1; }, 5000));
+    EXPECT_LE(spy.count(), 6);
+    EXPECT_GE(spy.count(), 2);
+    EXPECT_GT(id, 10);
 }
 
 TEST_F(LibraryWindowStateTest, SelectionChangeLeavesTheEditForm) {

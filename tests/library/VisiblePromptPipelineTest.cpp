@@ -1,6 +1,9 @@
 #include "LibraryFixture.h"
 
 #include "app/library/LibraryWindowState.h"
+#include "app/library/VisiblePromptPipeline.h"
+
+#include <QRandomGenerator>
 
 namespace cadrel::test {
 namespace {
@@ -231,6 +234,62 @@ TEST_F(VisiblePromptPipelineTest, RecentScopeIgnoresTheChosenSort) {
         state().setListSort(sort);
         EXPECT_EQ(ids(state().visiblePrompts()), (QList<qint64>{1, 3, 2}));
     }
+}
+
+} // namespace
+} // namespace cadrel::test
+
+namespace cadrel::test {
+namespace {
+
+// Typing more narrows the last list instead of recomputing it; the result must be exactly what a
+// full run gives, whatever is typed, deleted or changed in between.
+TEST_F(VisiblePromptPipelineTest, NarrowingByTypingEqualsAFullRun) {
+    const QStringList words{"alpha", "beta", "Gamma", "delta", "ALP"};
+    const QStringList tags{"AI", "ai", "work", "home"};
+    QRandomGenerator rng(11);
+    for (qint64 id = 1; id <= 120; ++id) {
+        addPrompt(id, [&](Attributes& a) {
+            a.title = words.at(rng.bounded(5)) + " " + words.at(rng.bounded(5));
+            a.promptText = words.at(rng.bounded(5));
+            a.tagsJSON = QStringLiteral(R"(["%1"])").arg(tags.at(rng.bounded(4)));
+            a.pinned = id % 9 == 0;
+            a.favorite = id % 2 == 0;
+        });
+    }
+    const QStringList typed{"#",        "#a",     "#ai",          "#ai ", "#ai a", "#ai al",  "#ai alp",
+                            "#ai alph", "#ai al", "#ai al #work", "al",   "alp",   "alpha b", "alpha be",
+                            "ALPHA BE", "x"};
+    app::PromptListFilters favorites;
+    favorites.favoritesOnly = true;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            state().setListFilters(favorites);
+        for (const QString& query : typed) {
+            state().setSearchQuery(query);
+            app::PipelineInputs inputs;
+            inputs.searchQuery = query;
+            inputs.filters = state().listFilters();
+            app::VisiblePromptPipeline full(m_queries->index());
+            EXPECT_EQ(ids(state().visiblePrompts()),
+                      ids(full.visiblePrompts(inputs, m_queries->allRows(), m_queries->trashedRows())))
+                << query.toStdString();
+        }
+        // A save in between: the next keystroke starts from the new cache.
+        m_store->prompt(3)->setTitle("alpha beta");
+        m_store->save();
+        state().setSearchQuery("alpha be");
+        EXPECT_TRUE(ids(state().visiblePrompts()).contains(3) || round == 1);
+    }
+    const auto search = [](const char* text) {
+        app::PipelineInputs inputs;
+        inputs.searchQuery = text;
+        return inputs;
+    };
+    EXPECT_TRUE(app::VisiblePromptPipeline::narrows(search("ab"), search("abc")));
+    EXPECT_FALSE(app::VisiblePromptPipeline::narrows(search("abc"), search("ab")));
+    EXPECT_TRUE(app::VisiblePromptPipeline::narrows(search("#AI x"), search("#ai #b xy")));
+    EXPECT_FALSE(app::VisiblePromptPipeline::narrows(search("#ai"), search("#aib")));
 }
 
 } // namespace

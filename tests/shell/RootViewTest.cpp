@@ -3,7 +3,9 @@
 #include "app/auth/AuthView.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/PromptListView.h"
+#include "app/shell/CommandPalette.h"
 #include "app/shell/FocusedValues.h"
+#include "app/shell/LibraryPlaceholderView.h"
 #include "app/shell/LibraryPlaceholderModel.h"
 #include "app/shell/SignInPlaceholderModel.h"
 #include "app/shell/SignInPlaceholderView.h"
@@ -110,10 +112,18 @@ TEST(RootView, SigningInShowsTheLibraryWithTheCachedPromptsAfterAPull) {
     EXPECT_TRUE(focused.libraryWindowActions().has_value());
     EXPECT_FALSE(focused.promptActions().has_value());
 
-    // Signing out returns to the sign-in screen and withdraws the actions.
-    services->auth()->logout();
+    // "Sign out" chosen in the palette the library presents: the store is emptied, the session
+    // ends, the sign-in screen returns and the window's actions are withdrawn.
+    focused.libraryWindowActions()->openCommandPalette();
+    QPointer<CommandPalette> palette = library->commandPalette();
+    ASSERT_FALSE(palette.isNull());
+    QTest::keyClicks(palette->searchField(), "sign");
+    QTest::keyClick(palette->searchField(), Qt::Key_Return);
     EXPECT_EQ(view.model()->content(), Content::signIn);
+    EXPECT_TRUE(services->libraryStore()->allPrompts(true).isEmpty());
+    EXPECT_FALSE(f.token->has_value());
     EXPECT_FALSE(focused.libraryWindowActions().has_value());
+    ASSERT_TRUE(waitUntil([&] { return palette.isNull(); }));
 }
 
 TEST(RootView, InMemoryLibraryShowsTheNotice) {
@@ -144,4 +154,20 @@ TEST(RootView, SignInAnswerAfterTheScreenIsGoneTouchesNothing) {
     QSignalSpy signedIn(services->auth(), &cadrel::core::AuthService::isAuthenticatedChanged);
     ASSERT_TRUE(signedIn.wait(10000));
     EXPECT_TRUE(services->auth()->isAuthenticated());
+}
+
+// The library's first pull outlives a library that is closed at once; its end touches nothing gone.
+TEST(RootView, PullOutlivingItsLibraryTouchesNothing) {
+    ShellFixture f;
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "Slow"}, {"prompt", "x"}});
+    auto services = f.makeServices();
+    f.signIn(*services);
+    FocusedValues focused(false);
+    f.service.delayNext(1, std::chrono::milliseconds(300));
+    auto* library = new LibraryPlaceholderView(services->auth(), services->sync(), &focused);
+    library->show();
+    ASSERT_TRUE(services->sync()->isPulling());
+    delete library;
+    ASSERT_TRUE(waitUntil([&] { return !services->sync()->isPulling(); }));
+    EXPECT_EQ(services->libraryStore()->allPrompts().size(), 1);
 }
