@@ -1,24 +1,26 @@
 #include "app/library/LibrarySplitView.h"
 
+#include "app/auth/OnboardingView.h"
 #include "app/library/LibraryBackend.h"
 #include "app/library/LibraryPanePlaceholder.h"
-#include "app/library/LibraryScope.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/LibraryWindowState.h"
 #include "app/library/PromptListView.h"
 #include "app/library/SyncLibraryBackend.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/FocusedValues.h"
 #include "app/shell/KeyboardShortcutsHelpView.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/sidebar/DrainRequest.h"
+#include "app/sidebar/SidebarView.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -68,6 +70,19 @@ core::LibraryStore* storeFor(const LibraryServices& services) {
     if (services.store)
         return services.store;
     return services.sync ? services.sync->store() : nullptr;
+}
+
+QCoro::Task<void> drainBackend(QPointer<LibraryBackend> backend) {
+    if (backend)
+        backend->requestDrain();
+    co_return;
+}
+
+// The sidebar's collection edits go out through the sync engine; a stand-in backend counts them.
+DrainRequest drainFor(const LibraryServices& services) {
+    if (services.backend)
+        return [backend = QPointer<LibraryBackend>(services.backend)] { return drainBackend(backend); };
+    return drainThrough(services.sync);
 }
 
 } // namespace
@@ -125,39 +140,33 @@ LibrarySplitView::~LibrarySplitView() {
     m_splitter = nullptr;
 }
 
-QWidget* LibrarySplitView::buildSidebar() {
-    // Stands in for the sidebar (smart lists with counts, collections, tools, tags, account) until
-    // it is built: the smart lists and sign-out only.
-    auto* sidebar = new QWidget(m_splitter);
+SidebarView* LibrarySplitView::buildSidebar() {
+    AppSettings* settings = m_services.settings;
+    if (!settings)
+        settings = new AppSettings(UserDefaults::standard(), this);
+    auto* sidebar = new SidebarView(*m_controller->store(), m_controller->state(), *settings,
+                                    drainFor(m_services), m_services.auth, m_splitter);
     m_sidebar = sidebar;
     sidebar->setMinimumWidth(220);
     sidebar->setMaximumWidth(280);
-    auto* v = new QVBoxLayout(sidebar);
-    v->setContentsMargins(0, 8, 0, 8);
-    m_scopes = new QListWidget(sidebar);
-    m_scopes->setFrameShape(QFrame::NoFrame);
-    for (LibraryScope scope : LibraryScopes::allCases()) {
-        auto* item = new QListWidgetItem(LibraryScopes::title(scope), m_scopes);
-        item->setData(Qt::UserRole, int(scope));
-    }
-    v->addWidget(m_scopes, 1);
-    auto* signOut = new QPushButton(QStringLiteral("Sign Out"), sidebar);
-    signOut->setObjectName(QStringLiteral("signOut"));
-    v->addWidget(signOut);
 
-    LibraryWindowState& state = m_controller->state();
-    connect(m_scopes, &QListWidget::currentRowChanged, this, [&state](int row) {
-        if (row < 0)
-            return;
-        state.setSelectedCollectionID(std::nullopt);
-        state.setSection(LibrarySection::prompts);
-        state.setSelectedScope(LibraryScopes::allCases().at(row));
-    });
     // Queued: signing out replaces this whole window, which must not happen inside the click.
-    connect(signOut, &QPushButton::clicked, m_controller, [this] {
+    connect(sidebar, &SidebarView::signOutRequested, m_controller, [this] {
         QMetaObject::invokeMethod(
             m_controller, [c = m_controller] { c->signOut(); }, Qt::QueuedConnection);
     });
+    connect(sidebar, &SidebarView::importLibraryRequested, m_controller, [c = m_controller] {
+        if (c->importWithPanel)
+            c->importWithPanel();
+    });
+    connect(sidebar, &SidebarView::exportLibraryRequested, m_controller, [c = m_controller] {
+        if (c->exportLibrary)
+            c->exportLibrary();
+    });
+    if (WindowCoordinator* windows = m_services.windows) {
+        connect(sidebar, &SidebarView::openSettingsRequested, windows, &WindowCoordinator::openSettings);
+        connect(sidebar, &SidebarView::showMainWindowRequested, windows, &WindowCoordinator::showMainWindow);
+    }
     return sidebar;
 }
 
@@ -173,11 +182,6 @@ void LibrarySplitView::showEvent(QShowEvent* event) {
 
 void LibrarySplitView::refresh() {
     LibraryWindowState& state = m_controller->state();
-    const int scopeRow = int(LibraryScopes::allCases().indexOf(state.selectedScope()));
-    if (m_scopes->currentRow() != scopeRow) {
-        QSignalBlocker block(m_scopes);
-        m_scopes->setCurrentRow(scopeRow);
-    }
     switch (state.section()) {
     case LibrarySection::prompts:
         m_content->setCurrentWidget(m_promptList);
@@ -318,6 +322,20 @@ QWidget* LibrarySplitView::sheetContent(LibrarySheet sheet) {
     return nullptr;
 }
 
+bool LibrarySplitView::presentOnboarding(const QString& name) {
+    // The sheet reports to the service and pulls what it seeded: without the sync engine (a
+    // stand-in backend) only the placeholder is shown.
+    if (!m_services.sync)
+        return false;
+    OnboardingView* onboarding = OnboardingView::present(this, OnboardingServices::from(m_services.sync));
+    QWidget* sheet = onboarding->parentWidget();
+    sheet->setObjectName(name);
+    LibraryWindowState& state = m_controller->state();
+    connect(sheet, &QObject::destroyed, &state,
+            [&state] { state.setShowing(LibrarySheet::onboarding, false); });
+    return true;
+}
+
 CommandPalette* LibrarySplitView::commandPalette() const {
     return findChild<CommandPalette*>();
 }
@@ -327,6 +345,8 @@ void LibrarySplitView::presentSheets() {
     for (LibrarySheet sheet : allSheets()) {
         const QString name = QStringLiteral("sheet-%1").arg(int(sheet));
         if (!state.isShowing(sheet) || findChild<QWidget*>(name))
+            continue;
+        if (sheet == LibrarySheet::onboarding && presentOnboarding(name))
             continue;
         if (QWidget* content = sheetContent(sheet)) {
             content->setObjectName(name);

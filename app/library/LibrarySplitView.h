@@ -7,7 +7,6 @@
 
 #include <optional>
 
-class QListWidget;
 class QSplitter;
 class QStackedWidget;
 class QLabel;
@@ -20,6 +19,7 @@ class SyncCoordinator;
 
 namespace cadrel::app {
 
+class AppSettings;
 class CommandPalette;
 class FocusedValues;
 class LibraryBackend;
@@ -29,6 +29,7 @@ struct FocusedPromptActions;
 struct LibraryWindowActions;
 class LibraryWindowController;
 class PromptListView;
+class SidebarView;
 
 // The services the library window works with; all of them outlive the window.
 struct LibraryServices {
@@ -42,6 +43,9 @@ struct LibraryServices {
     FocusedValues* focused = nullptr;
     // Opens prompt detail windows (none: "Open in New Window" is unavailable).
     WindowCoordinator* windows = nullptr;
+    // The application's preferences (the sidebar's expanded collections); when not given, the
+    // window reads the standard preferences file through settings of its own.
+    AppSettings* settings = nullptr;
 };
 
 // The signed-in user's main workspace: a sidebar column, the content column (prompt list,
@@ -55,7 +59,7 @@ public:
 
     LibraryWindowController& controller() { return *m_controller; }
     PromptListView* promptList() const { return m_promptList; }
-    QListWidget* scopeList() const { return m_scopes; }
+    SidebarView* sidebar() const { return m_sidebar; }
     // What the detail column shows now (a placeholder until the detail view and editor exist).
     LibraryPanePlaceholder* detail() const { return m_detail; }
     QLabel* toast() const { return m_toast; }
@@ -71,7 +75,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* buildSidebar();
+    SidebarView* buildSidebar();
+    bool presentOnboarding(const QString& name);
     void refresh();
     void refreshDetail();
     void presentSheets();
@@ -80,9 +85,8 @@ private:
 
     LibraryServices m_services;
     LibraryWindowController* m_controller;
-    QWidget* m_sidebar = nullptr;
+    SidebarView* m_sidebar = nullptr;
     QSplitter* m_splitter;
-    QListWidget* m_scopes = nullptr;
     QStackedWidget* m_content = nullptr;
     PromptListView* m_promptList = nullptr;
     LibraryPanePlaceholder* m_stitchesList = nullptr;

@@ -74,9 +74,11 @@ public:
     // Hands the prompt to the Playground, then shows the Playground section.
     void runInPlayground(const core::CachedPromptPtr& prompt);
 
-    // Hooks for neighbours not built into this window yet (library import); unset does nothing.
+    // Hooks for neighbours not built into this window yet (library import and export); unset does
+    // nothing.
     std::function<void(const QUrl&)> importFile;
     std::function<void()> importWithPanel;
+    std::function<void()> exportLibrary;
 
     static constexpr int copiedMarkerMs = 1500;
 

@@ -76,7 +76,8 @@ void RootView::showContent(RootViewModel::Content content) {
     }
     case RootViewModel::Content::library:
         m_content = new LibrarySplitView(LibraryServices{m_services->sync(), m_services->auth(), nullptr,
-                                                         nullptr, m_focused, m_services->windowCoordinator()},
+                                                         nullptr, m_focused, m_services->windowCoordinator(),
+                                                         m_services->appSettings()},
                                          this);
         break;
     case RootViewModel::Content::signIn:

@@ -1,5 +1,6 @@
 // The library window over the real sync engine, client and session, against the fake service on
 // 127.0.0.1: the first pull fills the list, and every local-first action reaches the service.
+#include "app/auth/OnboardingView.h"
 #include "app/library/LibraryQueries.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/LibraryWindowController.h"
@@ -7,6 +8,7 @@
 #include "app/library/PromptFilterPopover.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListView.h"
+#include "app/sidebar/SidebarView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
@@ -20,9 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -184,7 +184,9 @@ TEST_F(LibraryAgainstServiceTest, SignOutStopsSyncEmptiesTheStoreAndEndsTheSessi
     fake.delayNext(1, std::chrono::milliseconds(300));
     chooseInMenu(beta, "Pin");
     chooseInMenu(gamma, "Pin"); // queued behind the running drain, to be sent when it ends
-    view->findChild<QPushButton*>("signOut")->click();
+    QAction* signOut = view->sidebar()->accountMenuButton()->menu()->actions().last();
+    ASSERT_EQ(signOut->text(), "Sign out");
+    signOut->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !api->currentToken(); }, kWaitMs));
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_TRUE(store->allPrompts(true).isEmpty());
@@ -193,6 +195,28 @@ TEST_F(LibraryAgainstServiceTest, SignOutStopsSyncEmptiesTheStoreAndEndsTheSessi
     // The drain that was in flight does not write into the emptied store afterwards.
     QTest::qWait(600);
     EXPECT_TRUE(store->allPrompts(true).isEmpty());
+}
+
+TEST_F(LibraryAgainstServiceTest, AccountMenuOpensTheOnboardingSheetOnce) {
+    QAction* onboarding = nullptr;
+    for (QAction* action : view->sidebar()->accountMenuButton()->menu()->actions()) {
+        if (action->text() == QString::fromUtf8("Onboarding\u2026"))
+            onboarding = action;
+    }
+    ASSERT_TRUE(onboarding);
+    onboarding->trigger();
+    EXPECT_TRUE(state().isShowing(app::LibrarySheet::onboarding));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->findChild<app::OnboardingView*>(); }, kWaitMs));
+    QWidget* sheet = view->findChild<app::OnboardingView*>()->window();
+    EXPECT_TRUE(sheet->isVisible());
+    // Other changes of the window leave the one sheet in place.
+    state().setSearchQuery("plan");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->findChildren<app::OnboardingView*>().size(), 1);
+
+    sheet->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->findChild<app::OnboardingView*>(); }, kWaitMs));
+    EXPECT_FALSE(state().isShowing(app::LibrarySheet::onboarding));
 }
 
 } // namespace

@@ -10,9 +10,15 @@
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListRowDelegate.h"
 #include "app/library/PromptListView.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/FocusedValues.h"
 #include "app/shell/ToolbarScopeTitle.h"
+#include "app/sidebar/CollectionTreeRow.h"
+#include "app/sidebar/SidebarRow.h"
+#include "app/sidebar/SidebarView.h"
+#include "core/store/CachedCollection.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -21,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -34,9 +39,12 @@ using app::LibrarySplitView;
 
 class LibrarySplitViewTest : public LibraryFixture {
 protected:
+    app::LibraryServices services(app::FocusedValues* focused = nullptr) {
+        return app::LibraryServices{
+            .store = m_store.get(), .backend = &backend, .focused = focused, .settings = &settings};
+    }
     void open() {
-        view = std::make_unique<LibrarySplitView>(
-            app::LibraryServices{nullptr, nullptr, m_store.get(), &backend});
+        view = std::make_unique<LibrarySplitView>(services());
         view->resize(1100, 700);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -44,6 +52,8 @@ protected:
     app::PromptListView* list() { return view->promptList(); }
     app::LibraryWindowState& s() { return view->controller().state(); }
 
+    app::UserDefaults defaults{m_dir.filePath("defaults.json")};
+    app::AppSettings settings{defaults};
     FakeLibraryBackend backend;
     std::unique_ptr<LibrarySplitView> view;
 };
@@ -100,9 +110,9 @@ TEST_F(LibrarySplitViewTest, EmptyLibraryShowsTheWelcomeAndScopesTheirTexts) {
     ASSERT_TRUE(list()->emptyStateView());
     EXPECT_EQ(list()->emptyStateView()->state().kind, app::LibraryEmptyState::Kind::firstRunSignedIn);
     addPrompt(1);
-    view->scopeList()->setCurrentRow(3); // pinned
-    EXPECT_EQ(s().selectedScope(), app::LibraryScope::pinned);
-    EXPECT_EQ(list()->scopeTitle()->title(), "Pinned");
+    QTest::mouseClick(view->sidebar()->scopeRow(app::LibraryScope::favorites), Qt::LeftButton);
+    EXPECT_EQ(s().selectedScope(), app::LibraryScope::favorites);
+    EXPECT_EQ(list()->scopeTitle()->title(), "Favorites");
     ASSERT_TRUE(list()->emptyStateView());
     EXPECT_EQ(list()->emptyStateView()->state().kind, app::LibraryEmptyState::Kind::scopeEmpty);
 }
@@ -200,8 +210,7 @@ TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) 
     addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
     addPrompt(2, [](Attributes& a) { a.title = "Beta"; });
     app::FocusedValues focused(false);
-    view = std::make_unique<LibrarySplitView>(
-        app::LibraryServices{nullptr, nullptr, m_store.get(), &backend, &focused});
+    view = std::make_unique<LibrarySplitView>(services(&focused));
     view->show();
     focused.setKeyWindow(view.get());
     ASSERT_TRUE(focused.libraryWindowActions());
@@ -241,10 +250,80 @@ TEST_F(LibrarySplitViewTest, SheetsArePresentedByTheirFlagsAndResetWhenClosed) {
     EXPECT_FALSE(s().isShowing(app::LibrarySheet::stats));
 }
 
-TEST_F(LibrarySplitViewTest, SignOutGoesThroughTheBackend) {
+TEST_F(LibrarySplitViewTest, SidebarRowsAndCollectionsChooseTheVisibleList) {
+    addPrompt(1, [](Attributes& a) {
+        a.title = "Alpha";
+        a.favorite = true;
+    });
+    addPrompt(2, [](Attributes& a) { a.title = "Beta"; });
+    core::CachedCollection::Attributes work;
+    work.id = 5;
+    work.name = "Work";
+    work.localModifiedAt = QDateTime::currentDateTime();
+    m_store->insert(std::make_shared<core::CachedCollection>(std::move(work)));
+    m_store->save();
+    backend.members = QList<core::Prompt>{FakeLibraryBackend::record(2, "Beta")};
     open();
-    view->findChild<QPushButton*>("signOut")->click();
+    app::SidebarView* sidebar = view->sidebar();
+    ASSERT_TRUE(sidebar);
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_EQ(sidebar->scopeRow(app::LibraryScope::all)->countText(), "2");
+    EXPECT_TRUE(sidebar->scopeRow(app::LibraryScope::all)->isSelected());
+
+    QTest::mouseClick(sidebar->scopeRow(app::LibraryScope::favorites), Qt::LeftButton);
+    EXPECT_EQ(list()->model()->rowCount(), 1);
+    EXPECT_EQ(list()->model()->index(0).data().toString(), "Alpha");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return sidebar->scopeRow(app::LibraryScope::favorites)->isSelected(); }));
+
+    // The collection's members come from the service; the list shows only them.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sidebar->treeRows().size() == 1 && sidebar->treeRows().first()->isVisible(); }));
+    QTest::mouseClick(sidebar->treeRows().first(), Qt::LeftButton, {}, QPoint(120, 13));
+    EXPECT_EQ(s().selectedCollectionID(), 5);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return list()->model()->rowCount() == 1 && !backend.collectionFetches.isEmpty(); }));
+    EXPECT_EQ(list()->model()->index(0).data().toString(), "Beta");
+    EXPECT_EQ(backend.collectionFetches, QList<qint64>{5});
+
+    // Stitches replaces the prompt list; a smart list brings it back and leaves the collection.
+    QTest::mouseClick(sidebar->stitchesRow(), Qt::LeftButton);
+    EXPECT_EQ(s().section(), app::LibrarySection::stitches);
+    EXPECT_FALSE(list()->isVisible());
+    QTest::mouseClick(sidebar->scopeRow(app::LibraryScope::all), Qt::LeftButton);
+    EXPECT_FALSE(s().selectedCollectionID());
+    EXPECT_TRUE(list()->isVisible());
+    EXPECT_EQ(list()->model()->rowCount(), 2);
+
+    // The window's sidebar toggle hides and shows it.
+    view->windowActions().toggleSidebar();
+    EXPECT_FALSE(sidebar->isVisible());
+}
+
+TEST_F(LibrarySplitViewTest, SidebarSignOutGoesThroughTheController) {
+    open();
+    // Signed out already ("Sign in" shows): the footer button leaves the session the same way.
+    ASSERT_TRUE(view->sidebar()->signInButton()->isVisible());
+    view->sidebar()->signInButton()->click();
+    EXPECT_EQ(backend.signOuts, 0) << "queued until control is back in the event loop";
     EXPECT_TRUE(QTest::qWaitFor([&] { return backend.signOuts == 1; }, 5000));
+
+    QAction* signOut = view->sidebar()->accountMenuButton()->menu()->actions().last();
+    ASSERT_EQ(signOut->text(), "Sign out");
+    signOut->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.signOuts == 2; }, 5000));
+}
+
+TEST_F(LibrarySplitViewTest, SidebarImportAndExportReachTheControllerHooks) {
+    open();
+    int imports = 0;
+    int exports = 0;
+    view->controller().importWithPanel = [&] { ++imports; };
+    view->controller().exportLibrary = [&] { ++exports; };
+    emit view->sidebar()->importLibraryRequested();
+    emit view->sidebar()->exportLibraryRequested();
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(exports, 1);
 }
 
 } // namespace
