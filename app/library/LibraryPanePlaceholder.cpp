@@ -7,9 +7,12 @@ namespace cadrel::app {
 
 LibraryPanePlaceholder::LibraryPanePlaceholder(const QString& title, const QString& message, QWidget* parent)
     : QWidget(parent), m_title(new QLabel(this)), m_message(new QLabel(this)) {
+    // The labels take the column's width and centre their text: a wrapped label given an alignment
+    // in its layout is sized for one line and cut off.
     auto* layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignCenter);
+    layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(10);
+    layout->addStretch(1);
     QFont f = m_title->font();
     f.setPixelSize(17);
     f.setWeight(QFont::DemiBold);
@@ -20,9 +23,9 @@ LibraryPanePlaceholder::LibraryPanePlaceholder(const QString& title, const QStri
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
         l->setTextFormat(Qt::PlainText);
-        l->setMaximumWidth(420);
-        layout->addWidget(l, 0, Qt::AlignCenter);
+        layout->addWidget(l);
     }
+    layout->addStretch(1);
     m_message->setForegroundRole(QPalette::PlaceholderText);
     setTexts(title, message);
 }

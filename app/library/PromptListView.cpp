@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -116,14 +117,22 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
 }
 
 QWidget* PromptListView::buildToolbar() {
-    auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(6);
-    m_toolbarRow = row;
-    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), bar);
-    row->addWidget(m_scopeTitle);
-    row->addStretch();
+    // A narrow column moves the last items behind the toolbar's overflow button instead of
+    // squeezing their labels.
+    auto* bar = new QToolBar(this);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setContentsMargins(4, 2, 4, 2);
+    // The title item is replaced when the scope changes; its holder keeps its place in the bar.
+    auto* titleHolder = new QWidget(bar);
+    m_toolbarRow = new QHBoxLayout(titleHolder);
+    m_toolbarRow->setContentsMargins(4, 0, 4, 0);
+    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), titleHolder);
+    m_toolbarRow->addWidget(m_scopeTitle);
+    bar->addWidget(titleHolder);
+    auto* spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
 
     LibraryWindowState& state = m_controller->state();
     m_filter = new QToolButton(bar);
@@ -131,7 +140,7 @@ QWidget* PromptListView::buildToolbar() {
     m_filter->setAutoRaise(true);
     connect(m_filter, &QToolButton::clicked, this,
             [&state] { state.setShowingFilterPopover(!state.showingFilterPopover()); });
-    row->addWidget(m_filter);
+    bar->addWidget(m_filter);
 
     auto* palette = new QPushButton(LibraryIcons::icon("command"), QStringLiteral("Command Palette"), bar);
     // Ctrl+K itself belongs to the application's menu command, which reaches this window through
@@ -140,12 +149,12 @@ QWidget* PromptListView::buildToolbar() {
     palette->setFlat(true);
     connect(palette, &QPushButton::clicked, this,
             [&state] { state.setShowing(LibrarySheet::commandPalette, true); });
-    row->addWidget(palette);
+    bar->addWidget(palette);
 
     m_bulkToggle = new QPushButton(bar);
     m_bulkToggle->setFlat(true);
     connect(m_bulkToggle, &QPushButton::clicked, this, [&state] { state.toggleBulkMode(); });
-    row->addWidget(m_bulkToggle);
+    bar->addWidget(m_bulkToggle);
 
     m_syncButton = new QPushButton(QStringLiteral("Sync"), bar);
     m_syncButton->setFlat(true);
@@ -153,7 +162,7 @@ QWidget* PromptListView::buildToolbar() {
         if (LibraryBackend* backend = m_controller->backend())
             backend->requestPull();
     });
-    row->addWidget(m_syncButton);
+    bar->addWidget(m_syncButton);
 
     QPointer<LibraryWindowState> guard = &state;
     const auto show = [guard](LibrarySheet sheet) {
@@ -162,8 +171,8 @@ QWidget* PromptListView::buildToolbar() {
                 guard->setShowing(sheet, true);
         };
     };
-    row->addWidget(new NewFromAIButton(show(LibrarySheet::createWithAI), bar));
-    row->addWidget(new CreatePromptMenu(
+    bar->addWidget(new NewFromAIButton(show(LibrarySheet::createWithAI), bar));
+    bar->addWidget(new CreatePromptMenu(
         [guard] {
             if (guard)
                 guard->setCreatingNewPrompt(true);
