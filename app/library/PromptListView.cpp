@@ -16,6 +16,7 @@
 #include "core/models/PromptParsing.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
 
 #include <QDragEnterEvent>
@@ -29,7 +30,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,52 +117,49 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
 }
 
 QWidget* PromptListView::buildToolbar() {
-    // A narrow column moves the last items behind the toolbar's overflow button instead of
-    // squeezing their labels.
-    auto* bar = new QToolBar(this);
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setContentsMargins(4, 2, 4, 2);
-    // The title item is replaced when the scope changes; its holder keeps its place in the bar.
-    auto* titleHolder = new QWidget(bar);
-    m_toolbarRow = new QHBoxLayout(titleHolder);
-    m_toolbarRow->setContentsMargins(4, 0, 4, 0);
-    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), titleHolder);
-    m_toolbarRow->addWidget(m_scopeTitle);
-    bar->addWidget(titleHolder);
-    auto* spacer = new QWidget(bar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(6);
+    m_toolbarRow = row;
+    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), bar);
+    row->addWidget(m_scopeTitle, 0, Qt::AlignTop);
+    row->addStretch();
+    // A narrow column wraps the items onto a second row instead of squeezing their labels.
+    auto* items = new QWidget(bar);
+    auto* flow = new theme::FlowLayout(items, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(items);
 
     LibraryWindowState& state = m_controller->state();
-    m_filter = new QToolButton(bar);
+    m_filter = new QToolButton(items);
     m_filter->setObjectName(QStringLiteral("filterButton"));
     m_filter->setAutoRaise(true);
     connect(m_filter, &QToolButton::clicked, this,
             [&state] { state.setShowingFilterPopover(!state.showingFilterPopover()); });
-    bar->addWidget(m_filter);
+    flow->addWidget(m_filter);
 
-    auto* palette = new QPushButton(LibraryIcons::icon("command"), QStringLiteral("Command Palette"), bar);
+    auto* palette = new QPushButton(LibraryIcons::icon("command"), QStringLiteral("Command Palette"), items);
     // Ctrl+K itself belongs to the application's menu command, which reaches this window through
     // its published actions.
     palette->setToolTip(QStringLiteral("Open the command palette (Ctrl+K)"));
     palette->setFlat(true);
     connect(palette, &QPushButton::clicked, this,
             [&state] { state.setShowing(LibrarySheet::commandPalette, true); });
-    bar->addWidget(palette);
+    flow->addWidget(palette);
 
-    m_bulkToggle = new QPushButton(bar);
+    m_bulkToggle = new QPushButton(items);
     m_bulkToggle->setFlat(true);
     connect(m_bulkToggle, &QPushButton::clicked, this, [&state] { state.toggleBulkMode(); });
-    bar->addWidget(m_bulkToggle);
+    flow->addWidget(m_bulkToggle);
 
-    m_syncButton = new QPushButton(QStringLiteral("Sync"), bar);
+    m_syncButton = new QPushButton(QStringLiteral("Sync"), items);
     m_syncButton->setFlat(true);
     connect(m_syncButton, &QPushButton::clicked, this, [this] {
         if (LibraryBackend* backend = m_controller->backend())
             backend->requestPull();
     });
-    bar->addWidget(m_syncButton);
+    flow->addWidget(m_syncButton);
 
     QPointer<LibraryWindowState> guard = &state;
     const auto show = [guard](LibrarySheet sheet) {
@@ -171,13 +168,13 @@ QWidget* PromptListView::buildToolbar() {
                 guard->setShowing(sheet, true);
         };
     };
-    bar->addWidget(new NewFromAIButton(show(LibrarySheet::createWithAI), bar));
-    bar->addWidget(new CreatePromptMenu(
+    flow->addWidget(new NewFromAIButton(show(LibrarySheet::createWithAI), items));
+    flow->addWidget(new CreatePromptMenu(
         [guard] {
             if (guard)
                 guard->setCreatingNewPrompt(true);
         },
-        show(LibrarySheet::templatesForCreate), show(LibrarySheet::createWithAI), bar));
+        show(LibrarySheet::templatesForCreate), show(LibrarySheet::createWithAI), items));
     return bar;
 }
 
