@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <QFontDatabase>
+
 #include <gtest/gtest.h>
 
 using namespace cadrel::theme;
@@ -62,7 +64,9 @@ TEST(OutputTypeBadge, ShowsTheLabelInTheTypesColours) {
 TEST(VariableChip, WrapsTheNameInBracesAndFollowsTheAppearance) {
     VariableChip chip("topic");
     EXPECT_EQ(chip.text(), "{{topic}}");
-    EXPECT_TRUE(chip.font().fixedPitch() || QFontInfo(chip.font()).fixedPitch());
+    // The desktop's monospace face: whether fontconfig flags that face as fixed-pitch depends
+    // on which fonts the machine has, so compare the family asked for.
+    EXPECT_EQ(chip.font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
 
     chip.setPalette(SystemColors::lightPalette());
     EXPECT_EQ(chip.colors().fill, AppColors::violetBackground().light());
