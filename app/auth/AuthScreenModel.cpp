@@ -3,7 +3,7 @@
 #include "app/auth/AuthScreenActions.h"
 #include "app/auth/FailureMessage.h"
 #include "app/auth/WebSignInCancelled.h"
-#include "app/shell/GraphemeText.h"
+#include "core/models/TextRules.h"
 
 #include <QPointer>
 
@@ -41,9 +41,9 @@ bool AuthScreenModel::canSubmit() const {
     case AuthMode::Kind::login:
         return !m_identifier.isEmpty() && !m_password.isEmpty();
     case AuthMode::Kind::registration:
-        return !m_username.isEmpty() && !m_email.isEmpty() && graphemeCount(m_password) >= 8;
+        return !m_username.isEmpty() && !m_email.isEmpty() && core::TextRules::characterCount(m_password) >= 8;
     case AuthMode::Kind::verifyEmail:
-        return graphemeCount(m_verificationCode) >= 6;
+        return core::TextRules::characterCount(m_verificationCode) >= 6;
     case AuthMode::Kind::forgotPassword:
         return !m_email.isEmpty();
     }

@@ -1,6 +1,6 @@
 #include "app/shell/CommandPaletteModel.h"
 
-#include "app/shell/GraphemeText.h"
+#include "core/models/TextRules.h"
 
 #include <algorithm>
 
@@ -74,7 +74,7 @@ CommandPaletteModel::Item CommandPaletteModel::makeItem(const Prompt& prompt, st
     item.id = QStringLiteral("prompt:%1").arg(prompt.id);
     item.icon = core::OutputTypes::sfSymbol(prompt.outputType);
     item.title = prompt.title.isEmpty() ? QStringLiteral("Untitled") : prompt.title;
-    item.subtitle = prompt.description ? *prompt.description : leftGraphemes(prompt.promptText, 80);
+    item.subtitle = prompt.description ? *prompt.description : core::TextRules::leadingCharacters(prompt.promptText, 80);
     item.perform = std::move(perform);
     return item;
 }

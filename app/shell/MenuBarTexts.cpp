@@ -1,6 +1,6 @@
 #include "app/shell/MenuBarTexts.h"
 
-#include "app/shell/GraphemeText.h"
+#include "core/models/TextRules.h"
 
 #include <algorithm>
 
@@ -42,8 +42,8 @@ QString relativeTime(const QDateTime& date, const QDateTime& now) {
 QString recentTitle(const QString& title) {
     if (title.isEmpty())
         return QStringLiteral("Untitled");
-    if (graphemeCount(title) >= 25)
-        return leftGraphemes(title, 23) + QChar(0x2026);
+    if (core::TextRules::characterCount(title) >= 25)
+        return core::TextRules::leadingCharacters(title, 23) + QChar(0x2026);
     return title;
 }
 

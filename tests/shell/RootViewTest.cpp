@@ -5,10 +5,6 @@
 #include "app/library/PromptListView.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/FocusedValues.h"
-#include "app/shell/LibraryPlaceholderView.h"
-#include "app/shell/LibraryPlaceholderModel.h"
-#include "app/shell/SignInPlaceholderModel.h"
-#include "app/shell/SignInPlaceholderView.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
@@ -138,36 +134,4 @@ TEST(RootView, InMemoryLibraryShowsTheNotice) {
     EXPECT_TRUE(view.storeNotice()->isVisible());
     EXPECT_TRUE(view.storeNotice()->text().contains("will not be kept"));
     EXPECT_TRUE(view.storeNotice()->toolTip().contains(blocked));
-}
-
-// The answer to a sign-in may arrive after its screen is gone; it must not be applied to it.
-TEST(RootView, SignInAnswerAfterTheScreenIsGoneTouchesNothing) {
-    ShellFixture f;
-    auto services = f.makeServices();
-    QCoro::waitFor(services->auth()->bootstrap());
-    f.service.delayNext(1, std::chrono::milliseconds(300));
-    auto* view = new SignInPlaceholderView(services->auth());
-    view->model()->setIdentifier(ShellFixture::userName);
-    view->model()->setPassword(ShellFixture::password);
-    view->model()->submit();
-    delete view;
-    QSignalSpy signedIn(services->auth(), &cadrel::core::AuthService::isAuthenticatedChanged);
-    ASSERT_TRUE(signedIn.wait(10000));
-    EXPECT_TRUE(services->auth()->isAuthenticated());
-}
-
-// The library's first pull outlives a library that is closed at once; its end touches nothing gone.
-TEST(RootView, PullOutlivingItsLibraryTouchesNothing) {
-    ShellFixture f;
-    f.service.addPrompt(f.userId, QJsonObject{{"title", "Slow"}, {"prompt", "x"}});
-    auto services = f.makeServices();
-    f.signIn(*services);
-    FocusedValues focused(false);
-    f.service.delayNext(1, std::chrono::milliseconds(300));
-    auto* library = new LibraryPlaceholderView(services->auth(), services->sync(), &focused);
-    library->show();
-    ASSERT_TRUE(services->sync()->isPulling());
-    delete library;
-    ASSERT_TRUE(waitUntil([&] { return !services->sync()->isPulling(); }));
-    EXPECT_EQ(services->libraryStore()->allPrompts().size(), 1);
 }

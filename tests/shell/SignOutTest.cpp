@@ -1,11 +1,8 @@
-#include "app/shell/LibraryPlaceholderModel.h"
 #include "app/shell/ShellActions.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
-
-#include "tests/shell/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +14,14 @@
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
-using cadrel::test::waitUntil;
 
 TEST(SignOut, EmptiesTheStoreBeforeEndingTheSession) {
     ShellFixture f;
     f.service.addPrompt(f.userId, QJsonObject{{"title", "Mine"}, {"prompt", "text"}});
     auto graph = f.makeServices();
     f.signIn(*graph);
-    LibraryPlaceholderModel library(graph->auth(), graph->sync());
-    library.start();
-    ASSERT_TRUE(waitUntil([&] { return library.prompts().size() == 1; }));
+    QCoro::waitFor(graph->sync()->pullDeltas());
+    ASSERT_EQ(graph->libraryStore()->allPrompts().size(), 1);
 
     bool storeWasEmptyAtLogout = false;
     QObject::connect(graph->auth(), &cadrel::core::AuthService::isAuthenticatedChanged,
@@ -44,11 +39,8 @@ TEST(SignOut, AFailedClearLeavesNothingForTheNextAccount) {
     f.service.addPrompt(f.userId, QJsonObject{{"title", "First account's"}, {"prompt", "secret"}});
     auto graph = f.makeServices();
     f.signIn(*graph);
-    {
-        LibraryPlaceholderModel library(graph->auth(), graph->sync());
-        library.start();
-        ASSERT_TRUE(waitUntil([&] { return library.prompts().size() == 1; }));
-    }
+    QCoro::waitFor(graph->sync()->pullDeltas());
+    ASSERT_EQ(graph->libraryStore()->allPrompts().size(), 1);
 
     // Another connection holds the database's write lock while the sign-out tries to empty it.
     {
@@ -67,9 +59,8 @@ TEST(SignOut, AFailedClearLeavesNothingForTheNextAccount) {
     f.service.addUser("second@cadrel.local", "second@cadrel.local", "second-password");
     QCoro::waitFor(graph->auth()->login("second@cadrel.local", "second-password"));
     ASSERT_TRUE(graph->auth()->isAuthenticated());
-    LibraryPlaceholderModel library(graph->auth(), graph->sync());
-    library.start();
-    EXPECT_TRUE(library.prompts().isEmpty());
+    QCoro::waitFor(graph->sync()->pullDeltas());
+    EXPECT_TRUE(graph->libraryStore()->allPrompts(true).isEmpty());
     for (const auto& prompt : graph->libraryStore()->allPrompts(true))
         EXPECT_NE(prompt->title(), "First account's");
 }
