@@ -1,7 +1,7 @@
 #include "app/sidebar/CollectionEditor.h"
 
 #include "app/sidebar/CollectionMove.h"
-#include "app/sidebar/SidebarText.h"
+#include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 
@@ -51,7 +51,7 @@ bool CollectionEditor::canSave() const {
 }
 
 QString CollectionEditor::trimmedName() const {
-    return SidebarText::trimHorizontal(name);
+    return core::TextRules::trimHorizontal(name);
 }
 
 std::optional<QString> CollectionEditor::iconValue() const {

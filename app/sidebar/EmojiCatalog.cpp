@@ -1,6 +1,6 @@
 #include "app/sidebar/EmojiCatalog.h"
 
-#include "app/sidebar/SidebarText.h"
+#include "core/models/TextRules.h"
 
 #include <initializer_list>
 
@@ -177,10 +177,10 @@ QList<Category> EmojiCatalog::filteredCategories(const QString& query) {
 }
 
 std::optional<QString> EmojiCatalog::customChoice(const QString& draft) {
-    const QString trimmed = SidebarText::trimHorizontal(draft);
+    const QString trimmed = core::TextRules::trimHorizontal(draft);
     if (trimmed.isEmpty())
         return std::nullopt;
-    return SidebarText::firstGrapheme(trimmed);
+    return core::TextRules::leadingCharacters(trimmed, 1);
 }
 
 bool EmojiCatalog::isCurrent(const QString& symbol, const std::optional<QString>& current) {

@@ -1,6 +1,6 @@
 #include "app/sidebar/SidebarAccount.h"
 
-#include "app/sidebar/SidebarText.h"
+#include "core/models/TextRules.h"
 
 #include <QStringList>
 
@@ -14,12 +14,12 @@ QString initials(const core::User& user) {
     const QStringList words = displayName(user).split(u' ', Qt::SkipEmptyParts);
     QString result;
     for (qsizetype i = 0; i < words.size() && i < 2; ++i)
-        result += SidebarText::firstGrapheme(words.at(i)).toUpper();
+        result += core::TextRules::leadingCharacters(words.at(i), 1).toUpper();
     if (!result.isEmpty())
         return result;
     if (user.username.isEmpty())
         return QStringLiteral("?");
-    return SidebarText::firstGrapheme(user.username).toUpper();
+    return core::TextRules::leadingCharacters(user.username, 1).toUpper();
 }
 
 } // namespace cadrel::app::SidebarAccount

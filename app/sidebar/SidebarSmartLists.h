@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-// Titles, symbols and counts of the sidebar's smart-list rows.
+// The sidebar's smart-list rows and their counts (titles and symbols: LibraryScopes).
 namespace cadrel::app::SidebarSmartLists {
 
 // The rows under "Smart Lists", in order (pinned has no row).
@@ -14,8 +14,6 @@ const QList<LibraryScope>& smartListRows();
 // The smart lists shown among the tools, after Playground, Stitches and Insights.
 const QList<LibraryScope>& toolRows();
 
-QString title(LibraryScope scope);
-QString symbol(LibraryScope scope);
 
 // How many prompts a scope's row counts. `live` are the prompts not in the trash; no count leaves
 // out archived prompts or drafts.

@@ -1,6 +1,6 @@
 #include "app/sidebar/SidebarTags.h"
 
-#include "app/sidebar/SidebarText.h"
+#include "core/models/TextRules.h"
 
 #include <QSet>
 
@@ -24,7 +24,7 @@ QStringList recentTags(const QList<core::CachedPromptPtr>& prompts, int limit) {
 }
 
 bool isActive(const QString& tag, const QString& activeSearchQuery) {
-    return label(tag).compare(SidebarText::trimHorizontal(activeSearchQuery), Qt::CaseInsensitive) == 0;
+    return label(tag).compare(core::TextRules::trimHorizontal(activeSearchQuery), Qt::CaseInsensitive) == 0;
 }
 
 QString tooltip(const QString& tag, bool active) {

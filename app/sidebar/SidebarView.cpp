@@ -147,7 +147,7 @@ QLabel* SidebarView::addHeader(QVBoxLayout* layout, const QString& title) {
 }
 
 SidebarRow* SidebarView::addScopeRow(QVBoxLayout* layout, LibraryScope scope) {
-    auto* row = new SidebarRow(SidebarSmartLists::title(scope), SidebarSmartLists::symbol(scope),
+    auto* row = new SidebarRow(LibraryScopes::title(scope), LibraryScopes::icon(scope),
                                std::nullopt, layout->parentWidget());
     connect(row, &SidebarRow::clicked, this,
             [this, scope] { SidebarSelection::selectScope(m_window, scope); });

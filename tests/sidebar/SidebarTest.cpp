@@ -38,7 +38,7 @@ TEST_F(SmartListCountTest, EachScopeCountsItsFlagWithoutLeavingOutArchivedOrDraf
         {LibraryScope::drafts, 1}, {LibraryScope::archived, 1}, {LibraryScope::trash, 1},
     };
     for (const auto& [scope, value] : expected)
-        EXPECT_EQ(count(scope, live, trashedCount), value) << title(scope).toStdString();
+        EXPECT_EQ(count(scope, live, trashedCount), value) << app::LibraryScopes::title(scope).toStdString();
 }
 
 TEST_F(SmartListCountTest, EmptyLibraryCountsZeroEverywhere) {
@@ -51,11 +51,11 @@ TEST(SmartListRowsTest, RowsTitlesAndSymbols) {
               (QList<LibraryScope>{LibraryScope::all, LibraryScope::recent, LibraryScope::favorites,
                                    LibraryScope::drafts, LibraryScope::shared, LibraryScope::withVariables}));
     EXPECT_EQ(toolRows(), (QList<LibraryScope>{LibraryScope::archived, LibraryScope::trash}));
-    EXPECT_EQ(title(LibraryScope::trash), "Recently Deleted");
-    EXPECT_EQ(symbol(LibraryScope::trash), "trash");
-    EXPECT_EQ(title(LibraryScope::withVariables), "With Variables");
-    EXPECT_EQ(symbol(LibraryScope::drafts), "doc.badge.ellipsis");
-    EXPECT_EQ(symbol(LibraryScope::recent), "clock.arrow.circlepath");
+    EXPECT_EQ(app::LibraryScopes::title(LibraryScope::trash), "Recently Deleted");
+    EXPECT_EQ(app::LibraryScopes::icon(LibraryScope::trash), "trash");
+    EXPECT_EQ(app::LibraryScopes::title(LibraryScope::withVariables), "With Variables");
+    EXPECT_EQ(app::LibraryScopes::icon(LibraryScope::drafts), "doc.badge.ellipsis");
+    EXPECT_EQ(app::LibraryScopes::icon(LibraryScope::recent), "clock.arrow.circlepath");
 }
 
 class SidebarTagsTest : public SidebarFixture {};
