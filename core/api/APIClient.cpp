@@ -419,8 +419,8 @@ QCoro::Task<Prompt> APIClient::restoreVersion(qint64 id, qint64 versionId,
         true));
 }
 
-QJsonObject APIClient::shareOptions(std::optional<QString> password, bool clearPassword,
-                                    std::optional<qint64> expiresInDays) const {
+std::optional<QJsonObject> APIClient::shareOptions(std::optional<QString> password, bool clearPassword,
+                                                   std::optional<qint64> expiresInDays) const {
     QJsonObject options;
     if (password)
         options.insert(QStringLiteral("password"), *password);
@@ -428,15 +428,15 @@ QJsonObject APIClient::shareOptions(std::optional<QString> password, bool clearP
         options.insert(QStringLiteral("clearPassword"), true);
     if (expiresInDays)
         options.insert(QStringLiteral("expiresInDays"), *expiresInDays);
+    if (options.isEmpty())
+        return std::nullopt;
     return options;
 }
 
 QCoro::Task<QJsonObject> APIClient::sharePrompt(qint64 id, std::optional<QString> password,
                                                 bool clearPassword, std::optional<qint64> expiresInDays) {
     // Built before the co_await: GCC 12 mishandles a conditional temporary inside a co_await operand.
-    std::optional<QJsonObject> body = shareOptions(password, clearPassword, expiresInDays);
-    if (body->isEmpty())
-        body.reset();
+    const std::optional<QJsonObject> body = shareOptions(password, clearPassword, expiresInDays);
     co_return decode::object(co_await post(QStringLiteral("/api/prompts/%1/share").arg(id), body, true));
 }
 
@@ -447,9 +447,7 @@ QCoro::Task<> APIClient::unsharePrompt(qint64 id) {
 QCoro::Task<QJsonObject> APIClient::shareCollection(qint64 id, std::optional<QString> password,
                                                     bool clearPassword, std::optional<qint64> expiresInDays) {
     // Built before the co_await: GCC 12 mishandles a conditional temporary inside a co_await operand.
-    std::optional<QJsonObject> body = shareOptions(password, clearPassword, expiresInDays);
-    if (body->isEmpty())
-        body.reset();
+    const std::optional<QJsonObject> body = shareOptions(password, clearPassword, expiresInDays);
     co_return decode::object(co_await post(QStringLiteral("/api/collections/%1/share").arg(id), body, true));
 }
 

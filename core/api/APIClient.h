@@ -189,8 +189,9 @@ private:
     QCoro::Task<QByteArray> get(QString path, bool requiresAuth);
     QCoro::Task<QByteArray> post(QString path, std::optional<QJsonObject> body, bool requiresAuth);
     static QString sharePath(const QString& prefix, const QString& token, const QString& suffix = {});
-    QJsonObject shareOptions(std::optional<QString> password, bool clearPassword,
-                             std::optional<qint64> expiresInDays) const;
+    // Absent when no option is set, so the request then goes without a body.
+    std::optional<QJsonObject> shareOptions(std::optional<QString> password, bool clearPassword,
+                                            std::optional<qint64> expiresInDays) const;
 
     APIClientConfig m_config;
     std::optional<QString> m_token;
