@@ -2,9 +2,7 @@
 
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
-#include "core/models/PromptParsing.h"
 #include "core/store/EntityTable.h"
-#include "core/store/JsonText.h"
 #include "core/store/StoreError.h"
 
 #include <QAtomicInteger>
@@ -61,53 +59,29 @@ QList<std::shared_ptr<T>> sortedStable(QList<std::shared_ptr<T>> list, Less less
     return list;
 }
 
+// The local fields start fresh; everything the service owns comes through apply(), so a field
+// added there reaches new rows too.
 CachedPromptPtr newCachedPrompt(const Prompt& r) {
     CachedPrompt::Attributes a;
     a.id = r.id;
     a.uuid = r.uuid;
-    a.title = r.title;
-    a.promptDescription = r.description;
-    a.promptText = r.promptText;
-    a.outputTypeRaw = OutputTypes::rawValue(r.outputType);
-    if (r.output)
-        a.outputJSON = JsonText::writeValue(r.output->toJson());
-    a.tagsJSON = JsonText::writeStringArray(r.tags);
-    a.model = r.model;
-    a.favorite = r.favorite;
-    a.nsfw = r.nsfw;
-    a.isDraft = r.isDraft;
-    a.pinned = r.pinned;
-    a.archived = r.archived;
-    a.shareToken = r.shareToken;
-    a.sharePasswordProtected = r.sharePasswordProtected.value_or(false);
-    a.copyCount = r.copyCount;
-    a.versionCount = r.versionCount;
-    a.sourceUrl = r.sourceUrl;
     a.createdAt = r.createdAt;
-    a.updatedAt = r.updatedAt;
-    a.deletedAt = r.deletedAt;
-    a.contentUpdatedAt = r.contentUpdatedAt;
     a.localModifiedAt = QDateTime::currentDateTimeUtc();
-    a.hasVariables = !PromptParsing::variableNames(r.promptText).isEmpty();
     a.syncStateRaw = SyncStates::rawValue(SyncState::synced);
-    return std::make_shared<CachedPrompt>(std::move(a));
+    auto prompt = std::make_shared<CachedPrompt>(std::move(a));
+    prompt->apply(r);
+    return prompt;
 }
 
 CachedCollectionPtr newCachedCollection(const PromptCollection& r) {
     CachedCollection::Attributes a;
     a.id = r.id;
-    a.name = r.name;
-    a.icon = r.icon;
-    a.parentId = r.parentId;
-    a.sortOrder = r.sortOrder;
-    a.promptCount = r.promptCount;
-    a.shareToken = r.shareToken;
     a.createdAt = r.createdAt;
-    a.deletedAt = r.deletedAt;
-    a.contentUpdatedAt = r.contentUpdatedAt;
     a.localModifiedAt = QDateTime::currentDateTimeUtc();
     a.syncStateRaw = SyncStates::rawValue(SyncState::synced);
-    return std::make_shared<CachedCollection>(std::move(a));
+    auto collection = std::make_shared<CachedCollection>(std::move(a));
+    collection->apply(r);
+    return collection;
 }
 
 } // namespace
