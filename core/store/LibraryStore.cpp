@@ -134,14 +134,21 @@ struct LibraryStore::Private {
             return;
         if (version != 0)
             throw StoreError(QStringLiteral("Unsupported store schema version %1.").arg(version));
-        if (!db.transaction())
-            throw StoreError(db.lastError().text());
-        try {
+        inTransaction([this] {
             for (const EntitySchema* schema : LibraryStore::allModels()) {
                 exec(db, schema->createTableSql());
                 exec(db, schema->createUniqueIndexSql());
             }
             exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+        });
+    }
+
+    // Commits what `work` wrote, or rolls it back when `work` or the commit throws.
+    void inTransaction(const std::function<void()>& work) {
+        if (!db.transaction())
+            throw StoreError(db.lastError().text());
+        try {
+            work();
             commit();
         } catch (...) {
             db.rollback();
@@ -335,16 +342,10 @@ void LibraryStore::setMetadata(const std::optional<QString>& value, const QStrin
 void LibraryStore::clear() {
     if (d->batchDepth > 0)
         throw StoreError(QStringLiteral("The store cannot be cleared inside a transaction."));
-    if (!d->db.transaction())
-        throw StoreError(d->db.lastError().text());
-    try {
+    d->inTransaction([this] {
         for (const EntitySchema* schema : LibraryStore::allModels())
             exec(d->db, schema->deleteAllSql());
-        d->commit();
-    } catch (...) {
-        d->db.rollback();
-        throw;
-    }
+    });
     d->prompts.forgetAll();
     d->collections.forgetAll();
     d->drafts.forgetAll();
@@ -398,19 +399,13 @@ void LibraryStore::save() {
 void LibraryStore::commitStaged() {
     if (!d->hasChanges())
         return;
-    if (!d->db.transaction())
-        throw StoreError(d->db.lastError().text());
-    try {
+    d->inTransaction([this] {
         d->prompts.write();
         d->collections.write();
         d->drafts.write();
         d->writeOps.write();
         d->metadata.write();
-        d->commit();
-    } catch (...) {
-        d->db.rollback();
-        throw;
-    }
+    });
     StoreChanges changes;
     changes.prompts = d->prompts.commitDone();
     changes.collections = d->collections.commitDone();
