@@ -5,13 +5,12 @@
 #include "core/api/AuthService.h"
 #include "core/api/DecodingError.h"
 #include "core/api/TransportError.h"
+#include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/ChangePull.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOp.h"
 #include "core/sync/WriteOpExecutor.h"
-
-#include <QJsonDocument>
 
 namespace cadrel::core {
 
@@ -214,7 +213,7 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         QJsonObject payload = op.payload();
         if (payload.contains(QStringLiteral("password"))) {
             payload.remove(QStringLiteral("password"));
-            op.setPayloadJSON(QString::fromUtf8(QJsonDocument(payload).toJson(QJsonDocument::Compact)));
+            op.setPayloadJSON(JsonText::writeObject(payload));
         }
     }
     m_store->saveOpUpdate();
