@@ -19,10 +19,6 @@ namespace {
 // Whose library the store holds; a different user signing in gets an emptied store first.
 const QString ownerUserIdKey = QStringLiteral("sync.ownerUserId");
 
-bool isCollectionKind(WriteOpKind kind) {
-    return kind >= WriteOpKind::collectionCreate;
-}
-
 bool isShareKind(WriteOpKind kind) {
     return kind == WriteOpKind::promptShare || kind == WriteOpKind::collectionShare;
 }
@@ -219,7 +215,8 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
     m_store->saveOpUpdate();
 
     if (outcome.kind == OpOutcome::Kind::conflict && op.targetId()) {
-        const SyncKind kind = isCollectionKind(op.kind()) ? SyncKind::collection : SyncKind::prompt;
+        const SyncKind kind =
+            WriteOpKinds::isCollectionKind(op.kind()) ? SyncKind::collection : SyncKind::prompt;
         recordConflict(ConflictKey{kind, *op.targetId()}, outcome.message);
     }
 }

@@ -58,6 +58,12 @@ const QString missingPromptId = QStringLiteral("Missing prompt id");
 const QString missingCollectionId = QStringLiteral("Missing collection id");
 const QString missingIds = QStringLiteral("Missing ids");
 
+QString missingTargetMessage(WriteOpKind kind) {
+    if (kind == WriteOpKind::collectionAddPrompt || kind == WriteOpKind::collectionRemovePrompt)
+        return missingIds;
+    return WriteOpKinds::isCollectionKind(kind) ? missingCollectionId : missingPromptId;
+}
+
 } // namespace
 
 QString WriteOpExecutor::nowText() {
@@ -96,13 +102,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         break;
     }
 
-    const bool isCollectionKind = kind >= WriteOpKind::collectionCreate;
     if (!target)
-        co_return OpOutcome::failed(isCollectionKind ? (kind == WriteOpKind::collectionAddPrompt ||
-                                                                kind == WriteOpKind::collectionRemovePrompt
-                                                            ? missingIds
-                                                            : missingCollectionId)
-                                                     : missingPromptId);
+        co_return OpOutcome::failed(missingTargetMessage(kind));
     const qint64 id = *target;
 
     switch (kind) {

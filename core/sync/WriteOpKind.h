@@ -43,6 +43,11 @@ inline WriteOpKind fromStored(const QString& raw) {
     return fromRawValue(raw).value_or(WriteOpKind::promptUpdate);
 }
 
+// The collection kinds follow every prompt kind in the enumeration.
+inline bool isCollectionKind(WriteOpKind kind) {
+    return kind >= WriteOpKind::collectionCreate;
+}
+
 std::optional<WriteOpKind> decode(const QJsonValue& value);
 inline QJsonValue encode(WriteOpKind kind) {
     return rawValue(kind);
