@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -16,7 +15,6 @@ namespace cadrel::app {
 
 class AuthScreenActions;
 class AuthScreenModel;
-class SmallSpinner;
 class WebAuthCallbackInbox;
 
 // The screen the main window shows while nobody is signed in: sign in, create an account, confirm

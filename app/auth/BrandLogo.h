@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-class QSvgRenderer;
-
 namespace cadrel::app {
 
 // The application's logo mark, drawn whole in its own colours and centred in a square of the
@@ -13,7 +11,6 @@ class BrandLogo : public QWidget {
 public:
     explicit BrandLogo(qreal size, QWidget* parent = nullptr);
 
-    qreal logoSize() const { return m_size; }
     // The artwork's own proportions (width / height).
     static qreal aspectRatio();
     // Where the artwork lands inside a square of `size`.

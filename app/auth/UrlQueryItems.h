@@ -19,7 +19,6 @@ public:
 
     explicit UrlQueryItems(const QUrl& url);
 
-    bool isEmpty() const { return m_items.isEmpty(); }
     // The first item of that name, or nothing when there is none.
     std::optional<Item> first(const QString& name) const;
 

@@ -23,7 +23,6 @@ WebAuthCallbackInbox::waitForCallback(std::chrono::milliseconds timeout) {
     const quint64 attempt = ++m_attempt;
     m_waiting = true;
     m_timeout.start(timeout);
-    emit waitingChanged(true);
     while (true) {
         const auto [ended, outcome] = co_await qCoro(this, &WebAuthCallbackInbox::attemptEnded);
         if (ended == attempt)
@@ -59,7 +58,6 @@ void WebAuthCallbackInbox::finish(const Outcome& outcome) {
     m_timeout.stop();
     m_waiting = false;
     emit attemptEnded(m_attempt, outcome);
-    emit waitingChanged(false);
 }
 
 } // namespace cadrel::app

@@ -47,7 +47,6 @@ public:
     void cancel(quint64 attempt);
 
 signals:
-    void waitingChanged(bool waiting);
     void attemptEnded(quint64 attempt, const cadrel::app::WebAuthCallbackInbox::Outcome& outcome);
 
 private:

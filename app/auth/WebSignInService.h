@@ -36,8 +36,6 @@ public:
 
     WebSignInService(core::APIClient* api, Provider provider, Browser browser);
 
-    Provider provider() const { return m_provider; }
-
     // Throws the start or exchange request's error unchanged, APIError::invalidURL for an unusable
     // sign-in address, WebSignInCancelled when the user gave up, or an APIError::networkError with
     // the message to show.

@@ -1,4 +1,5 @@
 #include "app/auth/WebSignInService.h"
+#include "app/auth/FailureMessage.h"
 #include "app/auth/WebSignInCancelled.h"
 #include "tests/api/QtPrinters.h"
 #include "tests/auth/AuthFixture.h"
@@ -22,15 +23,7 @@ using cadrel::test::isFailure;
 namespace {
 
 QString messageOf(const std::exception_ptr& failure) {
-    if (!failure)
-        return "(succeeded)";
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return "(unknown failure)";
+    return failure ? cadrel::app::failureMessage(failure) : QStringLiteral("(succeeded)");
 }
 
 // An attempt left running while the test plays the browser.

@@ -20,10 +20,6 @@ const QStringList kVersionedFields{"title", "description", "prompt", "outputType
 const QStringList kSnapshotFields{"title", "description", "prompt", "outputType", "tags",
                                   "model", "favorite",    "nsfw",   "createdAt",  "updatedAt"};
 
-bool isLive(const QJsonObject& json) {
-    return json.value("deletedAt").isNull() || json.value("deletedAt").isUndefined();
-}
-
 bool sameInstant(const QString& a, const QString& b) {
     if (a == b)
         return true;
@@ -38,6 +34,10 @@ QByteArray encodeCursor(qint64 since, qint64 after, qint64 upto) {
 }
 
 } // namespace
+
+bool FakeLibrary::isLive(const QJsonObject& json) {
+    return json.value("deletedAt").isNull() || json.value("deletedAt").isUndefined();
+}
 
 QString FakeLibrary::stamp() {
     return FakeClock::recordStamp(clock_.tick());

@@ -167,6 +167,8 @@ private:
     bool wouldCycle(qint64 collectionId, qint64 parentId) const;
     QString newShareToken();
     static bool shareLive(const std::optional<Share>& share);
+    // Live until it carries a deletedAt stamp.
+    static bool isLive(const QJsonObject& json);
 
     FakeClock& clock_;
     QString baseUrl_;

@@ -11,10 +11,6 @@ namespace cadrel::test {
 
 namespace {
 
-bool isLive(const QJsonObject& json) {
-    return json.value("deletedAt").isNull() || json.value("deletedAt").isUndefined();
-}
-
 bool isInteger(const QJsonValue& value) {
     return value.isDouble() && value.toDouble() == static_cast<double>(value.toInteger());
 }

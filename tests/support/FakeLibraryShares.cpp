@@ -7,10 +7,6 @@ namespace cadrel::test {
 
 namespace {
 
-bool isLive(const QJsonObject& json) {
-    return json.value("deletedAt").isNull() || json.value("deletedAt").isUndefined();
-}
-
 const char* kNotShared = "Share link not found or expired";
 
 } // namespace

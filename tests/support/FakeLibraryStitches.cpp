@@ -5,14 +5,6 @@
 
 namespace cadrel::test {
 
-namespace {
-
-bool isLive(const QJsonObject& json) {
-    return json.value("deletedAt").isNull() || json.value("deletedAt").isUndefined();
-}
-
-} // namespace
-
 FakeLibrary::StitchRecord* FakeLibrary::ownStitch(qint64 userId, qint64 id) {
     const auto it = stitches_.find(id);
     return it != stitches_.end() && it->ownerId == userId ? &*it : nullptr;

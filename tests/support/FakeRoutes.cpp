@@ -4,7 +4,6 @@
 #include "tests/support/FakeRequest.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QUrl>
 
 #include <httplib.h>
@@ -119,11 +118,9 @@ private:
             call.userId = *user;
         }
         if (!call.request.body.isEmpty()) {
-            QJsonParseError error{};
-            const QJsonDocument doc = QJsonDocument::fromJson(call.request.body, &error);
-            if (error.error != QJsonParseError::NoError)
+            call.body = call.request.json();
+            if (call.body.isUndefined())
                 return FakeReply::badRequest("Invalid JSON body");
-            call.body = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
         }
         return action(backend, call);
     }
