@@ -85,33 +85,8 @@ bool VisiblePromptPipeline::applyFilters(const IndexedPrompt& row, const ParsedS
     return freeTextLower.isEmpty() || PromptSearchIndex::containsLowered(*row.entry, freeTextLower);
 }
 
-bool VisiblePromptPipeline::areInIncreasingOrder(const CachedPrompt& a, const CachedPrompt& b,
-                                                 PromptSort sort) {
-    if (a.pinned() != b.pinned())
-        return a.pinned();
-    switch (sort) {
-    case PromptSort::newest:
-        return a.localModifiedAt() > b.localModifiedAt();
-    case PromptSort::oldest:
-        return a.localModifiedAt() < b.localModifiedAt();
-    case PromptSort::mostCopied:
-        return a.copyCount() > b.copyCount();
-    case PromptSort::recentlyUsed: {
-        if (!a.lastUsedAt())
-            return false;
-        if (!b.lastUsedAt())
-            return true;
-        return *a.lastUsedAt() > *b.lastUsedAt();
-    }
-    case PromptSort::alphabetical:
-        return m_index.titleKey(a).compare(m_index.titleKey(b)) < 0;
-    }
-    return false;
-}
-
 QList<IndexedPrompt> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& input, PromptSort sort) {
-    // One key per prompt, then a stable sort on (pinned first, key): the order of
-    // areInIncreasingOrder without its per-comparison work.
+    // One key per prompt up front, so the comparisons themselves do no work.
     struct Row {
         bool pinned;
         qint64 key;

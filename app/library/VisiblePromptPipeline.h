@@ -43,8 +43,7 @@ public:
     // freeTextLower: the parsed free text, lower-cased, as UTF-8.
     bool applyFilters(const IndexedPrompt& row, const ParsedSearch& search, const QByteArray& freeTextLower,
                       const PromptListFilters& filters);
-    // The order of the list, one comparison at a time (sort() gives the same order faster).
-    bool areInIncreasingOrder(const core::CachedPrompt& a, const core::CachedPrompt& b, PromptSort sort);
+    // Pinned first, then by the sort's key; stable among ties.
     QList<IndexedPrompt> sort(const QList<IndexedPrompt>& rows, PromptSort sort);
 
     // The visible rows themselves (visiblePrompts gives their prompts).
