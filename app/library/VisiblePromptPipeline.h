@@ -40,9 +40,10 @@ public:
     static QList<IndexedPrompt> scopedPrompts(const PipelineInputs& inputs,
                                               const QList<IndexedPrompt>& allRows,
                                               const QList<IndexedPrompt>& trashedRows);
-    // freeTextLower: the parsed free text, lower-cased, as UTF-8.
-    bool applyFilters(const IndexedPrompt& row, const ParsedSearch& search, const QByteArray& freeTextLower,
-                      const PromptListFilters& filters);
+    // foldedTagTerms: the parsed tag terms, case-folded; freeTextLower: the parsed free text,
+    // lower-cased, as UTF-8.
+    bool applyFilters(const IndexedPrompt& row, const QStringList& foldedTagTerms,
+                      const QByteArray& freeTextLower, const PromptListFilters& filters);
     // Pinned first, then by the sort's key; stable among ties.
     QList<IndexedPrompt> sort(const QList<IndexedPrompt>& rows, PromptSort sort);
 
