@@ -1,18 +1,9 @@
 #include "app/library/LibrarySearch.h"
 
-#include <QTextBoundaryFinder>
+#include "core/models/TextRules.h"
 
 namespace cadrel::app::LibrarySearch {
 namespace {
-
-bool hasAtLeastTwoGraphemes(const QString& piece) {
-    if (piece.size() < 2)
-        return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
-    // The first boundary after the start ends the first character; anything after it is a second.
-    const qsizetype firstEnd = finder.toNextBoundary();
-    return firstEnd > 0 && firstEnd < piece.size();
-}
 
 bool isHorizontalSpace(QChar c) {
     return c == u' ' || c == u'\t';
@@ -24,7 +15,7 @@ ParsedSearch parseSearch(const QString& text) {
     ParsedSearch parsed;
     QStringList words;
     for (const QString& piece : text.split(u' ', Qt::SkipEmptyParts)) {
-        if (piece.startsWith(u'#') && hasAtLeastTwoGraphemes(piece))
+        if (piece.startsWith(u'#') && core::TextRules::characterCount(piece) >= 2)
             parsed.tagTerms.append(piece.mid(1));
         else
             words.append(piece);

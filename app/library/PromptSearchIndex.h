@@ -39,9 +39,6 @@ public:
     Entry& entry(const core::CachedPrompt& prompt);
     int variableCount(const core::CachedPrompt& prompt) { return variableCount(prompt, entry(prompt)); }
     int variableCount(const core::CachedPrompt& prompt, Entry& entry);
-    const QCollatorSortKey& titleKey(const core::CachedPrompt& prompt) {
-        return titleKey(prompt, entry(prompt));
-    }
     const QCollatorSortKey& titleKey(const core::CachedPrompt& prompt, Entry& entry);
 
     void apply(const core::StoreChanges& changes);

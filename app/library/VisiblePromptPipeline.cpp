@@ -36,6 +36,14 @@ bool inScope(LibraryScope scope, const CachedPrompt& p) {
     return false;
 }
 
+QStringList foldedTerms(const ParsedSearch& search) {
+    QStringList folded;
+    folded.reserve(search.tagTerms.size());
+    for (const QString& term : search.tagTerms)
+        folded.append(term.toCaseFolded());
+    return folded;
+}
+
 } // namespace
 
 QList<IndexedPrompt> VisiblePromptPipeline::scopedPrompts(const PipelineInputs& inputs,
@@ -61,12 +69,12 @@ QList<IndexedPrompt> VisiblePromptPipeline::scopedPrompts(const PipelineInputs& 
     return base;
 }
 
-bool VisiblePromptPipeline::applyFilters(const IndexedPrompt& row, const ParsedSearch& search,
+bool VisiblePromptPipeline::applyFilters(const IndexedPrompt& row, const QStringList& foldedTagTerms,
                                          const QByteArray& freeTextLower, const PromptListFilters& filters) {
     const CachedPrompt& p = *row.prompt;
-    for (const QString& term : search.tagTerms) {
+    for (const QString& term : foldedTagTerms) {
         // Whole tags, ignoring case without a locale.
-        if (!row.entry->foldedTags.contains(term.toCaseFolded()))
+        if (!row.entry->foldedTags.contains(term))
             return false;
     }
     if (filters.favoritesOnly && !p.favorite())
@@ -85,33 +93,8 @@ bool VisiblePromptPipeline::applyFilters(const IndexedPrompt& row, const ParsedS
     return freeTextLower.isEmpty() || PromptSearchIndex::containsLowered(*row.entry, freeTextLower);
 }
 
-bool VisiblePromptPipeline::areInIncreasingOrder(const CachedPrompt& a, const CachedPrompt& b,
-                                                 PromptSort sort) {
-    if (a.pinned() != b.pinned())
-        return a.pinned();
-    switch (sort) {
-    case PromptSort::newest:
-        return a.localModifiedAt() > b.localModifiedAt();
-    case PromptSort::oldest:
-        return a.localModifiedAt() < b.localModifiedAt();
-    case PromptSort::mostCopied:
-        return a.copyCount() > b.copyCount();
-    case PromptSort::recentlyUsed: {
-        if (!a.lastUsedAt())
-            return false;
-        if (!b.lastUsedAt())
-            return true;
-        return *a.lastUsedAt() > *b.lastUsedAt();
-    }
-    case PromptSort::alphabetical:
-        return m_index.titleKey(a).compare(m_index.titleKey(b)) < 0;
-    }
-    return false;
-}
-
 QList<IndexedPrompt> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& input, PromptSort sort) {
-    // One key per prompt, then a stable sort on (pinned first, key): the order of
-    // areInIncreasingOrder without its per-comparison work.
+    // One key per prompt up front, so the comparisons themselves do no work.
     struct Row {
         bool pinned;
         qint64 key;
@@ -160,10 +143,12 @@ QList<IndexedPrompt> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& inp
 QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& rows,
                                                    const PipelineInputs& inputs) {
     const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
+    const QStringList foldedTagTerms = foldedTerms(search);
     const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
     QList<IndexedPrompt> kept = rows;
-    kept.removeIf(
-        [&](const IndexedPrompt& row) { return !applyFilters(row, search, freeTextLower, inputs.filters); });
+    kept.removeIf([&](const IndexedPrompt& row) {
+        return !applyFilters(row, foldedTagTerms, freeTextLower, inputs.filters);
+    });
     return kept;
 }
 
@@ -190,11 +175,9 @@ bool VisiblePromptPipeline::narrows(const PipelineInputs& previous, const Pipeli
         return false;
     const ParsedSearch before = LibrarySearch::parseSearch(previous.searchQuery);
     const ParsedSearch after = LibrarySearch::parseSearch(next.searchQuery);
-    QStringList newTerms;
-    for (const QString& term : after.tagTerms)
-        newTerms.append(term.toCaseFolded());
-    for (const QString& term : before.tagTerms) {
-        if (!newTerms.contains(term.toCaseFolded()))
+    const QStringList newTerms = foldedTerms(after);
+    for (const QString& term : foldedTerms(before)) {
+        if (!newTerms.contains(term))
             return false;
     }
     return after.freeText.toLower().contains(before.freeText.toLower());

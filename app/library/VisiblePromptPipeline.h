@@ -40,11 +40,11 @@ public:
     static QList<IndexedPrompt> scopedPrompts(const PipelineInputs& inputs,
                                               const QList<IndexedPrompt>& allRows,
                                               const QList<IndexedPrompt>& trashedRows);
-    // freeTextLower: the parsed free text, lower-cased, as UTF-8.
-    bool applyFilters(const IndexedPrompt& row, const ParsedSearch& search, const QByteArray& freeTextLower,
-                      const PromptListFilters& filters);
-    // The order of the list, one comparison at a time (sort() gives the same order faster).
-    bool areInIncreasingOrder(const core::CachedPrompt& a, const core::CachedPrompt& b, PromptSort sort);
+    // foldedTagTerms: the parsed tag terms, case-folded; freeTextLower: the parsed free text,
+    // lower-cased, as UTF-8.
+    bool applyFilters(const IndexedPrompt& row, const QStringList& foldedTagTerms,
+                      const QByteArray& freeTextLower, const PromptListFilters& filters);
+    // Pinned first, then by the sort's key; stable among ties.
     QList<IndexedPrompt> sort(const QList<IndexedPrompt>& rows, PromptSort sort);
 
     // The visible rows themselves (visiblePrompts gives their prompts).
