@@ -327,7 +327,7 @@ bool LibrarySplitView::presentOnboarding(const QString& name) {
     // stand-in backend) only the placeholder is shown.
     if (!m_services.sync)
         return false;
-    OnboardingView* onboarding = OnboardingView::present(this, OnboardingServices::from(m_services.sync));
+    OnboardingView* onboarding = OnboardingView::present(this, OnboardingServices::from(m_services.sync, m_services.network));
     QWidget* sheet = onboarding->parentWidget();
     sheet->setObjectName(name);
     LibraryWindowState& state = m_controller->state();

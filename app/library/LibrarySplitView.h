@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QNetworkAccessManager;
 class QSplitter;
 class QStackedWidget;
 class QLabel;
@@ -46,6 +47,9 @@ struct LibraryServices {
     // The application's preferences (the sidebar's expanded collections); when not given, the
     // window reads the standard preferences file through settings of its own.
     AppSettings* settings = nullptr;
+    // The application's network access, shared by requests built outside the service client
+    // (onboarding); none: such requests bring their own.
+    QNetworkAccessManager* network = nullptr;
 };
 
 // The signed-in user's main workspace: a sidebar column, the content column (prompt list,

@@ -77,7 +77,7 @@ void RootView::showContent(RootViewModel::Content content) {
     case RootViewModel::Content::library:
         m_content = new LibrarySplitView(LibraryServices{m_services->sync(), m_services->auth(), nullptr,
                                                          nullptr, m_focused, m_services->windowCoordinator(),
-                                                         m_services->appSettings()},
+                                                         m_services->appSettings(), m_services->network()},
                                          this);
         break;
     case RootViewModel::Content::signIn:
