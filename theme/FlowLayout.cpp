@@ -2,8 +2,6 @@
 
 #include "theme/LayoutGeometry.h"
 
-#include <QWidget>
-
 #include <algorithm>
 #include <limits>
 
