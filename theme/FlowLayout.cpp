@@ -2,8 +2,6 @@
 
 #include "theme/LayoutGeometry.h"
 
-#include <QWidget>
-
 #include <algorithm>
 #include <limits>
 
@@ -30,55 +28,7 @@ FlowLayout::Measurement FlowLayout::measure(const QList<QSizeF>& naturalSizes, q
     return result;
 }
 
-FlowLayout::FlowLayout(QWidget* parent, qreal spacing) : QLayout(parent), m_spacing(spacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout() {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void FlowLayout::setFlowSpacing(qreal spacing) {
-    if (spacing == m_spacing)
-        return;
-    m_spacing = spacing;
-    invalidate();
-}
-
-void FlowLayout::addItem(QLayoutItem* item) {
-    m_items.append(item);
-    invalidate();
-}
-
-int FlowLayout::count() const {
-    return int(m_items.size());
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const {
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index) {
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    QLayoutItem* item = m_items.takeAt(index);
-    invalidate();
-    return item;
-}
-
-Qt::Orientations FlowLayout::expandingDirections() const {
-    return {};
-}
-
-QList<QLayoutItem*> FlowLayout::visibleItems() const {
-    QList<QLayoutItem*> items;
-    for (QLayoutItem* item : m_items) {
-        if (!item->isEmpty())
-            items.append(item);
-    }
-    return items;
-}
+FlowLayout::FlowLayout(QWidget* parent, qreal spacing) : ItemListLayout(parent, spacing) {}
 
 static QList<QSizeF> naturalSizes(const QList<QLayoutItem*>& items) {
     QList<QSizeF> sizes;
@@ -91,7 +41,7 @@ static QList<QSizeF> naturalSizes(const QList<QLayoutItem*>& items) {
 int FlowLayout::heightForWidth(int width) const {
     const QMargins m = contentsMargins();
     const qreal inner = width - m.left() - m.right();
-    const Measurement measured = measure(naturalSizes(visibleItems()), m_spacing, inner);
+    const Measurement measured = measure(naturalSizes(visibleItems()), flowSpacing(), inner);
     return LayoutGeometry::ceilToInt(measured.size.height()) + m.top() + m.bottom();
 }
 
@@ -99,7 +49,7 @@ QSize FlowLayout::sizeHint() const {
     // Everything in one row: the width an unconstrained parent would give.
     const QList<QLayoutItem*> items = visibleItems();
     const QList<QSizeF> sizes = naturalSizes(items);
-    const Measurement measured = measure(sizes, m_spacing, std::nullopt);
+    const Measurement measured = measure(sizes, flowSpacing(), std::nullopt);
     const QMargins m = contentsMargins();
     return QSize(LayoutGeometry::ceilToInt(LayoutGeometry::rowExtent(measured.positions, sizes)) + m.left() +
                      m.right(),
@@ -119,7 +69,7 @@ void FlowLayout::setGeometry(const QRect& rect) {
     const QRect inner = rect.marginsRemoved(contentsMargins());
     const QList<QLayoutItem*> items = visibleItems();
     const QList<QSizeF> sizes = naturalSizes(items);
-    const Measurement measured = measure(sizes, m_spacing, qreal(inner.width()));
+    const Measurement measured = measure(sizes, flowSpacing(), qreal(inner.width()));
     for (int i = 0; i < items.size(); ++i) {
         const QPointF origin = QPointF(inner.topLeft()) + measured.positions.at(i);
         items.at(i)->setGeometry(QRect(origin.toPoint(), sizes.at(i).toSize()));

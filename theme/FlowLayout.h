@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "theme/ItemListLayout.h"
+
 #include <QList>
 #include <QPointF>
 #include <QSizeF>
@@ -11,7 +12,7 @@ namespace cadrel::theme {
 
 // Places its items left to right at their natural sizes and starts a new row when the next one
 // does not fit; the same gap separates items of a row and rows. Used for rows of tags and chips.
-class FlowLayout : public QLayout {
+class FlowLayout : public ItemListLayout {
     Q_OBJECT
 public:
     struct Measurement {
@@ -24,28 +25,11 @@ public:
                                std::optional<qreal> availableWidth);
 
     explicit FlowLayout(QWidget* parent = nullptr, qreal spacing = 8);
-    ~FlowLayout() override;
 
-    qreal flowSpacing() const { return m_spacing; }
-    void setFlowSpacing(qreal spacing);
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-
-    Qt::Orientations expandingDirections() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
-
-private:
-    QList<QLayoutItem*> visibleItems() const;
-
-    QList<QLayoutItem*> m_items;
-    qreal m_spacing;
 };
 
 } // namespace cadrel::theme

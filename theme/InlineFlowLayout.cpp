@@ -40,61 +40,13 @@ QSizeF InlineFlowLayout::itemSize(const QLayoutItem* item, std::optional<qreal> 
     return QSizeF(offered, item->heightForWidth(offered));
 }
 
-InlineFlowLayout::InlineFlowLayout(QWidget* parent, qreal spacing) : QLayout(parent), m_spacing(spacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-InlineFlowLayout::~InlineFlowLayout() {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void InlineFlowLayout::setFlowSpacing(qreal spacing) {
-    if (spacing == m_spacing)
-        return;
-    m_spacing = spacing;
-    invalidate();
-}
-
-void InlineFlowLayout::addItem(QLayoutItem* item) {
-    m_items.append(item);
-    invalidate();
-}
-
-int InlineFlowLayout::count() const {
-    return int(m_items.size());
-}
-
-QLayoutItem* InlineFlowLayout::itemAt(int index) const {
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* InlineFlowLayout::takeAt(int index) {
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    QLayoutItem* item = m_items.takeAt(index);
-    invalidate();
-    return item;
-}
-
-Qt::Orientations InlineFlowLayout::expandingDirections() const {
-    return {};
-}
-
-QList<QLayoutItem*> InlineFlowLayout::visibleItems() const {
-    QList<QLayoutItem*> items;
-    for (QLayoutItem* item : m_items) {
-        if (!item->isEmpty())
-            items.append(item);
-    }
-    return items;
-}
+InlineFlowLayout::InlineFlowLayout(QWidget* parent, qreal spacing) : ItemListLayout(parent, spacing) {}
 
 InlineFlowLayout::Measurement InlineFlowLayout::measureItems(const QList<QLayoutItem*>& items,
                                                              std::optional<qreal> width) const {
     return measure(
         int(items.size()), [&items](int i, std::optional<qreal> w) { return itemSize(items.at(i), w); },
-        m_spacing, width);
+        flowSpacing(), width);
 }
 
 int InlineFlowLayout::heightForWidth(int width) const {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLayout>
+#include "theme/ItemListLayout.h"
+
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -13,7 +14,7 @@ namespace cadrel::theme {
 // Runs its items together like words of a paragraph: no gap between items, each item offered the
 // width left in its row (so a long text that starts a row wraps inside the full width), and the
 // spacing only between rows. Used to mix a prompt's text with placeholder chips.
-class InlineFlowLayout : public QLayout {
+class InlineFlowLayout : public ItemListLayout {
     Q_OBJECT
 public:
     struct Measurement {
@@ -34,29 +35,14 @@ public:
     static QSizeF itemSize(const QLayoutItem* item, std::optional<qreal> width);
 
     explicit InlineFlowLayout(QWidget* parent = nullptr, qreal spacing = 0);
-    ~InlineFlowLayout() override;
 
-    qreal flowSpacing() const { return m_spacing; }
-    void setFlowSpacing(qreal spacing);
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-
-    Qt::Orientations expandingDirections() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
 private:
-    QList<QLayoutItem*> visibleItems() const;
     Measurement measureItems(const QList<QLayoutItem*>& items, std::optional<qreal> width) const;
-
-    QList<QLayoutItem*> m_items;
-    qreal m_spacing;
 };
 
 } // namespace cadrel::theme

@@ -94,6 +94,8 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
     connect(m_services->deepLinks(), &DeepLinkHandler::activationRequested, this,
             &CadrelMacApp::activateApplication);
     connect(&ServicesProvider::shared(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
+    // Drawn once; every window and the tray icon take it from the application.
+    QApplication::setWindowIcon(applicationIcon());
 }
 
 CadrelMacApp::~CadrelMacApp() {
@@ -117,7 +119,6 @@ void CadrelMacApp::start() {
 
 MainWindow* CadrelMacApp::openMainWindow() {
     auto* window = new MainWindow(m_services, m_focused, m_commands);
-    window->setWindowIcon(applicationIcon());
     connect(window, &MainWindow::appeared, this, &CadrelMacApp::installOpenWindowAction);
     window->show();
     window->raise();
@@ -127,7 +128,6 @@ MainWindow* CadrelMacApp::openMainWindow() {
 
 void CadrelMacApp::openPromptDetail(qint64 promptId) {
     auto* window = new PromptDetailPlaceholder(m_services->libraryStore(), promptId);
-    window->setWindowIcon(applicationIcon());
     window->show();
     window->raise();
     window->activateWindow();
@@ -169,7 +169,7 @@ void CadrelMacApp::setUpTray() {
     services.showAbout = [this] { showAbout(); };
     services.quit = [] { QApplication::quit(); };
     m_menuBarModel = new MenuBarRootModel(std::move(services), this);
-    m_tray = new QSystemTrayIcon(applicationIcon(), this);
+    m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
     m_tray->setToolTip("Cadrel");
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)

@@ -16,10 +16,13 @@ void run(const std::function<void()>& action) {
 } // namespace
 
 CommandPaletteModel::CommandPaletteModel(Actions actions, QObject* parent)
-    : QObject(parent), m_actions(std::move(actions)) {}
+    : QObject(parent), m_actions(std::move(actions)) {
+    refilter();
+}
 
 void CommandPaletteModel::setPrompts(QList<Prompt> prompts) {
     m_prompts = std::move(prompts);
+    refilter();
     emit itemsChanged();
     keepSelectionInList();
 }
@@ -28,13 +31,15 @@ void CommandPaletteModel::setQuery(const QString& query) {
     if (query == m_query)
         return;
     m_query = query;
+    refilter();
     emit itemsChanged();
     setSelectedIndex(0);
 }
 
-QList<CommandPaletteModel::Item> CommandPaletteModel::items() const {
+// Filtered once per change of query or prompts, so arrow keys and Return do not scan the library again.
+void CommandPaletteModel::refilter() {
     const QString lowered = m_query.toLower();
-    return commandItems(lowered) + promptItems(lowered);
+    m_items = commandItems(lowered) + promptItems(lowered);
 }
 
 QList<CommandPaletteModel::Item> CommandPaletteModel::commandItems(const QString& lowered) const {
@@ -74,13 +79,14 @@ CommandPaletteModel::Item CommandPaletteModel::makeItem(const Prompt& prompt, st
     item.id = QStringLiteral("prompt:%1").arg(prompt.id);
     item.icon = core::OutputTypes::sfSymbol(prompt.outputType);
     item.title = prompt.title.isEmpty() ? QStringLiteral("Untitled") : prompt.title;
-    item.subtitle = prompt.description ? *prompt.description : core::TextRules::leadingCharacters(prompt.promptText, 80);
+    item.subtitle =
+        prompt.description ? *prompt.description : core::TextRules::leadingCharacters(prompt.promptText, 80);
     item.perform = std::move(perform);
     return item;
 }
 
 bool CommandPaletteModel::handleKey(Key key) {
-    const int count = int(items().size());
+    const int count = int(m_items.size());
     switch (key) {
     case Key::escape:
         run(m_actions.dismiss);
@@ -101,7 +107,7 @@ bool CommandPaletteModel::handleKey(Key key) {
 }
 
 void CommandPaletteModel::activate(int index) {
-    const int count = int(items().size());
+    const int count = int(m_items.size());
     if (index < 0 || index >= count)
         return;
     setSelectedIndex(index);
@@ -109,11 +115,13 @@ void CommandPaletteModel::activate(int index) {
 }
 
 void CommandPaletteModel::runSelected() {
-    const QList<Item> list = items();
-    if (list.isEmpty())
+    if (m_items.isEmpty())
         return;
-    // The selection is kept inside the list, so this is always the highlighted row.
-    run(list.at(std::clamp(m_selectedIndex, 0, int(list.size()) - 1)).perform);
+    // The selection is kept inside the list, so this is always the highlighted row. The action is
+    // copied out first: running it may change the list.
+    const std::function<void()> perform =
+        m_items.at(std::clamp(m_selectedIndex, 0, int(m_items.size()) - 1)).perform;
+    run(perform);
     run(m_actions.dismiss);
 }
 
@@ -127,7 +135,7 @@ void CommandPaletteModel::setSelectedIndex(int index) {
 // When the library shrinks under an open palette, the highlight moves onto the last row rather than
 // pointing past the end, so Return never runs an entry the user does not see highlighted.
 void CommandPaletteModel::keepSelectionInList() {
-    const int count = int(items().size());
+    const int count = int(m_items.size());
     setSelectedIndex(count == 0 ? 0 : std::clamp(m_selectedIndex, 0, count - 1));
 }
 

@@ -54,7 +54,7 @@ public:
     void setQuery(const QString& query);
 
     int selectedIndex() const { return m_selectedIndex; }
-    QList<Item> items() const;
+    const QList<Item>& items() const { return m_items; }
 
     // Every key the palette listens to is handled, whatever its effect.
     bool handleKey(Key key);
@@ -70,12 +70,14 @@ signals:
 private:
     QList<Item> commandItems(const QString& lowered) const;
     QList<Item> promptItems(const QString& lowered) const;
+    void refilter();
     void setSelectedIndex(int index);
     void keepSelectionInList();
 
     Actions m_actions;
     QList<Prompt> m_prompts;
     QString m_query;
+    QList<Item> m_items;
     int m_selectedIndex = 0;
 };
 
