@@ -15,7 +15,8 @@ QJsonObject ShareDraftRequest::body(const QString& title, const QString& text) {
 }
 
 core::APIClientConfig ShareDraftRequest::clientConfig() {
-    return clientConfig(core::resolveAPIBaseURL(), core::BundleInfo::value(core::BundleInfo::shortVersionKey));
+    return clientConfig(core::resolveAPIBaseURL(),
+                        core::BundleInfo::value(core::BundleInfo::shortVersionKey));
 }
 
 core::APIClientConfig ShareDraftRequest::clientConfig(const QUrl& baseURL,

@@ -19,7 +19,8 @@ public:
     // The application's service address (CRAPIBaseURL, else the built-in one), so a shared prompt
     // goes to the service the application syncs with, and this program's own version values.
     static core::APIClientConfig clientConfig();
-    static core::APIClientConfig clientConfig(const QUrl& baseURL, const std::optional<QString>& shortVersion);
+    static core::APIClientConfig clientConfig(const QUrl& baseURL,
+                                              const std::optional<QString>& shortVersion);
 
     // "CadrelMacShareExtension/<short version>", "0" when the program carries none.
     static QString userAgent(const std::optional<QString>& shortVersion);

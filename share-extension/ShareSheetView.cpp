@@ -39,7 +39,7 @@ QString rgba(const QColor& color) {
 
 ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialog(parent), m_model(model) {
     setWindowTitle(QStringLiteral("Save to Cadrel"));
-    setFixedSize(size);
+    setFixedSize(fixedSheetSize);
 
     auto* header = new QLabel(QStringLiteral("Save to Cadrel"));
     header->setFont(theme::TextStyles::systemFont(headerPixelSize, QFont::Bold));
@@ -142,9 +142,10 @@ void ShareSheetView::applyColors() {
     const QColor fill = theme::SystemColors::quaternaryLabel(palette());
     QColor box = fill;
     box.setAlphaF(fill.alphaF() * textBoxFillOpacity);
-    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: %2px; }")
-                              .arg(rgba(box))
-                              .arg(textBoxRadius));
+    m_text->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: %2px; }")
+            .arg(rgba(box))
+            .arg(textBoxRadius));
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::WindowText, theme::SystemColors::red(theme::appearanceOf(palette())));
     m_error->setPalette(errorPalette);

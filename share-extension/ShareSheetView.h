@@ -21,7 +21,7 @@ class ShareSheetModel;
 class ShareSheetView : public QDialog {
     Q_OBJECT
 public:
-    static constexpr QSize size{460, 320};
+    static constexpr QSize fixedSheetSize{460, 320};
 
     explicit ShareSheetView(ShareSheetModel* model, QWidget* parent = nullptr);
 

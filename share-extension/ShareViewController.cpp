@@ -32,8 +32,11 @@ ShareSheetView* ShareViewController::loadView() {
 
 QCoro::Task<> ShareViewController::readSharedText() {
     QPointer<ShareViewController> self(this);
-    const std::optional<QString> text =
-        co_await SharedTextReader::read(m_context ? m_context->inputItems() : QList<QPointer<ShareItemProvider>>{});
+    // A plain local: GCC 12 destroys a conditional's temporary twice when it is a co_await operand.
+    QList<QPointer<ShareItemProvider>> items;
+    if (m_context)
+        items = m_context->inputItems();
+    const std::optional<QString> text = co_await SharedTextReader::read(std::move(items));
     if (self)
         m_model->setInitialText(text.value_or(QString()));
 }

@@ -14,7 +14,9 @@ QCoro::Task<std::optional<QString>> SharedTextReader::read(QList<QPointer<ShareI
         if (!item || !item->hasPlainText())
             continue;
         // The item may deliver after the wait is over: the box lives as long as its completion.
-        auto box = std::make_shared<SharedStringBox>();
+        // The wait ends inside the box's own queued signal, so the box goes only on a later turn.
+        std::shared_ptr<SharedStringBox> box(new SharedStringBox,
+                                             [](SharedStringBox* b) { b->deleteLater(); });
         item->loadPlainText([box](std::optional<QString> text) { box->deliver(std::move(text)); });
         if (!box->isSignalled())
             co_await qCoro(box.get(), &SharedStringBox::signalled, wait);
