@@ -102,7 +102,7 @@ QWidget* ShareSheetView::makeSaveButton() {
     m_save = new QPushButton;
     m_save->setObjectName(QStringLiteral("save"));
     m_save->setDefault(true);
-    m_spinner = new theme::SmallSpinner(palette().color(QPalette::ButtonText));
+    m_spinner = new theme::SmallSpinner(palette().color(QPalette::HighlightedText));
     m_saveLabel = new QLabel(QStringLiteral("Save"));
     m_saveLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* label = new QHBoxLayout(m_save);
@@ -146,6 +146,16 @@ void ShareSheetView::applyColors() {
         QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: %2px; }")
             .arg(rgba(box))
             .arg(textBoxRadius));
+    // Save is the prominent button: the accent fill with its text colour while it can be pressed.
+    QPalette savePalette = m_save->palette();
+    QPalette labelPalette = m_saveLabel->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        savePalette.setColor(group, QPalette::Button, palette().color(group, QPalette::Highlight));
+        labelPalette.setColor(group, QPalette::WindowText, palette().color(group, QPalette::HighlightedText));
+    }
+    m_save->setPalette(savePalette);
+    m_saveLabel->setPalette(labelPalette);
+
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::WindowText, theme::SystemColors::red(theme::appearanceOf(palette())));
     m_error->setPalette(errorPalette);
