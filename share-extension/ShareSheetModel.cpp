@@ -1,6 +1,7 @@
 #include "share-extension/ShareSheetModel.h"
 
 #include "core/api/APIClient.h"
+#include "core/api/FailureMessage.h"
 #include "core/models/Prompt.h"
 #include "share-extension/ShareDraftRequest.h"
 
@@ -9,20 +10,6 @@
 #include <exception>
 
 namespace cadrel::app {
-
-namespace {
-
-QString failureMessage(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("The operation couldn't be completed.");
-}
-
-} // namespace
 
 ShareSheetModel::ShareSheetModel(ShareExtensionServices services, QObject* parent)
     : QObject(parent), m_services(std::move(services)) {}
@@ -57,7 +44,7 @@ QCoro::Task<> ShareSheetModel::save() {
     if (!self)
         co_return;
     if (failure)
-        setError(failureMessage(failure));
+        setError(core::failureMessage(failure));
     else
         emit saved();
     setSaving(false);

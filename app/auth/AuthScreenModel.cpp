@@ -1,8 +1,8 @@
 #include "app/auth/AuthScreenModel.h"
 
 #include "app/auth/AuthScreenActions.h"
-#include "app/auth/FailureMessage.h"
 #include "app/auth/WebSignInCancelled.h"
+#include "core/api/FailureMessage.h"
 #include "core/models/TextRules.h"
 
 #include <QPointer>
@@ -41,7 +41,8 @@ bool AuthScreenModel::canSubmit() const {
     case AuthMode::Kind::login:
         return !m_identifier.isEmpty() && !m_password.isEmpty();
     case AuthMode::Kind::registration:
-        return !m_username.isEmpty() && !m_email.isEmpty() && core::TextRules::characterCount(m_password) >= 8;
+        return !m_username.isEmpty() && !m_email.isEmpty() &&
+               core::TextRules::characterCount(m_password) >= 8;
     case AuthMode::Kind::verifyEmail:
         return core::TextRules::characterCount(m_verificationCode) >= 6;
     case AuthMode::Kind::forgotPassword:
@@ -108,7 +109,7 @@ QCoro::Task<> AuthScreenModel::submit() {
     if (!self)
         co_return;
     if (failure)
-        m_error = failureMessage(failure);
+        m_error = core::failureMessage(failure);
     m_isSubmitting = false;
     emit changed();
 }
@@ -152,7 +153,7 @@ QCoro::Task<> AuthScreenModel::startWebSignIn(WebSignInProvider provider) {
         co_await actions->signInWithBrowser(provider);
     } catch (const WebSignInCancelled&) {
     } catch (...) {
-        message = failureMessage(std::current_exception());
+        message = core::failureMessage(std::current_exception());
     }
     if (!self)
         co_return;

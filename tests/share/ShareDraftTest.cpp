@@ -2,7 +2,7 @@
 #include "core/api/ServiceEndpoints.h"
 #include "share-extension/ShareDraftRequest.h"
 #include "share-extension/ShareSheetModel.h"
-#include "tests/api/MemoryTokenStore.h"
+#include "tests/share/ShareServiceFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 
@@ -17,24 +17,14 @@ using namespace cadrel;
 using namespace cadrel::app;
 using cadrel::test::awaitTask;
 using cadrel::test::FakeService;
-using cadrel::test::MemoryTokenStore;
 using namespace std::chrono_literals;
 
 namespace {
 
-// The sheet's model against the fake service over HTTP, pointed at it the way the application is
-// (CRAPIBaseURL), with the signed-in user's token in a store of its own.
-struct SaveFixture {
-    FakeService service;
-    FakeService::Account account = service.addSignedInUser("sharer", "password123");
-    std::optional<QString> token = account.token;
-    QNetworkAccessManager network;
-    ShareSheetModel model{
-        ShareExtensionServices{network, [this] { return std::make_unique<MemoryTokenStore>(token); }}};
+// The sheet's model against the fake service.
+struct SaveFixture : test::ShareServiceFixture {
+    ShareSheetModel model{services()};
     QSignalSpy saved{&model, &ShareSheetModel::saved};
-
-    SaveFixture() { qputenv(core::BundleInfo::apiBaseURLKey, service.baseUrl().toString().toUtf8()); }
-    ~SaveFixture() { qunsetenv(core::BundleInfo::apiBaseURLKey); }
 
     QList<test::FakeRequest> promptPosts() const {
         QList<test::FakeRequest> posts;

@@ -3,8 +3,8 @@
 #include "share-extension/ShareExtensionContext.h"
 #include "share-extension/ShareSheetModel.h"
 #include "share-extension/ShareViewController.h"
-#include "tests/api/MemoryTokenStore.h"
 #include "tests/share/ScriptedItemProvider.h"
+#include "tests/share/ShareServiceFixture.h"
 #include "tests/support/FakeService.h"
 
 #include <QLabel>
@@ -26,25 +26,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // The controller with its sheet on screen, over a host context whose items the test scripts.
-struct SheetFixture {
-    FakeService service;
-    FakeService::Account account = service.addSignedInUser("sharer", "password123");
-    QNetworkAccessManager network;
+struct SheetFixture : test::ShareServiceFixture {
     ShareExtensionContext context;
     std::unique_ptr<ShareViewController> controller;
     QSignalSpy completed{&context, &ShareExtensionContext::requestCompleted};
     QSignalSpy cancelled{&context, &ShareExtensionContext::requestCancelled};
 
-    SheetFixture() { qputenv(core::BundleInfo::apiBaseURLKey, service.baseUrl().toString().toUtf8()); }
-    ~SheetFixture() { qunsetenv(core::BundleInfo::apiBaseURLKey); }
-
     ShareSheetView* open(QList<ScriptedItemProvider::Script> items) {
         for (ScriptedItemProvider::Script& item : items)
             context.addInputItem(new ScriptedItemProvider(std::move(item)));
-        const QString token = account.token;
-        controller = std::make_unique<ShareViewController>(
-            context, ShareExtensionServices{
-                         network, [token] { return std::make_unique<test::MemoryTokenStore>(token); }});
+        controller = std::make_unique<ShareViewController>(context, services());
         ShareSheetView* sheet = controller->loadView();
         sheet->show();
         return sheet;
