@@ -15,8 +15,7 @@ namespace cadrel::app {
 class ShareExtensionContext : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* errorDomain = "com.cadrel.share-extension";
-    // The code of the error a cancelled request ends with; also the program's exit status then.
+    // The code a cancelled request ends with; also the program's exit status then.
     static constexpr int cancelledCode = 1;
 
     using QObject::QObject;

@@ -10,6 +10,8 @@
 #include <QNetworkAccessManager>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace cadrel;
 using namespace cadrel::app;
@@ -43,6 +45,10 @@ std::optional<int> answerInformationRequest(const ShareCommandLine& commandLine)
 // Shares plain text from the command line, a text file or standard input as a draft prompt: shows
 // the sheet, exits with 0 once the draft is saved and with 1 when the sheet is cancelled.
 int main(int argc, char** argv) {
+    // Started with standard input closed, the next file opened (the display connection, say)
+    // would take descriptor 0 and be read as the shared text.
+    if (::fcntl(STDIN_FILENO, F_GETFD) == -1)
+        ::open("/dev/null", O_RDONLY);
     // Help and version need no display, so they are answered before Qt connects to one.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)

@@ -1,5 +1,9 @@
 #include "share-extension/ShareCommandLine.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 using namespace cadrel::app;
@@ -48,4 +52,30 @@ TEST(ShareCommandLine, HelpAndVersion) {
     EXPECT_TRUE(parse({"-h"}).helpRequested);
     EXPECT_TRUE(parse({"--version"}).versionRequested);
     EXPECT_TRUE(ShareCommandLine::usage().contains("CadrelShareExtension -"));
+}
+
+// The program itself: help needs no display, and a wrong argument ends it before any sheet opens.
+TEST(ShareProgram, HelpAndUsageErrorsExitAtOnce) {
+    const QString program =
+        QCoreApplication::applicationDirPath() + "/../share-extension/CadrelShareExtension";
+    ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QByteArray output; // on standard output, or on standard error for a failure
+    };
+    const QList<Case> cases{
+        {{"--help"}, 0, "Usage: CadrelShareExtension"},
+        {{"--version"}, 0, "CadrelShareExtension "},
+        {{"notes.txt", "--frobnicate"}, 2, "CadrelShareExtension: unknown option '--frobnicate'"},
+    };
+    for (const Case& c : cases) {
+        QProcess process;
+        process.start(program, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30'000));
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+        const QByteArray output =
+            c.exitCode == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
+        EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+    }
 }
