@@ -1,8 +1,8 @@
 #include "app/auth/AuthView.h"
-#include "app/library/LibraryScope.h"
+#include "app/library-model/LibraryScope.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/LibraryWindowController.h"
-#include "app/library/LibraryWindowState.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListView.h"
 #include "app/platform/LocalSingleInstance.h"
@@ -130,6 +130,15 @@ struct ShareRun {
     int exitCode() const { return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1; }
 };
 
+// What the share program sent; the application keeps talking to the same service meanwhile.
+QList<cadrel::test::FakeRequest> sharedRequests(const cadrel::test::FakeService& service) {
+    QList<cadrel::test::FakeRequest> sent;
+    for (const cadrel::test::FakeRequest& request : service.requests())
+        if (request.header("User-Agent").startsWith("CadrelMacShareExtension/"))
+            sent.append(request);
+    return sent;
+}
+
 } // namespace
 
 TEST(ShareEndToEnd, ATerminalShareReachesTheServiceAndTheApplicationsLibrary) {
@@ -141,7 +150,6 @@ TEST(ShareEndToEnd, ATerminalShareReachesTheServiceAndTheApplicationsLibrary) {
     ASSERT_TRUE(library);
     running.showDrafts();
     ASSERT_EQ(library->model()->rowCount(), 0);
-    running.fixture.service.clearRequests();
 
     ShareRun share("hello\n");
     ASSERT_TRUE(share.waitForSheet());
@@ -153,15 +161,11 @@ TEST(ShareEndToEnd, ATerminalShareReachesTheServiceAndTheApplicationsLibrary) {
     EXPECT_EQ(prompts.at(0)["title"], "Saved from share");
     EXPECT_EQ(prompts.at(0)["prompt"], "hello\n");
     EXPECT_TRUE(prompts.at(0)["isDraft"].toBool());
-    int posts = 0;
-    for (const cadrel::test::FakeRequest& request : running.fixture.service.requests()) {
-        if (request.method != "POST" || request.path != "/api/prompts")
-            continue;
-        ++posts;
-        EXPECT_TRUE(request.header("User-Agent").startsWith("CadrelMacShareExtension/"));
-        EXPECT_EQ(request.header("X-App-Platform"), "macos");
-    }
-    EXPECT_EQ(posts, 1);
+    const QList<cadrel::test::FakeRequest> sent = sharedRequests(running.fixture.service);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().method, "POST");
+    EXPECT_EQ(sent.first().path, "/api/prompts");
+    EXPECT_EQ(sent.first().header("X-App-Platform"), "macos");
 
     // The application sees it at its next pull.
     QTest::mouseClick(library->syncButton(), Qt::LeftButton);
@@ -173,13 +177,12 @@ TEST(ShareEndToEnd, CancelExitsWithOneAndSendsNothing) {
     ASSERT_TRUE(QFile::exists(shareProgram()));
     RunningApplication running;
     running.signInThroughTheScreen();
-    running.fixture.service.clearRequests();
 
     ShareRun share("never saved\n");
     ASSERT_TRUE(share.waitForSheet());
     ASSERT_TRUE(share.pressUntilFinished("Escape"));
     EXPECT_EQ(share.exitCode(), 1);
-    EXPECT_EQ(running.fixture.service.requestCount(), 0);
+    EXPECT_TRUE(sharedRequests(running.fixture.service).isEmpty());
 }
 
 TEST(ShareEndToEnd, SignedOutASaveSendsNothing) {
@@ -188,7 +191,6 @@ TEST(ShareEndToEnd, SignedOutASaveSendsNothing) {
     running.signInThroughTheScreen();
     running.app->services()->auth()->logout();
     ASSERT_FALSE(cadrel::core::KeychainHelper::loadToken());
-    running.fixture.service.clearRequests();
 
     ShareRun share("hello\n");
     ASSERT_TRUE(share.waitForSheet());
@@ -196,7 +198,7 @@ TEST(ShareEndToEnd, SignedOutASaveSendsNothing) {
         share.press("Return");
         EXPECT_FALSE(share.process.waitForFinished(300)); // "Session expired" keeps the sheet up
     }
-    EXPECT_EQ(running.fixture.service.requestCount(), 0);
+    EXPECT_TRUE(sharedRequests(running.fixture.service).isEmpty());
     ASSERT_TRUE(share.pressUntilFinished("Escape"));
     EXPECT_EQ(share.exitCode(), 1);
 }
