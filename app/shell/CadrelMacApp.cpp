@@ -2,6 +2,7 @@
 
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/platform/InstanceRequest.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppearanceModeBinding.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/DeepLinkHandler.h"
@@ -11,7 +12,6 @@
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/MenuBarRootView.h"
 #include "app/shell/PromptDetailPlaceholder.h"
-#include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/UpdateController.h"
@@ -221,6 +221,8 @@ void CadrelMacApp::handleRequest(const InstanceRequest& request) {
             ServicesProvider::shared().saveSelection(request.selectedText);
         }
     }
+    if (request.toggleQuickPanel)
+        m_services->quickPanel()->toggle();
     if (request.isEmpty())
         m_services->windowCoordinator()->showMainWindow();
 }

@@ -2,7 +2,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/ShellActions.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/WindowCoordinator.h"

@@ -1,12 +1,13 @@
 #include "app/shell/RootServices.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
@@ -58,7 +59,12 @@ RootServices::RootServices(Options options, QObject* parent)
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
     step("sync");
-    m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
+    m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
+                                                  : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
+    m_quickPanel =
+        new QuickPanelController(QuickPanelServices{*m_libraryStore, *m_api, *m_auth, *m_sync, *m_defaults,
+                                                    *m_appSettings, *m_windowCoordinator, *m_desktopWindows},
+                                 this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
     step("hotKey");

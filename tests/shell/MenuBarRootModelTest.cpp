@@ -1,7 +1,7 @@
 #include "app/shell/MenuBarRootModel.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/ShellNotifications.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"

@@ -1,5 +1,5 @@
-#include "app/shell/QuickPanelController.h"
-#include "app/shell/QuickPanelWindow.h"
+#include "app/quickpanel/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelWindow.h"
 #include "app/shell/WindowCoordinator.h"
 
 #include <gtest/gtest.h>
