@@ -19,7 +19,7 @@ class VariableFillInputs : public QWidget {
 public:
     struct Style {
         QString placeholderSuffix; // after the name; empty: the placeholder is "value"
-        int labelPointSize = 10;
+        qreal labelPointSize = 10;
         int rowSpacing = 12;
     };
 
