@@ -125,6 +125,16 @@ QString QuickPanelResultList::itemAt(const QPoint& point) {
     return {};
 }
 
+QRect QuickPanelResultList::selectedRect() {
+    const auto& sections = m_model.sections();
+    const auto selected = m_model.selectedItemID();
+    for (const Placed& p : placement()) {
+        if (p.item >= 0 && selected == sections[p.section].items[p.item].id())
+            return p.rect;
+    }
+    return {};
+}
+
 void QuickPanelResultList::mousePressEvent(QMouseEvent* event) {
     const QString id = itemAt(event->position().toPoint());
     if (!id.isEmpty())

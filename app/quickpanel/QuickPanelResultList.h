@@ -20,6 +20,8 @@ public:
 
     // The item id at a point of the list; empty where there is none.
     QString itemAt(const QPoint& point);
+    // Where the selected row lies; invalid when nothing is selected.
+    QRect selectedRect();
     QSize sizeHint() const override;
     void relayout();
 

@@ -201,7 +201,13 @@ QString QuickPanelView::footerStatusText() const {
     return m_status->text();
 }
 
+// While hidden nothing is drawn, so nothing is re-read from the store; showing refreshes.
 void QuickPanelView::refresh() {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     if (m_search->text() != m_model.query())
         m_search->setText(m_model.query());
     const auto parsed = QuickPanelSearch::parseQuery(m_model.query());
@@ -234,6 +240,11 @@ void QuickPanelView::refresh() {
     if (shown.text.isEmpty()) {
         m_resultPages->setCurrentIndex(0);
         m_results->relayout();
+        // The list follows the selection when it is taller than the card.
+        const QRect selected = m_results->selectedRect();
+        if (selected.isValid())
+            m_scroll->ensureVisible(selected.center().x(), selected.center().y(), 0,
+                                    selected.height() / 2 + 6);
     } else {
         m_resultPages->setCurrentIndex(1);
         m_message->setText(shown.text);
@@ -267,6 +278,8 @@ void QuickPanelView::followMode() {
 
 void QuickPanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
     if (!m_shown) {
         m_shown = true;
         m_model.cardShown();

@@ -59,6 +59,7 @@ private:
     QLabel* m_status;
     QuickPanelVariableFillView* m_fillView = nullptr;
     bool m_shown = false;
+    bool m_stale = true;
 };
 
 } // namespace cadrel::app

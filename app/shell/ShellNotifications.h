@@ -6,7 +6,6 @@
 namespace cadrel::app::ShellNotifications {
 
 inline constexpr QLatin1String showKeyboardShortcuts{"CadrelShowKeyboardShortcuts"};
-inline constexpr QLatin1String quickPanelDidShow{"CadrelQuickPanelDidShow"};
 inline constexpr QLatin1String quickPanelRequestNewPrompt{"CadrelQuickPanelRequestNewPrompt"};
 inline constexpr QLatin1String quickPanelRequestNewFromAI{"CadrelQuickPanelRequestNewFromAI"};
 inline constexpr QLatin1String openPlaygroundPane{"CadrelOpenPlaygroundPane"};

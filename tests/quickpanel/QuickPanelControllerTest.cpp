@@ -1,6 +1,7 @@
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/QuickPanelModel.h"
 #include "app/quickpanel/QuickPanelNotifications.h"
+#include "app/quickpanel/QuickPanelResultList.h"
 #include "app/quickpanel/QuickPanelView.h"
 #include "app/quickpanel/QuickPanelWindow.h"
 #include "app/shell/WindowCoordinator.h"
@@ -274,4 +275,27 @@ TEST(QuickPanelView, DidShowReturnsToSearchKeepingQueryAndSelection) {
     EXPECT_FALSE(f.model().fillPromptID());
     EXPECT_EQ(f.model().query(), "alpha");
     EXPECT_EQ(f.model().selectedItemID(), "p2");
+}
+
+// A click selects the row and acts as Return; with Ctrl held it opens the prompt instead.
+TEST(QuickPanelView, ClickingARowActsAsReturn) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "First", "one");
+    f.addPrompt(2, "Second", "two");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QuickPanelResultList* list = f.controller().panel()->view()->results();
+    QPoint second;
+    for (int y = 0; y < list->height() && second.isNull(); y += 4) {
+        if (list->itemAt({100, y}) == "p1")
+            second = {100, y};
+    }
+    ASSERT_FALSE(second.isNull());
+    QSignalSpy opened(&f.model(), &QuickPanelModel::openInMainRequested);
+    QTest::mouseClick(list, Qt::LeftButton, Qt::ControlModifier, second);
+    EXPECT_EQ(opened.count(), 1);
+    f.controller().show();
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(f.model().selectedItemID(), "p1");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "one");
 }
