@@ -220,8 +220,14 @@ void QuickPanelModel::cardShown() {
     emit changed();
 }
 
+// Query and selection stay as they were; a selection that no longer names a result (nothing was
+// listed when it was made, or the library changed since) moves to the first, so Return acts.
 void QuickPanelModel::didShow() {
     setFillPromptID(std::nullopt);
+    if (!selectedItem()) {
+        selectFirst();
+        emit changed();
+    }
     QTimer::singleShot(40, this, [this] { emit searchFocusRequested(); });
 }
 

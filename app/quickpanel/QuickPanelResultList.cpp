@@ -150,11 +150,11 @@ void QuickPanelResultList::paintEvent(QPaintEvent*) {
             paintRow(painter, p.rect, p.section, p.item);
             continue;
         }
-        QFont font = painter.font();
-        font.setPointSizeF(8);
-        font.setWeight(QFont::DemiBold);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-        painter.setFont(font);
+        QFont heading = font();
+        heading.setPointSizeF(8);
+        heading.setWeight(QFont::DemiBold);
+        heading.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        painter.setFont(heading);
         painter.setPen(QColor(255, 255, 255, 110));
         painter.drawText(p.rect.adjusted(18, 8, -18, -2), Qt::AlignLeft | Qt::AlignBottom,
                          sections[p.section].title.toUpper());
@@ -224,7 +224,7 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
         painter.drawPixmap(QPointF(tile.left() + 5, tile.top() + 5), icon);
 
     const qreal textLeft = tile.right() + 12;
-    QFont titleFont = painter.font();
+    QFont titleFont = font();
     titleFont.setPointSizeF(10.5);
     titleFont.setWeight(QFont::Medium);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
@@ -239,15 +239,17 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
     small.setPointSizeF(8.5);
     small.setWeight(QFont::Normal);
     painter.setFont(small);
-    if (look.favorite) {
-        painter.setPen(theme::MacDesignTokens::yellow());
-        painter.drawText(QRectF(markX, content.top(), 14, 20), Qt::AlignVCenter, QStringLiteral("\u2605"));
-        markX += 16;
-    }
-    if (look.variables) {
-        painter.setPen(theme::MacDesignTokens::indigo());
-        painter.drawText(QRectF(markX, content.top(), 20, 20), Qt::AlignVCenter, QStringLiteral("{ }"));
-    }
+    auto mark = [&](const QString& symbol, const QColor& tint) {
+        const QPixmap pixmap =
+            theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), 11, tint, devicePixelRatioF());
+        if (!pixmap.isNull())
+            painter.drawPixmap(QPointF(markX, content.top() + 4.5), pixmap);
+        markX += 17;
+    };
+    if (look.favorite)
+        mark("star.fill", theme::MacDesignTokens::yellow());
+    if (look.variables)
+        mark("curlybraces", theme::MacDesignTokens::indigo());
     painter.setPen(QColor(255, 255, 255, 150));
     painter.drawText(QRectF(textLeft, content.top() + 20, titleRect.width(), 16),
                      Qt::AlignLeft | Qt::AlignVCenter,
@@ -273,8 +275,14 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
 
     const QRectF trailing(content.right() - 86, content.top(), 86, 22);
     if (look.copied) {
-        painter.setPen(theme::AppColors::green().dark());
-        painter.drawText(trailing, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u2714 Copied"));
+        const QColor green = theme::AppColors::green().dark();
+        painter.setPen(green);
+        const qreal w = painter.fontMetrics().horizontalAdvance(QStringLiteral("Copied"));
+        painter.drawText(trailing, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Copied"));
+        const QPixmap check = theme::SymbolImage::tinted(theme::SymbolImage::icon("checkmark.circle.fill"),
+                                                         11, green, devicePixelRatioF());
+        if (!check.isNull())
+            painter.drawPixmap(QPointF(trailing.right() - w - 15, trailing.top() + 5.5), check);
     } else if (!look.trailing.isEmpty() && (selected || item.asAction())) {
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(8.5);

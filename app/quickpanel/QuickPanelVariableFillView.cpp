@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,7 +63,8 @@ QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model,
     headerLayout->addWidget(title, 1);
     m_badge = smallLabel(QString(), header);
     m_badge->setObjectName("fillBadge");
-    headerLayout->addWidget(m_badge);
+    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    headerLayout->addWidget(m_badge, 0, Qt::AlignVCenter);
     layout->addWidget(header);
 
     auto* divider = new QFrame(this);
@@ -94,17 +96,27 @@ QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model,
     layout->addWidget(footer);
 
     const QColor violet = theme::AppColors::violet().dark();
-    setStyleSheet(QStringLiteral("QLineEdit#variableField { background: rgba(128,128,128,0.08); border: none;"
-                                 " border-radius: 7px; padding: 7px 10px; font-size: 11pt; }"
-                                 "QLineEdit#variableField:focus { background: %1; border: 1px solid %2; }"
-                                 "QToolButton#variableOption { padding: 3px 12px; border-radius: 4px; }"
-                                 "QToolButton#variableOption:checked { background: rgba(255,255,255,0.85);"
-                                 " color: black; }"
-                                 "QWidget#fillFooter { background: rgba(40,40,42,0.4); }")
-                      .arg(rgba(violet, 0.15), rgba(violet, 0.7)));
+    setStyleSheet(
+        QStringLiteral(
+            "QLabel { color: rgba(255,255,255,0.92); }"
+            "QLabel#secondaryText, QLabel#variableLabel { color: rgba(255,255,255,0.55); }"
+            "QLineEdit#variableField { color: white; background: rgba(128,128,128,0.08); border: none;"
+            " border-radius: 7px; padding: 7px 10px; font-size: 11pt; }"
+            "QLineEdit#variableField:focus { background: %1; border: 1px solid %2; }"
+            "QToolButton#variableOption { padding: 3px 12px; border-radius: 4px; }"
+            "QToolButton#variableOption:checked { background: rgba(255,255,255,0.85);"
+            " color: black; }"
+            "QWidget#fillFooter { background: rgba(40,40,42,0.4); }")
+            .arg(rgba(violet, 0.15), rgba(violet, 0.7)));
 
-    for (QWidget* child : findChildren<QWidget*>())
+    for (QWidget* child : findChildren<QWidget*>()) {
         child->installEventFilter(this);
+        if (auto* field = qobject_cast<QLineEdit*>(child)) {
+            QPalette fieldPalette = field->palette();
+            fieldPalette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 90));
+            field->setPalette(fieldPalette);
+        }
+    }
     connect(m_model, &VariableFillModel::valuesChanged, this, &QuickPanelVariableFillView::refresh);
     connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted, this,
             [this](const QString& name) {

@@ -35,6 +35,7 @@ QLabel* keyCap(const QString& text, QWidget* parent) {
     auto* cap = new QLabel(text, parent);
     cap->setTextFormat(Qt::PlainText);
     cap->setObjectName("keyCap");
+    cap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return cap;
 }
 
@@ -46,6 +47,7 @@ QLabel* chip(QWidget* parent, const QColor& tint) {
                              .arg(tint.red())
                              .arg(tint.green())
                              .arg(tint.blue()));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     label->hide();
     return label;
 }
@@ -87,7 +89,12 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     setStyleSheet("QLabel#keyCap { font-family: monospace; font-size: 8.5pt; color: rgba(255,255,255,0.6);"
                   " background: rgba(255,255,255,0.12); border-radius: 4px; padding: 1px 5px; }"
                   "QLabel#secondaryText { color: rgba(255,255,255,0.6); }"
-                  "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+                  "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                  "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                  "QScrollBar::handle:vertical { background: rgba(255,255,255,0.25); border-radius: 2px;"
+                  " min-height: 24px; }"
+                  "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                  "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -109,14 +116,17 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     m_search->setObjectName("quickPanelSearch");
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search prompts, run actions, fill variables\u2026"));
-    m_search->setStyleSheet("background: transparent; font-size: 14pt;");
+    m_search->setStyleSheet("background: transparent; font-size: 14pt; color: rgba(255,255,255,0.92);");
+    QPalette searchPalette = m_search->palette();
+    searchPalette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 110));
+    m_search->setPalette(searchPalette);
     m_search->installEventFilter(this);
     row->addWidget(m_search, 1);
     m_tagChip = chip(searchRow, theme::AppColors::accent().dark());
     m_collectionChip = chip(searchRow, theme::AppColors::violet().dark());
-    row->addWidget(m_tagChip);
-    row->addWidget(m_collectionChip);
-    row->addWidget(keyCap("esc", searchRow));
+    row->addWidget(m_tagChip, 0, Qt::AlignVCenter);
+    row->addWidget(m_collectionChip, 0, Qt::AlignVCenter);
+    row->addWidget(keyCap("esc", searchRow), 0, Qt::AlignVCenter);
     column->addWidget(searchRow);
     column->addWidget(divider(searchPage));
 
@@ -158,7 +168,7 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     for (const auto& [cap, label] : hints) {
         auto* hint = new QHBoxLayout;
         hint->setSpacing(4);
-        hint->addWidget(keyCap(cap, footer));
+        hint->addWidget(keyCap(cap, footer), 0, Qt::AlignVCenter);
         auto* text = new QLabel(label, footer);
         text->setObjectName("secondaryText");
         hint->addWidget(text);

@@ -67,6 +67,7 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     m_inputs = new VariableFillInputs(*m_model, {QStringLiteral("\u2026"), 8.5, 10}, scroll);
     m_inputs->layout()->setContentsMargins(20, 12, 20, 4);
     scroll->setWidget(m_inputs);
+    m_scroll = scroll;
     layout->addWidget(scroll, 1);
     connect(m_inputs, &VariableFillInputs::textFieldSubmitted, m_model, &VariableFillModel::focusNextField);
 
@@ -100,6 +101,7 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     connect(m_remember, &QCheckBox::toggled, this,
             [this](bool on) { m_services.settings.setRememberVarValues(on); });
     connect(m_model, &VariableFillModel::valuesChanged, this, &VariableFillSheet::refresh);
+    applyLook();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     refresh();
@@ -114,6 +116,56 @@ VariableFillSheet* VariableFillSheet::open(QWidget* parent, const core::CachedPr
     sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->show();
     return sheet;
+}
+
+// Colours follow the light or dark appearance; rebuilt when the palette changes.
+void VariableFillSheet::applyLook() {
+    using namespace theme::MacDesignTokens;
+    const auto css = [](const QColor& color, double alpha = -1) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)")
+            .arg(color.red())
+            .arg(color.green())
+            .arg(color.blue())
+            .arg(alpha < 0 ? color.alphaF() : alpha);
+    };
+    setStyleSheet(
+        QStringLiteral(
+            "QDialog#VariableFillSheet { background: %1; }"
+            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+            "QLabel#variableLabel, QLabel#sheetPromptTitle { color: %6; }"
+            "QLineEdit#variableField { background: rgba(128,128,128,0.06); border: 0.5px solid %2;"
+            " border-radius: 6px; padding: 4px 8px; min-height: 20px; }"
+            "QLineEdit#variableField:focus { background: %3; border: 1px solid %4; }"
+            "QToolButton#variableOption { border: none; border-radius: 4px; padding: 3px 12px;"
+            " background: rgba(0,0,0,0.06); color: %6; }"
+            "QToolButton#variableOption:checked { background: white; color: black; }"
+            "QWidget#sheetFooter { border-top: 0.5px solid %2; }"
+            "QPushButton#sheetCopy { background: %5; color: white; border: none; border-radius: 6px;"
+            " padding: 4px 10px; font-weight: 600; }"
+            "QPushButton#sheetCopy:disabled { background: %7; }")
+            .arg(css(surface().resolve(this)), css(hairline().resolve(this)), css(indigo(), 0.1),
+                 css(indigo(), 0.7), css(blue()), css(palette().color(QPalette::WindowText), 0.6),
+                 css(blue(), 0.5)));
+}
+
+// As tall as the fields once styled, up to the limit; taller content scrolls.
+void VariableFillSheet::showEvent(QShowEvent* event) {
+    ensurePolished();
+    for (QWidget* child : m_inputs->findChildren<QWidget*>())
+        child->ensurePolished();
+    m_inputs->adjustSize();
+    m_scroll->setMinimumHeight(std::min(320, m_inputs->sizeHint().height() + 2));
+    adjustSize();
+    QDialog::showEvent(event);
+}
+
+void VariableFillSheet::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && !m_applyingLook) {
+        m_applyingLook = true;
+        applyLook();
+        m_applyingLook = false;
+    }
+    QDialog::changeEvent(event);
 }
 
 void VariableFillSheet::refresh() {

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QScrollArea;
 
 namespace cadrel::core {
 class CachedPrompt;
@@ -50,16 +51,21 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
+    void applyLook();
 
     Services m_services;
     VariableFillModel* m_model;
     VariableFillInputs* m_inputs;
+    QScrollArea* m_scroll;
     QCheckBox* m_remember;
     QPushButton* m_copy;
     bool m_copied = false;
+    bool m_applyingLook = false;
 };
 
 } // namespace cadrel::app

@@ -299,3 +299,19 @@ TEST(QuickPanelView, ClickingARowActsAsReturn) {
     EXPECT_EQ(f.model().selectedItemID(), "p1");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "one");
 }
+
+// Summoned signed out over an empty library, then again once the library arrived: the first result
+// is selected so Return acts at once.
+TEST(QuickPanelView, ShowingAgainSelectsTheFirstResultWhenNothingValidIsSelected) {
+    QuickPanelFixture f;
+    QSignalSpy shown(&f.controller(), &QuickPanelController::didShow);
+    f.controller().show();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(f.model().selectedItemID(), std::nullopt);
+    f.controller().hide();
+    f.model().setSignedIn(true);
+    f.addPrompt(1, "Arrived", "text");
+    f.controller().show();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(f.model().selectedItemID(), "p1");
+}
