@@ -77,6 +77,23 @@ QString promptDetail(const core::CachedPrompt& prompt) {
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
+QFont scaledFont(const QFont& base, qreal points, QFont::Weight weight, qreal letterSpacing = 0) {
+    QFont font = base;
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+// A symbol in one colour at a point; nothing where the icon theme has none.
+void drawSymbol(QPainter& painter, const QString& symbol, int size, const QColor& tint, const QPointF& at,
+                qreal devicePixelRatio) {
+    const QPixmap pixmap =
+        theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), size, tint, devicePixelRatio);
+    if (!pixmap.isNull())
+        painter.drawPixmap(at, pixmap);
+}
+
 } // namespace
 
 QuickPanelResultList::QuickPanelResultList(QuickPanelModel& model, QuickPanelLibrary& library,
@@ -150,11 +167,7 @@ void QuickPanelResultList::paintEvent(QPaintEvent*) {
             paintRow(painter, p.rect, p.section, p.item);
             continue;
         }
-        QFont heading = font();
-        heading.setPointSizeF(8);
-        heading.setWeight(QFont::DemiBold);
-        heading.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-        painter.setFont(heading);
+        painter.setFont(scaledFont(font(), 8, QFont::DemiBold, 0.6));
         painter.setPen(QColor(255, 255, 255, 110));
         painter.drawText(p.rect.adjusted(18, 8, -18, -2), Qt::AlignLeft | Qt::AlignBottom,
                          sections[p.section].title.toUpper());
@@ -218,16 +231,11 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
     QColor tileFill = look.tint;
     tileFill.setAlphaF(look.isPrompt ? 0.22f : 0.18f);
     painter.fillPath(tilePath, tileFill);
-    const QPixmap icon =
-        theme::SymbolImage::tinted(theme::SymbolImage::icon(look.symbol), 12, look.tint, devicePixelRatioF());
-    if (!icon.isNull())
-        painter.drawPixmap(QPointF(tile.left() + 5, tile.top() + 5), icon);
+    drawSymbol(painter, look.symbol, 12, look.tint, QPointF(tile.left() + 5, tile.top() + 5),
+               devicePixelRatioF());
 
     const qreal textLeft = tile.right() + 12;
-    QFont titleFont = font();
-    titleFont.setPointSizeF(10.5);
-    titleFont.setWeight(QFont::Medium);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const QFont titleFont = scaledFont(font(), 10.5, QFont::Medium);
     painter.setFont(titleFont);
     painter.setPen(QColor(255, 255, 255, 235));
     const QRectF titleRect(textLeft, content.top(), content.right() - textLeft - 90, 20);
@@ -235,15 +243,11 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
         painter.fontMetrics().elidedText(look.title, Qt::ElideRight, int(titleRect.width()));
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     qreal markX = textLeft + painter.fontMetrics().horizontalAdvance(title) + 6;
-    QFont small = titleFont;
-    small.setPointSizeF(8.5);
-    small.setWeight(QFont::Normal);
+    const QFont small = scaledFont(font(), 8.5, QFont::Normal);
+    const QFont mono = scaledFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), 8.5, QFont::Normal);
     painter.setFont(small);
     auto mark = [&](const QString& symbol, const QColor& tint) {
-        const QPixmap pixmap =
-            theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), 11, tint, devicePixelRatioF());
-        if (!pixmap.isNull())
-            painter.drawPixmap(QPointF(markX, content.top() + 4.5), pixmap);
+        drawSymbol(painter, symbol, 11, tint, QPointF(markX, content.top() + 4.5), devicePixelRatioF());
         markX += 17;
     };
     if (look.favorite)
@@ -260,8 +264,6 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
         QPainterPath box;
         box.addRoundedRect(previewBox, 6, 6);
         painter.fillPath(box, QColor(255, 255, 255, 20));
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(8.5);
         painter.setFont(mono);
         painter.setPen(QColor(255, 255, 255, 204));
         QString preview = look.preview;
@@ -279,13 +281,9 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
         painter.setPen(green);
         const qreal w = painter.fontMetrics().horizontalAdvance(QStringLiteral("Copied"));
         painter.drawText(trailing, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Copied"));
-        const QPixmap check = theme::SymbolImage::tinted(theme::SymbolImage::icon("checkmark.circle.fill"),
-                                                         11, green, devicePixelRatioF());
-        if (!check.isNull())
-            painter.drawPixmap(QPointF(trailing.right() - w - 15, trailing.top() + 5.5), check);
+        drawSymbol(painter, "checkmark.circle.fill", 11, green,
+                   QPointF(trailing.right() - w - 15, trailing.top() + 5.5), devicePixelRatioF());
     } else if (!look.trailing.isEmpty() && (selected || item.asAction())) {
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(8.5);
         painter.setFont(mono);
         const qreal w = painter.fontMetrics().horizontalAdvance(look.trailing) + 10;
         const QRectF cap(trailing.right() - w, trailing.top() + 3, w, 16);
