@@ -1,5 +1,6 @@
 #include "app/quickpanel/VariableFillInputs.h"
 
+#include "app/quickpanel/GrowingTextField.h"
 #include "app/quickpanel/VariableFillModel.h"
 
 #include <QButtonGroup>
@@ -30,18 +31,32 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
         label->setFont(font);
         row->addWidget(label);
         if (spec.options.isEmpty()) {
-            auto* field = new QLineEdit(this);
+            const QString placeholder = style.placeholderSuffix.isEmpty()
+                                            ? QStringLiteral("value")
+                                            : spec.name + style.placeholderSuffix;
+            QWidget* field = nullptr;
+            if (style.growingFields) {
+                auto* growing = new GrowingTextField(4, this);
+                growing->setPlaceholderText(placeholder);
+                growing->setText(m_model.value(spec.name));
+                connect(growing, &QPlainTextEdit::textChanged, this,
+                        [this, growing, name = spec.name] { m_model.setValue(name, growing->text()); });
+                connect(growing, &GrowingTextField::submitted, this,
+                        [this, id = spec.id] { emit textFieldSubmitted(id); });
+                field = growing;
+            } else {
+                auto* line = new QLineEdit(this);
+                line->setPlaceholderText(placeholder);
+                line->setText(m_model.value(spec.name));
+                connect(line, &QLineEdit::textEdited, this,
+                        [this, name = spec.name](const QString& text) { m_model.setValue(name, text); });
+                connect(line, &QLineEdit::returnPressed, this,
+                        [this, id = spec.id] { emit textFieldSubmitted(id); });
+                field = line;
+            }
             field->setObjectName("variableField");
-            field->setPlaceholderText(style.placeholderSuffix.isEmpty()
-                                          ? QStringLiteral("value")
-                                          : spec.name + style.placeholderSuffix);
-            field->setText(m_model.value(spec.name));
             field->setProperty("specId", spec.id);
             field->installEventFilter(this);
-            connect(field, &QLineEdit::textEdited, this,
-                    [this, name = spec.name](const QString& text) { m_model.setValue(name, text); });
-            connect(field, &QLineEdit::returnPressed, this,
-                    [this, id = spec.id] { emit textFieldSubmitted(id); });
             row->addWidget(field);
             m_inputs.insert(spec.id, field);
         } else {
@@ -76,6 +91,8 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
         for (const VarSpec& spec : m_model.specs()) {
             if (auto* field = textField(spec.id); field && field->text() != m_model.value(spec.name))
                 field->setText(m_model.value(spec.name));
+            if (auto* growing = qobject_cast<GrowingTextField*>(input(spec.id)))
+                growing->setText(m_model.value(spec.name));
             const QString selected = m_model.selectedOption(spec);
             for (QAbstractButton* button : m_options.value(spec.id))
                 button->setChecked(button->text() == selected);
@@ -85,6 +102,22 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
 
 QLineEdit* VariableFillInputs::textField(const QString& specId) const {
     return qobject_cast<QLineEdit*>(m_inputs.value(specId));
+}
+
+QString VariableFillInputs::fieldText(const QString& specId) const {
+    if (auto* line = textField(specId))
+        return line->text();
+    if (auto* growing = qobject_cast<GrowingTextField*>(input(specId)))
+        return growing->text();
+    return {};
+}
+
+QString VariableFillInputs::placeholder(const QString& specId) const {
+    if (auto* line = textField(specId))
+        return line->placeholderText();
+    if (auto* growing = qobject_cast<GrowingTextField*>(input(specId)))
+        return growing->placeholderText();
+    return {};
 }
 
 QAbstractButton* VariableFillInputs::optionButton(const QString& specId, const QString& option) const {

@@ -21,13 +21,17 @@ public:
         QString placeholderSuffix; // after the name; empty: the placeholder is "value"
         qreal labelPointSize = 10;
         int rowSpacing = 12;
+        bool growingFields = false; // wrapping fields of one to four lines instead of single lines
     };
 
     VariableFillInputs(VariableFillModel& model, Style style, QWidget* parent = nullptr);
 
-    // The input of a spec id: a QLineEdit, or the first option button.
+    // The input of a spec id: its text field, or the first option button.
     QWidget* input(const QString& specId) const { return m_inputs.value(specId); }
+    // The single-line field of a spec (null for growing fields and options).
     QLineEdit* textField(const QString& specId) const;
+    QString fieldText(const QString& specId) const;
+    QString placeholder(const QString& specId) const;
     QAbstractButton* optionButton(const QString& specId, const QString& option) const;
 
     // Moves the keyboard focus to the model's focused field.

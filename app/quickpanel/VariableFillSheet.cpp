@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,7 +63,7 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(320);
-    m_inputs = new VariableFillInputs(*m_model, {QStringLiteral("\u2026"), 8.5, 10}, scroll);
+    m_inputs = new VariableFillInputs(*m_model, {QStringLiteral("\u2026"), 8.5, 10, true}, scroll);
     m_inputs->layout()->setContentsMargins(20, 12, 20, 4);
     scroll->setWidget(m_inputs);
     m_scroll = scroll;
@@ -96,11 +95,14 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_copy, &QPushButton::clicked, this, &VariableFillSheet::copyFilled);
-    auto* copyShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    connect(copyShortcut, &QShortcut::activated, this, &VariableFillSheet::copyFilled);
     connect(m_remember, &QCheckBox::toggled, this,
             [this](bool on) { m_services.settings.setRememberVarValues(on); });
     connect(m_model, &VariableFillModel::valuesChanged, this, &VariableFillSheet::refresh);
+    // A field that grows a line makes the sheet taller, up to the scrolling limit.
+    connect(m_model, &VariableFillModel::valuesChanged, this, [this] {
+        if (isVisible())
+            QTimer::singleShot(0, this, &VariableFillSheet::fitFields);
+    });
     applyLook();
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
@@ -133,12 +135,13 @@ void VariableFillSheet::applyLook() {
             "QDialog#VariableFillSheet { background: %1; }"
             "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
             "QLabel#variableLabel, QLabel#sheetPromptTitle { color: %6; }"
-            "QLineEdit#variableField { background: rgba(128,128,128,0.06); border: 0.5px solid %2;"
-            " border-radius: 6px; padding: 4px 8px; min-height: 20px; }"
-            "QLineEdit#variableField:focus { background: %3; border: 1px solid %4; }"
+            "#variableField { background: rgba(128,128,128,0.06); border: 0.5px solid %2;"
+            " border-radius: 6px; padding: 3px 6px; }"
+            "#variableField:focus { background: %3; border: 1px solid %4; }"
             "QToolButton#variableOption { border: none; border-radius: 4px; padding: 3px 12px;"
             " background: rgba(0,0,0,0.06); color: %6; }"
-            "QToolButton#variableOption:checked { background: white; color: black; }"
+            "QToolButton#variableOption:checked { background: white; color: black; border: 0.5px solid "
+            "rgba(0,0,0,0.15); }"
             "QWidget#sheetFooter { border-top: 0.5px solid %2; }"
             "QPushButton#sheetCopy { background: %5; color: white; border: none; border-radius: 6px;"
             " padding: 4px 10px; font-weight: 600; }"
@@ -153,10 +156,14 @@ void VariableFillSheet::showEvent(QShowEvent* event) {
     ensurePolished();
     for (QWidget* child : m_inputs->findChildren<QWidget*>())
         child->ensurePolished();
+    fitFields();
+    QDialog::showEvent(event);
+}
+
+void VariableFillSheet::fitFields() {
     m_inputs->adjustSize();
     m_scroll->setMinimumHeight(std::min(320, m_inputs->sizeHint().height() + 2));
     adjustSize();
-    QDialog::showEvent(event);
 }
 
 void VariableFillSheet::changeEvent(QEvent* event) {
@@ -183,23 +190,33 @@ void VariableFillSheet::copyFilled() {
     QTimer::singleShot(closeDelayMs, this, &QDialog::accept);
 }
 
-bool VariableFillSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
-            m_model->focusNextField();
-            return true;
-        }
+// Tab moves through the variables, Ctrl+Return copies and Escape closes, wherever the focus is.
+bool VariableFillSheet::handleKey(QKeyEvent* event) {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
+        m_model->focusNextField();
+        return true;
     }
+    if (isReturn && event->modifiers() == Qt::ControlModifier) {
+        copyFilled();
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    return false;
+}
+
+bool VariableFillSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
 void VariableFillSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!handleKey(event))
+        QDialog::keyPressEvent(event);
 }
 
 } // namespace cadrel::app

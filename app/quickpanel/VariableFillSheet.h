@@ -57,6 +57,8 @@ protected:
 private:
     void refresh();
     void applyLook();
+    bool handleKey(QKeyEvent* event);
+    void fitFields();
 
     Services m_services;
     VariableFillModel* m_model;

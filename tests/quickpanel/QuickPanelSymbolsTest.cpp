@@ -27,6 +27,7 @@ TEST(QuickPanelSymbols, EverySymbolHasAnIcon) {
         symbols << core::OutputTypes::sfSymbol(type);
     for (const QString& symbol : symbols)
         EXPECT_FALSE(theme::SymbolImage::icon(symbol).isNull())
-            << symbol.toStdString() << " -> " << theme::SymbolImage::iconName(symbol).toStdString() << " theme "
-            << QIcon::themeName().toStdString() << " fallback " << QIcon::fallbackThemeName().toStdString();
+            << symbol.toStdString() << " -> " << theme::SymbolImage::iconName(symbol).toStdString()
+            << " theme " << QIcon::themeName().toStdString() << " fallback "
+            << QIcon::fallbackThemeName().toStdString();
 }

@@ -239,7 +239,7 @@ TEST(VariableFillSheet, FillsCopiesAndClosesAfterADelay) {
     QPointer<VariableFillSheet> sheet =
         VariableFillSheet::open(nullptr, *prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
     EXPECT_FALSE(sheet->copyButton()->isEnabled());
-    EXPECT_EQ(sheet->inputs()->textField("topic")->placeholderText(), QStringLiteral("topic\u2026"));
+    EXPECT_EQ(sheet->inputs()->placeholder("topic"), QStringLiteral("topic\u2026"));
     EXPECT_EQ(sheet->model().focusedField(), "topic");
 
     sheet->model().focusNextField();
@@ -248,10 +248,10 @@ TEST(VariableFillSheet, FillsCopiesAndClosesAfterADelay) {
     sheet->model().focusNextField();
     EXPECT_EQ(sheet->model().focusedField(), "topic"); // wraps past the option row
 
-    QTest::keyClicks(sheet->inputs()->textField("topic"), " cats ");
-    QTest::keyClicks(sheet->inputs()->textField("audience"), "   ");
+    QTest::keyClicks(sheet->inputs()->input("topic"), " cats ");
+    QTest::keyClicks(sheet->inputs()->input("audience"), "   ");
     EXPECT_FALSE(sheet->copyButton()->isEnabled());
-    QTest::keyClicks(sheet->inputs()->textField("audience"), "kids");
+    QTest::keyClicks(sheet->inputs()->input("audience"), "kids");
     sheet->inputs()->optionButton("tone / formal / casual", "casual")->click();
     EXPECT_TRUE(sheet->copyButton()->isEnabled());
 
@@ -289,4 +289,39 @@ TEST(VariableFillSheet, DelayedCloseDiesWithTheSheet) {
     delete sheet;
     QTest::qWait(VariableFillSheet::closeDelayMs + 200);
     EXPECT_TRUE(guard.isNull());
+}
+
+// Return in a field moves on, Alt+Return keeps a line break, Tab cycles, Ctrl+Return copies, and
+// Escape closes without copying.
+TEST(VariableFillSheet, Keys) {
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(4, "Two", "{{first}} / {{second}}");
+    QuickPanelCopier copier(f.store(), *f.services->api());
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    QWidget* first = sheet.inputs()->input("first");
+    QTest::keyClicks(first, "one");
+    QTest::keyClick(first, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(first, "two");
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(sheet.model().value("first"), "one\ntwo");
+    EXPECT_EQ(sheet.model().focusedField(), "second");
+    QTest::keyClick(sheet.inputs()->input("second"), Qt::Key_Tab);
+    EXPECT_EQ(sheet.model().focusedField(), "first");
+    sheet.model().setFocusedField(std::nullopt);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(sheet.model().focusedField(), "first"); // with no field focused, Tab goes to the first
+
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(sheet.inputs()->input("second"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before"); // second is still empty
+    QTest::keyClicks(sheet.inputs()->input("second"), "x");
+    QTest::keyClick(sheet.inputs()->input("second"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "one\ntwo / x");
+
+    VariableFillSheet other(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    other.show();
+    QSignalSpy rejected(&other, &QDialog::rejected);
+    QTest::keyClick(other.inputs()->input("first"), Qt::Key_Escape);
+    EXPECT_EQ(rejected.count(), 1);
 }
