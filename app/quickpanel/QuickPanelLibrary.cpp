@@ -30,9 +30,12 @@ void QuickPanelLibrary::refresh() {
         return;
     m_stale = false;
     m_prompts.clear();
+    m_promptsById.clear();
     for (const auto& prompt : m_store.allPrompts()) {
-        if (!prompt->archived())
-            m_prompts.append(prompt);
+        if (prompt->archived())
+            continue;
+        m_prompts.append(prompt);
+        m_promptsById.insert(prompt->id(), prompt);
     }
     m_collections = m_store.allCollections();
 
@@ -69,11 +72,8 @@ const QuickPanelRanker::Library& QuickPanelLibrary::rankerInput() {
 }
 
 core::CachedPromptPtr QuickPanelLibrary::prompt(qint64 id) {
-    for (const auto& prompt : prompts()) {
-        if (prompt->id() == id)
-            return prompt;
-    }
-    return nullptr;
+    refresh();
+    return m_promptsById.value(id);
 }
 
 core::CachedCollectionPtr QuickPanelLibrary::collection(qint64 id) {

@@ -41,6 +41,7 @@ private:
     core::LibraryStore& m_store;
     bool m_stale = true;
     QList<core::CachedPromptPtr> m_prompts;
+    QHash<qint64, core::CachedPromptPtr> m_promptsById; // the first of each id
     QList<core::CachedCollectionPtr> m_collections;
     QHash<qint64, QuickPanelFoldedPrompt> m_folded; // kept across refreshes, dropped per change
     QuickPanelRanker::Library m_rankerInput;
