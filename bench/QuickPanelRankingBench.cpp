@@ -143,8 +143,10 @@ Library& library() {
         std::stable_sort(l.prompts.begin(), l.prompts.end(), [](const auto& a, const auto& b) {
             return a->localModifiedAt() > b->localModifiedAt();
         });
+        // The texts the application's library index folds once per stored change.
+        app::PromptSearchIndex index;
         for (const auto& prompt : l.prompts)
-            l.input.prompts.push_back(app::QuickPanelFoldedPrompt::from(*prompt));
+            l.input.prompts.push_back(app::QuickPanelFoldedPrompt::from(*prompt, index.entry(*prompt)));
         l.input.tags = app::QuickPanelRanker::distinctTags(l.prompts);
         l.input.generation = app::QuickPanelRanker::nextGeneration();
 

@@ -1,14 +1,13 @@
 #include "app/quickpanel/QuickPanelController.h"
 
-#include "app/quickpanel/QuickPanelCopier.h"
+#include "app/common/AppNotifications.h"
+#include "app/common/WindowOpener.h"
 #include "app/quickpanel/QuickPanelLibrary.h"
 #include "app/quickpanel/QuickPanelModel.h"
-#include "app/quickpanel/QuickPanelNotifications.h"
 #include "app/quickpanel/QuickPanelView.h"
 #include "app/quickpanel/QuickPanelWindow.h"
 #include "core/api/AuthService.h"
-#include "core/api/NotificationCenter.h"
-#include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncEngine.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -40,25 +39,22 @@ QWidget* firstTextInput(QWidget* root) {
 
 QuickPanelController::QuickPanelController(QuickPanelServices services, QObject* parent)
     : QObject(parent), m_services(services),
-      m_copier(std::make_unique<QuickPanelCopier>(services.store, services.api)),
-      m_library(new QuickPanelLibrary(services.store, this)),
-      m_model(new QuickPanelModel(*m_library, *m_copier, this)) {
+      m_library(new QuickPanelLibrary(services.index, services.store, this)),
+      m_model(new QuickPanelModel(*m_library, services.copier, this)) {
     m_model->setSignedIn(m_services.auth.isAuthenticated());
     connect(&m_services.auth, &core::AuthService::isAuthenticatedChanged, m_model,
             [this] { m_model->setSignedIn(m_services.auth.isAuthenticated()); });
     m_model->setPulling(m_services.sync.isPulling());
-    connect(&m_services.sync, &core::SyncCoordinator::isPullingChanged, m_model,
-            &QuickPanelModel::setPulling);
+    connect(&m_services.sync, &core::SyncEngine::isPullingChanged, m_model, &QuickPanelModel::setPulling);
     connect(m_model, &QuickPanelModel::dismissRequested, this, &QuickPanelController::hide);
     connect(m_model, &QuickPanelModel::dismissAndRestoreFocusRequested, this,
             &QuickPanelController::restoreFocus);
     connect(m_model, &QuickPanelModel::openInMainRequested, this, &QuickPanelController::openInMain);
     connect(m_model, &QuickPanelModel::openActionRequested, this, &QuickPanelController::openAction);
-    connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted, m_model,
-            [this](const QString& name) {
-                if (name == QuickPanelNotifications::didShow)
-                    m_model->didShow();
-            });
+    AppNotifications::observe(m_model, [this](AppNotification notification, const QVariantMap&) {
+        if (notification == AppNotification::quickPanelDidShow)
+            m_model->didShow();
+    });
 }
 
 QuickPanelController::~QuickPanelController() {
@@ -87,7 +83,7 @@ bool QuickPanelController::show() {
         if (QWidget* input = firstTextInput(guard))
             input->setFocus(Qt::ActiveWindowFocusReason);
         emit didShow();
-        core::NotificationCenter::instance().post(QuickPanelNotifications::didShow);
+        AppNotifications::post(AppNotification::quickPanelDidShow);
     });
     setVisible(true);
     return true;
@@ -115,19 +111,18 @@ void QuickPanelController::restoreFocus() {
 void QuickPanelController::openAction(QuickPanelSearch::ActionID action) {
     using QuickPanelSearch::ActionID;
     hide();
-    core::NotificationCenter& center = core::NotificationCenter::instance();
     switch (action) {
     case ActionID::newPrompt:
         m_services.windows.showMainWindow();
-        center.post(QuickPanelNotifications::requestNewPrompt);
+        AppNotifications::post(AppNotification::quickPanelRequestNewPrompt);
         break;
     case ActionID::newFromAI:
         m_services.windows.showMainWindow();
-        center.post(QuickPanelNotifications::requestNewFromAI);
+        AppNotifications::post(AppNotification::quickPanelRequestNewFromAI);
         break;
     case ActionID::openPlayground:
         m_services.windows.showMainWindow();
-        center.post(QuickPanelNotifications::openPlaygroundPane);
+        AppNotifications::post(AppNotification::openPlaygroundPane);
         break;
     case ActionID::openSettings:
         m_services.windows.openSettings();
@@ -146,7 +141,7 @@ void QuickPanelController::openInMain(qint64 promptId) {
 QuickPanelWindow* QuickPanelController::makePanel() {
     if (m_panel)
         return m_panel;
-    auto* view = new QuickPanelView(*m_model, *m_library, *m_copier, m_services.defaults);
+    auto* view = new QuickPanelView(*m_model, *m_library, m_services.copier, m_services.defaults);
     m_panel = new QuickPanelWindow(view, m_services.desktop.hasCompositor());
     // Queued: the window system is still delivering the focus change when this fires.
     connect(m_panel, &QuickPanelWindow::lostKeyStatus, this, &QuickPanelController::hide,

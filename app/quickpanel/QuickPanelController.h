@@ -8,11 +8,8 @@
 #include <QPointer>
 #include <QRect>
 
-#include <memory>
-
 namespace cadrel::app {
 
-class QuickPanelCopier;
 class QuickPanelLibrary;
 class QuickPanelModel;
 class QuickPanelWindow;
@@ -48,7 +45,6 @@ public:
     QuickPanelWindow* makePanel();
     QuickPanelWindow* panel() const;
     QuickPanelModel& model() const { return *m_model; }
-    QuickPanelCopier& copier() const { return *m_copier; }
     std::optional<DesktopWindows::WindowId> previousWindow() const { return m_previousWindow; }
 
     // Centred horizontally, its top edge 22 % of the available height below the top.
@@ -68,7 +64,6 @@ private:
     void resizeKeepingTop(int height);
 
     QuickPanelServices m_services;
-    std::unique_ptr<QuickPanelCopier> m_copier;
     QuickPanelLibrary* m_library;
     QuickPanelModel* m_model;
     QPointer<QuickPanelWindow> m_panel;

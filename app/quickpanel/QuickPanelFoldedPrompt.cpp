@@ -2,20 +2,19 @@
 
 namespace cadrel::app {
 
-QuickPanelFoldedPrompt QuickPanelFoldedPrompt::from(const core::CachedPrompt& prompt) {
+QuickPanelFoldedPrompt QuickPanelFoldedPrompt::from(const core::CachedPrompt& prompt,
+                                                    const PromptSearchIndex::Entry& entry) {
     QuickPanelFoldedPrompt folded;
     folded.id = prompt.id();
-    folded.title = prompt.title().toLower().toUtf8();
-    folded.description = prompt.promptDescription().value_or(QString()).toLower().toUtf8();
-    folded.text = prompt.promptText().toLower().toUtf8();
-    for (const QString& tag : prompt.tags())
-        folded.foldedTags.append(tag.toCaseFolded());
+    folded.title = entry.lowerTitle;
+    folded.description = entry.lowerDescription;
+    folded.text = entry.lowerText;
+    folded.foldedTags = entry.foldedTags;
     folded.favorite = prompt.favorite();
     folded.pinned = prompt.pinned();
-    if (prompt.lastUsedAt())
-        folded.lastUsedMs = prompt.lastUsedAt()->toMSecsSinceEpoch();
+    folded.lastUsedMs = entry.lastUsedMs;
     folded.copyCount = prompt.copyCount();
-    folded.modifiedMs = prompt.localModifiedAt().toMSecsSinceEpoch();
+    folded.modifiedMs = entry.modifiedMs;
     return folded;
 }
 

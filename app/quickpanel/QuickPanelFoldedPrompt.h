@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/PromptSearchIndex.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QByteArray>
@@ -9,9 +10,9 @@
 
 namespace cadrel::app {
 
-// What the Quick Panel's ranking reads of one prompt, lower-cased once per stored change rather
-// than on every keystroke. Texts are UTF-8: a byte search finds exactly the substrings a search of
-// the lower-cased strings would.
+// What the Quick Panel's ranking reads of one prompt: the library index's texts, lower-cased once
+// per stored change rather than on every keystroke, and the fields that weigh in the score. Texts
+// are UTF-8: a byte search finds exactly the substrings a search of the lower-cased strings would.
 struct QuickPanelFoldedPrompt {
     qint64 id = 0;
     QByteArray title;
@@ -24,7 +25,8 @@ struct QuickPanelFoldedPrompt {
     qint64 copyCount = 0;
     qint64 modifiedMs = 0;
 
-    static QuickPanelFoldedPrompt from(const core::CachedPrompt& prompt);
+    static QuickPanelFoldedPrompt from(const core::CachedPrompt& prompt,
+                                       const PromptSearchIndex::Entry& entry);
 };
 
 } // namespace cadrel::app

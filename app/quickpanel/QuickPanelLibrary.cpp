@@ -1,28 +1,27 @@
 #include "app/quickpanel/QuickPanelLibrary.h"
 
+#include "app/common/LibraryIndex.h"
 #include "core/store/LibraryStore.h"
 
 namespace cadrel::app {
 
-QuickPanelLibrary::QuickPanelLibrary(core::LibraryStore& store, QObject* parent)
-    : QObject(parent), m_store(store) {
-    connect(&m_store, &core::LibraryStore::changed, this, &QuickPanelLibrary::storeChanged);
-}
-
-void QuickPanelLibrary::storeChanged(const core::StoreChanges& changes) {
-    if (changes.cleared) {
-        m_folded.clear();
-    } else {
-        if (changes.prompts.isEmpty() && changes.collections.isEmpty())
+QuickPanelLibrary::QuickPanelLibrary(LibraryIndex& index, core::LibraryStore& store, QObject* parent)
+    : QObject(parent), m_index(index), m_store(store) {
+    connect(&m_index, &LibraryIndex::promptsStale, this, [this] {
+        m_stale = true;
+        emit stale();
+    });
+    connect(&m_index, &LibraryIndex::promptsChanged, this, [this] {
+        m_stale = true;
+        emit changed();
+    });
+    connect(&m_store, &core::LibraryStore::changed, this, [this](const core::StoreChanges& changes) {
+        if (!changes.cleared && changes.collections.isEmpty())
             return;
-        for (const auto* keys :
-             {&changes.prompts.inserted, &changes.prompts.updated, &changes.prompts.deleted}) {
-            for (qint64 id : *keys)
-                m_folded.remove(id);
-        }
-    }
-    m_stale = true;
-    emit changed();
+        m_collectionsStale = true;
+        emit stale();
+        emit changed();
+    });
 }
 
 void QuickPanelLibrary::refresh() {
@@ -31,26 +30,25 @@ void QuickPanelLibrary::refresh() {
     m_stale = false;
     m_prompts.clear();
     m_promptsById.clear();
-    for (const auto& prompt : m_store.allPrompts()) {
-        if (prompt->archived())
-            continue;
-        m_prompts.append(prompt);
-        m_promptsById.insert(prompt->id(), prompt);
-    }
-    m_collections = m_store.allCollections();
-
-    QHash<qint64, QuickPanelFoldedPrompt> kept;
     m_rankerInput.prompts.clear();
-    m_rankerInput.prompts.reserve(size_t(m_prompts.size()));
-    for (const auto& prompt : m_prompts) {
-        auto it = m_folded.find(prompt->id());
-        QuickPanelFoldedPrompt folded = it != m_folded.end() ? *it : QuickPanelFoldedPrompt::from(*prompt);
-        kept.insert(prompt->id(), folded);
-        m_rankerInput.prompts.push_back(std::move(folded));
+    const QList<IndexedPrompt>& rows = m_index.allRows();
+    m_rankerInput.prompts.reserve(size_t(rows.size()));
+    for (const IndexedPrompt& row : rows) {
+        if (row.prompt->archived())
+            continue;
+        m_prompts.append(row.prompt);
+        m_promptsById.insert(row.prompt->id(), row.prompt);
+        m_rankerInput.prompts.push_back(QuickPanelFoldedPrompt::from(*row.prompt, *row.entry));
     }
-    m_folded = std::move(kept);
     m_rankerInput.tags = QuickPanelRanker::distinctTags(m_prompts);
     m_rankerInput.generation = QuickPanelRanker::nextGeneration();
+}
+
+void QuickPanelLibrary::refreshCollections() {
+    if (!m_collectionsStale)
+        return;
+    m_collectionsStale = false;
+    m_collections = m_store.allCollections();
     m_rankerInput.collections.clear();
     for (const auto& collection : m_collections)
         m_rankerInput.collections.append({collection->id(), collection->name().toLower()});
@@ -62,12 +60,13 @@ const QList<core::CachedPromptPtr>& QuickPanelLibrary::prompts() {
 }
 
 const QList<core::CachedCollectionPtr>& QuickPanelLibrary::collections() {
-    refresh();
+    refreshCollections();
     return m_collections;
 }
 
 const QuickPanelRanker::Library& QuickPanelLibrary::rankerInput() {
     refresh();
+    refreshCollections();
     return m_rankerInput;
 }
 

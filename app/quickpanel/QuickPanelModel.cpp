@@ -1,9 +1,8 @@
 #include "app/quickpanel/QuickPanelModel.h"
 
-#include "app/quickpanel/QuickPanelCopier.h"
+#include "app/common/AppNotifications.h"
+#include "app/common/PromptCopier.h"
 #include "app/quickpanel/QuickPanelLibrary.h"
-#include "app/quickpanel/QuickPanelNotifications.h"
-#include "core/api/NotificationCenter.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -12,8 +11,9 @@ namespace cadrel::app {
 
 using namespace QuickPanelSearch;
 
-QuickPanelModel::QuickPanelModel(QuickPanelLibrary& library, QuickPanelCopier& copier, QObject* parent)
+QuickPanelModel::QuickPanelModel(QuickPanelLibrary& library, PromptCopier& copier, QObject* parent)
     : QObject(parent), m_library(library), m_copier(copier) {
+    connect(&m_library, &QuickPanelLibrary::stale, this, [this] { m_sections.reset(); });
     connect(&m_library, &QuickPanelLibrary::changed, this, [this] {
         invalidate();
         // A prompt shown in the fill form that was deleted or archived meanwhile ends fill mode.
@@ -179,7 +179,7 @@ void QuickPanelModel::copy(qint64 promptId) {
     const auto prompt = m_library.prompt(promptId);
     if (!prompt)
         return;
-    m_copier.copy(promptId, prompt->promptText());
+    m_copier.copy(prompt);
     dismissAfterCopy(promptId, false);
 }
 
@@ -208,7 +208,7 @@ void QuickPanelModel::setFillPromptID(std::optional<qint64> id) {
     emit modeChanged();
     emit changed();
     if (m_fillPromptID)
-        core::NotificationCenter::instance().post(QuickPanelNotifications::didEnterFillMode);
+        AppNotifications::post(AppNotification::quickPanelDidEnterFillMode);
     else
         emit searchFocusRequested();
 }

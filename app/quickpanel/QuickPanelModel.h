@@ -9,7 +9,7 @@
 
 namespace cadrel::app {
 
-class QuickPanelCopier;
+class PromptCopier;
 class QuickPanelLibrary;
 
 // The Quick Panel's state and keyboard decisions, without widgets: the query, the selected result,
@@ -24,7 +24,7 @@ public:
 
     enum class Message { none, signIn, loading, emptyLibrary, noMatches };
 
-    QuickPanelModel(QuickPanelLibrary& library, QuickPanelCopier& copier, QObject* parent = nullptr);
+    QuickPanelModel(QuickPanelLibrary& library, PromptCopier& copier, QObject* parent = nullptr);
 
     const QString& query() const { return m_query; }
     void setQuery(const QString& query);
@@ -80,7 +80,7 @@ private:
     void dismissAfterCopy(qint64 promptId, bool leaveFillMode);
 
     QuickPanelLibrary& m_library;
-    QuickPanelCopier& m_copier;
+    PromptCopier& m_copier;
     QuickPanelRanker m_ranker;
     QString m_query;
     std::optional<QString> m_selectedItemID;

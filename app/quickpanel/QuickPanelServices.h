@@ -1,38 +1,30 @@
 #pragma once
 
-#include <QtGlobal>
-
 namespace cadrel::core {
-class APIClient;
 class AuthService;
 class LibraryStore;
-class SyncCoordinator;
+class SyncEngine;
 } // namespace cadrel::core
 
 namespace cadrel::app {
 
 class AppSettings;
 class DesktopWindows;
+class LibraryIndex;
+class PromptCopier;
 class UserDefaults;
-
-// Opens the application's windows for the panel's actions; the shell answers it.
-class QuickPanelWindowOpener {
-public:
-    virtual ~QuickPanelWindowOpener() = default;
-    virtual void showMainWindow() = 0;
-    virtual void openSettings() = 0;
-    virtual void openPromptDetail(qint64 promptId) = 0;
-};
+class WindowOpener;
 
 // What the Quick Panel and the variable fill forms use of the rest of the application.
 struct QuickPanelServices {
-    core::LibraryStore& store;
-    core::APIClient& api;
+    core::LibraryStore& store; // the collections
     core::AuthService& auth;
-    core::SyncCoordinator& sync;
+    core::SyncEngine& sync; // whether a pull is running
+    LibraryIndex& index;    // the prompts and their folded texts
+    PromptCopier& copier;
     UserDefaults& defaults; // remembered variable values and the remember preference
     AppSettings& settings;  // the fill-in sheet's remember checkbox writes through it
-    QuickPanelWindowOpener& windows;
+    WindowOpener& windows;
     DesktopWindows& desktop;
 };
 

@@ -1,9 +1,8 @@
 #include "app/quickpanel/QuickPanelVariableFillView.h"
 
-#include "app/quickpanel/QuickPanelNotifications.h"
+#include "app/common/AppNotifications.h"
 #include "app/quickpanel/VariableFillInputs.h"
 #include "app/quickpanel/VariableFillModel.h"
-#include "core/api/NotificationCenter.h"
 #include "theme/AppColors.h"
 
 #include <QFrame>
@@ -39,7 +38,7 @@ QLabel* smallLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
-QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model, QuickPanelCopier& copier,
+QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model, PromptCopier& copier,
                                                        QWidget* parent)
     : QWidget(parent), m_model(model), m_copier(copier) {
     m_model->setParent(this);
@@ -118,11 +117,10 @@ QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model,
         }
     }
     connect(m_model, &VariableFillModel::valuesChanged, this, &QuickPanelVariableFillView::refresh);
-    connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted, this,
-            [this](const QString& name) {
-                if (name == QuickPanelNotifications::didEnterFillMode)
-                    QTimer::singleShot(focusDelayMs, this, [this] { m_model->focusFirstField(); });
-            });
+    AppNotifications::observe(this, [this](AppNotification notification, const QVariantMap&) {
+        if (notification == AppNotification::quickPanelDidEnterFillMode)
+            QTimer::singleShot(focusDelayMs, this, [this] { m_model->focusFirstField(); });
+    });
     refresh();
 }
 

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace cadrel::app {
 
-class QuickPanelCopier;
+class PromptCopier;
 class VariableFillInputs;
 class VariableFillModel;
 
@@ -19,7 +19,7 @@ public:
     static constexpr int focusDelayMs = 40;
 
     // Takes the model over.
-    QuickPanelVariableFillView(VariableFillModel* model, QuickPanelCopier& copier, QWidget* parent = nullptr);
+    QuickPanelVariableFillView(VariableFillModel* model, PromptCopier& copier, QWidget* parent = nullptr);
 
     VariableFillModel& model() const { return *m_model; }
     VariableFillInputs* inputs() const { return m_inputs; }
@@ -43,7 +43,7 @@ private:
     bool handleKey(QKeyEvent* event);
 
     VariableFillModel* m_model;
-    QuickPanelCopier& m_copier;
+    PromptCopier& m_copier;
     VariableFillInputs* m_inputs;
     QLabel* m_badge;
     QLabel* m_remember;

@@ -72,7 +72,7 @@ QLabel* logo(QWidget* parent) {
 
 } // namespace
 
-QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& library, QuickPanelCopier& copier,
+QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& library, PromptCopier& copier,
                                UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), m_model(model), m_library(library), m_copier(copier), m_defaults(defaults) {
     setObjectName("QuickPanelView");

@@ -9,7 +9,7 @@ class QStackedWidget;
 
 namespace cadrel::app {
 
-class QuickPanelCopier;
+class PromptCopier;
 class QuickPanelLibrary;
 class QuickPanelModel;
 class QuickPanelResultList;
@@ -22,7 +22,7 @@ class UserDefaults;
 class QuickPanelView : public QWidget {
     Q_OBJECT
 public:
-    QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& library, QuickPanelCopier& copier,
+    QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& library, PromptCopier& copier,
                    UserDefaults& defaults, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
@@ -45,7 +45,7 @@ private:
 
     QuickPanelModel& m_model;
     QuickPanelLibrary& m_library;
-    QuickPanelCopier& m_copier;
+    PromptCopier& m_copier;
     UserDefaults& m_defaults;
     QStackedWidget* m_pages;
     QLineEdit* m_search;

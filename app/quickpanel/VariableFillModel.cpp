@@ -1,6 +1,6 @@
 #include "app/quickpanel/VariableFillModel.h"
 
-#include "app/quickpanel/QuickPanelCopier.h"
+#include "app/common/PromptCopier.h"
 
 namespace cadrel::app {
 
@@ -64,7 +64,7 @@ void VariableFillModel::loadRemembered() {
     emit valuesChanged();
 }
 
-bool VariableFillModel::copyFromPanel(QuickPanelCopier& copier) {
+bool VariableFillModel::copyFromPanel(PromptCopier& copier) {
     if (const auto missing = VarSpecs::firstMissing(m_specs, m_values)) {
         setFocusedField(*missing);
         return false;
@@ -73,17 +73,17 @@ bool VariableFillModel::copyFromPanel(QuickPanelCopier& copier) {
     return true;
 }
 
-bool VariableFillModel::copyFromSheet(QuickPanelCopier& copier, bool remember) {
+bool VariableFillModel::copyFromSheet(PromptCopier& copier, bool remember) {
     if (missingCount() > 0)
         return false;
     copy(copier, remember);
     return true;
 }
 
-void VariableFillModel::copy(QuickPanelCopier& copier, bool remember) {
+void VariableFillModel::copy(PromptCopier& copier, bool remember) {
     if (remember)
         m_valueStore.save(m_values, m_promptId);
-    copier.copy(m_promptId, filledText());
+    copier.copyText(m_promptId, filledText());
 }
 
 } // namespace cadrel::app

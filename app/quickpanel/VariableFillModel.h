@@ -9,7 +9,7 @@
 
 namespace cadrel::app {
 
-class QuickPanelCopier;
+class PromptCopier;
 
 // The state and decisions of the two variable-filling forms (the Quick Panel's fill form and the
 // fill-in sheet): one value per variable name, which input has the focus, and the copy.
@@ -49,16 +49,16 @@ public:
     // The Quick Panel form's Return: with a free-text variable unfilled it focuses the first such
     // input and copies nothing; otherwise it saves the values (when remembering is on), copies the
     // filled text and returns true.
-    bool copyFromPanel(QuickPanelCopier& copier);
+    bool copyFromPanel(PromptCopier& copier);
     // The sheet's Copy: nothing while a variable is unfilled; saves when `remember` is on.
-    bool copyFromSheet(QuickPanelCopier& copier, bool remember);
+    bool copyFromSheet(PromptCopier& copier, bool remember);
 
 signals:
     void valuesChanged();
     void focusedFieldChanged(const std::optional<QString>& id);
 
 private:
-    void copy(QuickPanelCopier& copier, bool remember);
+    void copy(PromptCopier& copier, bool remember);
 
     qint64 m_promptId;
     QString m_title;

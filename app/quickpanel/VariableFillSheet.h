@@ -13,7 +13,7 @@ class CachedPrompt;
 namespace cadrel::app {
 
 class AppSettings;
-class QuickPanelCopier;
+class PromptCopier;
 class UserDefaults;
 class VariableFillInputs;
 class VariableFillModel;
@@ -30,7 +30,7 @@ public:
     static constexpr int closeDelayMs = 800;
 
     struct Services {
-        QuickPanelCopier& copier;
+        PromptCopier& copier;
         UserDefaults& defaults;
         AppSettings& settings; // the remember checkbox writes the application's preference
     };

@@ -1,6 +1,10 @@
 #include "app/shell/RootServices.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/library/LibraryViewRegistry.h"
+#include "app/library/SyncLibraryBackend.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/quickpanel/QuickPanelController.h"
@@ -9,6 +13,7 @@
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/ServicesProvider.h"
+#include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/APIClient.h"
@@ -17,6 +22,7 @@
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 
 #include <QNetworkAccessManager>
@@ -58,13 +64,14 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
+    buildLibraryServices();
     step("sync");
     m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
                                                   : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
-    m_quickPanel =
-        new QuickPanelController(QuickPanelServices{*m_libraryStore, *m_api, *m_auth, *m_sync, *m_defaults,
-                                                    *m_appSettings, *m_windowCoordinator, *m_desktopWindows},
-                                 this);
+    m_quickPanel = new QuickPanelController(
+        QuickPanelServices{*m_libraryStore, *m_auth, *m_sync, *m_libraryIndex, *m_promptCopier, *m_defaults,
+                           *m_appSettings, *m_windowCoordinator, *m_desktopWindows},
+        this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
     step("hotKey");
@@ -83,7 +90,27 @@ RootServices::~RootServices() {
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    delete m_libraryBackend;
+    delete m_promptCopier;
+    delete m_libraryIndex;
+    m_localWrites.reset();
     delete m_sync;
+}
+
+void RootServices::buildLibraryServices() {
+    m_localWrites = std::make_unique<core::LocalWrites>(*m_libraryStore, *m_sync);
+    m_libraryIndex = new LibraryIndex(m_libraryStore.get(), this);
+    QPointer<core::APIClient> api = m_api;
+    m_promptCopier = new PromptCopier(
+        *m_libraryStore,
+        [api](qint64 promptId) {
+            if (api)
+                api->trackCopy(promptId);
+        },
+        this);
+    m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
+    m_libraryViews = std::make_unique<LibraryViewRegistry>();
+    ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
 }
 
 std::unique_ptr<core::LibraryStore>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/quickpanel/QuickPanelServices.h"
+#include "app/common/WindowOpener.h"
 
 #include <QObject>
 #include <QString>
@@ -15,7 +15,7 @@ namespace cadrel::app {
 // Opens windows from code that has no window of its own (the Quick Panel, the menus, the tray).
 // The open-window action is installed by each main window when it appears; before that the
 // operations only bring the application forward.
-class WindowCoordinator : public QObject, public QuickPanelWindowOpener {
+class WindowCoordinator : public WindowOpener {
     Q_OBJECT
 public:
     using OpenWindowAction = std::function<void(const QString& identifier, std::optional<qint64> value)>;

@@ -1,6 +1,5 @@
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/QuickPanelModel.h"
-#include "app/quickpanel/QuickPanelNotifications.h"
 #include "app/quickpanel/QuickPanelResultList.h"
 #include "app/quickpanel/QuickPanelView.h"
 #include "app/quickpanel/QuickPanelWindow.h"
@@ -205,7 +204,8 @@ TEST(QuickPanelView, CardHeightAndMessages) {
     for (int i = 1; i <= 20; ++i)
         f.addPrompt(i, QStringLiteral("Prompt %1").arg(i), "text");
     EXPECT_EQ(f.model().panelHeight(), 540); // Recent 8 + Actions 5
-    EXPECT_EQ(view->footerStatusText(), "20 prompts indexed");
+    // The card redraws on the library's throttled change signal.
+    EXPECT_TRUE(waitUntil([&] { return view->footerStatusText() == "20 prompts indexed"; }));
     f.model().setQuery("#zzz qqq");
     EXPECT_EQ(view->messageText(), "No matches.");
     EXPECT_EQ(f.model().panelHeight(), 156);

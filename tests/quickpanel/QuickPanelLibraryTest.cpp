@@ -1,4 +1,5 @@
 #include "app/quickpanel/QuickPanelLibrary.h"
+#include "app/common/LibraryIndex.h"
 #include "core/store/LibraryStore.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
 
@@ -26,7 +27,7 @@ QStringList rankedIds(QuickPanelLibrary& library, QuickPanelRanker& ranker, cons
 // next keystroke, also one that narrows the previous query.
 TEST(QuickPanelLibrary, FollowsStoreChanges) {
     QuickPanelFixture f;
-    QuickPanelLibrary library(f.store());
+    QuickPanelLibrary library(f.services->libraryIndex(), f.store());
     QuickPanelRanker ranker;
     auto one = f.addPrompt(1, "Alpha", "first body");
     auto two = f.addPrompt(2, "Beta", "second body");
@@ -37,7 +38,7 @@ TEST(QuickPanelLibrary, FollowsStoreChanges) {
     one->setPromptText("a second thought");
     one->setTitle("Second alpha");
     f.store().save();
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.count() == 1 || changed.wait(5000)); // throttled, but told
     // "second " narrows "second": prompt 1 held no "second" before, but its text changed since.
     EXPECT_EQ(rankedIds(library, ranker, "second a"), QStringList({"p1", "p2"}));
 

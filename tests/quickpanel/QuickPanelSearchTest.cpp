@@ -77,9 +77,10 @@ QList<Section> ranked(const QString& query, const QList<core::CachedPromptPtr>& 
 
 app::QuickPanelRanker::Library rankerLibrary(const QList<core::CachedPromptPtr>& prompts,
                                              const QList<core::CachedCollectionPtr>& collections) {
+    app::PromptSearchIndex index;
     app::QuickPanelRanker::Library lib;
     for (const auto& p : prompts)
-        lib.prompts.push_back(app::QuickPanelFoldedPrompt::from(*p));
+        lib.prompts.push_back(app::QuickPanelFoldedPrompt::from(*p, index.entry(*p)));
     lib.tags = app::QuickPanelRanker::distinctTags(prompts);
     for (const auto& c : collections)
         lib.collections.append({c->id(), c->name().toLower()});

@@ -1,4 +1,4 @@
-#include "app/quickpanel/QuickPanelCopier.h"
+#include "app/common/PromptCopier.h"
 #include "app/quickpanel/QuickPanelVariableFillView.h"
 #include "app/quickpanel/VarSpec.h"
 #include "app/quickpanel/VariableFillInputs.h"
@@ -31,12 +31,19 @@ using cadrel::test::waitUntil;
 
 namespace {
 
-// Records copies instead of touching the clipboard, the store or the service.
-class RecordingCopier : public QuickPanelCopier {
-public:
-    RecordingCopier(core::LibraryStore& store, core::APIClient& api) : QuickPanelCopier(store, api) {}
-    void copy(qint64 promptId, const QString& text) override { copies.append({promptId, text}); }
+// The application's copier, recording each copy (id and the clipboard's text) and each report.
+struct RecordingCopier {
     QList<std::pair<qint64, QString>> copies;
+    QList<qint64> reports;
+    PromptCopier copier;
+
+    explicit RecordingCopier(core::LibraryStore& store)
+        : copier(store, [this](qint64 id) { reports.append(id); }) {
+        QObject::connect(&copier, &PromptCopier::copied, [this](qint64 id) {
+            copies.append({id, QGuiApplication::clipboard()->text()});
+        });
+    }
+    operator PromptCopier&() { return copier; }
 };
 
 struct Defaults {
@@ -177,7 +184,7 @@ TEST(VariableFillModel, BadgeAndFooterTexts) {
 // otherwise it saves (when remembering) and copies; Escape never copies or saves.
 TEST(QuickPanelVariableFillView, ReturnRules) {
     QuickPanelFixture f;
-    RecordingCopier copier(f.store(), *f.services->api());
+    RecordingCopier copier(f.store());
     auto* model = new VariableFillModel(7, "Brief", "{{tone/formal/casual}} on {{topic}} for {{who}}",
                                         VariableValueStore(*f.shell.defaults));
     QuickPanelVariableFillView view(model, copier);
@@ -204,6 +211,7 @@ TEST(QuickPanelVariableFillView, ReturnRules) {
     QTest::keyClick(topic, Qt::Key_Return);
     ASSERT_EQ(copier.copies.size(), 1);
     EXPECT_EQ(copier.copies[0], std::make_pair(qint64(7), QString("formal on AI for  team ")));
+    EXPECT_EQ(copier.reports, QList<qint64>{7});
     EXPECT_EQ(copied.count(), 1);
     EXPECT_EQ(VariableValueStore(*f.shell.defaults).values(7), Values({{"topic", "AI"}, {"who", " team "}}));
 
@@ -217,7 +225,7 @@ TEST(QuickPanelVariableFillView, ReturnRules) {
 
 TEST(QuickPanelVariableFillView, RememberingOffPrefillsAndSavesNothing) {
     QuickPanelFixture f;
-    RecordingCopier copier(f.store(), *f.services->api());
+    RecordingCopier copier(f.store());
     VariableValueStore(*f.shell.defaults).save({{"topic", "old"}}, 7);
     f.shell.defaults->setBool(VariableValueStore::rememberKey, false);
     auto* model = new VariableFillModel(7, "", "{{topic}}", VariableValueStore(*f.shell.defaults));
@@ -235,7 +243,7 @@ TEST(VariableFillSheet, FillsCopiesAndClosesAfterADelay) {
     QuickPanelFixture f;
     const auto prompt =
         f.addPrompt(3, "Article", "Write about {{topic}} for {{audience}}, {{tone / formal / casual}}.");
-    QuickPanelCopier copier(f.store(), *f.services->api());
+    PromptCopier& copier = f.services->promptCopier();
     QPointer<VariableFillSheet> sheet =
         VariableFillSheet::open(nullptr, *prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
     EXPECT_FALSE(sheet->copyButton()->isEnabled());
@@ -266,7 +274,7 @@ TEST(VariableFillSheet, FillsCopiesAndClosesAfterADelay) {
 TEST(VariableFillSheet, RememberCheckboxWritesTheApplicationPreference) {
     QuickPanelFixture f;
     const auto prompt = f.addPrompt(3, "", "{{a}}");
-    QuickPanelCopier copier(f.store(), *f.services->api());
+    PromptCopier& copier = f.services->promptCopier();
     VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
     EXPECT_TRUE(sheet.rememberBox()->isChecked());
     sheet.rememberBox()->click();
@@ -279,7 +287,7 @@ TEST(VariableFillSheet, RememberCheckboxWritesTheApplicationPreference) {
 TEST(VariableFillSheet, DelayedCloseDiesWithTheSheet) {
     QuickPanelFixture f;
     const auto prompt = f.addPrompt(3, "", "plain");
-    QuickPanelCopier copier(f.store(), *f.services->api());
+    PromptCopier& copier = f.services->promptCopier();
     auto* sheet =
         VariableFillSheet::open(nullptr, *prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
     QPointer<VariableFillSheet> guard(sheet);
@@ -296,7 +304,7 @@ TEST(VariableFillSheet, DelayedCloseDiesWithTheSheet) {
 TEST(VariableFillSheet, Keys) {
     QuickPanelFixture f;
     const auto prompt = f.addPrompt(4, "Two", "{{first}} / {{second}}");
-    QuickPanelCopier copier(f.store(), *f.services->api());
+    PromptCopier& copier = f.services->promptCopier();
     VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
     sheet.show();
     QWidget* first = sheet.inputs()->input("first");
