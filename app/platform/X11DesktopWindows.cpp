@@ -32,10 +32,17 @@ X11DesktopWindows::X11DesktopWindows() {
     }
 }
 
+// Atoms never change on a connection: each is asked for once.
 quint32 X11DesktopWindows::atom(const char* name) const {
+    const QByteArray key(name);
+    if (const auto it = m_atoms.constFind(key); it != m_atoms.constEnd())
+        return *it;
     auto r = reply(xcb_intern_atom_reply(
         m_connection, xcb_intern_atom(m_connection, 0, quint16(std::strlen(name)), name), nullptr));
-    return r ? quint32(r->atom) : quint32(XCB_ATOM_NONE);
+    const quint32 value = r ? quint32(r->atom) : quint32(XCB_ATOM_NONE);
+    if (value != XCB_ATOM_NONE)
+        m_atoms.insert(key, value);
+    return value;
 }
 
 bool X11DesktopWindows::managerSupports(quint32 wanted) const {

@@ -2,6 +2,8 @@
 
 #include "app/platform/DesktopWindows.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 struct xcb_connection_t;
@@ -27,6 +29,7 @@ private:
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
     int m_screen = 0;
+    mutable QHash<QByteArray, quint32> m_atoms;
 };
 
 } // namespace cadrel::app
