@@ -1,0 +1,26 @@
+#pragma once
+
+class QNetworkAccessManager;
+
+namespace cadrel::core {
+class LibraryStore;
+class SyncCoordinator;
+} // namespace cadrel::core
+
+namespace cadrel::app {
+
+class AppSettings;
+class DetailSession;
+struct DetailPlugins;
+
+// What the detail view and the detail window work with; all of it outlives every view.
+struct DetailServices {
+    core::LibraryStore& store;
+    core::SyncCoordinator& sync;
+    AppSettings& settings;
+    // The long-lived work (saves, drains, requests) of every detail view.
+    DetailSession& session;
+    const DetailPlugins& plugins;
+};
+
+} // namespace cadrel::app

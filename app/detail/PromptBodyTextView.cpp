@@ -1,0 +1,114 @@
+#include "app/detail/PromptBodyTextView.h"
+
+#include "app/detail/BodyFindBar.h"
+#include "app/detail/VariableHighlighter.h"
+#include "theme/MacDesignTokens.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+namespace {
+
+bool isFindKey(const QKeyEvent* key) {
+    return key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier;
+}
+
+} // namespace
+
+PromptBodyTextView::PromptBodyTextView(QWidget* parent)
+    : QWidget(parent), m_edit(new QPlainTextEdit(this)), m_highlighter(new VariableHighlighter(m_edit->document())),
+      m_findBar(new BodyFindBar(m_edit, this)) {
+    setObjectName(QStringLiteral("promptBodyTextView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_findBar);
+    column->addWidget(m_edit, 1);
+    m_edit->setObjectName(QStringLiteral("promptBody"));
+    m_edit->setReadOnly(true);
+    m_edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_edit->setUndoRedoEnabled(true);
+    m_edit->setFrameShape(QFrame::NoFrame);
+    m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_edit->document()->setDocumentMargin(6);
+    m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;}"));
+    m_edit->viewport()->installEventFilter(this);
+    m_edit->installEventFilter(this);
+    applyFont();
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_edit->isReadOnly())
+            emit textEdited(m_edit->toPlainText());
+    });
+}
+
+QString PromptBodyTextView::text() const {
+    return m_edit->toPlainText();
+}
+
+void PromptBodyTextView::setText(const QString& text) {
+    if (m_edit->document()->characterCount() - 1 == text.size() && m_edit->toPlainText() == text)
+        return;
+    const int caret = m_edit->textCursor().position();
+    m_edit->setPlainText(text);
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.setPosition(qMin(caret, int(text.size())));
+    m_edit->setTextCursor(cursor);
+}
+
+void PromptBodyTextView::setFontSize(double pointSize) {
+    const double size = pointSize > 0 ? pointSize : 14;
+    if (qFuzzyCompare(size, m_fontSize))
+        return;
+    m_fontSize = size;
+    applyFont();
+    m_highlighter->rehighlight();
+}
+
+void PromptBodyTextView::applyFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(m_fontSize);
+    m_edit->setFont(font);
+}
+
+void PromptBodyTextView::setEditable(bool editable) {
+    if (m_edit->isReadOnly() == !editable)
+        return;
+    m_edit->setReadOnly(!editable);
+    m_edit->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void PromptBodyTextView::openFindBar() {
+    m_findBar->open();
+}
+
+bool PromptBodyTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // Still selects the word; the owner decides whether a double click also opens an editor.
+        emit doubleClicked();
+    }
+    if (watched == m_edit && event->type() == QEvent::ShortcutOverride &&
+        isFindKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    if (watched == m_edit && event->type() == QEvent::KeyPress && isFindKey(static_cast<QKeyEvent*>(event))) {
+        openFindBar();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PromptBodyTextView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_highlighter->setColor(theme::MacDesignTokens::indigo());
+}
+
+} // namespace cadrel::app
