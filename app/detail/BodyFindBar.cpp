@@ -107,7 +107,8 @@ void BodyFindBar::findNext(bool backwards) {
     const QString needle = m_field->text();
     if (needle.isEmpty() || m_matches == 0)
         return;
-    const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    const QTextDocument::FindFlags flags =
+        backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
     if (!m_target->find(needle, flags)) {
         // Wrap around to the other end.
         QTextCursor cursor = m_target->textCursor();

@@ -21,14 +21,16 @@ namespace {
 QString iconStyle(bool active, const QColor& tint, const QColor& idleTint) {
     const QColor fill = active ? tint : idleTint.isValid() ? idleTint : QColor(128, 128, 128);
     const double alpha = active ? 0.15 : 0.1;
-    const QString border = idleTint.isValid() ? DetailStyle::css(idleTint, 0.4) : QStringLiteral("transparent");
+    const QString border =
+        idleTint.isValid() ? DetailStyle::css(idleTint, 0.4) : QStringLiteral("transparent");
     return QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:7px;}"
                           "QToolButton:hover{background:%3;}")
         .arg(DetailStyle::css(fill, alpha), border, DetailStyle::css(fill, alpha + 0.1));
 }
 
 QString labelStyle(const QColor& text, const QColor& fill) {
-    return QStringLiteral("QToolButton{color:%1;background:%2;border:none;border-radius:7px;padding:5px 9px;}")
+    return QStringLiteral(
+               "QToolButton{color:%1;background:%2;border:none;border-radius:7px;padding:5px 9px;}")
         .arg(DetailStyle::css(text), DetailStyle::css(fill));
 }
 
@@ -71,7 +73,8 @@ DetailActionBar::DetailActionBar(QWidget* parent)
         button->setFont(DetailStyle::font(12, QFont::Medium));
         button->setIconSize(QSize(12, 12));
     }
-    for (QToolButton* button : {m_favorite, m_share, m_variants, m_evaluate, m_playground, m_copy, m_edit, m_more})
+    for (QToolButton* button :
+         {m_favorite, m_share, m_variants, m_evaluate, m_playground, m_copy, m_edit, m_more})
         row->addWidget(button);
 
     connect(m_favorite, &QToolButton::clicked, this, &DetailActionBar::favoriteToggled);
@@ -146,8 +149,8 @@ void DetailActionBar::restyle() {
         button->setIcon(DetailStyle::symbol(symbol, color, 14));
         button->setStyleSheet(iconStyle(active, tint, idle));
     };
-    paint(m_favorite, m_isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"), m_isFavorite, M::yellow(),
-          QColor(), neutral);
+    paint(m_favorite, m_isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"), m_isFavorite,
+          M::yellow(), QColor(), neutral);
     m_favorite->setToolTip(DetailTexts::favoriteToolTip(m_isFavorite));
     paint(m_share, QStringLiteral("square.and.arrow.up"), m_isShared, M::green(), QColor(), neutral);
     m_share->setToolTip(DetailTexts::shareToolTip(m_isShared));
@@ -172,7 +175,8 @@ void DetailActionBar::restyle() {
     setEntry(QStringLiteral("pin"), DetailTexts::pinEntry(m_pinned));
     setEntry(QStringLiteral("archive"), DetailTexts::archiveEntry(m_archived));
     setEntry(QStringLiteral("sensitive"), DetailTexts::sensitiveEntry(m_nsfw));
-    menuAction(QStringLiteral("template"))->setIcon(DetailStyle::symbol(QStringLiteral("doc.badge.plus"), neutral));
+    menuAction(QStringLiteral("template"))
+        ->setIcon(DetailStyle::symbol(QStringLiteral("doc.badge.plus"), neutral));
     menuAction(QStringLiteral("image"))->setIcon(DetailStyle::symbol(QStringLiteral("photo"), neutral));
     menuAction(QStringLiteral("history"))
         ->setIcon(DetailStyle::symbol(QStringLiteral("clock.arrow.circlepath"), neutral));

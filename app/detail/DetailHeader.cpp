@@ -27,8 +27,9 @@ QLabel* savedBadge(QWidget* parent) {
     QLabel* badge = DetailStyle::plainLabel(DetailTexts::savedBadge, parent);
     badge->setObjectName(QStringLiteral("savedBadge"));
     badge->setFont(DetailStyle::font(9, QFont::Medium));
-    badge->setStyleSheet(DetailStyle::chip(M::green(), M::greenTint(), 4, QStringLiteral("1px 5px"),
-                                           QColor(M::green().red(), M::green().green(), M::green().blue(), 102)));
+    badge->setStyleSheet(
+        DetailStyle::chip(M::green(), M::greenTint(), 4, QStringLiteral("1px 5px"),
+                          QColor(M::green().red(), M::green().green(), M::green().blue(), 102)));
     badge->hide();
     return badge;
 }
@@ -146,7 +147,8 @@ void DetailHeader::setPrompt(const core::CachedPrompt& prompt) {
     m_star->setVisible(prompt.favorite());
     const core::OutputType type = prompt.outputType();
     m_outputType = int(type);
-    m_type->setText(DetailTexts::outputTypeMark(type) + QStringLiteral("  ") + core::OutputTypes::label(type));
+    m_type->setText(DetailTexts::outputTypeMark(type) + QStringLiteral("  ") +
+                    core::OutputTypes::label(type));
     const std::optional<QString> model = DetailTexts::modelBadge(prompt.model());
     m_model->setVisible(model.has_value());
     m_model->setText(model.value_or(QString()));
@@ -178,8 +180,10 @@ void DetailHeader::restyle() {
     QFont descFont = DetailStyle::font(13);
     descFont.setItalic(m_descriptionEmpty);
     m_description->setFont(descFont);
-    m_description->setStyleSheet(QStringLiteral("color:%1;").arg(
-        DetailStyle::css(m_descriptionEmpty ? DetailStyle::tertiary(this) : DetailStyle::secondary(this))));
+    m_description->setStyleSheet(
+        QStringLiteral("color:%1;")
+            .arg(DetailStyle::css(m_descriptionEmpty ? DetailStyle::tertiary(this)
+                                                     : DetailStyle::secondary(this))));
 }
 
 void DetailHeader::changeEvent(QEvent* event) {

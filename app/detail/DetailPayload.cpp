@@ -7,7 +7,8 @@
 
 namespace cadrel::app::DetailPayload {
 
-std::optional<QJsonObject> full(const core::CachedPrompt& prompt, const QJsonObject& overrides, QString* error) {
+std::optional<QJsonObject> full(const core::CachedPrompt& prompt, const QJsonObject& overrides,
+                                QString* error) {
     QJsonValue output = QJsonValue::Null;
     if (const std::optional<QString>& stored = prompt.outputJSON()) {
         const std::optional<QJsonValue> value = core::JsonText::readValue(*stored);

@@ -16,12 +16,12 @@ namespace cadrel::app {
 struct DetailPlugins {
     using PromptWidget = std::function<QWidget*(const core::CachedPromptPtr& prompt, QWidget* parent)>;
     // Sheets get a close callback; they are shown as dialogs of the detail view's window.
-    using PromptSheet =
-        std::function<QWidget*(const core::CachedPromptPtr& prompt, std::function<void()> close, QWidget* parent)>;
+    using PromptSheet = std::function<QWidget*(const core::CachedPromptPtr& prompt,
+                                               std::function<void()> close, QWidget* parent)>;
     // The evaluation sheet also hands back a rewritten body.
-    using EvaluateSheet = std::function<QWidget*(const core::CachedPromptPtr& prompt, std::function<void()> close,
-                                                 std::function<void(const QString& rewrite)> applyRewrite,
-                                                 QWidget* parent)>;
+    using EvaluateSheet =
+        std::function<QWidget*(const core::CachedPromptPtr& prompt, std::function<void()> close,
+                               std::function<void(const QString& rewrite)> applyRewrite, QWidget* parent)>;
 
     PromptWidget sampleOutputTab; // sample output viewer and editor
     PromptWidget versionsTab;     // version history

@@ -33,8 +33,8 @@ core::SyncCoordinator::ConflictKey promptKey(qint64 id) {
 
 } // namespace
 
-DetailSession::DetailSession(core::LibraryStore& store, core::SyncCoordinator& sync, QNetworkAccessManager& network,
-                             QObject* parent)
+DetailSession::DetailSession(core::LibraryStore& store, core::SyncCoordinator& sync,
+                             QNetworkAccessManager& network, QObject* parent)
     : QObject(parent), m_store(store), m_sync(sync), m_network(network), m_writer(store) {}
 
 void DetailSession::record(qint64 promptId, const QString& error) {
@@ -57,7 +57,8 @@ QCoro::Task<DetailSession::SaveOutcome> DetailSession::save(core::CachedPromptPt
     co_return SaveOutcome{true, hasConflict(id), {}};
 }
 
-QCoro::Task<DetailSession::SaveOutcome> DetailSession::toggle(core::CachedPromptPtr prompt, core::WriteOpKind kind) {
+QCoro::Task<DetailSession::SaveOutcome> DetailSession::toggle(core::CachedPromptPtr prompt,
+                                                              core::WriteOpKind kind) {
     const qint64 id = prompt->id();
     const DetailWriter::Outcome outcome = m_writer.toggle(prompt, kind);
     record(id, outcome.error);
@@ -73,8 +74,8 @@ QCoro::Task<bool> DetailSession::keepMine(core::CachedPromptPtr prompt) {
     QString error;
     if (!payload)
         payload = DetailPayload::full(*prompt, {}, &error);
-    const DetailWriter::Outcome outcome = payload ? m_writer.queueOverwrite(id, *payload)
-                                                  : DetailWriter::Outcome{false, error};
+    const DetailWriter::Outcome outcome =
+        payload ? m_writer.queueOverwrite(id, *payload) : DetailWriter::Outcome{false, error};
     record(id, outcome.error);
     if (!outcome.queued)
         co_return false;
@@ -110,9 +111,10 @@ void DetailSession::copy(const core::CachedPromptPtr& prompt) {
     m_sync.api()->trackCopy(prompt->id());
 }
 
-QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, QByteArray verb, QByteArray body) {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network.sendCustomRequest(request, verb, body),
-                                                                   [](QNetworkReply* r) { r->deleteLater(); });
+QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, QByteArray verb,
+                                                       QByteArray body) {
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        m_network.sendCustomRequest(request, verb, body), [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     Answer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -135,8 +137,8 @@ QCoro::Task<DetailSession::Answer> DetailSession::sendMultipart(QNetworkRequest 
                    QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(safeName));
     part.setBody(data);
     multipart->append(part);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network.post(request, multipart),
-                                                                   [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        m_network.post(request, multipart), [](QNetworkReply* r) { r->deleteLater(); });
     multipart->setParent(reply.get());
     co_await reply.get();
     Answer answer;
@@ -207,12 +209,22 @@ QCoro::Task<DetailSession::Uploaded> DetailSession::uploadImage(QString path) {
     const QJsonObject object = QJsonDocument::fromJson(answer.body).object();
     if (answer.status < 200 || answer.status > 299) {
         const QJsonValue error = object.value(QLatin1String("error"));
-        co_return Uploaded{std::nullopt, error.isString() ? error.toString() : QStringLiteral("Upload failed")};
+        co_return Uploaded{std::nullopt,
+                           error.isString() ? error.toString() : QStringLiteral("Upload failed")};
     }
     const QJsonValue url = object.value(QLatin1String("url"));
     if (!url.isString() || url.toString().isEmpty())
         co_return Uploaded{std::nullopt, QStringLiteral("Unexpected response from /api/upload")};
     co_return Uploaded{core::UploadAddress::absolute(api->getBaseURL(), url.toString()), {}};
+}
+
+QCoro::Task<QByteArray> DetailSession::fetch(QUrl url) {
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15'000);
+    const Answer answer = co_await send(request, "GET", QByteArray());
+    if (answer.transportError || answer.status < 200 || answer.status > 299)
+        co_return QByteArray();
+    co_return answer.body;
 }
 
 } // namespace cadrel::app

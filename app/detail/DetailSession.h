@@ -68,6 +68,9 @@ public:
     };
     QCoro::Task<Uploaded> uploadImage(QString path);
 
+    // A small download (a favicon); empty on any failure.
+    QCoro::Task<QByteArray> fetch(QUrl url);
+
     core::SyncCoordinator& sync() const { return m_sync; }
     core::LibraryStore& store() const { return m_store; }
     // The last error of a write the user made here (empty when the last one went through).

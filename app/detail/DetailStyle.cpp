@@ -20,7 +20,8 @@ QString css(const QColor& color, double alpha) {
         .arg(QString::number(color.alphaF() * alpha, 'f', 3));
 }
 
-QString chip(const QColor& text, const QColor& fill, int radius, const QString& padding, const QColor& border) {
+QString chip(const QColor& text, const QColor& fill, int radius, const QString& padding,
+             const QColor& border) {
     QString style = QStringLiteral("color:%1;background:%2;border-radius:%3px;padding:%4;")
                         .arg(css(text), css(fill))
                         .arg(radius)

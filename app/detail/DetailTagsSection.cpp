@@ -20,8 +20,9 @@ namespace cadrel::app {
 namespace M = theme::MacDesignTokens;
 
 DetailTagsSection::DetailTagsSection(QWidget* parent)
-    : QWidget(parent), m_saved(DetailStyle::plainLabel(DetailTexts::savedBadge, this)), m_chips(new QWidget(this)),
-      m_chipsLayout(new theme::FlowLayout(m_chips, 5)), m_editor(new QWidget(this)), m_editBox(new QWidget(m_editor)),
+    : QWidget(parent), m_saved(DetailStyle::plainLabel(DetailTexts::savedBadge, this)),
+      m_chips(new QWidget(this)), m_chipsLayout(new theme::FlowLayout(m_chips, 5)),
+      m_editor(new QWidget(this)), m_editBox(new QWidget(m_editor)),
       m_editLayout(new theme::FlowLayout(m_editBox, 5)), m_input(new QLineEdit(m_editBox)),
       m_save(new QPushButton(QStringLiteral("Save"), m_editor)),
       m_cancel(new QPushButton(QStringLiteral("Cancel"), m_editor)) {
@@ -192,7 +193,8 @@ bool DetailTagsSection::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
             submitInput();
             return true;
         }
@@ -205,9 +207,10 @@ void DetailTagsSection::changeEvent(QEvent* event) {
         QWidget::changeEvent(event);
     if (event && event->type() != QEvent::PaletteChange)
         return;
-    m_editBox->setStyleSheet(QStringLiteral("#tagsEditBox{background:rgba(128,128,128,0.06);border:1px solid %1;"
-                                            "border-radius:8px;}")
-                                 .arg(DetailStyle::css(M::blue(), 0.5)));
+    m_editBox->setStyleSheet(
+        QStringLiteral("#tagsEditBox{background:rgba(128,128,128,0.06);border:1px solid %1;"
+                       "border-radius:8px;}")
+            .arg(DetailStyle::css(M::blue(), 0.5)));
     if (event) {
         const QStringList tags = m_tags;
         m_tags.clear();

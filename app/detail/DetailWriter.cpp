@@ -32,8 +32,9 @@ DetailWriter::Outcome DetailWriter::saveEdit(const core::CachedPromptPtr& prompt
             prompt->setSyncState(core::SyncState::pendingUpdate);
             const std::optional<QJsonObject> payload = DetailPayload::full(*prompt, {}, &payloadError);
             if (payload) {
-                m_store.insert(std::make_shared<core::WriteOp>(QUuid::createUuid(), core::WriteOpKind::promptUpdate,
-                                                               prompt->id(), *payload, prompt->contentUpdatedAt()));
+                m_store.insert(std::make_shared<core::WriteOp>(QUuid::createUuid(),
+                                                               core::WriteOpKind::promptUpdate, prompt->id(),
+                                                               *payload, prompt->contentUpdatedAt()));
                 queued = true;
             }
         });
@@ -54,8 +55,8 @@ DetailWriter::Outcome DetailWriter::toggle(const core::CachedPromptPtr& prompt, 
                 prompt->setArchived(!prompt->archived());
             prompt->setLocalModifiedAt(now());
             prompt->setSyncState(core::SyncState::pendingUpdate);
-            m_store.insert(
-                std::make_shared<core::WriteOp>(QUuid::createUuid(), kind, prompt->id(), QJsonObject{}, std::nullopt));
+            m_store.insert(std::make_shared<core::WriteOp>(QUuid::createUuid(), kind, prompt->id(),
+                                                           QJsonObject{}, std::nullopt));
         });
         return {true, {}};
     } catch (const core::StoreError& error) {
@@ -68,8 +69,8 @@ DetailWriter::Outcome DetailWriter::queueOverwrite(qint64 promptId, const QJsonO
         return failed(QStringLiteral("keeping the local version"), QStringLiteral("No payload to send."));
     try {
         m_store.transaction([&] {
-            m_store.insert(std::make_shared<core::WriteOp>(QUuid::createUuid(), core::WriteOpKind::promptUpdate,
-                                                           promptId, payload, std::nullopt));
+            m_store.insert(std::make_shared<core::WriteOp>(
+                QUuid::createUuid(), core::WriteOpKind::promptUpdate, promptId, payload, std::nullopt));
         });
         return {true, {}};
     } catch (const core::StoreError& error) {

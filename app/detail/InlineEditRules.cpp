@@ -11,7 +11,8 @@ std::optional<QString> committedTitle(const QString& draft, const QString& curre
     return title;
 }
 
-std::optional<DescriptionChange> committedDescription(const QString& draft, const std::optional<QString>& current) {
+std::optional<DescriptionChange> committedDescription(const QString& draft,
+                                                      const std::optional<QString>& current) {
     const QString text = core::TextRules::trimHorizontal(draft);
     if (text == current.value_or(QString()))
         return std::nullopt;

@@ -18,7 +18,8 @@ struct DescriptionChange {
     std::optional<QString> value;
 };
 // None when the trimmed draft equals the current description (absent counting as "").
-std::optional<DescriptionChange> committedDescription(const QString& draft, const std::optional<QString>& current);
+std::optional<DescriptionChange> committedDescription(const QString& draft,
+                                                      const std::optional<QString>& current);
 
 // The new body, or none when the draft equals the current text exactly.
 std::optional<QString> committedBody(const QString& draft, const QString& current);

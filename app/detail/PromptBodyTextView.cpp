@@ -20,8 +20,8 @@ bool isFindKey(const QKeyEvent* key) {
 } // namespace
 
 PromptBodyTextView::PromptBodyTextView(QWidget* parent)
-    : QWidget(parent), m_edit(new QPlainTextEdit(this)), m_highlighter(new VariableHighlighter(m_edit->document())),
-      m_findBar(new BodyFindBar(m_edit, this)) {
+    : QWidget(parent), m_edit(new QPlainTextEdit(this)),
+      m_highlighter(new VariableHighlighter(m_edit->document())), m_findBar(new BodyFindBar(m_edit, this)) {
     setObjectName(QStringLiteral("promptBodyTextView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -54,7 +54,8 @@ SuggestImprovementsPanel::SuggestImprovementsPanel(const SuggestImprovementsResu
         header->addWidget(cached);
     }
     if (result.remaining) {
-        QLabel* remaining = DetailStyle::plainLabel(QStringLiteral("%1 left this hour").arg(*result.remaining), this);
+        QLabel* remaining =
+            DetailStyle::plainLabel(QStringLiteral("%1 left this hour").arg(*result.remaining), this);
         remaining->setFont(DetailStyle::font(10));
         header->addWidget(remaining);
     }
@@ -77,7 +78,8 @@ SuggestImprovementsPanel::SuggestImprovementsPanel(const SuggestImprovementsResu
         const QString improved = *result.improved;
         const bool identical = improved.trimmed() == originalPrompt.trimmed();
         QLabel* caption = DetailStyle::plainLabel(
-            identical ? QStringLiteral("IMPROVED \u2014 Identical to original") : QStringLiteral("IMPROVED"), this);
+            identical ? QStringLiteral("IMPROVED \u2014 Identical to original") : QStringLiteral("IMPROVED"),
+            this);
         caption->setFont(DetailStyle::font(10, QFont::DemiBold));
         column->addWidget(caption);
         auto* text = new QPlainTextEdit(this);

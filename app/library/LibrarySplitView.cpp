@@ -108,8 +108,10 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     m_content->addWidget(m_playgroundEditor);
     m_splitter->addWidget(m_content);
 
-    m_detail = new LibraryPanePlaceholder(QString(), QString(), m_splitter);
-    m_splitter->addWidget(m_detail);
+    m_detailColumn = new QStackedWidget(m_splitter);
+    m_detail = new LibraryPanePlaceholder(QString(), QString(), m_detailColumn);
+    m_detailColumn->addWidget(m_detail);
+    m_splitter->addWidget(m_detailColumn);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 2);
 
@@ -213,7 +215,28 @@ void LibrarySplitView::refresh() {
     }
 }
 
+void LibrarySplitView::showPromptDetail(const core::CachedPromptPtr& prompt) {
+    if (m_promptDetail && m_promptDetailId == prompt->id()) {
+        m_detailColumn->setCurrentWidget(m_promptDetail);
+        return;
+    }
+    delete m_promptDetail;
+    QPointer<LibraryWindowState> state = &m_controller->state();
+    const qint64 id = prompt->id();
+    m_promptDetail = m_services.promptDetail(
+        prompt,
+        [state, id] {
+            if (state)
+                state->setEditingPromptID(id);
+        },
+        m_detailColumn);
+    m_promptDetailId = id;
+    m_detailColumn->addWidget(m_promptDetail);
+    m_detailColumn->setCurrentWidget(m_promptDetail);
+}
+
 void LibrarySplitView::refreshDetail() {
+    m_detailColumn->setCurrentWidget(m_detail);
     LibraryWindowState& state = m_controller->state();
     switch (state.section()) {
     case LibrarySection::stitches:
@@ -230,6 +253,9 @@ void LibrarySplitView::refreshDetail() {
     } else if (const core::CachedPromptPtr p = state.selectedVisiblePrompt();
                p && state.editingPromptID() == p->id()) {
         m_detail->setTexts(QStringLiteral("Edit Prompt"), p->title());
+    } else if (p && m_services.promptDetail) {
+        showPromptDetail(p);
+        return;
     } else if (p) {
         m_detail->setTexts(p->title().isEmpty() ? QStringLiteral("Untitled") : p->title(), p->promptText());
     } else {
@@ -327,7 +353,8 @@ bool LibrarySplitView::presentOnboarding(const QString& name) {
     // stand-in backend) only the placeholder is shown.
     if (!m_services.sync)
         return false;
-    OnboardingView* onboarding = OnboardingView::present(this, OnboardingServices::from(m_services.sync, m_services.network));
+    OnboardingView* onboarding =
+        OnboardingView::present(this, OnboardingServices::from(m_services.sync, m_services.network));
     QWidget* sheet = onboarding->parentWidget();
     sheet->setObjectName(name);
     LibraryWindowState& state = m_controller->state();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/library/LibrarySheet.h"
+#include "core/store/CachedPrompt.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -50,6 +52,11 @@ struct LibraryServices {
     // The application's network access, shared by requests built outside the service client
     // (onboarding); none: such requests bring their own.
     QNetworkAccessManager* network = nullptr;
+    // Builds the detail column's view of a selected prompt; onEdit opens the window's editor
+    // (none: the placeholder is shown).
+    std::function<QWidget*(const core::CachedPromptPtr& prompt, std::function<void()> onEdit,
+                           QWidget* parent)>
+        promptDetail;
 };
 
 // The signed-in user's main workspace: a sidebar column, the content column (prompt list,
@@ -64,8 +71,10 @@ public:
     LibraryWindowController& controller() { return *m_controller; }
     PromptListView* promptList() const { return m_promptList; }
     SidebarView* sidebar() const { return m_sidebar; }
-    // What the detail column shows now (a placeholder until the detail view and editor exist).
+    // The detail column's placeholder (shown when no prompt view is up).
     LibraryPanePlaceholder* detail() const { return m_detail; }
+    // The selected prompt's detail view, while one is shown.
+    QWidget* promptDetail() const { return m_promptDetail; }
     QLabel* toast() const { return m_toast; }
     // The command palette while it is presented.
     CommandPalette* commandPalette() const;
@@ -83,6 +92,7 @@ private:
     bool presentOnboarding(const QString& name);
     void refresh();
     void refreshDetail();
+    void showPromptDetail(const core::CachedPromptPtr& prompt);
     void presentSheets();
     QWidget* sheetContent(LibrarySheet sheet);
     void publish();
@@ -96,6 +106,9 @@ private:
     LibraryPanePlaceholder* m_stitchesList = nullptr;
     LibraryPanePlaceholder* m_playgroundEditor = nullptr;
     LibraryPanePlaceholder* m_detail = nullptr;
+    QStackedWidget* m_detailColumn = nullptr;
+    QWidget* m_promptDetail = nullptr;
+    qint64 m_promptDetailId = 0;
     QLabel* m_toast = nullptr;
     bool m_pulledOnAppear = false;
 };

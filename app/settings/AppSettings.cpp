@@ -181,7 +181,8 @@ void AppSettings::setExpandedCollectionIDs(const QSet<qint64>& value) {
 }
 
 QString AppSettings::faviconServiceURL() const {
-    const std::optional<QString> stored = m_defaults->string(QString::fromLatin1(SettingsKeys::faviconServiceURL));
+    const std::optional<QString> stored =
+        m_defaults->string(QString::fromLatin1(SettingsKeys::faviconServiceURL));
     return stored && !stored->isEmpty() ? *stored : defaultFaviconServiceURL;
 }
 

@@ -93,7 +93,8 @@ public:
     QString aiDefaultModel() const { return m_aiDefaultModel; }
     // Read from the preferences file each time; the built-in address when none is stored.
     QString faviconServiceURL() const;
-    static inline const QString defaultFaviconServiceURL = QStringLiteral("https://www.google.com/s2/favicons");
+    static inline const QString defaultFaviconServiceURL =
+        QStringLiteral("https://www.google.com/s2/favicons");
     double aiDefaultTemperature() const { return m_aiDefaultTemperature; }
     bool sharingDefaultPublic() const { return m_sharingDefaultPublic; }
     bool sharingCopyOnGenerate() const { return m_sharingCopyOnGenerate; }

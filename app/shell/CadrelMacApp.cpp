@@ -1,6 +1,8 @@
 #include "app/shell/CadrelMacApp.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/detail/DetailServices.h"
+#include "app/detail/PromptDetailWindow.h"
 #include "app/platform/InstanceRequest.h"
 #include "app/settings/AppearanceModeBinding.h"
 #include "app/shell/AppCommands.h"
@@ -10,7 +12,6 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/shell/PromptDetailPlaceholder.h"
 #include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellNotifications.h"
@@ -127,7 +128,9 @@ MainWindow* CadrelMacApp::openMainWindow() {
 }
 
 void CadrelMacApp::openPromptDetail(qint64 promptId) {
-    auto* window = new PromptDetailPlaceholder(m_services->libraryStore(), promptId);
+    auto* window = new PromptDetailWindow(m_services->detailServices(), promptId);
+    WindowCoordinator::markWindow(window, WindowCoordinator::promptDetailWindowId);
+    window->resize(900, 720);
     window->show();
     window->raise();
     window->activateWindow();

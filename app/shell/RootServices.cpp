@@ -1,4 +1,7 @@
 #include "app/shell/RootServices.h"
+#include "app/detail/DetailPlugins.h"
+#include "app/detail/DetailServices.h"
+#include "app/detail/DetailSession.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/platform/X11GlobalHotKey.h"
@@ -58,6 +61,9 @@ RootServices::RootServices(Options options, QObject* parent)
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
     step("sync");
+    m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_network, this);
+    m_detailPlugins = std::make_unique<DetailPlugins>();
+    step("detail");
     m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
@@ -68,6 +74,10 @@ RootServices::RootServices(Options options, QObject* parent)
     // Like the desktop's own service registration, the provider goes live on the next turn of the
     // event loop, after construction has returned.
     QTimer::singleShot(0, this, [this] { step("servicesRegistered"); });
+}
+
+DetailServices RootServices::detailServices() const {
+    return {*m_libraryStore, *m_sync, *m_appSettings, *m_detailSession, *m_detailPlugins};
 }
 
 RootServices::~RootServices() {

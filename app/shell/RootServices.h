@@ -21,6 +21,10 @@ class TokenStore;
 
 namespace cadrel::app {
 
+class DetailSession;
+struct DetailPlugins;
+struct DetailServices;
+
 class AppSettings;
 class DeepLinkHandler;
 class GlobalHotKey;
@@ -67,6 +71,10 @@ public:
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
     UserDefaults& defaults() const { return *m_defaults; }
+    // What every prompt detail view and window works with.
+    DetailServices detailServices() const;
+    // Where later subsystems plug into the detail view (one line each).
+    DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
 
     // Why the library lives in memory only (each on-disk location and its failure); empty when the
     // store is on disk.
@@ -94,6 +102,8 @@ private:
     core::SyncCoordinator* m_sync = nullptr;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    DetailSession* m_detailSession = nullptr;
+    std::unique_ptr<DetailPlugins> m_detailPlugins;
 };
 
 } // namespace cadrel::app

@@ -1,6 +1,8 @@
 #include "app/shell/RootView.h"
 
 #include "app/auth/AuthView.h"
+#include "app/detail/DetailServices.h"
+#include "app/detail/PromptDetailView.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/shell/FocusedValues.h"
 #include "app/shell/RootServices.h"
@@ -74,12 +76,22 @@ void RootView::showContent(RootViewModel::Content content) {
             m_model->progressShown();
         break;
     }
-    case RootViewModel::Content::library:
-        m_content = new LibrarySplitView(LibraryServices{m_services->sync(), m_services->auth(), nullptr,
-                                                         nullptr, m_focused, m_services->windowCoordinator(),
-                                                         m_services->appSettings(), m_services->network()},
-                                         this);
+    case RootViewModel::Content::library: {
+        LibraryServices services;
+        services.sync = m_services->sync();
+        services.auth = m_services->auth();
+        services.focused = m_focused;
+        services.windows = m_services->windowCoordinator();
+        services.settings = m_services->appSettings();
+        services.network = m_services->network();
+        services.promptDetail = [detail = m_services->detailServices()](const core::CachedPromptPtr& prompt,
+                                                                        std::function<void()> onEdit,
+                                                                        QWidget* parent) -> QWidget* {
+            return new PromptDetailView(detail, prompt, std::move(onEdit), parent);
+        };
+        m_content = new LibrarySplitView(services, this);
         break;
+    }
     case RootViewModel::Content::signIn:
         m_content = new AuthView(m_services->auth(), m_services->webAuthInbox(), this);
         break;
