@@ -18,8 +18,8 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("square.stack.3d.up"), QStringLiteral("view-list-details")},
         {QStringLiteral("tray"), QStringLiteral("mail-inbox")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
-        {QStringLiteral("star"), QStringLiteral("non-starred")},
-        {QStringLiteral("star.fill"), QStringLiteral("starred")},
+        {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
+        {QStringLiteral("star.fill"), QStringLiteral("starred-symbolic")},
         {QStringLiteral("pin"), QStringLiteral("pin")},
         {QStringLiteral("archivebox"), QStringLiteral("folder")},
         {QStringLiteral("trash"), QStringLiteral("user-trash")},
@@ -35,6 +35,20 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
         {QStringLiteral("lock"), QStringLiteral("changes-prevent")},
         {QStringLiteral("eye.slash"), QStringLiteral("view-hidden")},
+        {QStringLiteral("eye.slash.fill"), QStringLiteral("view-hidden")},
+        {QStringLiteral("eye"), QStringLiteral("view-visible")},
+        {QStringLiteral("chart.bar"), QStringLiteral("view-statistics")},
+        {QStringLiteral("bolt.fill"), QStringLiteral("run-build")},
+        {QStringLiteral("checkmark"), QStringLiteral("dialog-ok-apply")},
+        {QStringLiteral("pencil"), QStringLiteral("document-edit")},
+        {QStringLiteral("ellipsis"), QStringLiteral("overflow-menu")},
+        {QStringLiteral("pin.slash"), QStringLiteral("window-unpin")},
+        {QStringLiteral("archivebox.fill"), QStringLiteral("archive-insert")},
+        {QStringLiteral("doc.badge.plus"), QStringLiteral("document-new")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
     };
     return table;
 }
@@ -46,6 +60,17 @@ QString iconName(const QString& symbol) {
 }
 
 QIcon icon(const QString& symbol) {
+    // Without a desktop icon theme (a bare X server) every name falls back to a complete theme.
+    static const bool fallbackSet = [] {
+        const QString breeze = QStringLiteral("breeze");
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+            QIcon::setThemeName(breeze);
+        else if (QIcon::fallbackThemeName().isEmpty() ||
+                 QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(breeze);
+        return true;
+    }();
+    Q_UNUSED(fallbackSet);
     return QIcon::fromTheme(iconName(symbol));
 }
 

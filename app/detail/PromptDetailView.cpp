@@ -45,6 +45,7 @@ namespace {
 
 constexpr int kRevealMs = 60'000;
 constexpr int kFlashMs = 2'000;
+constexpr int kSideBySideWidth = 760;
 
 core::SyncCoordinator::ConflictKey promptKey(qint64 id) {
     return {core::SyncKind::prompt, id};
@@ -100,6 +101,7 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
       m_tags(new DetailTagsSection), m_tabContent(new QStackedWidget), m_panel(new PromptTextPanel),
       m_revealTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("promptDetailView"));
+    setMinimumWidth(460);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -115,7 +117,8 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* headerRow = new QHBoxLayout;
+    auto* headerRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_headerRow = headerRow;
     headerRow->setContentsMargins(28, 22, 28, 4);
     headerRow->setSpacing(12);
     headerRow->addWidget(m_header, 1, Qt::AlignTop);
@@ -990,6 +993,12 @@ bool PromptDetailView::eventFilter(QObject* watched, QEvent* event) {
     }
     runKeyAction(action);
     return true;
+}
+
+// A narrow column puts the action bar above the title instead of squeezing both.
+void PromptDetailView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_headerRow->setDirection(width() < kSideBySideWidth ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
 }
 
 void PromptDetailView::showEvent(QShowEvent* event) {

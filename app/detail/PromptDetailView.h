@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -111,6 +112,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildTabStrip();
@@ -146,6 +148,7 @@ private:
 
     ConflictBanner* m_banner;
     QScrollArea* m_scroll;
+    QBoxLayout* m_headerRow = nullptr;
     DetailHeader* m_header;
     DetailActionBar* m_actions;
     QLabel* m_conflictLabel;
