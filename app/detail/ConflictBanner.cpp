@@ -20,6 +20,7 @@ ConflictBanner::ConflictBanner(QWidget* parent)
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
     auto* icon = new QLabel(this);
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(DetailStyle::symbol(QStringLiteral("exclamationmark.triangle.fill"),
                                         theme::MacDesignTokens::orange(), 18)
                         .pixmap(18, 18));

@@ -53,6 +53,7 @@ DetailHeader::DetailHeader(QWidget* parent)
       m_description(DetailStyle::plainLabel(QString(), this)), m_descField(new QPlainTextEdit(this)),
       m_descSaved(savedBadge(this)) {
     setObjectName(QStringLiteral("detailHeader"));
+    m_star->setTextFormat(Qt::PlainText);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);

@@ -20,6 +20,7 @@
 #include <QNetworkReply>
 
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
 
 #include <memory>
 
@@ -47,13 +48,22 @@ bool DetailSession::hasConflict(qint64 promptId) const {
     return m_sync.conflict(promptKey(promptId)).has_value();
 }
 
+// A drain already running may have read the outbox before this write was stored: wait for it to
+// end, then drain once more, so the write is sent now and not with some later edit.
+QCoro::Task<> DetailSession::drain() {
+    using namespace std::chrono_literals;
+    while (m_sync.isDraining())
+        co_await QCoro::sleepFor(20ms);
+    co_await m_sync.drainQueue();
+}
+
 QCoro::Task<DetailSession::SaveOutcome> DetailSession::save(core::CachedPromptPtr prompt) {
     const qint64 id = prompt->id();
     const DetailWriter::Outcome outcome = m_writer.saveEdit(prompt);
     record(id, outcome.error);
     if (!outcome.queued)
         co_return SaveOutcome{false, hasConflict(id), outcome.error};
-    co_await m_sync.drainQueue();
+    co_await drain();
     co_return SaveOutcome{true, hasConflict(id), {}};
 }
 
@@ -63,7 +73,7 @@ QCoro::Task<DetailSession::SaveOutcome> DetailSession::toggle(core::CachedPrompt
     const DetailWriter::Outcome outcome = m_writer.toggle(prompt, kind);
     record(id, outcome.error);
     if (outcome.queued)
-        co_await m_sync.drainQueue();
+        co_await drain();
     co_return SaveOutcome{outcome.queued, hasConflict(id), outcome.error};
 }
 
@@ -80,7 +90,7 @@ QCoro::Task<bool> DetailSession::keepMine(core::CachedPromptPtr prompt) {
     if (!outcome.queued)
         co_return false;
     m_sync.clearConflict(promptKey(id));
-    co_await m_sync.drainQueue();
+    co_await drain();
     co_return true;
 }
 

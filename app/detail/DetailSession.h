@@ -87,6 +87,7 @@ private:
     };
     QCoro::Task<Answer> send(QNetworkRequest request, QByteArray verb, QByteArray body);
     QCoro::Task<Answer> sendMultipart(QNetworkRequest request, QByteArray data, QString filename);
+    QCoro::Task<> drain();
     void record(qint64 promptId, const QString& error);
     bool hasConflict(qint64 promptId) const;
 

@@ -139,7 +139,8 @@ TEST(SourceLinkTest, FaviconQueryEncodesTheHost) {
     EXPECT_EQ(query.allQueryItemValues("sz"), QStringList({"16"}));
     EXPECT_EQ(query.queryItemValue("domain", QUrl::FullyDecoded), "a.com&sz=999#x");
     EXPECT_TRUE(hostile.fragment().isEmpty());
-    EXPECT_EQ(app::SourceLink::faviconUrl(service, "").toString(), "https://icons.example/s2/favicons?sz=16&domain=");
+    EXPECT_EQ(app::SourceLink::faviconUrl(service, "").toString(),
+              "https://icons.example/s2/favicons?sz=16&domain=");
 }
 
 TEST(SuggestionRequestTest, AddressAndForce) {
@@ -175,7 +176,8 @@ TEST(SuggestImprovementsResultTest, EveryKeyOptional) {
     EXPECT_EQ(full->improved, QString("Better"));
     EXPECT_EQ(full->remaining, 9);
     EXPECT_EQ(full->cached, true);
-    EXPECT_FALSE(app::SuggestImprovementsResult::fromJson(QJsonDocument::fromJson(R"({"issues":"x"})").object()));
+    EXPECT_FALSE(
+        app::SuggestImprovementsResult::fromJson(QJsonDocument::fromJson(R"({"issues":"x"})").object()));
 }
 
 } // namespace

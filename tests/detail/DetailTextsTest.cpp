@@ -24,22 +24,23 @@ TEST_P(SizeSummaryTest, WordsTokensAndCharacters) {
               QString::fromUtf8(c.chars));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SizeSummaryTest,
-    ::testing::Values(SizeCase{"", "0w \u00B7 ~0t", "0 chars"},
-                      SizeCase{"abcde", "1w \u00B7 ~2t", "5 chars"},    // 5 characters: ~2t
-                      SizeCase{"abcdefgh", "1w \u00B7 ~2t", "8 chars"}, // 8: ~2t
-                      SizeCase{"abcdefghi", "1w \u00B7 ~3t", "9 chars"}, // 9: ~3t
-                      // Runs of spaces and blank lines make no empty words.
-                      SizeCase{"one   two\n\n\nthree", "3w \u00B7 ~5t", "17 chars"},
-                      SizeCase{"  \t\n ", "0w \u00B7 ~2t", "5 chars"},
-                      // A grapheme cluster counts once (e + combining acute, a flag).
-                      SizeCase{"e\u0301 \U0001F1E9\U0001F1EA", "2w \u00B7 ~1t", "3 chars"}));
+INSTANTIATE_TEST_SUITE_P(Table, SizeSummaryTest,
+                         ::testing::Values(SizeCase{"", "0w \u00B7 ~0t", "0 chars"},
+                                           SizeCase{"abcde", "1w \u00B7 ~2t", "5 chars"}, // 5 characters: ~2t
+                                           SizeCase{"abcdefgh", "1w \u00B7 ~2t", "8 chars"},  // 8: ~2t
+                                           SizeCase{"abcdefghi", "1w \u00B7 ~3t", "9 chars"}, // 9: ~3t
+                                           // Runs of spaces and blank lines make no empty words.
+                                           SizeCase{"one   two\n\n\nthree", "3w \u00B7 ~5t", "17 chars"},
+                                           SizeCase{"  \t\n ", "0w \u00B7 ~2t", "5 chars"},
+                                           // A grapheme cluster counts once (e + combining acute, a flag).
+                                           SizeCase{"e\u0301 \U0001F1E9\U0001F1EA", "2w \u00B7 ~1t",
+                                                    "3 chars"}));
 
 TEST(DetailTextsTest, CharacterCountUsesTheLocaleGrouping) {
     EXPECT_EQ(T::characterCountText(QString(1234, 'a'), QLocale(QLocale::English, QLocale::UnitedStates)),
               "1,234 chars");
-    EXPECT_EQ(T::characterCountText(QString(1234, 'a'), QLocale(QLocale::German, QLocale::Germany)), "1.234 chars");
+    EXPECT_EQ(T::characterCountText(QString(1234, 'a'), QLocale(QLocale::German, QLocale::Germany)),
+              "1.234 chars");
 }
 
 TEST(DetailTextsTest, VariablesChipCountsDistinctNames) {
@@ -65,10 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ShortDateTest,
                          ::testing::Values(DateCase{"2024-05-01T12:00:00.123Z", "May 1"},
                                            DateCase{"2024-05-01T12:00:00Z", "May 1"},
                                            DateCase{"2024-12-31T23:30:00-02:00", "Jan 1"}, // next day in UTC
-                                           DateCase{"2024-05-01 10:20", "2024-05-01"},    // space, not T
+                                           DateCase{"2024-05-01 10:20", "2024-05-01"},     // space, not T
                                            DateCase{"2024-05-01", "2024-05-01"},
-                                           DateCase{"yesterday", "yesterday"},
-                                           DateCase{"", ""}));
+                                           DateCase{"yesterday", "yesterday"}, DateCase{"", ""}));
 
 TEST(DetailTextsTest, ShortDateFollowsTheTimeZone) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -96,10 +96,14 @@ TEST(DetailTextsTest, TitlesAndBadges) {
     EXPECT_EQ(T::versionsCount(7), "7");
     using core::OutputType;
     const QList<std::pair<OutputType, QString>> marks{
-        {OutputType::text, QString::fromUtf8("\u00B6")},  {OutputType::markdown, "MD"},
-        {OutputType::json, "{}"},                         {OutputType::code, "</>"},
-        {OutputType::image, "IMG"},                       {OutputType::links, QString::fromUtf8("\U0001F517")},
-        {OutputType::grokimagine, QString::fromUtf8("\U0001F3AC")}, {OutputType::mixed, QString::fromUtf8("\u26A1")}};
+        {OutputType::text, QString::fromUtf8("\u00B6")},
+        {OutputType::markdown, "MD"},
+        {OutputType::json, "{}"},
+        {OutputType::code, "</>"},
+        {OutputType::image, "IMG"},
+        {OutputType::links, QString::fromUtf8("\U0001F517")},
+        {OutputType::grokimagine, QString::fromUtf8("\U0001F3AC")},
+        {OutputType::mixed, QString::fromUtf8("\u26A1")}};
     for (const auto& [type, mark] : marks)
         EXPECT_EQ(T::outputTypeMark(type), mark);
 }

@@ -1,7 +1,7 @@
 // The full update body, and the detail view's writes against SQLite on disk: change and outbox
 // operation in one transaction, nothing queued without a payload, nothing shown as saved on failure.
-#include "app/detail/DetailPayload.h"
 #include "app/detail/DetailWriter.h"
+#include "app/detail/DetailPayload.h"
 #include "app/detail/ImageFile.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/WriteOp.h"
@@ -67,7 +67,8 @@ TEST(DetailPayloadTest, StoredValuesOverridesAndUnknownOutputType) {
     EXPECT_EQ(body->value("title").toString(), "Over");
     EXPECT_EQ(body->value("versionMessage").toString(), "edit");
     EXPECT_EQ(body->value("description").toString(), "Desc");
-    EXPECT_TRUE(body->value("favorite").toBool() && body->value("nsfw").toBool() && body->value("isDraft").toBool());
+    EXPECT_TRUE(body->value("favorite").toBool() && body->value("nsfw").toBool() &&
+                body->value("isDraft").toBool());
 }
 
 TEST(DetailPayloadTest, UnreadableStoredOutputGivesNoBody) {
@@ -249,7 +250,8 @@ TEST(ImageFileTest, ChecksBeforeReading) {
     QFile text(dir.filePath("notes.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
-    EXPECT_EQ(message(app::ImageFile::read(text.fileName())), "Only PNG, JPEG, GIF, BMP, and WebP are supported.");
+    EXPECT_EQ(message(app::ImageFile::read(text.fileName())),
+              "Only PNG, JPEG, GIF, BMP, and WebP are supported.");
 }
 
 } // namespace
