@@ -11,30 +11,39 @@ QString displayTitle(const QString& title) {
     return title.isEmpty() ? QStringLiteral("Untitled") : title;
 }
 
-namespace {
-
-qsizetype wordCount(const QString& text) {
-    qsizetype words = 0;
+TextSize measure(const QString& text) {
+    TextSize size;
     bool inWord = false;
+    // Below U+0300 and without "\r" every UTF-16 unit is a character of its own; anything else
+    // (combining marks, surrogate pairs, CR LF) is counted by grapheme clusters.
+    bool simple = true;
     for (const QChar c : text) {
         const bool space = c.isSpace();
         if (!space && !inWord)
-            ++words;
+            ++size.words;
         inWord = !space;
+        if (c.unicode() >= 0x0300 || c == u'\r')
+            simple = false;
     }
-    return words;
+    size.characters = simple ? text.size() : core::TextRules::characterCount(text);
+    return size;
 }
 
-} // namespace
+QString sizeSummary(const TextSize& size) {
+    const qsizetype tokens = (size.characters + 3) / 4;
+    return QString::number(size.words) + QStringLiteral("w \u00B7 ~") + QString::number(tokens) + 't';
+}
 
 QString sizeSummary(const QString& text) {
-    const qsizetype characters = core::TextRules::characterCount(text);
-    const qsizetype tokens = (characters + 3) / 4;
-    return QString::number(wordCount(text)) + QStringLiteral("w \u00B7 ~") + QString::number(tokens) + 't';
+    return sizeSummary(measure(text));
+}
+
+QString characterCountText(const TextSize& size, const QLocale& locale) {
+    return locale.toString(qint64(size.characters)) + QStringLiteral(" chars");
 }
 
 QString characterCountText(const QString& text, const QLocale& locale) {
-    return locale.toString(qint64(core::TextRules::characterCount(text))) + QStringLiteral(" chars");
+    return characterCountText(measure(text), locale);
 }
 
 QString variablesChipText(qsizetype distinctVariables) {

@@ -17,11 +17,20 @@ namespace DetailTexts {
 // The title, or "Untitled" for the empty title (a title of blanks stays as it is).
 QString displayTitle(const QString& title);
 
+// Words and user-perceived characters of a text, counted in one pass.
+struct TextSize {
+    qsizetype words = 0;
+    qsizetype characters = 0;
+};
+TextSize measure(const QString& text);
+
 // "12w · ~20t": words split on any whitespace (line breaks too), empty pieces dropped; tokens are
 // the character count divided by 4, rounded up.
 QString sizeSummary(const QString& text);
+QString sizeSummary(const TextSize& size);
 // "1,234 chars" in the locale's grouping.
 QString characterCountText(const QString& text, const QLocale& locale = QLocale());
+QString characterCountText(const TextSize& size, const QLocale& locale = QLocale());
 // "⬦ 1 var", "⬦ 3 vars"; empty for none (the chip is hidden then).
 QString variablesChipText(qsizetype distinctVariables);
 

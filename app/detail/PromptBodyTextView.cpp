@@ -4,14 +4,21 @@
 #include "app/detail/VariableHighlighter.h"
 #include "theme/MacDesignTokens.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
 
 namespace {
+
+// Texts up to this many lines are marked in one go; longer ones visible part first.
+constexpr int kMarkAtOnceBlocks = 400;
+constexpr int kSliceMs = 8;
 
 bool isFindKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier;
@@ -55,10 +62,44 @@ void PromptBodyTextView::setText(const QString& text) {
     if (m_edit->document()->characterCount() - 1 == text.size() && m_edit->toPlainText() == text)
         return;
     const int caret = m_edit->textCursor().position();
+    ++m_generation;
+    const bool large = text.count(u'\n') >= kMarkAtOnceBlocks;
+    m_highlighter->setMarking(!large);
     m_edit->setPlainText(text);
     QTextCursor cursor = m_edit->textCursor();
     cursor.setPosition(qMin(caret, int(text.size())));
     m_edit->setTextCursor(cursor);
+    m_highlighter->setMarking(true);
+    if (large)
+        markFromVisible();
+}
+
+void PromptBodyTextView::markFromVisible() {
+    QTextDocument* document = m_edit->document();
+    const int first = qMax(0, m_edit->cursorForPosition(QPoint(0, 0)).blockNumber());
+    // What fits on screen, generously: a tall window at a small font.
+    const int visible =
+        qMax(120, m_edit->viewport()->height() / qMax(1, m_edit->fontMetrics().lineSpacing()) + 40);
+    for (QTextBlock block = document->findBlockByNumber(first);
+         block.isValid() && block.blockNumber() < first + visible; block = block.next())
+        m_highlighter->rehighlightBlock(block);
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] { markSlice(generation, 0); });
+}
+
+void PromptBodyTextView::markSlice(quint64 generation, int fromBlock) {
+    if (generation != m_generation)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = m_edit->document()->findBlockByNumber(fromBlock);
+    while (block.isValid() && clock.elapsed() < kSliceMs) {
+        m_highlighter->rehighlightBlock(block);
+        block = block.next();
+    }
+    if (block.isValid())
+        QTimer::singleShot(0, this,
+                           [this, generation, next = block.blockNumber()] { markSlice(generation, next); });
 }
 
 void PromptBodyTextView::setFontSize(double pointSize) {

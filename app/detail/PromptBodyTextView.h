@@ -40,11 +40,15 @@ protected:
 
 private:
     void applyFont();
+    // Marks the visible lines now and the rest a slice at a time while the event loop is idle.
+    void markFromVisible();
+    void markSlice(quint64 generation, int fromBlock);
 
     QPlainTextEdit* m_edit;
     VariableHighlighter* m_highlighter;
     BodyFindBar* m_findBar;
     double m_fontSize = 14;
+    quint64 m_generation = 0;
 };
 
 } // namespace cadrel::app

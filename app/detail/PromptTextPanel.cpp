@@ -190,8 +190,9 @@ void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed)
     m_revealed = revealed;
     if (prompt.promptText() != m_text || m_summary.isEmpty()) {
         m_text = prompt.promptText();
-        m_summary = DetailTexts::sizeSummary(m_text);
-        m_chars = DetailTexts::characterCountText(m_text);
+        const DetailTexts::TextSize size = DetailTexts::measure(m_text);
+        m_summary = DetailTexts::sizeSummary(size);
+        m_chars = DetailTexts::characterCountText(size);
         m_body->setText(m_text);
         if (m_wrapMode)
             m_prose->setPlainText(m_text);

@@ -19,7 +19,7 @@ void VariableHighlighter::setColor(const QColor& indigo) {
 void VariableHighlighter::highlightBlock(const QString& text) {
     // Two opening braces, one or more characters other than "}", two closing braces.
     static const QRegularExpression placeholder(QStringLiteral("\\{\\{([^}]+)\\}\\}"));
-    if (!text.contains(QLatin1String("{{")))
+    if (!m_marking || !text.contains(QLatin1String("{{")))
         return;
     QTextCharFormat format;
     format.setForeground(m_color);
