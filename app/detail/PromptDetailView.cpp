@@ -885,23 +885,46 @@ PromptDetailView::Editor PromptDetailView::activeEditor() const {
     return Editor::none;
 }
 
+// The shortcuts the view owns while the focus is inside it. With an editor open, Ctrl+Return and
+// Escape are the editor's and the others wait.
+PromptDetailView::KeyAction PromptDetailView::commandKey(int key, Qt::KeyboardModifiers mods, bool editorOpen,
+                                                         const QWidget* target) const {
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ctrl)
+        return editorOpen ? KeyAction::commitEditor : KeyAction::copy;
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier)
+        return editorOpen ? KeyAction::cancelEditor : KeyAction::none;
+    if (editorOpen)
+        return KeyAction::none;
+    if (ctrl && key == Qt::Key_E)
+        return KeyAction::edit;
+    if (ctrl && key == Qt::Key_D)
+        return KeyAction::favorite;
+    if (ctrl && key == Qt::Key_P)
+        return KeyAction::pin;
+    // Find in the body: from the body itself, or from anywhere in a window of the view's own.
+    const bool bodyShown = m_tab == DetailTab::prompt && m_panel->body()->isVisible();
+    if (ctrl && key == Qt::Key_F && bodyShown && (m_ownsWindow || m_panel->body()->isAncestorOf(target)))
+        return KeyAction::find;
+    if (ctrlShift && key == Qt::Key_O && m_openInNewWindow)
+        return KeyAction::openWindow;
+    if (ctrlShift && key == Qt::Key_V && m_panel->variablesChip()->isVisibleTo(m_panel))
+        return KeyAction::fillVariables;
+    return KeyAction::none;
+}
+
 PromptDetailView::KeyAction PromptDetailView::keyAction(const QKeyEvent* key, QObject* receiver) const {
     auto* target = qobject_cast<QWidget*>(receiver);
     if (!target || !isVisible() || !m_prompt)
         return KeyAction::none;
-    const bool inView = target == this || isAncestorOf(target);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const int k = key->key();
     const bool editorOpen = isInlineEditorOpen();
-    if (inView && (k == Qt::Key_Return || k == Qt::Key_Enter) && mods == Qt::ControlModifier)
-        return editorOpen ? KeyAction::commitEditor : KeyAction::copy;
-    if (inView && k == Qt::Key_Escape && mods == Qt::NoModifier && editorOpen)
-        return KeyAction::cancelEditor;
-    if (inView && k == Qt::Key_E && mods == Qt::ControlModifier && !editorOpen)
-        return KeyAction::edit;
-    if (inView && k == Qt::Key_F && mods == Qt::ControlModifier && !editorOpen &&
-        m_tab == DetailTab::prompt && m_panel->body()->isVisible())
-        return KeyAction::find;
+    if (target == this || isAncestorOf(target)) {
+        if (const KeyAction action = commandKey(k, mods, editorOpen, target); action != KeyAction::none)
+            return action;
+    }
     if (k != Qt::Key_Left && k != Qt::Key_Right)
         return KeyAction::none;
     TabKeyRule::Situation situation;
@@ -927,6 +950,18 @@ void PromptDetailView::runKeyAction(KeyAction action) {
         return;
     case KeyAction::find:
         m_panel->body()->openFindBar();
+        return;
+    case KeyAction::favorite:
+        toggleFavorite();
+        return;
+    case KeyAction::pin:
+        togglePin();
+        return;
+    case KeyAction::openWindow:
+        m_openInNewWindow();
+        return;
+    case KeyAction::fillVariables:
+        emit m_panel->variablesRequested();
         return;
     case KeyAction::commitEditor:
         switch (activeEditor()) {

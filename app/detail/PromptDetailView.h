@@ -48,6 +48,11 @@ public:
     void setPrompt(core::CachedPromptPtr prompt);
     const core::CachedPromptPtr& prompt() const { return m_prompt; }
 
+    // What Ctrl+Shift+O does (the library's detail column opens the prompt's own window).
+    void setOpenInNewWindow(std::function<void()> open) { m_openInNewWindow = std::move(open); }
+    // The view is its window's whole content: Ctrl+F finds in the body from anywhere in it.
+    void setOwnsWindow(bool owns) { m_ownsWindow = owns; }
+
     DetailTab currentTab() const { return m_tab; }
     void setTab(DetailTab tab);
     // The window title: the prompt's title, or "Untitled".
@@ -136,8 +141,22 @@ private:
     void toggleThen(core::WriteOpKind kind);
 
     // Key handling while shown: the shortcuts this view owns and the tab arrows.
-    enum class KeyAction { none, copy, edit, find, commitEditor, cancelEditor, tabLeft, tabRight };
+    enum class KeyAction {
+        none,
+        copy,
+        edit,
+        find,
+        favorite,
+        pin,
+        openWindow,
+        fillVariables,
+        commitEditor,
+        cancelEditor,
+        tabLeft,
+        tabRight
+    };
     KeyAction keyAction(const QKeyEvent* key, QObject* receiver) const;
+    KeyAction commandKey(int key, Qt::KeyboardModifiers mods, bool editorOpen, const QWidget* target) const;
     void runKeyAction(KeyAction action);
     enum class Editor { none, title, description, tags, body };
     Editor activeEditor() const;
@@ -145,6 +164,8 @@ private:
     DetailServices m_services;
     core::CachedPromptPtr m_prompt;
     std::function<void()> m_onEditRequested;
+    std::function<void()> m_openInNewWindow;
+    bool m_ownsWindow = false;
 
     ConflictBanner* m_banner;
     QScrollArea* m_scroll;

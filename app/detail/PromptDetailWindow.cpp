@@ -48,6 +48,7 @@ void PromptDetailWindow::follow() {
     }
     if (!m_view) {
         m_view = new PromptDetailView(m_services, prompt, {}, this);
+        m_view->setOwnsWindow(true);
         m_stack->addWidget(m_view);
         connect(m_view, &PromptDetailView::titleChanged, this, &QWidget::setWindowTitle);
     } else {

@@ -6,8 +6,10 @@
 #include "app/library/LibrarySplitView.h"
 #include "app/shell/FocusedValues.h"
 #include "app/shell/RootServices.h"
+#include "app/shell/WindowCoordinator.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -84,10 +86,16 @@ void RootView::showContent(RootViewModel::Content content) {
         services.windows = m_services->windowCoordinator();
         services.settings = m_services->appSettings();
         services.network = m_services->network();
-        services.promptDetail = [detail = m_services->detailServices()](const core::CachedPromptPtr& prompt,
-                                                                        std::function<void()> onEdit,
-                                                                        QWidget* parent) -> QWidget* {
-            return new PromptDetailView(detail, prompt, std::move(onEdit), parent);
+        services.promptDetail = [detail = m_services->detailServices(),
+                                 windows = m_services->windowCoordinator()](
+                                    const core::CachedPromptPtr& prompt, std::function<void()> onEdit,
+                                    QWidget* parent) -> QWidget* {
+            auto* view = new PromptDetailView(detail, prompt, std::move(onEdit), parent);
+            view->setOpenInNewWindow([windows = QPointer<WindowCoordinator>(windows), id = prompt->id()] {
+                if (windows)
+                    windows->openPromptDetail(id);
+            });
+            return view;
         };
         m_content = new LibrarySplitView(services, this);
         break;

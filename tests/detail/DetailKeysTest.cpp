@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -156,6 +157,33 @@ TEST_F(DetailKeysTest, CtrlEEditsAndCtrlFFindsInTheBody) {
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(escapes, 0);
     EXPECT_EQ(body->toPlainText(), "Summarise {{topic}} for {{reader}}") << "read-only";
+}
+
+TEST_F(DetailKeysTest, FavoritePinOpenWindowAndFillVariables) {
+    int windowsOpened = 0;
+    detailView->setOpenInNewWindow([&] { ++windowsOpened; });
+    QWidget* tab = detailView->tabButton(app::DetailTab::prompt);
+    focus(tab);
+    QTest::keyClick(tab, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(store->prompt(alpha)->favorite());
+    QTest::keyClick(tab, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(store->prompt(alpha)->pinned());
+    QTest::keyClick(tab, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(windowsOpened, 1);
+    QTest::keyClick(tab, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* sheet = detailView->findChild<QDialog*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), "Fill Variables");
+    sheet->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idleHere(); }, kDetailWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service(alpha).value("pinned").toBool(); }, kDetailWaitMs));
+
+    // In the library's column Ctrl+F finds in the body only from the body (the list has its search).
+    QTest::keyClick(tab, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(detailView->textPanel()->body()->findBar()->isVisible());
+    detailView->setOwnsWindow(true);
+    QTest::keyClick(tab, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(detailView->textPanel()->body()->findBar()->isVisible());
 }
 
 TEST_F(DetailKeysTest, ArrowsMoveBetweenTabsWithoutWrapping) {
