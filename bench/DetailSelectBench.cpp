@@ -1,6 +1,7 @@
 // Selecting a prompt whose body is 1 MB: the detail view shows it (text set, placeholders marked,
 // first paint). Target: under 100 ms per selection. Refreshing the same prompt (a store change
 // that leaves its text alone) must not mark the text again.
+#include "app/common/PromptCopier.h"
 #include "app/detail/DetailPlugins.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
@@ -11,6 +12,7 @@
 #include "core/api/APIClientConfig.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 
 #include <QApplication>
@@ -53,6 +55,8 @@ struct Fixture {
     std::unique_ptr<app::UserDefaults> defaults;
     std::unique_ptr<app::AppSettings> settings;
     QNetworkAccessManager network;
+    std::unique_ptr<core::LocalWrites> writes;
+    std::unique_ptr<app::PromptCopier> copier;
     std::unique_ptr<app::DetailSession> session;
     app::DetailPlugins plugins;
 
@@ -74,7 +78,9 @@ struct Fixture {
         defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
         defaults->setString(app::SettingsKeys::faviconServiceURL, QString());
         settings = std::make_unique<app::AppSettings>(*defaults);
-        session = std::make_unique<app::DetailSession>(*store, *sync, network);
+        writes = std::make_unique<core::LocalWrites>(*store, *sync);
+        copier = std::make_unique<app::PromptCopier>(*store, [](qint64) {});
+        session = std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *copier, network);
     }
     app::DetailServices services() { return {*store, *sync, *settings, *session, plugins}; }
 };

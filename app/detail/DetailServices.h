@@ -1,10 +1,8 @@
 #pragma once
 
-class QNetworkAccessManager;
-
 namespace cadrel::core {
 class LibraryStore;
-class SyncCoordinator;
+class SyncEngine;
 } // namespace cadrel::core
 
 namespace cadrel::app {
@@ -16,7 +14,7 @@ struct DetailPlugins;
 // What the detail view and the detail window work with; all of it outlives every view.
 struct DetailServices {
     core::LibraryStore& store;
-    core::SyncCoordinator& sync;
+    core::SyncEngine& sync;
     AppSettings& settings;
     // The long-lived work (saves, drains, requests) of every detail view.
     DetailSession& session;

@@ -1,6 +1,6 @@
 #include "app/detail/DetailSession.h"
 
-#include "app/detail/DetailPayload.h"
+#include "app/common/PromptCopier.h"
 #include "app/detail/ImageFile.h"
 #include "app/detail/SuggestionRequest.h"
 #include "core/api/APIClient.h"
@@ -8,16 +8,17 @@
 #include "core/api/UploadAddress.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
-#include "core/sync/SyncCoordinator.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncEngine.h"
 
-#include <QClipboard>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
@@ -28,15 +29,17 @@ namespace cadrel::app {
 
 namespace {
 
-core::SyncCoordinator::ConflictKey promptKey(qint64 id) {
+core::SyncEngine::ConflictKey promptKey(qint64 id) {
     return {core::SyncKind::prompt, id};
 }
 
 } // namespace
 
-DetailSession::DetailSession(core::LibraryStore& store, core::SyncCoordinator& sync,
-                             QNetworkAccessManager& network, QObject* parent)
-    : QObject(parent), m_store(store), m_sync(sync), m_network(network), m_writer(store) {}
+DetailSession::DetailSession(core::LibraryStore& store, core::SyncEngine& sync, core::LocalWrites& writes,
+                             core::APIClient& api, PromptCopier& copier, QNetworkAccessManager& network,
+                             QObject* parent)
+    : QObject(parent), m_store(store), m_sync(sync), m_writes(writes), m_api(api), m_copier(copier),
+      m_network(network) {}
 
 void DetailSession::record(qint64 promptId, const QString& error) {
     m_lastError = error;
@@ -48,61 +51,69 @@ bool DetailSession::hasConflict(qint64 promptId) const {
     return m_sync.conflict(promptKey(promptId)).has_value();
 }
 
-// A drain already running may have read the outbox before this write was stored: wait for it to
-// end, then drain once more, so the write is sent now and not with some later edit.
-QCoro::Task<> DetailSession::drain() {
+QCoro::Task<bool> DetailSession::drained() {
     using namespace std::chrono_literals;
-    while (m_sync.isDraining())
+    // The session and the engine may go away while this waits (the application quitting).
+    const QPointer<DetailSession> self(this);
+    const QPointer<core::SyncEngine> sync(&m_sync);
+    while (sync && sync->isDraining()) {
         co_await QCoro::sleepFor(20ms);
-    co_await m_sync.drainQueue();
+        if (!self)
+            co_return false;
+    }
+    co_return self&& sync;
 }
 
-QCoro::Task<DetailSession::SaveOutcome> DetailSession::save(core::CachedPromptPtr prompt) {
+QCoro::Task<DetailSession::SaveOutcome> DetailSession::save(core::CachedPromptPtr prompt,
+                                                            core::PromptEdit edit) {
     const qint64 id = prompt->id();
-    const DetailWriter::Outcome outcome = m_writer.saveEdit(prompt);
-    record(id, outcome.error);
-    if (!outcome.queued)
-        co_return SaveOutcome{false, hasConflict(id), outcome.error};
-    co_await drain();
-    co_return SaveOutcome{true, hasConflict(id), {}};
+    const bool queued = m_writes.updatePrompt(prompt, edit);
+    const QString error = queued ? QString() : m_writes.lastError();
+    record(id, error);
+    if (!co_await drained())
+        co_return SaveOutcome{queued, false, error};
+    co_return SaveOutcome{queued, hasConflict(id), error};
 }
 
 QCoro::Task<DetailSession::SaveOutcome> DetailSession::toggle(core::CachedPromptPtr prompt,
                                                               core::WriteOpKind kind) {
     const qint64 id = prompt->id();
-    const DetailWriter::Outcome outcome = m_writer.toggle(prompt, kind);
-    record(id, outcome.error);
-    if (outcome.queued)
-        co_await drain();
-    co_return SaveOutcome{outcome.queued, hasConflict(id), outcome.error};
+    const bool queued = kind == core::WriteOpKind::promptTogglePin ? m_writes.togglePin(prompt)
+                                                                   : m_writes.toggleArchive(prompt);
+    const QString error = queued ? QString() : m_writes.lastError();
+    record(id, error);
+    if (!co_await drained())
+        co_return SaveOutcome{queued, false, error};
+    co_return SaveOutcome{queued, hasConflict(id), error};
 }
 
 QCoro::Task<bool> DetailSession::keepMine(core::CachedPromptPtr prompt) {
     const qint64 id = prompt->id();
     // The user's own rejected version; the cache may hold the service's by now.
-    std::optional<QJsonObject> payload = m_writer.conflictedPayload(id);
+    std::optional<QJsonObject> payload = m_writes.rejectedUpdatePayload(id);
     QString error;
     if (!payload)
-        payload = DetailPayload::full(*prompt, {}, &error);
-    const DetailWriter::Outcome outcome =
-        payload ? m_writer.queueOverwrite(id, *payload) : DetailWriter::Outcome{false, error};
-    record(id, outcome.error);
-    if (!outcome.queued)
+        payload = core::PromptPayload::full(*prompt, {}, &error);
+    const bool queued = payload && m_writes.overwritePrompt(id, *payload);
+    record(id, queued ? QString() : payload ? m_writes.lastError() : error);
+    if (!queued)
         co_return false;
     m_sync.clearConflict(promptKey(id));
-    co_await drain();
+    co_await drained();
     co_return true;
 }
 
 QCoro::Task<bool> DetailSession::useServer(qint64 promptId) {
-    core::APIClient* api = m_sync.api();
+    const QPointer<DetailSession> self(this);
     std::optional<core::Prompt> record;
     try {
-        record = co_await api->getPrompt(promptId);
+        record = co_await m_api.getPrompt(promptId);
     } catch (const std::exception& error) {
         qWarning("Detail: fetching prompt %lld failed: %s", promptId, error.what());
         co_return false;
     }
+    if (!self)
+        co_return false;
     try {
         m_store.upsertFromServer(*record);
     } catch (const core::StoreError& error) {
@@ -114,11 +125,7 @@ QCoro::Task<bool> DetailSession::useServer(qint64 promptId) {
 }
 
 void DetailSession::copy(const core::CachedPromptPtr& prompt) {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(prompt->promptText());
-    m_writer.touchLastUsed(prompt);
-    // Reports nothing back; the copy is done either way.
-    m_sync.api()->trackCopy(prompt->id());
+    m_copier.copy(prompt, CopyOptions{.recordUse = true, .reportCopy = true});
 }
 
 QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, QByteArray verb,
@@ -163,9 +170,8 @@ QCoro::Task<DetailSession::Answer> DetailSession::sendMultipart(QNetworkRequest 
 }
 
 QCoro::Task<DetailSession::SuggestOutcome> DetailSession::suggest(qint64 promptId, bool force) {
-    core::APIClient* api = m_sync.api();
-    const QUrl base = api->getBaseURL();
-    const std::optional<QString> token = api->currentToken();
+    const QUrl base = m_api.getBaseURL();
+    const std::optional<QString> token = m_api.currentToken();
     if (!token)
         co_return core::APIError::unauthorized().errorDescription();
     const std::optional<QUrl> url = SuggestionRequest::url(base, promptId, force);
@@ -187,9 +193,8 @@ QCoro::Task<DetailSession::SuggestOutcome> DetailSession::suggest(qint64 promptI
 }
 
 QCoro::Task<bool> DetailSession::saveAsTemplate(QJsonObject body) {
-    core::APIClient* api = m_sync.api();
-    const QUrl base = api->getBaseURL();
-    const std::optional<QString> token = api->currentToken();
+    const QUrl base = m_api.getBaseURL();
+    const std::optional<QString> token = m_api.currentToken();
     if (!token)
         co_return false;
     QNetworkRequest request(appendedPath(base, QStringLiteral("api/templates")));
@@ -204,9 +209,8 @@ QCoro::Task<DetailSession::Uploaded> DetailSession::uploadImage(QString path) {
     std::variant<QByteArray, QString> file = ImageFile::read(path);
     if (const QString* error = std::get_if<QString>(&file))
         co_return Uploaded{std::nullopt, *error};
-    core::APIClient* api = m_sync.api();
-    const QUrl base = api->getBaseURL();
-    const std::optional<QString> token = api->currentToken();
+    const QUrl base = m_api.getBaseURL();
+    const std::optional<QString> token = m_api.currentToken();
     if (!token)
         co_return Uploaded{std::nullopt, core::APIError::unauthorized().errorDescription()};
     QNetworkRequest request(appendedPath(base, QStringLiteral("api/upload")));
@@ -225,7 +229,7 @@ QCoro::Task<DetailSession::Uploaded> DetailSession::uploadImage(QString path) {
     const QJsonValue url = object.value(QLatin1String("url"));
     if (!url.isString() || url.toString().isEmpty())
         co_return Uploaded{std::nullopt, QStringLiteral("Unexpected response from /api/upload")};
-    co_return Uploaded{core::UploadAddress::absolute(api->getBaseURL(), url.toString()), {}};
+    co_return Uploaded{core::UploadAddress::absolute(base, url.toString()), {}};
 }
 
 QCoro::Task<QByteArray> DetailSession::fetch(QUrl url) {

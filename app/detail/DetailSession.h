@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/detail/DetailWriter.h"
 #include "app/detail/SuggestImprovementsResult.h"
 #include "core/store/CachedPrompt.h"
+#include "core/store/WriteOpKind.h"
 
 #include <QJsonObject>
 #include <QNetworkRequest>
@@ -17,11 +17,16 @@
 class QNetworkAccessManager;
 
 namespace cadrel::core {
+class APIClient;
 class LibraryStore;
-class SyncCoordinator;
+class LocalWrites;
+class SyncEngine;
+struct PromptEdit;
 } // namespace cadrel::core
 
 namespace cadrel::app {
+
+class PromptCopier;
 
 // The long-lived work of the detail views: local-first saves with their drain, conflict
 // resolution, copy reports and the requests built outside the service client. It outlives
@@ -31,7 +36,8 @@ class DetailSession : public QObject {
     Q_OBJECT
 
 public:
-    DetailSession(core::LibraryStore& store, core::SyncCoordinator& sync, QNetworkAccessManager& network,
+    DetailSession(core::LibraryStore& store, core::SyncEngine& sync, core::LocalWrites& writes,
+                  core::APIClient& api, PromptCopier& copier, QNetworkAccessManager& network,
                   QObject* parent = nullptr);
 
     struct SaveOutcome {
@@ -40,8 +46,9 @@ public:
         bool conflict = false;
         QString error;
     };
-    // The prompt's fields are already changed: store it with its outbox update, then drain.
-    QCoro::Task<SaveOutcome> save(core::CachedPromptPtr prompt);
+    // Applies the edit to the prompt at once and stores it with its outbox update (one
+    // transaction), then waits for the drain.
+    QCoro::Task<SaveOutcome> save(core::CachedPromptPtr prompt, core::PromptEdit edit);
     // Pin or archive toggle, then drain.
     QCoro::Task<SaveOutcome> toggle(core::CachedPromptPtr prompt, core::WriteOpKind kind);
 
@@ -71,7 +78,7 @@ public:
     // A small download (a favicon); empty on any failure.
     QCoro::Task<QByteArray> fetch(QUrl url);
 
-    core::SyncCoordinator& sync() const { return m_sync; }
+    core::SyncEngine& sync() const { return m_sync; }
     core::LibraryStore& store() const { return m_store; }
     // The last error of a write the user made here (empty when the last one went through).
     QString lastError() const { return m_lastError; }
@@ -87,14 +94,18 @@ private:
     };
     QCoro::Task<Answer> send(QNetworkRequest request, QByteArray verb, QByteArray body);
     QCoro::Task<Answer> sendMultipart(QNetworkRequest request, QByteArray data, QString filename);
-    QCoro::Task<> drain();
+    // Ends once no drain runs (one owed to a request follows the running one at once).
+    // False when the session or the engine went away meanwhile.
+    QCoro::Task<bool> drained();
     void record(qint64 promptId, const QString& error);
     bool hasConflict(qint64 promptId) const;
 
     core::LibraryStore& m_store;
-    core::SyncCoordinator& m_sync;
+    core::SyncEngine& m_sync;
+    core::LocalWrites& m_writes;
+    core::APIClient& m_api;
+    PromptCopier& m_copier;
     QNetworkAccessManager& m_network;
-    DetailWriter m_writer;
     QString m_lastError;
 };
 

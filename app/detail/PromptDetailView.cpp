@@ -16,7 +16,8 @@
 #include "app/settings/AppSettings.h"
 #include "core/api/NotificationCenter.h"
 #include "core/store/LibraryStore.h"
-#include "core/sync/SyncCoordinator.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncEngine.h"
 #include "theme/MacDesignTokens.h"
 
 #include <QAbstractItemView>
@@ -47,7 +48,7 @@ constexpr int kRevealMs = 60'000;
 constexpr int kFlashMs = 2'000;
 constexpr int kSideBySideWidth = 760;
 
-core::SyncCoordinator::ConflictKey promptKey(qint64 id) {
+core::SyncEngine::ConflictKey promptKey(qint64 id) {
     return {core::SyncKind::prompt, id};
 }
 
@@ -262,8 +263,7 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     m_panel->setFontSize(m_services.settings.promptBodyFontSize());
     connect(&m_services.settings, &AppSettings::promptBodyFontSizeChanged, this,
             [this] { m_panel->setFontSize(m_services.settings.promptBodyFontSize()); });
-    connect(&m_services.sync, &core::SyncCoordinator::conflictsChanged, this,
-            &PromptDetailView::refreshConflict);
+    connect(&m_services.sync, &core::SyncEngine::conflictsChanged, this, &PromptDetailView::refreshConflict);
     connect(&m_services.store, &core::LibraryStore::changed, this, &PromptDetailView::storeChanged);
     connect(&m_services.session, &DetailSession::writeFailed, this,
             [this](qint64 id, const QString& message) {
@@ -462,11 +462,11 @@ void PromptDetailView::showWriteError(const QString& message) {
     m_error->show();
 }
 
-void PromptDetailView::saveThen(SaveDone done) {
+void PromptDetailView::saveThen(const core::PromptEdit& edit, SaveDone done) {
     ++m_running;
     const qint64 id = m_prompt->id();
     m_error->hide();
-    finish<DetailSession::SaveOutcome>(this, id, m_services.session.save(m_prompt), std::move(done),
+    finish<DetailSession::SaveOutcome>(this, id, m_services.session.save(m_prompt, edit), std::move(done),
                                        [](PromptDetailView& view) {
                                            --view.m_running;
                                            view.refresh();
@@ -502,8 +502,9 @@ void PromptDetailView::commitTitle() {
         m_header->closeTitleEdit();
         return;
     }
-    m_prompt->setTitle(*title);
-    saveThen([](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
+    core::PromptEdit edit;
+    edit.title = *title;
+    saveThen(edit, [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
         if (!outcome.queued)
             return; // the field stays open with the typed title; the error is shown
         view.m_header->closeTitleEdit();
@@ -527,8 +528,9 @@ void PromptDetailView::commitDescription() {
         m_header->closeDescriptionEdit();
         return;
     }
-    m_prompt->setPromptDescription(change->value);
-    saveThen([](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
+    core::PromptEdit edit;
+    edit.promptDescription = change->value;
+    saveThen(edit, [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
         if (!outcome.queued)
             return;
         view.m_header->closeDescriptionEdit();
@@ -548,8 +550,9 @@ void PromptDetailView::beginTagsEdit() {
 }
 
 void PromptDetailView::commitTags() {
-    m_prompt->setTags(m_tags->takeCommitted());
-    saveThen([](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
+    core::PromptEdit edit;
+    edit.tags = m_tags->takeCommitted();
+    saveThen(edit, [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
         if (!outcome.queued)
             return;
         view.m_tags->closeEdit();
@@ -578,8 +581,9 @@ void PromptDetailView::commitInlineBody() {
         m_panel->closeInlineEdit();
         return;
     }
-    m_prompt->setPromptText(*body);
-    saveThen([](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
+    core::PromptEdit edit;
+    edit.promptText = *body;
+    saveThen(edit, [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
         if (!outcome.queued)
             return;
         view.m_panel->closeInlineEdit();
@@ -599,14 +603,16 @@ bool PromptDetailView::isInlineEditorOpen() const {
 // ---- actions ----
 
 void PromptDetailView::toggleFavorite() {
-    m_prompt->setFavorite(!m_prompt->favorite());
-    saveThen([](PromptDetailView&, const DetailSession::SaveOutcome&) {});
+    core::PromptEdit edit;
+    edit.favorite = !m_prompt->favorite();
+    saveThen(edit, [](PromptDetailView&, const DetailSession::SaveOutcome&) {});
     refresh();
 }
 
 void PromptDetailView::toggleSensitive() {
-    m_prompt->setNsfw(!m_prompt->nsfw());
-    saveThen([](PromptDetailView&, const DetailSession::SaveOutcome&) {});
+    core::PromptEdit edit;
+    edit.nsfw = !m_prompt->nsfw();
+    saveThen(edit, [](PromptDetailView&, const DetailSession::SaveOutcome&) {});
     refresh();
 }
 
@@ -695,8 +701,9 @@ void PromptDetailView::applySuggestion(const QString& improved) {
 }
 
 void PromptDetailView::applyRewrite(const QString& rewrite) {
-    m_prompt->setPromptText(rewrite);
-    saveThen([](PromptDetailView&, const DetailSession::SaveOutcome&) {});
+    core::PromptEdit edit;
+    edit.promptText = rewrite;
+    saveThen(edit, [](PromptDetailView&, const DetailSession::SaveOutcome&) {});
     refresh();
 }
 
@@ -742,10 +749,12 @@ void PromptDetailView::insertImage(const QString& path) {
         const DetailSession::Uploaded uploaded = co_await session.uploadImage(path);
         const bool shown = view && view->prompt() && view->prompt()->id() == target->id();
         if (uploaded.address) {
-            target->setPromptText(DetailPayload::withImage(target->promptText(), *uploaded.address));
-            if (shown)
+            core::PromptEdit edit;
+            edit.promptText = DetailPayload::withImage(target->promptText(), *uploaded.address);
+            QCoro::Task<DetailSession::SaveOutcome> saving = session.save(target, edit);
+            if (view && shown)
                 view->refresh();
-            co_await session.save(target);
+            co_await std::move(saving);
         } else if (shown) {
             emit view->uploadFailed(uploaded.error);
             auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Image upload failed"),

@@ -20,8 +20,9 @@ class QToolButton;
 class QKeyEvent;
 
 namespace cadrel::core {
+struct PromptEdit;
 struct StoreChanges;
-}
+} // namespace cadrel::core
 
 namespace cadrel::app {
 
@@ -137,7 +138,7 @@ private:
     // Runs the session's save for the prompt shown now; `done` runs only while this view still
     // shows that prompt.
     using SaveDone = std::function<void(PromptDetailView&, const DetailSession::SaveOutcome&)>;
-    void saveThen(SaveDone done);
+    void saveThen(const core::PromptEdit& edit, SaveDone done);
     void toggleThen(core::WriteOpKind kind);
 
     // Key handling while shown: the shortcuts this view owns and the tab arrows.

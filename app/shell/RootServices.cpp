@@ -1,9 +1,16 @@
 #include "app/shell/RootServices.h"
+
+#include "app/auth/WebAuthCallbackInbox.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
 #include "app/detail/DetailPlugins.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
-
-#include "app/auth/WebAuthCallbackInbox.h"
+#include "app/detail/PromptDetailView.h"
+#include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibraryViewRegistry.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/SyncLibraryBackend.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
@@ -11,6 +18,7 @@
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
+#include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/APIClient.h"
@@ -19,6 +27,7 @@
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 
 #include <QNetworkAccessManager>
@@ -60,10 +69,12 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
-    step("sync");
-    m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_network, this);
+    buildLibraryServices();
+    m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
+                                        *m_network, this);
     m_detailPlugins = std::make_unique<DetailPlugins>();
-    step("detail");
+    registerDetailViews(*m_libraryViews, detailServices());
+    step("sync");
     m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
@@ -74,6 +85,30 @@ RootServices::RootServices(Options options, QObject* parent)
     // Like the desktop's own service registration, the provider goes live on the next turn of the
     // event loop, after construction has returned.
     QTimer::singleShot(0, this, [this] { step("servicesRegistered"); });
+}
+
+// The library's detail column shows the selected prompt's detail view; Edit opens the window's
+// editor (the edit mode of the column), Ctrl+Shift+O the prompt's own window.
+void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail) {
+    views.setDetail(LibraryViewRegistry::DetailMode::view,
+                    [detail](const LibraryViewRegistry::DetailRequest& request, QWidget* parent) -> QWidget* {
+                        if (!request.prompt)
+                            return nullptr;
+                        QPointer<LibraryWindowController> window = &request.window;
+                        const core::CachedPromptPtr prompt = request.prompt;
+                        auto* view = new PromptDetailView(
+                            detail, prompt,
+                            [window, id = prompt->id()] {
+                                if (window)
+                                    window->state().setEditingPromptID(id);
+                            },
+                            parent);
+                        view->setOpenInNewWindow([window, prompt] {
+                            if (window)
+                                window->openInNewWindow(prompt);
+                        });
+                        return view;
+                    });
 }
 
 DetailServices RootServices::detailServices() const {
@@ -87,7 +122,27 @@ RootServices::~RootServices() {
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    delete m_libraryBackend;
+    delete m_promptCopier;
+    delete m_libraryIndex;
+    m_localWrites.reset();
     delete m_sync;
+}
+
+void RootServices::buildLibraryServices() {
+    m_localWrites = std::make_unique<core::LocalWrites>(*m_libraryStore, *m_sync);
+    m_libraryIndex = new LibraryIndex(m_libraryStore.get(), this);
+    QPointer<core::APIClient> api = m_api;
+    m_promptCopier = new PromptCopier(
+        *m_libraryStore,
+        [api](qint64 promptId) {
+            if (api)
+                api->trackCopy(promptId);
+        },
+        this);
+    m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
+    m_libraryViews = std::make_unique<LibraryViewRegistry>();
+    ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
 }
 
 std::unique_ptr<core::LibraryStore>

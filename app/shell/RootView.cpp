@@ -1,15 +1,20 @@
 #include "app/shell/RootView.h"
 
 #include "app/auth/AuthView.h"
-#include "app/detail/DetailServices.h"
-#include "app/detail/PromptDetailView.h"
+#include "app/common/FocusedValues.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/library/LibraryBackend.h"
 #include "app/library/LibrarySplitView.h"
-#include "app/shell/FocusedValues.h"
+#include "app/library/LibraryViewRegistry.h"
+#include "app/settings/AppSettings.h"
 #include "app/shell/RootServices.h"
 #include "app/shell/WindowCoordinator.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -78,28 +83,20 @@ void RootView::showContent(RootViewModel::Content content) {
             m_model->progressShown();
         break;
     }
-    case RootViewModel::Content::library: {
-        LibraryServices services;
-        services.sync = m_services->sync();
-        services.auth = m_services->auth();
-        services.focused = m_focused;
-        services.windows = m_services->windowCoordinator();
-        services.settings = m_services->appSettings();
-        services.network = m_services->network();
-        services.promptDetail = [detail = m_services->detailServices(),
-                                 windows = m_services->windowCoordinator()](
-                                    const core::CachedPromptPtr& prompt, std::function<void()> onEdit,
-                                    QWidget* parent) -> QWidget* {
-            auto* view = new PromptDetailView(detail, prompt, std::move(onEdit), parent);
-            view->setOpenInNewWindow([windows = QPointer<WindowCoordinator>(windows), id = prompt->id()] {
-                if (windows)
-                    windows->openPromptDetail(id);
-            });
-            return view;
-        };
-        m_content = new LibrarySplitView(services, this);
+    case RootViewModel::Content::library:
+        m_content = new LibrarySplitView(LibraryServices{.store = *m_services->libraryStore(),
+                                                         .index = m_services->libraryIndex(),
+                                                         .sync = *m_services->sync(),
+                                                         .writes = m_services->localWrites(),
+                                                         .copier = m_services->promptCopier(),
+                                                         .backend = m_services->libraryBackend(),
+                                                         .settings = *m_services->appSettings(),
+                                                         .views = m_services->libraryViews(),
+                                                         .auth = m_services->auth(),
+                                                         .focused = m_focused,
+                                                         .windows = m_services->windowCoordinator()},
+                                         this);
         break;
-    }
     case RootViewModel::Content::signIn:
         m_content = new AuthView(m_services->auth(), m_services->webAuthInbox(), this);
         break;

@@ -1,13 +1,18 @@
 // The prompt detail view through the real library window on a real X server: select a prompt,
 // read it, rename it in place, copy it (the X clipboard holds the body), favourite, pin and
 // archive it, and open it in a window of its own with Alt-click.
+#include "app/common/LibraryIndex.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailHeader.h"
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/PromptDetailWindow.h"
 #include "app/detail/PromptTextPanel.h"
+#include "app/library/LibraryServices.h"
 #include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryViewRegistry.h"
+#include "app/library/LibraryWindowController.h"
 #include "app/library/PromptListView.h"
+#include "app/library/SyncLibraryBackend.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
 #include "tests/detail/DetailFixture.h"
@@ -40,15 +45,30 @@ protected:
             opened.append(window);
             window->show();
         });
-        app::LibraryServices library;
-        library.sync = sync.get();
-        library.auth = auth.get();
-        library.windows = windows.get();
-        library.settings = settings.get();
-        library.promptDetail = [this](const core::CachedPromptPtr& prompt, std::function<void()> onEdit,
-                                      QWidget* parent) -> QWidget* {
-            return new app::PromptDetailView(services(), prompt, std::move(onEdit), parent);
-        };
+        index = std::make_unique<app::LibraryIndex>(store.get());
+        backend = std::make_unique<app::SyncLibraryBackend>(*sync, *auth);
+        // What the composition root registers: the detail view in the library's detail column.
+        views.setDetail(
+            app::LibraryViewRegistry::DetailMode::view,
+            [this](const app::LibraryViewRegistry::DetailRequest& request, QWidget* parent) -> QWidget* {
+                QPointer<app::LibraryWindowController> window = &request.window;
+                auto* view = new app::PromptDetailView(services(), request.prompt, {}, parent);
+                view->setOpenInNewWindow([window, prompt = request.prompt] {
+                    if (window)
+                        window->openInNewWindow(prompt);
+                });
+                return view;
+            });
+        const app::LibraryServices library{.store = *store,
+                                           .index = *index,
+                                           .sync = *sync,
+                                           .writes = *writes,
+                                           .copier = *copier,
+                                           .backend = *backend,
+                                           .settings = *settings,
+                                           .views = views,
+                                           .auth = auth.get(),
+                                           .windows = windows.get()};
         split = std::make_unique<app::LibrarySplitView>(library);
         split->resize(1240, 760);
         split->show();
@@ -57,9 +77,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 2; }, kDetailWaitMs));
     }
     void TearDown() override {
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !sync->isDraining() && !sync->isPulling(); }, kDetailWaitMs));
         for (const QPointer<app::PromptDetailWindow>& window : opened)
             delete window.data();
         split.reset();
+        backend.reset();
+        index.reset();
         auth.reset();
         DetailFixture::TearDown();
     }
@@ -74,7 +98,7 @@ protected:
         ADD_FAILURE() << "no row " << title.toStdString();
         return {};
     }
-    app::PromptDetailView* detail() { return qobject_cast<app::PromptDetailView*>(split->promptDetail()); }
+    app::PromptDetailView* detail() { return qobject_cast<app::PromptDetailView*>(split->detailWidget()); }
     // Chooses a More menu entry the way a user does: open the menu, click the entry.
     void chooseInMoreMenu(const QString& name) {
         app::DetailActionBar* bar = detail()->actionBar();
@@ -98,6 +122,9 @@ protected:
 
     std::unique_ptr<core::AuthService> auth;
     std::unique_ptr<app::WindowCoordinator> windows;
+    std::unique_ptr<app::LibraryIndex> index;
+    std::unique_ptr<app::SyncLibraryBackend> backend;
+    app::LibraryViewRegistry views;
     std::unique_ptr<app::LibrarySplitView> split;
     QList<QPointer<app::PromptDetailWindow>> opened;
 };

@@ -6,7 +6,7 @@
 #include "app/detail/DetailTagsSection.h"
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/PromptTextPanel.h"
-#include "core/sync/WriteOp.h"
+#include "core/store/WriteOp.h"
 #include "tests/detail/DetailFixture.h"
 
 #include <QAction>
@@ -187,9 +187,9 @@ TEST_F(DetailAgainstServiceTest, UseServerTakesTheServicesVersion) {
 TEST_F(DetailAgainstServiceTest, ConflictOfAnotherPromptShowsNoBanner) {
     show(beta);
     changeOnService(alpha, "Changed elsewhere");
-    core::CachedPromptPtr a = store->prompt(alpha);
-    a->setTitle("Mine");
-    QCoro::waitFor(session->save(a));
+    core::PromptEdit edit;
+    edit.title = "Mine";
+    QCoro::waitFor(session->save(store->prompt(alpha), edit));
     ASSERT_TRUE(sync->conflict({core::SyncKind::prompt, alpha}));
     EXPECT_TRUE(view->conflictBanner()->isHidden());
 }

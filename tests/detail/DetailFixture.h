@@ -2,6 +2,7 @@
 
 // The detail view over the real store (SQLite on disk), sync engine and service client, against
 // the fake service on 127.0.0.1. Shared by the offscreen tests and the Xvfb tests.
+#include "app/common/PromptCopier.h"
 #include "app/detail/DetailPlugins.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
@@ -12,6 +13,7 @@
 #include "core/api/APIClientConfig.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
 
@@ -64,13 +66,17 @@ protected:
         settings = std::make_unique<app::AppSettings>(*defaults);
         // No favicon traffic to the outside from tests.
         defaults->setString(app::SettingsKeys::faviconServiceURL, "https://127.0.0.1:1/favicons");
-        session = std::make_unique<app::DetailSession>(*store, *sync, network);
+        writes = std::make_unique<core::LocalWrites>(*store, *sync);
+        copier = std::make_unique<app::PromptCopier>(*store, [this](qint64 id) { api->trackCopy(id); });
+        session = std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *copier, network);
         fake.clearRequests();
     }
 
     void TearDown() override {
         view.reset();
         session.reset();
+        copier.reset();
+        writes.reset();
         sync.reset();
         api.reset();
         store.reset();
@@ -111,6 +117,8 @@ protected:
     std::unique_ptr<core::SyncCoordinator> sync;
     std::unique_ptr<app::UserDefaults> defaults;
     std::unique_ptr<app::AppSettings> settings;
+    std::unique_ptr<core::LocalWrites> writes;
+    std::unique_ptr<app::PromptCopier> copier;
     std::unique_ptr<app::DetailSession> session;
     app::DetailPlugins plugins;
     std::unique_ptr<app::PromptDetailView> view;
