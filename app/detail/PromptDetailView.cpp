@@ -1,5 +1,6 @@
 #include "app/detail/PromptDetailView.h"
 
+#include "app/common/CoroutineGuard.h"
 #include "app/detail/ConflictBanner.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailHeader.h"
@@ -78,17 +79,17 @@ QWidget* placeholder(const QString& title, const QString& text, QWidget* parent)
     return box;
 }
 
-// Runs a session task and hands its result to `done` only while the view still shows the prompt
-// the task was started for; the view counts the work so it can be waited on.
+// Runs a session task and hands its result to `done` only while the view still exists and still
+// shows the prompt the task was started for; `end` runs whenever the view still exists.
 template <typename T>
-QCoro::Task<> finish(QPointer<PromptDetailView> view, qint64 promptId, QCoro::Task<T> task,
+QCoro::Task<> finish(PromptDetailView* view, qint64 promptId, QCoro::Task<T> task,
                      std::function<void(PromptDetailView&, const T&)> done,
                      std::function<void(PromptDetailView&)> end) {
-    const T result = co_await std::move(task);
-    if (!view)
+    const std::optional<T> result = co_await whileAlive(view, std::move(task));
+    if (!result)
         co_return;
     if (view->prompt() && view->prompt()->id() == promptId)
-        done(*view, result);
+        done(*view, *result);
     end(*view);
 }
 
@@ -744,7 +745,7 @@ void PromptDetailView::insertImage(const QString& path) {
     // The image goes into the prompt it was chosen for, even when the view has moved on.
     const core::CachedPromptPtr target = m_prompt;
     DetailSession& session = m_services.session;
-    [](QPointer<PromptDetailView> view, DetailSession& session, core::CachedPromptPtr target,
+    [](CoroutineGuard<PromptDetailView> view, DetailSession& session, core::CachedPromptPtr target,
        QString path) -> QCoro::Task<> {
         const DetailSession::Uploaded uploaded = co_await session.uploadImage(path);
         const bool shown = view && view->prompt() && view->prompt()->id() == target->id();
@@ -758,7 +759,7 @@ void PromptDetailView::insertImage(const QString& path) {
         } else if (shown) {
             emit view->uploadFailed(uploaded.error);
             auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Image upload failed"),
-                                        uploaded.error, QMessageBox::Ok, view);
+                                        uploaded.error, QMessageBox::Ok, view.get());
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setTextFormat(Qt::PlainText);
             box->open();
@@ -770,7 +771,7 @@ void PromptDetailView::insertImage(const QString& path) {
         view->m_actions->setUploadingImage(false);
         view->refresh();
         emit view->workFinished();
-    }(this, session, target, path);
+    }(CoroutineGuard<PromptDetailView>(this), session, target, path);
 }
 
 // ---- conflict ----
@@ -845,14 +846,16 @@ void PromptDetailView::fetchFavicon() {
     const QUrl service(m_services.settings.faviconServiceURL());
     if (!service.isValid() || service.scheme() != QLatin1String("https"))
         return;
-    [](QPointer<PromptDetailView> view, DetailSession& session, QUrl url, QString host) -> QCoro::Task<> {
+    [](CoroutineGuard<PromptDetailView> view, DetailSession& session, QUrl url,
+       QString host) -> QCoro::Task<> {
         const QByteArray bytes = co_await session.fetch(url);
         if (!view || view->m_faviconHost != host)
             co_return;
         QPixmap icon;
         if (icon.loadFromData(bytes))
             view->m_panel->setFavicon(icon.scaled(14, 14, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }(this, m_services.session, SourceLink::faviconUrl(service, link->host), link->host);
+    }(CoroutineGuard<PromptDetailView>(this), m_services.session, SourceLink::faviconUrl(service, link->host),
+                     link->host);
 }
 
 // ---- keys ----
