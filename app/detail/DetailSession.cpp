@@ -128,10 +128,10 @@ void DetailSession::copy(const core::CachedPromptPtr& prompt) {
     m_copier.copy(prompt, CopyOptions{.recordUse = true, .reportCopy = true});
 }
 
-QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, QByteArray verb,
-                                                       QByteArray body) {
+// Waits for the reply (which it deletes afterwards) and reads its status and body.
+QCoro::Task<DetailSession::Answer> DetailSession::answer(QNetworkReply* sent) {
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        m_network.sendCustomRequest(request, verb, body), [](QNetworkReply* r) { r->deleteLater(); });
+        sent, [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     Answer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -144,6 +144,11 @@ QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, 
     co_return answer;
 }
 
+QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, QByteArray verb,
+                                                       QByteArray body) {
+    co_return co_await answer(m_network.sendCustomRequest(request, verb, body));
+}
+
 QCoro::Task<DetailSession::Answer> DetailSession::sendMultipart(QNetworkRequest request, QByteArray data,
                                                                 QString filename) {
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -154,19 +159,9 @@ QCoro::Task<DetailSession::Answer> DetailSession::sendMultipart(QNetworkRequest 
                    QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(safeName));
     part.setBody(data);
     multipart->append(part);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        m_network.post(request, multipart), [](QNetworkReply* r) { r->deleteLater(); });
-    multipart->setParent(reply.get());
-    co_await reply.get();
-    Answer answer;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        answer.transportError = reply->errorString();
-        co_return answer;
-    }
-    answer.status = status.toInt();
-    answer.body = reply->readAll();
-    co_return answer;
+    QNetworkReply* reply = m_network.post(request, multipart);
+    multipart->setParent(reply);
+    co_return co_await answer(reply);
 }
 
 QCoro::Task<DetailSession::SuggestOutcome> DetailSession::suggest(qint64 promptId, bool force) {

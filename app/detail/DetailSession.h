@@ -15,6 +15,7 @@
 #include <variant>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace cadrel::core {
 class APIClient;
@@ -92,6 +93,7 @@ private:
         QByteArray body;
         std::optional<QString> transportError;
     };
+    QCoro::Task<Answer> answer(QNetworkReply* sent);
     QCoro::Task<Answer> send(QNetworkRequest request, QByteArray verb, QByteArray body);
     QCoro::Task<Answer> sendMultipart(QNetworkRequest request, QByteArray data, QString filename);
     // Ends once no drain runs (one owed to a request follows the running one at once).
