@@ -29,8 +29,12 @@ ConflictBanner::ConflictBanner(QWidget* parent)
     column->setSpacing(2);
     auto* title = DetailStyle::plainLabel(QStringLiteral("This prompt was changed elsewhere."), this);
     title->setFont(DetailStyle::font(12, QFont::DemiBold));
+    title->setWordWrap(true);
+    title->setMinimumWidth(80);
     m_message->setFont(DetailStyle::font(11));
     m_message->setWordWrap(true);
+    m_message->setMinimumWidth(80);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     column->addWidget(title);
     column->addWidget(m_message);
     row->addLayout(column, 1);
