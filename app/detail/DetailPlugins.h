@@ -14,14 +14,15 @@ namespace cadrel::app {
 // prompt; an empty entry leaves a plain placeholder in its place. The composition root sets
 // them once (one line per subsystem); the detail view never knows who fills them.
 struct DetailPlugins {
+    // A tab's content for the prompt, owned by parent.
     using PromptWidget = std::function<QWidget*(const core::CachedPromptPtr& prompt, QWidget* parent)>;
-    // Sheets get a close callback; they are shown as dialogs of the detail view's window.
-    using PromptSheet = std::function<QWidget*(const core::CachedPromptPtr& prompt,
-                                               std::function<void()> close, QWidget* parent)>;
+    // Presents a sheet for the prompt over parent's window (window-modal, deleting itself when
+    // closed).
+    using PromptSheet = std::function<void(const core::CachedPromptPtr& prompt, QWidget* parent)>;
     // The evaluation sheet also hands back a rewritten body.
     using EvaluateSheet =
-        std::function<QWidget*(const core::CachedPromptPtr& prompt, std::function<void()> close,
-                               std::function<void(const QString& rewrite)> applyRewrite, QWidget* parent)>;
+        std::function<void(const core::CachedPromptPtr& prompt,
+                           std::function<void(const QString& rewrite)> applyRewrite, QWidget* parent)>;
 
     PromptWidget sampleOutputTab; // sample output viewer and editor
     PromptWidget versionsTab;     // version history

@@ -202,40 +202,26 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
         insertImage(path);
     });
     const DetailPlugins& plugins = m_services.plugins;
-    connect(m_actions, &DetailActionBar::shareRequested, this, [this, &plugins] {
-        presentPlugin(
-            QStringLiteral("Share"),
-            plugins.shareSheet
-                ? [this, &plugins](auto close,
-                                   QWidget* parent) { return plugins.shareSheet(m_prompt, close, parent); }
-                : std::function<QWidget*(std::function<void()>, QWidget*)>());
-    });
-    connect(m_actions, &DetailActionBar::variantsRequested, this, [this, &plugins] {
-        presentPlugin(
-            QStringLiteral("Generate Variants"),
-            plugins.aiToolsSheet
-                ? [this, &plugins](auto close,
-                                   QWidget* parent) { return plugins.aiToolsSheet(m_prompt, close, parent); }
-                : std::function<QWidget*(std::function<void()>, QWidget*)>());
-    });
+    connect(m_actions, &DetailActionBar::shareRequested, this,
+            [this, &plugins] { presentSheet(QStringLiteral("Share"), plugins.shareSheet); });
+    connect(m_actions, &DetailActionBar::variantsRequested, this,
+            [this, &plugins] { presentSheet(QStringLiteral("Generate Variants"), plugins.aiToolsSheet); });
     connect(m_actions, &DetailActionBar::evaluateRequested, this, [this, &plugins] {
+        if (!plugins.evaluateSheet) {
+            presentSheet(QStringLiteral("Evaluate Prompt"), {});
+            return;
+        }
         QPointer<PromptDetailView> self(this);
-        presentPlugin(QStringLiteral("Evaluate Prompt"), plugins.evaluateSheet ? [this, &plugins, self](auto close, QWidget* parent) {
-            return plugins.evaluateSheet(m_prompt, close, [self](const QString& rewrite) {
+        plugins.evaluateSheet(
+            m_prompt,
+            [self](const QString& rewrite) {
                 if (self)
                     self->applyRewrite(rewrite);
-            }, parent);
-        } : std::function<QWidget*(std::function<void()>, QWidget*)>());
+            },
+            this);
     });
-    connect(m_panel, &PromptTextPanel::variablesRequested, this, [this, &plugins] {
-        presentPlugin(
-            QStringLiteral("Fill Variables"),
-            plugins.variableFillSheet
-                ? [this,
-                   &plugins](auto close,
-                             QWidget* parent) { return plugins.variableFillSheet(m_prompt, close, parent); }
-                : std::function<QWidget*(std::function<void()>, QWidget*)>());
-    });
+    connect(m_panel, &PromptTextPanel::variablesRequested, this,
+            [this, &plugins] { presentSheet(QStringLiteral("Fill Variables"), plugins.variableFillSheet); });
 
     connect(m_panel, &PromptTextPanel::bodyDoubleClicked, this, [this] {
         if (!m_panel->wrapMode())
@@ -640,12 +626,7 @@ void PromptDetailView::requestEdit() {
         m_onEditRequested();
         return;
     }
-    const DetailPlugins& plugins = m_services.plugins;
-    presentPlugin(QStringLiteral("Edit Prompt"),
-                  plugins.editForm
-                      ? [this, &plugins](
-                            auto close, QWidget* parent) { return plugins.editForm(m_prompt, close, parent); }
-                      : std::function<QWidget*(std::function<void()>, QWidget*)>());
+    presentSheet(QStringLiteral("Edit Prompt"), m_services.plugins.editForm);
 }
 
 void PromptDetailView::testInPlayground() {
@@ -808,31 +789,22 @@ void PromptDetailView::useServer() {
 
 // ---- sheets ----
 
-void PromptDetailView::presentPlugin(const QString& title,
-                                     const std::function<QWidget*(std::function<void()>, QWidget*)>& make) {
+void PromptDetailView::presentSheet(const QString& title, const DetailPlugins::PromptSheet& present) {
+    if (present) {
+        present(m_prompt, this);
+        return;
+    }
+    // Not built yet: a plain placeholder says so.
     auto* dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(title);
     auto* column = new QVBoxLayout(dialog);
-    QPointer<QDialog> guard(dialog);
-    const auto close = [guard] {
-        if (guard)
-            guard->accept();
-    };
-    if (make) {
-        column->addWidget(make(close, dialog));
-    } else {
-        column->addWidget(placeholder(title, QStringLiteral("This isn\u2019t available yet."), dialog));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-        column->addWidget(buttons);
-    }
+    column->addWidget(placeholder(title, QStringLiteral("This isn\u2019t available yet."), dialog));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
     dialog->resize(480, 320);
     dialog->open();
-}
-
-void PromptDetailView::presentSheet(const QString& title, QWidget* content) {
-    presentPlugin(title, [content](std::function<void()>, QWidget*) { return content; });
 }
 
 // ---- favicon ----

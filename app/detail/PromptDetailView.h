@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/detail/DetailPlugins.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
 #include "app/detail/DetailTab.h"
@@ -128,9 +129,7 @@ private:
     void resetInlineEditing();
     void storeChanged(const core::StoreChanges& changes);
     void showTabContent();
-    void presentSheet(const QString& title, QWidget* content);
-    void presentPlugin(const QString& title,
-                       const std::function<QWidget*(std::function<void()>, QWidget*)>& make);
+    void presentSheet(const QString& title, const DetailPlugins::PromptSheet& present);
     void flash(const std::function<void(PromptDetailView&, bool)>& show);
     void showWriteError(const QString& message);
     void fetchFavicon();

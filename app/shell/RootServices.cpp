@@ -8,15 +8,19 @@
 #include "app/detail/DetailSession.h"
 #include "app/detail/PromptDetailView.h"
 #include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/SyncLibraryBackend.h"
+#include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
+#include "app/quickpanel/QuickPanelController.h"
+#include "app/quickpanel/VariableFillSheet.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/shell/MenuBarRootModel.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
@@ -73,14 +77,23 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
                                         *m_network, this);
     m_detailPlugins = std::make_unique<DetailPlugins>();
+    m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
+        VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
     registerDetailViews(*m_libraryViews, detailServices());
     step("sync");
-    m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
+    m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
+                                                  : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
+    m_quickPanel = new QuickPanelController(
+        QuickPanelServices{*m_libraryStore, *m_auth, *m_sync, *m_libraryIndex, *m_promptCopier, *m_defaults,
+                           *m_appSettings, *m_windowCoordinator, *m_desktopWindows},
+        this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
     step("hotKey");
 
-    ServicesProvider::shared().setServices({m_api, m_libraryStore.get(), m_auth});
+    m_servicesProvider = new ServicesProvider(this);
+    m_servicesProvider->setServices({m_api, m_libraryStore.get(), m_auth});
     step("servicesProvider");
     // Like the desktop's own service registration, the provider goes live on the next turn of the
     // event loop, after construction has returned.
@@ -116,9 +129,8 @@ DetailServices RootServices::detailServices() const {
 }
 
 RootServices::~RootServices() {
-    // The shared provider outlives the graph; it must not call into services that are gone.
-    if (ServicesProvider::shared().hasServices())
-        ServicesProvider::shared().setServices({});
+    delete m_servicesProvider;
+    delete m_detailSession;
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
@@ -143,6 +155,28 @@ void RootServices::buildLibraryServices() {
     m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
+}
+
+LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
+    return LibraryServices{.store = *m_libraryStore,
+                           .index = *m_libraryIndex,
+                           .sync = *m_sync,
+                           .writes = *m_localWrites,
+                           .copier = *m_promptCopier,
+                           .backend = *m_libraryBackend,
+                           .settings = *m_appSettings,
+                           .views = *m_libraryViews,
+                           .auth = m_auth,
+                           .focused = focused,
+                           .windows = m_windowCoordinator};
+}
+
+MenuBarServices RootServices::menuBarServices(std::function<void()> showAbout,
+                                              std::function<void()> quit) const {
+    return MenuBarServices{*m_auth,         *m_sync,       *m_libraryIndex,
+                           *m_promptCopier, *m_quickPanel, *m_windowCoordinator,
+                           *m_appSettings,  *m_shortcuts,  std::move(showAbout),
+                           std::move(quit)};
 }
 
 std::unique_ptr<core::LibraryStore>

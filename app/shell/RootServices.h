@@ -27,14 +27,19 @@ struct DetailPlugins;
 struct DetailServices;
 
 class AppSettings;
+class DesktopWindows;
 class DeepLinkHandler;
 class GlobalHotKey;
+class FocusedValues;
 class KeyboardShortcuts;
+struct LibraryServices;
+struct MenuBarServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
 class PromptCopier;
 class QuickPanelController;
+class ServicesProvider;
 class UpdateController;
 class UserDefaults;
 class WebAuthCallbackInbox;
@@ -45,8 +50,9 @@ struct RootServicesOptions {
     UserDefaults* defaults = nullptr;                              // the standard preferences file when null
     std::optional<QList<core::LibraryStoreConfig>> storeLocations; // app group, own folder, memory
     std::function<std::unique_ptr<GlobalHotKey>()> makeHotKey;     // X11 key grabs when null
-    std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore; // the keyring when null
-    std::function<void(const QString& step)> onStep;                   // told as each step completes
+    std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;   // the keyring when null
+    std::function<std::unique_ptr<DesktopWindows>()> makeDesktopWindows; // the X server's when null
+    std::function<void(const QString& step)> onStep;                     // told as each step completes
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -81,6 +87,10 @@ public:
     LibraryBackend& libraryBackend() const { return *m_libraryBackend; }
     // What the library window shows in its detail column, section panes and sheets.
     LibraryViewRegistry& libraryViews() const { return *m_libraryViews; }
+
+    // The subsystems' services, filled from this graph.
+    LibraryServices libraryServices(FocusedValues* focused) const;
+    MenuBarServices menuBarServices(std::function<void()> showAbout, std::function<void()> quit) const;
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
     UserDefaults& defaults() const { return *m_defaults; }
@@ -88,6 +98,8 @@ public:
     DetailServices detailServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
+    // Where "--save-selection" requests of later starts are answered.
+    ServicesProvider* servicesProvider() const { return m_servicesProvider; }
 
     // Why the library lives in memory only (each on-disk location and its failure); empty when the
     // store is on disk.
@@ -120,10 +132,12 @@ private:
     PromptCopier* m_promptCopier = nullptr;
     LibraryBackend* m_libraryBackend = nullptr;
     std::unique_ptr<LibraryViewRegistry> m_libraryViews;
+    std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     DetailSession* m_detailSession = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;
+    ServicesProvider* m_servicesProvider = nullptr;
 };
 
 } // namespace cadrel::app

@@ -2,7 +2,7 @@
 #include "app/common/AppNotifications.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
@@ -30,14 +30,7 @@ namespace {
 struct TrayFixture {
     ShellFixture shell;
     std::unique_ptr<RootServices> services = shell.makeServices();
-    MenuBarRootModel model{{services->auth(),
-                            services->sync(),
-                            services->quickPanel(),
-                            services->windowCoordinator(),
-                            services->appSettings(),
-                            services->shortcuts(),
-                            {},
-                            {}}};
+    MenuBarRootModel model{services->menuBarServices({}, {})};
 };
 
 } // namespace
