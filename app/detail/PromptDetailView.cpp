@@ -1,5 +1,6 @@
 #include "app/detail/PromptDetailView.h"
 
+#include "app/common/AppNotifications.h"
 #include "app/common/CoroutineGuard.h"
 #include "app/detail/ConflictBanner.h"
 #include "app/detail/DetailActionBar.h"
@@ -15,7 +16,6 @@
 #include "app/detail/SourceLink.h"
 #include "app/detail/TabKeyRule.h"
 #include "app/settings/AppSettings.h"
-#include "core/api/NotificationCenter.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncEngine.h"
@@ -630,10 +630,8 @@ void PromptDetailView::requestEdit() {
 }
 
 void PromptDetailView::testInPlayground() {
-    core::NotificationCenter& center = core::NotificationCenter::instance();
-    center.post(QStringLiteral("CadrelLoadPromptIntoPlayground"),
-                {{QStringLiteral("object"), m_prompt->id()}});
-    center.post(QStringLiteral("CadrelOpenPlaygroundPane"));
+    AppNotifications::postLoadPromptIntoPlayground(m_prompt->id());
+    AppNotifications::post(AppNotification::openPlaygroundPane);
 }
 
 void PromptDetailView::showHistory() {

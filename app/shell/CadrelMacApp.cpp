@@ -128,6 +128,15 @@ MainWindow* CadrelMacApp::openMainWindow() {
 }
 
 void CadrelMacApp::openPromptDetail(qint64 promptId) {
+    // One window per prompt: asking again brings the open one forward.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<PromptDetailWindow*>(top);
+        if (open && open->promptId() == promptId && !open->isHidden()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    }
     auto* window = new PromptDetailWindow(m_services->detailServices(), promptId);
     WindowCoordinator::markWindow(window, WindowCoordinator::promptDetailWindowId);
     window->resize(900, 720);

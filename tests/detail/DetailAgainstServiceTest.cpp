@@ -1,5 +1,6 @@
 // The detail view against the fake service over HTTP: inline edits, conflicts, copy, the More
 // menu, suggestions, templates and image insertion.
+#include "app/common/AppNotifications.h"
 #include "app/detail/ConflictBanner.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailHeader.h"
@@ -392,6 +393,23 @@ TEST_F(DetailAgainstServiceTest, DataIsShownAsPlainText) {
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(view->textPanel()->suggestError()->textFormat(), Qt::PlainText);
     EXPECT_EQ(view->textPanel()->suggestError()->text(), "<b>bad</b>");
+}
+
+TEST_F(DetailAgainstServiceTest, TestInPlaygroundPostsLoadThenOpen) {
+    show(alpha);
+    QObject context;
+    QList<app::AppNotification> posted;
+    std::optional<qint64> loaded;
+    app::AppNotifications::observe(&context, [&](app::AppNotification n, const QVariantMap& info) {
+        posted.append(n);
+        if (n == app::AppNotification::loadPromptIntoPlayground)
+            loaded = app::AppNotifications::promptId(info);
+    });
+    view->testInPlayground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.size() == 2; }, 2000));
+    EXPECT_EQ(posted, (QList<app::AppNotification>{app::AppNotification::loadPromptIntoPlayground,
+                                                   app::AppNotification::openPlaygroundPane}));
+    EXPECT_EQ(loaded, alpha);
 }
 
 TEST_F(DetailAgainstServiceTest, CountsChipsSourceAndMetadata) {
