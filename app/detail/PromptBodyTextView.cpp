@@ -38,7 +38,8 @@ PromptBodyTextView::PromptBodyTextView(QWidget* parent)
     m_edit->setObjectName(QStringLiteral("promptBody"));
     m_edit->setReadOnly(true);
     m_edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_edit->setUndoRedoEnabled(true);
+    // Read-only: nothing to undo, and loading a long text keeps no undo record.
+    m_edit->setUndoRedoEnabled(false);
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -121,6 +122,7 @@ void PromptBodyTextView::setEditable(bool editable) {
     if (m_edit->isReadOnly() == !editable)
         return;
     m_edit->setReadOnly(!editable);
+    m_edit->setUndoRedoEnabled(editable);
     m_edit->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
                                              : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }

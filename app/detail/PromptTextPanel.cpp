@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +25,8 @@ namespace cadrel::app {
 namespace M = theme::MacDesignTokens;
 
 namespace {
+
+constexpr qsizetype kCountLaterChars = 100'000;
 
 QToolButton* flatButton(const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -196,9 +199,7 @@ void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed)
         m_body->setText(m_text);
         if (m_wrapMode)
             m_prose->setPlainText(m_text);
-        m_variables->setText(
-            DetailTexts::variablesChipText(core::PromptParsing::variableNames(m_text).size()));
-        m_variables->setVisible(!m_variables->text().isEmpty());
+        countVariables();
     }
     refreshCounts();
     showBody();
@@ -217,6 +218,24 @@ void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed)
     }
     m_metadata->setText(
         DetailTexts::metadataLine(prompt.createdAt(), prompt.updatedAt(), prompt.copyCount()));
+}
+
+// A long body shows first; its variables are counted right after, on the next turn of the loop.
+void PromptTextPanel::countVariables() {
+    const quint64 generation = ++m_countGeneration;
+    const auto count = [this, generation] {
+        if (generation != m_countGeneration)
+            return;
+        m_variables->setText(
+            DetailTexts::variablesChipText(core::PromptParsing::variableNames(m_text).size()));
+        m_variables->setVisible(!m_variables->text().isEmpty());
+    };
+    if (m_text.size() < kCountLaterChars) {
+        count();
+        return;
+    }
+    m_variables->hide();
+    QTimer::singleShot(0, this, count);
 }
 
 void PromptTextPanel::setFontSize(double size) {

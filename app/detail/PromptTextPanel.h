@@ -79,6 +79,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildEditor();
     void refreshCounts();
+    void countVariables();
     void showBody();
     void restyle();
 
@@ -113,6 +114,7 @@ private:
     bool m_hasResult = false;
     bool m_loading = false;
     double m_fontSize = 14;
+    quint64 m_countGeneration = 0;
 };
 
 } // namespace cadrel::app

@@ -1,10 +1,13 @@
 // The body view's placeholder marking, caret keeping and font changes.
 #include "app/detail/PromptBodyTextView.h"
+#include "app/detail/PromptTextPanel.h"
+#include "core/store/CachedPrompt.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,24 @@ TEST(PromptBodyTextViewTest, LongTextsAreMarkedToTheEnd) {
     EXPECT_FALSE(marks(first).isEmpty()) << "the visible part is marked at once";
     const QTextBlock last = view.editor()->document()->findBlockByNumber(4999);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !marks(last).isEmpty(); }, 10000));
+}
+
+TEST(PromptTextPanelTest, LongBodiesCountTheirVariablesRightAfterShowing) {
+    app::PromptTextPanel panel;
+    core::CachedPrompt::Attributes a;
+    a.id = 1;
+    a.createdAt = "2026-01-02T03:04:05Z";
+    QString text;
+    for (int i = 0; i < 4000; ++i)
+        text += QStringLiteral("line %1 with {{v}} and {{w}}\n").arg(i);
+    a.promptText = text;
+    panel.setPrompt(core::CachedPrompt(a), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.variablesChip()->isVisibleTo(&panel); }, 5000));
+    EXPECT_EQ(panel.variablesChip()->text(), QString::fromUtf8("\u2B26 2 vars"));
+    // A short body that replaces it is counted at once, and the long count never lands on it.
+    a.promptText = QString("no variables");
+    panel.setPrompt(core::CachedPrompt(a), false);
+    EXPECT_FALSE(panel.variablesChip()->isVisibleTo(&panel));
 }
 
 } // namespace
