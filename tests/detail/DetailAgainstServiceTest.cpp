@@ -412,6 +412,27 @@ TEST_F(DetailAgainstServiceTest, TestInPlaygroundPostsLoadThenOpen) {
     EXPECT_EQ(loaded, alpha);
 }
 
+TEST_F(DetailAgainstServiceTest, ColoursFollowTheAppearanceSwitchedAtRunTime) {
+    show(alpha);
+    QLabel* description = view->header()->descriptionLabel();
+    QLabel* metadata = view->textPanel()->metadata();
+    const QString lightDescription = description->styleSheet();
+    const QString lightMetadata = metadata->styleSheet();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    EXPECT_NE(description->styleSheet(), lightDescription);
+    EXPECT_NE(metadata->styleSheet(), lightMetadata);
+    QApplication::setPalette(light);
+    QApplication::processEvents();
+    EXPECT_EQ(description->styleSheet(), lightDescription);
+}
+
 TEST_F(DetailAgainstServiceTest, CountsChipsSourceAndMetadata) {
     show(alpha);
     app::PromptTextPanel* panel = view->textPanel();
