@@ -378,6 +378,7 @@ void PromptDetailView::setTab(DetailTab tab) {
         return;
     m_tab = tab;
     refreshTabs();
+    emit tabChanged(tab);
 }
 
 // The output and versions tabs are built for the shown prompt when first opened.

@@ -113,6 +113,7 @@ signals:
     void templateSaved();
     void uploadFailed(const QString& message);
     void titleChanged(const QString& title);
+    void tabChanged(cadrel::app::DetailTab tab);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -100,6 +100,10 @@ RootServices::RootServices(Options options, QObject* parent)
     QTimer::singleShot(0, this, [this] { step("servicesRegistered"); });
 }
 
+namespace {
+constexpr char kDetailTabProperty[] = "cadrelDetailTab";
+} // namespace
+
 // The library's detail column shows the selected prompt's detail view; Edit opens the window's
 // editor (the edit mode of the column), Ctrl+Shift+O the prompt's own window.
 void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail) {
@@ -120,6 +124,15 @@ void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailS
                             if (window)
                                 window->openInNewWindow(prompt);
                         });
+                        // The column builds a view per prompt; the tab carries over to the next one.
+                        const QVariant tab = request.window.property(kDetailTabProperty);
+                        if (tab.isValid())
+                            view->setTab(DetailTab(tab.toInt()));
+                        QObject::connect(view, &PromptDetailView::tabChanged, &request.window,
+                                         [window](DetailTab shown) {
+                                             if (window)
+                                                 window->setProperty(kDetailTabProperty, int(shown));
+                                         });
                         return view;
                     });
 }
