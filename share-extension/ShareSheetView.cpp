@@ -5,8 +5,8 @@
 #include "theme/SmallSpinner.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,7 +90,7 @@ ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialo
     connect(m_model, &ShareSheetModel::initialTextChanged, this, &ShareSheetView::showText);
     connect(m_model, &ShareSheetModel::savingChanged, this, &ShareSheetView::showSaving);
     connect(m_model, &ShareSheetModel::errorChanged, this, &ShareSheetView::showError);
-    applyColors();
+    theme::ThemeBinding::bind(this, [this] { applyColors(); });
     showText();
     showSaving();
     m_title->setFocus();
@@ -159,12 +159,6 @@ void ShareSheetView::applyColors() {
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::WindowText, theme::SystemColors::red(theme::appearanceOf(palette())));
     m_error->setPalette(errorPalette);
-}
-
-void ShareSheetView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-    QDialog::changeEvent(event);
 }
 
 void ShareSheetView::reject() {

@@ -29,9 +29,6 @@ public:
 
     void reject() override;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QWidget* makeSaveButton();
     void applyColors();

@@ -2,10 +2,9 @@
 
 #include "app/auth/AuthScreenActions.h"
 #include "app/auth/WebSignInCancelled.h"
+#include "app/common/CoroutineGuard.h"
 #include "core/api/FailureMessage.h"
 #include "core/models/TextRules.h"
-
-#include <QPointer>
 
 namespace cadrel::app {
 
@@ -98,7 +97,7 @@ QCoro::Task<> AuthScreenModel::submit() {
         co_return;
     // Marked before anything is awaited, so a double click or button-then-Return sends once.
     begin();
-    QPointer<AuthScreenModel> self(this);
+    const CoroutineGuard<AuthScreenModel> self(this);
     std::exception_ptr failure;
     try {
         co_await runRequest(m_mode);
@@ -117,7 +116,7 @@ QCoro::Task<> AuthScreenModel::submit() {
 QCoro::Task<> AuthScreenModel::runRequest(AuthMode mode) {
     // The actions outlive the screen; keep them alive in this frame whatever happens to it.
     const std::shared_ptr<AuthScreenActions> actions = m_actions;
-    QPointer<AuthScreenModel> self(this);
+    const CoroutineGuard<AuthScreenModel> self(this);
     switch (mode.kind) {
     case AuthMode::Kind::login:
         co_await actions->login(m_identifier, m_password);
@@ -147,7 +146,7 @@ QCoro::Task<> AuthScreenModel::startWebSignIn(WebSignInProvider provider) {
     m_isWebSignInRunning = true;
     begin();
     const std::shared_ptr<AuthScreenActions> actions = m_actions;
-    QPointer<AuthScreenModel> self(this);
+    const CoroutineGuard<AuthScreenModel> self(this);
     std::optional<QString> message;
     try {
         co_await actions->signInWithBrowser(provider);

@@ -6,7 +6,9 @@
 #include "tests/share/ScriptedItemProvider.h"
 #include "tests/share/ShareServiceFixture.h"
 #include "tests/support/FakeService.h"
+#include "theme/SystemColors.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -125,4 +127,19 @@ TEST(ShareSheetView, CancelEscapeAndClosingCancelTheRequestWithoutSending) {
         EXPECT_EQ(f.completed.size(), 0);
         EXPECT_EQ(f.service.requestCount(), 0);
     }
+}
+
+TEST(ShareSheetView, ColoursFollowALightDarkSwitch) {
+    SheetFixture f;
+    f.open({});
+    QLabel* error = f.find<QLabel>("error");
+    const QPalette original = QApplication::palette();
+    for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(error->palette().color(QPalette::WindowText), theme::SystemColors::red(appearance));
+        EXPECT_EQ(f.save()->palette().color(QPalette::Active, QPalette::Button),
+                  theme::SystemColors::palette(appearance).color(QPalette::Active, QPalette::Highlight));
+    }
+    QApplication::setPalette(original);
 }
