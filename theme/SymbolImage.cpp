@@ -35,6 +35,14 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
         {QStringLiteral("lock"), QStringLiteral("changes-prevent")},
         {QStringLiteral("eye.slash"), QStringLiteral("view-hidden")},
+        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("dialog-ok-apply")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("chevron.up"), QStringLiteral("go-up")},
+        {QStringLiteral("chevron.down"), QStringLiteral("go-down")},
+        {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
+        {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close")},
     };
     return table;
 }

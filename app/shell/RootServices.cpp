@@ -1,4 +1,5 @@
 #include "app/shell/RootServices.h"
+#include "app/outputs/RemoteImageLoader.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/platform/X11GlobalHotKey.h"
@@ -45,6 +46,7 @@ RootServices::RootServices(Options options, QObject* parent)
     config.clientPlatform = QStringLiteral("macos");
     step("apiConfig");
     m_network = new QNetworkAccessManager(this);
+    m_images = new RemoteImageLoader(m_network, RemoteImageLoader::defaultCacheDirectory(), this);
     m_api = new core::APIClient(config, m_network,
                                 options.makeTokenStore ? options.makeTokenStore() : nullptr, this);
     step("api");

@@ -26,6 +26,7 @@ class DeepLinkHandler;
 class GlobalHotKey;
 class KeyboardShortcuts;
 class QuickPanelController;
+class RemoteImageLoader;
 class UpdateController;
 class UserDefaults;
 class WebAuthCallbackInbox;
@@ -57,6 +58,8 @@ public:
     // Where the browser's answer to a Google or Apple sign-in arrives.
     WebAuthCallbackInbox* webAuthInbox() const { return m_webAuthInbox; }
     QNetworkAccessManager* network() const { return m_network; }
+    // Sample-output images, on the one network access manager, with their disk cache.
+    RemoteImageLoader& images() const { return *m_images; }
     UpdateController* updates() const { return m_updates; }
     WindowCoordinator* windowCoordinator() const { return m_windowCoordinator; }
     AppSettings* appSettings() const { return m_appSettings; }
@@ -88,6 +91,7 @@ private:
     WindowCoordinator* m_windowCoordinator = nullptr;
     AppSettings* m_appSettings = nullptr;
     QNetworkAccessManager* m_network = nullptr;
+    RemoteImageLoader* m_images = nullptr;
     core::APIClient* m_api = nullptr;
     core::AuthService* m_auth = nullptr;
     std::unique_ptr<core::LibraryStore> m_libraryStore;

@@ -1,0 +1,58 @@
+#include "app/outputs/ImageTile.h"
+
+#include "app/outputs/LineLimitedLabel.h"
+#include "app/outputs/OutputCardPainter.h"
+#include "app/outputs/RemoteImageView.h"
+#include "core/output/OutputUrl.h"
+#include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+ImageTile::ImageTile(RemoteImageLoader& loader, const QString& url, const QString& caption, QWidget* parent)
+    : QWidget(parent), m_square(new QWidget(this)), m_image(new RemoteImageView(loader, m_square)) {
+    setFixedWidth(kSide);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setCursor(Qt::PointingHandCursor);
+    m_square->setFixedSize(kSide, kSide);
+    m_image->setGeometry(m_square->rect());
+    m_image->setUrl(core::OutputUrl::parse(url));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_square);
+    if (!caption.isEmpty()) {
+        auto* label = new LineLimitedLabel(caption, 2, this);
+        label->setFont(theme::TextStyles::systemFont(11));
+        label->setColor(theme::SystemColors::secondaryLabel(palette()));
+        auto* captionRow = new QVBoxLayout;
+        captionRow->setContentsMargins(8, 6, 8, 6);
+        captionRow->addWidget(label);
+        column->addLayout(captionRow);
+    }
+}
+
+void ImageTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    OutputCardPainter::paintCard(painter, this, QRectF(rect()), 10);
+}
+
+void ImageTile::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void ImageTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit activated();
+}
+
+} // namespace cadrel::app

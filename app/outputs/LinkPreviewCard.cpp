@@ -1,0 +1,235 @@
+#include "app/outputs/LinkPreviewCard.h"
+
+#include "app/outputs/CopyConfirmation.h"
+#include "app/outputs/LineLimitedLabel.h"
+#include "app/outputs/OutputActions.h"
+#include "app/outputs/OutputCardPainter.h"
+#include "app/outputs/RemoteImageView.h"
+#include "core/output/OutputUrl.h"
+#include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
+#include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+namespace {
+
+using core::OutputNormalizer::LinkItem;
+
+QColor withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// The preview square: gray ground, then the picture or favicon, then the badge and copy button.
+class PreviewArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), withAlpha(QColor(142, 142, 147), 0.06));
+    }
+};
+
+// The position badge: the number on a small translucent circle.
+class PositionBadge : public QWidget {
+public:
+    PositionBadge(int number, QWidget* parent) : QWidget(parent), m_number(number) { setFixedSize(20, 20); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(theme::MacDesignTokens::surface().resolve(this), 0.8));
+        painter.drawEllipse(QRectF(rect()));
+        QFont font = theme::TextStyles::systemFont(10, QFont::DemiBold);
+        font.setStyleHint(QFont::Monospace);
+        painter.setFont(font);
+        painter.setPen(theme::SystemColors::secondaryLabel(palette()));
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
+    }
+
+private:
+    int m_number;
+};
+
+LineLimitedLabel* textLine(const QString& text, int lines, const QFont& font, const QColor& color,
+                           QWidget* parent) {
+    auto* label = new LineLimitedLabel(text, lines, parent);
+    label->setFont(font);
+    label->setColor(color);
+    return label;
+}
+
+} // namespace
+
+LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link, int index, QWidget* parent)
+    : QWidget(parent), m_loader(loader), m_link(link), m_preview(new PreviewArea(this)),
+      m_copy(new QToolButton(m_preview)), m_confirmation(new CopyConfirmation(this)) {
+    setFixedWidth(kWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setToolTip(link.url);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    const QPalette p = palette();
+
+    m_preview->setFixedSize(kWidth, kWidth);
+    m_placeholder = favicon(36, m_preview);
+    m_placeholder->setGeometry(QRect((kWidth - 36) / 2, (kWidth - 36) / 2, 36, 36));
+    if (link.image) {
+        if (std::optional<QUrl> url = core::OutputUrl::parse(*link.image)) {
+            m_image = new RemoteImageView(m_loader, m_preview);
+            m_image->setUrl(url);
+            m_image->setGeometry(m_preview->rect());
+            // While it loads or after it failed, the favicon placeholder shows instead.
+            m_image->setSpinnerColor(Qt::transparent);
+            m_image->setFailure({});
+            auto showPlaceholder = [this] {
+                m_placeholder->setVisible(m_image->phase() != RemoteImageLoader::Phase::loaded);
+            };
+            connect(m_image, &RemoteImageView::phaseChanged, this, showPlaceholder);
+            showPlaceholder();
+        }
+    }
+    auto* badge = new PositionBadge(index + 1, m_preview);
+    badge->move(8, 8);
+    m_copy->setFixedSize(22, 22);
+    m_copy->setAutoRaise(true);
+    m_copy->setIconSize(QSize(12, 12));
+    m_copy->move(kWidth - 8 - 22, 8);
+    m_copy->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 5px; background: %1; }")
+            .arg(withAlpha(theme::MacDesignTokens::surface().resolve(this), 0.85).name(QColor::HexArgb)));
+    m_copy->hide();
+    connect(m_copy, &QToolButton::clicked, this, &LinkPreviewCard::copyLink);
+    connect(m_confirmation, &CopyConfirmation::copiedChanged, this, &LinkPreviewCard::showCopied);
+    showCopied(false);
+
+    auto* text = new QWidget(this);
+    auto* lines = new QVBoxLayout(text);
+    lines->setContentsMargins(10, 8, 10, 8);
+    lines->setSpacing(3);
+    auto* hostRow = new QHBoxLayout;
+    hostRow->setSpacing(4);
+    hostRow->addWidget(favicon(14, text));
+    hostRow->addWidget(textLine(hostText(link), 1, theme::TextStyles::systemFont(11, QFont::Normal, true),
+                                theme::SystemColors::tertiaryLabel(p), text),
+                       1);
+    lines->addLayout(hostRow);
+    lines->addWidget(textLine(titleText(link), 2, theme::TextStyles::systemFont(12, QFont::DemiBold),
+                              theme::SystemColors::label(p), text));
+    if (std::optional<QString> path = link.displayPath(); path && !path->isEmpty())
+        lines->addWidget(textLine(*path, 1, theme::TextStyles::systemFont(10, QFont::Normal, true),
+                                  theme::SystemColors::tertiaryLabel(p), text));
+    if (link.description && !link.description->isEmpty()) {
+        lines->addSpacing(2);
+        lines->addWidget(textLine(*link.description, 2, theme::TextStyles::systemFont(11),
+                                  theme::SystemColors::secondaryLabel(p), text));
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_preview);
+    column->addWidget(text);
+}
+
+QString LinkPreviewCard::hostText(const LinkItem& link) {
+    const std::optional<QUrl> url = core::OutputUrl::parse(link.url);
+    return url && !url->host().isEmpty() ? url->host() : link.url;
+}
+
+QString LinkPreviewCard::titleText(const LinkItem& link) {
+    return link.title ? *link.title : hostText(link);
+}
+
+QString LinkPreviewCard::faviconAddress(const LinkItem& link) {
+    return link.favicon && !link.favicon->isEmpty() ? *link.favicon : link.faviconServiceURL();
+}
+
+bool LinkPreviewCard::isCopied() const {
+    return m_confirmation->isCopied();
+}
+
+RemoteImageView* LinkPreviewCard::favicon(int size, QWidget* parent) {
+    auto* view = new RemoteImageView(m_loader, parent);
+    view->setFixedSize(size, size);
+    view->setScaling(RemoteImageView::Scaling::fit);
+    view->setCornerRadius(4);
+    view->setFailure({QStringLiteral("globe"), QString(), QColor(), int(size * 0.7)});
+    // An address that does not parse shows the globe at once; nothing is loaded.
+    const std::optional<QUrl> url = core::OutputUrl::parse(faviconAddress(m_link));
+    view->setUrl(url ? url : std::optional<QUrl>(QUrl(QStringLiteral("invalid:"))));
+    return view;
+}
+
+void LinkPreviewCard::openLink() {
+    OutputActions::openInBrowser(m_link.url);
+}
+
+void LinkPreviewCard::copyLink() {
+    OutputActions::copyText(m_link.url);
+    m_confirmation->trigger();
+}
+
+void LinkPreviewCard::showCopied(bool copied) {
+    const QString symbol = copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
+    m_copy->setIcon(QIcon(theme::SymbolImage::tinted(
+        theme::SymbolImage::icon(symbol), 12, theme::SystemColors::label(palette()), devicePixelRatioF())));
+}
+
+void LinkPreviewCard::setHovering(bool hovering) {
+    m_hovering = hovering;
+    m_copy->setVisible(hovering);
+    update();
+}
+
+void LinkPreviewCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(rect());
+    OutputCardPainter::paintCard(painter, this, card, 10);
+    QPainterPath accent;
+    accent.addRoundedRect(QRectF(0.5, 0.5, 3, card.height() - 1), 1.5, 1.5);
+    painter.fillPath(accent, withAlpha(theme::MacDesignTokens::indigo(), 0.6));
+    if (m_hovering) {
+        painter.setPen(QPen(withAlpha(Qt::black, 0.18), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+}
+
+void LinkPreviewCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void LinkPreviewCard::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setHovering(true);
+}
+
+void LinkPreviewCard::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setHovering(false);
+}
+
+void LinkPreviewCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openLink();
+}
+
+} // namespace cadrel::app
