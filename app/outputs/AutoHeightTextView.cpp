@@ -3,6 +3,7 @@
 #include "app/outputs/OutputActions.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QScrollBar>
 
 namespace cadrel::app {
@@ -45,8 +46,16 @@ QSize AutoHeightTextView::minimumSizeHint() const {
     return QSize(50, heightForWidth(std::max(width(), 50)));
 }
 
-QVariant AutoHeightTextView::loadResource(int, const QUrl&) {
-    return {};
+QVariant AutoHeightTextView::loadResource(int type, const QUrl&) {
+    // An empty but valid answer: with none, the document would read local files on its own.
+    switch (type) {
+    case QTextDocument::ImageResource:
+        return QImage();
+    case QTextDocument::StyleSheetResource:
+        return QString();
+    default:
+        return QByteArray();
+    }
 }
 
 void AutoHeightTextView::resizeEvent(QResizeEvent* event) {
