@@ -65,10 +65,12 @@ CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidg
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->document()->setDocumentMargin(12);
-    m_text->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: %1; color: %2; selection-background-color: "
-                       "#3d5a98; selection-color: white; }")
-            .arg(kCodeColor.name(), white(0.95).name(QColor::HexArgb)));
+    QPalette codePalette = m_text->palette();
+    codePalette.setColor(QPalette::Base, kCodeColor);
+    codePalette.setColor(QPalette::Text, white(0.95));
+    codePalette.setColor(QPalette::Highlight, QColor(0x3d, 0x5a, 0x98));
+    codePalette.setColor(QPalette::HighlightedText, Qt::white);
+    m_text->setPalette(codePalette);
     m_text->viewport()->setCursor(Qt::IBeamCursor);
 
     auto* column = new QVBoxLayout(this);

@@ -60,14 +60,9 @@ bool MarkdownHtml::isText(MarkdownBlockKind kind) {
     return kind != MarkdownBlockKind::codeBlock && kind != MarkdownBlockKind::image;
 }
 
-QString MarkdownHtml::blocks(const QList<MarkdownBlock>& blocks, qsizetype first, qsizetype end,
-                             const Colors& colors) {
-    QString html =
-        QStringLiteral("<html><body style=\"color:%1; font-size:13px;\">").arg(css(colors.primary));
-    for (qsizetype i = first; i < end; ++i)
-        html += block(blocks.at(i), colors);
-    html += QStringLiteral("</body></html>");
-    return html;
+QString MarkdownHtml::document(const MarkdownBlock& block, const Colors& colors) {
+    return QStringLiteral("<html><body style=\"color:%1; font-size:13px;\">%2</body></html>")
+        .arg(css(colors.primary), MarkdownHtml::block(block, colors));
 }
 
 QString MarkdownHtml::block(const MarkdownBlock& block, const Colors& colors) {
@@ -75,18 +70,18 @@ QString MarkdownHtml::block(const MarkdownBlock& block, const Colors& colors) {
     case MarkdownBlockKind::heading: {
         const int size = block.level == 1 ? 20 : block.level == 2 ? 17 : 14;
         const int above = block.level == 1 ? 8 : 4;
-        return QStringLiteral("<p style=\"margin-top:%1px; margin-bottom:10px; font-size:%2px; "
+        return QStringLiteral("<p style=\"margin-top:%1px; margin-bottom:0; font-size:%2px; "
                               "font-weight:700;\">%3</p>")
             .arg(above)
             .arg(size)
             .arg(inlineHtml(block.text, colors));
     }
     case MarkdownBlockKind::paragraph:
-        return QStringLiteral("<p style=\"margin-top:0; margin-bottom:10px; line-height:130%;\">%1</p>")
+        return QStringLiteral("<p style=\"margin-top:0; margin-bottom:0; line-height:130%;\">%1</p>")
             .arg(inlineHtml(block.text, colors));
     case MarkdownBlockKind::blockquote:
         return QStringLiteral(
-                   "<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-bottom:10px;\"><tr>"
+                   "<table cellspacing=\"0\" cellpadding=\"0\" ><tr>"
                    "<td width=\"3\" bgcolor=\"%1\"></td>"
                    "<td style=\"padding:4px 0 4px 10px; color:%2; font-style:italic;\">%3</td></tr></table>")
             .arg(colors.quoteBar.name(), css(colors.secondary), inlineHtml(block.text, colors));
@@ -96,7 +91,7 @@ QString MarkdownHtml::block(const MarkdownBlock& block, const Colors& colors) {
     case MarkdownBlockKind::table:
         return table(block, colors);
     case MarkdownBlockKind::horizontalRule:
-        return QStringLiteral("<hr style=\"margin-bottom:10px;\"/>");
+        return QStringLiteral("<hr />");
     case MarkdownBlockKind::codeBlock:
     case MarkdownBlockKind::image:
         break;
@@ -107,8 +102,7 @@ QString MarkdownHtml::block(const MarkdownBlock& block, const Colors& colors) {
 QString MarkdownHtml::list(const MarkdownBlock& block, const Colors& colors) {
     // A two-column table keeps the markers in the secondary colour and the items aligned at the top.
     const bool ordered = block.kind == MarkdownBlockKind::orderedList;
-    QString html = QStringLiteral(
-        "<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-left:4px; margin-bottom:10px;\">");
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-left:4px;\">");
     for (qsizetype i = 0; i < block.items.size(); ++i) {
         const QString marker = ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022");
         html += QStringLiteral("<tr><td valign=\"top\" style=\"padding:0 6px %1px 0; color:%2;\">%3</td>"
@@ -123,11 +117,10 @@ QString MarkdownHtml::table(const MarkdownBlock& block, const Colors& colors) {
     qsizetype columns = block.items.size();
     for (const QStringList& row : block.rows)
         columns = std::max(columns, row.size());
-    QString html =
-        QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
-                       "style=\"border-collapse:collapse; border:1px solid %1; margin-bottom:10px; "
-                       "font-size:12px;\">")
-            .arg(colors.hairline.name());
+    QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
+                                  "style=\"border-collapse:collapse; border:1px solid %1; "
+                                  "font-size:12px;\">")
+                       .arg(colors.hairline.name());
     auto cells = [&](const QStringList& texts, const QString& attributes) {
         QString row;
         for (qsizetype c = 0; c < columns; ++c)

@@ -21,8 +21,8 @@ public:
     };
 
     static bool isText(core::MarkdownBlockKind kind);
-    static QString blocks(const QList<core::MarkdownBlock>& blocks, qsizetype first, qsizetype end,
-                          const Colors& colors);
+    // One text block as a whole document in the primary colour at 13 points.
+    static QString document(const core::MarkdownBlock& block, const Colors& colors);
     static QString block(const core::MarkdownBlock& block, const Colors& colors);
 
 private:

@@ -10,19 +10,29 @@
 #include "theme/TextStyles.h"
 
 #include <QEvent>
+
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace cadrel::app {
 namespace {
 
-// Text blocks are drawn by one text view per run; very long runs are cut so no single document
-// grows without bound.
-constexpr qsizetype kBlocksPerTextView = 400;
+qsizetype weight(const core::MarkdownBlock& block) {
+    qsizetype size = block.text.size() + block.url.size() + 80;
+    for (const QString& item : block.items)
+        size += item.size();
+    for (const QStringList& row : block.rows)
+        for (const QString& cell : row)
+            size += cell.size();
+    return size;
+}
 
 class ContentFrame : public QWidget {
 public:
@@ -38,13 +48,16 @@ protected:
 } // namespace
 
 MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scrolling, QWidget* parent)
-    : QWidget(parent), m_loader(loader), m_reparse(new QTimer(this)),
+    : QWidget(parent), m_loader(loader), m_reparse(new QTimer(this)), m_more(new QTimer(this)),
       m_renderedButton(new QPushButton(QStringLiteral("Rendered"), this)),
       m_sourceButton(new QPushButton(QStringLiteral("Source"), this)), m_frame(new ContentFrame(this)),
       m_rendered(new QWidget), m_renderedLayout(new QVBoxLayout(m_rendered)),
       m_source(new AutoHeightTextView) {
     m_reparse->setSingleShot(true);
     connect(m_reparse, &QTimer::timeout, this, &MarkdownOutputView::parseNow);
+    m_more->setSingleShot(true);
+    m_more->setInterval(0);
+    connect(m_more, &QTimer::timeout, this, &MarkdownOutputView::drawMore);
 
     auto* tabs = new QHBoxLayout;
     tabs->setSpacing(4);
@@ -60,15 +73,12 @@ MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scro
 
     m_renderedLayout->setContentsMargins(0, 0, 0, 0);
     m_renderedLayout->setSpacing(10);
-    m_source->setFont(theme::TextStyles::systemFont(12, QFont::Normal, true));
-    m_source->setLineWrapMode(QTextEdit::WidgetWidth);
+    const QFont sourceFont = theme::TextStyles::systemFont(12, QFont::Normal, true);
 
     auto* inner = new QWidget;
     auto* innerLayout = new QVBoxLayout(inner);
     innerLayout->setContentsMargins(14, 14, 14, 14);
     innerLayout->addWidget(m_rendered);
-    innerLayout->addWidget(m_source);
-    innerLayout->addStretch();
 
     auto* frameLayout = new QVBoxLayout(m_frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
@@ -79,11 +89,29 @@ MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scro
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->viewport()->setAutoFillBackground(false);
         inner->setAutoFillBackground(false);
+        innerLayout->addStretch();
         m_scroll->setWidget(inner);
         frameLayout->addWidget(m_scroll);
+        // A plain text editor lays out only what it shows, so a long source opens at once.
+        auto* source = new QPlainTextEdit(m_frame);
+        source->setReadOnly(true);
+        source->setFrameShape(QFrame::NoFrame);
+        source->setFont(sourceFont);
+        source->document()->setDocumentMargin(14);
+        QPalette transparent = source->palette();
+        transparent.setColor(QPalette::Base, Qt::transparent);
+        source->setPalette(transparent);
+        source->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        frameLayout->addWidget(source);
+        m_source = source;
     } else {
+        auto* source = new AutoHeightTextView(inner);
+        source->setFont(sourceFont);
+        source->setLineWrapMode(QTextEdit::WidgetWidth);
+        innerLayout->addWidget(source);
         inner->setParent(m_frame);
         frameLayout->addWidget(inner);
+        m_source = source;
     }
 
     auto* column = new QVBoxLayout(this);
@@ -110,6 +138,12 @@ void MarkdownOutputView::setText(const QString& text) {
         m_reparse->start(int(kReparseIntervalMs - m_sinceParse.elapsed()));
 }
 
+QString MarkdownOutputView::sourceText() const {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(m_source))
+        return plain->toPlainText();
+    return static_cast<AutoHeightTextView*>(m_source)->toPlainText();
+}
+
 void MarkdownOutputView::setTab(Tab tab) {
     if (tab == m_tab)
         return;
@@ -125,7 +159,7 @@ void MarkdownOutputView::parseNow() {
     m_blocks = core::MarkdownParser::parseBlocks(m_text);
     ++m_parseCount;
     m_renderedStale = true;
-    m_source->setPlainText(m_text);
+    m_sourceStale = true;
     showTab();
 }
 
@@ -133,43 +167,104 @@ void MarkdownOutputView::showTab() {
     styleTabButtons();
     const bool rendered = m_tab == Tab::rendered;
     if (rendered && m_renderedStale)
-        rebuildRendered();
+        updateRendered();
+    if (!rendered && m_sourceStale) {
+        m_sourceStale = false;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(m_source))
+            plain->setPlainText(m_text);
+        else
+            static_cast<AutoHeightTextView*>(m_source)->setPlainText(m_text);
+    }
+    if (m_scroll)
+        m_scroll->setVisible(rendered);
     m_rendered->setVisible(rendered);
     m_source->setVisible(!rendered);
 }
 
-void MarkdownOutputView::rebuildRendered() {
+void MarkdownOutputView::updateRendered() {
     m_renderedStale = false;
-    while (QLayoutItem* item = m_renderedLayout->takeAt(0)) {
+    // Keep the widgets of the leading blocks that did not change (a streamed text only grows).
+    qsizetype keep = 0;
+    if (!m_fullRedraw) {
+        while (keep < m_drawn.size() && keep < m_blocks.size() && m_drawn.at(keep) == m_blocks.at(keep))
+            ++keep;
+    }
+    m_fullRedraw = false;
+    const qsizetype wasDrawn = m_drawn.size();
+    while (m_renderedLayout->count() > keep) {
+        QLayoutItem* item = m_renderedLayout->takeAt(m_renderedLayout->count() - 1);
         delete item->widget();
         delete item;
     }
-    const MarkdownHtml::Colors colors = MarkdownHtml::Colors::forWidget(this);
-    qsizetype runStart = -1;
-    auto flushText = [&](qsizetype end) {
-        if (runStart < 0)
-            return;
-        auto* view = new AutoHeightTextView(m_rendered);
-        view->setHtml(MarkdownHtml::blocks(m_blocks, runStart, end, colors));
-        m_renderedLayout->addWidget(view);
-        runStart = -1;
-    };
-    for (qsizetype i = 0; i < m_blocks.size(); ++i) {
-        const core::MarkdownBlock& block = m_blocks.at(i);
-        if (MarkdownHtml::isText(block.kind)) {
-            if (runStart >= 0 && i - runStart >= kBlocksPerTextView)
-                flushText(i);
-            if (runStart < 0)
-                runStart = i;
-            continue;
-        }
-        flushText(i);
-        if (block.kind == core::MarkdownBlockKind::codeBlock)
-            m_renderedLayout->addWidget(new CodeBlockView(block.language, block.text, m_rendered));
-        else
-            m_renderedLayout->addWidget(new MarkdownImageBlock(m_loader, block.alt, block.url, m_rendered));
+    m_drawn.resize(keep);
+    drawBatch(std::max(keep, std::min(wasDrawn, m_blocks.size())));
+}
+
+void MarkdownOutputView::drawBatch(qsizetype untilAtLeast) {
+    followScrolling();
+    // Without a scroll area around it the view shows everything at once.
+    const qsizetype budget = m_followed ? kBatchCharacters : std::numeric_limits<qsizetype>::max();
+    qsizetype spent = 0;
+    while (m_drawn.size() < m_blocks.size() && (m_drawn.size() < untilAtLeast || spent < budget)) {
+        const core::MarkdownBlock& block = m_blocks.at(m_drawn.size());
+        m_renderedLayout->addWidget(blockWidget(block));
+        m_drawn.append(block);
+        spent += weight(block);
     }
-    flushText(m_blocks.size());
+    if (m_drawn.size() < m_blocks.size())
+        m_more->start();
+}
+
+void MarkdownOutputView::drawMore() {
+    if (m_tab != Tab::rendered || m_renderedStale || m_drawn.size() >= m_blocks.size())
+        return;
+    if (nearDrawnEnd())
+        drawBatch(0);
+}
+
+QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block) {
+    switch (block.kind) {
+    case core::MarkdownBlockKind::codeBlock:
+        return new CodeBlockView(block.language, block.text, m_rendered);
+    case core::MarkdownBlockKind::image:
+        return new MarkdownImageBlock(m_loader, block.alt, block.url, m_rendered);
+    default: {
+        auto* view = new AutoHeightTextView(m_rendered);
+        view->setSelectable(block.kind == core::MarkdownBlockKind::paragraph);
+        view->setHtml(MarkdownHtml::document(block, MarkdownHtml::Colors::forWidget(this)));
+        return view;
+    }
+    }
+}
+
+void MarkdownOutputView::followScrolling() {
+    QAbstractScrollArea* area = m_scroll;
+    for (QWidget* w = parentWidget(); !area && w; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area == m_followed)
+        return;
+    if (m_followed)
+        disconnect(m_followed->verticalScrollBar(), nullptr, this, nullptr);
+    m_followed = area;
+    if (!area)
+        return;
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, m_more, qOverload<>(&QTimer::start));
+    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, m_more, qOverload<>(&QTimer::start));
+}
+
+bool MarkdownOutputView::nearDrawnEnd() const {
+    if (!m_followed)
+        return true;
+    QWidget* viewport = m_followed->viewport();
+    // Drawn content that still lies below the visible area, in the viewport's coordinates.
+    const int drawnBottom = m_rendered->mapTo(viewport, QPoint(0, m_rendered->height())).y();
+    return m_rendered->isVisible() && drawnBottom < viewport->height() * 2;
+}
+
+void MarkdownOutputView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followScrolling();
+    m_more->start();
 }
 
 void MarkdownOutputView::styleTabButtons() {
@@ -191,6 +286,7 @@ void MarkdownOutputView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         m_renderedStale = true;
+        m_fullRedraw = true;
         showTab();
     }
 }

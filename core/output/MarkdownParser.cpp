@@ -52,6 +52,24 @@ bool startsQuote(const QString& line) {
     return line.startsWith(QLatin1String("> "));
 }
 
+// Cheap first-character tests run before each expression; only lines that can match pay for it.
+bool mayBeHeading(const QString& raw) {
+    return raw.startsWith(QLatin1Char('#'));
+}
+
+bool mayBeRule(const QString& trimmed) {
+    return trimmed.startsWith(QLatin1Char('-'));
+}
+
+bool isBullet(const QString& raw) {
+    return raw.size() >= 2 && (raw.at(0) == QLatin1Char('-') || raw.at(0) == QLatin1Char('*')) &&
+           raw.at(1) == QLatin1Char(' ');
+}
+
+bool mayBeNumbered(const QString& raw) {
+    return !raw.isEmpty() && (raw.at(0).isDigit() || raw.at(0).isHighSurrogate());
+}
+
 class Parser {
 public:
     explicit Parser(const QString& text) : m_lines(text.split(QLatin1Char('\n'))) {}
@@ -69,19 +87,24 @@ private:
         const Patterns& p = patterns();
         if (startsFence(raw))
             return codeFence(raw);
-        if (QRegularExpressionMatch m = p.heading.match(raw); m.hasMatch())
-            return emitHeading(m);
+        if (mayBeHeading(raw)) {
+            if (QRegularExpressionMatch m = p.heading.match(raw); m.hasMatch())
+                return emitHeading(m);
+        }
         if (startsQuote(raw))
             return emitSingle(makeBlock(MarkdownBlockKind::blockquote, raw.mid(2)));
-        if (p.rule.match(trimmed).hasMatch())
+        if (mayBeRule(trimmed) && p.rule.match(trimmed).hasMatch())
             return emitSingle(makeBlock(MarkdownBlockKind::horizontalRule));
-        if (QRegularExpressionMatch m = p.imageLine.match(trimmed); m.hasMatch())
-            return emitImage(m.captured(1), m.captured(2));
-        if (p.bareImage.match(trimmed).hasMatch())
+        if (trimmed.startsWith(QLatin1String("!["))) {
+            if (QRegularExpressionMatch m = p.imageLine.match(trimmed); m.hasMatch())
+                return emitImage(m.captured(1), m.captured(2));
+        }
+        if (trimmed.startsWith(QLatin1String("http"), Qt::CaseInsensitive) &&
+            p.bareImage.match(trimmed).hasMatch())
             return emitImage(QString(), trimmed);
-        if (p.bullet.match(raw).hasMatch())
+        if (isBullet(raw))
             return list(MarkdownBlockKind::unorderedList, p.bullet);
-        if (p.numbered.match(raw).hasMatch())
+        if (mayBeNumbered(raw) && p.numbered.match(raw).hasMatch())
             return list(MarkdownBlockKind::orderedList, p.numbered);
         if (table(raw))
             return;
@@ -160,8 +183,9 @@ private:
         const Patterns& p = patterns();
         const QString trimmed = trimHorizontal(raw);
         return !trimmed.isEmpty() && !startsFence(raw) && !startsQuote(raw) &&
-               !p.headingStart.match(raw).hasMatch() && !p.bullet.match(raw).hasMatch() &&
-               !p.numbered.match(raw).hasMatch() && !p.rule.match(trimmed).hasMatch();
+               !(mayBeHeading(raw) && p.headingStart.match(raw).hasMatch()) && !isBullet(raw) &&
+               !(mayBeNumbered(raw) && p.numbered.match(raw).hasMatch()) &&
+               !(mayBeRule(trimmed) && p.rule.match(trimmed).hasMatch());
     }
 
     void paragraph() {

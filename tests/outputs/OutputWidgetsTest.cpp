@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,17 +236,24 @@ TEST_F(Widgets, MarkdownViewOpensOnRenderedAndShowsSourceVerbatim) {
         EXPECT_EQ(first.tab(), MarkdownOutputView::Tab::rendered);
         first.tabButton(MarkdownOutputView::Tab::source)->click();
         EXPECT_EQ(first.tab(), MarkdownOutputView::Tab::source);
-        EXPECT_EQ(first.sourceView()->toPlainText(), text);
+        EXPECT_EQ(first.sourceText(), text);
     }
     MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
     view.setText(text);
     EXPECT_EQ(view.tab(), MarkdownOutputView::Tab::rendered);
     const auto segments = view.renderedContent()->findChildren<AutoHeightTextView*>();
-    ASSERT_FALSE(segments.isEmpty());
-    const QString html = segments.first()->toHtml();
-    EXPECT_TRUE(html.contains(QStringLiteral("font-weight:700"))) << html.toStdString();
-    EXPECT_TRUE(segments.first()->toPlainText().contains(QStringLiteral("Some strong text <img src=")));
-    EXPECT_FALSE(html.contains(QStringLiteral("<img"))) << "the tag stays text, never an image";
+    ASSERT_EQ(segments.size(), 2); // the heading and the paragraph
+    EXPECT_TRUE(segments[0]->toHtml().contains(QStringLiteral("font-weight:700")));
+    EXPECT_EQ(segments[1]->toPlainText(),
+              QStringLiteral("Some strong text <img src=\"file:///etc/passwd\">"));
+    EXPECT_TRUE(
+        segments[1]->toHtml().contains(QRegularExpression(QStringLiteral("font-weight:700;[^>]*>strong<"))))
+        << segments[1]->toHtml().toStdString();
+    EXPECT_FALSE(segments[1]->toHtml().contains(QStringLiteral("<img")))
+        << "the tag stays text, never an image";
+    EXPECT_TRUE(segments[1]->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_FALSE(segments[0]->textInteractionFlags() & Qt::TextSelectableByMouse)
+        << "headings are not selectable";
     const auto code = view.renderedContent()->findChildren<CodeBlockView*>();
     ASSERT_EQ(code.size(), 1);
     EXPECT_EQ(code.first()->language(), QStringLiteral("py"));
