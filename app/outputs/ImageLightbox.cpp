@@ -56,6 +56,7 @@ ImageLightbox::ImageLightbox(RemoteImageLoader& loader,
     m_image->setSpinnerColor(Qt::white);
     m_image->setFailure({QStringLiteral("photo"), QString(), Qt::white, 40});
     m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_image, &RemoteImageView::phaseChanged, this, &ImageLightbox::placeControls);
     QFont caption = theme::TextStyles::systemFont(13);
     caption.setItalic(true);
     m_caption = whiteLabel(caption, 0.7, this);
@@ -123,18 +124,25 @@ void ImageLightbox::refresh() {
 
 void ImageLightbox::placeControls() {
     const QRect area = rect().adjusted(40, 40, -40, -40);
-    const int captionHeight = m_caption->isVisible() ? m_caption->heightForWidth(area.width()) + 14 : 0;
-    const int counterHeight = m_counter->isVisible() ? m_counter->sizeHint().height() + 14 : 0;
-    const int imageHeight = std::min(700, std::max(40, area.height() - captionHeight - counterHeight));
+    // Placed before the lightbox shows, so the texts decide, not the labels' visibility.
+    const bool hasCaption = !m_caption->text().isEmpty();
+    const bool hasCounter = !m_counter->text().isEmpty();
+    const int captionHeight = hasCaption ? m_caption->heightForWidth(area.width()) + 14 : 0;
+    const int counterHeight = hasCounter ? m_counter->sizeHint().height() + 14 : 0;
     const int imageWidth = std::min(1200, area.width());
+    int imageHeight = std::min(700, std::max(40, area.height() - captionHeight - counterHeight));
+    // The column hugs a loaded picture so its caption sits right under it.
+    if (const QSize natural = m_image->imageSize(); !natural.isEmpty())
+        imageHeight =
+            std::min(imageHeight, natural.scaled(imageWidth, imageHeight, Qt::KeepAspectRatio).height());
     const int top = area.top() + (area.height() - imageHeight - captionHeight - counterHeight) / 2;
     m_image->setGeometry(area.left() + (area.width() - imageWidth) / 2, top, imageWidth, imageHeight);
     int y = top + imageHeight + 14;
-    if (m_caption->isVisible()) {
+    if (hasCaption) {
         m_caption->setGeometry(area.left(), y, area.width(), captionHeight - 14);
         y += captionHeight;
     }
-    if (m_counter->isVisible())
+    if (hasCounter)
         m_counter->setGeometry(area.left(), y, area.width(), counterHeight - 14);
     const int middle = height() / 2 - 18;
     m_previous->move(24, middle);

@@ -41,6 +41,21 @@ protected:
     }
 };
 
+// The accent bar along the card's leading edge, above the preview.
+class AccentBar : public QWidget {
+public:
+    explicit AccentBar(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(rect()), 1.5, 1.5);
+        painter.fillPath(bar, withAlpha(theme::MacDesignTokens::indigo(), 0.6));
+    }
+};
+
 // The position badge: the number on a small translucent circle.
 class PositionBadge : public QWidget {
 public:
@@ -143,6 +158,7 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
     column->setSpacing(0);
     column->addWidget(m_preview);
     column->addWidget(text);
+    m_accent = new AccentBar(this);
 }
 
 QString LinkPreviewCard::hostText(const LinkItem& link) {
@@ -200,9 +216,6 @@ void LinkPreviewCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(rect());
     OutputCardPainter::paintCard(painter, this, card, 10);
-    QPainterPath accent;
-    accent.addRoundedRect(QRectF(0.5, 0.5, 3, card.height() - 1), 1.5, 1.5);
-    painter.fillPath(accent, withAlpha(theme::MacDesignTokens::indigo(), 0.6));
     if (m_hovering) {
         painter.setPen(QPen(withAlpha(Qt::black, 0.18), 1));
         painter.setBrush(Qt::NoBrush);
@@ -212,6 +225,8 @@ void LinkPreviewCard::paintEvent(QPaintEvent*) {
 
 void LinkPreviewCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    m_accent->setGeometry(0, 0, 3, height());
+    m_accent->raise();
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 10, 10);
     setMask(QRegion(path.toFillPolygon().toPolygon()));

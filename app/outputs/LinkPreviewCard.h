@@ -49,6 +49,7 @@ private:
     RemoteImageLoader& m_loader;
     core::OutputNormalizer::LinkItem m_link;
     QWidget* m_preview;
+    QWidget* m_accent = nullptr;
     RemoteImageView* m_image = nullptr;
     RemoteImageView* m_placeholder;
     QToolButton* m_copy;

@@ -88,9 +88,10 @@ MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scro
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->viewport()->setAutoFillBackground(false);
-        inner->setAutoFillBackground(false);
         innerLayout->addStretch();
         m_scroll->setWidget(inner);
+        // setWidget turns background filling on; the card's surface must show through.
+        inner->setAutoFillBackground(false);
         frameLayout->addWidget(m_scroll);
         // A plain text editor lays out only what it shows, so a long source opens at once.
         auto* source = new QPlainTextEdit(m_frame);

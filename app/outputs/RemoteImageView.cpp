@@ -59,6 +59,10 @@ RemoteImageLoader::Phase RemoteImageView::phase() const {
     return m_url ? m_loader.phase(*m_url) : RemoteImageLoader::Phase::idle;
 }
 
+QSize RemoteImageView::imageSize() const {
+    return m_url ? m_loader.image(*m_url).size() : QSize();
+}
+
 void RemoteImageView::startLoading() {
     if (!m_url || phase() != RemoteImageLoader::Phase::idle)
         return;
@@ -77,8 +81,7 @@ int RemoteImageView::heightForWidth(int width) const {
     const QImage image = m_url ? m_loader.image(*m_url) : QImage();
     if (image.isNull() || image.width() <= 0)
         return m_maxImageHeight > 0 ? std::min(100, m_maxImageHeight) : 100;
-    const int natural = std::min(image.height(), image.height() * width / image.width());
-    return std::min(natural, m_maxImageHeight);
+    return std::min(image.height() * width / image.width(), m_maxImageHeight);
 }
 
 QSize RemoteImageView::sizeHint() const {
@@ -122,9 +125,7 @@ void RemoteImageView::paintEvent(QPaintEvent*) {
         const QSizeF cropped = target.size().scaled(source.size(), Qt::KeepAspectRatio);
         source = QRectF(source.center() - QPointF(cropped.width() / 2, cropped.height() / 2), cropped);
     } else {
-        QSizeF fitted = source.size().scaled(target.size(), Qt::KeepAspectRatio);
-        if (fitted.width() > source.width())
-            fitted = source.size();
+        const QSizeF fitted = source.size().scaled(target.size(), Qt::KeepAspectRatio);
         target = QRectF(QPointF(0, 0), fitted);
         // Fitted images in a column (markdown) sit at its leading edge; elsewhere they are centred.
         if (!hasHeightForWidth())

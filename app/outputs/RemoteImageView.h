@@ -42,6 +42,8 @@ public:
     void setMaximumImageHeight(int height);
 
     RemoteImageLoader::Phase phase() const;
+    // The loaded image's size; empty until it has loaded.
+    QSize imageSize() const;
     void startLoading();
 
     bool hasHeightForWidth() const override;
