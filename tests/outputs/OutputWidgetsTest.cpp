@@ -15,6 +15,7 @@
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/TextCard.h"
+#include "theme/SymbolImage.h"
 
 #include <gtest/gtest.h>
 
@@ -386,4 +387,13 @@ TEST_F(Widgets, MixedBlocksEditorAddsMovesAndRemoves) {
     editor.card(editor.blocks()[0].id)->findChild<QToolButton*>(QStringLiteral("removeBlock"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(editor.blocks().size(), qsizetype(2), 5000);
     EXPECT_GT(changed.size(), before);
+}
+
+// Every symbol the renderers draw resolves to an icon, on any desktop.
+TEST(OutputSymbols, EverySymbolHasAnIcon) {
+    const QStringList symbols{
+        "doc.on.doc", "checkmark",    "checkmark.circle.fill", "globe",         "photo", "wand.and.stars",
+        "chevron.up", "chevron.down", "chevron.left",          "chevron.right", "xmark"};
+    for (const QString& symbol : symbols)
+        EXPECT_FALSE(cadrel::theme::SymbolImage::icon(symbol).isNull()) << symbol.toStdString();
 }

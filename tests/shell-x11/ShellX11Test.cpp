@@ -4,7 +4,7 @@
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "core/api/AuthService.h"
 #include "tests/shell/ShellFixture.h"
@@ -90,7 +90,7 @@ TEST(ShellX11, SaveSelectionCreatesADraftFromThePrimarySelection) {
     RunningInstance running;
     running.fixture.signIn(*running.app->services());
     setPrimarySelection("Selected in another program");
-    QSignalSpy saved(&ServicesProvider::shared(), &ServicesProvider::saved);
+    QSignalSpy saved(running.app->services()->servicesProvider(), &ServicesProvider::saved);
     EXPECT_EQ(runSecondStart({"--save-selection"}), 0);
     ASSERT_TRUE(saved.count() > 0 || saved.wait(15000));
     const QJsonArray prompts = running.fixture.service.prompts(running.fixture.userId);
