@@ -3,6 +3,7 @@
 #include "app/outputs/AdaptiveGridLayout.h"
 #include "app/outputs/ImageTile.h"
 #include "app/outputs/OutputActions.h"
+#include "app/outputs/OutputCardPainter.h"
 #include "app/outputs/RemoteImageView.h"
 #include "core/output/OutputUrl.h"
 #include "theme/MacDesignTokens.h"
@@ -14,10 +15,7 @@
 namespace cadrel::app {
 namespace {
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
+using OutputCardPainter::withAlpha;
 
 // The square behind the preview: the brand gradient, faint.
 class GradientSquare : public QWidget {

@@ -53,7 +53,6 @@ ImageOutputView::ImageOutputView(RemoteImageLoader& loader,
     m_grid->setContentsMargins(12, 12, 12, 12);
     for (qsizetype i = 0; i < images.size(); ++i) {
         auto* tile = new ImageTile(loader, images.at(i).url, images.at(i).caption, this);
-        tile->setShadowOpacity(0.06);
         RemoteImageView* image = tile->imageView();
         image->setFailure({QStringLiteral("photo"), QStringLiteral("Failed to load"), QColor(), 22});
         tile->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,21 +1,19 @@
 #include "app/outputs/ImageTile.h"
 
 #include "app/outputs/LineLimitedLabel.h"
-#include "app/outputs/OutputCardPainter.h"
 #include "app/outputs/RemoteImageView.h"
 #include "core/output/OutputUrl.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
 
 ImageTile::ImageTile(RemoteImageLoader& loader, const QString& url, const QString& caption, QWidget* parent)
-    : QWidget(parent), m_square(new QWidget(this)), m_image(new RemoteImageView(loader, m_square)) {
+    : OutputCard(10, parent), m_square(new QWidget(this)), m_image(new RemoteImageView(loader, m_square)) {
     setFixedWidth(kSide);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setCursor(Qt::PointingHandCursor);
@@ -36,11 +34,6 @@ ImageTile::ImageTile(RemoteImageLoader& loader, const QString& url, const QStrin
         captionRow->addWidget(label);
         column->addLayout(captionRow);
     }
-}
-
-void ImageTile::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    OutputCardPainter::paintCard(painter, this, QRectF(rect()), 10);
 }
 
 void ImageTile::resizeEvent(QResizeEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/outputs/OutputCard.h"
 #include <QString>
-#include <QWidget>
 
 namespace cadrel::app {
 
@@ -10,7 +10,7 @@ class RemoteImageView;
 
 // A 220-point card of the image and Grok Imagine grids: the picture square (with whatever the
 // owner lays over it) and an optional caption of at most two lines. A click emits activated().
-class ImageTile : public QWidget {
+class ImageTile : public OutputCard {
     Q_OBJECT
 public:
     static constexpr int kSide = 220;
@@ -20,20 +20,17 @@ public:
 
     RemoteImageView* imageView() const { return m_image; }
     QWidget* square() const { return m_square; }
-    void setShadowOpacity(qreal opacity) { m_shadow = opacity; }
 
 signals:
     void activated();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QWidget* m_square;
     RemoteImageView* m_image;
-    qreal m_shadow = 0;
 };
 
 } // namespace cadrel::app

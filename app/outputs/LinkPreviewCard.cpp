@@ -22,12 +22,10 @@
 namespace cadrel::app {
 namespace {
 
-using core::OutputNormalizer::LinkItem;
+using OutputCardPainter::gray;
+using OutputCardPainter::withAlpha;
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
+using core::OutputNormalizer::LinkItem;
 
 // The preview square: gray ground, then the picture or favicon, then the badge and copy button.
 class PreviewArea : public QWidget {
@@ -37,7 +35,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), withAlpha(QColor(142, 142, 147), 0.06));
+        painter.fillRect(rect(), gray(0.06));
     }
 };
 

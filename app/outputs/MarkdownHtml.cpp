@@ -1,5 +1,6 @@
 #include "app/outputs/MarkdownHtml.h"
 
+#include "app/outputs/OutputCardPainter.h"
 #include "core/output/InlineMarkdown.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
@@ -8,6 +9,9 @@
 
 namespace cadrel::app {
 namespace {
+
+using OutputCardPainter::gray;
+using OutputCardPainter::withAlpha;
 
 using core::MarkdownBlock;
 using core::MarkdownBlockKind;
@@ -29,11 +33,6 @@ QString solid(const QColor& color, const QColor& under) {
         .name();
 }
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
-
 QString inlineHtml(const QString& text, const MarkdownHtml::Colors& colors) {
     return core::InlineMarkdown::toHtml(text, colors.link.name());
 }
@@ -43,15 +42,14 @@ QString inlineHtml(const QString& text, const MarkdownHtml::Colors& colors) {
 MarkdownHtml::Colors MarkdownHtml::Colors::forWidget(const QWidget* widget) {
     const QPalette palette = widget->palette();
     const QColor surface = theme::MacDesignTokens::surface().resolve(widget);
-    const QColor gray(142, 142, 147);
     Colors colors;
     colors.primary = theme::SystemColors::label(palette);
     colors.secondary = theme::SystemColors::secondaryLabel(palette);
     colors.tertiary = theme::SystemColors::tertiaryLabel(palette);
     colors.quoteBar = QColor(solid(withAlpha(theme::MacDesignTokens::indigo(), 0.5), surface));
     colors.hairline = QColor(solid(theme::MacDesignTokens::hairline().resolve(widget), surface));
-    colors.headerFill = QColor(solid(withAlpha(gray, 0.05), surface));
-    colors.stripeFill = QColor(solid(withAlpha(gray, 0.03), surface));
+    colors.headerFill = QColor(solid(gray(0.05), surface));
+    colors.stripeFill = QColor(solid(gray(0.03), surface));
     colors.link = theme::MacDesignTokens::blue();
     return colors;
 }

@@ -1,6 +1,7 @@
 #include "app/outputs/MarkdownImageBlock.h"
 
 #include "app/outputs/OutputActions.h"
+#include "app/outputs/OutputCardPainter.h"
 #include "app/outputs/RemoteImageView.h"
 #include "core/output/OutputUrl.h"
 #include "theme/MacDesignTokens.h"
@@ -16,11 +17,7 @@
 namespace cadrel::app {
 namespace {
 
-QColor gray(qreal alpha) {
-    QColor color(142, 142, 147);
-    color.setAlphaF(alpha);
-    return color;
-}
+using OutputCardPainter::gray;
 
 QWidget* makeFailureRow(const QString& url, QWidget* parent) {
     auto* row = new QWidget(parent);

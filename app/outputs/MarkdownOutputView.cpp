@@ -4,6 +4,7 @@
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/MarkdownHtml.h"
 #include "app/outputs/MarkdownImageBlock.h"
+#include "app/outputs/OutputCard.h"
 #include "app/outputs/OutputCardPainter.h"
 #include "core/output/MarkdownParser.h"
 #include "theme/SystemColors.h"
@@ -34,23 +35,12 @@ qsizetype weight(const core::MarkdownBlock& block) {
     return size;
 }
 
-class ContentFrame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        OutputCardPainter::paintCard(painter, this, QRectF(rect()), 8);
-    }
-};
-
 } // namespace
 
 MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scrolling, QWidget* parent)
     : QWidget(parent), m_loader(loader), m_reparse(new QTimer(this)), m_more(new QTimer(this)),
       m_renderedButton(new QPushButton(QStringLiteral("Rendered"), this)),
-      m_sourceButton(new QPushButton(QStringLiteral("Source"), this)), m_frame(new ContentFrame(this)),
+      m_sourceButton(new QPushButton(QStringLiteral("Source"), this)), m_frame(new OutputCard(8, this)),
       m_rendered(new QWidget), m_renderedLayout(new QVBoxLayout(m_rendered)),
       m_source(new AutoHeightTextView) {
     m_reparse->setSingleShot(true);

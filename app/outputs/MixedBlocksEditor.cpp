@@ -1,5 +1,6 @@
 #include "app/outputs/MixedBlocksEditor.h"
 
+#include "app/outputs/OutputCard.h"
 #include "app/outputs/OutputCardPainter.h"
 #include "core/output/MixedBlockList.h"
 #include "theme/MacDesignTokens.h"
@@ -19,24 +20,11 @@
 namespace cadrel::app {
 namespace {
 
+using OutputCardPainter::gray;
+using OutputCardPainter::withAlpha;
+
 using core::MixedBlockDraft;
 using BlockType = core::MixedBlockDraft::BlockType;
-
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
-
-class CardFrame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        OutputCardPainter::paintCard(painter, this, QRectF(rect()), 8);
-    }
-};
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -74,7 +62,7 @@ QPlainTextEdit* textArea(const QString& text, const QString& placeholder, bool m
     area->setObjectName(QStringLiteral("blockText"));
     area->setStyleSheet(QStringLiteral("QPlainTextEdit#blockText { background: %1; border: 1px solid %2; "
                                        "border-radius: 7px; padding: 4px; }")
-                            .arg(withAlpha(QColor(142, 142, 147), 0.06).name(QColor::HexArgb),
+                            .arg(gray(0.06).name(QColor::HexArgb),
                                  theme::MacDesignTokens::hairline().resolve(parent).name(QColor::HexArgb)));
     return area;
 }
@@ -153,7 +141,7 @@ void MixedBlocksEditor::rebuild() {
 }
 
 QWidget* MixedBlocksEditor::makeCard(const MixedBlockDraft& block, qsizetype position) {
-    auto* card = new CardFrame(this);
+    auto* card = new OutputCard(8, this);
     card->setProperty("blockId", block.id);
     const QPalette p = palette();
 
@@ -162,7 +150,7 @@ QWidget* MixedBlocksEditor::makeCard(const MixedBlockDraft& block, qsizetype pos
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("#blockHeader { background: %1; border-top-left-radius: 8px; "
                                          "border-top-right-radius: 8px; }")
-                              .arg(withAlpha(QColor(142, 142, 147), 0.08).name(QColor::HexArgb)));
+                              .arg(gray(0.08).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(8);
@@ -171,7 +159,7 @@ QWidget* MixedBlocksEditor::makeCard(const MixedBlockDraft& block, qsizetype pos
         theme::TextStyles::systemFont(11, QFont::DemiBold), theme::SystemColors::secondaryLabel(p), header);
     chip->setStyleSheet(chip->styleSheet() +
                         QStringLiteral("background: %1; border-radius: 9px; padding: 3px 7px;")
-                            .arg(withAlpha(QColor(142, 142, 147), 0.1).name(QColor::HexArgb)));
+                            .arg(gray(0.1).name(QColor::HexArgb)));
     row->addWidget(chip);
     row->addWidget(plainLabel(tr("Block %1 of %2").arg(position + 1).arg(m_blocks.size()),
                               theme::TextStyles::systemFont(11), theme::SystemColors::tertiaryLabel(p),

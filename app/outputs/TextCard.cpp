@@ -1,10 +1,8 @@
 #include "app/outputs/TextCard.h"
 
 #include "app/outputs/AutoHeightTextView.h"
-#include "app/outputs/OutputCardPainter.h"
 #include "theme/TextStyles.h"
 
-#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -12,7 +10,7 @@
 namespace cadrel::app {
 
 TextCard::TextCard(const QString& text, int padding, QWidget* parent)
-    : QWidget(parent), m_text(new AutoHeightTextView(this)) {
+    : OutputCard(8, parent), m_text(new AutoHeightTextView(this)) {
     m_text->setFont(theme::TextStyles::systemFont(13));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
@@ -34,11 +32,6 @@ void TextCard::setText(const QString& text) {
 
 QString TextCard::text() const {
     return m_text->toPlainText();
-}
-
-void TextCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    OutputCardPainter::paintCard(painter, this, QRectF(rect()), 8);
 }
 
 } // namespace cadrel::app

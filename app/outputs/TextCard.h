@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QWidget>
+#include "app/outputs/OutputCard.h"
+
+#include <QString>
 
 namespace cadrel::app {
 
 class AutoHeightTextView;
 
 // A plain text, selectable, on a rounded surface card; line breaks stay line breaks.
-class TextCard : public QWidget {
+class TextCard : public OutputCard {
     Q_OBJECT
 public:
     TextCard(const QString& text, int padding, QWidget* parent = nullptr);
@@ -17,8 +19,6 @@ public:
     AutoHeightTextView* textView() const { return m_text; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     AutoHeightTextView* m_text;
 };
