@@ -55,6 +55,7 @@ ImageOutputView::ImageOutputView(RemoteImageLoader& loader,
         auto* tile = new ImageTile(loader, images.at(i).url, images.at(i).caption, this);
         RemoteImageView* image = tile->imageView();
         image->setFailure({QStringLiteral("photo"), QStringLiteral("Failed to load"), QColor(), 22});
+        tile->setCursor(Qt::PointingHandCursor);
         tile->setContextMenuPolicy(Qt::CustomContextMenu);
         const int index = int(i);
         connect(tile, &ImageTile::activated, this, [this, index] { openLightbox(index); });

@@ -1,22 +1,38 @@
 #include "app/outputs/ImageTile.h"
 
 #include "app/outputs/LineLimitedLabel.h"
+#include "app/outputs/OutputCardPainter.h"
 #include "app/outputs/RemoteImageView.h"
 #include "core/output/OutputUrl.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
+namespace {
+
+// The picture's square: light gray until (or unless) a picture covers it.
+class GraySquare : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), OutputCardPainter::gray(0.08));
+    }
+};
+
+} // namespace
 
 ImageTile::ImageTile(RemoteImageLoader& loader, const QString& url, const QString& caption, QWidget* parent)
-    : OutputCard(10, parent), m_square(new QWidget(this)), m_image(new RemoteImageView(loader, m_square)) {
+    : OutputCard(10, parent), m_square(new GraySquare(this)), m_image(new RemoteImageView(loader, m_square)) {
     setFixedWidth(kSide);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    setCursor(Qt::PointingHandCursor);
     m_square->setFixedSize(kSide, kSide);
     m_image->setGeometry(m_square->rect());
     m_image->setUrl(core::OutputUrl::parse(url));
