@@ -183,8 +183,10 @@ RemoteImageView* LinkPreviewCard::favicon(int size, QWidget* parent) {
     view->setCornerRadius(4);
     view->setFailure({QStringLiteral("globe"), QString(), QColor(), int(size * 0.7)});
     // An address that does not parse shows the globe at once; nothing is loaded.
-    const std::optional<QUrl> url = core::OutputUrl::parse(faviconAddress(m_link));
-    view->setUrl(url ? url : std::optional<QUrl>(QUrl(QStringLiteral("invalid:"))));
+    if (const std::optional<QUrl> url = core::OutputUrl::parse(faviconAddress(m_link)))
+        view->setUrl(url);
+    else
+        view->showFailure();
     return view;
 }
 

@@ -22,7 +22,14 @@ RemoteImageView::RemoteImageView(RemoteImageLoader& loader, QWidget* parent)
 
 void RemoteImageView::setUrl(const std::optional<QUrl>& url) {
     m_url = url;
+    m_forcedFailure = false;
     updateGeometry();
+    update();
+}
+
+void RemoteImageView::showFailure() {
+    m_url.reset();
+    m_forcedFailure = true;
     update();
 }
 
@@ -56,6 +63,8 @@ void RemoteImageView::setMaximumImageHeight(int height) {
 }
 
 RemoteImageLoader::Phase RemoteImageView::phase() const {
+    if (m_forcedFailure)
+        return RemoteImageLoader::Phase::failed;
     return m_url ? m_loader.phase(*m_url) : RemoteImageLoader::Phase::idle;
 }
 
@@ -100,7 +109,7 @@ void RemoteImageView::loaderFinished(const QUrl& url) {
 }
 
 void RemoteImageView::paintEvent(QPaintEvent*) {
-    if (!m_url)
+    if (!m_url && !m_forcedFailure)
         return;
     if (phase() == RemoteImageLoader::Phase::idle)
         startLoading();

@@ -31,6 +31,8 @@ public:
     RemoteImageView(RemoteImageLoader& loader, QWidget* parent = nullptr);
 
     void setUrl(const std::optional<QUrl>& url);
+    // Shows the failure presentation without loading anything (an address that does not parse).
+    void showFailure();
     std::optional<QUrl> url() const { return m_url; }
     void setScaling(Scaling scaling);
     void setCornerRadius(qreal radius);
@@ -63,6 +65,7 @@ private:
 
     RemoteImageLoader& m_loader;
     std::optional<QUrl> m_url;
+    bool m_forcedFailure = false;
     Scaling m_scaling = Scaling::fill;
     qreal m_radius = 0;
     Failure m_failure;
