@@ -1,6 +1,7 @@
 #include "ImageServer.h"
 
 #include "app/outputs/ImageSaver.h"
+#include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/RemoteImageView.h"
@@ -8,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace cadrel::app;
 using cadrel::test::ImageServer;
@@ -173,4 +177,38 @@ TEST(ImageSaverNames, SuggestedNameFallsBackToImagePng) {
               QStringLiteral("image.png"));
     EXPECT_EQ(ImageSaver::suggestedName(QUrl(QStringLiteral("https://a.test/p/cat%20one.webp?x=1"))),
               QStringLiteral("cat one.webp"));
+}
+
+TEST_F(RemoteImages, AFailedFaviconShowsTheGlobeInBothPlacesAfterOneRequest) {
+    RemoteImageLoader loader(&network, cache.path());
+    cadrel::core::OutputNormalizer::LinkItem link;
+    link.url = QStringLiteral("https://a.test/page");
+    link.favicon = server.url(QStringLiteral("/missing.png")).toString();
+    LinkPreviewCard card(loader, link, 0);
+    card.show();
+    QSignalSpy finished(&loader, &RemoteImageLoader::finished);
+    ASSERT_TRUE(finished.wait(10'000));
+    const auto favicons = card.findChildren<RemoteImageView*>();
+    ASSERT_EQ(favicons.size(), 2);
+    for (RemoteImageView* favicon : favicons)
+        EXPECT_EQ(favicon->phase(), Phase::failed);
+    card.repaint(); // painting again asks for nothing more
+    EXPECT_EQ(server.requests(), 1);
+}
+
+TEST_F(RemoteImages, HoverShowsTheCardsCopyButton) {
+    RemoteImageLoader loader(&network, cache.path());
+    cadrel::core::OutputNormalizer::LinkItem link;
+    link.url = QStringLiteral("not a url");
+    LinkPreviewCard card(loader, link, 2);
+    card.show();
+    EXPECT_FALSE(card.copyButton()->isVisible());
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_TRUE(card.isHovering());
+    EXPECT_TRUE(card.copyButton()->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&card, &leave);
+    EXPECT_FALSE(card.copyButton()->isVisible());
+    EXPECT_EQ(server.requests(), 0) << "an address that does not parse loads nothing";
 }
