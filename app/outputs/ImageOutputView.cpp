@@ -67,6 +67,10 @@ ImageOutputView::ImageOutputView(RemoteImageLoader& loader,
     setMinimumHeight(80);
 }
 
+ImageOutputView::~ImageOutputView() {
+    delete m_lightbox;
+}
+
 ImageLightbox* ImageOutputView::lightbox() {
     if (!m_lightbox)
         m_lightbox = new ImageLightbox(m_loader, m_images, lightboxHost(this));

@@ -3,6 +3,7 @@
 #include "core/output/OutputNormalizer.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QNetworkAccessManager;
@@ -22,6 +23,8 @@ class ImageOutputView : public QWidget {
 public:
     ImageOutputView(RemoteImageLoader& loader, const QList<core::OutputNormalizer::ImageItem>& images,
                     QWidget* parent = nullptr);
+    // The lightbox lives on the scroll area's viewport; it goes with the view.
+    ~ImageOutputView() override;
 
     QList<ImageTile*> tiles() const { return m_tiles; }
     AdaptiveGridLayout* grid() const { return m_grid; }
@@ -41,7 +44,7 @@ private:
     QList<core::OutputNormalizer::ImageItem> m_images;
     AdaptiveGridLayout* m_grid;
     QList<ImageTile*> m_tiles;
-    ImageLightbox* m_lightbox = nullptr;
+    QPointer<ImageLightbox> m_lightbox;
     ImageSaver* m_saver;
 };
 

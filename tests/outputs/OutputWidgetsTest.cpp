@@ -397,3 +397,17 @@ TEST(OutputSymbols, EverySymbolHasAnIcon) {
     for (const QString& symbol : symbols)
         EXPECT_FALSE(cadrel::theme::SymbolImage::icon(symbol).isNull()) << symbol.toStdString();
 }
+
+TEST_F(Widgets, AnOpenLightboxGoesWithItsOutput) {
+    OutputView view(OutputsServices{loader});
+    view.resize(800, 600);
+    view.setStoredOutput(OutputType::image, QStringLiteral("[\"https://127.0.0.1:1/a.png\"]"));
+    view.show();
+    auto* images = qobject_cast<ImageOutputView*>(view.renderer());
+    ASSERT_NE(images, nullptr);
+    images->openLightbox(0);
+    QPointer<ImageLightbox> box = images->lightbox();
+    EXPECT_TRUE(box->isVisible());
+    view.setStoredOutput(OutputType::text, QStringLiteral("\"now text\""));
+    EXPECT_TRUE(box.isNull()) << "no lightbox stays over the next output";
+}
