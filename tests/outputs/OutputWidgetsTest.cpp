@@ -9,12 +9,14 @@
 #include "app/outputs/LightboxState.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/LinksOutputView.h"
+#include "app/outputs/MarkdownHtml.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/MixedBlocksEditor.h"
 #include "app/outputs/MixedOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/TextCard.h"
+#include "core/output/MarkdownParser.h"
 #include "theme/SymbolImage.h"
 
 #include <gtest/gtest.h>
@@ -410,4 +412,23 @@ TEST_F(Widgets, AnOpenLightboxGoesWithItsOutput) {
     EXPECT_TRUE(box->isVisible());
     view.setStoredOutput(OutputType::text, QStringLiteral("\"now text\""));
     EXPECT_TRUE(box.isNull()) << "no lightbox stays over the next output";
+}
+
+TEST(MarkdownHtmlBlocks, ListsCountFromOneAndTablesFillTheirColumns) {
+    QWidget widget;
+    const MarkdownHtml::Colors colors = MarkdownHtml::Colors::forWidget(&widget);
+    const auto blocks = cadrel::core::MarkdownParser::parseBlocks(
+        QStringLiteral("5. five\n6. six\n\n| A | B |\n|---|---|\n| 1 | 2 | 3 |\n| x |\n\n| H |\n|---|"));
+    ASSERT_EQ(blocks.size(), 3);
+    const QString list = MarkdownHtml::block(blocks[0], colors);
+    EXPECT_TRUE(list.contains(QStringLiteral(">1.<")));
+    EXPECT_TRUE(list.contains(QStringLiteral(">2.<")));
+    EXPECT_FALSE(list.contains(QStringLiteral("5.")));
+    const QString table = MarkdownHtml::block(blocks[1], colors);
+    EXPECT_EQ(table.count(QStringLiteral("<tr")), 3);
+    EXPECT_EQ(table.count(QStringLiteral("<td")), 9) << "three columns in every row, short rows padded";
+    EXPECT_EQ(table.count(QStringLiteral("bgcolor=\"") + colors.stripeFill.name()), 3)
+        << "only the second data row";
+    const QString headerOnly = MarkdownHtml::block(blocks[2], colors);
+    EXPECT_EQ(headerOnly.count(QStringLiteral("<tr")), 1);
 }
