@@ -1,5 +1,6 @@
 #include "app/outputs/ImageSaver.h"
 
+#include "app/common/CoroutineGuard.h"
 #include "core/output/OutputUrl.h"
 
 #include <QBuffer>
@@ -65,18 +66,19 @@ QCoro::Task<bool> ImageSaver::save(const QString& urlText) {
     const std::optional<QUrl> url = core::OutputUrl::loadable(urlText);
     if (!url || !m_network)
         co_return false;
-    QPointer<ImageSaver> self(this);
-    const Download result = co_await download(m_network, *url);
-    if (!self)
+    const std::optional<Download> result = co_await whileAlive(this, download(m_network, *url));
+    if (!result)
         co_return false;
-    if (!result.error.isEmpty()) {
-        m_report(result.error);
+    if (!result->error.isEmpty()) {
+        m_report(result->error);
         co_return false;
     }
+    const CoroutineGuard<ImageSaver> self(this);
     const QString path = m_chooseFile(suggestedName(*url));
+    // The save dialog runs its own event loop: the view may have gone meanwhile.
     if (!self || path.isEmpty())
         co_return false;
-    const QString error = writeFile(path, result.bytes);
+    const QString error = writeFile(path, result->bytes);
     if (!error.isEmpty()) {
         m_report(error);
         co_return false;

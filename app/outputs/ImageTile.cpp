@@ -44,7 +44,7 @@ ImageTile::ImageTile(RemoteImageLoader& loader, const QString& url, const QStrin
     if (!caption.isEmpty()) {
         auto* label = new LineLimitedLabel(caption, 2, this);
         label->setFont(theme::TextStyles::systemFont(11));
-        label->setColor(theme::SystemColors::secondaryLabel(palette()));
+        label->setColor(theme::SystemColors::secondaryLabel);
         auto* captionRow = new QVBoxLayout;
         captionRow->setContentsMargins(8, 6, 8, 6);
         captionRow->addWidget(label);

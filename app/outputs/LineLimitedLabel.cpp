@@ -16,7 +16,7 @@ void LineLimitedLabel::setText(const QString& text) {
     update();
 }
 
-void LineLimitedLabel::setColor(const QColor& color) {
+void LineLimitedLabel::setColor(QColor (*color)(const QPalette&)) {
     m_color = color;
     update();
 }
@@ -68,7 +68,7 @@ QSize LineLimitedLabel::minimumSizeHint() const {
 
 void LineLimitedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setPen(m_color.isValid() ? m_color : palette().color(QPalette::WindowText));
+    painter.setPen(m_color ? m_color(palette()) : palette().color(QPalette::WindowText));
     painter.setFont(font());
     const QFontMetrics metrics(font());
     int y = 0;

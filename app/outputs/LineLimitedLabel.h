@@ -13,7 +13,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
-    void setColor(const QColor& color);
+    // The text colour, taken from the palette each time the label is drawn.
+    void setColor(QColor (*color)(const QPalette&));
     // The lines the text takes at a width, at most maxLines.
     QStringList visibleLines(int width) const;
 
@@ -28,7 +29,7 @@ protected:
 private:
     QString m_text;
     int m_maxLines;
-    QColor m_color;
+    QColor (*m_color)(const QPalette&) = nullptr;
 };
 
 } // namespace cadrel::app

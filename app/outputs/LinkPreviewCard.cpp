@@ -10,6 +10,7 @@
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,8 +78,8 @@ private:
     int m_number;
 };
 
-LineLimitedLabel* textLine(const QString& text, int lines, const QFont& font, const QColor& color,
-                           QWidget* parent) {
+LineLimitedLabel* textLine(const QString& text, int lines, const QFont& font,
+                           QColor (*color)(const QPalette&), QWidget* parent) {
     auto* label = new LineLimitedLabel(text, lines, parent);
     label->setFont(font);
     label->setColor(color);
@@ -95,7 +96,6 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
     setToolTip(link.url);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    const QPalette p = palette();
 
     m_preview->setFixedSize(kWidth, kWidth);
     m_placeholder = favicon(36, m_preview);
@@ -121,13 +121,10 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
     m_copy->setAutoRaise(true);
     m_copy->setIconSize(QSize(12, 12));
     m_copy->move(kWidth - 8 - 22, 8);
-    m_copy->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 5px; background: %1; }")
-            .arg(withAlpha(theme::MacDesignTokens::surface().resolve(this), 0.85).name(QColor::HexArgb)));
     m_copy->hide();
     connect(m_copy, &QToolButton::clicked, this, &LinkPreviewCard::copyLink);
     connect(m_confirmation, &CopyConfirmation::copiedChanged, this, &LinkPreviewCard::showCopied);
-    showCopied(false);
+    theme::ThemeBinding::bind(m_preview, [this] { showCopied(isCopied()); });
 
     auto* text = new QWidget(this);
     auto* lines = new QVBoxLayout(text);
@@ -137,18 +134,18 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
     hostRow->setSpacing(4);
     hostRow->addWidget(favicon(14, text));
     hostRow->addWidget(textLine(hostText(link), 1, theme::TextStyles::systemFont(11, QFont::Normal, true),
-                                theme::SystemColors::tertiaryLabel(p), text),
+                                theme::SystemColors::tertiaryLabel, text),
                        1);
     lines->addLayout(hostRow);
     lines->addWidget(textLine(titleText(link), 2, theme::TextStyles::systemFont(12, QFont::DemiBold),
-                              theme::SystemColors::label(p), text));
+                              theme::SystemColors::label, text));
     if (std::optional<QString> path = link.displayPath(); path && !path->isEmpty())
         lines->addWidget(textLine(*path, 1, theme::TextStyles::systemFont(10, QFont::Normal, true),
-                                  theme::SystemColors::tertiaryLabel(p), text));
+                                  theme::SystemColors::tertiaryLabel, text));
     if (link.description && !link.description->isEmpty()) {
         lines->addSpacing(2);
         lines->addWidget(textLine(*link.description, 2, theme::TextStyles::systemFont(11),
-                                  theme::SystemColors::secondaryLabel(p), text));
+                                  theme::SystemColors::secondaryLabel, text));
     }
 
     auto* column = new QVBoxLayout(this);
@@ -201,8 +198,12 @@ void LinkPreviewCard::copyLink() {
 
 void LinkPreviewCard::showCopied(bool copied) {
     const QString symbol = copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
-    m_copy->setIcon(QIcon(theme::SymbolImage::tinted(
-        theme::SymbolImage::icon(symbol), 12, theme::SystemColors::label(palette()), devicePixelRatioF())));
+    m_copy->setIcon(QIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), 12,
+                                                     theme::SystemColors::label(m_copy->palette()),
+                                                     devicePixelRatioF())));
+    m_copy->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 5px; background: %1; }")
+            .arg(withAlpha(theme::MacDesignTokens::surface().resolve(m_copy), 0.85).name(QColor::HexArgb)));
 }
 
 void LinkPreviewCard::setHovering(bool hovering) {

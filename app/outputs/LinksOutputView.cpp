@@ -4,10 +4,12 @@
 #include "app/outputs/CopyConfirmation.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/OutputActions.h"
+#include "app/outputs/OutputTone.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,14 +20,11 @@ namespace cadrel::app {
 
 LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
                                  const QList<core::OutputNormalizer::LinkItem>& links, QWidget* parent)
-    : QWidget(parent), m_links(links), m_count(new QLabel(countText(links.size()), this)),
+    : QWidget(parent), m_links(links),
+      m_count(OutputTone::label(countText(links.size()), theme::TextStyles::systemFont(11, QFont::Medium),
+                                theme::SystemColors::secondaryLabel, this)),
       m_copyAll(new QToolButton(this)), m_confirmation(new CopyConfirmation(this)),
       m_grid(new AdaptiveGridLayout(LinkPreviewCard::kWidth, 240, 12)) {
-    m_count->setTextFormat(Qt::PlainText);
-    m_count->setFont(theme::TextStyles::systemFont(11, QFont::Medium));
-    QPalette countPalette = m_count->palette();
-    countPalette.setColor(QPalette::WindowText, theme::SystemColors::secondaryLabel(palette()));
-    m_count->setPalette(countPalette);
     m_copyAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_copyAll->setAutoRaise(true);
     m_copyAll->setCursor(Qt::PointingHandCursor);
@@ -33,7 +32,7 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
     m_copyAll->setIconSize(QSize(11, 11));
     connect(m_copyAll, &QToolButton::clicked, this, &LinksOutputView::copyAll);
     connect(m_confirmation, &CopyConfirmation::copiedChanged, this, &LinksOutputView::showCopied);
-    showCopied(false);
+    theme::ThemeBinding::bind(this, [this] { showCopied(isCopiedAll()); });
 
     auto* header = new QHBoxLayout;
     header->addWidget(m_count);
@@ -78,7 +77,7 @@ void LinksOutputView::copyAll() {
 
 void LinksOutputView::showCopied(bool copied) {
     const QColor color =
-        copied ? theme::MacDesignTokens::green() : theme::SystemColors::secondaryLabel(palette());
+        copied ? theme::MacDesignTokens::green() : theme::SystemColors::secondaryLabel(m_copyAll->palette());
     m_copyAll->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy all"));
     const QString symbol = copied ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("doc.on.doc");
     m_copyAll->setIcon(

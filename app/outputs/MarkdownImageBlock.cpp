@@ -2,6 +2,7 @@
 
 #include "app/outputs/OutputActions.h"
 #include "app/outputs/OutputCardPainter.h"
+#include "app/outputs/OutputTone.h"
 #include "app/outputs/RemoteImageView.h"
 #include "core/output/OutputUrl.h"
 #include "theme/MacDesignTokens.h"
@@ -28,13 +29,10 @@ QWidget* makeFailureRow(const QString& url, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
-    const QColor tertiary = theme::SystemColors::tertiaryLabel(parent->palette());
     auto* icon = new QLabel(row);
-    icon->setPixmap(theme::SymbolImage::tinted(theme::SymbolImage::icon(QStringLiteral("photo")), 12,
-                                               tertiary, parent->devicePixelRatioF()));
-    auto* text = new QLabel(QStringLiteral("Image failed to load"), row);
-    text->setTextFormat(Qt::PlainText);
-    text->setFont(theme::TextStyles::systemFont(10));
+    OutputTone::symbolPicture(icon, QStringLiteral("photo"), 12, theme::SystemColors::tertiaryLabel);
+    auto* text = OutputTone::label(QStringLiteral("Image failed to load"), theme::TextStyles::systemFont(10),
+                                   theme::SystemColors::tertiaryLabel, row);
     auto* open = new QPushButton(QStringLiteral("Open URL"), row);
     open->setFlat(true);
     open->setCursor(Qt::PointingHandCursor);
@@ -72,15 +70,10 @@ MarkdownImageBlock::MarkdownImageBlock(RemoteImageLoader& loader, const QString&
         showPhase();
     }
     if (!alt.isEmpty()) {
-        auto* caption = new QLabel(alt, this);
-        caption->setTextFormat(Qt::PlainText);
-        caption->setWordWrap(true);
         QFont font = theme::TextStyles::systemFont(11);
         font.setItalic(true);
-        caption->setFont(font);
-        QPalette p = caption->palette();
-        p.setColor(QPalette::WindowText, theme::SystemColors::tertiaryLabel(palette()));
-        caption->setPalette(p);
+        auto* caption = OutputTone::label(alt, font, theme::SystemColors::tertiaryLabel, this);
+        caption->setWordWrap(true);
         column->addWidget(caption);
     }
 }

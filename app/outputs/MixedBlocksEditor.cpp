@@ -2,11 +2,13 @@
 
 #include "app/outputs/OutputCard.h"
 #include "app/outputs/OutputCardPainter.h"
+#include "app/outputs/OutputTone.h"
 #include "core/output/MixedBlockList.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,26 +28,22 @@ using OutputCardPainter::withAlpha;
 using core::MixedBlockDraft;
 using BlockType = core::MixedBlockDraft::BlockType;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
-    return label;
-}
-
 QLabel* caption(const QString& text, QWidget* parent) {
     QFont font = theme::TextStyles::systemFont(10, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-    return plainLabel(text, font, theme::SystemColors::tertiaryLabel(parent->palette()), parent);
+    return OutputTone::label(text, font, theme::SystemColors::tertiaryLabel, parent);
 }
 
-QToolButton* headerButton(const QString& symbol, const QString& tip, const QColor& color, QWidget* parent) {
+QColor removeColor(const QPalette& palette) {
+    return withAlpha(theme::SystemColors::red(theme::appearanceOf(palette)), 0.8);
+}
+
+QToolButton* headerButton(const QString& symbol, const QString& tip, OutputTone::ColorOf color,
+                          QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setFixedSize(22, 22);
-    button->setIcon(QIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), 10, color,
-                                                     parent->devicePixelRatioF())));
+    OutputTone::symbolIcon(button, symbol, 10, color);
     button->setIconSize(QSize(10, 10));
     button->setToolTip(tip);
     return button;
@@ -70,6 +68,12 @@ QPlainTextEdit* textArea(const QString& text, const QString& placeholder, bool m
 } // namespace
 
 MixedBlocksEditor::MixedBlocksEditor(QWidget* parent) : QWidget(parent), m_cards(new QVBoxLayout) {
+    // The cards' outlines and fills are styled for one appearance; a switch draws them again.
+    theme::ThemeBinding::bind(this, [this] {
+        if (m_cards->count() > 0)
+            QMetaObject::invokeMethod(
+                this, [this] { rebuild(); }, Qt::QueuedConnection);
+    });
     m_cards->setContentsMargins(0, 0, 0, 0);
     m_cards->setSpacing(10);
     auto* column = new QVBoxLayout(this);
@@ -143,7 +147,6 @@ void MixedBlocksEditor::rebuild() {
 QWidget* MixedBlocksEditor::makeCard(const MixedBlockDraft& block, qsizetype position) {
     auto* card = new OutputCard(8, this);
     card->setProperty("blockId", block.id);
-    const QPalette p = palette();
 
     auto* header = new QWidget(card);
     header->setObjectName(QStringLiteral("blockHeader"));
@@ -154,22 +157,21 @@ QWidget* MixedBlocksEditor::makeCard(const MixedBlockDraft& block, qsizetype pos
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(8);
-    auto* chip = plainLabel(
+    auto* chip = OutputTone::label(
         MixedBlockDraft::glyph(block.type) + QStringLiteral("  ") + MixedBlockDraft::label(block.type),
-        theme::TextStyles::systemFont(11, QFont::DemiBold), theme::SystemColors::secondaryLabel(p), header);
+        theme::TextStyles::systemFont(11, QFont::DemiBold), theme::SystemColors::secondaryLabel, header);
     chip->setStyleSheet(chip->styleSheet() +
                         QStringLiteral("background: %1; border-radius: 9px; padding: 3px 7px;")
                             .arg(gray(0.1).name(QColor::HexArgb)));
     row->addWidget(chip);
-    row->addWidget(plainLabel(tr("Block %1 of %2").arg(position + 1).arg(m_blocks.size()),
-                              theme::TextStyles::systemFont(11), theme::SystemColors::tertiaryLabel(p),
-                              header));
+    row->addWidget(OutputTone::label(tr("Block %1 of %2").arg(position + 1).arg(m_blocks.size()),
+                                     theme::TextStyles::systemFont(11), theme::SystemColors::tertiaryLabel,
+                                     header));
     row->addStretch();
-    const QColor secondary = theme::SystemColors::secondaryLabel(p);
+    const auto secondary = theme::SystemColors::secondaryLabel;
     auto* up = headerButton(QStringLiteral("chevron.up"), tr("Move up"), secondary, header);
     auto* down = headerButton(QStringLiteral("chevron.down"), tr("Move down"), secondary, header);
-    auto* remove = headerButton(QStringLiteral("xmark"), tr("Remove block"),
-                                withAlpha(theme::SystemColors::red(theme::appearanceOf(this)), 0.8), header);
+    auto* remove = headerButton(QStringLiteral("xmark"), tr("Remove block"), removeColor, header);
     up->setObjectName(QStringLiteral("moveUp"));
     down->setObjectName(QStringLiteral("moveDown"));
     remove->setObjectName(QStringLiteral("removeBlock"));
@@ -223,7 +225,7 @@ QWidget* MixedBlocksEditor::makeFields(const MixedBlockDraft& block, QWidget* pa
         });
         return area;
     };
-    const QColor tertiary = theme::SystemColors::tertiaryLabel(palette());
+    const auto tertiary = theme::SystemColors::tertiaryLabel;
     switch (block.type) {
     case BlockType::text:
         stack->addWidget(
@@ -269,7 +271,7 @@ QWidget* MixedBlocksEditor::makeFields(const MixedBlockDraft& block, QWidget* pa
         const QString note = block.type == BlockType::links
                                  ? tr("Title and description metadata can be edited from the webapp.")
                                  : tr("Grok Imagine post URLs.");
-        stack->addWidget(plainLabel(note, theme::TextStyles::systemFont(11), tertiary, box));
+        stack->addWidget(OutputTone::label(note, theme::TextStyles::systemFont(11), tertiary, box));
         break;
     }
     case BlockType::image: {

@@ -5,6 +5,7 @@
 #include "app/outputs/ImageOutputView.h"
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/MarkdownOutputView.h"
+#include "app/outputs/OutputTone.h"
 #include "app/outputs/TextCard.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -18,27 +19,17 @@ namespace {
 
 using Kind = core::OutputNormalizer::MixedBlock::Kind;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
 QWidget* header(Kind kind, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    const QColor tertiary = theme::SystemColors::tertiaryLabel(parent->palette());
+    const auto tertiary = theme::SystemColors::tertiaryLabel;
     layout->addWidget(
-        plainLabel(MixedOutputView::mark(kind), theme::TextStyles::systemFont(11), tertiary, row));
+        OutputTone::label(MixedOutputView::mark(kind), theme::TextStyles::systemFont(11), tertiary, row));
     QFont labelFont = theme::TextStyles::systemFont(11, QFont::DemiBold);
     labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    layout->addWidget(plainLabel(MixedOutputView::label(kind).toUpper(), labelFont, tertiary, row));
+    layout->addWidget(OutputTone::label(MixedOutputView::label(kind).toUpper(), labelFont, tertiary, row));
     layout->addStretch();
     return row;
 }
@@ -51,9 +42,9 @@ MixedOutputView::MixedOutputView(RemoteImageLoader& loader,
     auto* column = new QVBoxLayout(this);
     if (blocks.isEmpty()) {
         column->setContentsMargins(40, 40, 40, 40);
-        auto* empty = plainLabel(QStringLiteral("No mixed-output blocks recorded yet."),
-                                 theme::TextStyles::systemFont(12),
-                                 theme::SystemColors::secondaryLabel(palette()), this);
+        auto* empty =
+            OutputTone::label(QStringLiteral("No mixed-output blocks recorded yet."),
+                              theme::TextStyles::systemFont(12), theme::SystemColors::secondaryLabel, this);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
         return;

@@ -2,6 +2,7 @@
 
 #include "app/common/LibraryIndex.h"
 #include "app/outputs/OutputCard.h"
+#include "app/outputs/OutputTone.h"
 #include "app/outputs/OutputView.h"
 #include "theme/OutputTypeBadge.h"
 #include "theme/SymbolImage.h"
@@ -15,15 +16,10 @@
 namespace cadrel::app {
 namespace {
 
-QLabel* plainLabel(const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+QLabel* centredLabel(const QFont& font, OutputTone::ColorOf color, QWidget* parent) {
+    QLabel* label = OutputTone::label(QString(), font, color, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
     return label;
 }
 
@@ -34,10 +30,9 @@ PromptOutputPane::PromptOutputPane(OutputsServices services, LibraryIndex& index
     : QWidget(parent), m_prompt(std::move(prompt)),
       m_badge(new theme::OutputTypeBadge(core::OutputType::text, true, this)),
       m_output(new OutputView(services, this)), m_empty(new OutputCard(8, this)) {
-    const QPalette p = palette();
     auto* header = new QHBoxLayout;
-    auto* title = plainLabel(theme::TextStyles::systemFont(10, QFont::DemiBold),
-                             theme::SystemColors::secondaryLabel(p), this);
+    auto* title = centredLabel(theme::TextStyles::systemFont(10, QFont::DemiBold),
+                               theme::SystemColors::secondaryLabel, this);
     title->setText(tr("SAMPLE OUTPUT"));
     title->setWordWrap(false);
     header->addWidget(title);
@@ -49,13 +44,11 @@ PromptOutputPane::PromptOutputPane(OutputsServices services, LibraryIndex& index
     emptyColumn->setSpacing(10);
     auto* symbol = new QLabel(m_empty);
     symbol->setAlignment(Qt::AlignCenter);
-    symbol->setPixmap(theme::SymbolImage::tinted(theme::SymbolImage::icon(QStringLiteral("photo")), 28,
-                                                 theme::SystemColors::secondaryLabel(p),
-                                                 devicePixelRatioF()));
-    m_emptyTitle = plainLabel(theme::TextStyles::systemFont(12, QFont::DemiBold),
-                              theme::SystemColors::label(p), m_empty);
+    OutputTone::symbolPicture(symbol, QStringLiteral("photo"), 28, theme::SystemColors::secondaryLabel);
+    m_emptyTitle =
+        centredLabel(theme::TextStyles::systemFont(12, QFont::DemiBold), theme::SystemColors::label, m_empty);
     m_emptyLine =
-        plainLabel(theme::TextStyles::systemFont(10), theme::SystemColors::secondaryLabel(p), m_empty);
+        centredLabel(theme::TextStyles::systemFont(10), theme::SystemColors::secondaryLabel, m_empty);
     m_emptyLine->setMaximumWidth(320);
     emptyColumn->addStretch();
     emptyColumn->addWidget(symbol);

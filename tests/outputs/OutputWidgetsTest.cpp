@@ -18,6 +18,7 @@
 #include "app/outputs/TextCard.h"
 #include "core/output/MarkdownParser.h"
 #include "theme/SymbolImage.h"
+#include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
 
@@ -431,4 +432,16 @@ TEST(MarkdownHtmlBlocks, ListsCountFromOneAndTablesFillTheirColumns) {
         << "only the second data row";
     const QString headerOnly = MarkdownHtml::block(blocks[2], colors);
     EXPECT_EQ(headerOnly.count(QStringLiteral("<tr")), 1);
+}
+
+TEST_F(Widgets, TextColoursFollowAnAppearanceSwitch) {
+    QWidget window;
+    window.setPalette(cadrel::theme::SystemColors::lightPalette());
+    auto* links = new LinksOutputView(loader, {link("https://a.test")}, &window);
+    auto* count = links->findChildren<QLabel*>().first();
+    const QColor light = count->palette().color(QPalette::WindowText);
+    window.setPalette(cadrel::theme::SystemColors::darkPalette());
+    const QColor dark = count->palette().color(QPalette::WindowText);
+    EXPECT_NE(light, dark);
+    EXPECT_EQ(dark, cadrel::theme::SystemColors::secondaryLabel(cadrel::theme::SystemColors::darkPalette()));
 }
