@@ -56,6 +56,8 @@ ImageOutputView::ImageOutputView(RemoteImageLoader& loader,
         RemoteImageView* image = tile->imageView();
         image->setFailure({QStringLiteral("photo"), QStringLiteral("Failed to load"), QColor(), 22});
         tile->setCursor(Qt::PointingHandCursor);
+        tile->setProperty("shadowOpacity", 0.06);
+        tile->setProperty("shadowBlur", 1);
         tile->setContextMenuPolicy(Qt::CustomContextMenu);
         const int index = int(i);
         connect(tile, &ImageTile::activated, this, [this, index] { openLightbox(index); });
@@ -100,6 +102,7 @@ void ImageOutputView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OutputCardPainter::paintCard(painter, this, QRectF(rect()), 8,
                                  theme::MacDesignTokens::surfaceRaised().resolve(this));
+    OutputCardPainter::paintChildShadows(painter, this, 10);
 }
 
 } // namespace cadrel::app

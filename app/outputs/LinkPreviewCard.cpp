@@ -96,6 +96,8 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
     setToolTip(link.url);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    setProperty("shadowOpacity", 0.04);
+    setProperty("shadowBlur", 1);
 
     m_preview->setFixedSize(kWidth, kWidth);
     m_placeholder = favicon(36, m_preview);
@@ -207,8 +209,16 @@ void LinkPreviewCard::showCopied(bool copied) {
 }
 
 void LinkPreviewCard::setHovering(bool hovering) {
+    if (hovering == m_hovering)
+        return;
     m_hovering = hovering;
     m_copy->setVisible(hovering);
+    // A stronger shadow and a 1-point lift while the pointer is over the card.
+    setProperty("shadowOpacity", hovering ? 0.1 : 0.04);
+    setProperty("shadowBlur", hovering ? 4 : 1);
+    move(x(), y() + (hovering ? -1 : 1));
+    if (parentWidget())
+        parentWidget()->update();
     update();
 }
 
@@ -217,11 +227,6 @@ void LinkPreviewCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(rect());
     OutputCardPainter::paintCard(painter, this, card, 10);
-    if (m_hovering) {
-        painter.setPen(QPen(withAlpha(Qt::black, 0.18), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
 }
 
 void LinkPreviewCard::resizeEvent(QResizeEvent* event) {

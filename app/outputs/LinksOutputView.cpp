@@ -4,6 +4,7 @@
 #include "app/outputs/CopyConfirmation.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/OutputActions.h"
+#include "app/outputs/OutputCardPainter.h"
 #include "app/outputs/OutputTone.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
@@ -13,10 +14,26 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
+namespace {
+
+// The grid's own area, which draws the cards' shadows under them.
+class ShadowedGrid : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        OutputCardPainter::paintChildShadows(painter, this, 10);
+    }
+};
+
+} // namespace
 
 LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
                                  const QList<core::OutputNormalizer::LinkItem>& links, QWidget* parent)
@@ -39,7 +56,7 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
     header->addStretch();
     header->addWidget(m_copyAll);
 
-    auto* gridHost = new QWidget(this);
+    auto* gridHost = new ShadowedGrid(this);
     gridHost->setLayout(m_grid);
     m_grid->setContentsMargins(2, 2, 2, 2);
     for (qsizetype i = 0; i < links.size(); ++i) {

@@ -28,4 +28,24 @@ void paintCard(QPainter& painter, const QWidget* widget, const QRectF& rect, qre
     painter.restore();
 }
 
+void paintChildShadows(QPainter& painter, const QWidget* host, qreal radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    for (const QObject* object : host->children()) {
+        const auto* card = qobject_cast<const QWidget*>(object);
+        if (!card || !card->isVisible() || !card->property("shadowOpacity").isValid())
+            continue;
+        const qreal opacity = card->property("shadowOpacity").toReal();
+        const int blur = std::max(1, card->property("shadowBlur").toInt());
+        // Widening rings of a share of the opacity each stand in for a blurred edge.
+        const QRectF base = QRectF(card->geometry()).translated(0, 0.5);
+        for (int i = blur; i >= 1; --i) {
+            painter.setBrush(withAlpha(Qt::black, opacity / blur));
+            painter.drawRoundedRect(base.adjusted(-i, -i, i, i), radius + i, radius + i);
+        }
+    }
+    painter.restore();
+}
+
 } // namespace cadrel::app::OutputCardPainter

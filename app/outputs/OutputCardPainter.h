@@ -17,4 +17,8 @@ QColor gray(qreal alpha);
 void paintCard(QPainter& painter, const QWidget* widget, const QRectF& rect, qreal radius,
                const QColor& fill = QColor());
 
+// Soft shadows (black, 0.5 points down) under the host's child cards that ask for one through
+// the properties "shadowOpacity" and "shadowBlur"; the host paints them before its children.
+void paintChildShadows(QPainter& painter, const QWidget* host, qreal radius);
+
 } // namespace cadrel::app::OutputCardPainter

@@ -203,12 +203,17 @@ TEST_F(RemoteImages, HoverShowsTheCardsCopyButton) {
     LinkPreviewCard card(loader, link, 2);
     card.show();
     EXPECT_FALSE(card.copyButton()->isVisible());
+    const int restingY = card.y();
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
     QApplication::sendEvent(&card, &enter);
     EXPECT_TRUE(card.isHovering());
     EXPECT_TRUE(card.copyButton()->isVisible());
+    EXPECT_EQ(card.y(), restingY - 1) << "lifted by one point";
+    EXPECT_DOUBLE_EQ(card.property("shadowOpacity").toReal(), 0.1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&card, &leave);
     EXPECT_FALSE(card.copyButton()->isVisible());
+    EXPECT_EQ(card.y(), restingY);
+    EXPECT_DOUBLE_EQ(card.property("shadowOpacity").toReal(), 0.04);
     EXPECT_EQ(server.requests(), 0) << "an address that does not parse loads nothing";
 }
