@@ -46,7 +46,11 @@ ImageOutputView::ImageOutputView(RemoteImageLoader& loader,
                                                 folder + QLatin1Char('/') + suggested);
         },
         [self](const QString& message) {
-            QMessageBox::warning(self ? self->window() : nullptr, QStringLiteral("Save Image"), message);
+            // The message names files and addresses: plain text, never guessed rich text.
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Image"), message, QMessageBox::Ok,
+                            self ? self->window() : nullptr);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
         },
         this);
     setLayout(m_grid);

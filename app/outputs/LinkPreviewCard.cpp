@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,7 +94,8 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
       m_copy(new QToolButton(m_preview)), m_confirmation(new CopyConfirmation(this)) {
     setFixedWidth(kWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    setToolTip(link.url);
+    // Tooltips guess at rich text; the address is shown as the plain text it is.
+    setToolTip(Qt::convertFromPlainText(link.url, Qt::WhiteSpaceNoWrap));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setProperty("shadowOpacity", 0.04);
