@@ -126,6 +126,7 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
     m_copy->setIconSize(QSize(12, 12));
     m_copy->move(kWidth - 8 - 22, 8);
     m_copy->hide();
+    m_copy->raise(); // above the preview picture made after it
     connect(m_copy, &QToolButton::clicked, this, &LinkPreviewCard::copyLink);
     connect(m_confirmation, &CopyConfirmation::copiedChanged, this, &LinkPreviewCard::showCopied);
     theme::ThemeBinding::bind(m_preview, [this] { showCopied(isCopied()); });

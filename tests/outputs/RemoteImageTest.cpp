@@ -200,6 +200,7 @@ TEST_F(RemoteImages, HoverShowsTheCardsCopyButton) {
     RemoteImageLoader loader(&network, cache.path());
     cadrel::core::OutputNormalizer::LinkItem link;
     link.url = QStringLiteral("not a url");
+    link.image = QStringLiteral("ftp://127.0.0.1/preview.png"); // a preview layer, never fetched
     LinkPreviewCard card(loader, link, 2);
     card.show();
     EXPECT_FALSE(card.copyButton()->isVisible());
@@ -208,6 +209,9 @@ TEST_F(RemoteImages, HoverShowsTheCardsCopyButton) {
     QApplication::sendEvent(&card, &enter);
     EXPECT_TRUE(card.isHovering());
     EXPECT_TRUE(card.copyButton()->isVisible());
+    QWidget* preview = card.copyButton()->parentWidget();
+    EXPECT_EQ(preview->childAt(card.copyButton()->geometry().center()), card.copyButton())
+        << "the copy button lies above the preview picture";
     EXPECT_EQ(card.y(), restingY - 1) << "lifted by one point";
     EXPECT_DOUBLE_EQ(card.property("shadowOpacity").toReal(), 0.1);
     QEvent leave(QEvent::Leave);
