@@ -12,6 +12,7 @@
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/SyncLibraryBackend.h"
+#include "app/outputs/PromptOutputPane.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
@@ -81,6 +82,11 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins = std::make_unique<DetailPlugins>();
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
+    // The output tab shows the prompt's sample output read-only until editing lands.
+    m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
+                                              QWidget* parent) -> QWidget* {
+        return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
     step("sync");
