@@ -109,7 +109,8 @@ TEST_F(Widgets, LinkCardsDeriveHostTitleAndPosition) {
     EXPECT_EQ(LinkPreviewCard::faviconAddress(emptyFavicon), emptyFavicon.faviconServiceURL());
 
     LinkPreviewCard tagged(loader, link("<b>x</b>"), 0);
-    EXPECT_TRUE(tagged.toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;"))) << "the address stays text";
+    EXPECT_TRUE(tagged.toolTip().contains(QStringLiteral("&lt;b&gt;x&lt;/b&gt;")))
+        << "the address stays text";
 
     LinkPreviewCard card(loader, link("https://a.test/x"), 0);
     card.copyButton()->click();
