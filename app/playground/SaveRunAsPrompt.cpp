@@ -1,5 +1,6 @@
 #include "app/playground/SaveRunAsPrompt.h"
 
+#include "app/playground/PlaygroundHistoryFormat.h"
 #include "app/playground/PlaygroundModel.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
@@ -24,17 +25,6 @@ namespace cadrel::app {
 namespace {
 
 const int uploadTimeoutMs = 60'000;
-
-QString firstCharacters(const QString& text, int n) {
-    QString result;
-    int count = 0;
-    for (qsizetype i = 0; i < text.size() && count < n; ++i, ++count) {
-        result.append(text.at(i));
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
-            result.append(text.at(++i));
-    }
-    return result;
-}
 
 QString failureText(const std::exception& error) {
     if (const auto* api = dynamic_cast<const core::APIError*>(&error))
@@ -70,7 +60,7 @@ QString SaveRunAsPrompt::suggestedTitle(const PlaygroundHistoryEntry& entry) {
     for (const QString& line : entry.userMessage.split(u'\n', Qt::SkipEmptyParts)) {
         const QString trimmed = PlaygroundModel::trimmedHorizontal(line);
         if (!trimmed.isEmpty())
-            return firstCharacters(trimmed, 60);
+            return PlaygroundHistoryFormat::firstCharacters(trimmed, 60);
     }
     return {};
 }
@@ -151,7 +141,8 @@ QCoro::Task<QStringList> SaveRunAsPrompt::uploadImages() {
         if (status < 200 || status > 299) {
             std::optional<QString> detail = uploadErrorDetail(answer);
             if (!detail) {
-                const QString text = firstCharacters(QString::fromUtf8(answer).trimmed(), 300);
+                const QString text =
+                    PlaygroundHistoryFormat::firstCharacters(QString::fromUtf8(answer).trimmed(), 300);
                 detail = text.isEmpty() ? QStringLiteral("no error body") : text;
             }
             throw core::APIError::serverError(

@@ -1,0 +1,52 @@
+#include "app/playground/PlaygroundIcons.h"
+
+#include "theme/SymbolImage.h"
+
+#include <QGuiApplication>
+#include <QHash>
+
+namespace cadrel::app::PlaygroundIcons {
+namespace {
+
+const QHash<QString, QString>& names() {
+    static const QHash<QString, QString> table{
+        {QStringLiteral("bolt.fill"), QStringLiteral("media-playback-start")},
+        {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("edit-undo")},
+        {QStringLiteral("cpu"), QStringLiteral("cpu")},
+        {QStringLiteral("arrow.up.right.square"), QStringLiteral("internet-web-browser")},
+        {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("go-down")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("help-about")},
+        {QStringLiteral("bolt.badge.clock"), QStringLiteral("chronometer")},
+        {QStringLiteral("tray.and.arrow.down"), QStringLiteral("document-save")},
+        {QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral("document-save")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
+        {QStringLiteral("clock"), QStringLiteral("appointment-soon")},
+        {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
+        {QStringLiteral("photo.fill"), QStringLiteral("image-x-generic")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+    };
+    return table;
+}
+
+} // namespace
+
+QString iconName(const QString& symbol) {
+    return names().value(symbol, theme::SymbolImage::iconName(symbol));
+}
+
+QIcon icon(const QString& symbol) {
+    return QIcon::fromTheme(iconName(symbol));
+}
+
+QPixmap tinted(const QString& symbol, int size, const QColor& color) {
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return theme::SymbolImage::tinted(icon(symbol), size, color, ratio);
+}
+
+} // namespace cadrel::app::PlaygroundIcons

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace cadrel::app::PlaygroundIcons {
+
+// The themed icon for a symbol name the Playground draws; null when the theme has none.
+QIcon icon(const QString& symbol);
+// The icon in one colour at a size in points.
+QPixmap tinted(const QString& symbol, int size, const QColor& color);
+// The freedesktop name a symbol maps to.
+QString iconName(const QString& symbol);
+
+} // namespace cadrel::app::PlaygroundIcons
