@@ -2,6 +2,7 @@
 
 #include "app/playground/ModelPickerFilter.h"
 #include "app/playground/PlaygroundIcons.h"
+#include "app/playground/PlaygroundWidgets.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
@@ -20,24 +21,11 @@ namespace cadrel::app {
 namespace {
 
 namespace Tokens = theme::MacDesignTokens;
+using PlaygroundWidgets::css;
+using PlaygroundWidgets::plainLabel;
 using theme::TextStyles::systemFont;
 
 const int fieldHeight = 28;
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
 
 } // namespace
 
@@ -176,7 +164,7 @@ void ModelPickerField::buildPopup() {
     column->addLayout(searchRow);
     auto* divider = new QFrame(m_popup);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background:%1;").arg(rgba(Tokens::hairline().resolve(this))));
+    divider->setStyleSheet(QStringLiteral("background:%1;").arg(css(Tokens::hairline().resolve(this))));
     column->addWidget(divider);
 
     m_body = new QStackedWidget(m_popup);
@@ -235,7 +223,7 @@ QWidget* ModelPickerField::rowWidget(const core::AvailableModel& model, bool sel
         pinkTint.setAlphaF(0.1);
         badge->setStyleSheet(
             QStringLiteral("QLabel{color:%1;background:%2;border-radius:6px;padding:1px 4px;}")
-                .arg(Tokens::pink().name(), rgba(pinkTint)));
+                .arg(Tokens::pink().name(), css(pinkTint)));
         line->addWidget(badge);
     }
     line->addStretch(1);

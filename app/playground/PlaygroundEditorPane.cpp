@@ -5,6 +5,7 @@
 #include "app/playground/PlaygroundIcons.h"
 #include "app/playground/PlaygroundModel.h"
 #include "app/playground/PlaygroundNumbers.h"
+#include "app/playground/PlaygroundWidgets.h"
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "theme/MacDesignTokens.h"
@@ -35,38 +36,16 @@ namespace cadrel::app {
 namespace {
 
 namespace Tokens = theme::MacDesignTokens;
+using PlaygroundWidgets::caption;
+using PlaygroundWidgets::css;
+using PlaygroundWidgets::divider;
+using PlaygroundWidgets::plainLabel;
+using PlaygroundWidgets::withAlpha;
 using theme::TextStyles::systemFont;
 
 const double temperatureStep = 0.05;
 const int tokensLower = 256;
 const int tokensStep = 128;
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
-
-QFrame* hairline(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("hairline"));
-    line->setFixedHeight(1);
-    return line;
-}
 
 } // namespace
 
@@ -79,7 +58,7 @@ PlaygroundEditorPane::PlaygroundEditorPane(PlaygroundController& controller, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(hairline(this));
+    column->addWidget(divider(this));
     m_body = new QStackedWidget(this);
     m_body->addWidget(buildKeyCard());
     auto* formPage = new QWidget(m_body);
@@ -87,7 +66,7 @@ PlaygroundEditorPane::PlaygroundEditorPane(PlaygroundController& controller, QWi
     formColumn->setContentsMargins(0, 0, 0, 0);
     formColumn->setSpacing(0);
     formColumn->addWidget(buildForm(), 1);
-    formColumn->addWidget(hairline(formPage));
+    formColumn->addWidget(divider(formPage));
     formColumn->addWidget(buildRunBar());
     m_body->addWidget(formPage);
     column->addWidget(m_body, 1);
@@ -210,14 +189,6 @@ QWidget* PlaygroundEditorPane::buildKeyCard() {
     column->addLayout(buttons);
     column->addStretch(1);
     return card;
-}
-
-QWidget* PlaygroundEditorPane::caption(const QString& text, QWidget* parent) {
-    QFont font = systemFont(10, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    QLabel* label = plainLabel(text, font, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
 }
 
 QWidget* PlaygroundEditorPane::buildForm() {
@@ -491,13 +462,13 @@ void PlaygroundEditorPane::restyle() {
             "#runButton { background: %9; border: none; border-radius: 10px; }"
             "#runButton:disabled { background: %10; }"
             "#runButton QLabel { color: white; background: transparent; }"
-            "#shortcutBadge { color: rgba(255,255,255,0.9); background: rgba(255,255,255,0.22);"
+            "#shortcutBadge { color: css(255,255,255,0.9); background: css(255,255,255,0.22);"
             "  border-radius: 3px; padding: 1px 4px; }")
-            .arg(surface.name(), rgba(line), rgba(withAlpha(text, 0.06)), Tokens::blue().name(),
-                 rgba(Tokens::blueTint()), rgba(withAlpha(Tokens::pink(), 0.06)),
-                 Tokens::surfaceRaised().resolve(this).name(), rgba(withAlpha(Tokens::pink(), 0.2)),
+            .arg(surface.name(), css(line), css(withAlpha(text, 0.06)), Tokens::blue().name(),
+                 css(Tokens::blueTint()), css(withAlpha(Tokens::pink(), 0.06)),
+                 Tokens::surfaceRaised().resolve(this).name(), css(withAlpha(Tokens::pink(), 0.2)),
                  runFill.name())
-            .arg(rgba(withAlpha(runFill, 0.4)));
+            .arg(css(withAlpha(runFill, 0.4)));
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
 }

@@ -55,7 +55,6 @@ private:
     QWidget* buildKeyCard();
     QWidget* buildForm();
     QWidget* buildRunBar();
-    QWidget* caption(const QString& text, QWidget* parent);
     void refresh();
     void refreshParameters();
     void restyle();

@@ -4,6 +4,7 @@
 #include "app/playground/PlaygroundHistoryStore.h"
 #include "app/playground/PlaygroundIcons.h"
 #include "app/playground/PlaygroundNotifications.h"
+#include "app/playground/PlaygroundWidgets.h"
 #include "core/api/NotificationCenter.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
@@ -21,25 +22,11 @@ namespace cadrel::app {
 namespace {
 
 namespace Tokens = theme::MacDesignTokens;
+using PlaygroundWidgets::css;
+using PlaygroundWidgets::divider;
+using PlaygroundWidgets::plainLabel;
 using theme::TextStyles::systemFont;
 namespace Format = PlaygroundHistoryFormat;
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, bool secondary = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("background: %1;").arg(Tokens::hairline().resolve(parent).name(QColor::HexArgb)));
-    return line;
-}
 
 QToolButton* rowButton(const QString& symbol, const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -88,8 +75,8 @@ PlaygroundHistoryPopover::PlaygroundHistoryPopover(PlaygroundHistoryStore& store
     header->addWidget(plainLabel(QStringLiteral("Run History"), systemFont(12, QFont::DemiBold), this));
     m_count = plainLabel(QString(), systemFont(10, QFont::Medium), this, true);
     m_count->setObjectName(QStringLiteral("countBadge"));
-    m_count->setStyleSheet(QStringLiteral(
-        "QLabel { background: rgba(128,128,128,0.1); border-radius: 7px; padding: 1px 5px; }"));
+    m_count->setStyleSheet(
+        QStringLiteral("QLabel { background: css(128,128,128,0.1); border-radius: 7px; padding: 1px 5px; }"));
     header->addWidget(m_count);
     header->addStretch(1);
     header->addWidget(plainLabel(QStringLiteral("Last %1 runs").arg(PlaygroundHistoryStore::limit),

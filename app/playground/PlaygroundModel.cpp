@@ -157,13 +157,8 @@ void PlaygroundModel::load(const core::CachedPrompt& prompt) {
     m_userMessage = prompt.promptText();
     if (prompt.model() && !prompt.model()->isEmpty())
         m_model = *prompt.model();
-    m_responseText.clear();
     // A loaded prompt starts from an empty response: the previous run's images go too.
-    m_responseImages.clear();
-    m_error.reset();
-    m_startedAt.reset();
-    m_completedAt.reset();
-    m_responseSaved = false;
+    clearResponseFields();
     emit changed();
 }
 
@@ -171,25 +166,24 @@ void PlaygroundModel::reset() {
     m_systemMessage.clear();
     m_userMessage.clear();
     m_loadedPromptTitle.clear();
-    m_responseText.clear();
-    m_responseImages.clear();
     m_loadedPromptID.reset();
     m_loadedPromptOutputType = core::OutputType::text;
-    m_error.reset();
-    m_startedAt.reset();
-    m_completedAt.reset();
-    m_responseSaved = false;
+    clearResponseFields();
     emit changed();
 }
 
 void PlaygroundModel::clearResponse() {
+    clearResponseFields();
+    emit changed();
+}
+
+void PlaygroundModel::clearResponseFields() {
     m_responseText.clear();
     m_responseImages.clear();
     m_error.reset();
     m_startedAt.reset();
     m_completedAt.reset();
     m_responseSaved = false;
-    emit changed();
 }
 
 PlaygroundHistoryEntry PlaygroundModel::makeHistoryEntry() const {

@@ -84,6 +84,8 @@ signals:
 private:
     template <class T> void assign(T& field, const T& value);
     const core::AvailableModel* selectedEntry() const;
+    // Text, images, error, dates and the saved flag, without notifying.
+    void clearResponseFields();
 
     QString m_systemMessage;
     QString m_userMessage;

@@ -6,6 +6,7 @@
 #include "app/playground/PlaygroundIcons.h"
 #include "app/playground/PlaygroundModel.h"
 #include "app/playground/PlaygroundResponseTextView.h"
+#include "app/playground/PlaygroundWidgets.h"
 #include "app/playground/SaveAsPromptSheet.h"
 #include "app/playground/SaveRunAsPrompt.h"
 #include "theme/MacDesignTokens.h"
@@ -30,17 +31,12 @@ namespace cadrel::app {
 namespace {
 
 namespace Tokens = theme::MacDesignTokens;
+using PlaygroundWidgets::css;
+using PlaygroundWidgets::plainLabel;
 using theme::TextStyles::systemFont;
 
 enum AreaPage { errorPage, emptyPage, responsePage };
 const int copiedMs = 1500;
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 QToolButton* headerButton(const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -252,7 +248,7 @@ QWidget* PlaygroundResponsePane::imageItem(const core::GeneratedImage& image, QW
     picture->setObjectName(QStringLiteral("image"));
     const QPixmap pixmap = QPixmap::fromImage(decoded);
     picture->setPixmap(pixmap.width() > 640 ? pixmap.scaledToWidth(640, Qt::SmoothTransformation) : pixmap);
-    picture->setStyleSheet(QStringLiteral("QLabel { background: rgba(0,0,0,0.04); border: 1px solid %1;"
+    picture->setStyleSheet(QStringLiteral("QLabel { background: css(0,0,0,0.04); border: 1px solid %1;"
                                           " border-radius: 10px; }")
                                .arg(Tokens::hairline().resolve(this).name(QColor::HexArgb)));
     column->addWidget(picture, 0, Qt::AlignLeft);

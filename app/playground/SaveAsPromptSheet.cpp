@@ -2,6 +2,7 @@
 
 #include "app/playground/PlaygroundIcons.h"
 #include "app/playground/PlaygroundModel.h"
+#include "app/playground/PlaygroundWidgets.h"
 #include "app/playground/SaveRunAsPrompt.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
@@ -20,30 +21,11 @@ namespace cadrel::app {
 namespace {
 
 namespace Tokens = theme::MacDesignTokens;
+using PlaygroundWidgets::caption;
+using PlaygroundWidgets::css;
+using PlaygroundWidgets::divider;
+using PlaygroundWidgets::plainLabel;
 using theme::TextStyles::systemFont;
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    QFont font = systemFont(10, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    QLabel* label = plainLabel(text, font, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setStyleSheet(
-        QStringLiteral("background: %1;").arg(Tokens::hairline().resolve(parent).name(QColor::HexArgb)));
-    return line;
-}
 
 } // namespace
 
@@ -183,7 +165,7 @@ QWidget* SaveAsPromptSheet::section(const QString& title, const QString& text, b
     box->setObjectName(QStringLiteral("sectionText"));
     box->setWordWrap(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setStyleSheet(QStringLiteral("QLabel { background: rgba(128,128,128,0.06); border: 1px solid %1;"
+    box->setStyleSheet(QStringLiteral("QLabel { background: css(128,128,128,0.06); border: 1px solid %1;"
                                       " border-radius: 8px; padding: 8px; }")
                            .arg(Tokens::hairline().resolve(this).name(QColor::HexArgb)));
     column->addWidget(box);
