@@ -102,7 +102,9 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     m_promptList = new PromptListView(m_controller, m_content);
     m_promptList->setMinimumWidth(320);
     m_stitchesList = new LibraryPanePlaceholder(QStringLiteral("Stitches"), QString(), m_content);
-    m_playgroundEditor = new LibraryPanePlaceholder(QStringLiteral("Playground"), QString(), m_content);
+    m_playgroundEditor = services.playgroundPane
+                             ? services.playgroundPane(m_content)
+                             : new LibraryPanePlaceholder(QStringLiteral("Playground"), QString(), m_content);
     m_content->addWidget(m_promptList);
     m_content->addWidget(m_stitchesList);
     m_content->addWidget(m_playgroundEditor);
@@ -215,6 +217,8 @@ void LibrarySplitView::refresh() {
 
 void LibrarySplitView::refreshDetail() {
     LibraryWindowState& state = m_controller->state();
+    // The Playground's view holds its own response column.
+    m_detail->setVisible(state.section() != LibrarySection::playground || !m_services.playgroundPane);
     switch (state.section()) {
     case LibrarySection::stitches:
         m_detail->setTexts(QStringLiteral("Stitches"), QString());
@@ -327,7 +331,8 @@ bool LibrarySplitView::presentOnboarding(const QString& name) {
     // stand-in backend) only the placeholder is shown.
     if (!m_services.sync)
         return false;
-    OnboardingView* onboarding = OnboardingView::present(this, OnboardingServices::from(m_services.sync, m_services.network));
+    OnboardingView* onboarding =
+        OnboardingView::present(this, OnboardingServices::from(m_services.sync, m_services.network));
     QWidget* sheet = onboarding->parentWidget();
     sheet->setObjectName(name);
     LibraryWindowState& state = m_controller->state();

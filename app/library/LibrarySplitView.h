@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -50,6 +51,8 @@ struct LibraryServices {
     // The application's network access, shared by requests built outside the service client
     // (onboarding); none: such requests bring their own.
     QNetworkAccessManager* network = nullptr;
+    // Builds the Playground section's view (none: a placeholder).
+    std::function<QWidget*(QWidget* parent)> playgroundPane;
 };
 
 // The signed-in user's main workspace: a sidebar column, the content column (prompt list,
@@ -94,7 +97,7 @@ private:
     QStackedWidget* m_content = nullptr;
     PromptListView* m_promptList = nullptr;
     LibraryPanePlaceholder* m_stitchesList = nullptr;
-    LibraryPanePlaceholder* m_playgroundEditor = nullptr;
+    QWidget* m_playgroundEditor = nullptr;
     LibraryPanePlaceholder* m_detail = nullptr;
     QLabel* m_toast = nullptr;
     bool m_pulledOnAppear = false;

@@ -107,8 +107,8 @@ QWidget* PlaygroundEditorPane::buildHeader() {
     m_fromCaption = plainLabel(QString(), systemFont(11), header);
     m_fromCaption->setObjectName(QStringLiteral("fromCaption"));
     m_fromCaption->setForegroundRole(QPalette::PlaceholderText);
-    m_fromCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(m_fromCaption, 1);
+    row->addWidget(m_fromCaption);
+    row->addStretch(1);
 
     m_testingIndicator = new QProgressBar(header);
     m_testingIndicator->setRange(0, 0);
@@ -159,11 +159,12 @@ QWidget* PlaygroundEditorPane::buildKeyCard() {
         plainLabel(QStringLiteral("The Playground uses your OpenRouter API key to call AI models directly. "
                                   "Your key stays in your Keychain and is never sent to Cadrel servers."),
                    systemFont(12), card);
+    // A wrapped label given an alignment in its layout is sized for one line and cut off: it takes
+    // the card's width instead, its lines centred.
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setMaximumWidth(320);
     text->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addWidget(text);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addStretch(1);
@@ -357,8 +358,12 @@ void PlaygroundEditorPane::openKeyEditor() {
     field->setPlaceholderText(core::OpenRouterAddress::keyPrefix() + QStringLiteral("…"));
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    // Return in the field does nothing of its own: only the buttons save or cancel.
+    for (QPushButton* button : {buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole),
+                                buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, field] {
         m_controller.saveKey(field->text());
@@ -392,7 +397,9 @@ void PlaygroundEditorPane::refresh() {
     const bool fromPrompt = !m_model.loadedPromptTitle().isEmpty();
     m_dot->setVisible(fromPrompt);
     m_fromCaption->setVisible(fromPrompt);
-    m_fromCaption->setText(QStringLiteral("from %1").arg(m_model.loadedPromptTitle()));
+    const QString from = QStringLiteral("from %1").arg(m_model.loadedPromptTitle());
+    m_fromCaption->setText(m_fromCaption->fontMetrics().elidedText(from, Qt::ElideRight, 160));
+    m_fromCaption->setToolTip(from);
     m_keyMenu->setVisible(hasKey);
     m_testingIndicator->setVisible(hasKey && m_controller.isTestingKey());
     m_testKeyAction->setEnabled(!m_controller.isTestingKey());

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
-class QDialog;
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -82,7 +85,7 @@ private:
     QPushButton* m_runButton = nullptr;
     QLabel* m_runIcon = nullptr;
     QLabel* m_runText = nullptr;
-    QDialog* m_keyEditor = nullptr;
+    QPointer<QDialog> m_keyEditor;
     bool m_updating = false;
 };
 

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QHash>
 
+#include <algorithm>
+
 namespace cadrel::app::PlaygroundIcons {
 namespace {
 
@@ -16,14 +18,14 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("cpu"), QStringLiteral("cpu")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("internet-web-browser")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("go-down")},
-        {QStringLiteral("checkmark"), QStringLiteral("object-select")},
-        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok")},
+        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("dialog-ok-apply")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("help-about")},
         {QStringLiteral("bolt.badge.clock"), QStringLiteral("chronometer")},
         {QStringLiteral("tray.and.arrow.down"), QStringLiteral("document-save")},
         {QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral("document-save")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
-        {QStringLiteral("clock"), QStringLiteral("appointment-soon")},
+        {QStringLiteral("clock"), QStringLiteral("clock")},
         {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
         {QStringLiteral("photo.fill"), QStringLiteral("image-x-generic")},
         {QStringLiteral("xmark"), QStringLiteral("window-close")},
@@ -46,7 +48,20 @@ QIcon icon(const QString& symbol) {
 
 QPixmap tinted(const QString& symbol, int size, const QColor& color) {
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    return theme::SymbolImage::tinted(icon(symbol), size, color, ratio);
+    // Themes keep emblem variants (filled badges) at the smallest sizes: draw from an action-sized
+    // icon and scale down.
+    const int drawn = std::max(size, 16);
+    QPixmap pixmap = theme::SymbolImage::tinted(icon(symbol), drawn, color, ratio);
+    if (pixmap.isNull() || drawn == size)
+        return pixmap;
+    pixmap = pixmap.scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+QPixmap pixmap(const QString& symbol, int size) {
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return icon(symbol).pixmap(QSize(size, size), ratio);
 }
 
 } // namespace cadrel::app::PlaygroundIcons

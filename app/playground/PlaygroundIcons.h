@@ -11,6 +11,8 @@ namespace cadrel::app::PlaygroundIcons {
 QIcon icon(const QString& symbol);
 // The icon in one colour at a size in points.
 QPixmap tinted(const QString& symbol, int size, const QColor& color);
+// The icon in its own colours.
+QPixmap pixmap(const QString& symbol, int size);
 // The freedesktop name a symbol maps to.
 QString iconName(const QString& symbol);
 

@@ -45,6 +45,7 @@ QToolButton* headerButton(const QString& name, QWidget* parent) {
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFont(systemFont(11));
     button->setIconSize(QSize(11, 11));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -79,16 +80,19 @@ QWidget* PlaygroundResponsePane::buildHeader() {
     row->setSpacing(8);
     m_modelName = plainLabel(QString(), systemFont(11, QFont::DemiBold), header);
     m_modelName->setObjectName(QStringLiteral("modelShortName"));
-    row->addWidget(m_modelName);
+    // In a narrow pane the name gives way; the buttons keep their labels.
+    m_modelName->setMinimumWidth(40);
+    m_modelName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_modelName, 1);
     m_busy = new QProgressBar(header);
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(40, 6);
     row->addWidget(m_busy);
-    row->addStretch(1);
     m_summary = plainLabel(QString(), systemFont(11, QFont::Normal, true), header);
     m_summary->setObjectName(QStringLiteral("runSummary"));
     m_summary->setForegroundRole(QPalette::PlaceholderText);
+    m_summary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_summary);
 
     m_history = headerButton(QStringLiteral("historyButton"), header);

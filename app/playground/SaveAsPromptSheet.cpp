@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace cadrel::app {
 namespace {
 
@@ -128,6 +130,8 @@ SaveAsPromptSheet::SaveAsPromptSheet(SaveRunAsPrompt& save, QWidget* parent)
     body->addWidget(m_error);
     body->addStretch(1);
     scroll->setWidget(content);
+    // The sheet opens tall enough for its content, up to the scroll area's limit.
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 480));
     column->addWidget(scroll, 1);
     column->addWidget(divider(this));
 

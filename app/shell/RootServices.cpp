@@ -6,6 +6,7 @@
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
+#include "app/shell/PlaygroundComposition.h"
 #include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/UpdateController.h"
@@ -58,6 +59,8 @@ RootServices::RootServices(Options options, QObject* parent)
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
     step("sync");
+    m_playground = new PlaygroundComposition(*m_network, *m_api, *m_libraryStore, *m_sync, this);
+    step("playground");
     m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
@@ -77,6 +80,7 @@ RootServices::~RootServices() {
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    delete m_playground;
     delete m_sync;
 }
 

@@ -25,6 +25,7 @@ class AppSettings;
 class DeepLinkHandler;
 class GlobalHotKey;
 class KeyboardShortcuts;
+class PlaygroundComposition;
 class QuickPanelController;
 class UpdateController;
 class UserDefaults;
@@ -66,6 +67,7 @@ public:
     core::SyncCoordinator* sync() const { return m_sync; }
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
+    PlaygroundComposition* playground() const { return m_playground; }
     UserDefaults& defaults() const { return *m_defaults; }
 
     // Why the library lives in memory only (each on-disk location and its failure); empty when the
@@ -94,6 +96,7 @@ private:
     core::SyncCoordinator* m_sync = nullptr;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    PlaygroundComposition* m_playground = nullptr;
 };
 
 } // namespace cadrel::app

@@ -3,6 +3,7 @@
 #include "app/auth/AuthView.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/shell/FocusedValues.h"
+#include "app/shell/PlaygroundComposition.h"
 #include "app/shell/RootServices.h"
 
 #include <QLabel>
@@ -75,10 +76,13 @@ void RootView::showContent(RootViewModel::Content content) {
         break;
     }
     case RootViewModel::Content::library:
-        m_content = new LibrarySplitView(LibraryServices{m_services->sync(), m_services->auth(), nullptr,
-                                                         nullptr, m_focused, m_services->windowCoordinator(),
-                                                         m_services->appSettings(), m_services->network()},
-                                         this);
+        m_content = new LibrarySplitView(
+            LibraryServices{m_services->sync(), m_services->auth(), nullptr, nullptr, m_focused,
+                            m_services->windowCoordinator(), m_services->appSettings(), m_services->network(),
+                            [playground = m_services->playground()](QWidget* parent) {
+                                return playground->makeView(parent);
+                            }},
+            this);
         break;
     case RootViewModel::Content::signIn:
         m_content = new AuthView(m_services->auth(), m_services->webAuthInbox(), this);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+
+class QNetworkAccessManager;
+class QWidget;
+
+namespace cadrel::core {
+class APIClient;
+class LibraryStore;
+class ModelCatalog;
+class OpenRouterClient;
+class OpenRouterKey;
+class SyncCoordinator;
+} // namespace cadrel::core
+
+namespace cadrel::app {
+
+class PlaygroundController;
+class PlaygroundHistoryStore;
+class PlaygroundModel;
+
+// The Playground's long-lived half, built once by the root services: the OpenRouter client and
+// model catalog (shared with the editor's sample-output generation), the key, the run history and
+// the controller with its model. It lives for the whole process, so a "Test in Playground" request
+// made while the Playground is not on screen waits here until it is.
+class PlaygroundComposition : public QObject {
+    Q_OBJECT
+
+public:
+    PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api, core::LibraryStore& store,
+                          core::SyncCoordinator& sync, QObject* parent = nullptr);
+    ~PlaygroundComposition() override;
+
+    core::OpenRouterClient& openRouter() const { return *m_openRouter; }
+    core::ModelCatalog& catalog() const { return *m_catalog; }
+    // The key cache; the settings window calls refresh() or save() when it changes the key.
+    core::OpenRouterKey& key() const { return *m_key; }
+    PlaygroundController& controller() const { return *m_controller; }
+
+    // A new Playground section view (owned by parent).
+    QWidget* makeView(QWidget* parent) const;
+
+private:
+    core::OpenRouterClient* m_openRouter;
+    core::ModelCatalog* m_catalog;
+    core::OpenRouterKey* m_key;
+    PlaygroundHistoryStore* m_history;
+    PlaygroundModel* m_model;
+    PlaygroundController* m_controller;
+};
+
+} // namespace cadrel::app
