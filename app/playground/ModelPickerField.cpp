@@ -155,7 +155,7 @@ void ModelPickerField::buildPopup() {
         auto* refresh = new QToolButton(m_popup);
         refresh->setObjectName(QStringLiteral("refreshModels"));
         refresh->setAutoRaise(true);
-        refresh->setIcon(PlaygroundIcons::icon(QStringLiteral("arrow.clockwise")));
+        refresh->setIcon(PlaygroundIcons::secondary(QStringLiteral("arrow.clockwise"), this));
         refresh->setIconSize(QSize(11, 11));
         refresh->setToolTip(QStringLiteral("Refresh model list from OpenRouter"));
         connect(refresh, &QToolButton::clicked, this, [this] { m_onRefresh(); });

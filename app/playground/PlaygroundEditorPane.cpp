@@ -129,14 +129,13 @@ QWidget* PlaygroundEditorPane::buildHeader() {
     m_keyMenu->setMenu(menu);
     row->addWidget(m_keyMenu);
 
-    auto* reset = new QToolButton(header);
-    reset->setObjectName(QStringLiteral("resetPlayground"));
-    reset->setAutoRaise(true);
-    reset->setIcon(PlaygroundIcons::icon(QStringLiteral("arrow.counterclockwise")));
-    reset->setIconSize(QSize(11, 11));
-    reset->setToolTip(QStringLiteral("Reset playground"));
-    connect(reset, &QToolButton::clicked, this, [this] { m_model.reset(); });
-    row->addWidget(reset);
+    m_reset = new QToolButton(header);
+    m_reset->setObjectName(QStringLiteral("resetPlayground"));
+    m_reset->setAutoRaise(true);
+    m_reset->setIconSize(QSize(11, 11));
+    m_reset->setToolTip(QStringLiteral("Reset playground"));
+    connect(m_reset, &QToolButton::clicked, this, [this] { m_model.reset(); });
+    row->addWidget(m_reset);
     return header;
 }
 
@@ -476,8 +475,10 @@ void PlaygroundEditorPane::restyle() {
                  Tokens::surfaceRaised().resolve(this).name(), css(withAlpha(Tokens::pink(), 0.2)),
                  runFill.name())
             .arg(css(withAlpha(runFill, 0.4)));
-    if (styleSheet() != sheet)
-        setStyleSheet(sheet);
+    if (styleSheet() == sheet)
+        return;
+    setStyleSheet(sheet);
+    m_reset->setIcon(PlaygroundIcons::secondary(QStringLiteral("arrow.counterclockwise"), this));
 }
 
 } // namespace cadrel::app

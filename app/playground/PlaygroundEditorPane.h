@@ -69,6 +69,7 @@ private:
     QLabel* m_fromCaption = nullptr;
     QProgressBar* m_testingIndicator = nullptr;
     QToolButton* m_keyMenu = nullptr;
+    QToolButton* m_reset = nullptr;
     QAction* m_testKeyAction = nullptr;
     QStackedWidget* m_body = nullptr;
     QPlainTextEdit* m_systemEditor = nullptr;

@@ -32,7 +32,7 @@ QToolButton* rowButton(const QString& symbol, const QString& help, QWidget* pare
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setFixedSize(22, 22);
-    button->setIcon(PlaygroundIcons::icon(symbol));
+    button->setIcon(PlaygroundIcons::secondary(symbol, parent, 10));
     button->setIconSize(QSize(10, 10));
     button->setToolTip(help);
     button->setAccessibleName(help);

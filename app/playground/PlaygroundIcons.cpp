@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -57,6 +58,10 @@ QPixmap tinted(const QString& symbol, int size, const QColor& color) {
     pixmap = pixmap.scaled(QSize(size, size) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
+}
+
+QIcon secondary(const QString& symbol, const QWidget* widget, int size) {
+    return QIcon(tinted(symbol, size, widget->palette().color(QPalette::PlaceholderText)));
 }
 
 QPixmap pixmap(const QString& symbol, int size) {

@@ -52,7 +52,7 @@ SaveAsPromptSheet::SaveAsPromptSheet(SaveRunAsPrompt& save, QWidget* parent)
     close->setObjectName(QStringLiteral("closeSheet"));
     close->setAutoRaise(true);
     close->setFixedSize(24, 24);
-    close->setIcon(PlaygroundIcons::icon(QStringLiteral("xmark")));
+    close->setIcon(PlaygroundIcons::secondary(QStringLiteral("xmark"), this));
     close->setIconSize(QSize(11, 11));
     close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
