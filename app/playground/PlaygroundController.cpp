@@ -1,10 +1,10 @@
 #include "app/playground/PlaygroundController.h"
 
+#include "app/common/AppNotifications.h"
 #include "app/playground/PlaygroundHistoryStore.h"
 #include "app/playground/PlaygroundModel.h"
 #include "app/playground/PlaygroundNotifications.h"
 #include "app/playground/PlaygroundNumbers.h"
-#include "app/playground/PlaygroundSampleWriter.h"
 #include "core/api/NotificationCenter.h"
 #include "core/openrouter/ModelCatalog.h"
 #include "core/openrouter/OpenRouterClient.h"
@@ -12,6 +12,10 @@
 #include "core/openrouter/OpenRouterStream.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "core/sync/LocalWrites.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace cadrel::app {
 namespace {
@@ -26,8 +30,10 @@ PlaygroundController::PlaygroundController(PlaygroundModel& model, PlaygroundSer
                                            QObject* parent)
     : QObject(parent), m_model(model), m_services(std::move(services)) {
     connect(&m_services.key, &core::OpenRouterKey::changed, this, &PlaygroundController::apiKeyChanged);
-    connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted, this,
-            &PlaygroundController::notificationPosted);
+    AppNotifications::observe(this, [this](AppNotification notification, const QVariantMap& userInfo) {
+        if (notification == AppNotification::loadPromptIntoPlayground)
+            loadRequested(userInfo);
+    });
 }
 
 PlaygroundController::~PlaygroundController() {
@@ -152,15 +158,15 @@ QCoro::Task<> PlaygroundController::loadModels(bool force) {
     }
 }
 
-void PlaygroundController::notificationPosted(const QString& name, const QVariantMap& userInfo) {
-    if (name != PlaygroundNotifications::loadPromptIntoPlayground)
-        return;
-    const QVariant object = userInfo.value(PlaygroundNotifications::objectKey);
+void PlaygroundController::loadRequested(const QVariantMap& userInfo) {
+    // Only a number names a prompt; anything else is ignored.
+    const QVariant object = userInfo.value(AppNotifications::objectKey);
     const int type = object.typeId();
     if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt &&
         type != QMetaType::ULongLong)
         return;
-    requestLoad(object.toLongLong());
+    if (const std::optional<qint64> id = AppNotifications::promptId(userInfo))
+        requestLoad(*id);
 }
 
 void PlaygroundController::requestLoad(qint64 promptID) {
@@ -180,24 +186,45 @@ void PlaygroundController::setPaneVisible(bool visible) {
 
 void PlaygroundController::loadPrompt(qint64 promptID) {
     try {
-        for (const core::CachedPromptPtr& prompt : m_services.store.allPrompts(false)) {
-            if (prompt->id() == promptID) {
-                m_model.load(*prompt);
-                return;
-            }
-        }
+        if (const core::CachedPromptPtr prompt = livePrompt(promptID))
+            m_model.load(*prompt);
     } catch (const core::StoreError&) {
         // A library that cannot be read leaves the Playground as it is.
     }
+}
+
+core::CachedPromptPtr PlaygroundController::livePrompt(qint64 promptID) const {
+    for (const core::CachedPromptPtr& prompt : m_services.writes.store().allPrompts(false)) {
+        if (prompt->id() == promptID)
+            return prompt;
+    }
+    return nullptr;
 }
 
 void PlaygroundController::saveAsSample() {
     const std::optional<qint64> promptID = m_model.loadedPromptID();
     if (!promptID)
         return;
-    PlaygroundSampleWriter writer(m_services.store, m_services.requestDrain);
-    if (writer.saveSample(*promptID, m_model.responseText()) == PlaygroundSampleWriter::Outcome::saved)
+    core::CachedPromptPtr prompt;
+    try {
+        prompt = livePrompt(*promptID);
+    } catch (const core::StoreError&) {
+        return;
+    }
+    // A prompt trashed or removed since it was loaded keeps the button as it was.
+    if (!prompt)
+        return;
+    core::PromptEdit edit;
+    edit.outputJSON = std::optional<QString>(sampleOutputJSON(m_model.responseText()));
+    // "Saved" only once the change and its outbox operation are stored.
+    if (m_services.writes.updatePrompt(prompt, edit))
         m_model.setResponseSaved(true);
+}
+
+QString PlaygroundController::sampleOutputJSON(const QString& responseText) {
+    // A one-element array is the portable way to get a string fragment written with its escapes.
+    const QByteArray array = QJsonDocument(QJsonArray{responseText}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
 } // namespace cadrel::app

@@ -2,6 +2,7 @@
 
 #include "app/playground/PlaygroundServices.h"
 #include "core/openrouter/KeyCheckResult.h"
+#include "core/store/CachedPrompt.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,7 +57,10 @@ public:
     void requestLoad(qint64 promptID);
     std::optional<qint64> pendingLoad() const { return m_pendingLoad; }
 
+    // The response text as the loaded prompt's sample output, through the local-first write path.
     void saveAsSample();
+    // The text stored in the cache for a sample: one JSON string value.
+    static QString sampleOutputJSON(const QString& responseText);
 
 signals:
     void apiKeyChanged();
@@ -64,8 +68,10 @@ signals:
     void keyTested(bool valid, const QString& message);
 
 private:
-    void notificationPosted(const QString& name, const QVariantMap& userInfo);
+    void loadRequested(const QVariantMap& userInfo);
     void loadPrompt(qint64 promptID);
+    // The cached prompt with that id unless it is in the trash; throws StoreError.
+    core::CachedPromptPtr livePrompt(qint64 promptID) const;
     void finishRun(quint64 generation, const std::optional<QString>& failure);
 
     PlaygroundModel& m_model;

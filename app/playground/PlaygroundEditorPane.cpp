@@ -442,6 +442,17 @@ void PlaygroundEditorPane::refreshParameters() {
                                0, m_maxTokensSlider->maximum())));
 }
 
+void PlaygroundEditorPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_controller.setPaneVisible(true);
+    m_controller.loadModels(false);
+}
+
+void PlaygroundEditorPane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_controller.setPaneVisible(false);
+}
+
 void PlaygroundEditorPane::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)

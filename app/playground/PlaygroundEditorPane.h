@@ -23,7 +23,8 @@ class PlaygroundModel;
 
 // The request side of the Playground: the key setup card, or the system and user messages, the
 // model, the sampling sliders and the Run/Stop bar (Ctrl+Return). Every action goes through the
-// long-lived PlaygroundController; the pane only shows the shared model.
+// long-lived PlaygroundController; the pane only shows the shared model. The library window
+// shows it as the Playground section's content column, beside PlaygroundResponsePane.
 class PlaygroundEditorPane : public QWidget {
     Q_OBJECT
 
@@ -52,6 +53,10 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Coming on screen applies a waiting load request and fetches the model list (the catalog's
+    // cache usually answers).
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* buildHeader();

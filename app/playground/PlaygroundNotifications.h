@@ -2,14 +2,11 @@
 
 #include <QLatin1String>
 
-// The notifications the Playground observes or posts on the process-wide notification centre.
+// The Playground's own notification on the process-wide notification centre (the load request
+// and the open-pane request are app/common's AppNotifications).
 namespace cadrel::app::PlaygroundNotifications {
 
-// Posted with the prompt's id (a number) under objectKey, right before openPlaygroundPane.
-inline constexpr QLatin1String loadPromptIntoPlayground{"CadrelLoadPromptIntoPlayground"};
-inline constexpr QLatin1String openPlaygroundPane{"CadrelOpenPlaygroundPane"};
 // Posted without object after a run was added to the history and after the history was cleared.
 inline constexpr QLatin1String historyChanged{"CadrelPlaygroundHistoryChanged"};
-inline constexpr QLatin1String objectKey{"object"};
 
 } // namespace cadrel::app::PlaygroundNotifications

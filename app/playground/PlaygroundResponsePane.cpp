@@ -9,6 +9,7 @@
 #include "app/playground/PlaygroundWidgets.h"
 #include "app/playground/SaveAsPromptSheet.h"
 #include "app/playground/SaveRunAsPrompt.h"
+#include "core/sync/LocalWrites.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
@@ -342,7 +343,8 @@ void PlaygroundResponsePane::openSaveSheet(const PlaygroundHistoryEntry& entry) 
         return;
     const PlaygroundServices& services = m_controller.services();
     // The save belongs to the controller, so it finishes even when the sheet or the pane goes.
-    auto* save = new SaveRunAsPrompt(entry, services.api, services.store, services.network, &m_controller);
+    auto* save =
+        new SaveRunAsPrompt(entry, services.api, services.writes.store(), services.network, &m_controller);
     m_sheet = new SaveAsPromptSheet(*save, this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_sheet, &QObject::destroyed, save, [save] {

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <functional>
-
 class QNetworkAccessManager;
 
 namespace cadrel::core {
 class APIClient;
-class LibraryStore;
+class LocalWrites;
 class ModelCatalog;
 class OpenRouterClient;
 class OpenRouterKey;
@@ -21,13 +19,12 @@ struct PlaygroundServices {
     core::OpenRouterClient& openRouter;
     core::ModelCatalog& catalog;
     core::OpenRouterKey& key;
-    core::LibraryStore& store;
+    // The one local-first write path (Save as Sample); its store is where prompts are looked up.
+    core::LocalWrites& writes;
     // Creates prompts for Save as Prompt; its base address and token serve the image upload.
     core::APIClient& api;
     QNetworkAccessManager& network;
     PlaygroundHistoryStore& history;
-    // Starts an outbox drain and returns at once.
-    std::function<void()> requestDrain;
 };
 
 } // namespace cadrel::app

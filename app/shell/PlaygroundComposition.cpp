@@ -1,22 +1,20 @@
 #include "app/shell/PlaygroundComposition.h"
 
+#include "app/library/LibraryViewRegistry.h"
 #include "app/playground/PlaygroundController.h"
+#include "app/playground/PlaygroundEditorPane.h"
 #include "app/playground/PlaygroundHistoryStore.h"
 #include "app/playground/PlaygroundModel.h"
-#include "app/playground/PlaygroundView.h"
+#include "app/playground/PlaygroundResponsePane.h"
 #include "core/openrouter/ModelCatalog.h"
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "core/openrouter/OpenRouterKey.h"
-#include "core/sync/SyncCoordinator.h"
-
-#include <QPointer>
 
 namespace cadrel::app {
 
 PlaygroundComposition::PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api,
-                                             core::LibraryStore& store, core::SyncCoordinator& sync,
-                                             QObject* parent)
+                                             core::LocalWrites& writes, QObject* parent)
     : QObject(parent) {
     const QUrl root = core::OpenRouterAddress::fromEnvironment();
     m_openRouter = new core::OpenRouterClient(network, root, this);
@@ -24,15 +22,9 @@ PlaygroundComposition::PlaygroundComposition(QNetworkAccessManager& network, cor
     m_key = new core::OpenRouterKey(core::OpenRouterKey::keyringBackend(), this);
     m_history = new PlaygroundHistoryStore();
     m_model = new PlaygroundModel(this);
-    QPointer<core::SyncCoordinator> drainer(&sync);
-    m_controller = new PlaygroundController(*m_model,
-                                            PlaygroundServices{*m_openRouter, *m_catalog, *m_key, store, api,
-                                                               network, *m_history,
-                                                               [drainer] {
-                                                                   if (drainer)
-                                                                       drainer->drainQueue();
-                                                               }},
-                                            this);
+    m_controller = new PlaygroundController(
+        *m_model, PlaygroundServices{*m_openRouter, *m_catalog, *m_key, writes, api, network, *m_history},
+        this);
 }
 
 PlaygroundComposition::~PlaygroundComposition() {
@@ -40,8 +32,15 @@ PlaygroundComposition::~PlaygroundComposition() {
     delete m_history;
 }
 
-QWidget* PlaygroundComposition::makeView(QWidget* parent) const {
-    return new PlaygroundView(*m_controller, parent);
+void PlaygroundComposition::registerInto(LibraryViewRegistry& views) const {
+    PlaygroundController* controller = m_controller;
+    views.setSectionPane(LibrarySection::playground, [controller](LibraryWindowController&, QWidget* parent) {
+        return new PlaygroundEditorPane(*controller, parent);
+    });
+    views.setSectionDetail(LibrarySection::playground,
+                           [controller](LibraryWindowController&, QWidget* parent) {
+                               return new PlaygroundResponsePane(*controller, parent);
+                           });
 }
 
 } // namespace cadrel::app

@@ -3,19 +3,18 @@
 #include <QObject>
 
 class QNetworkAccessManager;
-class QWidget;
 
 namespace cadrel::core {
 class APIClient;
-class LibraryStore;
+class LocalWrites;
 class ModelCatalog;
 class OpenRouterClient;
 class OpenRouterKey;
-class SyncCoordinator;
 } // namespace cadrel::core
 
 namespace cadrel::app {
 
+class LibraryViewRegistry;
 class PlaygroundController;
 class PlaygroundHistoryStore;
 class PlaygroundModel;
@@ -28,8 +27,8 @@ class PlaygroundComposition : public QObject {
     Q_OBJECT
 
 public:
-    PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api, core::LibraryStore& store,
-                          core::SyncCoordinator& sync, QObject* parent = nullptr);
+    PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api, core::LocalWrites& writes,
+                          QObject* parent = nullptr);
     ~PlaygroundComposition() override;
 
     core::OpenRouterClient& openRouter() const { return *m_openRouter; }
@@ -38,8 +37,9 @@ public:
     core::OpenRouterKey& key() const { return *m_key; }
     PlaygroundController& controller() const { return *m_controller; }
 
-    // A new Playground section view (owned by parent).
-    QWidget* makeView(QWidget* parent) const;
+    // The library window's Playground section: the editor pane as its content column, the response
+    // pane as its detail column.
+    void registerInto(LibraryViewRegistry& views) const;
 
 private:
     core::OpenRouterClient* m_openRouter;

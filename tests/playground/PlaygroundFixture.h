@@ -10,8 +10,10 @@
 #include "core/openrouter/OpenRouterClient.h"
 #include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "tests/support/FakeOpenRouter.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/FakeSyncEngine.h"
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -52,11 +54,11 @@ protected:
     core::APIClient api{core::APIClientConfig{service.baseUrl(), "macos", "CadrelTest", "1.0"}, &network,
                         std::make_unique<PlaygroundTokenStore>(account.token)};
     app::PlaygroundHistoryStore history{dir.filePath("history.json")};
-    int drains = 0;
+    FakeSyncEngine sync;
+    core::LocalWrites writes{store, sync};
     app::PlaygroundModel model;
-    app::PlaygroundController controller{
-        model,
-        app::PlaygroundServices{client, catalog, key, store, api, network, history, [this] { ++drains; }}};
+    app::PlaygroundController controller{model,
+                                         app::PlaygroundServices{client, catalog, key, writes, api, network, history}};
 
     // A cached prompt as the service would have sent it.
     core::Prompt cachePrompt(qint64 id, const QString& title, const QString& text,

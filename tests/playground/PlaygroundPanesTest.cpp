@@ -6,7 +6,6 @@
 #include "app/playground/PlaygroundNotifications.h"
 #include "app/playground/PlaygroundResponsePane.h"
 #include "app/playground/PlaygroundResponseTextView.h"
-#include "app/playground/PlaygroundView.h"
 #include "app/playground/SaveAsPromptSheet.h"
 #include "app/playground/SaveRunAsPrompt.h"
 #include "core/api/NotificationCenter.h"
@@ -262,15 +261,17 @@ TEST(PlaygroundHistoryFormat, LinesNamesAndDurations) {
     EXPECT_EQ(duration(2345), "2.3s");
 }
 
-TEST_F(PlaygroundPanesTest, ThePlaygroundViewAppliesAWaitingLoadWhenShown) {
+TEST_F(PlaygroundPanesTest, TheEditorPaneAppliesAWaitingLoadWhenShown) {
     cachePrompt(9, "Later", "loaded when shown");
     controller.requestLoad(9);
-    app::PlaygroundView view(controller);
+    app::PlaygroundEditorPane pane(controller);
     EXPECT_TRUE(model.userMessage().isEmpty());
-    view.show();
+    pane.show();
     EXPECT_EQ(model.userMessage(), "loaded when shown");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
-    view.hide();
+    pane.hide();
+    controller.requestLoad(9);
+    EXPECT_TRUE(controller.pendingLoad().has_value());
 }
 
 } // namespace

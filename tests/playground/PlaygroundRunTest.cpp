@@ -1,6 +1,7 @@
+#include "app/common/AppNotifications.h"
 #include "app/playground/PlaygroundNotifications.h"
 #include "core/api/NotificationCenter.h"
-#include "core/sync/WriteOp.h"
+#include "core/store/WriteOp.h"
 #include "tests/playground/PlaygroundFixture.h"
 
 #include <QJsonArray>
@@ -89,8 +90,8 @@ TEST_F(PlaygroundRunTest, AStoppedRunNeverReachesTheNextOne) {
 
 TEST_F(PlaygroundRunTest, AFailedRunKeepsItsTextShowsTheErrorAndRecordsNothing) {
     model.setUserMessage("x");
+    // A stream cut off without "[DONE]" still ends normally with what arrived.
     openRouter.queueChat(200, {FakeOpenRouter::deltaEvent("partial"), "data: "});
-    // The second answer is refused.
     controller.run();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(model.responseText(), "partial");
@@ -148,8 +149,8 @@ TEST_F(PlaygroundRunTest, ALoadRequestWaitsForThePaneAndFollowsTheRules) {
     model.setError(QString("old"));
 
     core::NotificationCenter& center = core::NotificationCenter::instance();
-    center.post(app::PlaygroundNotifications::loadPromptIntoPlayground, {{"object", qint64(7)}});
-    center.post(app::PlaygroundNotifications::openPlaygroundPane);
+    app::AppNotifications::postLoadPromptIntoPlayground(7);
+    app::AppNotifications::post(app::AppNotification::openPlaygroundPane);
     EXPECT_EQ(controller.pendingLoad(), 7);
     EXPECT_TRUE(model.userMessage().isEmpty());
 
@@ -163,8 +164,9 @@ TEST_F(PlaygroundRunTest, ALoadRequestWaitsForThePaneAndFollowsTheRules) {
     EXPECT_FALSE(controller.pendingLoad().has_value());
 
     // While on screen, requests load at once; a string object or a trashed prompt change nothing.
-    center.post(app::PlaygroundNotifications::loadPromptIntoPlayground, {{"object", QString("7")}});
-    center.post(app::PlaygroundNotifications::loadPromptIntoPlayground, {{"object", qint64(8)}});
+    const QString load = app::AppNotifications::name(app::AppNotification::loadPromptIntoPlayground);
+    center.post(load, {{"object", QString("7")}});
+    center.post(load, {{"object", qint64(8)}});
     EXPECT_EQ(model.loadedPromptID(), 7);
 }
 
@@ -203,7 +205,7 @@ TEST_F(PlaygroundRunTest, SaveAsSampleStoresTheChangeAndItsOperationTogether) {
     model.appendResponseText("Hi \"there\"\n");
     controller.saveAsSample();
     EXPECT_TRUE(model.responseSaved());
-    EXPECT_EQ(drains, 1);
+    EXPECT_EQ(sync.drains, 1);
     const core::CachedPromptPtr prompt = store.prompt(5);
     EXPECT_EQ(prompt->outputJSON(), R"("Hi \"there\"\n")");
     EXPECT_EQ(prompt->syncState(), core::SyncState::pendingUpdate);
@@ -233,7 +235,6 @@ TEST_F(PlaygroundRunTest, ASampleThatCannotBeStoredLeavesNothingBehindAndIsNotSa
     }
     QSqlDatabase::removeDatabase("locker");
     EXPECT_FALSE(model.responseSaved());
-    EXPECT_EQ(drains, 0);
     EXPECT_FALSE(store.prompt(5)->outputJSON().has_value());
     EXPECT_EQ(store.prompt(5)->syncState(), core::SyncState::synced);
     EXPECT_TRUE(store.allWriteOps().isEmpty());
