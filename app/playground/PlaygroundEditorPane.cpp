@@ -53,7 +53,6 @@ PlaygroundEditorPane::PlaygroundEditorPane(PlaygroundController& controller, QWi
     : QWidget(parent), m_controller(controller), m_model(controller.model()) {
     setObjectName(QStringLiteral("PlaygroundEditorPane"));
     setMinimumWidth(320);
-    setMaximumWidth(480);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -100,15 +99,19 @@ QWidget* PlaygroundEditorPane::buildHeader() {
     auto* bolt = new QLabel(header);
     bolt->setPixmap(PlaygroundIcons::tinted(QStringLiteral("bolt.fill"), 12, Tokens::yellow()));
     row->addWidget(bolt);
-    row->addWidget(plainLabel(QStringLiteral("Playground"), systemFont(13, QFont::DemiBold), header));
+    QLabel* title = plainLabel(QStringLiteral("Playground"), systemFont(13, QFont::DemiBold), header);
+    title->setMinimumWidth(title->sizeHint().width());
+    row->addWidget(title);
     m_dot = plainLabel(QStringLiteral("·"), systemFont(11), header);
     m_dot->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_dot);
     m_fromCaption = plainLabel(QString(), systemFont(11), header);
     m_fromCaption->setObjectName(QStringLiteral("fromCaption"));
     m_fromCaption->setForegroundRole(QPalette::PlaceholderText);
-    row->addWidget(m_fromCaption);
-    row->addStretch(1);
+    // The caption gives way in a narrow pane; the spacer takes the room while it is hidden.
+    m_fromCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_fromCaption, 1);
+    row->addStretch(0);
 
     m_testingIndicator = new QProgressBar(header);
     m_testingIndicator->setRange(0, 0);
@@ -397,7 +400,7 @@ void PlaygroundEditorPane::refresh() {
     m_dot->setVisible(fromPrompt);
     m_fromCaption->setVisible(fromPrompt);
     const QString from = QStringLiteral("from %1").arg(m_model.loadedPromptTitle());
-    m_fromCaption->setText(m_fromCaption->fontMetrics().elidedText(from, Qt::ElideRight, 160));
+    m_fromCaption->setText(from);
     m_fromCaption->setToolTip(from);
     m_keyMenu->setVisible(hasKey);
     m_testingIndicator->setVisible(hasKey && m_controller.isTestingKey());

@@ -53,6 +53,8 @@ QToolButton* headerButton(const QString& name, QWidget* parent) {
 void setLabel(QToolButton* button, const QString& text, const QString& symbol, const QColor& color) {
     button->setText(text);
     button->setIcon(QIcon(PlaygroundIcons::tinted(symbol, 11, color)));
+    // A header that runs out of room gives way at the model's name, never in a button's label.
+    button->setMinimumWidth(button->sizeHint().width());
 }
 
 } // namespace
@@ -180,6 +182,7 @@ void PlaygroundResponsePane::refresh() {
     const std::optional<QString> summary = m_model.runSummary();
     m_summary->setVisible(summary.has_value());
     m_summary->setText(summary.value_or(QString()));
+    m_summary->setMinimumWidth(m_summary->sizeHint().width());
 
     const bool hasText = !m_model.responseText().isEmpty();
     const bool hasOutput = hasText || !m_model.responseImages().isEmpty();
