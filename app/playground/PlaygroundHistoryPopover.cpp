@@ -179,6 +179,8 @@ void PlaygroundHistoryPopover::rebuild() {
 }
 
 QWidget* PlaygroundHistoryPopover::row(const PlaygroundHistoryEntry& entry, QWidget* parent) {
+    // The popup's width less the row's padding, the buttons' column and the spacing between.
+    const int textWidth = width() - 2 * 12 - 22 - 8 - 4;
     auto* row = new HistoryRow(parent);
     row->setObjectName(QStringLiteral("historyRow"));
     row->setCursor(Qt::PointingHandCursor);
@@ -191,8 +193,10 @@ QWidget* PlaygroundHistoryPopover::row(const PlaygroundHistoryEntry& entry, QWid
     texts->setSpacing(3);
     auto* title = new QHBoxLayout();
     title->setSpacing(6);
-    QLabel* titleLabel = plainLabel(Format::firstCharacters(Format::firstNonEmptyLine(entry.userMessage), 80),
-                                    systemFont(12, QFont::DemiBold), row);
+    QLabel* titleLabel = plainLabel(QString(), systemFont(12, QFont::DemiBold), row);
+    titleLabel->setText(titleLabel->fontMetrics().elidedText(
+        Format::firstCharacters(Format::firstNonEmptyLine(entry.userMessage), 80), Qt::ElideRight,
+        textWidth));
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->addWidget(titleLabel, 1);
     if (!entry.images.isEmpty()) {
@@ -202,10 +206,12 @@ QWidget* PlaygroundHistoryPopover::row(const PlaygroundHistoryEntry& entry, QWid
         title->addWidget(photo);
     }
     texts->addLayout(title);
-    QLabel* preview = plainLabel(Format::firstCharacters(Format::firstNonEmptyLine(entry.responseText), 120),
-                                 systemFont(11), row, true);
+    QLabel* preview = plainLabel(QString(), systemFont(11), row, true);
+    // At most two lines: what would not fit in two widths of the column ends in an ellipsis.
+    preview->setText(preview->fontMetrics().elidedText(
+        Format::firstCharacters(Format::firstNonEmptyLine(entry.responseText), 120), Qt::ElideRight,
+        2 * textWidth - preview->fontMetrics().averageCharWidth() * 8));
     preview->setWordWrap(true);
-    preview->setMaximumHeight(QFontMetrics(preview->font()).lineSpacing() * 2 + 2);
     texts->addWidget(preview);
     QStringList meta{Format::shortModelName(entry.model), QStringLiteral("·"), Format::time(entry.timestamp)};
     if (entry.durationMs >= 1)

@@ -53,7 +53,7 @@ QToolButton* headerButton(const QString& name, QWidget* parent) {
 void setLabel(QToolButton* button, const QString& text, const QString& symbol, const QColor& color) {
     button->setText(text);
     button->setIcon(QIcon(PlaygroundIcons::tinted(symbol, 11, color)));
-    // A header that runs out of room gives way at the model's name, never in a button's label.
+    // A header short of room makes the pane wider rather than cut a button's label.
     button->setMinimumWidth(button->sizeHint().width());
 }
 
@@ -83,15 +83,13 @@ QWidget* PlaygroundResponsePane::buildHeader() {
     row->setSpacing(8);
     m_modelName = plainLabel(QString(), systemFont(11, QFont::DemiBold), header);
     m_modelName->setObjectName(QStringLiteral("modelShortName"));
-    // In a narrow pane the name gives way; the buttons keep their labels.
-    m_modelName->setMinimumWidth(40);
-    m_modelName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(m_modelName, 1);
+    row->addWidget(m_modelName);
     m_busy = new QProgressBar(header);
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(40, 6);
     row->addWidget(m_busy);
+    row->addStretch(1);
     m_summary = plainLabel(QString(), systemFont(11, QFont::Normal, true), header);
     m_summary->setObjectName(QStringLiteral("runSummary"));
     m_summary->setForegroundRole(QPalette::PlaceholderText);
