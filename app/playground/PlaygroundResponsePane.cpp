@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace cadrel::app {
 namespace {
 
@@ -348,10 +350,17 @@ void PlaygroundResponsePane::openSaveSheet(const PlaygroundHistoryEntry& entry) 
         new SaveRunAsPrompt(entry, services.api, services.writes.store(), services.network, &m_controller);
     m_sheet = new SaveAsPromptSheet(*save, this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_sheet, &QObject::destroyed, save, [save] {
-        if (!save->isSaving())
+    // The save goes once it has nothing left to do: saved, or its sheet closed and no save running.
+    auto closed = std::make_shared<bool>(false);
+    const auto release = [save, closed] {
+        if (*closed && !save->isSaving())
             save->deleteLater();
+    };
+    connect(m_sheet, &QObject::destroyed, save, [closed, release] {
+        *closed = true;
+        release();
     });
+    connect(save, &SaveRunAsPrompt::changed, save, release);
     connect(save, &SaveRunAsPrompt::saved, save, [save] { save->deleteLater(); });
     m_sheet->open();
 }
