@@ -25,13 +25,17 @@ namespace cadrel::app {
 class AppSettings;
 class DeepLinkHandler;
 class GlobalHotKey;
+class FocusedValues;
 class KeyboardShortcuts;
+struct LibraryServices;
+struct MenuBarServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
 class PlaygroundComposition;
 class PromptCopier;
 class QuickPanelController;
+class ServicesProvider;
 class UpdateController;
 class UserDefaults;
 class WebAuthCallbackInbox;
@@ -78,10 +82,16 @@ public:
     LibraryBackend& libraryBackend() const { return *m_libraryBackend; }
     // What the library window shows in its detail column, section panes and sheets.
     LibraryViewRegistry& libraryViews() const { return *m_libraryViews; }
+
+    // The subsystems' services, filled from this graph.
+    LibraryServices libraryServices(FocusedValues* focused) const;
+    MenuBarServices menuBarServices(std::function<void()> showAbout, std::function<void()> quit) const;
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
     PlaygroundComposition* playground() const { return m_playground; }
     UserDefaults& defaults() const { return *m_defaults; }
+    // Where "--save-selection" requests of later starts are answered.
+    ServicesProvider* servicesProvider() const { return m_servicesProvider; }
 
     // Why the library lives in memory only (each on-disk location and its failure); empty when the
     // store is on disk.
@@ -116,6 +126,7 @@ private:
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     PlaygroundComposition* m_playground = nullptr;
+    ServicesProvider* m_servicesProvider = nullptr;
 };
 
 } // namespace cadrel::app
