@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -69,13 +69,6 @@ PlaygroundEditorPane::PlaygroundEditorPane(PlaygroundController& controller, QWi
     formColumn->addWidget(buildRunBar());
     m_body->addWidget(formPage);
     column->addWidget(m_body, 1);
-
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &PlaygroundEditorPane::runOrStop);
-    }
 
     connect(&m_model, &PlaygroundModel::changed, this, &PlaygroundEditorPane::refresh);
     connect(&m_controller, &PlaygroundController::apiKeyChanged, this, &PlaygroundEditorPane::refresh);
@@ -443,6 +436,26 @@ void PlaygroundEditorPane::refreshParameters() {
     m_maxTokensSlider->setValue(
         int(std::clamp<qint64>((PlaygroundNumbers::toInteger(m_model.maxTokens()) - tokensLower) / tokensStep,
                                0, m_maxTokensSlider->maximum())));
+}
+
+bool PlaygroundEditorPane::event(QEvent* event) {
+    // Ctrl+Return runs from anywhere in the pane. The window's menus bind the same keys to other
+    // commands, so the pane claims them before they become a shortcut; the key press then comes
+    // up from the focused child, which has no use for it.
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (key && isRunKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            runOrStop();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool PlaygroundEditorPane::isRunKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return modifiers == Qt::ControlModifier &&
+           (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter);
 }
 
 void PlaygroundEditorPane::showEvent(QShowEvent* event) {

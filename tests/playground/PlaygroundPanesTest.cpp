@@ -11,6 +11,7 @@
 #include "core/api/NotificationCenter.h"
 #include "tests/playground/PlaygroundFixture.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -68,6 +69,25 @@ TEST_F(PlaygroundPanesTest, TheRunButtonFollowsTheMessageAndTheRun) {
     pane.runButton()->click();
     EXPECT_EQ(pane.runButton()->accessibleName(), "Run");
     EXPECT_FALSE(model.isRunning());
+
+    // Ctrl+Return from inside the editor runs, also while a window shortcut claims the same keys.
+    QWidget window;
+    auto* other = new QAction(&window);
+    other->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    window.addAction(other);
+    QSignalSpy otherTriggered(other, &QAction::triggered);
+    pane.setParent(&window);
+    window.show();
+    pane.show();
+    pane.userEditor()->setPlainText("Again");
+    pane.userEditor()->setFocus();
+    openRouter.queueChat(200, {"data: [DONE]\n"});
+    QTest::keyClick(pane.userEditor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(otherTriggered.size(), 0);
+    EXPECT_TRUE(model.isRunning());
+    EXPECT_EQ(pane.userEditor()->toPlainText(), "Again");
+    waitForRunEnd();
+    pane.setParent(nullptr);
 }
 
 TEST_F(PlaygroundPanesTest, ParametersShowWhatTheSelectedModelTakes) {
