@@ -14,12 +14,13 @@
 namespace cadrel::app {
 
 PlaygroundComposition::PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api,
-                                             core::LocalWrites& writes, QObject* parent)
+                                             core::LocalWrites& writes,
+                                             core::OpenRouterKey::Backend keyBackend, QObject* parent)
     : QObject(parent) {
     const QUrl root = core::OpenRouterAddress::fromEnvironment();
     m_openRouter = new core::OpenRouterClient(network, root, this);
     m_catalog = new core::ModelCatalog(network, root, {}, this);
-    m_key = new core::OpenRouterKey(core::OpenRouterKey::keyringBackend(), this);
+    m_key = new core::OpenRouterKey(std::move(keyBackend), this);
     m_history = new PlaygroundHistoryStore();
     m_model = new PlaygroundModel(this);
     m_controller = new PlaygroundController(

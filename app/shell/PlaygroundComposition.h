@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/openrouter/OpenRouterKey.h"
+
 #include <QObject>
 
 class QNetworkAccessManager;
@@ -9,7 +11,6 @@ class APIClient;
 class LocalWrites;
 class ModelCatalog;
 class OpenRouterClient;
-class OpenRouterKey;
 } // namespace cadrel::core
 
 namespace cadrel::app {
@@ -27,8 +28,9 @@ class PlaygroundComposition : public QObject {
     Q_OBJECT
 
 public:
+    // keyBackend: where the OpenRouter key is kept (the keyring in the application).
     PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api, core::LocalWrites& writes,
-                          QObject* parent = nullptr);
+                          core::OpenRouterKey::Backend keyBackend, QObject* parent = nullptr);
     ~PlaygroundComposition() override;
 
     core::OpenRouterClient& openRouter() const { return *m_openRouter; }

@@ -67,7 +67,7 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
-    buildLibraryServices();
+    buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));
     step("sync");
     m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
                                                   : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
@@ -100,7 +100,7 @@ RootServices::~RootServices() {
     delete m_sync;
 }
 
-void RootServices::buildLibraryServices() {
+void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterKey) {
     m_localWrites = std::make_unique<core::LocalWrites>(*m_libraryStore, *m_sync);
     m_libraryIndex = new LibraryIndex(m_libraryStore.get(), this);
     QPointer<core::APIClient> api = m_api;
@@ -114,7 +114,8 @@ void RootServices::buildLibraryServices() {
     m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
-    m_playground = new PlaygroundComposition(*m_network, *m_api, *m_localWrites, this);
+    m_playground =
+        new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey), this);
     m_playground->registerInto(*m_libraryViews);
 }
 

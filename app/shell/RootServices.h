@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStoreConfig.h"
 
 #include <QList>
@@ -50,6 +51,7 @@ struct RootServicesOptions {
     std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;   // the keyring when null
     std::function<std::unique_ptr<DesktopWindows>()> makeDesktopWindows; // the X server's when null
     std::function<void(const QString& step)> onStep;                     // told as each step completes
+    std::optional<core::OpenRouterKey::Backend> openRouterKey;           // the keyring when absent
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -106,7 +108,7 @@ public:
 private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
-    void buildLibraryServices();
+    void buildLibraryServices(core::OpenRouterKey::Backend openRouterKey);
 
     std::function<void(const QString&)> m_onStep;
     UserDefaults* m_defaults;
