@@ -122,7 +122,8 @@ void ModelPickerField::showPopup() {
     if (!m_popup)
         buildPopup();
     rebuildList();
-    m_popup->move(mapToGlobal(QPoint(0, height() + 4)));
+    PlaygroundWidgets::placePopup(m_popup, mapToGlobal(QPoint(0, height() + 4)),
+                                  mapToGlobal(QPoint(0, 0)).y() - 4);
     m_popup->show();
     m_search->setFocus();
 }

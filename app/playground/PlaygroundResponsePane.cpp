@@ -336,8 +336,10 @@ void PlaygroundResponsePane::toggleHistory() {
                     m_popover->close();
                 openSaveSheet(entry);
             });
-    const QPoint anchor = m_history->mapToGlobal(QPoint(m_history->width() - 380, m_history->height() + 4));
-    m_popover->move(anchor);
+    PlaygroundWidgets::placePopup(
+        m_popover,
+        m_history->mapToGlobal(QPoint(m_history->width() - m_popover->width(), m_history->height() + 4)),
+        m_history->mapToGlobal(QPoint(0, 0)).y() - 4);
     m_popover->show();
 }
 

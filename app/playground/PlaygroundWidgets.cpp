@@ -4,7 +4,11 @@
 #include "theme/TextStyles.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace cadrel::app::PlaygroundWidgets {
 
@@ -30,6 +34,18 @@ QFrame* divider(QWidget* parent) {
     line->setStyleSheet(QStringLiteral("background: %1; border: none;")
                             .arg(css(theme::MacDesignTokens::hairline().resolve(parent))));
     return line;
+}
+
+void placePopup(QWidget* popup, const QPoint& desired, int anchorTop) {
+    QPoint at = desired;
+    if (const QScreen* screen = QGuiApplication::screenAt(desired)) {
+        const QRect area = screen->availableGeometry();
+        if (at.y() + popup->height() > area.bottom())
+            at.setY(anchorTop - popup->height());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
+        at.setY(std::max(at.y(), area.top()));
+    }
+    popup->move(at);
 }
 
 QString css(const QColor& color) {
