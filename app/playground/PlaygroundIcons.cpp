@@ -19,7 +19,7 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("cpu"), QStringLiteral("cpu")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("internet-web-browser")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("go-down")},
-        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
+        {QStringLiteral("checkmark"), QStringLiteral("dialog-ok")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("dialog-ok-apply")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("help-about")},
         {QStringLiteral("bolt.badge.clock"), QStringLiteral("chronometer")},
