@@ -54,7 +54,11 @@ QToolButton* headerButton(const QString& name, QWidget* parent) {
 
 void setLabel(QToolButton* button, const QString& text, const QString& symbol, const QColor& color) {
     button->setText(text);
-    button->setIcon(QIcon(PlaygroundIcons::tinted(symbol, 11, color)));
+    // The same colours when disabled: "Saved" keeps its green check.
+    const QPixmap pixmap = PlaygroundIcons::tinted(symbol, 11, color);
+    QIcon icon(pixmap);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    button->setIcon(icon);
     // A header short of room makes the pane wider rather than cut a button's label.
     button->setMinimumWidth(button->sizeHint().width());
 }
