@@ -2,10 +2,12 @@
 
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
@@ -31,8 +33,13 @@ QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setObjectName(QStringLiteral("hairline"));
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(css(theme::MacDesignTokens::hairline().resolve(parent))));
+    // The hairline's colour follows the appearance, also when it changes while the line is shown.
+    QPointer<QFrame> guard = line;
+    theme::ThemeBinding::bind(parent, [guard, parent] {
+        if (guard)
+            guard->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                     .arg(css(theme::MacDesignTokens::hairline().resolve(parent))));
+    });
     return line;
 }
 
