@@ -23,6 +23,10 @@ class TokenStore;
 
 namespace cadrel::app {
 
+class DetailSession;
+struct DetailPlugins;
+struct DetailServices;
+
 class AppSettings;
 class DesktopWindows;
 class DeepLinkHandler;
@@ -94,6 +98,10 @@ public:
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
     PlaygroundComposition* playground() const { return m_playground; }
     UserDefaults& defaults() const { return *m_defaults; }
+    // What every prompt detail view and window works with.
+    DetailServices detailServices() const;
+    // Where later subsystems plug into the detail view (one line each).
+    DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
     ServicesProvider* servicesProvider() const { return m_servicesProvider; }
 
@@ -108,6 +116,7 @@ public:
 private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
+    static void registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail);
     void buildLibraryServices(core::OpenRouterKey::Backend openRouterKey);
 
     std::function<void(const QString&)> m_onStep;
@@ -131,6 +140,8 @@ private:
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     PlaygroundComposition* m_playground = nullptr;
+    DetailSession* m_detailSession = nullptr;
+    std::unique_ptr<DetailPlugins> m_detailPlugins;
     ServicesProvider* m_servicesProvider = nullptr;
 };
 
