@@ -26,7 +26,7 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("tray.and.arrow.down"), QStringLiteral("document-save")},
         {QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral("document-save")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
-        {QStringLiteral("clock"), QStringLiteral("clock")},
+        {QStringLiteral("clock"), QStringLiteral("view-history")},
         {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
         {QStringLiteral("photo.fill"), QStringLiteral("image-x-generic")},
         {QStringLiteral("xmark"), QStringLiteral("window-close")},
@@ -44,7 +44,8 @@ QString iconName(const QString& symbol) {
 }
 
 QIcon icon(const QString& symbol) {
-    return QIcon::fromTheme(iconName(symbol));
+    // Through the theme's lookup, which also makes sure a bare desktop falls back to a full theme.
+    return theme::SymbolImage::icon(iconName(symbol));
 }
 
 QPixmap tinted(const QString& symbol, int size, const QColor& color) {

@@ -96,9 +96,6 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
             &CadrelMacApp::activateApplication);
     connect(m_services->servicesProvider(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
     // Drawn once; every window and the tray icon take it from the application.
-    // Symbol images come from the desktop's icon theme; a desktop without one (a bare X server)
-    // falls back to Breeze, which has every symbol the views name.
-    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     QApplication::setWindowIcon(applicationIcon());
 }
 
