@@ -164,7 +164,7 @@ QWidget* PlaygroundResponsePane::buildArea() {
     m_imageList->setContentsMargins(14, 14, 14, 14);
     m_imageList->setSpacing(10);
     contentColumn->addWidget(m_images);
-    m_text = new PlaygroundResponseTextView(content);
+    m_text = new PlaygroundResponseTextView(m_controller.services().outputs, content);
     contentColumn->addWidget(m_text, 1);
     scroll->setWidget(content);
     m_area->insertWidget(responsePage, scroll);

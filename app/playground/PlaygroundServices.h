@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/outputs/OutputsServices.h"
+
 class QNetworkAccessManager;
 
 namespace cadrel::core {
@@ -25,6 +27,8 @@ struct PlaygroundServices {
     core::APIClient& api;
     QNetworkAccessManager& network;
     PlaygroundHistoryStore& history;
+    // The sample-output renderers draw the response.
+    OutputsServices outputs;
 };
 
 } // namespace cadrel::app

@@ -15,7 +15,8 @@ namespace cadrel::app {
 
 PlaygroundComposition::PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api,
                                              core::LocalWrites& writes,
-                                             core::OpenRouterKey::Backend keyBackend, QObject* parent)
+                                             core::OpenRouterKey::Backend keyBackend, OutputsServices outputs,
+                                             QObject* parent)
     : QObject(parent) {
     const QUrl root = core::OpenRouterAddress::fromEnvironment();
     m_openRouter = new core::OpenRouterClient(network, root, this);
@@ -24,7 +25,8 @@ PlaygroundComposition::PlaygroundComposition(QNetworkAccessManager& network, cor
     m_history = new PlaygroundHistoryStore();
     m_model = new PlaygroundModel(this);
     m_controller = new PlaygroundController(
-        *m_model, PlaygroundServices{*m_openRouter, *m_catalog, *m_key, writes, api, network, *m_history},
+        *m_model,
+        PlaygroundServices{*m_openRouter, *m_catalog, *m_key, writes, api, network, *m_history, outputs},
         this);
 }
 

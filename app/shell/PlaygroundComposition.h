@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/outputs/OutputsServices.h"
 #include "core/openrouter/OpenRouterKey.h"
 
 #include <QObject>
@@ -30,7 +31,8 @@ class PlaygroundComposition : public QObject {
 public:
     // keyBackend: where the OpenRouter key is kept (the keyring in the application).
     PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api, core::LocalWrites& writes,
-                          core::OpenRouterKey::Backend keyBackend, QObject* parent = nullptr);
+                          core::OpenRouterKey::Backend keyBackend, OutputsServices outputs,
+                          QObject* parent = nullptr);
     ~PlaygroundComposition() override;
 
     core::OpenRouterClient& openRouter() const { return *m_openRouter; }

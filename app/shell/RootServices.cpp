@@ -12,6 +12,8 @@
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/SyncLibraryBackend.h"
+#include "app/outputs/PromptOutputPane.h"
+#include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/quickpanel/QuickPanelController.h"
@@ -62,6 +64,7 @@ RootServices::RootServices(Options options, QObject* parent)
     config.clientPlatform = QStringLiteral("macos");
     step("apiConfig");
     m_network = new QNetworkAccessManager(this);
+    m_images = new RemoteImageLoader(m_network, RemoteImageLoader::defaultCacheDirectory(), this);
     m_api = new core::APIClient(config, m_network,
                                 options.makeTokenStore ? options.makeTokenStore() : nullptr, this);
     step("api");
@@ -80,6 +83,11 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins = std::make_unique<DetailPlugins>();
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
+    // The output tab shows the prompt's sample output read-only until editing lands.
+    m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
+                                              QWidget* parent) -> QWidget* {
+        return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
     step("sync");
@@ -170,8 +178,8 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
     m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
-    m_playground =
-        new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey), this);
+    m_playground = new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey),
+                                             outputsServices(), this);
     m_playground->registerInto(*m_libraryViews);
 }
 

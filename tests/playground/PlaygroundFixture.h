@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/outputs/RemoteImageLoader.h"
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundHistoryStore.h"
 #include "app/playground/PlaygroundModel.h"
@@ -55,10 +56,11 @@ protected:
                         std::make_unique<PlaygroundTokenStore>(account.token)};
     app::PlaygroundHistoryStore history{dir.filePath("history.json")};
     FakeSyncEngine sync;
+    app::RemoteImageLoader images{&network, dir.filePath("images")};
     core::LocalWrites writes{store, sync};
     app::PlaygroundModel model;
-    app::PlaygroundController controller{model,
-                                         app::PlaygroundServices{client, catalog, key, writes, api, network, history}};
+    app::PlaygroundController controller{
+        model, app::PlaygroundServices{client, catalog, key, writes, api, network, history, {images}}};
 
     // A cached prompt as the service would have sent it.
     core::Prompt cachePrompt(qint64 id, const QString& title, const QString& text,

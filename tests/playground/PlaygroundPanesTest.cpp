@@ -1,3 +1,5 @@
+#include "app/outputs/CodeBlockView.h"
+#include "app/outputs/MarkdownOutputView.h"
 #include "app/playground/ModelPickerField.h"
 #include "app/playground/ModelPickerFilter.h"
 #include "app/playground/PlaygroundEditorPane.h"
@@ -266,6 +268,27 @@ TEST_F(PlaygroundPanesTest, ModelPickerFiltersGroupsAndChooses) {
     field.setModels({});
     field.showPopup();
     EXPECT_EQ(field.emptyLabel()->text(), "No models loaded yet.");
+}
+
+TEST_F(PlaygroundPanesTest, TheResponseIsDrawnByTheRendererOfTheOutputType) {
+    app::PlaygroundResponseTextView view({images});
+    view.show(core::OutputType::markdown, "# Title");
+    view.show(core::OutputType::markdown, "# Title\n\nstreamed on");
+    ASSERT_NE(view.markdown(), nullptr);
+    EXPECT_EQ(view.markdown()->text(), "# Title\n\nstreamed on");
+    view.show(core::OutputType::json, "{\"a\": 1}");
+    ASSERT_NE(view.code(), nullptr);
+    EXPECT_EQ(view.code()->language(), "json");
+    EXPECT_EQ(view.code()->code(), "{\"a\": 1}");
+    view.show(core::OutputType::code, "int x;");
+    EXPECT_EQ(view.code()->language(), "plaintext");
+    for (core::OutputType plain :
+         {core::OutputType::text, core::OutputType::links, core::OutputType::mixed}) {
+        view.show(plain, "plain text");
+        ASSERT_NE(view.plain(), nullptr);
+        EXPECT_EQ(view.markdown(), nullptr);
+        EXPECT_EQ(view.plain()->toPlainText(), "plain text");
+    }
 }
 
 TEST(PlaygroundHistoryFormat, LinesNamesAndDurations) {
