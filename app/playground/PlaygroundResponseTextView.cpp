@@ -30,10 +30,10 @@ PlaygroundResponseTextView::Kind PlaygroundResponseTextView::kindOf(core::Output
 }
 
 void PlaygroundResponseTextView::build(Kind kind) {
-    for (QWidget* old :
-         {static_cast<QWidget*>(m_plain), static_cast<QWidget*>(m_markdown), static_cast<QWidget*>(m_code)}) {
-        if (old)
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        if (QWidget* old = item->widget())
             old->deleteLater();
+        delete item;
     }
     m_plain = nullptr;
     m_markdown = nullptr;
@@ -44,12 +44,15 @@ void PlaygroundResponseTextView::build(Kind kind) {
         // The response pane scrolls as a whole, so the Markdown is as tall as its content.
         m_markdown = new MarkdownOutputView(m_outputs.images, MarkdownOutputView::Scrolling::none, this);
         m_layout->addWidget(m_markdown);
+        // As tall as its blocks; the room below stays empty rather than spread between them.
+        m_layout->addStretch(1);
         break;
     case Kind::json:
     case Kind::code:
         m_code = new CodeBlockView(kind == Kind::json ? QStringLiteral("json") : QStringLiteral("plaintext"),
                                    QString(), this);
         m_layout->addWidget(m_code);
+        m_layout->addStretch(1);
         break;
     case Kind::plain:
         m_plain = new QPlainTextEdit(this);
