@@ -1,0 +1,148 @@
+#include "app/versions/DiffRowsCanvas.h"
+
+#include "theme/Appearance.h"
+#include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace cadrel::app {
+
+namespace {
+
+using Kind = core::DiffRowData::Kind;
+
+constexpr int padding = 6;
+constexpr int markerWidth = 14;
+constexpr int markerGap = 4;
+constexpr int rowPadding = 1;
+constexpr int verticalInset = 4;
+constexpr int textFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop;
+
+QFont lineFont() {
+    return theme::TextStyles::systemFont(12, QFont::Normal, true);
+}
+QFont markerFont() {
+    return theme::TextStyles::systemFont(11, QFont::Normal, true);
+}
+
+} // namespace
+
+DiffRowsCanvas::DiffRowsCanvas(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void DiffRowsCanvas::setRows(const QList<core::DiffRowData>& rows) {
+    m_rows = rows;
+    m_layoutWidth = -1;
+    layoutRows(width());
+    updateGeometry();
+    update();
+}
+
+DiffRowsCanvas::Cell DiffRowsCanvas::leftCell(const core::DiffRowData& row) {
+    const bool removed = row.kind == Kind::removed || row.kind == Kind::changed;
+    return {removed ? QStringLiteral("-") : QStringLiteral(" "), row.left.value_or(QString()), removed,
+            false};
+}
+
+DiffRowsCanvas::Cell DiffRowsCanvas::rightCell(const core::DiffRowData& row) {
+    const bool added = row.kind == Kind::added || row.kind == Kind::changed;
+    return {added ? QStringLiteral("+") : QStringLiteral(" "), row.right.value_or(QString()), added, true};
+}
+
+int DiffRowsCanvas::columnTextWidth(int width) const {
+    return std::max(1, width / 2 - 2 * padding - markerWidth - markerGap);
+}
+
+int DiffRowsCanvas::cellHeight(const QString& text, int textWidth) const {
+    const QFontMetrics metrics(lineFont());
+    if (text.isEmpty() || metrics.horizontalAdvance(text) <= textWidth)
+        return metrics.height();
+    return metrics.boundingRect(QRect(0, 0, textWidth, 1'000'000), textFlags, text).height();
+}
+
+void DiffRowsCanvas::layoutRows(int width) {
+    if (width == m_layoutWidth)
+        return;
+    m_layoutWidth = width;
+    const int textWidth = columnTextWidth(width);
+    m_tops.assign(size_t(m_rows.size()) + 1, verticalInset);
+    int y = verticalInset;
+    for (qsizetype k = 0; k < m_rows.size(); ++k) {
+        m_tops[size_t(k)] = y;
+        const int left = cellHeight(m_rows[k].left.value_or(QString()), textWidth);
+        const int right = cellHeight(m_rows[k].right.value_or(QString()), textWidth);
+        y += std::max(left, right) + 2 * rowPadding;
+    }
+    m_tops.back() = y + verticalInset;
+}
+
+int DiffRowsCanvas::heightForWidth(int width) const {
+    const_cast<DiffRowsCanvas*>(this)->layoutRows(width);
+    return m_tops.empty() ? 2 * verticalInset : m_tops.back();
+}
+
+QSize DiffRowsCanvas::sizeHint() const {
+    return {400, heightForWidth(std::max(width(), 400))};
+}
+
+void DiffRowsCanvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int before = m_tops.empty() ? 0 : m_tops.back();
+    layoutRows(width());
+    if (!m_tops.empty() && m_tops.back() != before)
+        updateGeometry();
+}
+
+void DiffRowsCanvas::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        update();
+}
+
+void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
+    layoutRows(width());
+    QPainter painter(this);
+    const theme::Appearance appearance = theme::appearanceOf(this);
+    QColor red = theme::SystemColors::red(appearance);
+    red.setAlphaF(0.12f);
+    QColor green(appearance == theme::Appearance::dark ? QColor(48, 209, 88) : QColor(52, 199, 89));
+    green.setAlphaF(0.12f);
+    const QColor textColor = palette().color(QPalette::WindowText);
+    const QColor markerColor = theme::SystemColors::secondaryLabel(palette());
+    const int half = width() / 2;
+    const int textWidth = columnTextWidth(width());
+
+    const auto first = std::upper_bound(m_tops.begin(), m_tops.end() - 1, event->rect().top());
+    for (auto it = first == m_tops.begin() ? first : first - 1; it < m_tops.end() - 1; ++it) {
+        const qsizetype k = it - m_tops.begin();
+        const int top = *it;
+        if (top > event->rect().bottom())
+            break;
+        for (const Cell& cell : {leftCell(m_rows[k]), rightCell(m_rows[k])}) {
+            const int x = cell.added ? half : 0;
+            const int cellWidth = cell.added ? width() - half : half;
+            const int textHeight = cellHeight(cell.text, textWidth);
+            if (cell.tinted)
+                painter.fillRect(QRect(x, top, cellWidth, textHeight + 2 * rowPadding),
+                                 cell.added ? green : red);
+            painter.setFont(markerFont());
+            painter.setPen(markerColor);
+            painter.drawText(QRect(x + padding, top + rowPadding, markerWidth, textHeight),
+                             Qt::AlignLeft | Qt::AlignTop, cell.marker);
+            painter.setFont(lineFont());
+            painter.setPen(textColor);
+            painter.drawText(
+                QRect(x + padding + markerWidth + markerGap, top + rowPadding, textWidth, textHeight),
+                textFlags, cell.text);
+        }
+    }
+}
+
+} // namespace cadrel::app

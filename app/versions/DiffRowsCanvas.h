@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/diff/DiffRowData.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <vector>
+
+namespace cadrel::app {
+
+// The rows of a diff in two aligned columns: a one-character marker and the line in each, the
+// removed side tinted red and the added side green. Long lines wrap inside their column. Row
+// heights are worked out when the rows or the width change, and only the visible rows are painted,
+// so long diffs scroll smoothly.
+class DiffRowsCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DiffRowsCanvas(QWidget* parent = nullptr);
+
+    void setRows(const QList<core::DiffRowData>& rows);
+    const QList<core::DiffRowData>& rows() const { return m_rows; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Cell {
+        QString marker;
+        QString text;
+        bool tinted = false;
+        bool added = false;
+    };
+    static Cell leftCell(const core::DiffRowData& row);
+    static Cell rightCell(const core::DiffRowData& row);
+    int columnTextWidth(int width) const;
+    int cellHeight(const QString& text, int textWidth) const;
+    void layoutRows(int width);
+
+    QList<core::DiffRowData> m_rows;
+    // Top of every row, and the total height at the end, for m_layoutWidth.
+    std::vector<int> m_tops;
+    int m_layoutWidth = -1;
+};
+
+} // namespace cadrel::app

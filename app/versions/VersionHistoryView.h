@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/versions/VersionsServices.h"
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QStackedLayout;
+
+namespace cadrel::app {
+
+class FilledButton;
+class VersionHistoryModel;
+class VersionKeyFilter;
+class VersionPreviewPane;
+class VersionTimeline;
+
+// The version history of one prompt, the content of the prompt detail's Versions tab: the list the
+// service keeps (loaded each time the view comes on screen and on Refresh) beside a preview of the
+// selected version, compared line by line with the current text or another version. The arrow
+// keys move the selection while the view is on screen.
+class VersionHistoryView : public QWidget {
+    Q_OBJECT
+
+public:
+    VersionHistoryView(const VersionsServices& services, qint64 promptId, QWidget* parent = nullptr);
+    ~VersionHistoryView() override;
+
+    VersionHistoryModel& model() const { return *m_model; }
+    VersionPreviewPane& preview() const { return *m_preview; }
+    VersionTimeline& timeline() const { return *m_timeline; }
+    const VersionKeyFilter& keyFilter() const { return *m_keyFilter; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildStatusPage();
+    QWidget* buildListPage(const VersionsServices& services);
+    void refreshList();
+    void refreshMarks();
+    void scrollToSelection();
+    void refreshColors();
+
+    VersionHistoryModel* m_model;
+    VersionKeyFilter* m_keyFilter;
+    QLabel* m_heading = nullptr;
+    FilledButton* m_refresh = nullptr;
+    QStackedLayout* m_content = nullptr;
+    QWidget* m_statusPage = nullptr;
+    QProgressBar* m_statusSpinner = nullptr;
+    QLabel* m_statusMessage = nullptr;
+    QWidget* m_listPage = nullptr;
+    QScrollArea* m_listScroll = nullptr;
+    VersionTimeline* m_timeline = nullptr;
+    VersionPreviewPane* m_preview = nullptr;
+    std::optional<qint64> m_shownSelection;
+};
+
+} // namespace cadrel::app
