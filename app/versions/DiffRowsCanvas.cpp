@@ -8,6 +8,10 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -22,7 +26,13 @@ constexpr int markerWidth = 14;
 constexpr int markerGap = 4;
 constexpr int rowPadding = 1;
 constexpr int verticalInset = 4;
-constexpr int textFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop;
+
+// Lines wrap between words, and inside a word only when it is wider than the column.
+QTextOption wrapOption() {
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
 
 QFont lineFont() {
     return theme::TextStyles::systemFont(12, QFont::Normal, true);
@@ -64,7 +74,16 @@ int DiffRowsCanvas::cellHeight(const QString& text, int textWidth) const {
     const QFontMetrics metrics(lineFont());
     if (text.isEmpty() || metrics.horizontalAdvance(text) <= textWidth)
         return metrics.height();
-    return metrics.boundingRect(QRect(0, 0, textWidth, 1'000'000), textFlags, text).height();
+    QTextLayout layout(text, lineFont());
+    layout.setTextOption(wrapOption());
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(textWidth);
+        height += metrics.lineSpacing();
+    }
+    layout.endLayout();
+    return int(std::ceil(height));
 }
 
 void DiffRowsCanvas::layoutRows(int width) {
@@ -139,8 +158,8 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
             painter.setFont(lineFont());
             painter.setPen(textColor);
             painter.drawText(
-                QRect(x + padding + markerWidth + markerGap, top + rowPadding, textWidth, textHeight),
-                textFlags, cell.text);
+                QRectF(x + padding + markerWidth + markerGap, top + rowPadding, textWidth, textHeight),
+                cell.text, wrapOption());
         }
     }
 }

@@ -97,12 +97,14 @@ QWidget* VersionHistoryView::buildListPage(const VersionsServices& services) {
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listScroll->viewport()->setAutoFillBackground(false);
+    m_timeline->setAutoFillBackground(false);
     m_listScroll->setMaximumWidth(360);
-    m_listScroll->setMinimumWidth(240);
-    layout->addWidget(m_listScroll, 0, Qt::AlignTop);
-    m_listScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_listScroll->setMinimumWidth(300);
+    m_listScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(m_listScroll, 2);
     m_preview = new VersionPreviewPane(*m_model, services.clipboard);
-    layout->addWidget(m_preview, 1, Qt::AlignTop);
+    layout->addWidget(m_preview, 5, Qt::AlignTop);
     return m_listPage;
 }
 

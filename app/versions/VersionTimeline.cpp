@@ -5,6 +5,7 @@
 #include "app/versions/VersionStyle.h"
 #include "theme/MacDesignTokens.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@ void VersionTimeline::rebuild() {
     m_cards.clear();
     for (const VersionHistoryModel::Row& row : m_model.rows()) {
         auto* card = new VersionRowCard(m_model, row, this);
+        card->installEventFilter(this);
         m_layout->insertWidget(m_layout->count() - 1, card);
         m_cards.append(card);
     }
@@ -34,6 +36,13 @@ void VersionTimeline::refreshMarks() {
     for (VersionRowCard* card : m_cards)
         card->refresh();
     update();
+}
+
+// The dots and the line sit beside the cards, so they follow the cards' geometry.
+bool VersionTimeline::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 VersionRowCard* VersionTimeline::card(qint64 versionId) const {
