@@ -319,12 +319,6 @@ QString VersionHistoryModel::compareLabel() const {
                                        : versionNumberText(*m_compareTarget.versionId);
 }
 
-QString VersionHistoryModel::versionText(const core::PromptVersion& v) const {
-    if (m_snapshotCache.contains(v.id))
-        return m_snapshotCache.value(v.id).prompt.value_or(QString());
-    return v.snapshot ? v.snapshot->prompt.value_or(QString()) : QString();
-}
-
 // A cached snapshot without text sends the copy to the service again rather than to the list.
 std::optional<QString> VersionHistoryModel::knownText(qint64 versionId) const {
     if (m_snapshotCache.contains(versionId))
@@ -392,32 +386,29 @@ QString VersionHistoryModel::diffModeTitle(DiffMode mode) {
     return mode == DiffMode::unified ? QStringLiteral("Unified") : QStringLiteral("Split");
 }
 
-void VersionHistoryModel::setLoading(bool value) {
-    if (m_isLoading == value)
+// Stores the value and emits the signal only when it changes.
+template <typename T>
+void VersionHistoryModel::assign(T& member, T value, void (VersionHistoryModel::*changed)()) {
+    if (member == value)
         return;
-    m_isLoading = value;
-    emit listChanged();
+    member = std::move(value);
+    emit(this->*changed)();
+}
+
+void VersionHistoryModel::setLoading(bool value) {
+    assign(m_isLoading, value, &VersionHistoryModel::listChanged);
 }
 
 void VersionHistoryModel::setError(std::optional<QString> value) {
-    if (m_error == value)
-        return;
-    m_error = std::move(value);
-    emit listChanged();
+    assign(m_error, std::move(value), &VersionHistoryModel::listChanged);
 }
 
 void VersionHistoryModel::setCopied(std::optional<qint64> id) {
-    if (m_copiedVersionID == id)
-        return;
-    m_copiedVersionID = id;
-    emit marksChanged();
+    assign(m_copiedVersionID, id, &VersionHistoryModel::marksChanged);
 }
 
 void VersionHistoryModel::setRestoring(std::optional<qint64> id) {
-    if (m_restoringVersionID == id)
-        return;
-    m_restoringVersionID = id;
-    emit marksChanged();
+    assign(m_restoringVersionID, id, &VersionHistoryModel::marksChanged);
 }
 
 } // namespace cadrel::app

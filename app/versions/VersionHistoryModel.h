@@ -103,8 +103,6 @@ public:
     QString compareTargetTitle() const;
     QString compareText() const;
     QString compareLabel() const;
-    // The prompt text a version saved; empty when unknown.
-    QString versionText(const core::PromptVersion& version) const;
 
     static QString formatDate(const QString& stamp);
     static QString deltaLabel(qint64 delta);
@@ -121,6 +119,7 @@ signals:
 private:
     // Changes the selection and resets the comparison; true when it changed.
     bool setSelection(std::optional<qint64> versionId);
+    template <typename T> void assign(T& member, T value, void (VersionHistoryModel::*changed)());
     void setLoading(bool value);
     void setError(std::optional<QString> value);
     void setCopied(std::optional<qint64> id);

@@ -5,6 +5,7 @@
 #include "app/versions/VersionKeyFilter.h"
 #include "app/versions/VersionPreviewPane.h"
 #include "app/versions/VersionRowCard.h"
+#include "app/versions/VersionStatusLine.h"
 #include "app/versions/VersionStyle.h"
 #include "app/versions/VersionTimeline.h"
 #include "theme/TextStyles.h"
@@ -12,7 +13,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -68,20 +68,9 @@ QWidget* VersionHistoryView::buildStatusPage() {
     m_statusPage = new QWidget;
     auto* outer = new QVBoxLayout(m_statusPage);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    m_statusSpinner = new QProgressBar;
-    m_statusSpinner->setRange(0, 0);
-    m_statusSpinner->setTextVisible(false);
-    m_statusSpinner->setFixedSize(48, 6);
-    row->addWidget(m_statusSpinner);
-    m_statusMessage = VersionStyle::plainLabel({}, systemFont(13));
-    m_statusMessage->setWordWrap(true);
-    row->addWidget(m_statusMessage, 1);
-    auto* box = new QWidget;
-    box->setMinimumHeight(120);
-    box->setLayout(row);
-    outer->addWidget(box);
+    m_status = new VersionStatusLine;
+    m_status->setMinimumHeight(120);
+    outer->addWidget(m_status);
     outer->addStretch(1);
     return m_statusPage;
 }
@@ -117,14 +106,12 @@ void VersionHistoryView::refreshList() {
         return;
     }
     m_content->setCurrentWidget(m_statusPage);
-    const bool loading = m_model->isLoading();
-    m_statusSpinner->setVisible(loading);
-    if (loading)
-        m_statusMessage->setText(QStringLiteral("Loading versions…"));
+    if (m_model->isLoading())
+        m_status->setStatus(QStringLiteral("Loading versions…"), true);
     else if (m_model->error())
-        m_statusMessage->setText(*m_model->error());
+        m_status->setStatus(*m_model->error(), false);
     else
-        m_statusMessage->setText(QStringLiteral("No versions yet. Save edits to build history."));
+        m_status->setStatus(QStringLiteral("No versions yet. Save edits to build history."), false);
 }
 
 void VersionHistoryView::refreshMarks() {
@@ -159,7 +146,6 @@ void VersionHistoryView::scrollToSelection() {
 
 void VersionHistoryView::refreshColors() {
     VersionStyle::setTextColor(m_heading, VersionStyle::secondary(this));
-    VersionStyle::setTextColor(m_statusMessage, VersionStyle::secondary(this));
     m_refresh->setStyle({VersionStyle::gray(0.06), VersionStyle::secondary(this), {}, 0, 6});
 }
 

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QLabel;
-class QProgressBar;
 class QScrollArea;
 class QStackedLayout;
 
@@ -15,6 +14,7 @@ class FilledButton;
 class VersionHistoryModel;
 class VersionKeyFilter;
 class VersionPreviewPane;
+class VersionStatusLine;
 class VersionTimeline;
 
 // The version history of one prompt, the content of the prompt detail's Versions tab: the list the
@@ -32,6 +32,8 @@ public:
     VersionPreviewPane& preview() const { return *m_preview; }
     VersionTimeline& timeline() const { return *m_timeline; }
     const VersionKeyFilter& keyFilter() const { return *m_keyFilter; }
+    // The message shown in place of the list while there is no version to list.
+    const VersionStatusLine& statusLine() const { return *m_status; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,8 +55,7 @@ private:
     FilledButton* m_refresh = nullptr;
     QStackedLayout* m_content = nullptr;
     QWidget* m_statusPage = nullptr;
-    QProgressBar* m_statusSpinner = nullptr;
-    QLabel* m_statusMessage = nullptr;
+    VersionStatusLine* m_status = nullptr;
     QWidget* m_listPage = nullptr;
     QScrollArea* m_listScroll = nullptr;
     VersionTimeline* m_timeline = nullptr;

@@ -4,6 +4,7 @@
 #include "app/versions/FilledButton.h"
 #include "app/versions/TintedPill.h"
 #include "app/versions/VersionHistoryModel.h"
+#include "app/versions/VersionStatusLine.h"
 #include "app/versions/VersionStyle.h"
 #include "core/models/TextRules.h"
 #include "theme/MacDesignTokens.h"
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -75,15 +75,9 @@ QWidget* VersionPreviewPane::buildPlaceholder() {
     auto* card = new Card;
     card->setMinimumHeight(120);
     auto* layout = new QHBoxLayout(card);
-    layout->setSpacing(8);
     layout->addStretch(1);
-    m_placeholderSpinner = new QProgressBar;
-    m_placeholderSpinner->setRange(0, 0);
-    m_placeholderSpinner->setTextVisible(false);
-    m_placeholderSpinner->setFixedSize(48, 6);
-    layout->addWidget(m_placeholderSpinner);
-    m_placeholderMessage = VersionStyle::plainLabel({}, systemFont(13));
-    layout->addWidget(m_placeholderMessage);
+    m_placeholder = new VersionStatusLine;
+    layout->addWidget(m_placeholder);
     layout->addStretch(1);
     outerLayout->addWidget(card);
     outerLayout->addStretch(1);
@@ -174,9 +168,7 @@ QWidget* VersionPreviewPane::buildDetail(QClipboard& clipboard) {
 void VersionPreviewPane::refresh() {
     const Model::Preview preview = m_model.preview();
     if (!preview.version) {
-        m_placeholderMessage->setText(preview.message);
-        VersionStyle::setTextColor(m_placeholderMessage, VersionStyle::secondary(this));
-        m_placeholderSpinner->setVisible(preview.spinner);
+        m_placeholder->setStatus(preview.message, preview.spinner);
         m_pages->setCurrentWidget(m_placeholderPage);
         return;
     }

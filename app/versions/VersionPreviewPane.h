@@ -5,7 +5,6 @@
 class QClipboard;
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QStackedLayout;
 class QStackedWidget;
 
@@ -15,6 +14,7 @@ class DiffView;
 class FilledButton;
 class TintedPill;
 class VersionHistoryModel;
+class VersionStatusLine;
 
 // The preview of the selected version: a message card while there is nothing to show, else the
 // detail card (number, save time, note and Copy; title and description; the "Compare with:" bar
@@ -37,8 +37,7 @@ private:
     VersionHistoryModel& m_model;
     QStackedLayout* m_pages;
     QWidget* m_placeholderPage = nullptr;
-    QProgressBar* m_placeholderSpinner = nullptr;
-    QLabel* m_placeholderMessage = nullptr;
+    VersionStatusLine* m_placeholder = nullptr;
     QWidget* m_detailPage = nullptr;
     TintedPill* m_badge = nullptr;
     QLabel* m_date = nullptr;

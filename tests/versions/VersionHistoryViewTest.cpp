@@ -5,6 +5,7 @@
 #include "app/versions/VersionKeyFilter.h"
 #include "app/versions/VersionPreviewPane.h"
 #include "app/versions/VersionRowCard.h"
+#include "app/versions/VersionStatusLine.h"
 #include "app/versions/VersionTimeline.h"
 #include "core/diff/DiffEngine.h"
 #include "tests/versions/VersionsFixture.h"
@@ -14,7 +15,11 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorotask.h>
+
 using namespace cadrel;
+using test::VersionsTest;
+using test::waitUntil;
 
 namespace {
 
@@ -95,6 +100,30 @@ TEST_F(VersionHistoryViewTest, RestoreFromTheListReloadsIt) {
         test::waitUntil([&] { return model().versions().size() == 4 && !model().restoringVersionID(); }));
     EXPECT_EQ(store->prompt(promptId)->promptText(), "Hello\nthere\nWorld");
     EXPECT_NE(view->timeline().card(model().versions()[0].id), nullptr);
+}
+
+TEST_F(VersionsTest, FirstLoadErrorShowsInPlaceOfTheListUntilARefreshSucceeds) {
+    fake.failNext(1, 503, R"({"error":"Service unavailable"})");
+    app::VersionHistoryView view(*services, promptId);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !view.model().isLoading(); }));
+    EXPECT_EQ(view.statusLine().message(), "Service unavailable");
+    EXPECT_FALSE(view.timeline().isVisible());
+
+    QCoro::Task<> refresh = view.model().load();
+    EXPECT_EQ(view.statusLine().message(), QString::fromUtf8("Loading versions…"));
+    QCoro::waitFor(std::move(refresh));
+    EXPECT_TRUE(view.timeline().isVisible());
+
+    // A failing reload leaves the rows on screen without a message.
+    fake.failNext(1, 503, R"({"error":"Service unavailable"})");
+    QCoro::waitFor(view.model().load());
+    EXPECT_EQ(view.model().versions().size(), 3);
+    EXPECT_TRUE(view.timeline().isVisible());
+
+    fake.answerNext(1, 200, "[]");
+    QCoro::waitFor(view.model().load());
+    EXPECT_EQ(view.statusLine().message(), "No versions yet. Save edits to build history.");
 }
 
 TEST(DiffRowsComputation, LargePairsArriveFromAWorkerOnce) {
