@@ -4,8 +4,12 @@
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -45,10 +49,13 @@ QFont markerFont() {
 
 DiffRowsCanvas::DiffRowsCanvas(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::IBeamCursor);
 }
 
 void DiffRowsCanvas::setRows(const QList<core::DiffRowData>& rows) {
     m_rows = rows;
+    m_anchorRow = m_focusRow = -1;
     m_layoutWidth = -1;
     layoutRows(width());
     updateGeometry();
@@ -125,6 +132,59 @@ void DiffRowsCanvas::changeEvent(QEvent* event) {
         update();
 }
 
+int DiffRowsCanvas::rowAt(int y) const {
+    if (m_rows.isEmpty())
+        return -1;
+    const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
+    return int(std::clamp<qsizetype>((after - m_tops.begin()) - 1, 0, m_rows.size() - 1));
+}
+
+bool DiffRowsCanvas::isSelected(qsizetype row, bool rightColumn) const {
+    return m_anchorRow >= 0 && rightColumn == m_selectionRight && row >= std::min(m_anchorRow, m_focusRow) &&
+           row <= std::max(m_anchorRow, m_focusRow);
+}
+
+QString DiffRowsCanvas::selectedText() const {
+    QStringList lines;
+    for (qsizetype k = 0; k < m_rows.size(); ++k) {
+        const std::optional<QString>& line = m_selectionRight ? m_rows[k].right : m_rows[k].left;
+        if (isSelected(k, m_selectionRight) && line)
+            lines.append(*line);
+    }
+    return lines.join(u'\n');
+}
+
+void DiffRowsCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_selectionRight = event->position().x() >= width() / 2;
+    m_anchorRow = m_focusRow = rowAt(int(event->position().y()));
+    update();
+}
+
+void DiffRowsCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton) || m_anchorRow < 0)
+        return QWidget::mouseMoveEvent(event);
+    m_focusRow = rowAt(int(event->position().y()));
+    update();
+}
+
+void DiffRowsCanvas::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && m_anchorRow >= 0) {
+        emit copyRequested(selectedText());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DiffRowsCanvas::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_anchorRow < 0)
+        return;
+    QMenu menu(this);
+    menu.addAction(tr("Copy"), this, [this] { emit copyRequested(selectedText()); });
+    menu.exec(event->globalPos());
+}
+
 void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
     layoutRows(width());
     QPainter painter(this);
@@ -135,6 +195,8 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
     green.setAlphaF(0.12f);
     const QColor textColor = palette().color(QPalette::WindowText);
     const QColor markerColor = theme::SystemColors::secondaryLabel(palette());
+    QColor selection = palette().color(QPalette::Highlight);
+    selection.setAlphaF(0.3f);
     const int half = width() / 2;
     const int textWidth = columnTextWidth(width());
 
@@ -145,12 +207,14 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
         if (top > event->rect().bottom())
             break;
         for (const Cell& cell : {leftCell(m_rows[k]), rightCell(m_rows[k])}) {
-            const int x = cell.added ? half : 0;
-            const int cellWidth = cell.added ? width() - half : half;
+            const int x = cell.right ? half : 0;
+            const int cellWidth = cell.right ? width() - half : half;
             const int textHeight = cellHeight(cell.text, textWidth);
+            const QRect background(x, top, cellWidth, textHeight + 2 * rowPadding);
             if (cell.tinted)
-                painter.fillRect(QRect(x, top, cellWidth, textHeight + 2 * rowPadding),
-                                 cell.added ? green : red);
+                painter.fillRect(background, cell.right ? green : red);
+            if (isSelected(k, cell.right))
+                painter.fillRect(background, selection);
             painter.setFont(markerFont());
             painter.setPen(markerColor);
             painter.drawText(QRect(x + padding, top + rowPadding, markerWidth, textHeight),

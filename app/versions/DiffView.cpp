@@ -84,6 +84,8 @@ DiffView::DiffView(QClipboard& clipboard, const QString& original, const QString
     connect(m_copyButton, &QPushButton::clicked, this, &DiffView::copyDiff);
     connect(m_computation, &DiffRowsComputation::rowsChanged, this,
             [this] { m_canvas->setRows(m_computation->rows()); });
+    connect(m_canvas, &DiffRowsCanvas::copyRequested, this,
+            [this](const QString& text) { m_clipboard.setText(text); });
     connect(m_computation, &DiffRowsComputation::computingChanged, this,
             [this](bool computing) { m_copyButton->setEnabled(!computing); });
     m_computation->setTexts(original, modified);

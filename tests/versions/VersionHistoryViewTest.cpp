@@ -1,4 +1,5 @@
 #include "app/versions/VersionHistoryView.h"
+#include "app/versions/DiffRowsCanvas.h"
 #include "app/versions/DiffRowsComputation.h"
 #include "app/versions/DiffView.h"
 #include "app/versions/VersionHistoryModel.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -64,6 +66,20 @@ TEST_F(VersionHistoryViewTest, SelectingAVersionShowsItsDiffAndCopiesIt) {
     diff->copyDiff();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     EXPECT_EQ(expected, "- Hi\n- there\n- World!\n+ Hello\n+ World");
+
+    // Dragging over the left column selects its lines; Ctrl+C copies them.
+    auto* canvas = diff->findChild<app::DiffRowsCanvas*>();
+    ASSERT_NE(canvas, nullptr);
+    const auto send = [&](QEvent::Type type, int y, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(20, y), canvas->mapToGlobal(QPointF(20, y)), Qt::LeftButton, buttons,
+                          {});
+        QApplication::sendEvent(canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, 6, Qt::LeftButton);
+    send(QEvent::MouseMove, canvas->height() - 6, Qt::LeftButton);
+    EXPECT_EQ(canvas->selectedText(), "Hi\nthere\nWorld!");
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Hi\nthere\nWorld!");
 }
 
 TEST_F(VersionHistoryViewTest, ArrowKeysMoveTheSelectionUnlessATextFieldHasTheFocus) {
