@@ -101,6 +101,23 @@ void Engine(benchmark::State& state) {
     state.counters["peak_MB"] = double(statusKilobytes("VmHWM:")) / 1024.0;
 }
 
+// The hardest shape for the engine: both texts drawn from 40 distinct lines, so every row of the
+// table has a match in about every 40th column and the bit rows carry all the way.
+void EngineRepetitive(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    QRandomGenerator random{7};
+    QStringList oldLines;
+    QStringList newLines;
+    for (int k = 0; k < lines; ++k) {
+        oldLines.append(QString("line %1").arg(random.bounded(40)));
+        newLines.append(QString("line %1").arg(random.bounded(40)));
+    }
+    std::ofstream("/proc/self/clear_refs") << "5";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DiffEngine::diff(oldLines, newLines).size());
+    state.counters["peak_MB"] = double(statusKilobytes("VmHWM:")) / 1024.0;
+}
+
 void GnuDiff(benchmark::State& state) {
     const Pair& pair = pairOf(int(state.range(0)));
     const QString program = QStandardPaths::findExecutable("diff");
@@ -120,6 +137,7 @@ void GnuDiff(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(Engine)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EngineRepetitive)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GnuDiff)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -86,8 +86,12 @@ DiffView::DiffView(QClipboard& clipboard, const QString& original, const QString
             [this] { m_canvas->setRows(m_computation->rows()); });
     connect(m_canvas, &DiffRowsCanvas::copyRequested, this,
             [this](const QString& text) { m_clipboard.setText(text); });
-    connect(m_computation, &DiffRowsComputation::computingChanged, this,
-            [this](bool computing) { m_copyButton->setEnabled(!computing); });
+    // The previous pair's rows must not stand under the new pair's labels while it is compared.
+    connect(m_computation, &DiffRowsComputation::computingChanged, this, [this](bool computing) {
+        m_copyButton->setEnabled(!computing);
+        if (computing)
+            m_canvas->setRows({});
+    });
     m_computation->setTexts(original, modified);
 }
 
