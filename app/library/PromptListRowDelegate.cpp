@@ -1,9 +1,9 @@
 #include "app/library/PromptListRowDelegate.h"
 
+#include "app/common/PromptSearchIndex.h"
 #include "app/library/LibraryIcons.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/PromptListModel.h"
-#include "app/library/PromptSearchIndex.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
 #include "theme/MacDesignTokens.h"

@@ -1,6 +1,6 @@
 #include "app/shell/AppCommands.h"
 
-#include "app/shell/FocusedValues.h"
+#include "app/common/FocusedValues.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/FocusedActions.h"
+#include "app/common/FocusedActions.h"
 
 #include <QKeySequence>
 #include <QList>

@@ -1,11 +1,12 @@
 #include "app/shell/CadrelMacApp.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/common/AppNotifications.h"
+#include "app/common/FocusedValues.h"
 #include "app/platform/InstanceRequest.h"
 #include "app/settings/AppearanceModeBinding.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/DeepLinkHandler.h"
-#include "app/shell/FocusedValues.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootModel.h"
@@ -13,7 +14,6 @@
 #include "app/shell/PromptDetailPlaceholder.h"
 #include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
-#include "app/shell/ShellNotifications.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
@@ -72,9 +72,7 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
         if (panel)
             panel->toggle();
     };
-    deps.showKeyboardShortcuts = [] {
-        core::NotificationCenter::instance().post(ShellNotifications::showKeyboardShortcuts);
-    };
+    deps.showKeyboardShortcuts = [] { AppNotifications::post(AppNotification::showKeyboardShortcuts); };
     deps.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     deps.showAbout = [this] { showAbout(); };
     deps.quit = [] { QApplication::quit(); };

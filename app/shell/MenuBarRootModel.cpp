@@ -1,10 +1,10 @@
 #include "app/shell/MenuBarRootModel.h"
 
+#include "app/common/AppNotifications.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/QuickPanelController.h"
 #include "app/shell/ShellActions.h"
-#include "app/shell/ShellNotifications.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
@@ -81,7 +81,7 @@ void MenuBarRootModel::showLibrary() {
 
 void MenuBarRootModel::newPrompt() {
     m_services.windowCoordinator->showMainWindow();
-    core::NotificationCenter::instance().post(ShellNotifications::quickPanelRequestNewPrompt);
+    AppNotifications::post(AppNotification::quickPanelRequestNewPrompt);
 }
 
 void MenuBarRootModel::openPreferences() {

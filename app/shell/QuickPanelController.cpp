@@ -1,7 +1,7 @@
 #include "app/shell/QuickPanelController.h"
 
+#include "app/common/AppNotifications.h"
 #include "app/shell/QuickPanelWindow.h"
-#include "app/shell/ShellNotifications.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/NotificationCenter.h"
 
@@ -35,7 +35,7 @@ void QuickPanelController::show() {
             return;
         guard->searchField()->setFocus();
         emit didShow();
-        core::NotificationCenter::instance().post(ShellNotifications::quickPanelDidShow);
+        AppNotifications::post(AppNotification::quickPanelDidShow);
     });
     setVisible(true);
 }

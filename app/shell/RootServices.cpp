@@ -1,6 +1,10 @@
 #include "app/shell/RootServices.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/library/LibraryViewRegistry.h"
+#include "app/library/SyncLibraryBackend.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
@@ -8,6 +12,7 @@
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
+#include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/APIClient.h"
@@ -16,6 +21,7 @@
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 
 #include <QNetworkAccessManager>
@@ -57,6 +63,7 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
+    buildLibraryServices();
     step("sync");
     m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
     step("quickPanel");
@@ -77,7 +84,27 @@ RootServices::~RootServices() {
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    delete m_libraryBackend;
+    delete m_promptCopier;
+    delete m_libraryIndex;
+    m_localWrites.reset();
     delete m_sync;
+}
+
+void RootServices::buildLibraryServices() {
+    m_localWrites = std::make_unique<core::LocalWrites>(*m_libraryStore, *m_sync);
+    m_libraryIndex = new LibraryIndex(m_libraryStore.get(), this);
+    QPointer<core::APIClient> api = m_api;
+    m_promptCopier = new PromptCopier(
+        *m_libraryStore,
+        [api](qint64 promptId) {
+            if (api)
+                api->trackCopy(promptId);
+        },
+        this);
+    m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
+    m_libraryViews = std::make_unique<LibraryViewRegistry>();
+    ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
 }
 
 std::unique_ptr<core::LibraryStore>

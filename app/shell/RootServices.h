@@ -15,6 +15,7 @@ namespace cadrel::core {
 class APIClient;
 class AuthService;
 class LibraryStore;
+class LocalWrites;
 class SyncCoordinator;
 class TokenStore;
 } // namespace cadrel::core
@@ -25,6 +26,10 @@ class AppSettings;
 class DeepLinkHandler;
 class GlobalHotKey;
 class KeyboardShortcuts;
+class LibraryBackend;
+class LibraryIndex;
+class LibraryViewRegistry;
+class PromptCopier;
 class QuickPanelController;
 class UpdateController;
 class UserDefaults;
@@ -64,6 +69,14 @@ public:
     core::AuthService* auth() const { return m_auth; }
     core::LibraryStore* libraryStore() const { return m_libraryStore.get(); }
     core::SyncCoordinator* sync() const { return m_sync; }
+    // The one path of local-first writes of prompts and collections.
+    core::LocalWrites& localWrites() const { return *m_localWrites; }
+    // The one read model of the cached prompts.
+    LibraryIndex& libraryIndex() const { return *m_libraryIndex; }
+    PromptCopier& promptCopier() const { return *m_promptCopier; }
+    LibraryBackend& libraryBackend() const { return *m_libraryBackend; }
+    // What the library window shows in its detail column, section panes and sheets.
+    LibraryViewRegistry& libraryViews() const { return *m_libraryViews; }
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
     UserDefaults& defaults() const { return *m_defaults; }
@@ -79,6 +92,7 @@ public:
 private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
+    void buildLibraryServices();
 
     std::function<void(const QString&)> m_onStep;
     UserDefaults* m_defaults;
@@ -92,6 +106,11 @@ private:
     core::AuthService* m_auth = nullptr;
     std::unique_ptr<core::LibraryStore> m_libraryStore;
     core::SyncCoordinator* m_sync = nullptr;
+    std::unique_ptr<core::LocalWrites> m_localWrites;
+    LibraryIndex* m_libraryIndex = nullptr;
+    PromptCopier* m_promptCopier = nullptr;
+    LibraryBackend* m_libraryBackend = nullptr;
+    std::unique_ptr<LibraryViewRegistry> m_libraryViews;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
 };

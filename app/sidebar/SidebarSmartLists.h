@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/library/LibraryScope.h"
+#include "app/library-model/LibraryScope.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QList>
@@ -13,7 +13,6 @@ namespace cadrel::app::SidebarSmartLists {
 const QList<LibraryScope>& smartListRows();
 // The smart lists shown among the tools, after Playground, Stitches and Insights.
 const QList<LibraryScope>& toolRows();
-
 
 // How many prompts a scope's row counts. `live` are the prompts not in the trash; no count leaves
 // out archived prompts or drafts.

@@ -1,7 +1,9 @@
 #include "app/sidebar/SidebarView.h"
 
-#include "app/library/LibrarySheet.h"
-#include "app/library/LibraryWindowState.h"
+#include "app/common/AppNotifications.h"
+
+#include "app/library-model/LibrarySheet.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/settings/AppSettings.h"
 #include "app/sidebar/CollectionActions.h"
 #include "app/sidebar/CollectionTree.h"
@@ -14,7 +16,6 @@
 #include "app/sidebar/SidebarTagChip.h"
 #include "app/sidebar/SidebarTags.h"
 #include "core/api/AuthService.h"
-#include "core/api/NotificationCenter.h"
 #include "core/store/LibraryStore.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
@@ -53,10 +54,10 @@ void clearLayout(QWidget* container) {
 
 } // namespace
 
-SidebarView::SidebarView(core::LibraryStore& store, LibraryWindowState& window, AppSettings& settings,
-                         DrainRequest drain, core::AuthService* auth, QWidget* parent)
-    : QWidget(parent), m_store(store), m_window(window), m_settings(settings), m_drain(std::move(drain)),
-      m_auth(auth), m_actions(new CollectionActions(store, settings, window, m_drain, this)) {
+SidebarView::SidebarView(const SidebarServices& services, LibraryWindowState& window, QWidget* parent)
+    : QWidget(parent), m_services(services), m_store(services.store), m_window(window),
+      m_settings(services.settings), m_auth(services.auth),
+      m_actions(new CollectionActions(services.writes, services.settings, window, this)) {
     buildLayout();
     connect(&m_store, &core::LibraryStore::changed, this, &SidebarView::scheduleRefresh);
     connect(&m_window, &LibraryWindowState::changed, this, &SidebarView::scheduleRefresh);
@@ -147,8 +148,8 @@ QLabel* SidebarView::addHeader(QVBoxLayout* layout, const QString& title) {
 }
 
 SidebarRow* SidebarView::addScopeRow(QVBoxLayout* layout, LibraryScope scope) {
-    auto* row = new SidebarRow(LibraryScopes::title(scope), LibraryScopes::icon(scope),
-                               std::nullopt, layout->parentWidget());
+    auto* row = new SidebarRow(LibraryScopes::title(scope), LibraryScopes::icon(scope), std::nullopt,
+                               layout->parentWidget());
     connect(row, &SidebarRow::clicked, this,
             [this, scope] { SidebarSelection::selectScope(m_window, scope); });
     m_scopeRows.insert(scope, row);
@@ -344,7 +345,8 @@ void SidebarView::presentSheet(const CollectionSheetMode& mode) {
         m_sheet->close();
     m_sheetMode = mode;
     auto* sheet = new EditCollectionSheet(
-        m_store, m_drain, mode.kind == CollectionSheetMode::Kind::edit ? mode.collection : nullptr,
+        m_services.writes, m_services.sync,
+        mode.kind == CollectionSheetMode::Kind::edit ? mode.collection : nullptr,
         mode.kind == CollectionSheetMode::Kind::create ? mode.parent : std::nullopt, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
@@ -359,7 +361,7 @@ void SidebarView::presentSheet(const CollectionSheetMode& mode) {
 
 void SidebarView::openPlayground() {
     emit showMainWindowRequested();
-    core::NotificationCenter::instance().post(QStringLiteral("CadrelOpenPlaygroundPane"));
+    AppNotifications::post(AppNotification::openPlaygroundPane);
 }
 
 void SidebarView::setDragging(bool dragging) {

@@ -1,10 +1,10 @@
+#include "app/common/CreatePromptMenu.h"
+#include "app/common/NewFromAIButton.h"
+#include "app/common/ToolbarScopeTitle.h"
 #include "app/shell/CommandPalette.h"
-#include "app/shell/CreatePromptMenu.h"
 #include "app/shell/KeyboardShortcutsHelpView.h"
-#include "app/shell/NewFromAIButton.h"
 #include "app/shell/ToastController.h"
 #include "app/shell/ToastOverlay.h"
-#include "app/shell/ToolbarScopeTitle.h"
 #include "core/store/LibraryStore.h"
 
 #include "tests/shell/WaitUntil.h"

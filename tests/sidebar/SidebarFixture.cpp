@@ -12,6 +12,7 @@ SidebarFixture::SidebarFixture() {
     store = std::make_unique<LibraryStore>(LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
     defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
     settings = std::make_unique<app::AppSettings>(*defaults);
+    writes = std::make_unique<LocalWrites>(*store, sync);
 }
 
 CachedCollectionPtr SidebarFixture::addCollection(qint64 id, const QString& name,
@@ -59,13 +60,6 @@ void SidebarFixture::refuseOutboxInserts() const {
             << query.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(name);
-}
-
-app::DrainRequest SidebarFixture::countingDrain() {
-    return [this]() -> QCoro::Task<void> {
-        ++drains;
-        co_return;
-    };
 }
 
 } // namespace cadrel::test

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "app/library/LibraryWindowState.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
-#include "app/sidebar/DrainRequest.h"
+#include "app/sidebar/SidebarServices.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "tests/support/FakeSyncEngine.h"
 
 #include <QTemporaryDir>
 
@@ -29,7 +31,7 @@ private:
 };
 
 // A store file, a preferences file and the window's selection, each test its own; the drain is
-// counted instead of sent.
+// counted (sync.drains) instead of sent.
 class SidebarFixture : public ::testing::Test {
 protected:
     SidebarFixture();
@@ -43,7 +45,10 @@ protected:
     // Makes every insert into the outbox table fail, through a connection of its own.
     void refuseOutboxInserts() const;
 
-    app::DrainRequest countingDrain();
+    // The sidebar's services over the fixture's store, writes and counting engine.
+    app::SidebarServices services(core::AuthService* auth = nullptr) {
+        return app::SidebarServices{*store, *writes, sync, *settings, auth};
+    }
     QList<core::CachedCollectionPtr> live() { return store->allCollections(); }
 
     QTemporaryDir dir;
@@ -51,7 +56,9 @@ protected:
     std::unique_ptr<app::UserDefaults> defaults;
     std::unique_ptr<app::AppSettings> settings;
     app::LibraryWindowState window{nullptr};
-    int drains = 0;
+    FakeSyncEngine sync;
+    std::unique_ptr<core::LocalWrites> writes;
+    const int& drains = sync.drains;
 };
 
 } // namespace cadrel::test
