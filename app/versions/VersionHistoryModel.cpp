@@ -5,7 +5,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
-#include "core/sync/SyncCoordinator.h"
+#include "core/sync/OutcomeClassifier.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -20,7 +20,7 @@ namespace {
 constexpr int copiedMarkMs = 1500;
 
 QString errorMessage() {
-    return core::SyncCoordinator::errorText(std::current_exception());
+    return core::OutcomeClassifier::errorText(std::current_exception());
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
-#include "core/sync/WriteOpKind.h"
+#include "core/store/WriteOpKind.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "app/versions/VersionHistoryModel.h"
-#include "core/sync/WriteOp.h"
+#include "core/store/WriteOp.h"
 #include "tests/versions/VersionsFixture.h"
 
 #include <QSignalSpy>
