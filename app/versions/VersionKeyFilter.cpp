@@ -2,6 +2,7 @@
 
 #include "app/versions/VersionHistoryModel.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -44,7 +45,12 @@ bool VersionKeyFilter::takes(const QKeyEvent& event, const QWidget* receiver) co
         return false;
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    return !isTextEditor(receiver->window()->focusWidget());
+    // Text fields move their caret; a list elsewhere in the window (the library's prompt list when
+    // the history sits in its detail column) keeps its own arrow keys.
+    const QWidget* focus = receiver->window()->focusWidget();
+    if (isTextEditor(focus))
+        return false;
+    return !(qobject_cast<const QAbstractItemView*>(focus) && !m_view->isAncestorOf(focus));
 }
 
 bool VersionKeyFilter::eventFilter(QObject* watched, QEvent* event) {

@@ -11,8 +11,9 @@ namespace cadrel::app {
 class VersionHistoryModel;
 
 // Moves the version selection with the up and down arrow keys anywhere in the window that shows
-// the history, unless Ctrl, Alt or Meta is held or a text field has the focus (its caret moves
-// then). Installed on the application while the history is on screen.
+// the history, unless Ctrl, Alt or Meta is held, a text field has the focus (its caret moves then)
+// or a list outside the history has it. Installed on the application while the history is on
+// screen.
 class VersionKeyFilter : public QObject {
     Q_OBJECT
 

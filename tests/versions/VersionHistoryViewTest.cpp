@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -95,6 +96,15 @@ TEST_F(VersionHistoryViewTest, ArrowKeysMoveTheSelectionUnlessATextFieldHasTheFo
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(test::waitUntil([&] { return window.focusWidget() == field; }));
     QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(model().selectedVersionID(), versionId(2));
+
+    // So does a list elsewhere in the window.
+    auto* list = new QListWidget(&window);
+    list->addItems({"a", "b"});
+    window.layout()->addWidget(list);
+    list->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return window.focusWidget() == list; }));
+    QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(model().selectedVersionID(), versionId(2));
 
     // Another window's arrow keys pass on untouched.
