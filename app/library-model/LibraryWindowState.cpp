@@ -16,14 +16,26 @@ LibraryWindowState::LibraryWindowState(LibraryIndex* queries, QObject* parent)
         m_visibleRows.clear();
         m_visibleStale = true;
     });
-    connect(m_queries, &LibraryIndex::promptsChanged, this, [this] { touch(true); });
+    connect(m_queries, &LibraryIndex::promptsChanged, this, [this] { touch(Change::none, true); });
 }
 
-void LibraryWindowState::touch(bool affectsList) {
+void LibraryWindowState::touch(Changes changes, bool affectsList) {
     if (affectsList) {
         m_visibleStale = true;
         emit visiblePromptsChanged();
     }
+    if (changes & Change::selection)
+        emit selectionChanged();
+    if (changes & Change::section)
+        emit sectionChanged();
+    if (changes & Change::sheets)
+        emit sheetsChanged();
+    if (changes & Change::listInputs)
+        emit listInputsChanged();
+    if (changes & Change::markers)
+        emit markersChanged();
+    if (changes & Change::bulk)
+        emit bulkChanged();
     emit changed();
 }
 
@@ -31,18 +43,21 @@ void LibraryWindowState::setSelectedScope(LibraryScope scope) {
     if (m_inputs.scope == scope)
         return;
     m_inputs.scope = scope;
-    touch(true);
+    touch(Change::listInputs, true);
 }
 
 void LibraryWindowState::setSelectedCollectionID(std::optional<qint64> id) {
     if (m_inputs.collectionID == id)
         return;
     m_inputs.collectionID = id;
+    Changes changes = Change::listInputs;
     if (id) {
+        if (m_section != LibrarySection::prompts)
+            changes |= Change::section;
         m_section = LibrarySection::prompts;
         m_inputs.scope = LibraryScope::all;
     }
-    touch(true);
+    touch(changes, true);
     if (id)
         emit collectionSelected(*id);
 }
@@ -52,49 +67,49 @@ void LibraryWindowState::setSelectedPromptID(std::optional<qint64> id) {
         return;
     m_selectedPromptID = id;
     m_editingPromptID.reset();
-    touch(false);
+    touch(Change::selection, false);
 }
 
 void LibraryWindowState::setSection(LibrarySection section) {
     if (m_section == section)
         return;
     m_section = section;
-    touch(false);
+    touch(Change::section, false);
 }
 
 void LibraryWindowState::setCreatingNewPrompt(bool creating) {
     if (m_creatingNewPrompt == creating)
         return;
     m_creatingNewPrompt = creating;
-    touch(false);
+    touch(Change::selection, false);
 }
 
 void LibraryWindowState::setEditingPromptID(std::optional<qint64> id) {
     if (m_editingPromptID == id)
         return;
     m_editingPromptID = id;
-    touch(false);
+    touch(Change::selection, false);
 }
 
 void LibraryWindowState::setSearchQuery(const QString& query) {
     if (m_inputs.searchQuery == query)
         return;
     m_inputs.searchQuery = query;
-    touch(true);
+    touch(Change::listInputs, true);
 }
 
 void LibraryWindowState::setListFilters(const PromptListFilters& filters) {
     if (m_inputs.filters == filters)
         return;
     m_inputs.filters = filters;
-    touch(true);
+    touch(Change::listInputs, true);
 }
 
 void LibraryWindowState::setListSort(PromptSort sort) {
     if (m_inputs.sort == sort)
         return;
     m_inputs.sort = sort;
-    touch(true);
+    touch(Change::listInputs, true);
 }
 
 void LibraryWindowState::setShowing(LibrarySheet sheet, bool showing) {
@@ -104,42 +119,42 @@ void LibraryWindowState::setShowing(LibrarySheet sheet, bool showing) {
         m_sheets.insert(sheet);
     else
         m_sheets.remove(sheet);
-    touch(false);
+    touch(Change::sheets, false);
 }
 
 void LibraryWindowState::setShowingFilterPopover(bool showing) {
     if (m_showingFilterPopover == showing)
         return;
     m_showingFilterPopover = showing;
-    touch(false);
+    touch(Change::sheets, false);
 }
 
 void LibraryWindowState::setImportToast(std::optional<QString> text) {
     if (m_importToast == text)
         return;
     m_importToast = std::move(text);
-    touch(false);
+    touch(Change::markers, false);
 }
 
 void LibraryWindowState::markCopied(qint64 promptId) {
     if (m_copiedPromptID == promptId)
         return;
     m_copiedPromptID = promptId;
-    touch(false);
+    touch(Change::markers, false);
 }
 
 void LibraryWindowState::resetCopiedMarker(qint64 promptId) {
     if (m_copiedPromptID != promptId)
         return;
     m_copiedPromptID.reset();
-    touch(false);
+    touch(Change::markers, false);
 }
 
 void LibraryWindowState::setBulkSelection(const QSet<qint64>& ids) {
     if (m_bulkSelection == ids)
         return;
     m_bulkSelection = ids;
-    touch(false);
+    touch(Change::bulk, false);
 }
 
 void LibraryWindowState::toggleBulkMode() {
@@ -149,40 +164,40 @@ void LibraryWindowState::toggleBulkMode() {
     } else {
         m_bulkMode = true;
     }
-    touch(false);
+    touch(Change::bulk, false);
 }
 
 void LibraryWindowState::setBulkTagDraft(const QString& text) {
     if (m_bulkTagDraft == text)
         return;
     m_bulkTagDraft = text;
-    touch(false);
+    touch(Change::bulk, false);
 }
 
 void LibraryWindowState::setShowingBulkTagPopover(bool showing) {
     if (m_showingBulkTagPopover == showing)
         return;
     m_showingBulkTagPopover = showing;
-    touch(false);
+    touch(Change::bulk, false);
 }
 
 void LibraryWindowState::setCollectionMembers(qint64 collectionId, const QList<qint64>& promptIds) {
     m_inputs.promptIDsForCollection.insert(collectionId, promptIds);
-    touch(m_inputs.collectionID == collectionId);
+    touch(Change::listInputs, m_inputs.collectionID == collectionId);
 }
 
 void LibraryWindowState::openPlayground() {
     m_section = LibrarySection::playground;
     const bool hadCollection = m_inputs.collectionID.has_value();
     m_inputs.collectionID.reset();
-    touch(hadCollection);
+    touch(Changes(Change::section) | (hadCollection ? Change::listInputs : Change::none), hadCollection);
 }
 
 void LibraryWindowState::tagTapped(const QString& tag) {
     m_section = LibrarySection::prompts;
     m_inputs.collectionID.reset();
     m_inputs.searchQuery = LibrarySearch::searchAfterTagTap(tag, m_inputs.searchQuery);
-    touch(true);
+    touch(Changes(Change::section) | Change::listInputs, true);
 }
 
 void LibraryWindowState::newPromptSaved(qint64 promptId) {
@@ -194,7 +209,7 @@ void LibraryWindowState::newPromptSaved(qint64 promptId) {
         m_selectedPromptID = promptId;
         m_editingPromptID.reset();
     }
-    touch(scopeChanges);
+    touch(Changes(Change::selection) | (scopeChanges ? Change::listInputs : Change::none), scopeChanges);
 }
 
 void LibraryWindowState::newPromptCancelled() {
@@ -204,7 +219,7 @@ void LibraryWindowState::newPromptCancelled() {
 void LibraryWindowState::clearFiltersAndSearch() {
     m_inputs.filters = PromptListFilters();
     m_inputs.searchQuery.clear();
-    touch(true);
+    touch(Change::listInputs, true);
 }
 
 const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {

@@ -27,6 +27,18 @@ class LibraryWindowState : public QObject {
     Q_OBJECT
 
 public:
+    // The parts of the state a change touched, each with its signal.
+    enum class Change {
+        none = 0,
+        selection = 1,
+        section = 2,
+        sheets = 4,
+        listInputs = 8,
+        markers = 16,
+        bulk = 32,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+
     explicit LibraryWindowState(LibraryIndex* queries, QObject* parent = nullptr);
 
     LibraryIndex* queries() const { return m_queries; }
@@ -101,12 +113,26 @@ public:
     int pipelineRuns() const { return m_pipelineRuns; }
 
 signals:
+    // Any change of the state (or of the list through the cache). Views listen to the finer signals
+    // below for what they show.
     void changed();
+    // The list's prompts may differ (inputs or cache).
     void visiblePromptsChanged();
+    // The selected prompt, creating a new prompt, the edit form.
+    void selectionChanged();
+    void sectionChanged();
+    // Which sheets (and the filter popover) are showing.
+    void sheetsChanged();
+    // Scope, collection (and its members), search, filters, sort.
+    void listInputsChanged();
+    // The copied marker and the import toast.
+    void markersChanged();
+    // Bulk mode, bulk selection and the bulk tag draft and popover.
+    void bulkChanged();
     void collectionSelected(qint64 collectionId);
 
 private:
-    void touch(bool affectsList);
+    void touch(Changes changes, bool affectsList);
 
     LibraryIndex* m_queries;
     PipelineInputs m_inputs;
@@ -130,5 +156,7 @@ private:
     std::optional<PipelineInputs> m_visibleInputs;
     int m_pipelineRuns = 0;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(LibraryWindowState::Changes)
 
 } // namespace cadrel::app

@@ -102,10 +102,25 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
                 guard->openPromptDetail(id);
         };
     }
-    connect(&m_controller->state(), &LibraryWindowState::changed, this, &LibrarySplitView::refresh);
-    connect(&m_controller->state(), &LibraryWindowState::visiblePromptsChanged, this,
-            &LibrarySplitView::refreshDetail);
-    refresh();
+    // Each part follows only what it shows: a keystroke in the search field touches the list
+    // inputs, which only the list and (through the visible list) the detail column follow.
+    LibraryWindowState* state = &m_controller->state();
+    connect(state, &LibraryWindowState::sectionChanged, this, [this] {
+        showSection();
+        refreshDetail();
+    });
+    const auto selectionOrListChanged = [this] {
+        refreshDetail();
+        publish();
+    };
+    connect(state, &LibraryWindowState::selectionChanged, this, selectionOrListChanged);
+    connect(state, &LibraryWindowState::visiblePromptsChanged, this, selectionOrListChanged);
+    connect(state, &LibraryWindowState::sheetsChanged, this, &LibrarySplitView::presentSheets);
+    connect(state, &LibraryWindowState::markersChanged, this, &LibrarySplitView::showToast);
+    showSection();
+    refreshDetail();
+    presentSheets();
+    showToast();
 }
 
 LibrarySplitView::~LibrarySplitView() {
@@ -116,8 +131,8 @@ LibrarySplitView::~LibrarySplitView() {
 }
 
 SidebarView* LibrarySplitView::buildSidebar() {
-    auto* sidebar = new SidebarView(SidebarServices{m_services.store, m_services.writes, m_services.sync,
-                                                    m_services.settings, m_services.auth},
+    auto* sidebar = new SidebarView(SidebarServices{m_services.store, m_services.index, m_services.writes,
+                                                    m_services.sync, m_services.settings, m_services.auth},
                                     m_controller->state(), m_splitter);
     m_sidebar = sidebar;
     sidebar->setMinimumWidth(220);
@@ -153,16 +168,15 @@ QWidget* LibrarySplitView::sectionPane(LibrarySection section) {
 
 void LibrarySplitView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    publish();
+    publish(true);
     if (m_pulledOnAppear)
         return;
     m_pulledOnAppear = true;
     m_services.sync.requestPull();
 }
 
-void LibrarySplitView::refresh() {
-    LibraryWindowState& state = m_controller->state();
-    switch (state.section()) {
+void LibrarySplitView::showSection() {
+    switch (m_controller->state().section()) {
     case LibrarySection::prompts:
         m_content->setCurrentWidget(m_promptList);
         break;
@@ -173,10 +187,10 @@ void LibrarySplitView::refresh() {
         m_content->setCurrentWidget(m_playgroundPane);
         break;
     }
-    refreshDetail();
-    presentSheets();
-    publish();
+}
 
+void LibrarySplitView::showToast() {
+    LibraryWindowState& state = m_controller->state();
     if (const std::optional<QString>& toast = state.importToast(); toast && !toast->isEmpty()) {
         m_toast->setText(*toast);
         m_toast->adjustSize();
@@ -315,9 +329,17 @@ std::optional<FocusedPromptActions> LibrarySplitView::promptActions() {
     return actions;
 }
 
-void LibrarySplitView::publish() {
-    if (m_services.focused && isVisible())
-        m_services.focused->publish(window(), windowActions(), promptActions());
+void LibrarySplitView::publish(bool force) {
+    if (!m_services.focused || !isVisible())
+        return;
+    // The menus rebuild on each publication: only a different prompt (or flag) is news.
+    const std::optional<FocusedPromptActions> prompt = promptActions();
+    const PublishedKey key{window(), prompt ? std::optional<qint64>(prompt->promptId) : std::nullopt,
+                           prompt && prompt->favorite, prompt && prompt->pinned, prompt && prompt->archived};
+    if (!force && m_published == key)
+        return;
+    m_published = key;
+    m_services.focused->publish(window(), windowActions(), prompt);
 }
 
 QWidget* LibrarySplitView::presentedSheet(LibrarySheet sheet) const {

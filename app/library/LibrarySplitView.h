@@ -64,12 +64,24 @@ private:
 
     SidebarView* buildSidebar();
     QWidget* sectionPane(LibrarySection section);
-    void refresh();
+    void showSection();
+    void showToast();
     void refreshDetail();
     void showDetail(const DetailKey& key, QWidget* view);
     void presentSheets();
     QWidget* placeholderSheet(LibrarySheet sheet, const QString& name);
-    void publish();
+    // Publishes the window's actions unless what they act on is unchanged (or force).
+    void publish(bool force = false);
+
+    struct PublishedKey {
+        const QWidget* window = nullptr;
+        std::optional<qint64> promptId;
+        bool favorite = false;
+        bool pinned = false;
+        bool archived = false;
+        bool operator==(const PublishedKey&) const = default;
+    };
+    std::optional<PublishedKey> m_published;
 
     LibraryServices m_services;
     LibraryWindowController* m_controller;

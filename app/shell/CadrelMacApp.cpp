@@ -64,19 +64,21 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
       m_focused(new FocusedValues(true, this)), m_commands(nullptr),
       m_theme(new theme::ThemeController(new theme::PortalColorSchemeSource, this)) {
     QPointer<QuickPanelController> panel(m_services->quickPanel());
-    AppCommands::Dependencies deps;
-    deps.focused = m_focused;
-    deps.updates = m_services->updates();
-    deps.windowCoordinator = m_services->windowCoordinator();
-    deps.toggleQuickPanel = [panel] {
-        if (panel)
-            panel->toggle();
-    };
-    deps.showKeyboardShortcuts = [] { AppNotifications::post(AppNotification::showKeyboardShortcuts); };
-    deps.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    deps.showAbout = [this] { showAbout(); };
-    deps.quit = [] { QApplication::quit(); };
-    m_commands = new AppCommands(std::move(deps), this);
+    m_commands = new AppCommands(
+        AppCommandsServices{
+            .focused = *m_focused,
+            .updates = *m_services->updates(),
+            .windows = *m_services->windowCoordinator(),
+            .toggleQuickPanel =
+                [panel] {
+                    if (panel)
+                        panel->toggle();
+                },
+            .showKeyboardShortcuts = [] { AppNotifications::post(AppNotification::showKeyboardShortcuts); },
+            .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            .showAbout = [this] { showAbout(); },
+            .quit = [] { QApplication::quit(); }},
+        this);
 
     KeyboardShortcuts* shortcuts = m_services->shortcuts();
     auto followHotKey = [this, shortcuts] {
@@ -91,7 +93,7 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
             &CadrelMacApp::activateApplication);
     connect(m_services->deepLinks(), &DeepLinkHandler::activationRequested, this,
             &CadrelMacApp::activateApplication);
-    connect(&ServicesProvider::shared(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
+    connect(m_services->servicesProvider(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
     // Drawn once; every window and the tray icon take it from the application.
     QApplication::setWindowIcon(applicationIcon());
 }
@@ -157,16 +159,8 @@ void CadrelMacApp::activateApplication() {
 void CadrelMacApp::setUpTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    MenuBarRootModel::Services services;
-    services.auth = m_services->auth();
-    services.sync = m_services->sync();
-    services.quickPanel = m_services->quickPanel();
-    services.windowCoordinator = m_services->windowCoordinator();
-    services.settings = m_services->appSettings();
-    services.shortcuts = m_services->shortcuts();
-    services.showAbout = [this] { showAbout(); };
-    services.quit = [] { QApplication::quit(); };
-    m_menuBarModel = new MenuBarRootModel(std::move(services), this);
+    m_menuBarModel = new MenuBarRootModel(
+        m_services->menuBarServices([this] { showAbout(); }, [] { QApplication::quit(); }), this);
     m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
     m_tray->setToolTip("Cadrel");
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -211,12 +205,12 @@ void CadrelMacApp::handleRequest(const InstanceRequest& request) {
         if (auth->isLoading()) {
             auto once = std::make_shared<QMetaObject::Connection>();
             const QString text = request.selectedText;
-            *once = connect(auth, &core::AuthService::isLoadingChanged, this, [once, text] {
+            *once = connect(auth, &core::AuthService::isLoadingChanged, this, [this, once, text] {
                 QObject::disconnect(*once);
-                ServicesProvider::shared().saveSelection(text);
+                m_services->servicesProvider()->saveSelection(text);
             });
         } else {
-            ServicesProvider::shared().saveSelection(request.selectedText);
+            m_services->servicesProvider()->saveSelection(request.selectedText);
         }
     }
     if (request.isEmpty())

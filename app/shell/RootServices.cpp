@@ -3,6 +3,7 @@
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
+#include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/SyncLibraryBackend.h"
 #include "app/platform/X11GlobalHotKey.h"
@@ -10,6 +11,7 @@
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
+#include "app/shell/MenuBarRootModel.h"
 #include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
@@ -70,7 +72,8 @@ RootServices::RootServices(Options options, QObject* parent)
     registerQuickPanelHotKey(options);
     step("hotKey");
 
-    ServicesProvider::shared().setServices({m_api, m_libraryStore.get(), m_auth});
+    m_servicesProvider = new ServicesProvider(this);
+    m_servicesProvider->setServices({m_api, m_libraryStore.get(), m_auth});
     step("servicesProvider");
     // Like the desktop's own service registration, the provider goes live on the next turn of the
     // event loop, after construction has returned.
@@ -78,9 +81,7 @@ RootServices::RootServices(Options options, QObject* parent)
 }
 
 RootServices::~RootServices() {
-    // The shared provider outlives the graph; it must not call into services that are gone.
-    if (ServicesProvider::shared().hasServices())
-        ServicesProvider::shared().setServices({});
+    delete m_servicesProvider;
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
@@ -105,6 +106,28 @@ void RootServices::buildLibraryServices() {
     m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
+}
+
+LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
+    return LibraryServices{.store = *m_libraryStore,
+                           .index = *m_libraryIndex,
+                           .sync = *m_sync,
+                           .writes = *m_localWrites,
+                           .copier = *m_promptCopier,
+                           .backend = *m_libraryBackend,
+                           .settings = *m_appSettings,
+                           .views = *m_libraryViews,
+                           .auth = m_auth,
+                           .focused = focused,
+                           .windows = m_windowCoordinator};
+}
+
+MenuBarServices RootServices::menuBarServices(std::function<void()> showAbout,
+                                              std::function<void()> quit) const {
+    return MenuBarServices{*m_auth,         *m_sync,       *m_libraryIndex,
+                           *m_promptCopier, *m_quickPanel, *m_windowCoordinator,
+                           *m_appSettings,  *m_shortcuts,  std::move(showAbout),
+                           std::move(quit)};
 }
 
 std::unique_ptr<core::LibraryStore>

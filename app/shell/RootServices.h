@@ -25,12 +25,16 @@ namespace cadrel::app {
 class AppSettings;
 class DeepLinkHandler;
 class GlobalHotKey;
+class FocusedValues;
 class KeyboardShortcuts;
+struct LibraryServices;
+struct MenuBarServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
 class PromptCopier;
 class QuickPanelController;
+class ServicesProvider;
 class UpdateController;
 class UserDefaults;
 class WebAuthCallbackInbox;
@@ -77,9 +81,15 @@ public:
     LibraryBackend& libraryBackend() const { return *m_libraryBackend; }
     // What the library window shows in its detail column, section panes and sheets.
     LibraryViewRegistry& libraryViews() const { return *m_libraryViews; }
+
+    // The subsystems' services, filled from this graph.
+    LibraryServices libraryServices(FocusedValues* focused) const;
+    MenuBarServices menuBarServices(std::function<void()> showAbout, std::function<void()> quit) const;
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
     UserDefaults& defaults() const { return *m_defaults; }
+    // Where "--save-selection" requests of later starts are answered.
+    ServicesProvider* servicesProvider() const { return m_servicesProvider; }
 
     // Why the library lives in memory only (each on-disk location and its failure); empty when the
     // store is on disk.
@@ -113,6 +123,7 @@ private:
     std::unique_ptr<LibraryViewRegistry> m_libraryViews;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    ServicesProvider* m_servicesProvider = nullptr;
 };
 
 } // namespace cadrel::app

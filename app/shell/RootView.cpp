@@ -84,18 +84,7 @@ void RootView::showContent(RootViewModel::Content content) {
         break;
     }
     case RootViewModel::Content::library:
-        m_content = new LibrarySplitView(LibraryServices{.store = *m_services->libraryStore(),
-                                                         .index = m_services->libraryIndex(),
-                                                         .sync = *m_services->sync(),
-                                                         .writes = m_services->localWrites(),
-                                                         .copier = m_services->promptCopier(),
-                                                         .backend = m_services->libraryBackend(),
-                                                         .settings = *m_services->appSettings(),
-                                                         .views = m_services->libraryViews(),
-                                                         .auth = m_services->auth(),
-                                                         .focused = m_focused,
-                                                         .windows = m_services->windowCoordinator()},
-                                         this);
+        m_content = new LibrarySplitView(m_services->libraryServices(m_focused), this);
         break;
     case RootViewModel::Content::signIn:
         m_content = new AuthView(m_services->auth(), m_services->webAuthInbox(), this);

@@ -29,7 +29,7 @@ QWidget* commandPalette(LibraryWindowController& window, QWidget* parent) {
     services.copyPrompt = [&copier = window.services().copier](const CommandPaletteModel::Prompt& prompt) {
         copier.copy(prompt.id, CopyOptions{.recordUse = false, .reportCopy = true});
     };
-    return new CommandPalette(window.store(), services, parent);
+    return new CommandPalette(window.queries(), services, parent);
 }
 
 } // namespace

@@ -15,6 +15,8 @@ class LibraryIndex;
 // What the sidebar works with; all of it outlives the sidebar.
 struct SidebarServices {
     core::LibraryStore& store;
+    // The counts and the recent tags.
+    LibraryIndex& index;
     // The collection writes (and through them the drain).
     core::LocalWrites& writes;
     // The collection editor waits for the drain that sends a new collection.

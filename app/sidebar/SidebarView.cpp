@@ -2,6 +2,7 @@
 
 #include "app/common/AppNotifications.h"
 
+#include "app/common/LibraryIndex.h"
 #include "app/library-model/LibrarySheet.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/settings/AppSettings.h"
@@ -60,7 +61,9 @@ SidebarView::SidebarView(const SidebarServices& services, LibraryWindowState& wi
       m_actions(new CollectionActions(services.writes, services.settings, window, this)) {
     buildLayout();
     connect(&m_store, &core::LibraryStore::changed, this, &SidebarView::scheduleRefresh);
-    connect(&m_window, &LibraryWindowState::changed, this, &SidebarView::scheduleRefresh);
+    connect(&m_services.index, &LibraryIndex::promptsChanged, this, &SidebarView::scheduleRefresh);
+    connect(&m_window, &LibraryWindowState::listInputsChanged, this, &SidebarView::scheduleSelectionRefresh);
+    connect(&m_window, &LibraryWindowState::sectionChanged, this, &SidebarView::scheduleSelectionRefresh);
     connect(&m_settings, &AppSettings::expandedCollectionIDsChanged, this, &SidebarView::scheduleRefresh);
     if (m_auth)
         connect(m_auth, &core::AuthService::currentUserChanged, this, &SidebarView::scheduleRefresh);
@@ -255,11 +258,34 @@ void SidebarView::refresh() {
     refreshFooter();
 }
 
+void SidebarView::scheduleSelectionRefresh() {
+    if (m_selectionRefreshScheduled)
+        return;
+    m_selectionRefreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_selectionRefreshScheduled = false;
+        if (!m_dragging && !m_refreshScheduled)
+            refreshSelection();
+    });
+}
+
+void SidebarView::refreshSelection() {
+    refreshCounts();
+    if (m_window.selectedCollectionID() != m_treeSelection)
+        refreshTree();
+    QStringList active;
+    for (const QString& tag : std::as_const(m_tagsShown)) {
+        if (SidebarTags::isActive(tag, m_window.searchQuery()))
+            active.append(tag);
+    }
+    if (active != m_activeTags)
+        refreshTags();
+}
+
 void SidebarView::refreshCounts() {
-    const QList<core::CachedPromptPtr> live = m_store.allPrompts();
-    const qint64 trashed = m_store.allPrompts(true).size() - live.size();
+    const LibraryIndex::SmartListCounts& counts = m_services.index.smartListCounts();
     for (auto it = m_scopeRows.cbegin(); it != m_scopeRows.cend(); ++it) {
-        it.value()->setCount(SidebarSmartLists::count(it.key(), live, trashed));
+        it.value()->setCount(SidebarSmartLists::count(it.key(), counts));
         it.value()->setSelected(SidebarSelection::isScopeSelected(m_window, it.key()));
     }
     m_stitches->setSelected(m_window.section() == LibrarySection::stitches);
@@ -271,6 +297,7 @@ void SidebarView::refreshTree() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     const CollectionTree tree(m_store.allCollections());
+    m_treeSelection = m_window.selectedCollectionID();
     m_emptyTree = nullptr;
     if (tree.collections().isEmpty()) {
         m_emptyTree = new QLabel(QStringLiteral("No collections yet"), m_tree);
@@ -309,11 +336,16 @@ void SidebarView::refreshTags() {
     clearLayout(m_tags);
     auto* flow = new theme::FlowLayout(m_tags, 4);
     flow->setContentsMargins(12, 0, 12, 0);
-    const QStringList tags = SidebarTags::recentTags(m_store.allPrompts());
+    const QStringList tags = m_services.index.recentTags(SidebarTags::maximumChips);
+    m_tagsShown = tags;
+    m_activeTags.clear();
     m_tagsHeader->setVisible(!tags.isEmpty());
     m_tags->setVisible(!tags.isEmpty());
     for (const QString& tag : tags) {
-        auto* chip = new SidebarTagChip(tag, SidebarTags::isActive(tag, m_window.searchQuery()), m_tags);
+        const bool active = SidebarTags::isActive(tag, m_window.searchQuery());
+        if (active)
+            m_activeTags.append(tag);
+        auto* chip = new SidebarTagChip(tag, active, m_tags);
         connect(chip, &SidebarTagChip::tagTapped, this,
                 [this](const QString& tapped) { m_window.tagTapped(tapped); });
         flow->addWidget(chip);

@@ -82,6 +82,10 @@ private:
     SidebarRow* addScopeRow(QVBoxLayout* layout, LibraryScope scope);
     QWidget* buildFooter();
     void scheduleRefresh();
+    // After a change of the window's selection or search: counts' selection marks always, the tree
+    // and the tag chips only when what they mark changed.
+    void refreshSelection();
+    void scheduleSelectionRefresh();
     void refreshCounts();
     void refreshTree();
     void refreshTags();
@@ -116,6 +120,10 @@ private:
     std::optional<CollectionSheetMode> m_sheetMode;
     QPointer<EditCollectionSheet> m_sheet;
     bool m_refreshScheduled = false;
+    bool m_selectionRefreshScheduled = false;
+    std::optional<qint64> m_treeSelection;
+    QStringList m_tagsShown;
+    QStringList m_activeTags;
     bool m_dragging = false;
 };
 

@@ -90,7 +90,7 @@ TEST(ShellX11, SaveSelectionCreatesADraftFromThePrimarySelection) {
     RunningInstance running;
     running.fixture.signIn(*running.app->services());
     setPrimarySelection("Selected in another program");
-    QSignalSpy saved(&ServicesProvider::shared(), &ServicesProvider::saved);
+    QSignalSpy saved(running.app->services()->servicesProvider(), &ServicesProvider::saved);
     EXPECT_EQ(runSecondStart({"--save-selection"}), 0);
     ASSERT_TRUE(saved.count() > 0 || saved.wait(15000));
     const QJsonArray prompts = running.fixture.service.prompts(running.fixture.userId);

@@ -20,12 +20,10 @@ struct Fixture {
     UpdateController updates;
     WindowCoordinator windows;
     QStringList ran;
-    AppCommands commands{{&focused,
-                          &updates,
-                          &windows,
+    AppCommands commands{{focused,
+                          updates,
+                          windows,
                           [this] { ran << "quickPanel"; },
-                          [this] { ran << "import"; },
-                          [this] { ran << "export"; },
                           [this] { ran << "shortcuts"; },
                           [this](const QUrl& url) { ran << url.scheme(); },
                           {},

@@ -30,14 +30,7 @@ namespace {
 struct TrayFixture {
     ShellFixture shell;
     std::unique_ptr<RootServices> services = shell.makeServices();
-    MenuBarRootModel model{{services->auth(),
-                            services->sync(),
-                            services->quickPanel(),
-                            services->windowCoordinator(),
-                            services->appSettings(),
-                            services->shortcuts(),
-                            {},
-                            {}}};
+    MenuBarRootModel model{services->menuBarServices({}, {})};
 };
 
 } // namespace

@@ -35,9 +35,7 @@ TEST(RootServices, BuildsTheGraphInOrder) {
     EXPECT_TRUE(services->auth()->isLoading());
     EXPECT_FALSE(services->auth()->isAuthenticated());
     EXPECT_FALSE(services->updates() == nullptr);
-    EXPECT_TRUE(ServicesProvider::shared().hasServices());
-    services.reset();
-    EXPECT_FALSE(ServicesProvider::shared().hasServices());
+    EXPECT_TRUE(services->servicesProvider()->hasServices());
 }
 
 TEST(RootServices, StoresTheDefaultHotKeyOnlyWhenNoneIsStoredAndTogglesThePanel) {

@@ -31,7 +31,9 @@ protected:
     }
 
     // The sidebar's services with the real engine behind the writes.
-    app::SidebarServices sending() { return app::SidebarServices{*store, *sent, *sync, *settings, nullptr}; }
+    app::SidebarServices sending() {
+        return app::SidebarServices{*store, *index, *sent, *sync, *settings, nullptr};
+    }
 
     // Waits for drains started without being awaited (moves) to have sent everything.
     void waitForOutbox() {

@@ -13,6 +13,7 @@ SidebarFixture::SidebarFixture() {
     defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
     settings = std::make_unique<app::AppSettings>(*defaults);
     writes = std::make_unique<LocalWrites>(*store, sync);
+    index = std::make_unique<app::LibraryIndex>(store.get());
 }
 
 CachedCollectionPtr SidebarFixture::addCollection(qint64 id, const QString& name,

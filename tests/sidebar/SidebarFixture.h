@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/LibraryIndex.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
@@ -47,7 +48,7 @@ protected:
 
     // The sidebar's services over the fixture's store, writes and counting engine.
     app::SidebarServices services(core::AuthService* auth = nullptr) {
-        return app::SidebarServices{*store, *writes, sync, *settings, auth};
+        return app::SidebarServices{*store, *index, *writes, sync, *settings, auth};
     }
     QList<core::CachedCollectionPtr> live() { return store->allCollections(); }
 
@@ -58,6 +59,7 @@ protected:
     app::LibraryWindowState window{nullptr};
     FakeSyncEngine sync;
     std::unique_ptr<core::LocalWrites> writes;
+    std::unique_ptr<app::LibraryIndex> index;
     const int& drains = sync.drains;
 };
 
