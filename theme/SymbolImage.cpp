@@ -1,6 +1,7 @@
 #include "theme/SymbolImage.h"
 
 #include <QHash>
+#include <QStandardPaths>
 
 namespace cadrel::theme::SymbolImage {
 
@@ -16,7 +17,7 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("link"), QStringLiteral("insert-link")},
         {QStringLiteral("wand.and.stars"), QStringLiteral("tools-wizard")},
         {QStringLiteral("square.stack.3d.up"), QStringLiteral("view-list-details")},
-        {QStringLiteral("tray"), QStringLiteral("mail-inbox")},
+        {QStringLiteral("tray"), QStringLiteral("mail-folder-inbox")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
         {QStringLiteral("star"), QStringLiteral("non-starred")},
         {QStringLiteral("star.fill"), QStringLiteral("starred")},
@@ -35,6 +36,13 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
         {QStringLiteral("lock"), QStringLiteral("changes-prevent")},
         {QStringLiteral("eye.slash"), QStringLiteral("view-hidden")},
+        {QStringLiteral("person.crop.circle.badge.questionmark"), QStringLiteral("user-identity")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("view-refresh")},
+        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        {QStringLiteral("tag.fill"), QStringLiteral("tag")},
+        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
+        {QStringLiteral("tray.full"), QStringLiteral("mail-folder-inbox")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("dialog-ok")},
     };
     return table;
 }
@@ -46,7 +54,29 @@ QString iconName(const QString& symbol) {
 }
 
 QIcon icon(const QString& symbol) {
-    return QIcon::fromTheme(iconName(symbol));
+    // Desktops without an icon theme of their own (or a bare X server) still get every symbol.
+    static const bool fallbackSet = [] {
+        const QString fallback = QIcon::fallbackThemeName();
+        if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
+            QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+        if (QIcon::themeName().isEmpty())
+            QIcon::setThemeName(QIcon::fallbackThemeName());
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons",
+                                                            QStandardPaths::LocateDirectory)) {
+            if (!paths.contains(dir))
+                paths.append(dir);
+        }
+        QIcon::setThemeSearchPaths(paths);
+        return true;
+    }();
+    Q_UNUSED(fallbackSet);
+    const QString name = iconName(symbol);
+    QIcon themed = QIcon::fromTheme(name);
+    // Some themes ship a name only in its symbolic form.
+    if (themed.isNull())
+        themed = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+    return themed;
 }
 
 } // namespace cadrel::theme::SymbolImage

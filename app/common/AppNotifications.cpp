@@ -15,6 +15,7 @@ struct Entry {
 constexpr std::array entries{
     Entry{AppNotification::showKeyboardShortcuts, QLatin1String("CadrelShowKeyboardShortcuts")},
     Entry{AppNotification::quickPanelDidShow, QLatin1String("CadrelQuickPanelDidShow")},
+    Entry{AppNotification::quickPanelDidEnterFillMode, QLatin1String("CadrelQuickPanelDidEnterFillMode")},
     Entry{AppNotification::quickPanelRequestNewPrompt, QLatin1String("CadrelQuickPanelRequestNewPrompt")},
     Entry{AppNotification::quickPanelRequestNewFromAI, QLatin1String("CadrelQuickPanelRequestNewFromAI")},
     Entry{AppNotification::openPlaygroundPane, QLatin1String("CadrelOpenPlaygroundPane")},

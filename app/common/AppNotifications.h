@@ -16,6 +16,7 @@ namespace cadrel::app {
 enum class AppNotification {
     showKeyboardShortcuts,
     quickPanelDidShow,
+    quickPanelDidEnterFillMode,
     quickPanelRequestNewPrompt,
     quickPanelRequestNewFromAI,
     openPlaygroundPane,

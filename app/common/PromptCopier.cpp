@@ -26,8 +26,11 @@ bool PromptCopier::copy(qint64 promptId, CopyOptions options) {
 }
 
 void PromptCopier::copy(const core::CachedPromptPtr& prompt, CopyOptions options) {
-    QGuiApplication::clipboard()->setText(prompt->promptText());
-    const qint64 id = prompt->id();
+    copyText(prompt->id(), prompt->promptText(), options);
+}
+
+void PromptCopier::copyText(qint64 id, const QString& text, CopyOptions options) {
+    QGuiApplication::clipboard()->setText(text);
     if (options.recordUse) {
         // The text is on the clipboard all the same.
         try {

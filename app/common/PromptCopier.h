@@ -34,6 +34,8 @@ public:
     // False (and nothing copied) when no cached prompt has the id.
     bool copy(qint64 promptId, CopyOptions options = {});
     void copy(const core::CachedPromptPtr& prompt, CopyOptions options = {});
+    // A text made from the prompt (its variables filled in), copied and recorded as a use of it.
+    void copyText(qint64 promptId, const QString& text, CopyOptions options = {});
 
 signals:
     void copied(qint64 promptId);

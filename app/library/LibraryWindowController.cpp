@@ -43,6 +43,7 @@ void LibraryWindowController::notificationPosted(AppNotification notification) {
         m_state->openPlayground();
         break;
     case AppNotification::quickPanelDidShow:
+    case AppNotification::quickPanelDidEnterFillMode:
     case AppNotification::loadPromptIntoPlayground:
         break;
     }

@@ -4,6 +4,7 @@
 #include "app/common/AppNotifications.h"
 #include "app/common/FocusedValues.h"
 #include "app/platform/InstanceRequest.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppearanceModeBinding.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/DeepLinkHandler.h"
@@ -12,7 +13,6 @@
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/MenuBarRootView.h"
 #include "app/shell/PromptDetailPlaceholder.h"
-#include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
@@ -213,6 +213,8 @@ void CadrelMacApp::handleRequest(const InstanceRequest& request) {
             m_services->servicesProvider()->saveSelection(request.selectedText);
         }
     }
+    if (request.toggleQuickPanel)
+        m_services->quickPanel()->toggle();
     if (request.isEmpty())
         m_services->windowCoordinator()->showMainWindow();
 }

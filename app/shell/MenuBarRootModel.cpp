@@ -6,7 +6,7 @@
 #include "app/common/WindowOpener.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "core/api/AuthService.h"
 #include "core/sync/SyncEngine.h"
 

@@ -6,13 +6,14 @@
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/SyncLibraryBackend.h"
+#include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
-#include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
@@ -67,7 +68,12 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync->followSession(m_auth);
     buildLibraryServices();
     step("sync");
-    m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
+    m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
+                                                  : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
+    m_quickPanel = new QuickPanelController(
+        QuickPanelServices{*m_libraryStore, *m_auth, *m_sync, *m_libraryIndex, *m_promptCopier, *m_defaults,
+                           *m_appSettings, *m_windowCoordinator, *m_desktopWindows},
+        this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
     step("hotKey");

@@ -23,6 +23,7 @@ class TokenStore;
 namespace cadrel::app {
 
 class AppSettings;
+class DesktopWindows;
 class DeepLinkHandler;
 class GlobalHotKey;
 class FocusedValues;
@@ -45,8 +46,9 @@ struct RootServicesOptions {
     UserDefaults* defaults = nullptr;                              // the standard preferences file when null
     std::optional<QList<core::LibraryStoreConfig>> storeLocations; // app group, own folder, memory
     std::function<std::unique_ptr<GlobalHotKey>()> makeHotKey;     // X11 key grabs when null
-    std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore; // the keyring when null
-    std::function<void(const QString& step)> onStep;                   // told as each step completes
+    std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;   // the keyring when null
+    std::function<std::unique_ptr<DesktopWindows>()> makeDesktopWindows; // the X server's when null
+    std::function<void(const QString& step)> onStep;                     // told as each step completes
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -121,6 +123,7 @@ private:
     PromptCopier* m_promptCopier = nullptr;
     LibraryBackend* m_libraryBackend = nullptr;
     std::unique_ptr<LibraryViewRegistry> m_libraryViews;
+    std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     ServicesProvider* m_servicesProvider = nullptr;

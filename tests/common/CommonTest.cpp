@@ -44,8 +44,9 @@ TEST(AppNotificationsTest, PostAndObserveByTypeOnTheProcessWideCentre) {
     EXPECT_EQ(raw.at(1).at(1).toMap().value("object").toLongLong(), 42);
     for (const AppNotification n :
          {AppNotification::showKeyboardShortcuts, AppNotification::quickPanelDidShow,
-          AppNotification::quickPanelRequestNewPrompt, AppNotification::quickPanelRequestNewFromAI,
-          AppNotification::openPlaygroundPane, AppNotification::loadPromptIntoPlayground})
+          AppNotification::quickPanelDidEnterFillMode, AppNotification::quickPanelRequestNewPrompt,
+          AppNotification::quickPanelRequestNewFromAI, AppNotification::openPlaygroundPane,
+          AppNotification::loadPromptIntoPlayground})
         EXPECT_EQ(AppNotifications::fromName(AppNotifications::name(n)), n);
 }
 
@@ -94,6 +95,16 @@ TEST_F(PromptCopierTest, CopiesTheTextAndRecordsWhatTheCallerAsks) {
         EXPECT_EQ(copied.count(), 1);
     }
     EXPECT_FALSE(copier.copy(8)) << "no such prompt";
+}
+
+// A prompt's text with its variables filled is copied and counted as a use of that prompt.
+TEST_F(PromptCopierTest, CopiesAFilledTextAsAUseOfThePrompt) {
+    QSignalSpy copied(&copier, &app::PromptCopier::copied);
+    copier.copyText(7, "Body of seven, filled");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Body of seven, filled");
+    EXPECT_TRUE(store.prompt(7)->lastUsedAt().has_value());
+    EXPECT_EQ(reported, QList<qint64>{7});
+    EXPECT_EQ(copied.count(), 1);
 }
 
 QCoro::Task<int> slowAnswer() {

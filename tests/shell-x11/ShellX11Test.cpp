@@ -4,7 +4,7 @@
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "core/api/AuthService.h"
 #include "tests/shell/ShellFixture.h"

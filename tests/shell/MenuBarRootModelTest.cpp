@@ -2,7 +2,7 @@
 #include "app/common/AppNotifications.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"

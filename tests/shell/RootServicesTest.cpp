@@ -1,7 +1,7 @@
 #include "app/shell/RootServices.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
