@@ -6,6 +6,7 @@
 #include "theme/AppColors.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
 #include <QClipboard>
 #include <QHBoxLayout>
@@ -43,9 +44,6 @@ QLabel* headerLabel(const QString& text) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(theme::TextStyles::systemFont(11, QFont::DemiBold));
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme::SystemColors::secondaryLabel(palette));
-    label->setPalette(palette);
     return label;
 }
 
@@ -81,6 +79,9 @@ DiffView::DiffView(QClipboard& clipboard, const QString& original, const QString
     footer->addWidget(m_copyButton);
     layout->addLayout(footer);
 
+    for (QLabel* label : {m_leftLabel, m_rightLabel})
+        theme::ThemeBinding::bindColor(this, label, QPalette::WindowText,
+                                       &theme::SystemColors::secondaryLabel);
     connect(m_copyButton, &QPushButton::clicked, this, &DiffView::copyDiff);
     connect(m_computation, &DiffRowsComputation::rowsChanged, this,
             [this] { m_canvas->setRows(m_computation->rows()); });

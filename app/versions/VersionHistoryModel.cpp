@@ -1,5 +1,6 @@
 #include "app/versions/VersionHistoryModel.h"
 
+#include "app/common/CoroutineGuard.h"
 #include "app/versions/VersionStoreWrites.h"
 #include "core/api/APIClient.h"
 #include "core/models/Prompt.h"
@@ -10,7 +11,6 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QLocale>
-#include <QPointer>
 #include <QTimer>
 
 namespace cadrel::app {
@@ -43,7 +43,7 @@ VersionHistoryModel::VersionHistoryModel(const VersionsServices& services, qint6
 VersionHistoryModel::~VersionHistoryModel() = default;
 
 QCoro::Task<> VersionHistoryModel::load() {
-    QPointer<VersionHistoryModel> self = this;
+    CoroutineGuard<VersionHistoryModel> self(this);
     const quint64 generation = ++m_loadGeneration;
     const auto stale = [&] { return !self || self->m_loadGeneration != generation; };
     core::APIClient& api = m_services.api;
@@ -96,7 +96,7 @@ QCoro::Task<> VersionHistoryModel::load() {
 QCoro::Task<> VersionHistoryModel::loadSnapshot(std::optional<qint64> versionId) {
     if (!versionId || m_snapshotCache.contains(*versionId) || m_loadingSnapshotID == versionId)
         co_return;
-    QPointer<VersionHistoryModel> self = this;
+    CoroutineGuard<VersionHistoryModel> self(this);
     m_loadingSnapshotID = versionId;
     emit previewChanged();
     std::optional<core::PromptVersion> fetched;
@@ -120,7 +120,7 @@ QCoro::Task<> VersionHistoryModel::loadSnapshot(std::optional<qint64> versionId)
 }
 
 QCoro::Task<> VersionHistoryModel::copyVersionPrompt(qint64 versionId) {
-    QPointer<VersionHistoryModel> self = this;
+    CoroutineGuard<VersionHistoryModel> self(this);
     QClipboard& clipboard = m_services.clipboard;
     std::optional<QString> text = knownText(versionId);
     if (!text) {
@@ -154,7 +154,7 @@ QCoro::Task<> VersionHistoryModel::copyVersionPrompt(qint64 versionId) {
 QCoro::Task<> VersionHistoryModel::restore(qint64 versionId) {
     if (!version(versionId))
         co_return;
-    QPointer<VersionHistoryModel> self = this;
+    CoroutineGuard<VersionHistoryModel> self(this);
     VersionStoreWrites writes(m_services.store);
     setRestoring(versionId);
     std::optional<QString> failure;
@@ -216,7 +216,7 @@ QCoro::Task<> VersionHistoryModel::loadCompareSnapshot(CompareTarget target) {
         emit previewChanged();
         co_return;
     }
-    QPointer<VersionHistoryModel> self = this;
+    CoroutineGuard<VersionHistoryModel> self(this);
     std::optional<core::PromptVersion> fetched;
     try {
         fetched = co_await m_services.api.getVersion(m_promptId, id);

@@ -164,11 +164,8 @@ void VersionHistoryView::hideEvent(QHideEvent* event) {
 
 void VersionHistoryView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::PaletteChange)
         refreshColors();
-        m_timeline->refreshMarks();
-        m_preview->refresh();
-    }
 }
 
 } // namespace cadrel::app

@@ -10,6 +10,7 @@
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -227,6 +228,12 @@ void VersionPreviewPane::refreshDetail() {
     m_diff->setLabels(m_model.compareLabel(), number);
     m_diff->setTexts(left, right);
     m_diffArea->setCurrentWidget(m_diff);
+}
+
+void VersionPreviewPane::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 void VersionPreviewPane::refreshCompareMenu() {

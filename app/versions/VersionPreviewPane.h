@@ -28,6 +28,9 @@ public:
     void refresh();
     DiffView* diffView() const { return m_diff; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* buildPlaceholder();
     QWidget* buildDetail(QClipboard& clipboard);

@@ -6,6 +6,7 @@
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -126,6 +127,13 @@ void VersionRowCard::paintEvent(QPaintEvent*) {
     painter.strokePath(
         path, QPen(selected ? VersionStyle::withAlpha(tokens::blue(), 0.5) : tokens::hairline().resolve(this),
                    lineWidth));
+}
+
+// The texts' colours are resolved from this card's palette, so they follow a light/dark switch.
+void VersionRowCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 void VersionRowCard::mousePressEvent(QMouseEvent* event) {

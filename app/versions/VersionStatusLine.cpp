@@ -1,9 +1,10 @@
 #include "app/versions/VersionStatusLine.h"
 
 #include "app/versions/VersionStyle.h"
+#include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,7 +23,8 @@ VersionStatusLine::VersionStatusLine(QWidget* parent)
     layout->addWidget(m_spinner);
     m_message->setWordWrap(true);
     layout->addWidget(m_message, 1);
-    VersionStyle::setTextColor(m_message, VersionStyle::secondary(this));
+    theme::ThemeBinding::bindColor(this, m_message, QPalette::WindowText,
+                                   &theme::SystemColors::secondaryLabel);
 }
 
 void VersionStatusLine::setStatus(const QString& message, bool spinner) {
@@ -32,12 +34,6 @@ void VersionStatusLine::setStatus(const QString& message, bool spinner) {
 
 QString VersionStatusLine::message() const {
     return m_message->text();
-}
-
-void VersionStatusLine::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        VersionStyle::setTextColor(m_message, VersionStyle::secondary(this));
 }
 
 } // namespace cadrel::app

@@ -17,9 +17,6 @@ public:
     void setStatus(const QString& message, bool spinner);
     QString message() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QProgressBar* m_spinner;
     QLabel* m_message;

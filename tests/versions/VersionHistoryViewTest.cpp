@@ -10,8 +10,10 @@
 #include "app/versions/VersionTimeline.h"
 #include "core/diff/DiffEngine.h"
 #include "tests/versions/VersionsFixture.h"
+#include "theme/SystemColors.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -115,6 +117,30 @@ TEST_F(VersionHistoryViewTest, ArrowKeysMoveTheSelectionUnlessATextFieldHasTheFo
 
     view->hide();
     EXPECT_FALSE(view->keyFilter().isInstalled());
+}
+
+TEST_F(VersionHistoryViewTest, SwitchingToDarkAtRunTimeRecoloursTheTexts) {
+    QTest::mouseClick(view->timeline().card(versionId(2)), Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(test::waitUntil([&] { return view->preview().diffView()->isVisible(); }));
+    const QPalette before = QApplication::palette();
+    const QPalette dark = theme::SystemColors::darkPalette();
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+
+    const auto labelWith = [](QWidget* parent, const QString& text) -> QLabel* {
+        for (QLabel* label : parent->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                return label;
+        }
+        return nullptr;
+    };
+    QLabel* heading = labelWith(view->preview().diffView(), "Current");
+    QLabel* title = labelWith(view->timeline().card(versionId(1)), "Greeting");
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText), theme::SystemColors::secondaryLabel(dark));
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+    QApplication::setPalette(before);
 }
 
 TEST_F(VersionHistoryViewTest, RestoreFromTheListReloadsIt) {
