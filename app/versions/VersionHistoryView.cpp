@@ -10,6 +10,7 @@
 #include "app/versions/VersionTimeline.h"
 #include "theme/TextStyles.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,7 +78,8 @@ QWidget* VersionHistoryView::buildStatusPage() {
 
 QWidget* VersionHistoryView::buildListPage(const VersionsServices& services) {
     m_listPage = new QWidget;
-    auto* layout = new QHBoxLayout(m_listPage);
+    m_panes = new QBoxLayout(QBoxLayout::LeftToRight, m_listPage);
+    auto* layout = m_panes;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     m_timeline = new VersionTimeline(*m_model);
@@ -88,13 +90,29 @@ QWidget* VersionHistoryView::buildListPage(const VersionsServices& services) {
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listScroll->viewport()->setAutoFillBackground(false);
     m_timeline->setAutoFillBackground(false);
-    m_listScroll->setMaximumWidth(360);
-    m_listScroll->setMinimumWidth(300);
     m_listScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(m_listScroll, 2);
     m_preview = new VersionPreviewPane(*m_model, services.clipboard);
+    m_preview->setMinimumWidth(320);
     layout->addWidget(m_preview, 5, Qt::AlignTop);
+    arrangePanes();
     return m_listPage;
+}
+
+// Side by side where there is room (the list at most 360 wide), else the list above the preview,
+// so the history also fits a narrow detail column.
+void VersionHistoryView::arrangePanes() {
+    const bool sideBySide = width() >= sideBySideWidth;
+    m_panes->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_listScroll->setMinimumWidth(sideBySide ? 240 : 0);
+    m_listScroll->setMaximumWidth(sideBySide ? 360 : QWIDGETSIZE_MAX);
+    m_listScroll->setMinimumHeight(sideBySide ? 0 : 220);
+    m_listScroll->setMaximumHeight(sideBySide ? QWIDGETSIZE_MAX : 280);
+}
+
+void VersionHistoryView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangePanes();
 }
 
 void VersionHistoryView::refreshList() {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
@@ -25,6 +26,9 @@ class VersionHistoryView : public QWidget {
     Q_OBJECT
 
 public:
+    // Narrower than this, the preview goes below the list.
+    static constexpr int sideBySideWidth = 680;
+
     VersionHistoryView(const VersionsServices& services, qint64 promptId, QWidget* parent = nullptr);
     ~VersionHistoryView() override;
 
@@ -39,11 +43,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildHeader();
     QWidget* buildStatusPage();
     QWidget* buildListPage(const VersionsServices& services);
+    void arrangePanes();
     void refreshList();
     void refreshMarks();
     void scrollToSelection();
@@ -57,6 +63,7 @@ private:
     QWidget* m_statusPage = nullptr;
     VersionStatusLine* m_status = nullptr;
     QWidget* m_listPage = nullptr;
+    QBoxLayout* m_panes = nullptr;
     QScrollArea* m_listScroll = nullptr;
     VersionTimeline* m_timeline = nullptr;
     VersionPreviewPane* m_preview = nullptr;
