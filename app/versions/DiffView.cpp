@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace cadrel::app {
 
 namespace {
@@ -83,8 +85,10 @@ DiffView::DiffView(QClipboard& clipboard, const QString& original, const QString
         theme::ThemeBinding::bindColor(this, label, QPalette::WindowText,
                                        &theme::SystemColors::secondaryLabel);
     connect(m_copyButton, &QPushButton::clicked, this, &DiffView::copyDiff);
-    connect(m_computation, &DiffRowsComputation::rowsChanged, this,
-            [this] { m_canvas->setRows(m_computation->rows()); });
+    connect(m_computation, &DiffRowsComputation::rowsChanged, this, [this] {
+        m_canvas->setRows(m_computation->rows());
+        updateGeometry();
+    });
     connect(m_canvas, &DiffRowsCanvas::copyRequested, this,
             [this](const QString& text) { m_clipboard.setText(text); });
     // The previous pair's rows must not stand under the new pair's labels while it is compared.
@@ -94,6 +98,12 @@ DiffView::DiffView(QClipboard& clipboard, const QString& original, const QString
             m_canvas->setRows({});
     });
     m_computation->setTexts(original, modified);
+}
+
+QSize DiffView::sizeHint() const {
+    const int chrome = m_leftLabel->sizeHint().height() + m_copyButton->sizeHint().height() + 2 * 6;
+    const int rows = m_canvas->heightForWidth(std::max(m_scroll->viewport()->width(), 200));
+    return {QWidget::sizeHint().width(), std::clamp(rows + chrome, minimumHeight(), maximumHeight())};
 }
 
 void DiffView::setTexts(const QString& original, const QString& modified) {

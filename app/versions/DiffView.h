@@ -27,6 +27,8 @@ public:
     void setLabels(const QString& leftLabel, const QString& rightLabel);
 
     const DiffRowsComputation& computation() const { return *m_computation; }
+    // As tall as the rows want, within the minimum and maximum heights the owner sets.
+    QSize sizeHint() const override;
     void copyDiff();
 
 private:
