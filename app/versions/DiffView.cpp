@@ -2,6 +2,7 @@
 
 #include "app/versions/DiffRowsCanvas.h"
 #include "app/versions/DiffRowsComputation.h"
+#include "app/versions/VersionStyle.h"
 #include "core/diff/DiffEngine.h"
 #include "theme/AppColors.h"
 #include "theme/SystemColors.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -31,12 +31,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(viewport());
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = theme::AppColors::subtleFill(palette());
-        fill.setAlphaF(fill.alphaF() * 0.4f);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(viewport()->rect()), 6, 6);
-        painter.fillPath(path, fill);
+        VersionStyle::paintRoundedBox(painter, viewport()->rect(), 6,
+                                      VersionStyle::withAlpha(theme::AppColors::subtleFill(palette()), 0.4));
+        painter.end();
         QScrollArea::paintEvent(event);
     }
 };

@@ -1,9 +1,9 @@
 #include "app/versions/FilledButton.h"
 
+#include "app/versions/VersionStyle.h"
 #include "theme/SymbolImage.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace cadrel::app {
 
@@ -51,18 +51,11 @@ QSize FilledButton::sizeHint() const {
 
 void FilledButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    const qreal inset = m_style.outline.isValid() ? m_style.outlineWidth / 2 : 0;
-    path.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_style.radius,
-                        m_style.radius);
     QColor fill = m_style.fill;
     if (isDown() && fill.isValid())
         fill.setAlphaF(std::min(1.0f, fill.alphaF() * 2));
-    if (fill.isValid())
-        painter.fillPath(path, fill);
-    if (m_style.outline.isValid())
-        painter.strokePath(path, QPen(m_style.outline, m_style.outlineWidth));
+    VersionStyle::paintRoundedBox(painter, rect(), m_style.radius, fill, m_style.outline,
+                                  m_style.outlineWidth);
 
     QColor foreground = m_style.foreground;
     if (!isEnabled())

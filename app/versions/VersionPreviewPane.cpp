@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -36,11 +35,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 12, 12);
-        painter.fillPath(path, tokens::surface().resolve(this));
-        painter.strokePath(path, QPen(tokens::hairline().resolve(this), 0.5));
+        VersionStyle::paintRoundedBox(painter, rect(), 12, tokens::surface().resolve(this),
+                                      tokens::hairline().resolve(this), 0.5);
     }
 };
 
@@ -51,10 +47,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(path, VersionStyle::gray(0.04));
+        VersionStyle::paintRoundedBox(painter, rect(), 8, VersionStyle::gray(0.04));
         painter.end();
         QLabel::paintEvent(event);
     }

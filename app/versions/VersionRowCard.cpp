@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
@@ -116,17 +115,12 @@ void VersionRowCard::refresh() {
 
 void VersionRowCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool selected = isSelected();
-    const qreal lineWidth = selected ? 1.0 : 0.5;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2),
-                        10, 10);
-    painter.fillPath(path, selected ? VersionStyle::withAlpha(tokens::blue(), 0.1)
-                                    : tokens::surface().resolve(this));
-    painter.strokePath(
-        path, QPen(selected ? VersionStyle::withAlpha(tokens::blue(), 0.5) : tokens::hairline().resolve(this),
-                   lineWidth));
+    VersionStyle::paintRoundedBox(
+        painter, rect(), 10,
+        selected ? VersionStyle::withAlpha(tokens::blue(), 0.1) : tokens::surface().resolve(this),
+        selected ? VersionStyle::withAlpha(tokens::blue(), 0.5) : tokens::hairline().resolve(this),
+        selected ? 1.0 : 0.5);
 }
 
 // The texts' colours are resolved from this card's palette, so they follow a light/dark switch.

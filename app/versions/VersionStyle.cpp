@@ -4,6 +4,8 @@
 #include "theme/SystemColors.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 
 namespace cadrel::app::VersionStyle {
 
@@ -26,6 +28,19 @@ QColor red(const QWidget* widget, qreal opacity) {
 QColor withAlpha(QColor color, qreal opacity) {
     color.setAlphaF(float(color.alphaF() * opacity));
     return color;
+}
+
+void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+                     const QColor& outline, qreal outlineWidth) {
+    const bool stroked = outline.isValid() && outlineWidth > 0;
+    const qreal inset = stroked ? outlineWidth / 2 : 0;
+    QPainterPath path;
+    path.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (fill.isValid())
+        painter.fillPath(path, fill);
+    if (stroked)
+        painter.strokePath(path, QPen(outline, outlineWidth));
 }
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {

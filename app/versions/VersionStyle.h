@@ -5,6 +5,8 @@
 #include <QString>
 
 class QLabel;
+class QPainter;
+class QRectF;
 class QWidget;
 
 namespace cadrel::app::VersionStyle {
@@ -16,6 +18,11 @@ QColor tertiary(const QWidget* widget);
 // The desktop's standard red for the widget's appearance, at an opacity.
 QColor red(const QWidget* widget, qreal opacity = 1.0);
 QColor withAlpha(QColor color, qreal opacity);
+
+// Fills a rounded rectangle inside rect and strokes its outline (an invalid colour or a zero
+// width draws no outline); the outline stays inside rect.
+void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+                     const QColor& outline = {}, qreal outlineWidth = 0);
 
 // A label that shows its text verbatim, in a font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
