@@ -28,6 +28,7 @@
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/versions/VersionHistoryView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
@@ -37,6 +38,7 @@
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
@@ -83,6 +85,9 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins = std::make_unique<DetailPlugins>();
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
+    m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
+        return new VersionHistoryView(versionsServices(), prompt->id(), parent);
     };
     // The output tab shows the prompt's sample output read-only until editing lands.
     m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
@@ -144,6 +149,10 @@ void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailS
                                          });
                         return view;
                     });
+}
+
+VersionsServices RootServices::versionsServices() const {
+    return {*m_api, *m_libraryStore, *QGuiApplication::clipboard()};
 }
 
 DetailServices RootServices::detailServices() const {
