@@ -25,6 +25,9 @@
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/stitches/StitchesDetailPane.h"
+#include "app/stitches/StitchesListPane.h"
+#include "app/stitches/StitchesModel.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
@@ -81,6 +84,7 @@ RootServices::RootServices(Options options, QObject* parent)
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
     };
     registerDetailViews(*m_libraryViews, detailServices());
+    registerStitchViews(*m_libraryViews, stitchesServices());
     step("sync");
     m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
                                                   : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
@@ -135,6 +139,21 @@ void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailS
                                          });
                         return view;
                     });
+}
+
+void RootServices::registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches) {
+    views.setSectionPane(LibrarySection::stitches,
+                         [stitches](LibraryWindowController& window, QWidget* parent) {
+                             return new StitchesListPane(stitches, StitchesModel::attachedTo(window), parent);
+                         });
+    views.setSectionDetail(
+        LibrarySection::stitches, [stitches](LibraryWindowController& window, QWidget* parent) {
+            return new StitchesDetailPane(stitches, StitchesModel::attachedTo(window), parent);
+        });
+}
+
+StitchesServices RootServices::stitchesServices() const {
+    return {*m_api, *m_libraryIndex, *m_promptCopier};
 }
 
 DetailServices RootServices::detailServices() const {

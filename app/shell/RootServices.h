@@ -25,6 +25,7 @@ namespace cadrel::app {
 class DetailSession;
 struct DetailPlugins;
 struct DetailServices;
+struct StitchesServices;
 
 class AppSettings;
 class DesktopWindows;
@@ -96,6 +97,7 @@ public:
     UserDefaults& defaults() const { return *m_defaults; }
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
+    StitchesServices stitchesServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
@@ -113,6 +115,8 @@ private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
     static void registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail);
+    // The stitches section's two columns, sharing one model per library window.
+    static void registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches);
     void buildLibraryServices();
 
     std::function<void(const QString&)> m_onStep;
