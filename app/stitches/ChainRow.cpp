@@ -54,7 +54,6 @@ ChainRow::ChainRow(qsizetype index, const core::StitchPromptPreview& prompt, boo
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_preview = StitchStyle::plainLabel(QString(), QString(), this);
     m_preview->setWordWrap(true);
-    m_preview->setMaximumHeight(32);
     m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     texts->addWidget(m_preview);
@@ -115,6 +114,8 @@ void ChainRow::setPreview(const QString& previewText) {
     font.setPixelSize(11);
     font.setItalic(empty);
     m_preview->setFont(font);
+    // At most two lines.
+    m_preview->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2);
     m_preview->style()->unpolish(m_preview);
     m_preview->style()->polish(m_preview);
 }

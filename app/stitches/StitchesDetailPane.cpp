@@ -65,8 +65,7 @@ StitchesDetailPane::StitchesDetailPane(const StitchesServices& services, Stitche
         QStringLiteral("secondary"), m_placeholder);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setMaximumWidth(320);
-    placeholder->addWidget(hint, 0, Qt::AlignHCenter);
+    placeholder->addWidget(hint);
     placeholder->addStretch(1);
     m_loadingLabelled = indicator(QStringLiteral("Loading stitch\u2026"), m_stack);
     m_loading = indicator(QString(), m_stack);

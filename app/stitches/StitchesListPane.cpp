@@ -25,7 +25,9 @@ QWidget* centred(QWidget* content, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
-    layout->addWidget(content, 0, Qt::AlignHCenter);
+    // A fixed-width indicator is centred; text boxes take the column's width and wrap in it.
+    layout->addWidget(content, 0,
+                      content->maximumWidth() < QWIDGETSIZE_MAX ? Qt::AlignHCenter : Qt::Alignment());
     layout->addStretch(1);
     return page;
 }
@@ -44,7 +46,6 @@ StitchesListPane::StitchesListPane(const StitchesServices& services, StitchesMod
     : QWidget(parent), m_services(services), m_model(model) {
     setObjectName(QStringLiteral("StitchesListPane"));
     setMinimumWidth(280);
-    setMaximumWidth(360);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget(this);
@@ -113,8 +114,7 @@ StitchesListPane::StitchesListPane(const StitchesServices& services, StitchesMod
         QStringLiteral("secondary"), emptyBox);
     emptyText->setWordWrap(true);
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setMaximumWidth(220);
-    emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
+    emptyLayout->addWidget(emptyText);
     auto* emptyNew = new QPushButton(QStringLiteral("+  New stitch"), emptyBox);
     emptyNew->setObjectName(QStringLiteral("primary"));
     connect(emptyNew, &QPushButton::clicked, this, &StitchesListPane::openPicker);
