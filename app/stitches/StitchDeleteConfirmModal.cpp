@@ -51,6 +51,9 @@ StitchDeleteConfirmModal::StitchDeleteConfirmModal(std::function<void()> onConfi
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &StitchDeleteConfirmModal::confirm);
+    // Return alone does nothing here: only the two shortcuts act.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 }
 
 StitchDeleteConfirmModal* StitchDeleteConfirmModal::present(std::function<void()> onConfirm,

@@ -130,6 +130,9 @@ StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> already
         reloadPrompts();
         rebuildRows();
     });
+    // The search field has no submit action: Return alone presses no button.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     reloadPrompts();
     rebuildRows();
 }
@@ -179,6 +182,7 @@ void StitchPromptPicker::rebuildRows() {
         row->setProperty(kIdProperty, id);
         row->setObjectName(QStringLiteral("plain"));
         row->setEnabled(!included);
+        row->setAutoDefault(false);
         row->setMinimumHeight(46);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 12, 8);

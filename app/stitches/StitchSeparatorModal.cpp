@@ -141,6 +141,9 @@ StitchSeparatorModal::StitchSeparatorModal(const QString& initial, OnSubmit onSu
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &StitchSeparatorModal::save);
+    // Return belongs to the editor (a line break): no button is a default one.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     refresh();
 }
 
