@@ -12,6 +12,8 @@
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/SyncLibraryBackend.h"
+#include "app/outputs/PromptOutputPane.h"
+#include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/quickpanel/QuickPanelController.h"
@@ -64,6 +66,7 @@ RootServices::RootServices(Options options, QObject* parent)
     config.clientPlatform = QStringLiteral("macos");
     step("apiConfig");
     m_network = new QNetworkAccessManager(this);
+    m_images = new RemoteImageLoader(m_network, RemoteImageLoader::defaultCacheDirectory(), this);
     m_api = new core::APIClient(config, m_network,
                                 options.makeTokenStore ? options.makeTokenStore() : nullptr, this);
     step("api");
@@ -82,6 +85,11 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins = std::make_unique<DetailPlugins>();
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
+    // The output tab shows the prompt's sample output read-only until editing lands.
+    m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
+                                              QWidget* parent) -> QWidget* {
+        return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
     registerStitchViews(*m_libraryViews, stitchesServices());
