@@ -11,16 +11,6 @@
 
 namespace cadrel::app {
 
-namespace {
-QWidget* rule(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setObjectName(QStringLiteral("hairline"));
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setFixedWidth(1);
-    return line;
-}
-} // namespace
-
 ChainRow::ChainRow(qsizetype index, const core::StitchPromptPreview& prompt, bool isFirst, bool isLast,
                    const QString& previewText, QWidget* parent)
     : QWidget(parent) {
@@ -39,7 +29,7 @@ ChainRow::ChainRow(qsizetype index, const core::StitchPromptPreview& prompt, boo
     bold.setWeight(QFont::DemiBold);
     position->setFont(bold);
     layout->addWidget(position);
-    layout->addWidget(rule(this));
+    layout->addWidget(StitchStyle::rule(this, Qt::Vertical));
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(12, 9, 12, 9);
@@ -78,14 +68,14 @@ ChainRow::ChainRow(qsizetype index, const core::StitchPromptPreview& prompt, boo
     m_down->setEnabled(!isLast);
     layout->addLayout(moves);
 
-    layout->addWidget(rule(this));
+    layout->addWidget(StitchStyle::rule(this, Qt::Vertical));
     m_copy = new QPushButton(this);
     m_copy->setObjectName(QStringLiteral("plain"));
     m_copy->setToolTip(QStringLiteral("Copy this prompt with variables filled"));
     m_copy->setFixedWidth(32);
     m_copy->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     layout->addWidget(m_copy);
-    layout->addWidget(rule(this));
+    layout->addWidget(StitchStyle::rule(this, Qt::Vertical));
     m_remove = new QPushButton(QStringLiteral("\u2715"), this);
     m_remove->setObjectName(QStringLiteral("plain"));
     m_remove->setToolTip(QStringLiteral("Remove from chain"));

@@ -17,14 +17,8 @@ StitchDeleteConfirmModal::StitchDeleteConfirmModal(std::function<void()> onConfi
     setObjectName(QStringLiteral("StitchDeleteConfirmModal"));
     setWindowTitle(QStringLiteral("Delete this stitch?"));
     setFixedWidth(380);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("surface"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(body);
-    StitchStyle::follow(this, body);
-    auto* layout = new QVBoxLayout(body);
+    QVBoxLayout* layout = StitchStyle::styledBody(this, QStringLiteral("surface"));
+    QWidget* body = layout->parentWidget();
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);
     layout->addWidget(
@@ -38,19 +32,14 @@ StitchDeleteConfirmModal::StitchDeleteConfirmModal(std::function<void()> onConfi
     layout->addWidget(message);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), body);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
+    buttons->addWidget(StitchStyle::cancelButton(this, body));
     auto* remove = new QPushButton(QStringLiteral("Delete"), body);
     remove->setObjectName(QStringLiteral("danger"));
     remove->setAutoDefault(false);
     connect(remove, &QPushButton::clicked, this, &StitchDeleteConfirmModal::confirm);
     buttons->addWidget(remove);
     layout->addLayout(buttons);
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &StitchDeleteConfirmModal::confirm);
+    StitchStyle::onConfirmKeys(this, [this] { confirm(); });
     // Return alone does nothing here: only the two shortcuts act.
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);

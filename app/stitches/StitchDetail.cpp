@@ -13,6 +13,7 @@
 #include "app/stitches/StitchesModel.h"
 #include "core/api/APIClient.h"
 #include "core/models/PromptParsing.h"
+#include "core/models/TextRules.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -32,14 +33,6 @@
 namespace cadrel::app {
 
 namespace {
-
-QWidget* hairline(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setObjectName(QStringLiteral("hairline"));
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setFixedHeight(1);
-    return line;
-}
 
 QString buttonText(const QString& text) {
     return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -61,16 +54,8 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
                            QWidget* parent)
     : QWidget(parent), m_services(services), m_model(model), m_stitch(stitch) {
     setObjectName(QStringLiteral("StitchDetail"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("raised"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(body);
-    StitchStyle::follow(this, body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = StitchStyle::styledBody(this, QStringLiteral("raised"));
+    QWidget* body = layout->parentWidget();
 
     auto* header = new QWidget(body);
     header->setObjectName(QStringLiteral("surface"));
@@ -118,7 +103,7 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     m_actions->setMenu(menu);
     headerRow->addWidget(m_actions, 0, Qt::AlignTop);
     layout->addWidget(header);
-    layout->addWidget(hairline(body));
+    layout->addWidget(StitchStyle::rule(body));
 
     auto* scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
@@ -137,7 +122,7 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     centring->addWidget(column, 1, Qt::AlignTop);
     scroll->setWidget(scrollBody);
     layout->addWidget(scroll, 1);
-    layout->addWidget(hairline(body));
+    layout->addWidget(StitchStyle::rule(body));
 
     auto* footer = new QWidget(body);
     footer->setObjectName(QStringLiteral("surface"));
@@ -235,7 +220,7 @@ void StitchDetail::cancelTitleEdit() {
 void StitchDetail::commitTitle() {
     if (!m_titleEdit || m_titleSaving)
         return;
-    const QString title = StitchTexts::trimBlanks(m_titleField->text());
+    const QString title = core::TextRules::trimHorizontal(m_titleField->text());
     if (title.isEmpty() || title == m_stitch.title) {
         cancelTitleEdit();
         return;

@@ -20,14 +20,6 @@ namespace {
 
 constexpr char kIdProperty[] = "cadrelPromptId";
 
-QWidget* divider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setObjectName(QStringLiteral("hairline"));
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setFixedHeight(1);
-    return line;
-}
-
 QString badgeStyle(StitchPickerSelection::Badge badge) {
     switch (badge) {
     case StitchPickerSelection::Badge::included:
@@ -50,29 +42,11 @@ StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> already
     setObjectName(QStringLiteral("StitchPromptPicker"));
     setWindowTitle(title);
     setFixedSize(520, 540);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("surface"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(body);
-    StitchStyle::follow(this, body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = StitchStyle::styledBody(this, QStringLiteral("surface"));
+    QWidget* body = layout->parentWidget();
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 10, 16, 10);
-    header->addWidget(StitchStyle::plainLabel(title, QStringLiteral("heading"), body));
-    header->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("\u2715"), body);
-    close->setObjectName(QStringLiteral("plain"));
-    close->setFixedSize(24, 24);
-    close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
-    layout->addLayout(header);
-    layout->addWidget(divider(body));
+    layout->addLayout(StitchStyle::sheetHeader(this, body, title));
+    layout->addWidget(StitchStyle::rule(body));
 
     auto* searchBox = new QWidget(body);
     searchBox->setObjectName(QStringLiteral("searchBox"));
@@ -91,7 +65,7 @@ StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> already
     searchWrap->setContentsMargins(16, 8, 16, 8);
     searchWrap->addWidget(searchBox);
     layout->addLayout(searchWrap);
-    layout->addWidget(divider(body));
+    layout->addWidget(StitchStyle::rule(body));
 
     auto* scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
@@ -107,24 +81,19 @@ StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> already
     m_rows->addStretch(1);
     scroll->setWidget(m_rowsHost);
     layout->addWidget(scroll, 1);
-    layout->addWidget(divider(body));
+    layout->addWidget(StitchStyle::rule(body));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 10, 16, 10);
     footer->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), body);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    footer->addWidget(cancel);
+    footer->addWidget(StitchStyle::cancelButton(this, body));
     m_confirm = new QPushButton(body);
     m_confirm->setObjectName(QStringLiteral("confirm"));
     connect(m_confirm, &QPushButton::clicked, this, &StitchPromptPicker::confirm);
     footer->addWidget(m_confirm);
     layout->addLayout(footer);
 
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &StitchPromptPicker::confirm);
+    StitchStyle::onConfirmKeys(this, [this] { confirm(); });
 
     connect(&m_index, &LibraryIndex::promptsChanged, this, [this] {
         reloadPrompts();

@@ -48,13 +48,6 @@ QPushButton* selectableRow(const QString& mode, const QString& title, const QStr
     return row;
 }
 
-QWidget* divider(QWidget* parent) {
-    auto* line = new QWidget(parent);
-    line->setObjectName(QStringLiteral("hairline"));
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setFixedHeight(1);
-    return line;
-}
 } // namespace
 
 StitchSeparatorModal::StitchSeparatorModal(const QString& initial, OnSubmit onSubmit, QWidget* parent)
@@ -62,29 +55,11 @@ StitchSeparatorModal::StitchSeparatorModal(const QString& initial, OnSubmit onSu
     setObjectName(QStringLiteral("StitchSeparatorModal"));
     setWindowTitle(QStringLiteral("Edit separator"));
     setFixedWidth(460);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("surface"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(body);
-    StitchStyle::follow(this, body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = StitchStyle::styledBody(this, QStringLiteral("surface"));
+    QWidget* body = layout->parentWidget();
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 10, 16, 10);
-    header->addWidget(
-        StitchStyle::plainLabel(QStringLiteral("Edit separator"), QStringLiteral("heading"), body));
-    header->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("\u2715"), body);
-    close->setObjectName(QStringLiteral("plain"));
-    close->setFixedSize(24, 24);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
-    layout->addLayout(header);
-    layout->addWidget(divider(body));
+    layout->addLayout(StitchStyle::sheetHeader(this, body, QStringLiteral("Edit separator")));
+    layout->addWidget(StitchStyle::rule(body));
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(16, 16, 16, 16);
@@ -123,24 +98,19 @@ StitchSeparatorModal::StitchSeparatorModal(const QString& initial, OnSubmit onSu
     m_rows.append(custom);
     content->addWidget(custom);
     layout->addLayout(content);
-    layout->addWidget(divider(body));
+    layout->addWidget(StitchStyle::rule(body));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(16, 10, 16, 10);
     footer->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), body);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    footer->addWidget(cancel);
+    footer->addWidget(StitchStyle::cancelButton(this, body));
     auto* saveButton = new QPushButton(QStringLiteral("Save"), body);
     saveButton->setObjectName(QStringLiteral("save"));
     saveButton->setAutoDefault(false);
     connect(saveButton, &QPushButton::clicked, this, &StitchSeparatorModal::save);
     footer->addWidget(saveButton);
     layout->addLayout(footer);
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, &StitchSeparatorModal::save);
+    StitchStyle::onConfirmKeys(this, [this] { save(); });
     // Return belongs to the editor (a line break): no button is a default one.
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);

@@ -5,7 +5,13 @@
 #include "theme/SystemColors.h"
 #include "theme/ThemeBinding.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace cadrel::app::StitchStyle {
@@ -98,6 +104,65 @@ QString sheet(const QWidget* widget) {
 
 void follow(QWidget* owner, QWidget* body) {
     theme::ThemeBinding::bind(owner, [owner, body] { body->setStyleSheet(sheet(owner)); });
+}
+
+QVBoxLayout* styledBody(QWidget* owner, const QString& surfaceName) {
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(owner);
+    body->setObjectName(surfaceName);
+    body->setAttribute(Qt::WA_StyledBackground);
+    outer->addWidget(body);
+    follow(owner, body);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QWidget* rule(QWidget* parent, Qt::Orientation orientation) {
+    auto* line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("hairline"));
+    line->setAttribute(Qt::WA_StyledBackground);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
+    return line;
+}
+
+void setFont(QWidget* widget, int pixelSize, QFont::Weight weight) {
+    QFont font = widget->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    widget->setFont(font);
+}
+
+QHBoxLayout* sheetHeader(QDialog* dialog, QWidget* body, const QString& title) {
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 10, 16, 10);
+    header->addWidget(plainLabel(title, QStringLiteral("heading"), body));
+    header->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("\u2715"), body);
+    close->setObjectName(QStringLiteral("plain"));
+    close->setFixedSize(24, 24);
+    close->setToolTip(QStringLiteral("Close"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    header->addWidget(close);
+    return header;
+}
+
+QPushButton* cancelButton(QDialog* dialog, QWidget* body) {
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), body);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return cancel;
+}
+
+void onConfirmKeys(QWidget* owner, std::function<void()> action) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        QObject::connect(new QShortcut(keys, owner), &QShortcut::activated, owner, action);
 }
 
 QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent) {

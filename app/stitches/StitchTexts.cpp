@@ -2,17 +2,11 @@
 
 #include "core/models/OutputType.h"
 #include "core/models/PromptParsing.h"
-
-#include <QChar>
-#include <QTextBoundaryFinder>
+#include "core/models/TextRules.h"
 
 namespace cadrel::app::StitchTexts {
 
 namespace {
-
-bool isBlank(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
 
 QString counted(qint64 n, const QString& noun) {
     return QStringLiteral("%1 %2%3").arg(n).arg(noun, n == 1 ? QString() : QStringLiteral("s"));
@@ -26,29 +20,11 @@ const QString kJoin = QStringLiteral(" \u00B7 ");
 
 } // namespace
 
-QString trimBlanks(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QString summaryLine(const core::StitchSummary& stitch) {
     QStringList parts{counted(stitch.promptCount, QStringLiteral("prompt"))};
     if (stitch.copyCount >= 1)
         parts.append(copiedPart(stitch.copyCount));
     return parts.join(kJoin);
-}
-
-qsizetype graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 QString statsLine(const core::Stitch& stitch, const QLocale& locale) {
@@ -57,7 +33,7 @@ QString statsLine(const core::Stitch& stitch, const QLocale& locale) {
     if (members >= 1) {
         qsizetype chars = 0;
         for (const core::StitchPromptPreview& member : stitch.prompts)
-            chars += graphemeCount(member.promptText);
+            chars += core::TextRules::characterCount(member.promptText);
         parts.append(locale.toString(qlonglong(chars)) + QStringLiteral(" chars"));
     }
     if (const qsizetype names = stitch.sharedVariables().size(); names > 0)
@@ -74,7 +50,7 @@ QString stitchTitle(const QString& title) {
 VariableChoice variableChoice(const QString& name) {
     QStringList pieces;
     for (const QString& piece : name.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        pieces.append(trimBlanks(piece));
+        pieces.append(core::TextRules::trimHorizontal(piece));
     if (pieces.isEmpty())
         return {name, {}};
     const QString label = pieces.takeFirst();
@@ -85,7 +61,7 @@ int filledCount(const QStringList& names, const QHash<QString, QString>& values)
     int filled = 0;
     for (const QString& name : names) {
         const auto it = values.constFind(name);
-        if (it != values.constEnd() && !trimBlanks(*it).isEmpty())
+        if (it != values.constEnd() && !core::TextRules::trimHorizontal(*it).isEmpty())
             ++filled;
     }
     return filled;

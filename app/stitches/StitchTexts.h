@@ -16,15 +16,11 @@
 // without a screen.
 namespace cadrel::app::StitchTexts {
 
-// Blanks are Unicode space separators and the tab; line breaks are not blanks.
-QString trimBlanks(const QString& text);
-
 // "4 prompts · copied 12×".
 QString summaryLine(const core::StitchSummary& stitch);
 // "3 prompts · 1,204 chars · 2 variables · copied 5×" (characters as the user sees them, grouped by
 // the locale).
 QString statsLine(const core::Stitch& stitch, const QLocale& locale = QLocale());
-qsizetype graphemeCount(const QString& text);
 // The list row's and the header's title.
 QString stitchTitle(const QString& title);
 

@@ -38,15 +38,8 @@ StitchesDetailPane::StitchesDetailPane(const StitchesServices& services, Stitche
                                        QWidget* parent)
     : QWidget(parent), m_services(services), m_model(model) {
     setObjectName(QStringLiteral("StitchesDetailPane"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("raised"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(body);
-    StitchStyle::follow(this, body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = StitchStyle::styledBody(this, QStringLiteral("raised"));
+    QWidget* body = layout->parentWidget();
     m_stack = new QStackedWidget(body);
     layout->addWidget(m_stack);
 

@@ -46,16 +46,8 @@ StitchesListPane::StitchesListPane(const StitchesServices& services, StitchesMod
     : QWidget(parent), m_services(services), m_model(model) {
     setObjectName(QStringLiteral("StitchesListPane"));
     setMinimumWidth(280);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("surface"));
-    body->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(body);
-    StitchStyle::follow(this, body);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = StitchStyle::styledBody(this, QStringLiteral("surface"));
+    QWidget* body = layout->parentWidget();
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(12, 8, 12, 8);
@@ -70,11 +62,7 @@ StitchesListPane::StitchesListPane(const StitchesServices& services, StitchesMod
     connect(m_newButton, &QPushButton::clicked, this, &StitchesListPane::openPicker);
     header->addWidget(m_newButton);
     layout->addLayout(header);
-    auto* rule = new QWidget(body);
-    rule->setObjectName(QStringLiteral("hairline"));
-    rule->setAttribute(Qt::WA_StyledBackground);
-    rule->setFixedHeight(1);
-    layout->addWidget(rule);
+    layout->addWidget(StitchStyle::rule(body));
 
     m_content = new QStackedWidget(body);
     m_loading = centred(spinner(body), m_content);

@@ -68,7 +68,6 @@ TEST(StitchRules, StatsLineCountsUserPerceivedCharactersGroupedByLocale) {
     core::Stitch one;
     one.prompts = {
         member(1, QStringLiteral("e\u0301\U0001F469\u200D\U0001F467"))}; // é (2 units) + family emoji
-    EXPECT_EQ(T::graphemeCount(one.prompts.first().promptText), 2);
     EXPECT_EQ(T::statsLine(one, QLocale(QLocale::English)), "1 prompt \u00B7 2 chars");
     EXPECT_EQ(T::statsLine(s, QLocale(QLocale::German)).contains("1.204 chars"), true);
 }
