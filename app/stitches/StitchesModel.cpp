@@ -14,6 +14,33 @@ constexpr char kModelName[] = "cadrelStitchesModel";
 QCoro::Task<> runDetached(QCoro::Task<> task) {
     co_await std::move(task);
 }
+
+// A call's answer or what it threw; the model decides what to keep once it knows it still exists.
+template <class T> struct Answer {
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
+template <class T> QCoro::Task<Answer<T>> capture(QCoro::Task<T> task) {
+    Answer<T> answer;
+    try {
+        answer.value.emplace(co_await std::move(task));
+    } catch (...) {
+        answer.failure = std::current_exception();
+    }
+    co_return answer;
+}
+
+QCoro::Task<Answer<bool>> capture(QCoro::Task<> task) {
+    Answer<bool> answer;
+    try {
+        co_await std::move(task);
+        answer.value = true;
+    } catch (...) {
+        answer.failure = std::current_exception();
+    }
+    co_return answer;
+}
 } // namespace
 
 QString stitchFailureText(const std::exception_ptr& failure) {
@@ -99,19 +126,13 @@ void StitchesModel::acceptAnswer(const core::Stitch& stitch) {
 QCoro::Task<> StitchesModel::loadList(core::APIClient& api) {
     QPointer<StitchesModel> self(this);
     setLoadingList(true);
-    std::exception_ptr failure;
-    QList<core::StitchSummary> answer;
-    try {
-        answer = co_await api.getStitches();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto answer = co_await capture(api.getStitches());
     if (!self)
         co_return;
-    if (failure) {
-        setError(stitchFailureText(failure));
+    if (answer.failure) {
+        setError(stitchFailureText(answer.failure));
     } else {
-        m_stitches = std::move(answer);
+        m_stitches = std::move(*answer.value);
         emit listChanged();
     }
     setLoadingList(false);
@@ -121,97 +142,68 @@ QCoro::Task<> StitchesModel::loadDetail(qint64 id, core::APIClient& api) {
     QPointer<StitchesModel> self(this);
     ++m_detailLoads;
     setLoadingDetail(true);
-    std::exception_ptr failure;
-    std::optional<core::Stitch> answer;
-    try {
-        answer = co_await api.getStitch(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto answer = co_await capture(api.getStitch(id));
     if (!self)
         co_return;
-    if (failure)
-        setError(stitchFailureText(failure));
+    if (answer.failure)
+        setError(stitchFailureText(answer.failure));
     else
-        acceptAnswer(*answer);
+        acceptAnswer(*answer.value);
     setLoadingDetail(--m_detailLoads > 0);
 }
 
 QCoro::Task<std::optional<qint64>> StitchesModel::create(core::APIClient& api, QList<qint64> promptIds) {
     QPointer<StitchesModel> self(this);
-    std::exception_ptr failure;
-    std::optional<core::Stitch> created;
-    try {
-        created = co_await api.createStitch(std::nullopt, promptIds);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto created = co_await capture(api.createStitch(std::nullopt, promptIds));
     if (!self)
         co_return std::nullopt;
-    if (failure) {
-        setError(stitchFailureText(failure));
+    if (created.failure) {
+        setError(stitchFailureText(created.failure));
         co_return std::nullopt;
     }
     co_await loadList(api);
     if (!self)
         co_return std::nullopt;
-    setSelectedStitchID(created->id);
-    setLoaded(*created);
-    co_return created->id;
+    setSelectedStitchID(created.value->id);
+    setLoaded(*created.value);
+    co_return created.value->id;
 }
 
 QCoro::Task<> StitchesModel::setPrompts(core::APIClient& api, qint64 id, QList<qint64> promptIds) {
     QPointer<StitchesModel> self(this);
-    std::exception_ptr failure;
-    std::optional<core::Stitch> answer;
-    try {
-        answer = co_await api.setStitchPrompts(id, promptIds);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto answer = co_await capture(api.setStitchPrompts(id, promptIds));
     if (!self)
         co_return;
-    if (failure) {
-        setError(stitchFailureText(failure));
+    if (answer.failure) {
+        setError(stitchFailureText(answer.failure));
         co_return;
     }
-    acceptAnswer(*answer);
+    acceptAnswer(*answer.value);
     co_await loadList(api);
 }
 
 QCoro::Task<bool> StitchesModel::update(core::APIClient& api, qint64 id, std::optional<QString> title,
                                         std::optional<QString> separator) {
     QPointer<StitchesModel> self(this);
-    std::exception_ptr failure;
-    std::optional<core::Stitch> answer;
-    try {
-        answer = co_await api.updateStitch(id, title, separator);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto answer = co_await capture(api.updateStitch(id, title, separator));
     if (!self)
         co_return false;
-    if (failure) {
-        setError(stitchFailureText(failure));
+    if (answer.failure) {
+        setError(stitchFailureText(answer.failure));
         co_return false;
     }
-    acceptAnswer(*answer);
+    acceptAnswer(*answer.value);
     co_await loadList(api);
     co_return true;
 }
 
 QCoro::Task<> StitchesModel::remove(core::APIClient& api, qint64 id) {
     QPointer<StitchesModel> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await api.deleteStitch(id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Answer<bool> done = co_await capture(api.deleteStitch(id));
     if (!self)
         co_return;
-    if (failure) {
-        setError(stitchFailureText(failure));
+    if (done.failure) {
+        setError(stitchFailureText(done.failure));
         co_return;
     }
     co_await loadList(api);
