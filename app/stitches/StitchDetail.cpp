@@ -14,6 +14,7 @@
 #include "core/api/APIClient.h"
 #include "core/models/PromptParsing.h"
 #include "core/models/TextRules.h"
+#include "theme/SymbolImage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -96,10 +97,13 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     m_actions->setFixedSize(32, 32);
     m_actions->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_actions);
-    menu->addAction(QStringLiteral("Rename"), this, &StitchDetail::startTitleEdit);
-    menu->addAction(QStringLiteral("Edit separator"), this, &StitchDetail::openSeparator);
+    menu->addAction(theme::SymbolImage::icon(QStringLiteral("pencil")), QStringLiteral("Rename"), this,
+                    &StitchDetail::startTitleEdit);
+    menu->addAction(theme::SymbolImage::icon(QStringLiteral("arrow.left.and.right")),
+                    QStringLiteral("Edit separator"), this, &StitchDetail::openSeparator);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete stitch"), this, &StitchDetail::openDelete);
+    menu->addAction(theme::SymbolImage::icon(QStringLiteral("trash")), QStringLiteral("Delete stitch"), this,
+                    &StitchDetail::openDelete);
     m_actions->setMenu(menu);
     headerRow->addWidget(m_actions, 0, Qt::AlignTop);
     layout->addWidget(header);

@@ -40,6 +40,9 @@ StitchListRow::StitchListRow(const core::StitchSummary& stitch, bool active, QWi
     QFont small = m_summary->font();
     small.setPixelSize(11);
     m_summary->setFont(small);
+    // One line: a long title is cut at the row's edge.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     texts->addWidget(m_summary);
     layout->addLayout(texts, 1);
