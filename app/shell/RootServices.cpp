@@ -30,6 +30,7 @@
 #include "app/stitches/StitchesDetailPane.h"
 #include "app/stitches/StitchesListPane.h"
 #include "app/stitches/StitchesModel.h"
+#include "app/versions/VersionHistoryView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
@@ -39,6 +40,7 @@
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
@@ -85,6 +87,9 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins = std::make_unique<DetailPlugins>();
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
+    m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
+        return new VersionHistoryView(versionsServices(), prompt->id(), parent);
     };
     // The output tab shows the prompt's sample output read-only until editing lands.
     m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
@@ -162,6 +167,10 @@ void RootServices::registerStitchViews(LibraryViewRegistry& views, const Stitche
 
 StitchesServices RootServices::stitchesServices() const {
     return {*m_api, *m_libraryIndex, *m_promptCopier};
+}
+
+VersionsServices RootServices::versionsServices() const {
+    return {*m_api, *m_libraryStore, *QGuiApplication::clipboard()};
 }
 
 DetailServices RootServices::detailServices() const {

@@ -36,6 +36,7 @@ class FocusedValues;
 class KeyboardShortcuts;
 struct LibraryServices;
 struct MenuBarServices;
+struct VersionsServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
@@ -104,6 +105,7 @@ public:
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
     StitchesServices stitchesServices() const;
+    VersionsServices versionsServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
