@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -124,7 +125,9 @@ StitchesListPane::StitchesListPane(const StitchesServices& services, StitchesMod
 
 void StitchesListPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    m_model.start(m_model.loadList(m_services.api));
+    // Each time the column is shown, not when the window comes back from being minimised.
+    if (!event->spontaneous())
+        m_model.start(m_model.loadList(m_services.api));
 }
 
 void StitchesListPane::rebuildRows() {

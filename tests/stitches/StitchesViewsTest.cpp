@@ -197,6 +197,40 @@ TEST_F(StitchesViewsTest, ChainEditsRenameAndDeleteFromTheDetail) {
     EXPECT_EQ(listLoads(), 5);
 }
 
+TEST_F(StitchesViewsTest, EscapeEndsTitleEditingAndAnEmptyChainCannotBeCopied) {
+    const qint64 id = fake.addStitch(account.userId, "", {});
+    showPanes();
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->titleButton()->text(), "Untitled stitch");
+    EXPECT_EQ(view->statsLabel()->text(), "0 prompts");
+    EXPECT_FALSE(view->variablesCard());
+    EXPECT_FALSE(view->copyButton()->isEnabled());
+    QGuiApplication::clipboard()->setText("before");
+    fake.clearRequests();
+    view->copyStitchedChain();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+
+    view->startTitleEdit();
+    view->titleField()->setText("Typed");
+    QTest::keyClick(view->titleField(), Qt::Key_Escape);
+    EXPECT_FALSE(view->isEditingTitle());
+    view->startTitleEdit();
+    EXPECT_EQ(view->titleField()->text(), "");
+    QTest::qWait(50);
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+TEST_F(StitchesViewsTest, PickerOverAnEmptyLibrarySaysSo) {
+    for (qint64 id : {intro, body, outro})
+        store->remove(store->prompt(id));
+    store->save();
+    index->refresh();
+    app::StitchPromptPicker picker(*index, {}, "New stitch", &app::StitchTexts::createStitchLabel, {});
+    EXPECT_EQ(picker.emptyMessage(), "Create at least one prompt before stitching.");
+}
+
 // The detail may go away while its rename runs: the answer still lands in the model.
 TEST_F(StitchesViewsTest, AViewClosedDuringARenameIsNotTouched) {
     const qint64 id = fake.addStitch(account.userId, "Launch", {intro});
