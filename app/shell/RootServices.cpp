@@ -3,6 +3,9 @@
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
+#include "app/editor/EditorServices.h"
+#include "app/editor/PromptEditorSheets.h"
+#include "app/editor/SampleOutputSource.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/SyncLibraryBackend.h"
@@ -12,6 +15,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
+#include "app/shell/EditorLibraryViews.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/ServicesProvider.h"
@@ -93,6 +97,7 @@ RootServices::~RootServices() {
     delete m_quickPanel;
     delete m_libraryBackend;
     delete m_promptCopier;
+    delete m_promptEditors;
     delete m_libraryIndex;
     m_localWrites.reset();
     delete m_sync;
@@ -112,6 +117,11 @@ void RootServices::buildLibraryServices() {
     m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
+
+    m_sampleOutput = new NoSampleOutputSource(this);
+    const EditorServices editor{*m_libraryStore, *m_api, *m_localWrites, *m_appSettings, *m_sampleOutput};
+    m_promptEditors = new PromptEditorSheets(editor, this);
+    EditorLibraryViews::registerInto(*m_libraryViews, editor);
 }
 
 LibraryServices RootServices::libraryServices(FocusedValues* focused) const {

@@ -150,15 +150,27 @@ QJsonObject LocalWrites::promptPayload(const CachedPrompt& prompt, const QJsonOb
 // Prompts
 
 bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit) {
+    return updatePrompt(prompt, edit, {});
+}
+
+bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit,
+                               const QJsonObject& overrides) {
     const std::optional<QString> stamp = prompt->contentUpdatedAt();
+    const auto payload = [&] {
+        if (const std::optional<Prompt> record = prompt->toAPIPrompt())
+            return record->fullPayload(overrides);
+        QJsonObject fallback = editPayload(edit);
+        for (auto it = overrides.begin(); it != overrides.end(); ++it)
+            fallback.insert(it.key(), it.value());
+        return fallback;
+    };
     return write(
         "a prompt edit",
         [&] {
             edit.applyTo(*prompt);
             markUpdated(*prompt);
         },
-        WriteOpKind::promptUpdate, prompt->id(), [&] { return promptPayload(*prompt, editPayload(edit)); },
-        stamp);
+        WriteOpKind::promptUpdate, prompt->id(), payload, stamp);
 }
 
 bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {
