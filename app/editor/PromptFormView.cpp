@@ -120,7 +120,7 @@ PromptFormView::PromptFormView(PromptFormModel* model, EditorServices services, 
 }
 
 void PromptFormView::build() {
-    setMinimumSize(560, 420);
+    setMinimumSize(420, 360);
     auto* outer = column(this, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -370,12 +370,18 @@ QWidget* PromptFormView::buildTagsSection() {
     m_tagBox->layout()->setContentsMargins(8, 8, 8, 8);
     m_tagField = new QLineEdit(m_tagBox);
     m_tagField->setObjectName(QStringLiteral("tagField"));
-    m_tagField->setMinimumWidth(140);
     m_tagField->setFont(theme::TextStyles::systemFont(12));
+    // Wide enough for its placeholder.
+    m_tagField->setMinimumWidth(std::max(
+        140,
+        m_tagField->fontMetrics().horizontalAdvance(QStringLiteral("Add tags\u2026 (Enter or comma)")) + 24));
     connect(m_tagField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_model->setTagInput(text);
         setFieldText(m_tagField, m_model->tagInput);
     });
+    // A click anywhere in the box types into the field.
+    m_tagBox->setFocusPolicy(Qt::ClickFocus);
+    m_tagBox->setFocusProxy(m_tagField);
     connect(m_tagField, &QLineEdit::returnPressed, this, [this] { m_model->commitTag(m_tagField->text()); });
     layout->addWidget(m_tagBox);
     m_tagError = plainLabel(QStringLiteral("error"), section);
@@ -560,7 +566,7 @@ void PromptFormView::refresh() {
     refreshTagSuggestions();
 
     m_disclosure->setText((m.showAdvanced ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) +
-                          QStringLiteral("ADVANCED"));
+                          QStringLiteral("Advanced"));
     m_dot->setVisible(m.hasAdvancedValues());
     m_advancedFields->setVisible(m.showAdvanced);
     setFieldText(m_description, m.description);
