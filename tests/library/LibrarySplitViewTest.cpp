@@ -1,5 +1,4 @@
-#include "FakeLibraryBackend.h"
-#include "LibraryFixture.h"
+#include "LibraryWindowFixture.h"
 
 #include "app/common/FocusedValues.h"
 #include "app/common/LibraryIndex.h"
@@ -41,21 +40,10 @@ namespace {
 
 using app::LibrarySplitView;
 
-class LibrarySplitViewTest : public LibraryFixture {
+class LibrarySplitViewTest : public LibraryWindowFixture {
 protected:
     LibrarySplitViewTest() { app::ShellLibraryViews::registerInto(views, nullptr, nullptr); }
 
-    app::LibraryServices services(app::FocusedValues* focused = nullptr) {
-        return app::LibraryServices{.store = *m_store,
-                                    .index = index,
-                                    .sync = m_sync,
-                                    .writes = m_writes,
-                                    .copier = copier,
-                                    .backend = backend,
-                                    .settings = settings,
-                                    .views = views,
-                                    .focused = focused};
-    }
     void open() {
         view = std::make_unique<LibrarySplitView>(services());
         view->resize(1100, 700);
@@ -65,12 +53,6 @@ protected:
     app::PromptListView* list() { return view->promptList(); }
     app::LibraryWindowState& s() { return view->controller().state(); }
 
-    app::UserDefaults defaults{m_dir.filePath("defaults.json")};
-    app::AppSettings settings{defaults};
-    FakeLibraryBackend backend;
-    app::LibraryIndex index{m_store.get()};
-    app::PromptCopier copier{*m_store, [this](qint64 id) { backend.trackCopy(id); }};
-    app::LibraryViewRegistry views;
     std::unique_ptr<LibrarySplitView> view;
 };
 
