@@ -6,6 +6,7 @@
 #include "app/editor/SampleOutputSource.h"
 #include "theme/FlowLayout.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,14 +116,18 @@ PromptFormView::PromptFormView(PromptFormModel* model, EditorServices services, 
         refresh();
     });
     connect(&services.sampleOutput, &SampleOutputSource::keyChanged, this, &PromptFormView::refresh);
-    restyle();
+    theme::ThemeBinding::bind(this, [this] { restyle(); });
     refresh();
 }
 
 void PromptFormView::build() {
     setMinimumSize(420, 360);
-    auto* outer = column(this, 0);
-    auto* scroll = new QScrollArea(this);
+    // The style sheet sits on an inner widget: a widget with a sheet of its own stops following
+    // its parent's palette, and the form must see appearance switches.
+    m_styled = new QWidget(this);
+    column(this, 0)->addWidget(m_styled);
+    auto* outer = column(m_styled, 0);
+    auto* scroll = new QScrollArea(m_styled);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
@@ -337,7 +342,6 @@ void PromptFormView::buildSetup() {
 void PromptFormView::openSetup() {
     m_setupModel->setEditText(m_model->generateModel);
     m_setupGenerate->setEnabled(!m_model->generateModel.isEmpty());
-    m_setup->setStyleSheet(styleSheet());
     m_setup->adjustSize();
     m_setup->move(
         m_generate->mapToGlobal(QPoint(m_generate->width() - m_setup->width(), m_generate->height())));
@@ -745,19 +749,19 @@ void PromptFormView::setInvalid(QWidget* field, bool invalid) {
 
 void PromptFormView::restyle() {
     const QString sheet = EditorStyle::sheet(this);
-    if (styleSheet() != sheet)
-        setStyleSheet(sheet);
+    if (m_styled->styleSheet() != sheet) {
+        m_styled->setStyleSheet(sheet);
+        m_setup->setStyleSheet(sheet);
+    }
+}
+
+QString PromptFormView::currentStyleSheet() const {
+    return m_styled->styleSheet();
 }
 
 void PromptFormView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     QTimer::singleShot(0, m_title, [title = m_title] { title->setFocus(Qt::OtherFocusReason); });
-}
-
-void PromptFormView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyle();
 }
 
 } // namespace cadrel::app

@@ -54,6 +54,8 @@ public:
     // The generation setup (model and "Generate"); open while shown.
     QFrame* generateSetup() const { return m_setup; }
     QStringList shownTags() const { return m_shownTags; }
+    // The form's style sheet (on its inner content), for the current appearance.
+    QString currentStyleSheet() const;
 
 signals:
     void saved(qint64 id);
@@ -61,7 +63,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     PromptFormView(PromptFormModel* model, EditorServices services, QWidget* parent);
@@ -91,6 +92,7 @@ private:
     PromptFormModel* m_model;
     PromptFormController* m_controller;
     bool m_syncing = false;
+    QWidget* m_styled = nullptr;
 
     QLabel* m_heading = nullptr;
     QLineEdit* m_title = nullptr;

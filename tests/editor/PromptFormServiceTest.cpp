@@ -403,5 +403,23 @@ TEST_F(PromptFormServiceTest, CancelAndClosingTheFormAbortGeneration) {
     EXPECT_TRUE(source.lastAborted());
 }
 
+// Switching light and dark at run time restyles the form with the other colours.
+TEST_F(PromptFormServiceTest, FormFollowsAnAppearanceSwitch) {
+    QWidget host;
+    QPalette light = host.palette();
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    host.setPalette(light);
+    auto* form = new app::PromptFormView(app::NewPromptSeed::blank(), services(), &host);
+    const QString lightSheet = form->currentStyleSheet();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    host.setPalette(dark);
+    EXPECT_NE(form->currentStyleSheet(), lightSheet);
+    host.setPalette(light);
+    EXPECT_EQ(form->currentStyleSheet(), lightSheet);
+}
+
 } // namespace
 } // namespace cadrel::test
