@@ -1,5 +1,6 @@
 #include "app/editor/PromptFormController.h"
 
+#include "app/common/CoroutineGuard.h"
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/SampleOutputSource.h"
 #include "app/settings/AppSettings.h"
@@ -31,7 +32,7 @@ QString failureText(std::exception_ptr failure, const QString& tooLarge) {
     try {
         std::rethrow_exception(failure);
     } catch (const core::APIError& error) {
-        return isTooLarge(error) ? tooLarge : error.errorDescription();
+        return isTooLarge(error) && !tooLarge.isEmpty() ? tooLarge : error.errorDescription();
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     }
@@ -134,27 +135,32 @@ void PromptFormController::saveEdit(const QStringList& tags) {
 
 // ---- AI requests
 
+QCoro::Task<PromptFormController::AIOutcome> PromptFormController::askService(QString path, QJsonObject body,
+                                                                              QString tooLarge) {
+    // Holds only the client (long-lived) across the request.
+    core::APIClient& api = m_services.api;
+    AIOutcome outcome;
+    try {
+        outcome.answer = co_await postAI(api, path, body);
+    } catch (...) {
+        outcome.error = failureText(std::current_exception(), tooLarge);
+    }
+    co_return outcome;
+}
+
 QCoro::Task<> PromptFormController::fillMetadata() {
     m_model.metaFilling = true;
     m_model.metaFillError.reset();
     m_model.metaFillNote.reset();
     m_model.notify();
-    const QPointer<PromptFormController> guard(this);
-    std::optional<EnrichResponse> answer;
-    std::exception_ptr failure;
-    try {
-        answer = EnrichResponse::fromJson(
-            co_await postAI(m_services.api, QStringLiteral("/api/ai/enrich-prompt"), m_model.enrichBody()));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
+    const std::optional<AIOutcome> outcome =
+        co_await whileAlive(this, askService(QStringLiteral("/api/ai/enrich-prompt"), m_model.enrichBody(),
+                                             QStringLiteral("Prompt is too long for AI metadata fill.")));
+    if (!outcome)
         co_return;
-    if (answer)
-        m_model.applyEnrich(*answer);
-    else
-        m_model.metaFillError =
-            failureText(failure, QStringLiteral("Prompt is too long for AI metadata fill."));
+    if (outcome->answer)
+        m_model.applyEnrich(EnrichResponse::fromJson(*outcome->answer));
+    m_model.metaFillError = outcome->error;
     m_model.metaFilling = false;
     m_model.notify();
 }
@@ -164,23 +170,16 @@ QCoro::Task<> PromptFormController::suggestImprovements() {
     m_model.suggestError.reset();
     m_model.notify();
     const QString source = m_model.promptBody;
-    const QPointer<PromptFormController> guard(this);
-    std::optional<SuggestImprovementsResult> answer;
-    std::exception_ptr failure;
-    try {
-        answer = SuggestImprovementsResult::fromJson(
-            co_await postAI(m_services.api, QStringLiteral("/api/prompts/suggest"), m_model.suggestBody()));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
+    const std::optional<AIOutcome> outcome =
+        co_await whileAlive(this, askService(QStringLiteral("/api/prompts/suggest"), m_model.suggestBody(),
+                                             QStringLiteral("Prompt is too long to analyze.")));
+    if (!outcome)
         co_return;
-    if (answer) {
-        m_model.suggestResult = answer;
+    if (outcome->answer) {
+        m_model.suggestResult = SuggestImprovementsResult::fromJson(*outcome->answer);
         m_model.suggestSourceText = source;
-    } else {
-        m_model.suggestError = failureText(failure, QStringLiteral("Prompt is too long to analyze."));
     }
+    m_model.suggestError = outcome->error;
     m_model.suggesting = false;
     m_model.notify();
 }
@@ -189,28 +188,14 @@ QCoro::Task<> PromptFormController::suggestTags() {
     m_model.tagSuggesting = true;
     m_model.tagSuggestError.reset();
     m_model.notify();
-    const QPointer<PromptFormController> guard(this);
-    std::optional<TagSuggestResponse> answer;
-    std::exception_ptr failure;
-    try {
-        answer = TagSuggestResponse::fromJson(co_await postAI(
-            m_services.api, QStringLiteral("/api/prompts/suggest-tags"), m_model.tagSuggestBody()));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
+    // The tag request has no size message of its own: a 413 shows the service's text.
+    const std::optional<AIOutcome> outcome = co_await whileAlive(
+        this, askService(QStringLiteral("/api/prompts/suggest-tags"), m_model.tagSuggestBody(), QString()));
+    if (!outcome)
         co_return;
-    if (answer) {
-        m_model.tagSuggestResult = answer;
-    } else {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const core::APIError& error) {
-            m_model.tagSuggestError = error.errorDescription();
-        } catch (const std::exception& error) {
-            m_model.tagSuggestError = QString::fromUtf8(error.what());
-        }
-    }
+    if (outcome->answer)
+        m_model.tagSuggestResult = TagSuggestResponse::fromJson(*outcome->answer);
+    m_model.tagSuggestError = outcome->error;
     m_model.tagSuggesting = false;
     m_model.notify();
 }

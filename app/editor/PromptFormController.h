@@ -5,7 +5,10 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QStringList>
+
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -56,6 +59,12 @@ signals:
     void outputAppended(const QString& text);
 
 private:
+    // An AI request's answer object, or the message to show. Never throws.
+    struct AIOutcome {
+        std::optional<QJsonObject> answer;
+        std::optional<QString> error;
+    };
+    QCoro::Task<AIOutcome> askService(QString path, QJsonObject body, QString tooLarge);
     QCoro::Task<> save();
     void saveEdit(const QStringList& tags);
     void stopGeneration();

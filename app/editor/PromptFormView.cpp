@@ -603,6 +603,34 @@ void PromptFormView::refreshTags() {
     setFieldText(m_tagField, m_model->tagInput);
 }
 
+std::pair<QFrame*, QVBoxLayout*> PromptFormView::suggestionPanel(const QString& title, bool cached,
+                                                                 const QString& closeTip,
+                                                                 const std::function<void()>& onClose) {
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    auto* header = new QHBoxLayout();
+    header->setSpacing(6);
+    auto* heading = new QLabel(title, panel);
+    heading->setObjectName(QStringLiteral("panelTitle"));
+    header->addWidget(heading);
+    if (cached) {
+        auto* badge = new QLabel(QStringLiteral("cached"), panel);
+        badge->setObjectName(QStringLiteral("secondary"));
+        header->addWidget(badge);
+    }
+    header->addStretch(1);
+    auto* close = pillButton(QStringLiteral("pill"), panel);
+    close->setText(QStringLiteral("\u2715"));
+    close->setToolTip(closeTip);
+    connect(close, &QToolButton::clicked, this, onClose);
+    header->addWidget(close);
+    layout->addLayout(header);
+    return {panel, layout};
+}
+
 void PromptFormView::refreshSuggestions() {
     const std::optional<SuggestImprovementsResult>& result = m_model->suggestResult;
     // Rebuilt only when the answer or the text it is compared with changes.
@@ -618,27 +646,9 @@ void PromptFormView::refreshSuggestions() {
     clearLayout(m_suggestionsBox);
     if (!result)
         return;
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("panel"));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(8);
-    auto* header = new QHBoxLayout();
-    auto* title = new QLabel(QStringLiteral("\u2726 AI SUGGESTIONS"), panel);
-    title->setObjectName(QStringLiteral("panelTitle"));
-    header->addWidget(title);
-    if (result->cached.value_or(false)) {
-        auto* cached = new QLabel(QStringLiteral("cached"), panel);
-        cached->setObjectName(QStringLiteral("secondary"));
-        header->addWidget(cached);
-    }
-    header->addStretch(1);
-    auto* close = pillButton(QStringLiteral("pill"), panel);
-    close->setText(QStringLiteral("\u2715"));
-    close->setToolTip(QStringLiteral("Dismiss suggestions"));
-    connect(close, &QToolButton::clicked, this, [this] { m_model->dismissSuggestions(); });
-    header->addWidget(close);
-    layout->addLayout(header);
+    auto [panel, layout] =
+        suggestionPanel(QStringLiteral("\u2726 AI SUGGESTIONS"), result->cached.value_or(false),
+                        QStringLiteral("Dismiss suggestions"), [this] { m_model->dismissSuggestions(); });
     const auto addList = [&](const QString& caption, const QStringList& entries) {
         if (entries.isEmpty())
             return;
@@ -689,28 +699,9 @@ void PromptFormView::refreshTagSuggestions() {
     clearLayout(m_tagSuggestionsBox);
     if (!result)
         return;
-    auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("panel"));
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(10, 10, 10, 10);
-    layout->setSpacing(8);
-    auto* header = new QHBoxLayout();
-    header->setSpacing(6);
-    auto* title = new QLabel(QStringLiteral("\u2726 AI TAG SUGGESTIONS"), panel);
-    title->setObjectName(QStringLiteral("panelTitle"));
-    header->addWidget(title);
-    if (result->cached.value_or(false)) {
-        auto* cached = new QLabel(QStringLiteral("cached"), panel);
-        cached->setObjectName(QStringLiteral("secondary"));
-        header->addWidget(cached);
-    }
-    header->addStretch(1);
-    auto* close = pillButton(QStringLiteral("pill"), panel);
-    close->setText(QStringLiteral("\u2715"));
-    close->setToolTip(QStringLiteral("Dismiss tag suggestions"));
-    connect(close, &QToolButton::clicked, this, [this] { m_model->dismissTagSuggestions(); });
-    header->addWidget(close);
-    layout->addLayout(header);
+    auto [panel, layout] = suggestionPanel(
+        QStringLiteral("\u2726 AI TAG SUGGESTIONS"), result->cached.value_or(false),
+        QStringLiteral("Dismiss tag suggestions"), [this] { m_model->dismissTagSuggestions(); });
     if (result->noAdditionalTagsNeeded.value_or(false)) {
         auto* good = new QLabel(QStringLiteral("\u2714 Prompt already looks well-tagged."), panel);
         good->setObjectName(QStringLiteral("good"));

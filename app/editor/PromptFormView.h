@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QBoxLayout;
 class QCheckBox;
@@ -86,6 +88,10 @@ private:
     void refreshTags();
     void refreshSuggestions();
     void refreshTagSuggestions();
+    // An AI answer's panel with its title row (the "cached" mark, the close button).
+    std::pair<QFrame*, QVBoxLayout*> suggestionPanel(const QString& title, bool cached,
+                                                     const QString& closeTip,
+                                                     const std::function<void()>& onClose);
     void restyle();
     static void setInvalid(QWidget* field, bool invalid);
 
