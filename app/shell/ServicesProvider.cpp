@@ -1,5 +1,6 @@
 #include "app/shell/ServicesProvider.h"
 
+#include "app/common/CoroutineGuard.h"
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
 #include "core/models/Prompt.h"
@@ -53,7 +54,8 @@ void ServicesProvider::createPrompt(QString text) {
         {"outputType", "text"},
         {"isDraft", true},
     };
-    auto run = [](QPointer<ServicesProvider> self, Services services, QJsonObject payload) -> QCoro::Task<> {
+    auto run = [](CoroutineGuard<ServicesProvider> self, Services services,
+                  QJsonObject payload) -> QCoro::Task<> {
         std::optional<core::Prompt> created;
         std::exception_ptr failure;
         try {
