@@ -38,18 +38,6 @@ EnrichResponse EnrichResponse::fromJson(const QJsonObject& json) {
             string(json, "suggestedOutputType")};
 }
 
-SuggestImprovementsResult SuggestImprovementsResult::fromJson(const QJsonObject& json) {
-    SuggestImprovementsResult result;
-    result.issues = strings(json, "issues");
-    result.suggestions = strings(json, "suggestions");
-    result.improved = string(json, "improved");
-    result.noChangesNeeded = boolean(json, "noChangesNeeded");
-    if (const QJsonValue remaining = json.value(QLatin1String("remaining")); remaining.isDouble())
-        result.remaining = remaining.toInteger();
-    result.cached = boolean(json, "cached");
-    return result;
-}
-
 TagSuggestResponse TagSuggestResponse::fromJson(const QJsonObject& json) {
     return {strings(json, "tags"), boolean(json, "noAdditionalTagsNeeded"), boolean(json, "cached")};
 }

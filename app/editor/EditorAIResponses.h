@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/SuggestImprovementsResult.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,8 @@
 
 namespace cadrel::app {
 
-// The service's answers to the editor's AI requests. Every key may be missing; a key of the
+// The service's answers to the editor's AI requests (the suggestions' answer is shared with the
+// detail view). Every key may be missing; a key of the
 // wrong type reads as missing.
 
 struct EnrichResponse {
@@ -20,18 +23,6 @@ struct EnrichResponse {
     std::optional<QString> suggestedOutputType;
 
     static EnrichResponse fromJson(const QJsonObject& json);
-};
-
-struct SuggestImprovementsResult {
-    std::optional<QStringList> issues;
-    std::optional<QStringList> suggestions;
-    std::optional<QString> improved;
-    std::optional<bool> noChangesNeeded;
-    std::optional<qint64> remaining;
-    std::optional<bool> cached;
-
-    friend bool operator==(const SuggestImprovementsResult&, const SuggestImprovementsResult&) = default;
-    static SuggestImprovementsResult fromJson(const QJsonObject& json);
 };
 
 struct TagSuggestResponse {

@@ -175,11 +175,16 @@ QCoro::Task<> PromptFormController::suggestImprovements() {
                                              QStringLiteral("Prompt is too long to analyze.")));
     if (!outcome)
         co_return;
-    if (outcome->answer) {
-        m_model.suggestResult = SuggestImprovementsResult::fromJson(*outcome->answer);
-        m_model.suggestSourceText = source;
-    }
     m_model.suggestError = outcome->error;
+    if (outcome->answer) {
+        if (const std::optional<SuggestImprovementsResult> result =
+                SuggestImprovementsResult::fromJson(*outcome->answer)) {
+            m_model.suggestResult = result;
+            m_model.suggestSourceText = source;
+        } else {
+            m_model.suggestError = QStringLiteral("The suggestions could not be read.");
+        }
+    }
     m_model.suggesting = false;
     m_model.notify();
 }

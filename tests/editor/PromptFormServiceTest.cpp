@@ -283,19 +283,23 @@ TEST_F(PromptFormServiceTest, EditIsLocalFirstAndReachesTheServiceAfterItComesBa
     EXPECT_EQ(puts.last().json().toObject().value("versionMessage").toString(), "Better wording");
 }
 
-// The update's payload is never empty, also when the cached record does not convert to a service
-// record (here an output type this version does not know): the edited fields and the overrides go.
-TEST_F(PromptFormServiceTest, EditOfAnUnconvertibleRecordStillSendsItsFields) {
+// The edit's update always carries the whole record with the overrides on top, also for a record
+// the service decoding would refuse (an output type this version does not know).
+TEST_F(PromptFormServiceTest, EditUpdateIsTheWholeRecordWithTheOverrides) {
     const core::CachedPromptPtr prompt = cachedFromService({{"title", "Old"}, {"prompt", "Body"}});
     prompt->setOutputTypeRaw("hologram");
-    ASSERT_FALSE(prompt->toAPIPrompt());
     core::PromptEdit edit;
     edit.title = "T2";
-    writes->updatePrompt(prompt, edit, QJsonObject{{"output", ""}, {"versionMessage", "why"}});
+    ASSERT_TRUE(writes->updatePrompt(prompt, edit, QJsonObject{{"output", ""}, {"versionMessage", "why"}}));
     const QList<core::WriteOpPtr> ops = store->allWriteOps();
     ASSERT_EQ(ops.size(), 1);
-    EXPECT_EQ(ops.first()->payload(),
-              (QJsonObject{{"title", "T2"}, {"output", ""}, {"versionMessage", "why"}}));
+    const QJsonObject payload = ops.first()->payload();
+    EXPECT_EQ(payload.value("title").toString(), "T2");
+    EXPECT_EQ(payload.value("prompt").toString(), "Body");
+    EXPECT_EQ(payload.value("outputType").toString(), "hologram");
+    EXPECT_EQ(payload.value("output"), QJsonValue(QString()));
+    EXPECT_EQ(payload.value("versionMessage").toString(), "why");
+    EXPECT_EQ(payload.size(), 12);
 }
 
 TEST_F(PromptFormServiceTest, AIFillSuggestAndTagSuggestions) {

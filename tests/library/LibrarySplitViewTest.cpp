@@ -267,6 +267,33 @@ TEST_F(LibrarySplitViewTest, RegisteredViewsFillTheDetailColumnAndSectionPanes) 
     EXPECT_EQ(view->detail()->title(), "Stitches");
 }
 
+// "Sync now" in the palette pulls and then sends the outbox; choosing a prompt copies it and
+// reports the copy without counting it as a use (no lastUsedAt, no copied marker in the list).
+TEST_F(LibrarySplitViewTest, PaletteSyncsNowAndCopiesWithoutRecordingAUse) {
+    addPrompt(1, [](Attributes& a) {
+        a.title = "Alpha";
+        a.promptText = "Alpha body";
+    });
+    open();
+    const auto choose = [&](const QString& typed) {
+        s().setShowing(app::LibrarySheet::commandPalette, true);
+        auto* palette = view->findChild<app::CommandPalette*>();
+        ASSERT_TRUE(palette);
+        QTest::keyClicks(palette->searchField(), typed);
+        QTest::keyClick(palette->searchField(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s().isShowing(app::LibrarySheet::commandPalette); }, 5000));
+    };
+    choose("sync");
+    EXPECT_EQ(m_sync.syncs, 1);
+    EXPECT_EQ(m_sync.pulls, 1) << "only the pull of the first showing";
+
+    choose("alpha");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Alpha body");
+    EXPECT_EQ(backend.copies, QList<qint64>{1});
+    EXPECT_FALSE(reopen()->prompt(1)->lastUsedAt());
+    EXPECT_FALSE(s().copiedPromptID());
+}
+
 TEST_F(LibrarySplitViewTest, SheetsArePresentedByTheirFlagsAndResetWhenClosed) {
     open();
     s().setShowing(app::LibrarySheet::commandPalette, true);
