@@ -238,6 +238,25 @@ TEST_F(PromptFormServiceTest, SaveOutlivingItsFormStillCompletes) {
     EXPECT_EQ(store->allPrompts().first()->title(), "Late");
 }
 
+// AI requests whose form closes before the answer arrives end without touching it.
+TEST_F(PromptFormServiceTest, AIRequestsOutlivingTheirFormLeaveItAlone) {
+    fake.delayNext(3, std::chrono::milliseconds(100));
+    fake.answerNext(3, 200, R"({"improvedTitle":"Late","tags":["late"]})");
+    auto form = newForm();
+    form->model().promptBody = "body";
+    form->controller().fillMetadata();
+    form->controller().suggestImprovements();
+    form->controller().suggestTags();
+    EXPECT_TRUE(form->model().metaFilling);
+    form.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestCount() >= 3; }, kWaitMs));
+    // A later, slower request ends after the three answers have arrived and found no form.
+    fake.delayNext(1, std::chrono::milliseconds(1000));
+    fake.answerNext(1, 200, "{}");
+    EXPECT_EQ(awaitTask(app::PromptFormController::postAI(*api, "/api/prompts/suggest", {})), QJsonObject());
+    EXPECT_TRUE(store->allPrompts().isEmpty());
+}
+
 TEST_F(PromptFormServiceTest, EditIsLocalFirstAndReachesTheServiceAfterItComesBack) {
     const core::CachedPromptPtr prompt = cachedFromService({{"title", "Old"},
                                                             {"prompt", "Body"},
