@@ -231,11 +231,19 @@ QWidget* PromptFormView::buildPromptSection() {
     m_fill = pillButton(QStringLiteral("pill"), section);
     m_fill->setToolTip(
         QStringLiteral("Let AI fill title, description, tags, and output type from the prompt text"));
-    connect(m_fill, &QToolButton::clicked, this, [this] { m_controller->fillMetadata(); });
+    // A running action keeps its button at full strength (the busy label stays readable) but
+    // ignores presses.
+    connect(m_fill, &QToolButton::clicked, this, [this] {
+        if (!m_model->metaFilling)
+            m_controller->fillMetadata();
+    });
     toolbar->addWidget(m_fill);
     m_suggest = pillButton(QStringLiteral("pill"), section);
     m_suggest->setToolTip(QStringLiteral("Get AI suggestions to improve this prompt"));
-    connect(m_suggest, &QToolButton::clicked, this, [this] { m_controller->suggestImprovements(); });
+    connect(m_suggest, &QToolButton::clicked, this, [this] {
+        if (!m_model->suggesting)
+            m_controller->suggestImprovements();
+    });
     toolbar->addWidget(m_suggest);
     layout->addLayout(toolbar);
 
@@ -365,7 +373,10 @@ QWidget* PromptFormView::buildTagsSection() {
     header->addStretch(1);
     m_suggestTags = pillButton(QStringLiteral("pill"), section);
     m_suggestTags->setToolTip(QStringLiteral("AI-suggest tags from the prompt and sample output"));
-    connect(m_suggestTags, &QToolButton::clicked, this, [this] { m_controller->suggestTags(); });
+    connect(m_suggestTags, &QToolButton::clicked, this, [this] {
+        if (!m_model->tagSuggesting)
+            m_controller->suggestTags();
+    });
     header->addWidget(m_suggestTags);
     layout->addLayout(header);
     m_tagBox = new QFrame(section);
@@ -526,11 +537,11 @@ void PromptFormView::refresh() {
     const bool blank = m.bodyIsBlank();
     m_fill->setText(m.metaFilling ? QStringLiteral("\u2026 Filling\u2026")
                                   : QStringLiteral("\u2726 AI Fill Metadata"));
-    m_fill->setEnabled(!blank && !m.metaFilling);
+    m_fill->setEnabled(!blank || m.metaFilling);
     m_suggest->setText(m.suggesting ? QStringLiteral("\u2026 Thinking\u2026")
                                     : (m.suggestResult ? QStringLiteral("\u2726 Re-suggest")
                                                        : QStringLiteral("\u2726 Suggest")));
-    m_suggest->setEnabled(!blank && !m.suggesting);
+    m_suggest->setEnabled(!blank || m.suggesting);
     if (m.metaFillError) {
         setRole(m_metaMessage, QStringLiteral("error"));
         showText(m_metaMessage, m.metaFillError);
@@ -562,7 +573,6 @@ void PromptFormView::refresh() {
     showText(m_generateError, m.aiGenerateError);
 
     m_suggestTags->setVisible(!blank);
-    m_suggestTags->setEnabled(!m.tagSuggesting);
     m_suggestTags->setText(m.tagSuggesting ? QStringLiteral("\u2026 Suggesting\u2026")
                                            : QStringLiteral("\u2726 Suggest tags"));
     refreshTags();

@@ -233,6 +233,29 @@ TEST_F(PromptFormServiceTest, EditUpdateIsTheWholeRecordWithTheOverrides) {
     EXPECT_EQ(payload.size(), 12);
 }
 
+// With a blank body the AI buttons are off; a running action keeps its button readable.
+TEST_F(PromptFormServiceTest, AIButtonsFollowTheBodyAndTheirRuns) {
+    auto form = newForm();
+    const auto button = [&](const QString& start) {
+        for (QToolButton* b : form->findChildren<QToolButton*>()) {
+            if (b->text().contains(start))
+                return b;
+        }
+        return static_cast<QToolButton*>(nullptr);
+    };
+    ASSERT_TRUE(button("AI Fill Metadata"));
+    EXPECT_FALSE(button("AI Fill Metadata")->isEnabled());
+    EXPECT_FALSE(button("Suggest")->isEnabled());
+    form->bodyEditor()->setPlainText("\n");
+    EXPECT_TRUE(button("AI Fill Metadata")->isEnabled());
+    form->model().metaFilling = true;
+    form->model().suggestResult = app::SuggestImprovementsResult{};
+    form->model().notify();
+    ASSERT_TRUE(button("Filling"));
+    EXPECT_TRUE(button("Filling")->isEnabled());
+    EXPECT_TRUE(button("Re-suggest"));
+}
+
 TEST_F(PromptFormServiceTest, AIFillSuggestAndTagSuggestions) {
     auto form = newForm();
     form->show();
