@@ -15,6 +15,8 @@
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/SyncLibraryBackend.h"
+#include "app/outputs/PromptOutputPane.h"
+#include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/quickpanel/QuickPanelController.h"
@@ -65,6 +67,7 @@ RootServices::RootServices(Options options, QObject* parent)
     config.clientPlatform = QStringLiteral("macos");
     step("apiConfig");
     m_network = new QNetworkAccessManager(this);
+    m_images = new RemoteImageLoader(m_network, RemoteImageLoader::defaultCacheDirectory(), this);
     m_api = new core::APIClient(config, m_network,
                                 options.makeTokenStore ? options.makeTokenStore() : nullptr, this);
     step("api");
@@ -87,6 +90,11 @@ RootServices::RootServices(Options options, QObject* parent)
     // A prompt's own window edits in the editor's sheet (the library edits in its column).
     m_detailPlugins->editForm = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         m_promptEditors->editPrompt(prompt->id(), parent);
+    };
+    // The output tab shows the prompt's sample output read-only until editing lands.
+    m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
+                                              QWidget* parent) -> QWidget* {
+        return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
     step("sync");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/outputs/OutputsServices.h"
 #include "core/store/LibraryStoreConfig.h"
 
 #include <QList>
@@ -41,6 +42,7 @@ class PromptCopier;
 class PromptEditorOpener;
 class SampleOutputSource;
 class QuickPanelController;
+class RemoteImageLoader;
 class ServicesProvider;
 class UpdateController;
 class UserDefaults;
@@ -74,6 +76,10 @@ public:
     // Where the browser's answer to a Google or Apple sign-in arrives.
     WebAuthCallbackInbox* webAuthInbox() const { return m_webAuthInbox; }
     QNetworkAccessManager* network() const { return m_network; }
+    // What the sample output renderers need: the image loader on the one network access manager,
+    // with its disk cache (Settings clears it through images().clearCache()).
+    OutputsServices outputsServices() const { return OutputsServices{*m_images}; }
+    RemoteImageLoader& images() const { return *m_images; }
     UpdateController* updates() const { return m_updates; }
     WindowCoordinator* windowCoordinator() const { return m_windowCoordinator; }
     AppSettings* appSettings() const { return m_appSettings; }
@@ -127,6 +133,7 @@ private:
     WindowCoordinator* m_windowCoordinator = nullptr;
     AppSettings* m_appSettings = nullptr;
     QNetworkAccessManager* m_network = nullptr;
+    RemoteImageLoader* m_images = nullptr;
     core::APIClient* m_api = nullptr;
     core::AuthService* m_auth = nullptr;
     std::unique_ptr<core::LibraryStore> m_libraryStore;
