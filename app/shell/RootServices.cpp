@@ -31,6 +31,7 @@
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/versions/VersionHistoryView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
@@ -40,6 +41,7 @@
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
@@ -90,6 +92,9 @@ RootServices::RootServices(Options options, QObject* parent)
     // A prompt's own window edits in the editor's sheet (the library edits in its column).
     m_detailPlugins->editForm = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         m_promptEditors->editPrompt(prompt->id(), parent);
+    };
+    m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
+        return new VersionHistoryView(versionsServices(), prompt->id(), parent);
     };
     // The output tab shows the prompt's sample output read-only until editing lands.
     m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
@@ -151,6 +156,10 @@ void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailS
                                          });
                         return view;
                     });
+}
+
+VersionsServices RootServices::versionsServices() const {
+    return {*m_api, *m_libraryStore, *QGuiApplication::clipboard()};
 }
 
 DetailServices RootServices::detailServices() const {

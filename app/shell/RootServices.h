@@ -35,6 +35,7 @@ class FocusedValues;
 class KeyboardShortcuts;
 struct LibraryServices;
 struct MenuBarServices;
+struct VersionsServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
@@ -106,6 +107,7 @@ public:
     UserDefaults& defaults() const { return *m_defaults; }
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
+    VersionsServices versionsServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
