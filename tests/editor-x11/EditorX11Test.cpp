@@ -141,6 +141,6 @@ TEST(EditorX11, CtrlNTypeAndSaveCreatesThePrompt) {
     QPointer<QWidget> sheet = sheetForm->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     ASSERT_TRUE(waitUntil([&] { return sheetForm->titleField()->hasFocus(); }));
-    QTest::keyClick(sheetForm->titleField(), Qt::Key_Escape);
+    xdotool({"key", "Escape"});
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
 }
