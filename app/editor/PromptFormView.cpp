@@ -517,6 +517,30 @@ QWidget* PromptFormView::buildBottomBar() {
 // ---- showing the state
 
 void PromptFormView::refresh() {
+    refreshPromptSection();
+    refreshOutputSections();
+    const PromptFormModel& m = *m_model;
+    m_suggestTags->setVisible(!m.bodyIsBlank());
+    m_suggestTags->setText(m.tagSuggesting ? QStringLiteral("\u2026 Suggesting\u2026")
+                                           : QStringLiteral("\u2726 Suggest tags"));
+    refreshTags();
+    showText(m_tagError, m.tagSuggestError);
+    refreshTagSuggestions();
+
+    m_disclosure->setText((m.showAdvanced ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) +
+                          QStringLiteral("Advanced"));
+    m_dot->setVisible(m.hasAdvancedValues());
+    m_advancedFields->setVisible(m.showAdvanced);
+    setFieldText(m_description, m.description);
+    if (m_nsfw->isChecked() != m.nsfw)
+        m_nsfw->setChecked(m.nsfw);
+
+    showText(m_saveError, m.error);
+    m_save->setEnabled(m.canSave() && !m.saving);
+    m_save->setText(m.saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save Prompt"));
+}
+
+void PromptFormView::refreshPromptSection() {
     const PromptFormModel& m = *m_model;
     setFieldText(m_title, m.title);
     setInvalid(m_title, m.titleErrorShows());
@@ -552,7 +576,10 @@ void PromptFormView::refresh() {
     showText(m_suggestError, m.suggestError);
     m_outdatedHint->setVisible(m.suggestionOutdated());
     refreshSuggestions();
+}
 
+void PromptFormView::refreshOutputSections() {
+    const PromptFormModel& m = *m_model;
     for (QToolButton* chip : std::as_const(m_typeChips))
         chip->setChecked(chip->property("outputType").toString() ==
                          core::OutputTypes::rawValue(m.outputType));
@@ -566,30 +593,8 @@ void PromptFormView::refresh() {
     m_generate->setToolTip(
         m.aiGenerating ? QStringLiteral("Stop generating (keeps what has streamed so far)")
                        : QStringLiteral("Run the prompt through OpenRouter and stream the result here"));
-    if (m_generate->property("running").toBool() != m.aiGenerating) {
-        m_generate->setProperty("running", m.aiGenerating);
-        m_generate->style()->polish(m_generate);
-    }
+    setFlag(m_generate, "running", m.aiGenerating);
     showText(m_generateError, m.aiGenerateError);
-
-    m_suggestTags->setVisible(!blank);
-    m_suggestTags->setText(m.tagSuggesting ? QStringLiteral("\u2026 Suggesting\u2026")
-                                           : QStringLiteral("\u2726 Suggest tags"));
-    refreshTags();
-    showText(m_tagError, m.tagSuggestError);
-    refreshTagSuggestions();
-
-    m_disclosure->setText((m.showAdvanced ? QStringLiteral("\u25BE  ") : QStringLiteral("\u25B8  ")) +
-                          QStringLiteral("Advanced"));
-    m_dot->setVisible(m.hasAdvancedValues());
-    m_advancedFields->setVisible(m.showAdvanced);
-    setFieldText(m_description, m.description);
-    if (m_nsfw->isChecked() != m.nsfw)
-        m_nsfw->setChecked(m.nsfw);
-
-    showText(m_saveError, m.error);
-    m_save->setEnabled(m.canSave() && !m.saving);
-    m_save->setText(m.saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save Prompt"));
 }
 
 void PromptFormView::refreshTags() {
@@ -741,11 +746,16 @@ void PromptFormView::refreshTagSuggestions() {
 }
 
 void PromptFormView::setInvalid(QWidget* field, bool invalid) {
-    if (field->property("invalid").toBool() == invalid)
+    setFlag(field, "invalid", invalid);
+}
+
+// A property the style sheet selects on: the widget is restyled when it changes.
+void PromptFormView::setFlag(QWidget* widget, const char* name, bool on) {
+    if (widget->property(name).toBool() == on)
         return;
-    field->setProperty("invalid", invalid);
-    field->style()->unpolish(field);
-    field->style()->polish(field);
+    widget->setProperty(name, on);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
 }
 
 void PromptFormView::restyle() {

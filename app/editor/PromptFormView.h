@@ -85,6 +85,8 @@ private:
 
     // Shows the model's state again (cheap; the rebuilt parts only when they differ).
     void refresh();
+    void refreshPromptSection();
+    void refreshOutputSections();
     void refreshTags();
     void refreshSuggestions();
     void refreshTagSuggestions();
@@ -94,6 +96,7 @@ private:
                                                      const std::function<void()>& onClose);
     void restyle();
     static void setInvalid(QWidget* field, bool invalid);
+    static void setFlag(QWidget* widget, const char* name, bool on);
 
     PromptFormModel* m_model;
     PromptFormController* m_controller;
