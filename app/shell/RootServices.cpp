@@ -8,6 +8,7 @@
 #include "app/detail/DetailSession.h"
 #include "app/detail/PromptDetailView.h"
 #include "app/editor/EditorServices.h"
+#include "app/editor/OpenRouterSampleOutput.h"
 #include "app/editor/PromptEditorSheets.h"
 #include "app/editor/SampleOutputSource.h"
 #include "app/library-model/LibraryWindowState.h"
@@ -27,6 +28,7 @@
 #include "app/shell/EditorLibraryViews.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
+#include "app/shell/PlaygroundComposition.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
@@ -82,7 +84,7 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
-    buildLibraryServices();
+    buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));
     m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
                                         *m_network, this);
     m_detailPlugins = std::make_unique<DetailPlugins>();
@@ -172,15 +174,18 @@ RootServices::~RootServices() {
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    // The editor's generation uses the Playground's client and key.
+    delete m_promptEditors;
+    delete m_sampleOutput;
+    delete m_playground;
     delete m_libraryBackend;
     delete m_promptCopier;
-    delete m_promptEditors;
     delete m_libraryIndex;
     m_localWrites.reset();
     delete m_sync;
 }
 
-void RootServices::buildLibraryServices() {
+void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterKey) {
     m_localWrites = std::make_unique<core::LocalWrites>(*m_libraryStore, *m_sync);
     m_libraryIndex = new LibraryIndex(m_libraryStore.get(), this);
     QPointer<core::APIClient> api = m_api;
@@ -194,8 +199,13 @@ void RootServices::buildLibraryServices() {
     m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
+    m_playground = new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey),
+                                             outputsServices(), this);
+    m_playground->registerInto(*m_libraryViews);
 
-    m_sampleOutput = new NoSampleOutputSource(this);
+    // The editor's sample output shares the Playground's client, model catalog and key.
+    m_sampleOutput = new OpenRouterSampleOutput(m_playground->openRouter(), m_playground->catalog(),
+                                                m_playground->key(), this);
     const EditorServices editor{*m_libraryStore, *m_api, *m_localWrites, *m_appSettings, *m_sampleOutput};
     m_promptEditors = new PromptEditorSheets(editor, this);
     EditorLibraryViews::registerInto(*m_libraryViews, editor);

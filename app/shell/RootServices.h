@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/outputs/OutputsServices.h"
+#include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStoreConfig.h"
 
 #include <QList>
@@ -39,6 +40,7 @@ struct VersionsServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
+class PlaygroundComposition;
 class PromptCopier;
 class PromptEditorOpener;
 class SampleOutputSource;
@@ -58,6 +60,7 @@ struct RootServicesOptions {
     std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;   // the keyring when null
     std::function<std::unique_ptr<DesktopWindows>()> makeDesktopWindows; // the X server's when null
     std::function<void(const QString& step)> onStep;                     // told as each step completes
+    std::optional<core::OpenRouterKey::Backend> openRouterKey;           // the keyring when absent
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -104,6 +107,7 @@ public:
     MenuBarServices menuBarServices(std::function<void()> showAbout, std::function<void()> quit) const;
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
+    PlaygroundComposition* playground() const { return m_playground; }
     UserDefaults& defaults() const { return *m_defaults; }
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
@@ -125,7 +129,7 @@ private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
     static void registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail);
-    void buildLibraryServices();
+    void buildLibraryServices(core::OpenRouterKey::Backend openRouterKey);
 
     std::function<void(const QString&)> m_onStep;
     UserDefaults* m_defaults;
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    PlaygroundComposition* m_playground = nullptr;
     DetailSession* m_detailSession = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;
     ServicesProvider* m_servicesProvider = nullptr;
