@@ -43,6 +43,8 @@ class LibraryIndex;
 class LibraryViewRegistry;
 class PlaygroundComposition;
 class PromptCopier;
+class PromptEditorOpener;
+class SampleOutputSource;
 class QuickPanelController;
 class RemoteImageLoader;
 class ServicesProvider;
@@ -95,6 +97,8 @@ public:
     // The one read model of the cached prompts.
     LibraryIndex& libraryIndex() const { return *m_libraryIndex; }
     PromptCopier& promptCopier() const { return *m_promptCopier; }
+    // Opens the prompt editor as a sheet (the detail view's Edit).
+    PromptEditorOpener& promptEditors() const { return *m_promptEditors; }
     LibraryBackend& libraryBackend() const { return *m_libraryBackend; }
     // What the library window shows in its detail column, section panes and sheets.
     LibraryViewRegistry& libraryViews() const { return *m_libraryViews; }
@@ -147,6 +151,8 @@ private:
     std::unique_ptr<core::LocalWrites> m_localWrites;
     LibraryIndex* m_libraryIndex = nullptr;
     PromptCopier* m_promptCopier = nullptr;
+    SampleOutputSource* m_sampleOutput = nullptr;
+    PromptEditorOpener* m_promptEditors = nullptr;
     LibraryBackend* m_libraryBackend = nullptr;
     std::unique_ptr<LibraryViewRegistry> m_libraryViews;
     std::unique_ptr<DesktopWindows> m_desktopWindows;
