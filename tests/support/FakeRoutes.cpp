@@ -322,6 +322,21 @@ void installStitchesAndTemplates(Router& r) {
            }));
 }
 
+// Image uploads: a base64 JSON body; the answer is a site-relative address under /uploads/.
+void installUploads(Router& r) {
+    r.post("/api/upload", Auth::required, objectBody([](FakeBackend&, const Call& c) {
+               const QJsonObject body = c.object();
+               const QString filename = body.value("filename").toString();
+               const QString contentType = body.value("contentType").toString();
+               const QByteArray data = QByteArray::fromBase64(body.value("base64").toString().toLatin1(),
+                                                              QByteArray::AbortOnBase64DecodingErrors);
+               if (filename.isEmpty() || !contentType.startsWith("image/") || data.isEmpty())
+                   return FakeReply::badRequest("filename, contentType and base64 are required");
+               return FakeReply::ok(QJsonObject{{"url", "/uploads/" + QString::number(c.userId) + "/" +
+                                                            QUrl::toPercentEncoding(filename)}});
+           }));
+}
+
 void installFeed(Router& r) {
     r.get("/api/sync/changes", Auth::required,
           [](FakeBackend& b, const Call& c) { return b.library.changes(c.userId, c.request); });
@@ -386,6 +401,7 @@ void FakeRoutes::install(httplib::Server& server, FakeBackend& backend) {
     installCollections(router);
     installStitchesAndTemplates(router);
     installFeed(router);
+    installUploads(router);
     installWebSignInPage(server, backend);
     installFallback(server, backend);
 }
