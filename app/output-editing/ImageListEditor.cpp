@@ -79,6 +79,9 @@ ImageListEditor::ImageListEditor(OutputEditingSession& session, RemoteImageLoade
       m_error(new QLabel(this)), m_rows(new QVBoxLayout) {
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(theme::TextStyles::systemFont(12, QFont::Medium));
+    m_title->setMinimumWidth(0);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_bulk->setMinimumWidth(80);
     m_progress->setRange(0, 0);
     m_progress->setMaximumSize(60, 8);
     m_progress->setTextVisible(false);
@@ -96,14 +99,19 @@ ImageListEditor::ImageListEditor(OutputEditingSession& session, RemoteImageLoade
     m_error->setStyleSheet(QStringLiteral("color: #ff3b30;"));
     m_error->hide();
 
+    // Two lines, so the zone fits the narrow detail column: the state, then the actions.
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(m_icon);
-    header->addWidget(m_title);
+    header->addWidget(m_title, 1);
     header->addWidget(m_progress);
-    header->addStretch();
-    for (QWidget* button : {m_dedupe, m_clear, m_paste, m_files})
-        header->addWidget(button);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(4);
+    for (QWidget* button : {m_dedupe, m_clear})
+        actions->addWidget(button);
+    actions->addStretch();
+    for (QWidget* button : {m_paste, m_files})
+        actions->addWidget(button);
     auto* bulkLine = new QHBoxLayout;
     bulkLine->setSpacing(6);
     bulkLine->addWidget(m_bulk, 1);
@@ -112,6 +120,7 @@ ImageListEditor::ImageListEditor(OutputEditingSession& session, RemoteImageLoade
     zoneColumn->setContentsMargins(10, 10, 10, 10);
     zoneColumn->setSpacing(8);
     zoneColumn->addLayout(header);
+    zoneColumn->addLayout(actions);
     zoneColumn->addLayout(bulkLine);
 
     m_rows->setSpacing(6);
@@ -121,6 +130,7 @@ ImageListEditor::ImageListEditor(OutputEditingSession& session, RemoteImageLoade
     column->addWidget(m_zone);
     column->addWidget(m_error);
     column->addLayout(m_rows);
+    column->addStretch();
 
     connect(m_zone, &ImageDropZone::pasteRequested, this, &ImageListEditor::pasteFromClipboard);
     connect(m_zone, &ImageDropZone::dropped, this, &ImageListEditor::handleDrop);
@@ -295,9 +305,11 @@ QWidget* ImageListEditor::makeRow(const core::ImageDraft& image, qsizetype index
     auto* address = OutputTone::label(QString(), theme::TextStyles::systemFont(11, QFont::Normal, true),
                                       theme::SystemColors::secondaryLabel, row);
     address->setTextFormat(Qt::PlainText);
-    address->setText(address->fontMetrics().elidedText(image.url, Qt::ElideMiddle, 360));
+    address->setText(address->fontMetrics().elidedText(image.url, Qt::ElideMiddle, 220));
+    address->setMinimumWidth(0);
+    address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     address->setToolTip(image.url);
-    top->addWidget(address);
+    top->addWidget(address, 1);
     if (const std::optional<ImageListRules::Badge> badge =
             ImageListRules::badge(m_images, image.url, index)) {
         const QColor colour = badge->tone == ImageListRules::BadgeTone::red
@@ -313,9 +325,9 @@ QWidget* ImageListEditor::makeRow(const core::ImageDraft& image, qsizetype index
                                 .arg(colour.blue()));
         top->addWidget(pill);
     }
-    top->addStretch();
     texts->addLayout(top);
     auto* caption = new QLineEdit(image.caption, row);
+    caption->setMinimumWidth(60);
     caption->setPlaceholderText(QStringLiteral("Caption (optional)"));
     caption->setFont(theme::TextStyles::systemFont(12));
     const QUuid id = image.id;

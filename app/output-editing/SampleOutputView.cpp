@@ -13,6 +13,7 @@
 #include "theme/OutputTypeBadge.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -131,7 +132,7 @@ QWidget* SampleOutputView::makeEmptyState() {
         centredLabel(theme::TextStyles::systemFont(12, QFont::DemiBold), theme::SystemColors::label, m_empty);
     m_emptyLine =
         centredLabel(theme::TextStyles::systemFont(10), theme::SystemColors::secondaryLabel, m_empty);
-    m_emptyLine->setMaximumWidth(320);
+    m_emptyLine->setFixedWidth(320);
     auto* add = new theme::AccentButton(QStringLiteral("+ Add Sample Output"), m_empty);
     connect(add, &QAbstractButton::clicked, this, &SampleOutputView::beginEditing);
     column->addStretch();
@@ -176,9 +177,12 @@ QWidget* SampleOutputView::makeEditorCard() {
     toolbar->addWidget(m_saveButton);
     column->addLayout(toolbar);
 
-    auto* divider = new QFrame(m_card);
-    divider->setFrameShape(QFrame::HLine);
+    auto* divider = new QWidget(m_card);
     divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    theme::ThemeBinding::bindColor(m_card, divider, QPalette::Window, [](const QPalette& palette) {
+        return theme::MacDesignTokens::hairline().resolve(palette);
+    });
     column->addWidget(divider);
 
     m_editors = new QStackedWidget(m_card);
@@ -325,6 +329,14 @@ void SampleOutputView::showEditorOf(OutputType type) {
         m_textBox->setPlaceholderText(placeholder(type));
         if (m_textBox->toPlainText() != m_draft.text)
             m_textBox->setPlainText(m_draft.text);
+    }
+    // Only the shown editor counts for the card's size, so a wide hidden page never widens the
+    // detail column.
+    for (int i = 0; i < m_editors->count(); ++i) {
+        QWidget* page = m_editors->widget(i);
+        const QSizePolicy::Policy policy =
+            page == m_editors->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page->setSizePolicy(policy, policy);
     }
 }
 

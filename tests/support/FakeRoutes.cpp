@@ -324,7 +324,7 @@ void installStitchesAndTemplates(Router& r) {
 
 // Image uploads: a base64 JSON body; the answer is a site-relative address under /uploads/.
 void installUploads(Router& r) {
-    r.post("/api/upload", Auth::required, objectBody([](FakeBackend&, const Call& c) {
+    r.post("/api/upload", Auth::required, objectBody([](FakeBackend& b, const Call& c) {
                const QJsonObject body = c.object();
                const QString filename = body.value("filename").toString();
                const QString contentType = body.value("contentType").toString();
@@ -332,8 +332,10 @@ void installUploads(Router& r) {
                                                               QByteArray::AbortOnBase64DecodingErrors);
                if (filename.isEmpty() || !contentType.startsWith("image/") || data.isEmpty())
                    return FakeReply::badRequest("filename, contentType and base64 are required");
-               return FakeReply::ok(QJsonObject{{"url", "/uploads/" + QString::number(c.userId) + "/" +
-                                                            QUrl::toPercentEncoding(filename)}});
+               const QString path =
+                   "/uploads/" + QString::number(c.userId) + "/" + QUrl::toPercentEncoding(filename);
+               b.uploads[path.toStdString()] = {data, contentType.toStdString()};
+               return FakeReply::ok(QJsonObject{{"url", path}});
            }));
 }
 
@@ -344,6 +346,20 @@ void installFeed(Router& r) {
 
 // The identity provider's page of a web sign-in: signs in at once and sends the browser back to the
 // application's scheme with the code, the state and the client's nonce.
+void installUploadedFiles(httplib::Server& server, FakeBackend& backend) {
+    server.Get(R"(/uploads/.+)", [&backend](const httplib::Request& req, httplib::Response& res) {
+        if (intercept(backend, req, res))
+            return;
+        std::lock_guard lock(backend.mutex);
+        const auto found = backend.uploads.find(req.path);
+        if (found == backend.uploads.end()) {
+            write(res, FakeReply::notFound("Upload"));
+            return;
+        }
+        res.set_content(found->second.first.toStdString(), found->second.second);
+    });
+}
+
 void installWebSignInPage(httplib::Server& server, FakeBackend& backend) {
     server.Get(
         R"(/fake-auth/(google|apple))", [&backend](const httplib::Request& req, httplib::Response& res) {
@@ -402,6 +418,7 @@ void FakeRoutes::install(httplib::Server& server, FakeBackend& backend) {
     installStitchesAndTemplates(router);
     installFeed(router);
     installUploads(router);
+    installUploadedFiles(server, backend);
     installWebSignInPage(server, backend);
     installFallback(server, backend);
 }
