@@ -270,7 +270,6 @@ void SampleOutputView::refresh() {
     m_copy->setVisible(!m_editing && content);
     m_edit->setVisible(!m_editing && content);
     const bool image = type == OutputType::image;
-    m_empty->setMinimumHeight(image ? 140 : 220);
     m_emptyTitle->setText(image ? QStringLiteral("Ready for your image tool")
                                 : QStringLiteral("No sample output yet"));
     m_emptyLine->setText(
@@ -278,6 +277,9 @@ void SampleOutputView::refresh() {
               : QStringLiteral(
                     "Add an example response so future-you (and anyone you share this with) knows what "
                     "to expect."));
+    // The wrapped line keeps its full height, and the card never gets smaller than its content.
+    m_emptyLine->setFixedHeight(m_emptyLine->heightForWidth(m_emptyLine->width()));
+    m_empty->setMinimumHeight(std::max(image ? 140 : 220, m_empty->layout()->minimumSize().height()));
 }
 
 void SampleOutputView::copySampleOutput() {
