@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/outputs/OutputsServices.h"
+#include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStoreConfig.h"
 
 #include <QList>
@@ -35,9 +36,11 @@ class FocusedValues;
 class KeyboardShortcuts;
 struct LibraryServices;
 struct MenuBarServices;
+struct VersionsServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
+class PlaygroundComposition;
 class PromptCopier;
 class QuickPanelController;
 class RemoteImageLoader;
@@ -56,6 +59,7 @@ struct RootServicesOptions {
     std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;   // the keyring when null
     std::function<std::unique_ptr<DesktopWindows>()> makeDesktopWindows; // the X server's when null
     std::function<void(const QString& step)> onStep;                     // told as each step completes
+    std::optional<core::OpenRouterKey::Backend> openRouterKey;           // the keyring when absent
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -100,9 +104,11 @@ public:
     MenuBarServices menuBarServices(std::function<void()> showAbout, std::function<void()> quit) const;
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
+    PlaygroundComposition* playground() const { return m_playground; }
     UserDefaults& defaults() const { return *m_defaults; }
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
+    VersionsServices versionsServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
@@ -120,7 +126,7 @@ private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
     static void registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail);
-    void buildLibraryServices();
+    void buildLibraryServices(core::OpenRouterKey::Backend openRouterKey);
 
     std::function<void(const QString&)> m_onStep;
     UserDefaults* m_defaults;
@@ -144,6 +150,7 @@ private:
     std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    PlaygroundComposition* m_playground = nullptr;
     DetailSession* m_detailSession = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;
     ServicesProvider* m_servicesProvider = nullptr;

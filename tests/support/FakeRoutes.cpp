@@ -322,26 +322,31 @@ void installStitchesAndTemplates(Router& r) {
            }));
 }
 
-// Image uploads: a base64 JSON body; the answer is a site-relative address under /uploads/.
-void installUploads(Router& r) {
-    r.post("/api/upload", Auth::required, objectBody([](FakeBackend& b, const Call& c) {
-               const QJsonObject body = c.object();
-               const QString filename = body.value("filename").toString();
-               const QString contentType = body.value("contentType").toString();
-               const QByteArray data = QByteArray::fromBase64(body.value("base64").toString().toLatin1(),
-                                                              QByteArray::AbortOnBase64DecodingErrors);
-               if (filename.isEmpty() || !contentType.startsWith("image/") || data.isEmpty())
-                   return FakeReply::badRequest("filename, contentType and base64 are required");
-               const QString path =
-                   "/uploads/" + QString::number(c.userId) + "/" + QUrl::toPercentEncoding(filename);
-               b.uploads[path.toStdString()] = {data, contentType.toStdString()};
-               return FakeReply::ok(QJsonObject{{"url", path}});
-           }));
-}
-
 void installFeed(Router& r) {
     r.get("/api/sync/changes", Auth::required,
           [](FakeBackend& b, const Call& c) { return b.library.changes(c.userId, c.request); });
+}
+
+// Image uploads (Save as Prompt): the stored image's address, relative to the service.
+void installUploads(Router& r) {
+    r.post("/api/upload", Auth::required, [](FakeBackend& b, const Call& c) {
+        const QJsonObject body = c.object();
+        for (const char* key : {"base64", "filename", "contentType"}) {
+            if (!body.value(key).isString())
+                return FakeReply::badRequest(QStringLiteral("Missing %1").arg(QLatin1String(key)));
+        }
+        const auto decoded = QByteArray::fromBase64Encoding(body.value("base64").toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+            return FakeReply::badRequest(QStringLiteral("Invalid image data"));
+        // Kept and served back under its address, so uploaded images load like any other.
+        const QString path =
+            QStringLiteral("/uploads/%1/%2")
+                .arg(c.userId)
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(body.value("filename").toString())));
+        b.uploads[path.toStdString()] = {decoded.decoded, body.value("contentType").toString().toStdString()};
+        return FakeReply::ok(QJsonObject{{"url", path}});
+    });
 }
 
 // The identity provider's page of a web sign-in: signs in at once and sends the browser back to the
