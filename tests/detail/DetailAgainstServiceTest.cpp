@@ -378,6 +378,17 @@ TEST_F(DetailAgainstServiceTest, SaveAsTemplateAndImageInsertion) {
     EXPECT_FALSE(view->isUploadingImage());
 }
 
+// The token travels with these requests: a redirect to another origin is not followed.
+TEST_F(DetailAgainstServiceTest, RequestsWithTheTokenStayOnTheirOrigin) {
+    show(alpha);
+    FakeService elsewhere;
+    fake.answerNext(1, 307, "", {{"Location", elsewhere.baseUrl().toString().toUtf8() + "/api/templates"}});
+    view->saveAsTemplate();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(received("POST", "/api/templates").size(), 1);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 TEST_F(DetailAgainstServiceTest, DataIsShownAsPlainText) {
     ASSERT_TRUE(fake.updatePrompt(account.userId, alpha,
                                   {{"title", "<b>Bold</b> & <i>it</i>"},

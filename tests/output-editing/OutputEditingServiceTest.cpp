@@ -18,8 +18,10 @@
 #include <QClipboard>
 #include <QFile>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -141,7 +143,7 @@ TEST_F(OutputEditingServiceTest, UploadsRoundTripAndLimits) {
 
     // The token never follows a redirect to another origin.
     FakeService elsewhere;
-    fake.answerNext(1, 307, "", {{"Location", elsewhere.baseUrl().toString().toUtf8() + "api/upload"}});
+    fake.answerNext(1, 307, "", {{"Location", elsewhere.baseUrl().toString().toUtf8() + "/api/upload"}});
     EXPECT_FALSE(QCoro::waitFor(session->upload(png(), "a.png")).url);
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 
@@ -224,6 +226,16 @@ TEST_F(OutputEditingServiceTest, AConflictIsShownInTheEditorAndKeepsTheEdit) {
     EXPECT_EQ(view->textBox()->toPlainText(), "My version");
     EXPECT_EQ(fake.prompt(account.userId, prompt)->value("output").toString(), "# Old notes");
     EXPECT_EQ(store->prompt(prompt)->outputJSON(), R"("# Old notes")");
+
+    // The service's text is shown as it is, never as rich text.
+    fake.answerNext(1, 409, R"({"error":"<b>Changed</b> elsewhere"})");
+    ASSERT_TRUE(save(*view));
+    EXPECT_EQ(view->saveError(), "<b>Changed</b> elsewhere");
+    bool shownPlain = false;
+    for (QLabel* label : view->editorCard()->findChildren<QLabel*>())
+        if (label->text() == "<b>Changed</b> elsewhere")
+            shownPlain = label->textFormat() == Qt::PlainText && label->isVisibleTo(view.get());
+    EXPECT_TRUE(shownPlain);
 
     // Cancel closes the editor without changing the stored output.
     view->cancelEditing();

@@ -1,11 +1,11 @@
 #include "app/output-editing/SampleOutputView.h"
 #include "app/common/LibraryIndex.h"
 #include "app/output-editing/OutputEditingSession.h"
-#include "core/api/APIClient.h"
-#include "core/api/APIClientConfig.h"
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
 
 #include <gtest/gtest.h>
