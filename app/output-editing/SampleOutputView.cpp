@@ -1,6 +1,7 @@
 #include "app/output-editing/SampleOutputView.h"
 
 #include "app/common/LibraryIndex.h"
+#include "app/output-editing/EditorCard.h"
 #include "app/output-editing/ImageListEditor.h"
 #include "app/output-editing/OutputEditingSession.h"
 #include "app/outputs/MixedBlocksEditor.h"
@@ -145,7 +146,7 @@ QWidget* SampleOutputView::makeEmptyState() {
 }
 
 QWidget* SampleOutputView::makeEditorCard() {
-    m_card = new OutputCard(10, this);
+    m_card = new EditorCard(this);
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
