@@ -2,6 +2,7 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/DecodingError.h"
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/KVMetadataKey.h"
@@ -103,11 +104,21 @@ HeldRecords heldRecords(LibraryStore& store) {
 QCoro::Task<> ChangePull::run() {
     const std::optional<QString> since = m_store.metadata(QString::fromLatin1(KVMetadataKey::lastSyncSince));
     std::optional<QString> cursor = m_store.metadata(QString::fromLatin1(KVMetadataKey::inFlightCursor));
+    QSet<QString> cursorsSeen;
+    if (cursor)
+        cursorsSeen.insert(*cursor);
     for (;;) {
         const SyncDelta page = co_await m_api.getSyncChanges(since, cursor, pageLimit);
         m_session.check();
         co_await applyItems(page.items);
+        if (page.cursor && cursorsSeen.contains(*page.cursor)) {
+            // A feed that leads back to a page already read would be read forever. The next pull
+            // starts over from the saved since value rather than at the same bad position.
+            m_store.setMetadata(std::nullopt, QString::fromLatin1(KVMetadataKey::inFlightCursor));
+            throw DecodingError(QStringLiteral("the change feed repeated a page position"));
+        }
         if (page.cursor) {
+            cursorsSeen.insert(*page.cursor);
             m_store.setMetadata(page.cursor, QString::fromLatin1(KVMetadataKey::inFlightCursor));
             cursor = page.cursor;
             continue;

@@ -311,5 +311,22 @@ TEST_F(ChangePullTest, KeepsLocalChangesWhoseOperationsAreStillOwed) {
     EXPECT_EQ(cachedPrompt(edited)->title(), QStringLiteral("Service title"));
 }
 
+// A hostile or broken feed that hands back a position already read ends the pull with an error
+// instead of asking for the same page forever; the next pull starts over and works again.
+TEST_F(ChangePullTest, FeedRepeatingAPositionEndsThePullWithAnError) {
+    const qint64 kept = addPrompt(QStringLiteral("Kept"));
+    fake.answerNext(40, 200, R"({"items":[],"cursor":"again"})");
+    pull();
+    EXPECT_LE(feedRequests().size(), 2);
+    EXPECT_FALSE(sync->lastError().isNull());
+    EXPECT_FALSE(sync->isPulling());
+    EXPECT_FALSE(store->metadata(cursorKey).has_value());
+
+    fake.clearFaults();
+    pull();
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    EXPECT_TRUE(cachedPrompt(kept));
+}
+
 } // namespace
 } // namespace cadrel::test
