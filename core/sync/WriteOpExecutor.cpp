@@ -110,16 +110,22 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::promptUpdate:
     case WriteOpKind::promptToggleFavorite:
         co_return co_await updatePrompt(op, id);
-    case WriteOpKind::promptDelete:
+    case WriteOpKind::promptDelete: {
+        const std::optional<QString> before = cachedStamp(id);
         co_await m_api.deletePrompt(id);
         m_session.check();
         m_store.markPromptDeleted(id, nowText());
+        co_await adoptMovedStamp(op, before);
         co_return OpOutcome::success();
-    case WriteOpKind::promptRestore:
+    }
+    case WriteOpKind::promptRestore: {
+        const std::optional<QString> before = cachedStamp(id);
         co_await m_api.restorePrompt(id);
         m_session.check();
-        co_await refreshPrompt(id);
+        const Prompt answer = co_await refreshPrompt(id);
+        restampFollowingUpdates(op, before, answer.contentUpdatedAt);
         co_return OpOutcome::success();
+    }
     case WriteOpKind::promptPermanentDelete:
         co_await m_api.permanentlyDeletePrompt(id);
         m_session.check();
@@ -185,23 +191,59 @@ QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 i
     const Prompt answer = co_await m_api.updatePrompt(id, op.payload(), op.lastSeenContentUpdatedAt());
     m_session.check();
     m_store.upsertFromServer(answer);
-    restampFollowingUpdates(op, answer);
+    restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), answer.contentUpdatedAt);
     co_return OpOutcome::success();
 }
 
 // Edits made offline one after another all carry the stamp the prompt had before the first of
 // them. Once the first is through, the service's stamp is the user's own edit: the later ones
 // were made on top of it, so they take the new stamp instead of conflicting with it.
-void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const Prompt& answer) {
-    const std::optional<QString> oldStamp = op.lastSeenContentUpdatedAt();
-    if (!oldStamp || !answer.contentUpdatedAt || *oldStamp == *answer.contentUpdatedAt)
+// The same holds for the user's own trash, restore, pin and archive: the service moves the stamp
+// for them too.
+void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
+                                              const std::optional<QString>& newStamp) {
+    if (!oldStamp || !newStamp || *oldStamp == *newStamp)
         return;
     for (const WriteOpPtr& other : m_store.pendingWriteOps()) {
         if (other.get() == &op || !sendsAsPromptUpdate(other->kind()) || other->targetId() != op.targetId() ||
             other->lastSeenContentUpdatedAt() != oldStamp)
             continue;
-        other->setLastSeenContentUpdatedAt(answer.contentUpdatedAt);
+        other->setLastSeenContentUpdatedAt(newStamp);
     }
+}
+
+std::optional<QString> WriteOpExecutor::cachedStamp(qint64 id) {
+    if (const CachedPromptPtr prompt = m_store.prompt(id))
+        return prompt->contentUpdatedAt();
+    return std::nullopt;
+}
+
+bool WriteOpExecutor::hasFollowingUpdates(const WriteOp& op) {
+    for (const WriteOpPtr& other : m_store.pendingWriteOps()) {
+        if (other.get() != &op && sendsAsPromptUpdate(other->kind()) && other->targetId() == op.targetId())
+            return true;
+    }
+    return false;
+}
+
+// A delete answers without the prompt's new stamp: it is fetched, but only when edits queued after
+// the delete need it. A failed fetch leaves them as they were.
+QCoro::Task<> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optional<QString> before) {
+    if (!before || !op.targetId() || !hasFollowingUpdates(op))
+        co_return;
+    std::optional<Prompt> fetched;
+    try {
+        fetched = co_await m_api.getPrompt(*op.targetId());
+    } catch (...) {
+    }
+    m_session.check();
+    if (!fetched || !fetched->contentUpdatedAt)
+        co_return;
+    if (const CachedPromptPtr prompt = m_store.prompt(*op.targetId())) {
+        prompt->setContentUpdatedAt(fetched->contentUpdatedAt);
+        m_store.save();
+    }
+    restampFollowingUpdates(op, before, fetched->contentUpdatedAt);
 }
 
 // Once the service has answered 2xx to a create, sending it again would make a second record:
@@ -246,6 +288,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
 // A toggle carries no target value: sending it again after the service flipped the flag would
 // flip it back. Once answered 2xx the operation is done; the refresh is only a courtesy.
 QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 id) {
+    const std::optional<QString> before = cachedStamp(id);
     try {
         if (op.kind() == WriteOpKind::promptTogglePin)
             co_await m_api.togglePin(id);
@@ -256,7 +299,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
     }
     m_session.check();
     try {
-        co_await refreshPrompt(id);
+        const Prompt answer = co_await refreshPrompt(id);
+        restampFollowingUpdates(op, before, answer.contentUpdatedAt);
     } catch (const SyncSessionEnded&) {
         throw;
     } catch (...) {
@@ -283,10 +327,11 @@ QCoro::Task<OpOutcome> WriteOpExecutor::shareCollection(const WriteOp& op, qint6
     co_return OpOutcome::success();
 }
 
-QCoro::Task<> WriteOpExecutor::refreshPrompt(qint64 id) {
+QCoro::Task<Prompt> WriteOpExecutor::refreshPrompt(qint64 id) {
     const Prompt prompt = co_await m_api.getPrompt(id);
     m_session.check();
     m_store.upsertFromServer(prompt);
+    co_return prompt;
 }
 
 QCoro::Task<> WriteOpExecutor::refreshCollection(qint64 id) {

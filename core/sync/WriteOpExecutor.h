@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 namespace cadrel::core {
@@ -36,8 +38,12 @@ private:
     QCoro::Task<OpOutcome> shareCollection(const WriteOp& op, qint64 id);
     // Fetches the collection list and caches the one with this id, if listed.
     QCoro::Task<> refreshCollection(qint64 id);
-    QCoro::Task<> refreshPrompt(qint64 id);
-    void restampFollowingUpdates(const WriteOp& op, const Prompt& answer);
+    QCoro::Task<Prompt> refreshPrompt(qint64 id);
+    void restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
+                                 const std::optional<QString>& newStamp);
+    std::optional<QString> cachedStamp(qint64 id);
+    bool hasFollowingUpdates(const WriteOp& op);
+    QCoro::Task<> adoptMovedStamp(const WriteOp& op, std::optional<QString> before);
 
     APIClient& m_api;
     LibraryStore& m_store;

@@ -209,5 +209,32 @@ TEST_F(OutboxFaultsTest, UpdateOnAStaleStampStillConflicts) {
     EXPECT_EQ(servicePrompt(p).value("title").toString(), QStringLiteral("Elsewhere"));
 }
 
+// Trash, restore, pin and archive move the service's stamp too; edits the user queued after them
+// were made on top of them and must go through, not conflict.
+TEST_F(OutboxFaultsTest, EditsQueuedAfterTheUsersOwnStampMovesGoThrough) {
+    const QList<QList<WriteOpKind>> cases{{WriteOpKind::promptTogglePin},
+                                          {WriteOpKind::promptToggleArchive},
+                                          {WriteOpKind::promptDelete},
+                                          {WriteOpKind::promptDelete, WriteOpKind::promptRestore}};
+    for (const QList<WriteOpKind>& moves : cases) {
+        SCOPED_TRACE(WriteOpKinds::rawValue(moves.last()).toStdString());
+        const qint64 p = addPrompt(QStringLiteral("Prompt"));
+        pull();
+        const QString stamp = *cachedPrompt(p)->contentUpdatedAt();
+        for (WriteOpKind kind : moves)
+            enqueue(kind, p);
+        enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited after"}}, stamp);
+        enqueue(WriteOpKind::promptToggleFavorite, p, {{"favorite", true}}, stamp);
+        drain();
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        const QJsonObject service = servicePrompt(p);
+        EXPECT_EQ(service.value("title").toString(), QStringLiteral("Edited after"));
+        EXPECT_TRUE(service.value("favorite").toBool());
+        // The cache holds the service's latest stamp, so the next edit goes through too.
+        EXPECT_EQ(cachedPrompt(p)->contentUpdatedAt(), service.value("content_updated_at").toString());
+    }
+}
+
 } // namespace
 } // namespace cadrel::test
