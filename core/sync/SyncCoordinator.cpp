@@ -155,6 +155,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
 
     QList<WriteOpPtr> ops;
     try {
+        // Operations left in flight (the program stopped mid-request) go out again, after a check.
         ops = m_store->pendingWriteOps();
     } catch (...) {
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
@@ -164,9 +165,17 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
 
     WriteOpExecutor executor(*m_api, *m_store, session);
     for (const WriteOpPtr& op : ops) {
+        const bool mayHaveBeenSent = op->status() == WriteOpStatus::inFlight;
+        try {
+            op->setStatus(WriteOpStatus::inFlight);
+            m_store->saveOpUpdate();
+        } catch (...) {
+            setLastError(OutcomeClassifier::errorText(std::current_exception()));
+            break;
+        }
         OpOutcome outcome;
         try {
-            outcome = co_await executor.execute(*op);
+            outcome = co_await executor.execute(*op, mayHaveBeenSent);
         } catch (const SyncSessionEnded&) {
             co_return; // abandoned: this object may be gone, and the store is someone else's now
         }
@@ -194,6 +203,8 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         op.setStatus(WriteOpStatus::conflict);
     else if (outcome.kind == OpOutcome::Kind::failed)
         op.setStatus(WriteOpStatus::failed);
+    else
+        op.setStatus(WriteOpStatus::pending);
     op.setAttempts(op.attempts() + 1);
     op.setLastError(outcome.message);
     // A share password waits in the outbox only as long as the share may still be sent.

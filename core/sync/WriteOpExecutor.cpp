@@ -2,6 +2,7 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/DecodingError.h"
+#include "core/api/PromptsParams.h"
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/LibraryStore.h"
@@ -70,7 +71,8 @@ QString WriteOpExecutor::nowText() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
-QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op) {
+QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op, bool mayHaveBeenSent) {
+    m_mayHaveBeenSent = mayHaveBeenSent;
     try {
         co_return co_await dispatch(op);
     } catch (const SyncSessionEnded&) {
@@ -249,6 +251,8 @@ QCoro::Task<> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optional<
 // Once the service has answered 2xx to a create, sending it again would make a second record:
 // whatever goes wrong afterwards ends the operation as failed; the record arrives with the next pull.
 QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
+    if (m_mayHaveBeenSent && co_await adoptCreatedPrompt(op))
+        co_return OpOutcome::success();
     std::optional<Prompt> answer;
     try {
         answer = co_await m_api.createPrompt(op.payload());
@@ -266,6 +270,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
+    if (m_mayHaveBeenSent && co_await adoptCreatedCollection(op))
+        co_return OpOutcome::success();
     const QJsonObject payload = op.payload();
     std::optional<PromptCollection> answer;
     try {
@@ -288,6 +294,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
 // A toggle carries no target value: sending it again after the service flipped the flag would
 // flip it back. Once answered 2xx the operation is done; the refresh is only a courtesy.
 QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 id) {
+    if (m_mayHaveBeenSent && co_await toggleAlreadyApplied(op, id))
+        co_return OpOutcome::success();
     const std::optional<QString> before = cachedStamp(id);
     try {
         if (op.kind() == WriteOpKind::promptTogglePin)
@@ -306,6 +314,67 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
     } catch (...) {
     }
     co_return OpOutcome::success();
+}
+
+// The toggle carries the value the user chose; when the service already has it, the earlier send
+// went through and sending again would undo it.
+QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint64 id) {
+    const bool pin = op.kind() == WriteOpKind::promptTogglePin;
+    const QJsonValue intended =
+        op.payload().value(pin ? QStringLiteral("pinned") : QStringLiteral("archived"));
+    if (!intended.isBool())
+        co_return false;
+    const Prompt current = co_await m_api.getPrompt(id);
+    m_session.check();
+    if ((pin ? current.pinned : current.archived) != intended.toBool())
+        co_return false;
+    m_store.upsertFromServer(current);
+    co_return true;
+}
+
+// A create whose answer was never recorded may have made its record: one with the same title and
+// text is taken as it.
+QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
+    const QJsonObject payload = op.payload();
+    const std::optional<QString> title = textValue(payload, QStringLiteral("title"));
+    const std::optional<QString> text = textValue(payload, QStringLiteral("prompt"));
+    if (!title || !text)
+        co_return false;
+    PromptsParams params;
+    params.query = *title;
+    params.archived = payload.value(QStringLiteral("archived")).toBool(false);
+    const QList<Prompt> candidates = co_await m_api.getPrompts(params);
+    m_session.check();
+    for (const Prompt& candidate : candidates) {
+        if (candidate.title == *title && candidate.promptText == *text) {
+            m_store.upsertFromServer(candidate);
+            co_return true;
+        }
+    }
+    co_return false;
+}
+
+// The same for collections: same name and parent, made no earlier than the operation (a minute's
+// leeway for the two clocks).
+QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
+    const QJsonObject payload = op.payload();
+    const std::optional<QString> name = textValue(payload, QStringLiteral("name"));
+    if (!name)
+        co_return false;
+    const std::optional<qint64> parentId = integerValue(payload, QStringLiteral("parentId"));
+    const QDateTime earliest = op.createdAt().addSecs(-60);
+    const QList<PromptCollection> collections = co_await m_api.getCollections();
+    m_session.check();
+    for (const PromptCollection& candidate : collections) {
+        if (candidate.name != *name || candidate.parentId != parentId || !candidate.createdAt)
+            continue;
+        const QDateTime made = QDateTime::fromString(*candidate.createdAt, Qt::ISODateWithMs);
+        if (made.isValid() && made >= earliest) {
+            m_store.upsertFromServer(candidate);
+            co_return true;
+        }
+    }
+    co_return false;
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::sharePrompt(const WriteOp& op, qint64 id) {

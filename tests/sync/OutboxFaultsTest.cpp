@@ -236,5 +236,48 @@ TEST_F(OutboxFaultsTest, EditsQueuedAfterTheUsersOwnStampMovesGoThrough) {
     }
 }
 
+// The program stopped while these were under way (their in-flight mark is in the store): the
+// service may or may not have applied them. A resend must neither flip a flag back nor make a
+// second record, and must still do the work when the first send never arrived.
+TEST_F(OutboxFaultsTest, OperationsLeftInFlightLookAtTheServiceBeforeSendingAgain) {
+    const qint64 applied = addPrompt(QStringLiteral("Applied"));
+    const qint64 notApplied = addPrompt(QStringLiteral("Not applied"));
+    pull();
+    const auto inFlight = [&](WriteOpKind kind, std::optional<qint64> target, const QJsonObject& payload) {
+        const WriteOpPtr queued = enqueue(kind, target, payload);
+        queued->setStatus(WriteOpStatus::inFlight);
+        store->saveOpUpdate();
+    };
+    inFlight(WriteOpKind::promptTogglePin, applied, {{"pinned", true}});
+    inFlight(WriteOpKind::promptToggleArchive, applied, {{"archived", true}});
+    inFlight(WriteOpKind::promptTogglePin, notApplied, {{"pinned", true}});
+    inFlight(WriteOpKind::collectionCreate, std::nullopt, {{"name", "Made"}});
+    inFlight(WriteOpKind::collectionCreate, std::nullopt, {{"name", "Never made"}});
+    inFlight(WriteOpKind::promptCreate, std::nullopt, {{"title", "New"}, {"prompt", "Body"}});
+    // What reached the service before the program stopped.
+    QCoro::waitFor(api->togglePin(applied));
+    QCoro::waitFor(api->toggleArchive(applied));
+    fake.addCollection(account.userId, QJsonObject{{"name", "Made"}});
+    addPrompt(QStringLiteral("New"), {{"prompt", "Body"}});
+
+    restart();
+    drain();
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_TRUE(servicePrompt(applied).value("pinned").toBool());
+    EXPECT_TRUE(servicePrompt(applied).value("archived").toBool());
+    EXPECT_TRUE(servicePrompt(notApplied).value("pinned").toBool());
+    EXPECT_TRUE(cachedPrompt(applied)->pinned());
+    QStringList names;
+    for (const QJsonValue& collection : fake.collections(account.userId))
+        names.append(collection.toObject().value("name").toString());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Made", "Never made"}));
+    int news = 0;
+    for (const QJsonValue& prompt : fake.prompts(account.userId))
+        news += prompt.toObject().value("title").toString() == QStringLiteral("New") ? 1 : 0;
+    EXPECT_EQ(news, 1);
+    EXPECT_EQ(store->allCollections().size(), 2);
+}
+
 } // namespace
 } // namespace cadrel::test
