@@ -279,5 +279,30 @@ TEST_F(OutboxFaultsTest, OperationsLeftInFlightLookAtTheServiceBeforeSendingAgai
     EXPECT_EQ(store->allCollections().size(), 2);
 }
 
+// Provisional collections whose creates died with the program: once no create is owed for one,
+// it leaves the sidebar; the real record takes its place when the create went through.
+TEST_F(OutboxFaultsTest, ProvisionalCollectionsLeftByAnEarlierRunAreSettledAtStart) {
+    const auto provisional = [&](qint64 id, const QString& name) {
+        PromptCollection row;
+        row.id = id;
+        row.name = name;
+        store->upsertFromServer(row);
+    };
+    provisional(-11, QStringLiteral("Orphan"));
+    provisional(-12, QStringLiteral("Owed"));
+    const auto create = enqueue(WriteOpKind::collectionCreate, std::nullopt, {{"name", "Owed"}});
+    create->setStatus(WriteOpStatus::inFlight);
+    store->saveOpUpdate();
+    const qint64 made = fake.addCollection(account.userId, QJsonObject{{"name", "Owed"}});
+
+    restart();
+    drain();
+    EXPECT_FALSE(cachedCollection(-11));
+    EXPECT_FALSE(cachedCollection(-12));
+    EXPECT_TRUE(cachedCollection(made));
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_EQ(fake.collections(account.userId).size(), 1);
+}
+
 } // namespace
 } // namespace cadrel::test
