@@ -1,7 +1,7 @@
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/BundleInfo.h"
 #include "core/api/KeychainHelper.h"
-#include "tests/api/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QRegularExpression>
 

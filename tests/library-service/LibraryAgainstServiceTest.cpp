@@ -12,18 +12,18 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
-#include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/sync/WriteOp.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/TemporaryStore.h"
 
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -33,17 +33,6 @@ namespace cadrel::test {
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-class MemoryTokenStore : public core::TokenStore {
-public:
-    explicit MemoryTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
 
 class LibraryAgainstServiceTest : public ::testing::Test {
 protected:
@@ -58,8 +47,7 @@ protected:
         gamma = fake.addPrompt(
             account.userId,
             {{"title", "Gamma plan"}, {"prompt", "Plan the week"}, {"tags", QJsonArray{"work", "home"}}});
-        store = std::make_unique<core::LibraryStore>(
-            core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+        store = temp.open();
         const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
         api = std::make_unique<core::APIClient>(config, nullptr,
                                                 std::make_unique<MemoryTokenStore>(account.token));
@@ -112,7 +100,7 @@ protected:
     FakeService fake;
     FakeService::Account account;
     qint64 alpha = 0, beta = 0, gamma = 0;
-    QTemporaryDir dir;
+    TemporaryStore temp;
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<core::APIClient> api;
     std::unique_ptr<core::AuthService> auth;

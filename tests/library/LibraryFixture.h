@@ -4,9 +4,9 @@
 #include "app/library/LibraryWindowState.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/LibraryStore.h"
+#include "tests/support/TemporaryStore.h"
 
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ protected:
     app::LibraryWindowState& state();
     std::unique_ptr<core::LibraryStore> reopen();
 
-    QTemporaryDir m_dir;
+    TemporaryStore m_temp;
     std::unique_ptr<core::LibraryStore> m_store;
     std::unique_ptr<app::LibraryQueries> m_queries;
     std::unique_ptr<app::LibraryWindowState> m_state;

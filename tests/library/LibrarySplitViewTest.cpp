@@ -52,7 +52,7 @@ protected:
     app::PromptListView* list() { return view->promptList(); }
     app::LibraryWindowState& s() { return view->controller().state(); }
 
-    app::UserDefaults defaults{m_dir.filePath("defaults.json")};
+    app::UserDefaults defaults{m_temp.filePath("defaults.json")};
     app::AppSettings settings{defaults};
     FakeLibraryBackend backend;
     std::unique_ptr<LibrarySplitView> view;

@@ -9,7 +9,7 @@
 #include "core/api/AuthService.h"
 #include "tests/shell/ShellFixture.h"
 
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

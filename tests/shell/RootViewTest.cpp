@@ -10,14 +10,14 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
 
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
 #include <QLabel>
-#include <QListView>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>

@@ -7,7 +7,7 @@
 #include "app/shell/ToolbarScopeTitle.h"
 #include "core/store/LibraryStore.h"
 
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -4,28 +4,28 @@
 
 #include <QList>
 
-namespace cadrel::app {
+namespace cadrel::test {
 
 // Stand-in for tests: start() answers the configured role, forward() records the request,
 // deliver() plays a request arriving from another start.
-class FakeSingleInstance : public SingleInstance {
+class FakeSingleInstance : public app::SingleInstance {
     Q_OBJECT
 public:
     explicit FakeSingleInstance(Role role = Role::primary, QObject* parent = nullptr)
-        : SingleInstance(parent), m_role(role) {}
+        : app::SingleInstance(parent), m_role(role) {}
 
     Role start() override { return m_role; }
-    QCoro::Task<bool> forward(InstanceRequest request) override;
+    QCoro::Task<bool> forward(app::InstanceRequest request) override;
 
     void setRole(Role role) { m_role = role; }
     void setForwardSucceeds(bool succeeds) { m_forwardSucceeds = succeeds; }
-    const QList<InstanceRequest>& forwarded() const { return m_forwarded; }
-    void deliver(const InstanceRequest& request) { emit requestReceived(request); }
+    const QList<app::InstanceRequest>& forwarded() const { return m_forwarded; }
+    void deliver(const app::InstanceRequest& request) { emit requestReceived(request); }
 
 private:
     Role m_role;
     bool m_forwardSucceeds = true;
-    QList<InstanceRequest> m_forwarded;
+    QList<app::InstanceRequest> m_forwarded;
 };
 
-} // namespace cadrel::app
+} // namespace cadrel::test
