@@ -37,8 +37,8 @@ protected:
         if (launched.start() != LocalSingleInstance::Role::secondary)
             return false;
         const cadrel::test::FakeSelectionReader noSelection;
-        return QCoro::waitFor(
-            launched.forward(InstanceRequest::fromCommandLine({"CadrelMac", link}, noSelection)));
+        return bool(QCoro::waitFor(
+            launched.forward(InstanceRequest::fromCommandLine({"CadrelMac", link}, noSelection))));
     }
 
     QTemporaryDir dir;

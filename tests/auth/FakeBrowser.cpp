@@ -50,7 +50,7 @@ bool FakeBrowser::openInApplication(const QUrl& link) {
     const test::FakeSelectionReader noSelection;
     const auto request =
         app::InstanceRequest::fromCommandLine({"CadrelMac", link.toString(QUrl::FullyEncoded)}, noSelection);
-    return QCoro::waitFor(launched.forward(request));
+    return bool(QCoro::waitFor(launched.forward(request)));
 }
 
 } // namespace cadrel::test

@@ -2,9 +2,10 @@
 
 namespace cadrel::test {
 
-QCoro::Task<bool> FakeSingleInstance::forward(app::InstanceRequest request) {
+QCoro::Task<app::InstanceAnswer> FakeSingleInstance::forward(app::InstanceRequest request) {
     m_forwarded.append(std::move(request));
-    co_return m_forwardSucceeds;
+    co_return app::InstanceAnswer{
+        m_forwardSucceeds ? app::InstanceAnswer::Status::done : app::InstanceAnswer::Status::unanswered, {}};
 }
 
 } // namespace cadrel::test

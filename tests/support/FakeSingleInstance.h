@@ -15,12 +15,19 @@ public:
         : app::SingleInstance(parent), m_role(role) {}
 
     Role start() override { return m_role; }
-    QCoro::Task<bool> forward(app::InstanceRequest request) override;
+    QCoro::Task<app::InstanceAnswer> forward(app::InstanceRequest request) override;
 
     void setRole(Role role) { m_role = role; }
     void setForwardSucceeds(bool succeeds) { m_forwardSucceeds = succeeds; }
     const QList<app::InstanceRequest>& forwarded() const { return m_forwarded; }
-    void deliver(const app::InstanceRequest& request) { emit requestReceived(request); }
+    // The answer the handlers gave; a deferred one is finished later through the returned reply.
+    app::InstanceReply* deliver(const app::InstanceRequest& request) {
+        auto* reply = new app::InstanceReply(this);
+        emit requestReceived(request, reply);
+        if (!reply->isDeferred())
+            reply->finish();
+        return reply;
+    }
 
 private:
     Role m_role;
