@@ -1,52 +1,138 @@
 #include "theme/SymbolImage.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 
 namespace cadrel::theme::SymbolImage {
 
 namespace {
 
-const QHash<QString, QString>& names() {
-    static const QHash<QString, QString> table{
-        {QStringLiteral("doc.plaintext"), QStringLiteral("text-x-generic")},
-        {QStringLiteral("doc.richtext"), QStringLiteral("x-office-document")},
-        {QStringLiteral("curlybraces"), QStringLiteral("text-x-script")},
-        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("text-x-script")},
-        {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
-        {QStringLiteral("link"), QStringLiteral("insert-link")},
-        {QStringLiteral("wand.and.stars"), QStringLiteral("tools-wizard")},
-        {QStringLiteral("square.stack.3d.up"), QStringLiteral("view-list-details")},
-        {QStringLiteral("tray"), QStringLiteral("mail-inbox")},
-        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
-        {QStringLiteral("star"), QStringLiteral("non-starred")},
-        {QStringLiteral("star.fill"), QStringLiteral("starred")},
-        {QStringLiteral("pin"), QStringLiteral("pin")},
-        {QStringLiteral("archivebox"), QStringLiteral("folder")},
-        {QStringLiteral("trash"), QStringLiteral("user-trash")},
-        {QStringLiteral("folder"), QStringLiteral("folder")},
-        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
-        {QStringLiteral("plus"), QStringLiteral("list-add")},
-        {QStringLiteral("sparkles"), QStringLiteral("tools-wizard")},
-        {QStringLiteral("clock"), QStringLiteral("appointment-soon")},
-        {QStringLiteral("tag"), QStringLiteral("tag")},
-        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
-        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
-        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
-        {QStringLiteral("lock"), QStringLiteral("changes-prevent")},
-        {QStringLiteral("eye.slash"), QStringLiteral("view-hidden")},
+struct Entry {
+    const char* iconName; // an icon of the Breeze theme
+    const char* glyph;    // UTF-8; empty when the symbol is never drawn inside text
+};
+
+// The one table of symbols the application names. Each icon exists in Breeze and each glyph in
+// DejaVu Sans or Noto Color Emoji (checked by the theme tests).
+const QHash<QString, Entry>& table() {
+    static const QHash<QString, Entry> entries{
+        // output types
+        {QStringLiteral("doc.plaintext"), {"text-plain", "T"}},
+        {QStringLiteral("doc.richtext"), {"text-markdown", "M"}},
+        {QStringLiteral("curlybraces"), {"code-context", "{}"}},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), {"format-text-code", "</>"}},
+        {QStringLiteral("photo"), {"image-x-generic", "▣"}},
+        {QStringLiteral("link"), {"insert-link", "🔗"}},
+        {QStringLiteral("wand.and.stars"), {"tools-wizard", "✧"}},
+        {QStringLiteral("square.stack.3d.up"), {"view-list-details", "≡"}},
+        // library scopes, flags and states
+        {QStringLiteral("tray"), {"mail-folder-inbox", "☰"}},
+        {QStringLiteral("tray.full"), {"mail-folder-inbox", "☰"}},
+        {QStringLiteral("clock"), {"chronometer", "⟲"}},
+        {QStringLiteral("clock.arrow.circlepath"), {"document-open-recent", "⟲"}},
+        {QStringLiteral("star"), {"rating-unrated", "☆"}},
+        {QStringLiteral("star.fill"), {"rating", "★"}},
+        {QStringLiteral("pin"), {"pin", "📌"}},
+        {QStringLiteral("pin.fill"), {"pin", "📌"}},
+        {QStringLiteral("doc.badge.ellipsis"), {"document-edit", "✎"}},
+        {QStringLiteral("archivebox"), {"archive-insert", "▤"}},
+        {QStringLiteral("trash"), {"user-trash", "🗑"}},
+        {QStringLiteral("folder"), {"folder", "📁"}},
+        {QStringLiteral("folder.fill"), {"folder", "📁"}},
+        {QStringLiteral("folder.badge.plus"), {"folder-new", ""}},
+        {QStringLiteral("folder.badge.gearshape"), {"folder", ""}},
+        {QStringLiteral("doc.text"), {"text-x-generic", "📄"}},
+        {QStringLiteral("doc.on.doc"), {"edit-copy", "❐"}},
+        {QStringLiteral("tag"), {"tag", "#"}},
+        {QStringLiteral("wifi.exclamationmark"), {"network-offline", "⚠"}},
+        {QStringLiteral("exclamationmark.triangle"), {"dialog-warning", "⚠"}},
+        {QStringLiteral("magnifyingglass"), {"edit-find", "🔍"}},
+        {QStringLiteral("line.3.horizontal.decrease.circle"), {"view-filter", "▽"}},
+        {QStringLiteral("line.3.horizontal.decrease.circle.fill"), {"view-filter", "▽"}},
+        // sort orders
+        {QStringLiteral("arrow.down.circle"), {"go-down", "↓"}},
+        {QStringLiteral("arrow.up.circle"), {"go-up", "↑"}},
+        {QStringLiteral("textformat.abc"), {"format-text-lowercase", "a"}},
+        // actions and controls
+        {QStringLiteral("checkmark"), {"checkmark", "✓"}},
+        {QStringLiteral("checkmark.circle.fill"), {"dialog-ok-apply", "✓"}},
+        {QStringLiteral("checklist"), {"checkbox", "☑"}},
+        {QStringLiteral("command"), {"system-run", "⌘"}},
+        {QStringLiteral("arrow.clockwise"), {"view-refresh", "↻"}},
+        {QStringLiteral("arrow.triangle.2.circlepath"), {"view-refresh", "⟳"}},
+        {QStringLiteral("sparkles"), {"tools-wizard", "✦"}},
+        {QStringLiteral("plus"), {"list-add", "+"}},
+        {QStringLiteral("bolt.fill"), {"quickopen", "⚡"}},
+        {QStringLiteral("chart.bar.fill"), {"office-chart-bar", ""}},
+        {QStringLiteral("globe"), {"applications-internet", "🌐"}},
+        {QStringLiteral("gearshape"), {"configure", ""}},
+        {QStringLiteral("square.and.arrow.up"), {"document-share", ""}},
+        {QStringLiteral("lock"), {"object-locked", ""}},
+        {QStringLiteral("lock.shield"), {"security-high", ""}},
+        {QStringLiteral("eye.slash"), {"view-hidden", ""}},
+        {QStringLiteral("ellipsis"), {"overflow-menu", ""}},
+        {QStringLiteral("xmark"), {"window-close", ""}},
+        {QStringLiteral("xmark.circle.fill"), {"edit-clear", ""}},
+        {QStringLiteral("chevron.down"), {"go-down", ""}},
+        {QStringLiteral("info.circle"), {"help-about", ""}},
+        {QStringLiteral("rectangle.portrait.and.arrow.right"), {"system-log-out", ""}},
+        {QStringLiteral("rectangle.lefthalf.inset.filled"), {"view-split-left-right", ""}},
+        {QStringLiteral("person.crop.circle.badge.questionmark"), {"user-identity", ""}},
+        // appearance
+        {QStringLiteral("circle.righthalf.filled"), {"contrast", ""}},
+        {QStringLiteral("sun.max"), {"weather-clear", ""}},
+        {QStringLiteral("moon"), {"weather-clear-night", ""}},
+        // sign-in providers and onboarding
+        {QStringLiteral("apple.logo"), {"computer-laptop", ""}},
+        {QStringLiteral("g.circle.fill"), {"im-google", ""}},
+        {QStringLiteral("graduationcap"), {"applications-education", ""}},
+        {QStringLiteral("paintbrush"), {"draw-brush", ""}},
+        {QStringLiteral("briefcase"), {"applications-office", ""}},
     };
-    return table;
+    return entries;
 }
 
 } // namespace
 
+void useIconTheme(bool dark) {
+    // Some platform plugins (offscreen, minimal) search only the resources; the theme lives in the
+    // XDG data folders.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& dataDir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = QDir(dataDir).filePath(QStringLiteral("icons"));
+        if (!searchPaths.contains(icons) && QFileInfo(icons).isDir())
+            searchPaths.append(icons);
+    }
+    if (searchPaths != QIcon::themeSearchPaths())
+        QIcon::setThemeSearchPaths(searchPaths);
+
+    const QString name = QString::fromLatin1(dark ? darkIconTheme : lightIconTheme);
+    QIcon::setFallbackThemeName(name);
+    // Without a desktop theme Qt looks in "hicolor" only, which holds application icons.
+    const QString current = QIcon::themeName();
+    if (current.isEmpty() || current == QLatin1String("hicolor") ||
+        current == QLatin1String(lightIconTheme) || current == QLatin1String(darkIconTheme))
+        QIcon::setThemeName(name);
+}
+
+QStringList symbols() {
+    return table().keys();
+}
+
 QString iconName(const QString& symbol) {
-    return names().value(symbol, symbol);
+    const auto it = table().constFind(symbol);
+    return it == table().cend() ? symbol : QString::fromLatin1(it->iconName);
 }
 
 QIcon icon(const QString& symbol) {
     return QIcon::fromTheme(iconName(symbol));
+}
+
+QString glyph(const QString& symbol) {
+    const auto it = table().constFind(symbol);
+    return it == table().cend() ? QString() : QString::fromUtf8(it->glyph);
 }
 
 } // namespace cadrel::theme::SymbolImage

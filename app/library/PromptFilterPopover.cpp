@@ -1,7 +1,7 @@
 #include "app/library/PromptFilterPopover.h"
 
 #include "app/library/FilterPopoverModel.h"
-#include "app/library/LibraryIcons.h"
+#include "theme/SymbolImage.h"
 #include "app/library/LibraryQueries.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryWindowState.h"
@@ -23,7 +23,7 @@ namespace {
 QToolButton* chip(const QString& symbol, const QString& title, bool selected, const QColor& color,
                   QWidget* parent) {
     auto* b = new QToolButton(parent);
-    b->setText(symbol.isEmpty() ? title : LibraryIcons::glyph(symbol) + ' ' + title);
+    b->setText(symbol.isEmpty() ? title : theme::SymbolImage::glyph(symbol) + ' ' + title);
     b->setCheckable(true);
     b->setChecked(selected);
     b->setAutoRaise(true);
@@ -106,7 +106,7 @@ void PromptFilterPopover::rebuild() {
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(12, 10, 12, 10);
     auto* title =
-        new QLabel(LibraryIcons::glyph("magnifyingglass") + QStringLiteral(" Filter prompts"), header);
+        new QLabel(theme::SymbolImage::glyph("magnifyingglass") + QStringLiteral(" Filter prompts"), header);
     h->addWidget(title);
     h->addStretch();
     if (filters.isActive()) {
