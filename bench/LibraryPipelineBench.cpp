@@ -1,16 +1,23 @@
 // The library window's visible-list pipeline over 20,000 cached prompts: per keystroke (a new
 // search text) and per store change (one prompt saved). Target: under 16 ms per keystroke.
-#include "app/library/LibraryQueries.h"
-#include "app/library/LibraryWindowState.h"
+#include "app/common/LibraryIndex.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/LibraryStore.h"
 
+#include "app/common/PromptCopier.h"
 #include "app/library/LibraryBackend.h"
 #include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
+#include "core/sync/LocalWrites.h"
+#include "tests/support/FakeSyncEngine.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +45,7 @@ QString words(QRandomGenerator& rng, int count) {
 
 struct Library {
     std::unique_ptr<core::LibraryStore> store;
-    std::unique_ptr<app::LibraryQueries> queries;
+    std::unique_ptr<app::LibraryIndex> queries;
     std::unique_ptr<app::LibraryWindowState> state;
 };
 
@@ -70,7 +77,7 @@ Library& library() {
                 l.store->insert(prompt);
             }
         });
-        l.queries = std::make_unique<app::LibraryQueries>(l.store.get());
+        l.queries = std::make_unique<app::LibraryIndex>(l.store.get());
         l.state = std::make_unique<app::LibraryWindowState>(l.queries.get());
         l.state->visiblePrompts(); // warm the derived-text index, as the first paint does
         return l;
@@ -148,11 +155,6 @@ BENCHMARK(BM_StoreAllPrompts)->Unit(benchmark::kMillisecond);
 // A backend that never syncs: the window alone, over the same store.
 class IdleBackend : public app::LibraryBackend {
 public:
-    bool isPulling() const override { return false; }
-    std::optional<QString> lastError() const override { return std::nullopt; }
-    void requestPull() override {}
-    void requestDrain() override {}
-    void trackCopy(qint64) override {}
     QCoro::Task<std::optional<QList<core::Prompt>>> collectionPrompts(qint64) override {
         co_return std::nullopt;
     }
@@ -165,7 +167,22 @@ public:
 void BM_KeystrokeWithListView(benchmark::State& bench) {
     Library& lib = library();
     IdleBackend backend;
-    app::LibrarySplitView view(app::LibraryServices{nullptr, nullptr, lib.store.get(), &backend});
+    test::FakeSyncEngine sync;
+    core::LocalWrites writes(*lib.store, sync);
+    app::LibraryIndex index(lib.store.get());
+    app::PromptCopier copier(*lib.store, {});
+    QTemporaryDir dir;
+    app::UserDefaults defaults(dir.filePath("defaults.json"));
+    app::AppSettings settings(defaults);
+    app::LibraryViewRegistry views;
+    app::LibrarySplitView view(app::LibraryServices{.store = *lib.store,
+                                                    .index = index,
+                                                    .sync = sync,
+                                                    .writes = writes,
+                                                    .copier = copier,
+                                                    .backend = backend,
+                                                    .settings = settings,
+                                                    .views = views});
     view.resize(1100, 700);
     view.show();
     QCoreApplication::processEvents();

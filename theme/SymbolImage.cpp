@@ -46,6 +46,7 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("doc.text"), {"text-x-generic", "📄"}},
         {QStringLiteral("doc.on.doc"), {"edit-copy", "❐"}},
         {QStringLiteral("tag"), {"tag", "#"}},
+        {QStringLiteral("tag.fill"), {"tag", "#"}},
         {QStringLiteral("wifi.exclamationmark"), {"network-offline", "⚠"}},
         {QStringLiteral("exclamationmark.triangle"), {"dialog-warning", "⚠"}},
         {QStringLiteral("magnifyingglass"), {"edit-find", "🔍"}},
@@ -64,6 +65,7 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("arrow.triangle.2.circlepath"), {"view-refresh", "⟳"}},
         {QStringLiteral("sparkles"), {"tools-wizard", "✦"}},
         {QStringLiteral("plus"), {"list-add", "+"}},
+        {QStringLiteral("play.fill"), {"media-playback-start", ""}},
         {QStringLiteral("bolt.fill"), {"quickopen", "⚡"}},
         {QStringLiteral("chart.bar.fill"), {"office-chart-bar", ""}},
         {QStringLiteral("globe"), {"applications-internet", "🌐"}},
@@ -127,7 +129,20 @@ QString iconName(const QString& symbol) {
 }
 
 QIcon icon(const QString& symbol) {
-    return QIcon::fromTheme(iconName(symbol));
+    // Views may ask before the application has set its appearance (and tests set none).
+    static const bool themeSet = [] {
+        const QString fallback = QIcon::fallbackThemeName();
+        if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
+            useIconTheme(false);
+        return true;
+    }();
+    Q_UNUSED(themeSet);
+    const QString name = iconName(symbol);
+    QIcon themed = QIcon::fromTheme(name);
+    // Some desktop themes ship a name only in its symbolic form.
+    if (themed.isNull())
+        themed = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+    return themed;
 }
 
 QString glyph(const QString& symbol) {

@@ -1,10 +1,10 @@
 #include "app/library/BulkActionBar.h"
 
-#include "theme/SymbolImage.h"
-#include "app/library/LibrarySearch.h"
+#include "app/library-model/LibrarySearch.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryWindowController.h"
-#include "app/library/LibraryWindowState.h"
+#include "theme/SymbolImage.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

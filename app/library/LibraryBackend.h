@@ -13,32 +13,20 @@
 
 namespace cadrel::app {
 
-// What the library window needs of the sync engine, the service client and the sign-in session.
-// The application binds it to those services; the work it starts belongs to them and goes on when
-// the window closes. Tests bind it to doubles.
+// What the library window needs of the service client and the sign-in session beyond the sync
+// engine. The application binds it to those services; the work it starts belongs to them and goes
+// on when the window closes. Tests bind it to doubles.
 class LibraryBackend : public QObject {
     Q_OBJECT
 
 public:
     using QObject::QObject;
 
-    virtual bool isPulling() const = 0;
-    virtual std::optional<QString> lastError() const = 0;
-
-    // Each starts the work and returns at once.
-    virtual void requestPull() = 0;
-    virtual void requestDrain() = 0;
-    virtual void trackCopy(qint64 promptId) = 0;
-
     // Absent when the service could not be asked or refused.
     virtual QCoro::Task<std::optional<QList<core::Prompt>>> collectionPrompts(qint64 collectionId) = 0;
     virtual QCoro::Task<std::optional<core::Prompt>> createPrompt(QJsonObject payload) = 0;
     // Stops syncing, clears the local store (whole or not at all), then ends the session.
     virtual QCoro::Task<> signOut() = 0;
-
-signals:
-    // isPulling or lastError changed.
-    void syncStateChanged();
 };
 
 } // namespace cadrel::app

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/library/LibraryScope.h"
-#include "app/library/PromptListFilters.h"
+#include "app/library-model/LibraryScope.h"
+#include "app/library-model/PromptListFilters.h"
 
 #include <QString>
 

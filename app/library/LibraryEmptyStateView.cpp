@@ -1,7 +1,7 @@
 #include "app/library/LibraryEmptyStateView.h"
 
-#include "theme/SymbolImage.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,22 +1,15 @@
 #include "app/library/LibrarySplitView.h"
 
-#include "app/auth/OnboardingView.h"
+#include "app/common/FocusedValues.h"
+#include "app/common/WindowOpener.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryBackend.h"
 #include "app/library/LibraryPanePlaceholder.h"
 #include "app/library/LibraryWindowController.h"
-#include "app/library/LibraryWindowState.h"
 #include "app/library/PromptListView.h"
-#include "app/library/SyncLibraryBackend.h"
-#include "app/settings/AppSettings.h"
-#include "app/settings/UserDefaults.h"
-#include "app/shell/CommandPalette.h"
-#include "app/shell/FocusedValues.h"
-#include "app/shell/KeyboardShortcutsHelpView.h"
-#include "app/shell/WindowCoordinator.h"
-#include "app/sidebar/DrainRequest.h"
 #include "app/sidebar/SidebarView.h"
 #include "core/store/LibraryStore.h"
-#include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncEngine.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -28,6 +21,8 @@
 
 namespace cadrel::app {
 namespace {
+
+using DetailMode = LibraryViewRegistry::DetailMode;
 
 QString sheetTitle(LibrarySheet sheet) {
     switch (sheet) {
@@ -48,6 +43,10 @@ QString sheetTitle(LibrarySheet sheet) {
     return {};
 }
 
+QString sectionTitle(LibrarySection section) {
+    return section == LibrarySection::stitches ? QStringLiteral("Stitches") : QStringLiteral("Playground");
+}
+
 const QList<LibrarySheet>& allSheets() {
     static const QList<LibrarySheet> sheets{
         LibrarySheet::commandPalette, LibrarySheet::templates,          LibrarySheet::stats,
@@ -56,40 +55,14 @@ const QList<LibrarySheet>& allSheets() {
     return sheets;
 }
 
-} // namespace
-
-namespace {
-
-LibraryBackend* backendFor(const LibraryServices& services, QObject* owner) {
-    if (services.backend)
-        return services.backend;
-    return new SyncLibraryBackend(services.sync, services.auth, owner);
-}
-
-core::LibraryStore* storeFor(const LibraryServices& services) {
-    if (services.store)
-        return services.store;
-    return services.sync ? services.sync->store() : nullptr;
-}
-
-QCoro::Task<void> drainBackend(QPointer<LibraryBackend> backend) {
-    if (backend)
-        backend->requestDrain();
-    co_return;
-}
-
-// The sidebar's collection edits go out through the sync engine; a stand-in backend counts them.
-DrainRequest drainFor(const LibraryServices& services) {
-    if (services.backend)
-        return [backend = QPointer<LibraryBackend>(services.backend)] { return drainBackend(backend); };
-    return drainThrough(services.sync);
+QString sheetName(LibrarySheet sheet) {
+    return QStringLiteral("sheet-%1").arg(int(sheet));
 }
 
 } // namespace
 
 LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* parent)
-    : QWidget(parent), m_services(services),
-      m_controller(new LibraryWindowController(storeFor(services), backendFor(services, this), this)),
+    : QWidget(parent), m_services(services), m_controller(new LibraryWindowController(services, this)),
       m_splitter(new QSplitter(Qt::Horizontal, this)) {
     setObjectName(QStringLiteral("LibrarySplitView"));
     auto* layout = new QVBoxLayout(this);
@@ -101,15 +74,17 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     m_content = new QStackedWidget(m_splitter);
     m_promptList = new PromptListView(m_controller, m_content);
     m_promptList->setMinimumWidth(320);
-    m_stitchesList = new LibraryPanePlaceholder(QStringLiteral("Stitches"), QString(), m_content);
-    m_playgroundEditor = new LibraryPanePlaceholder(QStringLiteral("Playground"), QString(), m_content);
+    m_stitchesPane = sectionPane(LibrarySection::stitches);
+    m_playgroundPane = sectionPane(LibrarySection::playground);
     m_content->addWidget(m_promptList);
-    m_content->addWidget(m_stitchesList);
-    m_content->addWidget(m_playgroundEditor);
+    m_content->addWidget(m_stitchesPane);
+    m_content->addWidget(m_playgroundPane);
     m_splitter->addWidget(m_content);
 
-    m_detail = new LibraryPanePlaceholder(QString(), QString(), m_splitter);
-    m_splitter->addWidget(m_detail);
+    m_detailColumn = new QStackedWidget(m_splitter);
+    m_detail = new LibraryPanePlaceholder(QString(), QString(), m_detailColumn);
+    m_detailColumn->addWidget(m_detail);
+    m_splitter->addWidget(m_detailColumn);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 2);
 
@@ -120,17 +95,32 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
         QStringLiteral("background:rgba(0,0,0,180);color:white;border-radius:8px;padding:6px 12px;"));
     m_toast->hide();
 
-    if (WindowCoordinator* windows = services.windows) {
-        QPointer<WindowCoordinator> guard = windows;
+    if (WindowOpener* windows = services.windows) {
+        QPointer<WindowOpener> guard = windows;
         m_controller->openPromptWindow = [guard](qint64 id) {
             if (guard)
                 guard->openPromptDetail(id);
         };
     }
-    connect(&m_controller->state(), &LibraryWindowState::changed, this, &LibrarySplitView::refresh);
-    connect(&m_controller->state(), &LibraryWindowState::visiblePromptsChanged, this,
-            &LibrarySplitView::refreshDetail);
-    refresh();
+    // Each part follows only what it shows: a keystroke in the search field touches the list
+    // inputs, which only the list and (through the visible list) the detail column follow.
+    LibraryWindowState* state = &m_controller->state();
+    connect(state, &LibraryWindowState::sectionChanged, this, [this] {
+        showSection();
+        refreshDetail();
+    });
+    const auto selectionOrListChanged = [this] {
+        refreshDetail();
+        publish();
+    };
+    connect(state, &LibraryWindowState::selectionChanged, this, selectionOrListChanged);
+    connect(state, &LibraryWindowState::visiblePromptsChanged, this, selectionOrListChanged);
+    connect(state, &LibraryWindowState::sheetsChanged, this, &LibrarySplitView::presentSheets);
+    connect(state, &LibraryWindowState::markersChanged, this, &LibrarySplitView::showToast);
+    showSection();
+    refreshDetail();
+    presentSheets();
+    showToast();
 }
 
 LibrarySplitView::~LibrarySplitView() {
@@ -141,11 +131,9 @@ LibrarySplitView::~LibrarySplitView() {
 }
 
 SidebarView* LibrarySplitView::buildSidebar() {
-    AppSettings* settings = m_services.settings;
-    if (!settings)
-        settings = new AppSettings(UserDefaults::standard(), this);
-    auto* sidebar = new SidebarView(*m_controller->store(), m_controller->state(), *settings,
-                                    drainFor(m_services), m_services.auth, m_splitter);
+    auto* sidebar = new SidebarView(SidebarServices{m_services.store, m_services.index, m_services.writes,
+                                                    m_services.sync, m_services.settings, m_services.auth},
+                                    m_controller->state(), m_splitter);
     m_sidebar = sidebar;
     sidebar->setMinimumWidth(220);
     sidebar->setMaximumWidth(280);
@@ -163,40 +151,46 @@ SidebarView* LibrarySplitView::buildSidebar() {
         if (c->exportLibrary)
             c->exportLibrary();
     });
-    if (WindowCoordinator* windows = m_services.windows) {
-        connect(sidebar, &SidebarView::openSettingsRequested, windows, &WindowCoordinator::openSettings);
-        connect(sidebar, &SidebarView::showMainWindowRequested, windows, &WindowCoordinator::showMainWindow);
+    if (WindowOpener* windows = m_services.windows) {
+        connect(sidebar, &SidebarView::openSettingsRequested, windows, &WindowOpener::openSettings);
+        connect(sidebar, &SidebarView::showMainWindowRequested, windows, &WindowOpener::showMainWindow);
     }
     return sidebar;
 }
 
+QWidget* LibrarySplitView::sectionPane(LibrarySection section) {
+    if (const LibraryViewRegistry::PaneFactory factory = m_services.views.sectionPane(section)) {
+        if (QWidget* pane = factory(*m_controller, m_content))
+            return pane;
+    }
+    return new LibraryPanePlaceholder(sectionTitle(section), QString(), m_content);
+}
+
 void LibrarySplitView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    publish();
+    publish(true);
     if (m_pulledOnAppear)
         return;
     m_pulledOnAppear = true;
-    if (LibraryBackend* backend = m_controller->backend())
-        backend->requestPull();
+    m_services.sync.requestPull();
 }
 
-void LibrarySplitView::refresh() {
-    LibraryWindowState& state = m_controller->state();
-    switch (state.section()) {
+void LibrarySplitView::showSection() {
+    switch (m_controller->state().section()) {
     case LibrarySection::prompts:
         m_content->setCurrentWidget(m_promptList);
         break;
     case LibrarySection::stitches:
-        m_content->setCurrentWidget(m_stitchesList);
+        m_content->setCurrentWidget(m_stitchesPane);
         break;
     case LibrarySection::playground:
-        m_content->setCurrentWidget(m_playgroundEditor);
+        m_content->setCurrentWidget(m_playgroundPane);
         break;
     }
-    refreshDetail();
-    presentSheets();
-    publish();
+}
 
+void LibrarySplitView::showToast() {
+    LibraryWindowState& state = m_controller->state();
     if (const std::optional<QString>& toast = state.importToast(); toast && !toast->isEmpty()) {
         m_toast->setText(*toast);
         m_toast->adjustSize();
@@ -213,29 +207,68 @@ void LibrarySplitView::refresh() {
     }
 }
 
+QWidget* LibrarySplitView::detailWidget() const {
+    return m_detailColumn->currentWidget();
+}
+
+void LibrarySplitView::showDetail(const DetailKey& key, QWidget* view) {
+    m_detailKey = key;
+    if (m_detailView) {
+        m_detailColumn->removeWidget(m_detailView);
+        m_detailView->deleteLater();
+        m_detailView = nullptr;
+    }
+    if (view) {
+        m_detailView = view;
+        m_detailColumn->addWidget(view);
+        m_detailColumn->setCurrentWidget(view);
+    } else {
+        m_detailColumn->setCurrentWidget(m_detail);
+    }
+}
+
 void LibrarySplitView::refreshDetail() {
     LibraryWindowState& state = m_controller->state();
-    switch (state.section()) {
-    case LibrarySection::stitches:
-        m_detail->setTexts(QStringLiteral("Stitches"), QString());
+    const LibrarySection section = state.section();
+    if (section != LibrarySection::prompts) {
+        const DetailKey key{section, -1, 0};
+        if (m_detailKey == key)
+            return;
+        QWidget* view = nullptr;
+        if (const LibraryViewRegistry::PaneFactory factory = m_services.views.sectionDetail(section))
+            view = factory(*m_controller, m_detailColumn);
+        m_detail->setTexts(sectionTitle(section), QString());
+        showDetail(key, view);
         return;
-    case LibrarySection::playground:
-        m_detail->setTexts(QStringLiteral("Playground"), QString());
-        return;
-    case LibrarySection::prompts:
-        break;
     }
-    if (state.creatingNewPrompt()) {
-        m_detail->setTexts(QStringLiteral("New Prompt"), QString());
-    } else if (const core::CachedPromptPtr p = state.selectedVisiblePrompt();
-               p && state.editingPromptID() == p->id()) {
-        m_detail->setTexts(QStringLiteral("Edit Prompt"), p->title());
-    } else if (p) {
-        m_detail->setTexts(p->title().isEmpty() ? QStringLiteral("Untitled") : p->title(), p->promptText());
-    } else {
+
+    const core::CachedPromptPtr p = state.creatingNewPrompt() ? nullptr : state.selectedVisiblePrompt();
+    std::optional<DetailMode> mode;
+    if (state.creatingNewPrompt())
+        mode = DetailMode::create;
+    else if (p)
+        mode = state.editingPromptID() == p->id() ? DetailMode::edit : DetailMode::view;
+
+    if (!mode) {
         m_detail->setTexts(QStringLiteral("Select a prompt"),
                            QStringLiteral("Pick a prompt from the list to see its full body and variables."));
+    } else if (*mode == DetailMode::create) {
+        m_detail->setTexts(QStringLiteral("New Prompt"), QString());
+    } else if (*mode == DetailMode::edit) {
+        m_detail->setTexts(QStringLiteral("Edit Prompt"), p->title());
+    } else {
+        m_detail->setTexts(p->title().isEmpty() ? QStringLiteral("Untitled") : p->title(), p->promptText());
     }
+
+    const DetailKey key{section, mode ? int(*mode) : -1, p ? p->id() : 0};
+    if (m_detailKey == key)
+        return;
+    QWidget* view = nullptr;
+    if (mode) {
+        if (const LibraryViewRegistry::DetailFactory factory = m_services.views.detail(*mode))
+            view = factory(LibraryViewRegistry::DetailRequest{*mode, p, *m_controller}, m_detailColumn);
+    }
+    showDetail(key, view);
 }
 
 LibraryWindowActions LibrarySplitView::windowActions() {
@@ -296,78 +329,58 @@ std::optional<FocusedPromptActions> LibrarySplitView::promptActions() {
     return actions;
 }
 
-void LibrarySplitView::publish() {
-    if (m_services.focused && isVisible())
-        m_services.focused->publish(window(), windowActions(), promptActions());
+void LibrarySplitView::publish(bool force) {
+    if (!m_services.focused || !isVisible())
+        return;
+    // The menus rebuild on each publication: only a different prompt (or flag) is news.
+    const std::optional<FocusedPromptActions> prompt = promptActions();
+    const PublishedKey key{window(), prompt ? std::optional<qint64>(prompt->promptId) : std::nullopt,
+                           prompt && prompt->favorite, prompt && prompt->pinned, prompt && prompt->archived};
+    if (!force && m_published == key)
+        return;
+    m_published = key;
+    m_services.focused->publish(window(), windowActions(), prompt);
 }
 
-QWidget* LibrarySplitView::sheetContent(LibrarySheet sheet) {
-    LibraryWindowController* c = m_controller;
-    if (sheet == LibrarySheet::shortcutsHelp)
-        return new KeyboardShortcutsHelpView(this);
-    if (sheet == LibrarySheet::commandPalette && c->store()) {
-        CommandPalette::Services services;
-        services.syncNow = [c] {
-            if (LibraryBackend* backend = c->backend())
-                backend->requestPull();
-        };
-        // The root view replaces this window only once control is back in the event loop.
-        services.signOut = [c] { c->signOut(); };
-        services.copyPrompt = [c](const CommandPaletteModel::Prompt& prompt) {
-            if (const core::CachedPromptPtr p = c->store()->prompt(prompt.id))
-                c->copyPrompt(p);
-        };
-        return new CommandPalette(c->store(), services, this);
-    }
-    return nullptr;
+QWidget* LibrarySplitView::presentedSheet(LibrarySheet sheet) const {
+    return findChild<QWidget*>(sheetName(sheet));
 }
 
-bool LibrarySplitView::presentOnboarding(const QString& name) {
-    // The sheet reports to the service and pulls what it seeded: without the sync engine (a
-    // stand-in backend) only the placeholder is shown.
-    if (!m_services.sync)
-        return false;
-    OnboardingView* onboarding = OnboardingView::present(this, OnboardingServices::from(m_services.sync, m_services.network));
-    QWidget* sheet = onboarding->parentWidget();
-    sheet->setObjectName(name);
+QWidget* LibrarySplitView::placeholderSheet(LibrarySheet sheet, const QString& name) {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(sheetTitle(sheet));
+    auto* v = new QVBoxLayout(dialog);
+    v->addWidget(new LibraryPanePlaceholder(sheetTitle(sheet), QString(), dialog));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    v->addWidget(buttons);
     LibraryWindowState& state = m_controller->state();
-    connect(sheet, &QObject::destroyed, &state,
-            [&state] { state.setShowing(LibrarySheet::onboarding, false); });
-    return true;
-}
-
-CommandPalette* LibrarySplitView::commandPalette() const {
-    return findChild<CommandPalette*>();
+    connect(dialog, &QDialog::finished, this, [&state, sheet] { state.setShowing(sheet, false); });
+    dialog->open();
+    return dialog;
 }
 
 void LibrarySplitView::presentSheets() {
     LibraryWindowState& state = m_controller->state();
     for (LibrarySheet sheet : allSheets()) {
-        const QString name = QStringLiteral("sheet-%1").arg(int(sheet));
+        const QString name = sheetName(sheet);
         if (!state.isShowing(sheet) || findChild<QWidget*>(name))
             continue;
-        if (sheet == LibrarySheet::onboarding && presentOnboarding(name))
-            continue;
-        if (QWidget* content = sheetContent(sheet)) {
-            content->setObjectName(name);
-            content->setAttribute(Qt::WA_DeleteOnClose);
-            content->setWindowModality(Qt::WindowModal);
-            connect(content, &QObject::destroyed, &state,
-                    [&state, sheet] { state.setShowing(sheet, false); });
-            content->show();
+        QWidget* content = nullptr;
+        if (const LibraryViewRegistry::SheetFactory factory = m_services.views.sheet(sheet))
+            content = factory(*m_controller, this);
+        if (!content) {
+            placeholderSheet(sheet, name);
             continue;
         }
-        auto* dialog = new QDialog(this);
-        dialog->setObjectName(name);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(sheetTitle(sheet));
-        auto* v = new QVBoxLayout(dialog);
-        v->addWidget(new LibraryPanePlaceholder(sheetTitle(sheet), QString(), dialog));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-        v->addWidget(buttons);
-        connect(dialog, &QDialog::finished, this, [&state, sheet] { state.setShowing(sheet, false); });
-        dialog->open();
+        content->setObjectName(name);
+        content->setAttribute(Qt::WA_DeleteOnClose);
+        if (!content->isVisible())
+            content->setWindowModality(Qt::WindowModal);
+        connect(content, &QObject::destroyed, &state, [&state, sheet] { state.setShowing(sheet, false); });
+        content->show();
     }
 }
 

@@ -1,59 +1,32 @@
 #pragma once
 
-#include "app/library/LibrarySheet.h"
+#include "app/library-model/LibrarySection.h"
+#include "app/library-model/LibrarySheet.h"
+#include "app/library/LibraryServices.h"
+#include "app/library/LibraryViewRegistry.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
-class QNetworkAccessManager;
 class QSplitter;
 class QStackedWidget;
 class QLabel;
 
-namespace cadrel::core {
-class AuthService;
-class LibraryStore;
-class SyncCoordinator;
-} // namespace cadrel::core
-
 namespace cadrel::app {
 
-class AppSettings;
-class CommandPalette;
-class FocusedValues;
-class LibraryBackend;
 class LibraryPanePlaceholder;
-class WindowCoordinator;
 struct FocusedPromptActions;
 struct LibraryWindowActions;
 class LibraryWindowController;
 class PromptListView;
 class SidebarView;
 
-// The services the library window works with; all of them outlive the window.
-struct LibraryServices {
-    core::SyncCoordinator* sync = nullptr;
-    core::AuthService* auth = nullptr;
-    // The sync engine's store when not given.
-    core::LibraryStore* store = nullptr;
-    // Stands in for the sync engine and session when given (tests).
-    LibraryBackend* backend = nullptr;
-    // Where the window publishes its actions for the menu commands (none: not published).
-    FocusedValues* focused = nullptr;
-    // Opens prompt detail windows (none: "Open in New Window" is unavailable).
-    WindowCoordinator* windows = nullptr;
-    // The application's preferences (the sidebar's expanded collections); when not given, the
-    // window reads the standard preferences file through settings of its own.
-    AppSettings* settings = nullptr;
-    // The application's network access, shared by requests built outside the service client
-    // (onboarding); none: such requests bring their own.
-    QNetworkAccessManager* network = nullptr;
-};
-
 // The signed-in user's main workspace: a sidebar column, the content column (prompt list,
-// stitches or playground) and the detail column. Asks for a pull when first shown.
+// stitches or playground) and the detail column. What the detail column, the other sections and
+// the sheets show comes from the views registry; a missing entry shows a placeholder. Asks for a
+// pull when first shown.
 class LibrarySplitView : public QWidget {
     Q_OBJECT
 
@@ -64,11 +37,13 @@ public:
     LibraryWindowController& controller() { return *m_controller; }
     PromptListView* promptList() const { return m_promptList; }
     SidebarView* sidebar() const { return m_sidebar; }
-    // What the detail column shows now (a placeholder until the detail view and editor exist).
+    // The detail column's placeholder (shown while no registered view fills the column).
     LibraryPanePlaceholder* detail() const { return m_detail; }
+    // What the detail column shows now: a registered view or the placeholder.
+    QWidget* detailWidget() const;
     QLabel* toast() const { return m_toast; }
-    // The command palette while it is presented.
-    CommandPalette* commandPalette() const;
+    // The sheet's window while it is presented.
+    QWidget* presentedSheet(LibrarySheet sheet) const;
 
     // What the window publishes for the menu commands.
     LibraryWindowActions windowActions();
@@ -79,13 +54,34 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What the detail column is showing, so it is rebuilt only when that changes.
+    struct DetailKey {
+        LibrarySection section = LibrarySection::prompts;
+        int mode = -1; // LibraryViewRegistry::DetailMode, -1 for the placeholder
+        qint64 promptId = 0;
+        bool operator==(const DetailKey&) const = default;
+    };
+
     SidebarView* buildSidebar();
-    bool presentOnboarding(const QString& name);
-    void refresh();
+    QWidget* sectionPane(LibrarySection section);
+    void showSection();
+    void showToast();
     void refreshDetail();
+    void showDetail(const DetailKey& key, QWidget* view);
     void presentSheets();
-    QWidget* sheetContent(LibrarySheet sheet);
-    void publish();
+    QWidget* placeholderSheet(LibrarySheet sheet, const QString& name);
+    // Publishes the window's actions unless what they act on is unchanged (or force).
+    void publish(bool force = false);
+
+    struct PublishedKey {
+        const QWidget* window = nullptr;
+        std::optional<qint64> promptId;
+        bool favorite = false;
+        bool pinned = false;
+        bool archived = false;
+        bool operator==(const PublishedKey&) const = default;
+    };
+    std::optional<PublishedKey> m_published;
 
     LibraryServices m_services;
     LibraryWindowController* m_controller;
@@ -93,9 +89,12 @@ private:
     QSplitter* m_splitter;
     QStackedWidget* m_content = nullptr;
     PromptListView* m_promptList = nullptr;
-    LibraryPanePlaceholder* m_stitchesList = nullptr;
-    LibraryPanePlaceholder* m_playgroundEditor = nullptr;
+    QWidget* m_stitchesPane = nullptr;
+    QWidget* m_playgroundPane = nullptr;
+    QStackedWidget* m_detailColumn = nullptr;
     LibraryPanePlaceholder* m_detail = nullptr;
+    QWidget* m_detailView = nullptr;
+    std::optional<DetailKey> m_detailKey;
     QLabel* m_toast = nullptr;
     bool m_pulledOnAppear = false;
 };

@@ -1,15 +1,17 @@
 #include "app/library/LibraryWindowController.h"
 
+#include "app/common/AppNotifications.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/library-model/LibrarySearch.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/DroppedFiles.h"
 #include "app/library/LibraryBackend.h"
-#include "app/library/LibraryNotifications.h"
-#include "app/library/LibraryQueries.h"
-#include "app/library/LibrarySearch.h"
 #include "app/library/LibraryTexts.h"
-#include "app/library/LibraryWindowState.h"
-#include "core/api/NotificationCenter.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncEngine.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,32 +19,34 @@
 
 namespace cadrel::app {
 
-LibraryWindowController::LibraryWindowController(core::LibraryStore* store, LibraryBackend* backend,
-                                                 QObject* parent)
-    : QObject(parent), m_store(store), m_backend(backend), m_queries(new LibraryQueries(store, this)),
+LibraryWindowController::LibraryWindowController(const LibraryServices& services, QObject* parent)
+    : QObject(parent), m_services(services), m_store(services.store), m_sync(services.sync),
+      m_writes(services.writes), m_backend(services.backend), m_queries(&services.index),
       m_state(new LibraryWindowState(m_queries, this)) {
-    // The outbox drain belongs to the sync engine, not to this window.
-    QPointer<LibraryBackend> drainer = backend;
-    m_actions = std::make_unique<LocalFirstActions>(*store, [drainer] {
-        if (drainer)
-            drainer->requestDrain();
-    });
     connect(m_state, &LibraryWindowState::collectionSelected, this,
             [this](qint64 id) { loadCollectionPrompts(id); });
-    connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted, this,
-            [this](const QString& name) { notificationPosted(name); });
+    AppNotifications::observe(this, [this](AppNotification n, const QVariantMap&) { notificationPosted(n); });
 }
 
-void LibraryWindowController::notificationPosted(const QString& name) {
-    namespace N = LibraryNotifications;
-    if (name == N::showKeyboardShortcuts)
+void LibraryWindowController::notificationPosted(AppNotification notification) {
+    switch (notification) {
+    case AppNotification::showKeyboardShortcuts:
         m_state->setShowing(LibrarySheet::shortcutsHelp, true);
-    else if (name == N::quickPanelRequestNewPrompt)
+        break;
+    case AppNotification::quickPanelRequestNewPrompt:
         m_state->setCreatingNewPrompt(true);
-    else if (name == N::quickPanelRequestNewFromAI)
+        break;
+    case AppNotification::quickPanelRequestNewFromAI:
         m_state->setShowing(LibrarySheet::createWithAI, true);
-    else if (name == N::openPlaygroundPane)
+        break;
+    case AppNotification::openPlaygroundPane:
         m_state->openPlayground();
+        break;
+    case AppNotification::quickPanelDidShow:
+    case AppNotification::quickPanelDidEnterFillMode:
+    case AppNotification::loadPromptIntoPlayground:
+        break;
+    }
 }
 
 void LibraryWindowController::openInNewWindow(const core::CachedPromptPtr& prompt) {
@@ -51,34 +55,59 @@ void LibraryWindowController::openInNewWindow(const core::CachedPromptPtr& promp
 }
 
 void LibraryWindowController::runInPlayground(const core::CachedPromptPtr& prompt) {
-    core::NotificationCenter& center = core::NotificationCenter::instance();
-    center.post(LibraryNotifications::loadPromptIntoPlayground,
-                {{LibraryNotifications::objectKey, prompt->id()}});
-    center.post(LibraryNotifications::openPlaygroundPane);
+    AppNotifications::postLoadPromptIntoPlayground(prompt->id());
+    AppNotifications::post(AppNotification::openPlaygroundPane);
 }
 
 LibraryWindowController::~LibraryWindowController() = default;
 
+void LibraryWindowController::toggleFavorite(const core::CachedPromptPtr& prompt) {
+    m_writes.toggleFavorite(prompt);
+}
+
+void LibraryWindowController::togglePin(const core::CachedPromptPtr& prompt) {
+    m_writes.togglePin(prompt);
+}
+
+void LibraryWindowController::toggleArchive(const core::CachedPromptPtr& prompt) {
+    m_writes.toggleArchive(prompt);
+}
+
+void LibraryWindowController::moveToTrash(const core::CachedPromptPtr& prompt) {
+    m_writes.moveToTrash(prompt);
+}
+
+void LibraryWindowController::restore(const core::CachedPromptPtr& prompt) {
+    m_writes.restore(prompt);
+}
+
+void LibraryWindowController::deletePermanently(const core::CachedPromptPtr& prompt) {
+    m_writes.deletePermanently(prompt);
+}
+
+std::optional<QJsonObject> LibraryWindowController::duplicatePayload(const core::CachedPrompt& prompt) {
+    const std::optional<core::Prompt> record = prompt.toAPIPrompt();
+    if (!record)
+        return std::nullopt;
+    QJsonObject payload = record->fullPayload(
+        {{"title", prompt.title() + QStringLiteral(" (copy)")}, {"isDraft", prompt.isDraft()}});
+    payload.remove(QStringLiteral("id"));
+    return payload;
+}
+
 void LibraryWindowController::copyPrompt(const core::CachedPromptPtr& prompt) {
-    QGuiApplication::clipboard()->setText(prompt->promptText());
     const qint64 id = prompt->id();
+    m_services.copier.copy(prompt);
     m_state->markCopied(id);
-    try {
-        m_store->touchLastUsed(id, QDateTime::currentDateTimeUtc());
-    } catch (const core::StoreError& error) {
-        qWarning("Library: recording the use of a prompt failed: %s", qPrintable(error.message()));
-    }
-    if (m_backend)
-        m_backend->trackCopy(id);
     QTimer::singleShot(copiedMarkerMs, m_state, [state = m_state, id] { state->resetCopiedMarker(id); });
 }
 
 QCoro::Task<> LibraryWindowController::duplicate(core::CachedPromptPtr prompt) {
-    const std::optional<QJsonObject> payload = LocalFirstActions::duplicatePayload(*prompt);
-    QPointer<LibraryBackend> backend = m_backend;
-    if (!payload || !backend)
+    const std::optional<QJsonObject> payload = duplicatePayload(*prompt);
+    QPointer<LibraryBackend> backend = &m_backend;
+    if (!payload)
         co_return;
-    core::LibraryStore* store = m_store;
+    core::LibraryStore* store = &m_store;
     QPointer<LibraryWindowController> self = this;
     QPointer<core::LibraryStore> storeGuard = store;
     const std::optional<core::Prompt> created = co_await backend->createPrompt(*payload);
@@ -96,7 +125,11 @@ QCoro::Task<> LibraryWindowController::duplicate(core::CachedPromptPtr prompt) {
 
 void LibraryWindowController::bulkToggleArchived() {
     const QList<core::CachedPromptPtr> selected = m_state->bulkSelectedPrompts();
-    m_actions->bulkSetArchived(selected, !LibraryTexts::bulkAllArchived(selected));
+    const bool archived = !LibraryTexts::bulkAllArchived(selected);
+    m_writes.batch([&] {
+        for (const core::CachedPromptPtr& prompt : selected)
+            m_writes.setArchived(prompt, archived);
+    });
 }
 
 bool LibraryWindowController::bulkAddTag() {
@@ -106,22 +139,29 @@ bool LibraryWindowController::bulkAddTag() {
     const QList<core::CachedPromptPtr> selected = m_state->bulkSelectedPrompts();
     m_state->setBulkTagDraft(QString());
     m_state->setShowingBulkTagPopover(false);
-    m_actions->bulkAddTag(selected, tag);
+    m_writes.batch([&] {
+        for (const core::CachedPromptPtr& prompt : selected)
+            m_writes.addTag(prompt, tag);
+    });
     return true;
 }
 
 void LibraryWindowController::bulkMoveToTrash() {
     const QList<core::CachedPromptPtr> selected = m_state->bulkSelectedPrompts();
     m_state->setBulkSelection({});
-    m_actions->bulkMoveToTrash(selected);
+    const QString at = core::LocalWrites::trashTime();
+    m_writes.batch([&] {
+        for (const core::CachedPromptPtr& prompt : selected)
+            m_writes.moveToTrash(prompt, at);
+    });
 }
 
 QCoro::Task<> LibraryWindowController::loadCollectionPrompts(qint64 collectionId) {
-    if (m_state->hasCollectionMembers(collectionId) || !m_backend)
+    if (m_state->hasCollectionMembers(collectionId))
         co_return;
     QPointer<LibraryWindowController> self = this;
-    QPointer<core::LibraryStore> store = m_store;
-    const std::optional<QList<core::Prompt>> prompts = co_await m_backend->collectionPrompts(collectionId);
+    QPointer<core::LibraryStore> store = &m_store;
+    const std::optional<QList<core::Prompt>> prompts = co_await m_backend.collectionPrompts(collectionId);
     if (!prompts)
         co_return;
     if (self) {
@@ -143,13 +183,14 @@ QCoro::Task<> LibraryWindowController::loadCollectionPrompts(qint64 collectionId
 }
 
 LibraryEmptyState LibraryWindowController::emptyState() {
-    const bool pulling = m_backend && m_backend->isPulling();
-    const std::optional<QString> error = m_backend ? m_backend->lastError() : std::nullopt;
+    const bool pulling = m_sync.isPulling();
+    const std::optional<QString> error =
+        m_sync.lastError().isNull() ? std::nullopt : std::optional<QString>(m_sync.lastError());
     LibraryEmptyState s =
         LibraryEmptyState::choose(m_state->searchQuery(), m_state->listFilters(), pulling, error,
                                   !m_queries->allPrompts().isEmpty(), m_state->selectedScope());
     QPointer<LibraryWindowState> state = m_state;
-    QPointer<LibraryBackend> backend = m_backend;
+    QPointer<core::SyncEngine> sync = &m_sync;
     s.onCreate = [state] {
         if (state)
             state->setCreatingNewPrompt(true);
@@ -166,9 +207,9 @@ LibraryEmptyState LibraryWindowController::emptyState() {
         if (state)
             state->clearFiltersAndSearch();
     };
-    s.onRetry = [backend] {
-        if (backend)
-            backend->requestPull();
+    s.onRetry = [sync] {
+        if (sync)
+            sync->requestPull();
     };
     s.onCopyDiagnostics = [text = s.message] { QGuiApplication::clipboard()->setText(text); };
     return s;
@@ -184,9 +225,7 @@ int LibraryWindowController::importDropped(const QList<QUrl>& urls) {
 }
 
 QCoro::Task<> LibraryWindowController::signOut() {
-    QPointer<LibraryBackend> backend = m_backend;
-    if (backend)
-        co_await backend->signOut();
+    co_await m_backend.signOut();
 }
 
 } // namespace cadrel::app

@@ -2,9 +2,10 @@
 
 #include "app/library/LibraryBackend.h"
 #include "app/library/LibraryEmptyState.h"
-#include "app/library/LocalFirstActions.h"
+#include "app/library/LibraryServices.h"
 #include "core/store/CachedPrompt.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -15,11 +16,15 @@
 
 namespace cadrel::core {
 class LibraryStore;
-}
+class LocalWrites;
+class SyncEngine;
+} // namespace cadrel::core
 
 namespace cadrel::app {
 
-class LibraryQueries;
+enum class AppNotification;
+
+class LibraryIndex;
 class LibraryWindowState;
 
 // The library window's behaviour without its widgets: copying, the single and bulk prompt actions,
@@ -30,26 +35,31 @@ class LibraryWindowController : public QObject {
     Q_OBJECT
 
 public:
-    LibraryWindowController(core::LibraryStore* store, LibraryBackend* backend, QObject* parent = nullptr);
+    explicit LibraryWindowController(const LibraryServices& services, QObject* parent = nullptr);
     ~LibraryWindowController() override;
 
     LibraryWindowState& state() { return *m_state; }
-    LibraryQueries& queries() { return *m_queries; }
-    LibraryBackend* backend() const { return m_backend; }
-    core::LibraryStore* store() const { return m_store; }
-    LocalFirstActions& actions() { return *m_actions; }
+    LibraryIndex& queries() { return m_services.index; }
+    const LibraryServices& services() const { return m_services; }
+    LibraryBackend& backend() const { return m_services.backend; }
+    core::LibraryStore* store() const { return &m_services.store; }
+    core::SyncEngine& sync() const { return m_services.sync; }
+    core::LocalWrites& writes() const { return m_services.writes; }
 
     // Pasteboard, copied marker (cleared 1.5 s later unless a newer copy took it), last use,
     // copy tracking.
     void copyPrompt(const core::CachedPromptPtr& prompt);
-    void toggleFavorite(const core::CachedPromptPtr& prompt) { m_actions->toggleFavorite(prompt); }
-    void togglePin(const core::CachedPromptPtr& prompt) { m_actions->togglePin(prompt); }
-    void toggleArchive(const core::CachedPromptPtr& prompt) { m_actions->toggleArchive(prompt); }
-    void moveToTrash(const core::CachedPromptPtr& prompt) { m_actions->moveToTrash(prompt); }
-    void restore(const core::CachedPromptPtr& prompt) { m_actions->restore(prompt); }
-    void deletePermanently(const core::CachedPromptPtr& prompt) { m_actions->deletePermanently(prompt); }
+    void toggleFavorite(const core::CachedPromptPtr& prompt);
+    void togglePin(const core::CachedPromptPtr& prompt);
+    void toggleArchive(const core::CachedPromptPtr& prompt);
+    void moveToTrash(const core::CachedPromptPtr& prompt);
+    void restore(const core::CachedPromptPtr& prompt);
+    void deletePermanently(const core::CachedPromptPtr& prompt);
     // Creates the copy on the service, caches it and selects it.
     QCoro::Task<> duplicate(core::CachedPromptPtr prompt);
+    // The body of the service request that creates a copy of the prompt; absent when the cached
+    // prompt does not convert to a service record.
+    static std::optional<QJsonObject> duplicatePayload(const core::CachedPrompt& prompt);
 
     // The bulk bar's actions on the visible selected prompts.
     void bulkToggleArchived();
@@ -83,13 +93,15 @@ public:
     static constexpr int copiedMarkerMs = 1500;
 
 private:
-    void notificationPosted(const QString& name);
+    void notificationPosted(AppNotification notification);
 
-    core::LibraryStore* m_store;
-    QPointer<LibraryBackend> m_backend;
-    LibraryQueries* m_queries;
+    LibraryServices m_services;
+    core::LibraryStore& m_store;
+    core::SyncEngine& m_sync;
+    core::LocalWrites& m_writes;
+    LibraryBackend& m_backend;
+    LibraryIndex* m_queries;
     LibraryWindowState* m_state;
-    std::unique_ptr<LocalFirstActions> m_actions;
 };
 
 } // namespace cadrel::app

@@ -1,13 +1,13 @@
 #include "app/library/PromptFilterPopover.h"
 
-#include "app/library/FilterPopoverModel.h"
-#include "theme/SymbolImage.h"
-#include "app/library/LibraryQueries.h"
+#include "app/common/LibraryIndex.h"
+#include "app/library-model/FilterPopoverModel.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryTexts.h"
-#include "app/library/LibraryWindowState.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -99,7 +99,7 @@ void PromptFilterPopover::rebuild() {
         delete item;
     }
     const PromptListFilters filters = m_state->listFilters();
-    LibraryQueries* queries = m_state->queries();
+    LibraryIndex* queries = m_state->queries();
 
     // Header.
     auto* header = new QWidget(this);

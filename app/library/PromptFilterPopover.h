@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/library/LibraryWindowState.h"
+#include "app/library-model/LibraryWindowState.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "app/library/PromptListModel.h"
 
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryTexts.h"
-#include "app/library/LibraryWindowState.h"
 
 namespace cadrel::app {
 

@@ -1,8 +1,8 @@
 #include "app/library/PromptListRowDelegate.h"
 
+#include "app/common/PromptSearchIndex.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/PromptListModel.h"
-#include "app/library/PromptSearchIndex.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
 #include "theme/MacDesignTokens.h"

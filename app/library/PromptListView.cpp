@@ -1,23 +1,25 @@
 #include "app/library/PromptListView.h"
 
+#include "core/sync/SyncEngine.h"
+
+#include "app/common/CreatePromptMenu.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/NewFromAIButton.h"
+#include "app/common/ToolbarScopeTitle.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/BulkActionBar.h"
 #include "app/library/LibraryEmptyStateView.h"
-#include "theme/SymbolImage.h"
-#include "app/library/LibraryQueries.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryWindowController.h"
-#include "app/library/LibraryWindowState.h"
 #include "app/library/PromptFilterPopover.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListRowDelegate.h"
-#include "app/shell/CreatePromptMenu.h"
-#include "app/shell/NewFromAIButton.h"
-#include "app/shell/ToolbarScopeTitle.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -107,11 +109,12 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
             m_controller->copyPrompt(p);
     });
     connect(&controller->state(), &LibraryWindowState::changed, this, &PromptListView::refresh);
-    if (LibraryBackend* backend = controller->backend())
-        connect(backend, &LibraryBackend::syncStateChanged, this, [this] {
-            refreshSyncStatus();
-            refreshList();
-        });
+    const auto syncStateChanged = [this] {
+        refreshSyncStatus();
+        refreshList();
+    };
+    connect(&controller->sync(), &core::SyncEngine::isPullingChanged, this, syncStateChanged);
+    connect(&controller->sync(), &core::SyncEngine::lastErrorChanged, this, syncStateChanged);
     refreshList();
     refresh();
 }
@@ -139,7 +142,8 @@ QWidget* PromptListView::buildToolbar() {
             [&state] { state.setShowingFilterPopover(!state.showingFilterPopover()); });
     flow->addWidget(m_filter);
 
-    auto* palette = new QPushButton(theme::SymbolImage::icon("command"), QStringLiteral("Command Palette"), items);
+    auto* palette =
+        new QPushButton(theme::SymbolImage::icon("command"), QStringLiteral("Command Palette"), items);
     // Ctrl+K itself belongs to the application's menu command, which reaches this window through
     // its published actions.
     palette->setToolTip(QStringLiteral("Open the command palette (Ctrl+K)"));
@@ -155,10 +159,7 @@ QWidget* PromptListView::buildToolbar() {
 
     m_syncButton = new QPushButton(QStringLiteral("Sync"), items);
     m_syncButton->setFlat(true);
-    connect(m_syncButton, &QPushButton::clicked, this, [this] {
-        if (LibraryBackend* backend = m_controller->backend())
-            backend->requestPull();
-    });
+    connect(m_syncButton, &QPushButton::clicked, this, [this] { m_controller->sync().requestPull(); });
     flow->addWidget(m_syncButton);
 
     QPointer<LibraryWindowState> guard = &state;
@@ -220,14 +221,16 @@ QWidget* PromptListView::buildFooter() {
 }
 
 void PromptListView::refreshSyncStatus() {
-    LibraryBackend* backend = m_controller->backend();
-    const bool pulling = backend && backend->isPulling();
-    const std::optional<QString> error = backend ? backend->lastError() : std::nullopt;
+    const core::SyncEngine& sync = m_controller->sync();
+    const bool pulling = sync.isPulling();
+    const std::optional<QString> error =
+        sync.lastError().isNull() ? std::nullopt : std::optional<QString>(sync.lastError());
     const LibraryTexts::SyncStatus status = LibraryTexts::syncStatus(pulling, error);
     m_syncText->setText(status.text);
     m_syncDot->setStyleSheet(
         QStringLiteral("background:%1;border-radius:3px;").arg(dotColor(status.dot).name()));
-    m_syncButton->setIcon(theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
+    m_syncButton->setIcon(
+        theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
     m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error));
 }
 
@@ -363,8 +366,8 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
                                     [c, p] { c->copyPrompt(p); });
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
     QAction* fill =
-        menu->addAction(theme::SymbolImage::icon("curlybraces"), QStringLiteral("Fill Variables & Copy…"), this,
-                        [c, id = p->id()] { c->state().setSelectedPromptID(id); });
+        menu->addAction(theme::SymbolImage::icon("curlybraces"), QStringLiteral("Fill Variables & Copy…"),
+                        this, [c, id = p->id()] { c->state().setSelectedPromptID(id); });
     fill->setEnabled(!core::PromptParsing::variableNames(p->promptText()).isEmpty());
     menu->addSeparator();
     menu->addAction(QStringLiteral("Duplicate"), this, [c, p] { c->duplicate(p); });

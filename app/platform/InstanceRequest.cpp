@@ -13,6 +13,7 @@ namespace {
 const QString linksKey = QStringLiteral("links");
 const QString saveSelectionKey = QStringLiteral("saveSelection");
 const QString selectedTextKey = QStringLiteral("selectedText");
+const QString quickPanelKey = QStringLiteral("quickPanel");
 
 } // namespace
 
@@ -27,6 +28,10 @@ InstanceRequest InstanceRequest::fromCommandLine(const QStringList& arguments,
         const QString& argument = arguments[i];
         if (argument == QLatin1String(saveSelectionOption)) {
             request.saveSelection = true;
+            continue;
+        }
+        if (argument == QLatin1String(quickPanelOption)) {
+            request.toggleQuickPanel = true;
             continue;
         }
         const QUrl url(argument, QUrl::StrictMode);
@@ -45,6 +50,8 @@ QByteArray InstanceRequest::toJson() const {
     QJsonObject object{{linksKey, linkArray}, {saveSelectionKey, saveSelection}};
     if (saveSelection)
         object.insert(selectedTextKey, selectedText);
+    if (toggleQuickPanel)
+        object.insert(quickPanelKey, true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -64,6 +71,8 @@ std::optional<InstanceRequest> InstanceRequest::fromJson(const QByteArray& json)
             request.links.append(url);
     }
     request.saveSelection = object.value(saveSelectionKey).toBool();
+    // Absent in requests of starts that predate the option.
+    request.toggleQuickPanel = object.value(quickPanelKey).toBool(false);
     if (request.saveSelection)
         request.selectedText = object.value(selectedTextKey).toString();
     return request;

@@ -13,16 +13,19 @@ namespace cadrel::app {
 
 class SelectionReader;
 
-// What one start of the program asks the running instance to do: open `cadrel://` links and/or
-// save the selected text as a prompt. An empty request just brings the application forward.
+// What one start of the program asks the running instance to do: open `cadrel://` links, save the
+// selected text as a prompt and/or toggle the Quick Panel (desktops without a global key grab bind
+// their own shortcut to `--quick-panel`). An empty request just brings the application forward.
 struct InstanceRequest {
     static constexpr const char* saveSelectionOption = "--save-selection";
+    static constexpr const char* quickPanelOption = "--quick-panel";
 
     QList<QUrl> links;
     bool saveSelection = false;
     QString selectedText;
+    bool toggleQuickPanel = false;
 
-    bool isEmpty() const { return links.isEmpty() && !saveSelection; }
+    bool isEmpty() const { return links.isEmpty() && !saveSelection && !toggleQuickPanel; }
     bool operator==(const InstanceRequest&) const = default;
 
     static bool isAppLink(const QUrl& url);

@@ -1,8 +1,8 @@
 #include "app/shell/AppCommands.h"
 
-#include "app/shell/FocusedValues.h"
+#include "app/common/FocusedValues.h"
+#include "app/common/WindowOpener.h"
 #include "app/shell/UpdateController.h"
-#include "app/shell/WindowCoordinator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,8 +44,7 @@ AppCommands::AppCommands(Dependencies dependencies, QObject* parent)
     buildPromptMenu();
     buildWindowMenu();
     buildHelpMenu();
-    if (m_deps.focused)
-        connect(m_deps.focused, &FocusedValues::changed, this, &AppCommands::refresh);
+    connect(&m_deps.focused, &FocusedValues::changed, this, &AppCommands::refresh);
     refresh();
 }
 
@@ -66,14 +65,14 @@ QAction* AppCommands::separator() {
 
 std::function<void()> AppCommands::libraryAction(FocusedAction LibraryWindowActions::*member) {
     return [this, member] {
-        if (const auto actions = m_deps.focused ? m_deps.focused->libraryWindowActions() : std::nullopt)
+        if (const auto actions = m_deps.focused.libraryWindowActions())
             call((*actions).*member);
     };
 }
 
 std::function<void()> AppCommands::promptAction(FocusedAction FocusedPromptActions::*member) {
     return [this, member] {
-        if (const auto actions = m_deps.focused ? m_deps.focused->promptActions() : std::nullopt)
+        if (const auto actions = m_deps.focused.promptActions())
             call((*actions).*member);
     };
 }
@@ -99,9 +98,8 @@ void AppCommands::buildFileMenu() {
          {addLibraryItem("New Prompt", QKeySequence("Ctrl+N"), &L::newPrompt),
           addLibraryItem("New from AI" + ellipsis, QKeySequence("Ctrl+Shift+N"), &L::newFromAI),
           addLibraryItem("New from Template" + ellipsis, QKeySequence("Ctrl+Alt+N"), &L::newFromTemplate),
-          separator(), add("Import" + ellipsis, {}, m_deps.importLibrary),
-          add("Export Library" + ellipsis, {}, m_deps.exportLibrary), separator(),
-          add("Quit Cadrel", QKeySequence("Ctrl+Q"), m_deps.quit)}});
+          separator(), add("Import" + ellipsis, {}, {}), add("Export Library" + ellipsis, {}, {}),
+          separator(), add("Quit Cadrel", QKeySequence("Ctrl+Q"), m_deps.quit)}});
 }
 
 void AppCommands::buildEditMenu() {
@@ -141,10 +139,7 @@ void AppCommands::buildPromptMenu() {
 
 void AppCommands::buildWindowMenu() {
     m_quickPanel = add("Quick Panel", quickPanelSequence, m_deps.toggleQuickPanel);
-    QAction* openLibrary = add("Open Library", {}, [this] {
-        if (m_deps.windowCoordinator)
-            m_deps.windowCoordinator->showMainWindow();
-    });
+    QAction* openLibrary = add("Open Library", {}, [this] { m_deps.windows.showMainWindow(); });
     QAction* palette =
         addLibraryItem("Command Palette", QKeySequence("Ctrl+K"), &LibraryWindowActions::openCommandPalette);
     m_menus.append({"&Window", {m_quickPanel, openLibrary, palette}});
@@ -162,8 +157,8 @@ void AppCommands::buildHelpMenu() {
     QAction* support = add("Contact Support", {}, open(supportUrl));
     QAction* about = add("About Cadrel", {}, m_deps.showAbout);
     m_checkForUpdates = add("Check for Updates" + ellipsis, {}, [this] {
-        if (m_deps.updates && m_deps.updates->isEnabled())
-            m_deps.updates->checkForUpdates();
+        if (m_deps.updates.isEnabled())
+            m_deps.updates.checkForUpdates();
     });
     m_menus.append(
         {"&Help", {shortcuts, separator(), documentation, support, separator(), about, m_checkForUpdates}});
@@ -192,8 +187,8 @@ QAction* AppCommands::action(const QString& title) const {
 }
 
 void AppCommands::refresh() {
-    const auto library = m_deps.focused ? m_deps.focused->libraryWindowActions() : std::nullopt;
-    const auto prompt = m_deps.focused ? m_deps.focused->promptActions() : std::nullopt;
+    const auto library = m_deps.focused.libraryWindowActions();
+    const auto prompt = m_deps.focused.promptActions();
     for (QAction* action : m_libraryDependent)
         action->setEnabled(library.has_value());
     for (QAction* action : m_promptDependent)
@@ -201,7 +196,7 @@ void AppCommands::refresh() {
     m_favorite->setText(prompt && prompt->favorite ? "Unfavorite" : "Favorite");
     m_pin->setText(prompt && prompt->pinned ? "Unpin" : "Pin");
     m_archive->setText(prompt && prompt->archived ? "Unarchive" : "Archive");
-    m_checkForUpdates->setEnabled(m_deps.updates && m_deps.updates->isEnabled());
+    m_checkForUpdates->setEnabled(m_deps.updates.isEnabled());
 }
 
 } // namespace cadrel::app

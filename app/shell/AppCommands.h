@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/FocusedActions.h"
+#include "app/common/FocusedActions.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -16,7 +16,19 @@ namespace cadrel::app {
 
 class FocusedValues;
 class UpdateController;
-class WindowCoordinator;
+class WindowOpener;
+
+// What the menu commands work with; the root fills it and all of it outlives the commands.
+struct AppCommandsServices {
+    FocusedValues& focused;
+    UpdateController& updates;
+    WindowOpener& windows;
+    std::function<void()> toggleQuickPanel;
+    std::function<void()> showKeyboardShortcuts;
+    std::function<void(const QUrl&)> openUrl;
+    std::function<void()> showAbout;
+    std::function<void()> quit;
+};
 
 // The application's menu commands. One set of actions is shared by the menu bars of all main
 // windows, so each key sequence is registered exactly once. Items acting on the library window or
@@ -25,18 +37,7 @@ class WindowCoordinator;
 class AppCommands : public QObject {
     Q_OBJECT
 public:
-    struct Dependencies {
-        FocusedValues* focused = nullptr;
-        UpdateController* updates = nullptr;
-        WindowCoordinator* windowCoordinator = nullptr;
-        std::function<void()> toggleQuickPanel;
-        std::function<void()> importLibrary;
-        std::function<void()> exportLibrary;
-        std::function<void()> showKeyboardShortcuts;
-        std::function<void(const QUrl&)> openUrl;
-        std::function<void()> showAbout;
-        std::function<void()> quit;
-    };
+    using Dependencies = AppCommandsServices;
 
     static inline const QUrl documentationUrl{QStringLiteral("https://cadrel.app/docs")};
     static inline const QUrl supportUrl{QStringLiteral("mailto:support@cadrel.app")};

@@ -1,20 +1,20 @@
 #include "app/shell/CadrelMacApp.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/common/AppNotifications.h"
+#include "app/common/FocusedValues.h"
 #include "app/platform/InstanceReply.h"
 #include "app/platform/InstanceRequest.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppearanceModeBinding.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/DeepLinkHandler.h"
-#include "app/shell/FocusedValues.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/MenuBarRootView.h"
 #include "app/shell/PromptDetailPlaceholder.h"
-#include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
-#include "app/shell/ShellNotifications.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
@@ -65,21 +65,21 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
       m_focused(new FocusedValues(true, this)), m_commands(nullptr),
       m_theme(new theme::ThemeController(new theme::PortalColorSchemeSource, this)) {
     QPointer<QuickPanelController> panel(m_services->quickPanel());
-    AppCommands::Dependencies deps;
-    deps.focused = m_focused;
-    deps.updates = m_services->updates();
-    deps.windowCoordinator = m_services->windowCoordinator();
-    deps.toggleQuickPanel = [panel] {
-        if (panel)
-            panel->toggle();
-    };
-    deps.showKeyboardShortcuts = [] {
-        core::NotificationCenter::instance().post(ShellNotifications::showKeyboardShortcuts);
-    };
-    deps.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    deps.showAbout = [this] { showAbout(); };
-    deps.quit = [] { QApplication::quit(); };
-    m_commands = new AppCommands(std::move(deps), this);
+    m_commands = new AppCommands(
+        AppCommandsServices{
+            .focused = *m_focused,
+            .updates = *m_services->updates(),
+            .windows = *m_services->windowCoordinator(),
+            .toggleQuickPanel =
+                [panel] {
+                    if (panel)
+                        panel->toggle();
+                },
+            .showKeyboardShortcuts = [] { AppNotifications::post(AppNotification::showKeyboardShortcuts); },
+            .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            .showAbout = [this] { showAbout(); },
+            .quit = [] { QApplication::quit(); }},
+        this);
 
     KeyboardShortcuts* shortcuts = m_services->shortcuts();
     auto followHotKey = [this, shortcuts] {
@@ -94,7 +94,7 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
             &CadrelMacApp::activateApplication);
     connect(m_services->deepLinks(), &DeepLinkHandler::activationRequested, this,
             &CadrelMacApp::activateApplication);
-    connect(&ServicesProvider::shared(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
+    connect(m_services->servicesProvider(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
     // Drawn once; every window and the tray icon take it from the application.
     QApplication::setWindowIcon(applicationIcon());
 }
@@ -160,16 +160,8 @@ void CadrelMacApp::activateApplication() {
 void CadrelMacApp::setUpTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    MenuBarRootModel::Services services;
-    services.auth = m_services->auth();
-    services.sync = m_services->sync();
-    services.quickPanel = m_services->quickPanel();
-    services.windowCoordinator = m_services->windowCoordinator();
-    services.settings = m_services->appSettings();
-    services.shortcuts = m_services->shortcuts();
-    services.showAbout = [this] { showAbout(); };
-    services.quit = [] { QApplication::quit(); };
-    m_menuBarModel = new MenuBarRootModel(std::move(services), this);
+    m_menuBarModel = new MenuBarRootModel(
+        m_services->menuBarServices([this] { showAbout(); }, [] { QApplication::quit(); }), this);
     m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
     m_tray->setToolTip("Cadrel");
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -223,14 +215,16 @@ void CadrelMacApp::handleRequest(const InstanceRequest& request, InstanceReply* 
         if (auth->isLoading()) {
             auto once = std::make_shared<QMetaObject::Connection>();
             const QString text = request.selectedText;
-            *once = connect(auth, &core::AuthService::isLoadingChanged, this, [once, text, done] {
+            *once = connect(auth, &core::AuthService::isLoadingChanged, this, [this, once, text, done] {
                 QObject::disconnect(*once);
-                ServicesProvider::shared().saveSelection(text, done);
+                m_services->servicesProvider()->saveSelection(text, done);
             });
         } else {
-            ServicesProvider::shared().saveSelection(request.selectedText, done);
+            m_services->servicesProvider()->saveSelection(request.selectedText, done);
         }
     }
+    if (request.toggleQuickPanel)
+        m_services->quickPanel()->toggle();
     if (request.isEmpty())
         m_services->windowCoordinator()->showMainWindow();
 }

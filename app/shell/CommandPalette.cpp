@@ -1,7 +1,7 @@
 #include "app/shell/CommandPalette.h"
 
+#include "app/common/LibraryIndex.h"
 #include "app/shell/CommandPaletteRowDelegate.h"
-#include "core/store/LibraryStore.h"
 #include "theme/SymbolImage.h"
 
 #include <QHBoxLayout>
@@ -9,16 +9,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
 
-CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWidget* parent)
-    : QDialog(parent), m_store(store),
+CommandPalette::CommandPalette(LibraryIndex& index, Services services, QWidget* parent)
+    : QDialog(parent), m_index(index),
       m_model(new CommandPaletteModel(
           {services.syncNow, services.signOut, services.copyPrompt, [this] { close(); }}, this)),
-      m_search(new QLineEdit(this)), m_list(new QListWidget(this)), m_storeRefresh(new QTimer(this)) {
+      m_search(new QLineEdit(this)), m_list(new QListWidget(this)) {
     setObjectName("CommandPalette");
     setWindowTitle("Command Palette");
     setFixedSize(540, 400);
@@ -55,28 +54,22 @@ CommandPalette::CommandPalette(core::LibraryStore* store, Services services, QWi
     connect(m_model, &CommandPaletteModel::selectedIndexChanged, this, &CommandPalette::showSelection);
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { m_model->activate(m_list->row(item)); });
-    if (m_store) {
-        // A pull saves once per record: the list follows at most a few times a second.
-        m_storeRefresh->setSingleShot(true);
-        m_storeRefresh->setInterval(refreshIntervalMs);
-        connect(m_storeRefresh, &QTimer::timeout, this,
-                [this] { m_model->setPrompts(livePrompts(m_store)); });
-        connect(m_store, &core::LibraryStore::changed, this, [this] {
-            if (!m_storeRefresh->isActive())
-                m_storeRefresh->start();
-        });
-        m_model->setPrompts(livePrompts(m_store));
-    } else {
-        rebuildRows();
-    }
+    // The index tells of a burst of saves (a pull) at most a few times a second.
+    connect(&m_index, &LibraryIndex::promptsChanged, this,
+            [this] { m_model->setPrompts(livePrompts(m_index)); });
+    m_model->setPrompts(livePrompts(m_index));
     m_search->setFocus();
 }
 
-QList<CommandPaletteModel::Prompt> CommandPalette::livePrompts(core::LibraryStore* store) {
+QList<CommandPaletteModel::Prompt> CommandPalette::livePrompts(LibraryIndex& index) {
     QList<CommandPaletteModel::Prompt> prompts;
-    for (const core::CachedPromptPtr& prompt : store->allPrompts())
-        prompts.append({prompt->id(), prompt->title(), prompt->promptDescription(), prompt->promptText(),
-                        prompt->outputType()});
+    const QList<IndexedPrompt>& rows = index.allRows();
+    prompts.reserve(rows.size());
+    for (const IndexedPrompt& row : rows) {
+        const core::CachedPrompt& prompt = *row.prompt;
+        prompts.append({prompt.id(), prompt.title(), prompt.promptDescription(), prompt.promptText(),
+                        prompt.outputType(), row.entry->lowerTitle, row.entry->lowerText});
+    }
     return prompts;
 }
 

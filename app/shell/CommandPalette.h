@@ -6,13 +6,14 @@
 
 class QLineEdit;
 class QListWidget;
-class QTimer;
 
 namespace cadrel::core {
 class LibraryStore;
 }
 
 namespace cadrel::app {
+
+class LibraryIndex;
 
 // The command palette sheet over the library window: a search field over the list of commands and
 // prompts. Its decisions live in CommandPaletteModel; the prompts follow the store while it is open.
@@ -25,15 +26,14 @@ public:
         std::function<void(const CommandPaletteModel::Prompt&)> copyPrompt;
     };
 
-    static constexpr int refreshIntervalMs = 250;
-
-    CommandPalette(core::LibraryStore* store, Services services, QWidget* parent = nullptr);
+    // Lists the library's live prompts (and follows them) through the read model.
+    CommandPalette(LibraryIndex& index, Services services, QWidget* parent = nullptr);
 
     CommandPaletteModel* model() const { return m_model; }
     QLineEdit* searchField() const { return m_search; }
     QListWidget* list() const { return m_list; }
 
-    static QList<CommandPaletteModel::Prompt> livePrompts(core::LibraryStore* store);
+    static QList<CommandPaletteModel::Prompt> livePrompts(LibraryIndex& index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,11 +42,10 @@ private:
     void rebuildRows();
     void showSelection();
 
-    core::LibraryStore* m_store;
+    LibraryIndex& m_index;
     CommandPaletteModel* m_model;
     QLineEdit* m_search;
     QListWidget* m_list;
-    QTimer* m_storeRefresh;
 };
 
 } // namespace cadrel::app

@@ -22,6 +22,12 @@ CommandPaletteModel::CommandPaletteModel(Actions actions, QObject* parent)
 
 void CommandPaletteModel::setPrompts(QList<Prompt> prompts) {
     m_prompts = std::move(prompts);
+    for (Prompt& prompt : m_prompts) {
+        if (prompt.lowerTitle.isEmpty() && !prompt.title.isEmpty())
+            prompt.lowerTitle = prompt.title.toLower().toUtf8();
+        if (prompt.lowerText.isEmpty() && !prompt.promptText.isEmpty())
+            prompt.lowerText = prompt.promptText.toLower().toUtf8();
+    }
     refilter();
     emit itemsChanged();
     keepSelectionInList();
@@ -39,7 +45,7 @@ void CommandPaletteModel::setQuery(const QString& query) {
 // Filtered once per change of query or prompts, so arrow keys and Return do not scan the library again.
 void CommandPaletteModel::refilter() {
     const QString lowered = m_query.toLower();
-    m_items = commandItems(lowered) + promptItems(lowered);
+    m_items = commandItems(lowered) + promptItems(lowered.toUtf8());
 }
 
 QList<CommandPaletteModel::Item> CommandPaletteModel::commandItems(const QString& lowered) const {
@@ -56,13 +62,14 @@ QList<CommandPaletteModel::Item> CommandPaletteModel::commandItems(const QString
     return kept;
 }
 
-QList<CommandPaletteModel::Item> CommandPaletteModel::promptItems(const QString& lowered) const {
+// The texts were lowered once per change of the prompt, not per query.
+QList<CommandPaletteModel::Item> CommandPaletteModel::promptItems(const QByteArray& lowered) const {
     QList<Item> kept;
     for (const Prompt& prompt : m_prompts) {
         if (kept.size() == maxPromptItems)
             break;
-        const bool matches = lowered.isEmpty() || prompt.title.toLower().contains(lowered) ||
-                             prompt.promptText.toLower().contains(lowered);
+        const bool matches =
+            lowered.isEmpty() || prompt.lowerTitle.contains(lowered) || prompt.lowerText.contains(lowered);
         if (!matches)
             continue;
         auto copy = m_actions.copyPrompt;

@@ -23,6 +23,9 @@ public:
         std::optional<QString> description;
         QString promptText;
         core::OutputType outputType = core::OutputType::text;
+        // Title and text lower-cased as UTF-8 (the library index's); computed here when empty.
+        QByteArray lowerTitle;
+        QByteArray lowerText;
     };
 
     struct Item {
@@ -69,7 +72,7 @@ signals:
 
 private:
     QList<Item> commandItems(const QString& lowered) const;
-    QList<Item> promptItems(const QString& lowered) const;
+    QList<Item> promptItems(const QByteArray& lowered) const;
     void refilter();
     void setSelectedIndex(int index);
     void keepSelectionInList();

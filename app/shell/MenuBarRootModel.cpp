@@ -1,37 +1,33 @@
 #include "app/shell/MenuBarRootModel.h"
 
+#include "app/common/AppNotifications.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/common/WindowOpener.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/shell/QuickPanelController.h"
-#include "app/shell/ShellActions.h"
-#include "app/shell/ShellNotifications.h"
-#include "app/shell/WindowCoordinator.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "core/api/AuthService.h"
-#include "core/api/NotificationCenter.h"
-#include "core/store/LibraryStore.h"
-#include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncEngine.h"
 
 namespace cadrel::app {
 
 MenuBarRootModel::MenuBarRootModel(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services)) {
     auto notify = [this] { emit changed(); };
-    connect(m_services.auth, &core::AuthService::isLoadingChanged, this, notify);
-    connect(m_services.auth, &core::AuthService::isAuthenticatedChanged, this, notify);
-    connect(m_services.sync, &core::SyncCoordinator::isPullingChanged, this, notify);
-    connect(m_services.sync, &core::SyncCoordinator::lastErrorChanged, this, notify);
-    connect(m_services.sync->store(), &core::LibraryStore::changed, this, notify);
-    if (m_services.settings) {
-        connect(m_services.settings, &AppSettings::showRecentsOnEmptyChanged, this, notify);
-        connect(m_services.settings, &AppSettings::appearanceModeChanged, this, notify);
-    }
-    if (m_services.shortcuts)
-        connect(m_services.shortcuts, &KeyboardShortcuts::registrationChanged, this, notify);
+    connect(&m_services.auth, &core::AuthService::isLoadingChanged, this, notify);
+    connect(&m_services.auth, &core::AuthService::isAuthenticatedChanged, this, notify);
+    connect(&m_services.sync, &core::SyncEngine::isPullingChanged, this, notify);
+    connect(&m_services.sync, &core::SyncEngine::lastErrorChanged, this, notify);
+    connect(&m_services.index, &LibraryIndex::promptsChanged, this, notify);
+    connect(&m_services.settings, &AppSettings::showRecentsOnEmptyChanged, this, notify);
+    connect(&m_services.settings, &AppSettings::appearanceModeChanged, this, notify);
+    connect(&m_services.shortcuts, &KeyboardShortcuts::registrationChanged, this, notify);
 }
 
 QList<MenuBarTexts::Prompt> MenuBarRootModel::livePrompts() const {
     QList<MenuBarTexts::Prompt> prompts;
-    for (const core::CachedPromptPtr& prompt : m_services.sync->store()->allPrompts()) {
+    for (const core::CachedPromptPtr& prompt : m_services.index.allPrompts()) {
         if (prompt->archived())
             continue;
         prompts.append({prompt->id(), prompt->title(), prompt->promptText(), prompt->outputType(),
@@ -42,50 +38,48 @@ QList<MenuBarTexts::Prompt> MenuBarRootModel::livePrompts() const {
 
 QString MenuBarRootModel::statusText() const {
     MenuBarTexts::Status status;
-    status.authLoading = m_services.auth->isLoading();
-    status.authenticated = m_services.auth->isAuthenticated();
-    status.pulling = m_services.sync->isPulling();
-    status.hasSyncError = !m_services.sync->lastError().isNull();
+    status.authLoading = m_services.auth.isLoading();
+    status.authenticated = m_services.auth.isAuthenticated();
+    status.pulling = m_services.sync.isPulling();
+    status.hasSyncError = !m_services.sync.lastError().isNull();
     status.promptCount = livePrompts().size();
     return MenuBarTexts::statusText(status);
 }
 
 QList<MenuBarTexts::Prompt> MenuBarRootModel::recentPrompts() const {
-    const bool showRecents = !m_services.settings || m_services.settings->showRecentsOnEmpty();
-    if (!m_services.auth->isAuthenticated() || !showRecents)
+    const bool showRecents = m_services.settings.showRecentsOnEmpty();
+    if (!m_services.auth.isAuthenticated() || !showRecents)
         return {};
     return MenuBarTexts::recentPrompts(livePrompts(), true, showRecents);
 }
 
 QString MenuBarRootModel::quickPanelHint() const {
-    const auto stored = m_services.shortcuts
-                            ? m_services.shortcuts->displayText(KeyboardShortcuts::quickPanel)
-                            : std::nullopt;
+    const auto stored = m_services.shortcuts.displayText(KeyboardShortcuts::quickPanel);
     return stored.value_or(QStringLiteral("Ctrl+Shift+Space"));
 }
 
 AppearanceMode MenuBarRootModel::appearanceMode() const {
-    return m_services.settings ? m_services.settings->appearanceMode() : AppearanceMode::system;
+    return m_services.settings.appearanceMode();
 }
 
 void MenuBarRootModel::openSpotlight() {
-    if (m_services.quickPanel->isVisible())
-        m_services.quickPanel->hide();
+    if (m_services.quickPanel.isVisible())
+        m_services.quickPanel.hide();
     else
-        m_services.quickPanel->show();
+        m_services.quickPanel.show();
 }
 
 void MenuBarRootModel::showLibrary() {
-    m_services.windowCoordinator->showMainWindow();
+    m_services.windows.showMainWindow();
 }
 
 void MenuBarRootModel::newPrompt() {
-    m_services.windowCoordinator->showMainWindow();
-    core::NotificationCenter::instance().post(ShellNotifications::quickPanelRequestNewPrompt);
+    m_services.windows.showMainWindow();
+    AppNotifications::post(AppNotification::quickPanelRequestNewPrompt);
 }
 
 void MenuBarRootModel::openPreferences() {
-    m_services.windowCoordinator->openSettings();
+    m_services.windows.openSettings();
 }
 
 void MenuBarRootModel::showAbout() {
@@ -99,29 +93,19 @@ void MenuBarRootModel::quit() {
 }
 
 void MenuBarRootModel::setAppearanceMode(AppearanceMode mode) {
-    if (m_services.settings)
-        m_services.settings->setAppearanceMode(mode);
+    m_services.settings.setAppearanceMode(mode);
 }
 
 void MenuBarRootModel::openOrCopy(qint64 promptId, bool altHeld) {
     if (altHeld)
-        m_services.windowCoordinator->openPromptDetail(promptId);
+        m_services.windows.openPromptDetail(promptId);
     else
         copyPrompt(promptId);
 }
 
+// A copy from the tray is a use of the prompt: it moves up the recents.
 void MenuBarRootModel::copyPrompt(qint64 promptId) {
-    core::LibraryStore* store = m_services.sync->store();
-    const core::CachedPromptPtr prompt = store->prompt(promptId);
-    if (!prompt)
-        return;
-    const QString text = prompt->promptText();
-    try {
-        store->touchLastUsed(promptId, QDateTime::currentDateTimeUtc());
-    } catch (...) {
-        // The text is on its way to the clipboard all the same.
-    }
-    ShellActions::copyPromptText(m_services.sync->api(), promptId, text);
+    m_services.copier.copy(promptId);
 }
 
 } // namespace cadrel::app

@@ -10,31 +10,39 @@
 
 namespace cadrel::core {
 class AuthService;
-class SyncCoordinator;
+class SyncEngine;
 } // namespace cadrel::core
 
 namespace cadrel::app {
 
 class AppSettings;
 class KeyboardShortcuts;
+class LibraryIndex;
+class PromptCopier;
 class QuickPanelController;
-class WindowCoordinator;
+class WindowOpener;
+
+// What the tray window works with; the root fills it and all of it outlives the tray.
+struct MenuBarServices {
+    core::AuthService& auth;
+    core::SyncEngine& sync;
+    // The live prompts and their recents.
+    LibraryIndex& index;
+    PromptCopier& copier;
+    QuickPanelController& quickPanel;
+    WindowOpener& windows;
+    AppSettings& settings;
+    KeyboardShortcuts& shortcuts;
+    std::function<void()> showAbout;
+    std::function<void()> quit;
+};
 
 // The tray window's state and actions. It keeps nothing of its own: every text is derived from
 // the services when asked, and changed() tells the view when any of what it reads changed.
 class MenuBarRootModel : public QObject {
     Q_OBJECT
 public:
-    struct Services {
-        core::AuthService* auth = nullptr;
-        core::SyncCoordinator* sync = nullptr;
-        QuickPanelController* quickPanel = nullptr;
-        WindowCoordinator* windowCoordinator = nullptr;
-        AppSettings* settings = nullptr;
-        KeyboardShortcuts* shortcuts = nullptr;
-        std::function<void()> showAbout;
-        std::function<void()> quit;
-    };
+    using Services = MenuBarServices;
 
     static inline const QString recentTooltip = QStringLiteral("Click to copy \u00B7 Alt-click to open");
 

@@ -1,13 +1,21 @@
 #include "app/shell/RootServices.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/library/LibraryServices.h"
+#include "app/library/LibraryViewRegistry.h"
+#include "app/library/SyncLibraryBackend.h"
+#include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/shell/QuickPanelController.h"
+#include "app/shell/MenuBarRootModel.h"
 #include "app/shell/ServicesProvider.h"
+#include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/APIClient.h"
@@ -16,6 +24,7 @@
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 
 #include <QNetworkAccessManager>
@@ -57,13 +66,20 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
+    buildLibraryServices();
     step("sync");
-    m_quickPanel = new QuickPanelController(m_libraryStore.get(), m_sync, m_auth, m_windowCoordinator, this);
+    m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
+                                                  : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
+    m_quickPanel = new QuickPanelController(
+        QuickPanelServices{*m_libraryStore, *m_auth, *m_sync, *m_libraryIndex, *m_promptCopier, *m_defaults,
+                           *m_appSettings, *m_windowCoordinator, *m_desktopWindows},
+        this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
     step("hotKey");
 
-    ServicesProvider::shared().setServices({m_api, m_libraryStore.get(), m_auth});
+    m_servicesProvider = new ServicesProvider(this);
+    m_servicesProvider->setServices({m_api, m_libraryStore.get(), m_auth});
     step("servicesProvider");
     // Like the desktop's own service registration, the provider goes live on the next turn of the
     // event loop, after construction has returned.
@@ -71,13 +87,53 @@ RootServices::RootServices(Options options, QObject* parent)
 }
 
 RootServices::~RootServices() {
-    // The shared provider outlives the graph; it must not call into services that are gone.
-    if (ServicesProvider::shared().hasServices())
-        ServicesProvider::shared().setServices({});
+    delete m_servicesProvider;
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    delete m_libraryBackend;
+    delete m_promptCopier;
+    delete m_libraryIndex;
+    m_localWrites.reset();
     delete m_sync;
+}
+
+void RootServices::buildLibraryServices() {
+    m_localWrites = std::make_unique<core::LocalWrites>(*m_libraryStore, *m_sync);
+    m_libraryIndex = new LibraryIndex(m_libraryStore.get(), this);
+    QPointer<core::APIClient> api = m_api;
+    m_promptCopier = new PromptCopier(
+        *m_libraryStore,
+        [api](qint64 promptId) {
+            if (api)
+                api->trackCopy(promptId);
+        },
+        this);
+    m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
+    m_libraryViews = std::make_unique<LibraryViewRegistry>();
+    ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
+}
+
+LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
+    return LibraryServices{.store = *m_libraryStore,
+                           .index = *m_libraryIndex,
+                           .sync = *m_sync,
+                           .writes = *m_localWrites,
+                           .copier = *m_promptCopier,
+                           .backend = *m_libraryBackend,
+                           .settings = *m_appSettings,
+                           .views = *m_libraryViews,
+                           .auth = m_auth,
+                           .focused = focused,
+                           .windows = m_windowCoordinator};
+}
+
+MenuBarServices RootServices::menuBarServices(std::function<void()> showAbout,
+                                              std::function<void()> quit) const {
+    return MenuBarServices{*m_auth,         *m_sync,       *m_libraryIndex,
+                           *m_promptCopier, *m_quickPanel, *m_windowCoordinator,
+                           *m_appSettings,  *m_shortcuts,  std::move(showAbout),
+                           std::move(quit)};
 }
 
 std::unique_ptr<core::LibraryStore>

@@ -15,6 +15,7 @@ namespace cadrel::core {
 class APIClient;
 class AuthService;
 class LibraryStore;
+class LocalWrites;
 class SyncCoordinator;
 class TokenStore;
 } // namespace cadrel::core
@@ -22,10 +23,19 @@ class TokenStore;
 namespace cadrel::app {
 
 class AppSettings;
+class DesktopWindows;
 class DeepLinkHandler;
 class GlobalHotKey;
+class FocusedValues;
 class KeyboardShortcuts;
+struct LibraryServices;
+struct MenuBarServices;
+class LibraryBackend;
+class LibraryIndex;
+class LibraryViewRegistry;
+class PromptCopier;
 class QuickPanelController;
+class ServicesProvider;
 class UpdateController;
 class UserDefaults;
 class WebAuthCallbackInbox;
@@ -36,8 +46,9 @@ struct RootServicesOptions {
     UserDefaults* defaults = nullptr;                              // the standard preferences file when null
     std::optional<QList<core::LibraryStoreConfig>> storeLocations; // app group, own folder, memory
     std::function<std::unique_ptr<GlobalHotKey>()> makeHotKey;     // X11 key grabs when null
-    std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore; // the keyring when null
-    std::function<void(const QString& step)> onStep;                   // told as each step completes
+    std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;   // the keyring when null
+    std::function<std::unique_ptr<DesktopWindows>()> makeDesktopWindows; // the X server's when null
+    std::function<void(const QString& step)> onStep;                     // told as each step completes
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -64,9 +75,23 @@ public:
     core::AuthService* auth() const { return m_auth; }
     core::LibraryStore* libraryStore() const { return m_libraryStore.get(); }
     core::SyncCoordinator* sync() const { return m_sync; }
+    // The one path of local-first writes of prompts and collections.
+    core::LocalWrites& localWrites() const { return *m_localWrites; }
+    // The one read model of the cached prompts.
+    LibraryIndex& libraryIndex() const { return *m_libraryIndex; }
+    PromptCopier& promptCopier() const { return *m_promptCopier; }
+    LibraryBackend& libraryBackend() const { return *m_libraryBackend; }
+    // What the library window shows in its detail column, section panes and sheets.
+    LibraryViewRegistry& libraryViews() const { return *m_libraryViews; }
+
+    // The subsystems' services, filled from this graph.
+    LibraryServices libraryServices(FocusedValues* focused) const;
+    MenuBarServices menuBarServices(std::function<void()> showAbout, std::function<void()> quit) const;
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
     UserDefaults& defaults() const { return *m_defaults; }
+    // Where "--save-selection" requests of later starts are answered.
+    ServicesProvider* servicesProvider() const { return m_servicesProvider; }
 
     // Why the library lives in memory only (each on-disk location and its failure); empty when the
     // store is on disk.
@@ -79,6 +104,7 @@ public:
 private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
+    void buildLibraryServices();
 
     std::function<void(const QString&)> m_onStep;
     UserDefaults* m_defaults;
@@ -92,8 +118,15 @@ private:
     core::AuthService* m_auth = nullptr;
     std::unique_ptr<core::LibraryStore> m_libraryStore;
     core::SyncCoordinator* m_sync = nullptr;
+    std::unique_ptr<core::LocalWrites> m_localWrites;
+    LibraryIndex* m_libraryIndex = nullptr;
+    PromptCopier* m_promptCopier = nullptr;
+    LibraryBackend* m_libraryBackend = nullptr;
+    std::unique_ptr<LibraryViewRegistry> m_libraryViews;
+    std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    ServicesProvider* m_servicesProvider = nullptr;
 };
 
 } // namespace cadrel::app

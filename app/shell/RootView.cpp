@@ -1,9 +1,18 @@
 #include "app/shell/RootView.h"
 
 #include "app/auth/AuthView.h"
+#include "app/common/FocusedValues.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/library/LibraryBackend.h"
 #include "app/library/LibrarySplitView.h"
-#include "app/shell/FocusedValues.h"
+#include "app/library/LibraryViewRegistry.h"
+#include "app/settings/AppSettings.h"
 #include "app/shell/RootServices.h"
+#include "app/shell/WindowCoordinator.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -75,10 +84,7 @@ void RootView::showContent(RootViewModel::Content content) {
         break;
     }
     case RootViewModel::Content::library:
-        m_content = new LibrarySplitView(LibraryServices{m_services->sync(), m_services->auth(), nullptr,
-                                                         nullptr, m_focused, m_services->windowCoordinator(),
-                                                         m_services->appSettings(), m_services->network()},
-                                         this);
+        m_content = new LibrarySplitView(m_services->libraryServices(m_focused), this);
         break;
     case RootViewModel::Content::signIn:
         m_content = new AuthView(m_services->auth(), m_services->webAuthInbox(), this);

@@ -27,11 +27,6 @@ QString describe(const std::exception_ptr& error) {
 
 } // namespace
 
-ServicesProvider& ServicesProvider::shared() {
-    static ServicesProvider* provider = new ServicesProvider;
-    return *provider;
-}
-
 ServicesProvider::ServicesProvider(QObject* parent) : QObject(parent) {}
 
 std::optional<QString> ServicesProvider::saveSelection(const QString& text, Completion done) {

@@ -33,9 +33,6 @@ public:
     static inline const QString signedOutMessage =
         QStringLiteral("Sign in to Cadrel to save the selected text as a prompt.");
 
-    // The one provider the running instance answers through.
-    static ServicesProvider& shared();
-
     explicit ServicesProvider(QObject* parent = nullptr);
 
     bool hasServices() const { return m_services.api != nullptr; }

@@ -9,7 +9,7 @@ namespace {
 constexpr const char* identifierProperty = "cadrelWindowIdentifier";
 }
 
-WindowCoordinator::WindowCoordinator(QObject* parent) : QObject(parent) {}
+WindowCoordinator::WindowCoordinator(QObject* parent) : WindowOpener(parent) {}
 
 void WindowCoordinator::setOpenWindowAction(OpenWindowAction action) {
     m_openWindowAction = std::move(action);

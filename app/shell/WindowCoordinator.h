@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/WindowOpener.h"
+
 #include <QObject>
 #include <QString>
 
@@ -13,7 +15,7 @@ namespace cadrel::app {
 // Opens windows from code that has no window of its own (the Quick Panel, the menus, the tray).
 // The open-window action is installed by each main window when it appears; before that the
 // operations only bring the application forward.
-class WindowCoordinator : public QObject {
+class WindowCoordinator : public WindowOpener {
     Q_OBJECT
 public:
     using OpenWindowAction = std::function<void(const QString& identifier, std::optional<qint64> value)>;
@@ -29,9 +31,9 @@ public:
     // Installed by whoever owns the Settings window; without it openSettings() only activates.
     void setOpenSettingsAction(std::function<void()> action) { m_openSettingsAction = std::move(action); }
 
-    void openPromptDetail(qint64 id);
-    void showMainWindow();
-    void openSettings();
+    void openPromptDetail(qint64 id) override;
+    void showMainWindow() override;
+    void openSettings() override;
 
     // Tags a top-level window with the identifier of the window group it belongs to.
     static void markWindow(QWidget* window, const QString& identifier);

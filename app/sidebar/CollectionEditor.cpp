@@ -4,18 +4,17 @@
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncEngine.h"
 
 #include <QDateTime>
 #include <QJsonValue>
 #include <QRandomGenerator>
-#include <QUuid>
 
 namespace cadrel::app {
 
 using core::CachedCollection;
 using core::CachedCollectionPtr;
-using core::WriteOp;
-using core::WriteOpKind;
 
 namespace {
 
@@ -25,10 +24,6 @@ CachedCollectionPtr findIn(const QList<CachedCollectionPtr>& collections, qint64
             return collection;
     }
     return nullptr;
-}
-
-QJsonValue orNull(const std::optional<qint64>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
@@ -115,24 +110,6 @@ qint64 CollectionEditor::nextSortOrder(std::optional<qint64> parent, const QList
     return largest ? *largest + 1 : 1;
 }
 
-QJsonObject CollectionEditor::editPayload() const {
-    const std::optional<QString> iconText = iconValue();
-    return QJsonObject{
-        {QStringLiteral("name"), trimmedName()},
-        {QStringLiteral("icon"), iconText ? QJsonValue(*iconText) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("parentId"), orNull(parentId)},
-    };
-}
-
-QJsonObject CollectionEditor::createPayload() const {
-    QJsonObject payload{{QStringLiteral("name"), trimmedName()}};
-    if (const std::optional<QString> iconText = iconValue())
-        payload.insert(QStringLiteral("icon"), *iconText);
-    if (parentId)
-        payload.insert(QStringLiteral("parentId"), *parentId);
-    return payload;
-}
-
 qint64 CollectionEditor::drawProvisionalId(core::LibraryStore& store, const RandomBelow& random) {
     constexpr quint32 range = 1'000'000;
     for (;;) {
@@ -156,58 +133,38 @@ CachedCollectionPtr CollectionEditor::provisionalCollection(qint64 id,
     return std::make_shared<CachedCollection>(std::move(attributes));
 }
 
-QCoro::Task<void> CollectionEditor::save(core::LibraryStore& store, DrainRequest drain, RandomBelow random) {
+QCoro::Task<void> CollectionEditor::save(core::LocalWrites& writes, core::SyncEngine& sync,
+                                         RandomBelow random) {
     if (!canSave())
         co_return;
     isSaving = true;
-    if (m_existing)
-        co_await saveEdit(store, std::move(drain));
-    else
-        co_await saveNew(store, std::move(drain), std::move(random));
+    if (m_existing) {
+        writes.updateCollection(m_existing, trimmedName(), iconValue(), parentId);
+        co_await sync.drainSettled();
+    } else {
+        co_await saveNew(writes, sync, std::move(random));
+    }
     isSaving = false;
 }
 
-QCoro::Task<void> CollectionEditor::saveEdit(core::LibraryStore& store, DrainRequest drain) {
-    const CachedCollectionPtr collection = m_existing;
-    try {
-        store.transaction([&] {
-            collection->setName(trimmedName());
-            collection->setIcon(iconValue());
-            collection->setParentId(parentId);
-            // A provisional collection is only known here: the pending create carries its values.
-            if (!CollectionMove::isProvisional(collection->id()))
-                store.enqueue(std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::collectionUpdate,
-                                                        collection->id(), editPayload(), std::nullopt));
-        });
-    } catch (const core::StoreError&) {
-        // Rolled back together; nothing half-written stays behind.
-    }
-    co_await drain();
-}
-
-QCoro::Task<void> CollectionEditor::saveNew(core::LibraryStore& store, DrainRequest drain,
+QCoro::Task<void> CollectionEditor::saveNew(core::LocalWrites& writes, core::SyncEngine& sync,
                                             RandomBelow random) {
     if (!random)
         random = [](quint32 bound) { return QRandomGenerator::global()->bounded(bound); };
+    core::LibraryStore& store = writes.store();
     CachedCollectionPtr provisional;
     try {
         provisional = provisionalCollection(drawProvisionalId(store, random), store.allCollections());
-        store.transaction([&] {
-            store.insert(provisional);
-            store.enqueue(std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::collectionCreate,
-                                                    std::nullopt, createPayload(), std::nullopt));
-        });
     } catch (const core::StoreError&) {
-        provisional.reset();
     }
-    co_await drain();
+    // The provisional row shows until the drain that sends its create has settled, whatever it
+    // achieved; the service's record (with its real id) arrives through that drain or a later one.
+    const bool queued = provisional && writes.createCollection(provisional);
     if (!provisional)
-        co_return;
-    try {
-        store.remove(provisional);
-        store.save();
-    } catch (const core::StoreError&) {
-    }
+        sync.requestDrain();
+    co_await sync.drainSettled();
+    if (queued)
+        writes.forgetProvisionalCollection(provisional);
 }
 
 } // namespace cadrel::app

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/sidebar/DrainRequest.h"
 #include "core/store/CachedCollection.h"
 
 #include <QJsonObject>
@@ -11,9 +10,13 @@
 #include <functional>
 #include <optional>
 
+#include <qcoro/qcorotask.h>
+
 namespace cadrel::core {
 class LibraryStore;
-}
+class LocalWrites;
+class SyncEngine;
+} // namespace cadrel::core
 
 namespace cadrel::app {
 
@@ -56,24 +59,19 @@ public:
     // One more than the largest sortOrder among the parent's live children, or 1.
     static qint64 nextSortOrder(std::optional<qint64> parent, const QList<core::CachedCollectionPtr>& live);
 
-    // "name", "icon" (null when none) and "parentId" (null at the top level): always all three.
-    QJsonObject editPayload() const;
-    // "name", and "icon" and "parentId" only when present.
-    QJsonObject createPayload() const;
-
     // A negative id in -1,000,000 ... -1 that no stored collection has, drawn again while taken.
     static qint64 drawProvisionalId(core::LibraryStore& store, const RandomBelow& random);
     // The local collection shown while the service creates the real one.
     core::CachedCollectionPtr provisionalCollection(qint64 id,
                                                     const QList<core::CachedCollectionPtr>& live) const;
 
-    // Writes the change (and its outbox operation, in one transaction), awaits the drain and, in
-    // new mode, removes the provisional collection again. Does nothing unless canSave().
-    QCoro::Task<void> save(core::LibraryStore& store, DrainRequest drain, RandomBelow random = {});
+    // Writes the change (and its outbox operation, in one transaction) and, in new mode, waits for
+    // the drain to settle and removes the provisional collection again. Does nothing unless
+    // canSave().
+    QCoro::Task<void> save(core::LocalWrites& writes, core::SyncEngine& sync, RandomBelow random = {});
 
 private:
-    QCoro::Task<void> saveEdit(core::LibraryStore& store, DrainRequest drain);
-    QCoro::Task<void> saveNew(core::LibraryStore& store, DrainRequest drain, RandomBelow random);
+    QCoro::Task<void> saveNew(core::LocalWrites& writes, core::SyncEngine& sync, RandomBelow random);
 
     core::CachedCollectionPtr m_existing;
     std::optional<qint64> m_defaultParent;

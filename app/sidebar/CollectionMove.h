@@ -3,6 +3,7 @@
 #include "app/sidebar/CollectionDropPosition.h"
 #include "app/sidebar/CollectionMovePlan.h"
 #include "app/sidebar/CollectionTree.h"
+#include "core/sync/LocalWrites.h"
 
 #include <QSet>
 
@@ -18,7 +19,7 @@ public:
 
     // Provisional collections (negative ids) exist only on this machine until the service has
     // created them; they are never moved and never become a parent.
-    static bool isProvisional(qint64 id) { return id < 0; }
+    static bool isProvisional(qint64 id) { return core::LocalWrites::isProvisional(id); }
 
 private:
     static qsizetype insertionIndex(const QList<core::CachedCollectionPtr>& siblings, qint64 targetId,

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "core/sync/LocalWrites.h"
+
 #include <QList>
 
 #include <optional>
@@ -10,15 +11,7 @@ namespace cadrel::app {
 // The outcome of dropping one collection on another: refused, or the new parent and the
 // collections whose parent or order changes, each with the values to store and send.
 struct CollectionMovePlan {
-    struct Change {
-        qint64 id = 0;
-        std::optional<qint64> parentId;
-        qint64 sortOrder = 0;
-
-        // The update sent for this change: "sortOrder" and "parentId" (null for the top level).
-        QJsonObject payload() const;
-        friend bool operator==(const Change&, const Change&) = default;
-    };
+    using Change = core::CollectionPlacement;
 
     bool accepted = false;
     std::optional<qint64> newParent;

@@ -1,5 +1,7 @@
 #include "app/sidebar/EditCollectionSheet.h"
 
+#include "core/sync/LocalWrites.h"
+
 #include "app/sidebar/EmojiIconPicker.h"
 #include "core/store/LibraryStore.h"
 #include "theme/MacDesignTokens.h"
@@ -43,10 +45,10 @@ QFrame* hairline(QWidget* parent) {
 
 } // namespace
 
-EditCollectionSheet::EditCollectionSheet(core::LibraryStore& store, DrainRequest drain,
+EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEngine& sync,
                                          core::CachedCollectionPtr existing,
                                          std::optional<qint64> defaultParent, QWidget* parent)
-    : QDialog(parent), m_store(store), m_drain(std::move(drain)),
+    : QDialog(parent), m_store(writes.store()), m_writes(writes), m_sync(sync),
       m_editor(std::make_shared<CollectionEditor>(std::move(existing), defaultParent)) {
     const bool isNew = m_editor->isNew();
     setWindowTitle(isNew ? QStringLiteral("New Collection") : QStringLiteral("Edit Collection"));
@@ -199,14 +201,14 @@ void EditCollectionSheet::toggleIconPicker() {
 void EditCollectionSheet::startSave() {
     if (!m_editor->canSave() || m_editor->isSaving)
         return;
-    runSave(m_editor, m_store, m_drain, this);
+    runSave(m_editor, m_writes, m_sync, this);
     refresh();
 }
 
 QCoro::Task<void> EditCollectionSheet::runSave(std::shared_ptr<CollectionEditor> editor,
-                                               core::LibraryStore& store, DrainRequest drain,
+                                               core::LocalWrites& writes, core::SyncEngine& sync,
                                                QPointer<EditCollectionSheet> sheet) {
-    co_await editor->save(store, std::move(drain));
+    co_await editor->save(writes, sync);
     if (!sheet)
         co_return;
     sheet->refresh();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/sidebar/CollectionEditor.h"
-#include "app/sidebar/DrainRequest.h"
 #include "app/sidebar/EmojiIconPicker.h"
 
 #include <QDialog>
@@ -16,7 +15,9 @@ class QPushButton;
 
 namespace cadrel::core {
 class LibraryStore;
-}
+class LocalWrites;
+class SyncEngine;
+} // namespace cadrel::core
 
 namespace cadrel::app {
 
@@ -28,7 +29,7 @@ class EditCollectionSheet : public QDialog {
     Q_OBJECT
 
 public:
-    EditCollectionSheet(core::LibraryStore& store, DrainRequest drain, core::CachedCollectionPtr existing,
+    EditCollectionSheet(core::LocalWrites& writes, core::SyncEngine& sync, core::CachedCollectionPtr existing,
                         std::optional<qint64> defaultParent, QWidget* parent = nullptr);
 
     const CollectionEditor& editor() const { return *m_editor; }
@@ -53,11 +54,12 @@ private:
     void buildParentChoices();
     void refresh();
     void setIcon(const std::optional<QString>& icon);
-    static QCoro::Task<void> runSave(std::shared_ptr<CollectionEditor> editor, core::LibraryStore& store,
-                                     DrainRequest drain, QPointer<EditCollectionSheet> sheet);
+    static QCoro::Task<void> runSave(std::shared_ptr<CollectionEditor> editor, core::LocalWrites& writes,
+                                     core::SyncEngine& sync, QPointer<EditCollectionSheet> sheet);
 
     core::LibraryStore& m_store;
-    DrainRequest m_drain;
+    core::LocalWrites& m_writes;
+    core::SyncEngine& m_sync;
     std::shared_ptr<CollectionEditor> m_editor;
     QLineEdit* m_name;
     QPushButton* m_iconButton;

@@ -1,6 +1,6 @@
 #include "app/sidebar/SidebarSelection.h"
 
-#include "app/library/LibraryWindowState.h"
+#include "app/library-model/LibraryWindowState.h"
 
 namespace cadrel::app::SidebarSelection {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/library/LibraryScope.h"
-#include "app/library/LibrarySection.h"
+#include "app/library-model/LibraryScope.h"
+#include "app/library-model/LibrarySection.h"
 
 #include <optional>
 

@@ -1,11 +1,6 @@
 #include "app/sidebar/SidebarSmartLists.h"
 
-#include <algorithm>
-#include <functional>
-
 namespace cadrel::app::SidebarSmartLists {
-
-using core::CachedPromptPtr;
 
 const QList<LibraryScope>& smartListRows() {
     static const QList<LibraryScope> rows{LibraryScope::all,       LibraryScope::recent,
@@ -19,35 +14,26 @@ const QList<LibraryScope>& toolRows() {
     return rows;
 }
 
-namespace {
-
-qint64 countWhere(const QList<CachedPromptPtr>& prompts,
-                  const std::function<bool(const CachedPromptPtr&)>& test) {
-    return std::count_if(prompts.begin(), prompts.end(), test);
-}
-
-} // namespace
-
-qint64 count(LibraryScope scope, const QList<CachedPromptPtr>& live, qint64 trashedCount) {
+qint64 count(LibraryScope scope, const LibraryIndex::SmartListCounts& counts) {
     switch (scope) {
     case LibraryScope::all:
-        return live.size();
+        return counts.all;
     case LibraryScope::recent:
-        return countWhere(live, [](const auto& p) { return p->lastUsedAt().has_value(); });
+        return counts.recent;
     case LibraryScope::favorites:
-        return countWhere(live, [](const auto& p) { return p->favorite(); });
+        return counts.favorites;
     case LibraryScope::pinned:
-        return countWhere(live, [](const auto& p) { return p->pinned(); });
+        return counts.pinned;
     case LibraryScope::shared:
-        return countWhere(live, [](const auto& p) { return p->shareToken().has_value(); });
+        return counts.shared;
     case LibraryScope::withVariables:
-        return countWhere(live, [](const auto& p) { return p->hasVariables(); });
+        return counts.withVariables;
     case LibraryScope::drafts:
-        return countWhere(live, [](const auto& p) { return p->isDraft(); });
+        return counts.drafts;
     case LibraryScope::archived:
-        return countWhere(live, [](const auto& p) { return p->archived(); });
+        return counts.archived;
     case LibraryScope::trash:
-        return trashedCount;
+        return counts.trash;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/library/LibraryScope.h"
+#include "app/common/LibraryIndex.h"
+#include "app/library-model/LibraryScope.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QList>
@@ -14,9 +15,7 @@ const QList<LibraryScope>& smartListRows();
 // The smart lists shown among the tools, after Playground, Stitches and Insights.
 const QList<LibraryScope>& toolRows();
 
-
-// How many prompts a scope's row counts. `live` are the prompts not in the trash; no count leaves
-// out archived prompts or drafts.
-qint64 count(LibraryScope scope, const QList<core::CachedPromptPtr>& live, qint64 trashedCount);
+// How many prompts a scope's row counts (no count leaves out archived prompts or drafts).
+qint64 count(LibraryScope scope, const LibraryIndex::SmartListCounts& counts);
 
 } // namespace cadrel::app::SidebarSmartLists

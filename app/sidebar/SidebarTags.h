@@ -8,11 +8,9 @@
 // The tag chips of the sidebar.
 namespace cadrel::app::SidebarTags {
 
+// The chips are the library's recent tags (LibraryIndex::recentTags), at most this many.
 inline constexpr int maximumChips = 20;
 
-// The distinct tags of the prompts in their order (most recently modified first), each tag in the
-// spelling of its first occurrence, compared without case; at most `limit` of them.
-QStringList recentTags(const QList<core::CachedPromptPtr>& prompts, int limit = maximumChips);
 // A chip is active when the search text, trimmed of spaces and tabs, is "#" and the tag, in any case.
 bool isActive(const QString& tag, const QString& activeSearchQuery);
 QString tooltip(const QString& tag, bool active);

@@ -1,7 +1,10 @@
 #include "app/sidebar/SidebarView.h"
 
-#include "app/library/LibrarySheet.h"
-#include "app/library/LibraryWindowState.h"
+#include "app/common/AppNotifications.h"
+
+#include "app/common/LibraryIndex.h"
+#include "app/library-model/LibrarySheet.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/settings/AppSettings.h"
 #include "app/sidebar/CollectionActions.h"
 #include "app/sidebar/CollectionTree.h"
@@ -14,7 +17,6 @@
 #include "app/sidebar/SidebarTagChip.h"
 #include "app/sidebar/SidebarTags.h"
 #include "core/api/AuthService.h"
-#include "core/api/NotificationCenter.h"
 #include "core/store/LibraryStore.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
@@ -53,13 +55,15 @@ void clearLayout(QWidget* container) {
 
 } // namespace
 
-SidebarView::SidebarView(core::LibraryStore& store, LibraryWindowState& window, AppSettings& settings,
-                         DrainRequest drain, core::AuthService* auth, QWidget* parent)
-    : QWidget(parent), m_store(store), m_window(window), m_settings(settings), m_drain(std::move(drain)),
-      m_auth(auth), m_actions(new CollectionActions(store, settings, window, m_drain, this)) {
+SidebarView::SidebarView(const SidebarServices& services, LibraryWindowState& window, QWidget* parent)
+    : QWidget(parent), m_services(services), m_store(services.store), m_window(window),
+      m_settings(services.settings), m_auth(services.auth),
+      m_actions(new CollectionActions(services.writes, services.settings, window, this)) {
     buildLayout();
     connect(&m_store, &core::LibraryStore::changed, this, &SidebarView::scheduleRefresh);
-    connect(&m_window, &LibraryWindowState::changed, this, &SidebarView::scheduleRefresh);
+    connect(&m_services.index, &LibraryIndex::promptsChanged, this, &SidebarView::scheduleRefresh);
+    connect(&m_window, &LibraryWindowState::listInputsChanged, this, &SidebarView::scheduleSelectionRefresh);
+    connect(&m_window, &LibraryWindowState::sectionChanged, this, &SidebarView::scheduleSelectionRefresh);
     connect(&m_settings, &AppSettings::expandedCollectionIDsChanged, this, &SidebarView::scheduleRefresh);
     if (m_auth)
         connect(m_auth, &core::AuthService::currentUserChanged, this, &SidebarView::scheduleRefresh);
@@ -147,8 +151,8 @@ QLabel* SidebarView::addHeader(QVBoxLayout* layout, const QString& title) {
 }
 
 SidebarRow* SidebarView::addScopeRow(QVBoxLayout* layout, LibraryScope scope) {
-    auto* row = new SidebarRow(LibraryScopes::title(scope), LibraryScopes::icon(scope),
-                               std::nullopt, layout->parentWidget());
+    auto* row = new SidebarRow(LibraryScopes::title(scope), LibraryScopes::icon(scope), std::nullopt,
+                               layout->parentWidget());
     connect(row, &SidebarRow::clicked, this,
             [this, scope] { SidebarSelection::selectScope(m_window, scope); });
     m_scopeRows.insert(scope, row);
@@ -254,11 +258,34 @@ void SidebarView::refresh() {
     refreshFooter();
 }
 
+void SidebarView::scheduleSelectionRefresh() {
+    if (m_selectionRefreshScheduled)
+        return;
+    m_selectionRefreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_selectionRefreshScheduled = false;
+        if (!m_dragging && !m_refreshScheduled)
+            refreshSelection();
+    });
+}
+
+void SidebarView::refreshSelection() {
+    refreshCounts();
+    if (m_window.selectedCollectionID() != m_treeSelection)
+        refreshTree();
+    QStringList active;
+    for (const QString& tag : std::as_const(m_tagsShown)) {
+        if (SidebarTags::isActive(tag, m_window.searchQuery()))
+            active.append(tag);
+    }
+    if (active != m_activeTags)
+        refreshTags();
+}
+
 void SidebarView::refreshCounts() {
-    const QList<core::CachedPromptPtr> live = m_store.allPrompts();
-    const qint64 trashed = m_store.allPrompts(true).size() - live.size();
+    const LibraryIndex::SmartListCounts& counts = m_services.index.smartListCounts();
     for (auto it = m_scopeRows.cbegin(); it != m_scopeRows.cend(); ++it) {
-        it.value()->setCount(SidebarSmartLists::count(it.key(), live, trashed));
+        it.value()->setCount(SidebarSmartLists::count(it.key(), counts));
         it.value()->setSelected(SidebarSelection::isScopeSelected(m_window, it.key()));
     }
     m_stitches->setSelected(m_window.section() == LibrarySection::stitches);
@@ -270,6 +297,7 @@ void SidebarView::refreshTree() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     const CollectionTree tree(m_store.allCollections());
+    m_treeSelection = m_window.selectedCollectionID();
     m_emptyTree = nullptr;
     if (tree.collections().isEmpty()) {
         m_emptyTree = new QLabel(QStringLiteral("No collections yet"), m_tree);
@@ -308,11 +336,16 @@ void SidebarView::refreshTags() {
     clearLayout(m_tags);
     auto* flow = new theme::FlowLayout(m_tags, 4);
     flow->setContentsMargins(12, 0, 12, 0);
-    const QStringList tags = SidebarTags::recentTags(m_store.allPrompts());
+    const QStringList tags = m_services.index.recentTags(SidebarTags::maximumChips);
+    m_tagsShown = tags;
+    m_activeTags.clear();
     m_tagsHeader->setVisible(!tags.isEmpty());
     m_tags->setVisible(!tags.isEmpty());
     for (const QString& tag : tags) {
-        auto* chip = new SidebarTagChip(tag, SidebarTags::isActive(tag, m_window.searchQuery()), m_tags);
+        const bool active = SidebarTags::isActive(tag, m_window.searchQuery());
+        if (active)
+            m_activeTags.append(tag);
+        auto* chip = new SidebarTagChip(tag, active, m_tags);
         connect(chip, &SidebarTagChip::tagTapped, this,
                 [this](const QString& tapped) { m_window.tagTapped(tapped); });
         flow->addWidget(chip);
@@ -344,7 +377,8 @@ void SidebarView::presentSheet(const CollectionSheetMode& mode) {
         m_sheet->close();
     m_sheetMode = mode;
     auto* sheet = new EditCollectionSheet(
-        m_store, m_drain, mode.kind == CollectionSheetMode::Kind::edit ? mode.collection : nullptr,
+        m_services.writes, m_services.sync,
+        mode.kind == CollectionSheetMode::Kind::edit ? mode.collection : nullptr,
         mode.kind == CollectionSheetMode::Kind::create ? mode.parent : std::nullopt, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this, sheet] {
@@ -359,7 +393,7 @@ void SidebarView::presentSheet(const CollectionSheetMode& mode) {
 
 void SidebarView::openPlayground() {
     emit showMainWindowRequested();
-    core::NotificationCenter::instance().post(QStringLiteral("CadrelOpenPlaygroundPane"));
+    AppNotifications::post(AppNotification::openPlaygroundPane);
 }
 
 void SidebarView::setDragging(bool dragging) {

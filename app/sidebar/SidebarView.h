@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/library/LibraryScope.h"
+#include "app/library-model/LibraryScope.h"
 #include "app/sidebar/CollectionSheetMode.h"
-#include "app/sidebar/DrainRequest.h"
 #include "app/sidebar/EditCollectionSheet.h"
+#include "app/sidebar/SidebarServices.h"
 
 #include <QMap>
 #include <QPointer>
@@ -38,9 +38,7 @@ class SidebarView : public QWidget {
     Q_OBJECT
 
 public:
-    // `auth` may be null (no account footer beyond "Sign in").
-    SidebarView(core::LibraryStore& store, LibraryWindowState& window, AppSettings& settings,
-                DrainRequest drain, core::AuthService* auth, QWidget* parent = nullptr);
+    SidebarView(const SidebarServices& services, LibraryWindowState& window, QWidget* parent = nullptr);
     ~SidebarView() override;
 
     // Reads the store, the selection and the session again and redraws (also done by itself after
@@ -84,6 +82,10 @@ private:
     SidebarRow* addScopeRow(QVBoxLayout* layout, LibraryScope scope);
     QWidget* buildFooter();
     void scheduleRefresh();
+    // After a change of the window's selection or search: counts' selection marks always, the tree
+    // and the tag chips only when what they mark changed.
+    void refreshSelection();
+    void scheduleSelectionRefresh();
     void refreshCounts();
     void refreshTree();
     void refreshTags();
@@ -91,10 +93,10 @@ private:
     void openPlayground();
     void setDragging(bool dragging);
 
+    SidebarServices m_services;
     core::LibraryStore& m_store;
     LibraryWindowState& m_window;
     AppSettings& m_settings;
-    DrainRequest m_drain;
     QPointer<core::AuthService> m_auth;
     CollectionActions* m_actions;
 
@@ -118,6 +120,10 @@ private:
     std::optional<CollectionSheetMode> m_sheetMode;
     QPointer<EditCollectionSheet> m_sheet;
     bool m_refreshScheduled = false;
+    bool m_selectionRefreshScheduled = false;
+    std::optional<qint64> m_treeSelection;
+    QStringList m_tagsShown;
+    QStringList m_activeTags;
     bool m_dragging = false;
 };
 

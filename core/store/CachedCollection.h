@@ -2,7 +2,7 @@
 
 #include "core/store/EntitySchema.h"
 #include "core/store/StoreEntity.h"
-#include "core/sync/SyncState.h"
+#include "core/store/SyncState.h"
 
 #include <QDateTime>
 #include <QString>

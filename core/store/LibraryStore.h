@@ -2,11 +2,11 @@
 
 #include "core/store/CachedCollection.h"
 #include "core/store/CachedPrompt.h"
+#include "core/store/KVMetadata.h"
 #include "core/store/LibraryStoreConfig.h"
 #include "core/store/LocalDraft.h"
 #include "core/store/StoreChanges.h"
-#include "core/sync/KVMetadata.h"
-#include "core/sync/WriteOp.h"
+#include "core/store/WriteOp.h"
 
 #include <QDateTime>
 #include <QList>

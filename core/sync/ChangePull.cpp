@@ -4,8 +4,8 @@
 #include "core/api/APIError.h"
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
+#include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
-#include "core/sync/KVMetadataKey.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 

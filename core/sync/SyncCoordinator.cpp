@@ -7,10 +7,15 @@
 #include "core/api/TransportError.h"
 #include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
 #include "core/sync/ChangePull.h"
+#include "core/sync/OutcomeClassifier.h"
 #include "core/sync/SyncSession.h"
-#include "core/sync/WriteOp.h"
 #include "core/sync/WriteOpExecutor.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <utility>
 
 namespace cadrel::core {
 
@@ -25,12 +30,8 @@ bool isShareKind(WriteOpKind kind) {
 
 } // namespace
 
-size_t qHash(const SyncCoordinator::ConflictKey& key, size_t seed) noexcept {
-    return qHashMulti(seed, static_cast<int>(key.kind), key.id);
-}
-
 SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* parent)
-    : QObject(parent), m_api(api), m_store(store), m_generation(std::make_shared<quint64>(0)) {
+    : SyncEngine(parent), m_api(api), m_store(store), m_generation(std::make_shared<quint64>(0)) {
     // Whoever empties the store (a sign-out path, the settings), a run still going must not
     // write its leftovers into it.
     connect(m_store, &LibraryStore::changed, this, [this](const StoreChanges& changes) {
@@ -42,13 +43,6 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
 SyncCoordinator::~SyncCoordinator() {
     // A run still suspended somewhere must not resume into this object.
     ++*m_generation;
-}
-
-std::optional<SyncCoordinator::ConflictInfo> SyncCoordinator::conflict(const ConflictKey& key) const {
-    const auto it = m_conflicts.constFind(key);
-    if (it == m_conflicts.cend())
-        return std::nullopt;
-    return *it;
 }
 
 void SyncCoordinator::clearConflict(const ConflictKey& key) {
@@ -73,6 +67,12 @@ void SyncCoordinator::setDraining(bool value) {
         return;
     m_isDraining = value;
     emit isDrainingChanged(value);
+    if (value)
+        return;
+    if (std::exchange(m_drainOwed, false))
+        drainQueue();
+    else
+        emit drainsSettled();
 }
 
 void SyncCoordinator::setLastPullAt(const QDateTime& value) {
@@ -89,45 +89,37 @@ void SyncCoordinator::setLastError(const QString& value) {
     emit lastErrorChanged(value);
 }
 
-QString SyncCoordinator::errorText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        return e.errorDescription();
-    } catch (const TransportError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("The operation couldn't be completed.");
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+void SyncCoordinator::requestPull() {
+    pullDeltas();
 }
 
-OpOutcome SyncCoordinator::classify(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        const QString text = e.errorDescription();
-        switch (e.kind()) {
-        case APIError::Kind::conflict:
-            return OpOutcome::conflict(text);
-        case APIError::Kind::networkError:
-        case APIError::Kind::invalidURL:
-            return OpOutcome::retryLater(text);
-        // Not a refusal of the write: the session ended before or while it was sent. It goes
-        // out once the user is signed in again.
-        case APIError::Kind::unauthorized:
-            return OpOutcome::retryLater(text);
-        case APIError::Kind::serverError: {
-            const int status = e.statusCode().value_or(0);
-            if (status == 0 || status == 401 || (status >= 500 && status <= 599))
-                return OpOutcome::retryLater(text);
-            return OpOutcome::failed(text);
-        }
-        }
-    } catch (...) {
+void SyncCoordinator::requestDrain() {
+    // The running drain read its list when it started: what was queued since waits for the next.
+    if (m_isDraining) {
+        m_drainOwed = true;
+        return;
     }
-    return OpOutcome::retryLater(errorText(error));
+    drainQueue();
+}
+
+void SyncCoordinator::requestSync() {
+    pullThenDrain();
+}
+
+QCoro::Task<> SyncCoordinator::pullThenDrain() {
+    const std::shared_ptr<quint64> generation = m_generation;
+    const quint64 current = *generation;
+    co_await pullDeltas();
+    if (*generation == current)
+        requestDrain();
+}
+
+QCoro::Task<> SyncCoordinator::drainSettled() {
+    if (m_isDraining || m_drainOwed)
+        co_await qCoro(this, &SyncEngine::drainsSettled);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,7 +139,7 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
     } catch (const SyncSessionEnded&) {
         co_return; // abandoned: this object may be gone, and the store is someone else's now
     } catch (...) {
-        setLastError(errorText(std::current_exception()));
+        setLastError(OutcomeClassifier::errorText(std::current_exception()));
     }
     setPulling(false);
 }
@@ -165,7 +157,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     try {
         ops = m_store->pendingWriteOps();
     } catch (...) {
-        setLastError(errorText(std::current_exception()));
+        setLastError(OutcomeClassifier::errorText(std::current_exception()));
         setDraining(false);
         co_return;
     }
@@ -183,7 +175,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         try {
             applyOutcome(op, outcome);
         } catch (...) {
-            setLastError(errorText(std::current_exception()));
+            setLastError(OutcomeClassifier::errorText(std::current_exception()));
             break;
         }
         if (outcome.kind == OpOutcome::Kind::retryLater)
@@ -226,6 +218,7 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
 
 void SyncCoordinator::stop() {
     ++*m_generation;
+    m_drainOwed = false;
     setPulling(false);
     setDraining(false);
 }
@@ -246,7 +239,7 @@ bool SyncCoordinator::resetForSignOut(QString* error) {
         m_store->clear();
     } catch (...) {
         if (error)
-            *error = errorText(std::current_exception());
+            *error = OutcomeClassifier::errorText(std::current_exception());
         return false;
     }
     return true;
@@ -262,7 +255,7 @@ bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
             m_store->setMetadata(owner, ownerUserIdKey);
         }
     } catch (...) {
-        const QString text = errorText(std::current_exception());
+        const QString text = OutcomeClassifier::errorText(std::current_exception());
         m_storeBlocked = true;
         setLastError(text);
         if (error)

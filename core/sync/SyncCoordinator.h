@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/models/SyncKind.h"
 #include "core/sync/OpOutcome.h"
+#include "core/sync/SyncEngine.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,31 +29,15 @@ class WriteOp;
 // How the application drives it:
 // - at start-up, followSession(&auth) (or prepareForUser(user.id) on every sign-in, before the
 //   first pull), so a store holding another user's library is emptied first;
-// - pullDeltas() when a view asks for fresh data, drainQueue() after every local write;
+// - requestPull() when a view asks for fresh data, requestDrain() after every local write
+//   (LocalWrites does it);
 // - sign-out: resetForSignOut(), then AuthService::logout(). Emptying the store directly also
 //   stops a running pull or drain.
-class SyncCoordinator : public QObject {
+class SyncCoordinator : public SyncEngine {
     Q_OBJECT
-    Q_PROPERTY(bool isPulling READ isPulling NOTIFY isPullingChanged)
-    Q_PROPERTY(bool isDraining READ isDraining NOTIFY isDrainingChanged)
-    Q_PROPERTY(QDateTime lastPullAt READ lastPullAt NOTIFY lastPullAtChanged)
-    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
 
 public:
-    struct ConflictKey {
-        SyncKind kind = SyncKind::prompt;
-        qint64 id = 0;
-        bool operator==(const ConflictKey&) const = default;
-    };
-
-    struct ConflictInfo {
-        ConflictKey key;
-        QString message;
-        QDateTime occurredAt;
-    };
-
     using OpOutcome = cadrel::core::OpOutcome;
-    using Conflicts = QHash<ConflictKey, ConflictInfo>;
 
     SyncCoordinator(APIClient* api, LibraryStore* store, QObject* parent = nullptr);
     ~SyncCoordinator() override;
@@ -61,20 +45,23 @@ public:
     APIClient* api() const { return m_api; }
     LibraryStore* store() const { return m_store; }
 
-    bool isPulling() const { return m_isPulling; }
-    bool isDraining() const { return m_isDraining; }
-    // Invalid while no pull has completed in this run.
-    QDateTime lastPullAt() const { return m_lastPullAt; }
-    // Null while there is no error to show.
-    QString lastError() const { return m_lastError; }
-    const Conflicts& conflicts() const { return m_conflicts; }
-    std::optional<ConflictInfo> conflict(const ConflictKey& key) const;
+    bool isPulling() const override { return m_isPulling; }
+    bool isDraining() const override { return m_isDraining; }
+    QDateTime lastPullAt() const override { return m_lastPullAt; }
+    QString lastError() const override { return m_lastError; }
+    const Conflicts& conflicts() const override { return m_conflicts; }
+    void clearConflict(const ConflictKey& key) override;
 
-    void clearConflict(const ConflictKey& key);
+    void requestPull() override;
+    void requestDrain() override;
+    void requestSync() override;
+    QCoro::Task<> drainSettled() override;
 
-    // Reads the change feed from the stored position and applies it to the store.
+    // Reads the change feed from the stored position and applies it to the store. Returns at once
+    // while a pull runs.
     QCoro::Task<> pullDeltas();
-    // Sends the pending outbox operations, oldest first, one at a time.
+    // Sends the pending outbox operations, oldest first, one at a time. Returns at once while a
+    // drain runs (requestDrain() remembers such a request instead).
     QCoro::Task<> drainQueue();
 
     // Abandons a running pull or drain: each stops at its next resumption without touching the
@@ -93,18 +80,6 @@ public:
     // reports itself authenticated, so no view can pull into another user's store first.
     void followSession(AuthService* auth);
 
-    // Turns an error caught while sending an operation into its outcome.
-    static OpOutcome classify(const std::exception_ptr& error);
-    // The user-facing text of any caught error.
-    static QString errorText(const std::exception_ptr& error);
-
-signals:
-    void isPullingChanged(bool);
-    void isDrainingChanged(bool);
-    void lastPullAtChanged(const QDateTime&);
-    void lastErrorChanged(const QString&);
-    void conflictsChanged();
-
 private:
     void setPulling(bool value);
     void setDraining(bool value);
@@ -113,6 +88,9 @@ private:
     void recordConflict(const ConflictKey& key, const QString& message);
 
     void resetState();
+    QCoro::Task<> pullThenDrain();
+    // Runs the drain a request made during the last one owes.
+    void drainEnded();
     // Records the outcome on the operation and saves it; throws the store's error.
     void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome);
 
@@ -128,8 +106,8 @@ private:
     std::shared_ptr<quint64> m_generation;
     // Set while the store could not be confirmed as the signed-in user's: nothing syncs.
     bool m_storeBlocked = false;
+    // A drain was requested while one ran.
+    bool m_drainOwed = false;
 };
-
-size_t qHash(const SyncCoordinator::ConflictKey& key, size_t seed = 0) noexcept;
 
 } // namespace cadrel::core

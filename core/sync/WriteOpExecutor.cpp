@@ -5,9 +5,9 @@
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/LibraryStore.h"
-#include "core/sync/SyncCoordinator.h"
+#include "core/store/WriteOp.h"
+#include "core/sync/OutcomeClassifier.h"
 #include "core/sync/SyncSession.h"
-#include "core/sync/WriteOp.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -76,7 +76,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op) {
     } catch (const SyncSessionEnded&) {
         throw;
     } catch (...) {
-        co_return SyncCoordinator::classify(std::current_exception());
+        co_return OutcomeClassifier::classify(std::current_exception());
     }
 }
 
@@ -212,13 +212,13 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
         answer = co_await m_api.createPrompt(op.payload());
     } catch (const DecodingError&) {
         m_session.check();
-        co_return OpOutcome::failed(SyncCoordinator::errorText(std::current_exception()));
+        co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
     try {
         m_store.upsertFromServer(*answer);
     } catch (...) {
-        co_return OpOutcome::failed(SyncCoordinator::errorText(std::current_exception()));
+        co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
     }
     co_return OpOutcome::success();
 }
@@ -232,13 +232,13 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
             integerValue(payload, QStringLiteral("parentId")), textValue(payload, QStringLiteral("icon")));
     } catch (const DecodingError&) {
         m_session.check();
-        co_return OpOutcome::failed(SyncCoordinator::errorText(std::current_exception()));
+        co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
     try {
         m_store.upsertFromServer(*answer);
     } catch (...) {
-        co_return OpOutcome::failed(SyncCoordinator::errorText(std::current_exception()));
+        co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
     }
     co_return OpOutcome::success();
 }

@@ -1,6 +1,6 @@
 #include "app/auth/AuthScreenModel.h"
 #include "app/auth/AuthView.h"
-#include "app/shell/FocusedValues.h"
+#include "app/common/FocusedValues.h"
 #include "app/shell/RootView.h"
 #include "tests/shell/ShellFixture.h"
 

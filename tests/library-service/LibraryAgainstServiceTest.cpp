@@ -1,20 +1,27 @@
 // The library window over the real sync engine, client and session, against the fake service on
 // 127.0.0.1: the first pull fills the list, and every local-first action reaches the service.
 #include "app/auth/OnboardingView.h"
-#include "app/library/LibraryQueries.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
-#include "app/library/LibraryWindowState.h"
 #include "app/library/PromptFilterPopover.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListView.h"
+#include "app/library/SyncLibraryBackend.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
+#include "app/shell/ShellLibraryViews.h"
 #include "app/sidebar/SidebarView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
-#include "core/sync/WriteOp.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/TemporaryStore.h"
@@ -55,7 +62,22 @@ protected:
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));
 
-        view = std::make_unique<app::LibrarySplitView>(app::LibraryServices{sync.get(), auth.get()});
+        writes = std::make_unique<core::LocalWrites>(*store, *sync);
+        index = std::make_unique<app::LibraryIndex>(store.get());
+        copier = std::make_unique<app::PromptCopier>(*store, [this](qint64 id) { api->trackCopy(id); });
+        backend = std::make_unique<app::SyncLibraryBackend>(*sync, *auth);
+        defaults = std::make_unique<app::UserDefaults>(temp.filePath("defaults.json"));
+        settings = std::make_unique<app::AppSettings>(*defaults);
+        app::ShellLibraryViews::registerInto(views, sync.get(), nullptr);
+        view = std::make_unique<app::LibrarySplitView>(app::LibraryServices{.store = *store,
+                                                                            .index = *index,
+                                                                            .sync = *sync,
+                                                                            .writes = *writes,
+                                                                            .copier = *copier,
+                                                                            .backend = *backend,
+                                                                            .settings = *settings,
+                                                                            .views = views,
+                                                                            .auth = auth.get()});
         view->resize(1100, 700);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -63,6 +85,10 @@ protected:
 
     void TearDown() override {
         view.reset();
+        backend.reset();
+        copier.reset();
+        index.reset();
+        writes.reset();
         sync.reset();
         auth.reset();
         api.reset();
@@ -105,6 +131,13 @@ protected:
     std::unique_ptr<core::APIClient> api;
     std::unique_ptr<core::AuthService> auth;
     std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<core::LocalWrites> writes;
+    std::unique_ptr<app::LibraryIndex> index;
+    std::unique_ptr<app::PromptCopier> copier;
+    std::unique_ptr<app::SyncLibraryBackend> backend;
+    std::unique_ptr<app::UserDefaults> defaults;
+    std::unique_ptr<app::AppSettings> settings;
+    app::LibraryViewRegistry views;
     std::unique_ptr<app::LibrarySplitView> view;
 };
 

@@ -2,7 +2,7 @@
 
 namespace cadrel::test {
 
-using app::LibraryQueries;
+using app::LibraryIndex;
 using app::LibraryWindowState;
 
 LibraryFixture::LibraryFixture() : m_store(m_temp.open()) {}
@@ -42,7 +42,7 @@ QList<qint64> LibraryFixture::ids(const QList<core::CachedPromptPtr>& prompts) {
 
 LibraryWindowState& LibraryFixture::state() {
     if (!m_state) {
-        m_queries = std::make_unique<LibraryQueries>(m_store.get());
+        m_queries = std::make_unique<LibraryIndex>(m_store.get());
         m_state = std::make_unique<LibraryWindowState>(m_queries.get());
     }
     return *m_state;

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/library/LibraryQueries.h"
-#include "app/library/LibraryWindowState.h"
+#include "app/common/LibraryIndex.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "tests/support/FakeSyncEngine.h"
 #include "tests/support/TemporaryStore.h"
 
 #include <QDateTime>
@@ -39,8 +41,11 @@ protected:
 
     TemporaryStore m_temp;
     std::unique_ptr<core::LibraryStore> m_store;
-    std::unique_ptr<app::LibraryQueries> m_queries;
+    std::unique_ptr<app::LibraryIndex> m_queries;
     std::unique_ptr<app::LibraryWindowState> m_state;
+    // The write path over the store, its drain requests counted.
+    FakeSyncEngine m_sync;
+    core::LocalWrites m_writes{*m_store, m_sync};
 };
 
 } // namespace cadrel::test

@@ -1,10 +1,15 @@
 #include "FakeLibraryBackend.h"
 #include "LibraryFixture.h"
 
+#include "app/common/FocusedValues.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/common/ToolbarScopeTitle.h"
 #include "app/library/BulkActionBar.h"
 #include "app/library/LibraryEmptyStateView.h"
 #include "app/library/LibraryPanePlaceholder.h"
 #include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptFilterPopover.h"
 #include "app/library/PromptListModel.h"
@@ -13,8 +18,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/CommandPalette.h"
-#include "app/shell/FocusedValues.h"
-#include "app/shell/ToolbarScopeTitle.h"
+#include "app/shell/ShellLibraryViews.h"
 #include "app/sidebar/CollectionTreeRow.h"
 #include "app/sidebar/SidebarRow.h"
 #include "app/sidebar/SidebarView.h"
@@ -39,9 +43,18 @@ using app::LibrarySplitView;
 
 class LibrarySplitViewTest : public LibraryFixture {
 protected:
+    LibrarySplitViewTest() { app::ShellLibraryViews::registerInto(views, nullptr, nullptr); }
+
     app::LibraryServices services(app::FocusedValues* focused = nullptr) {
-        return app::LibraryServices{
-            .store = m_store.get(), .backend = &backend, .focused = focused, .settings = &settings};
+        return app::LibraryServices{.store = *m_store,
+                                    .index = index,
+                                    .sync = m_sync,
+                                    .writes = m_writes,
+                                    .copier = copier,
+                                    .backend = backend,
+                                    .settings = settings,
+                                    .views = views,
+                                    .focused = focused};
     }
     void open() {
         view = std::make_unique<LibrarySplitView>(services());
@@ -55,6 +68,9 @@ protected:
     app::UserDefaults defaults{m_temp.filePath("defaults.json")};
     app::AppSettings settings{defaults};
     FakeLibraryBackend backend;
+    app::LibraryIndex index{m_store.get()};
+    app::PromptCopier copier{*m_store, [this](qint64 id) { backend.trackCopy(id); }};
+    app::LibraryViewRegistry views;
     std::unique_ptr<LibrarySplitView> view;
 };
 
@@ -65,10 +81,10 @@ TEST_F(LibrarySplitViewTest, ShowsTheLibraryAndPullsOnceWhenShown) {
         a.tagsJSON = R"(["x","y","z","w"])";
     });
     open();
-    EXPECT_EQ(backend.pulls, 1);
+    EXPECT_EQ(m_sync.pulls, 1);
     view->hide();
     view->show();
-    EXPECT_EQ(backend.pulls, 1);
+    EXPECT_EQ(m_sync.pulls, 1);
     EXPECT_EQ(list()->model()->rowCount(), 2);
     EXPECT_EQ(list()->headerCount()->text(), "2 prompts");
     EXPECT_EQ(list()->footerCount()->text(), "2 items");
@@ -78,7 +94,7 @@ TEST_F(LibrarySplitViewTest, ShowsTheLibraryAndPullsOnceWhenShown) {
     EXPECT_EQ(view->detail()->title(), "Select a prompt");
 
     // A pull running shows in the footer.
-    backend.setSyncState(true, QString("old error"));
+    m_sync.setState(true, QString("old error"));
     EXPECT_EQ(list()->syncStatus()->text(), "Syncing…");
 }
 
@@ -152,7 +168,7 @@ TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
     std::unique_ptr<QMenu> menu(list()->contextMenuFor(1, nullptr));
     menu->actions().last()->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 0; }, 5000));
-    EXPECT_EQ(backend.drains, 1);
+    EXPECT_EQ(m_sync.drains, 1);
 }
 
 TEST_F(LibrarySplitViewTest, BulkModeSelectsRowsAndActsOnThem) {
@@ -230,6 +246,43 @@ TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) 
     EXPECT_TRUE(s().creatingNewPrompt());
     focused.libraryWindowActions()->openFilters();
     EXPECT_TRUE(s().showingFilterPopover());
+}
+
+// The composition root's registrations fill the columns; whatever is not registered keeps its
+// placeholder.
+TEST_F(LibrarySplitViewTest, RegisteredViewsFillTheDetailColumnAndSectionPanes) {
+    using Registry = app::LibraryViewRegistry;
+    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
+    QList<std::pair<Registry::DetailMode, qint64>> asked;
+    views.setDetail(Registry::DetailMode::view, [&](const Registry::DetailRequest& r, QWidget* parent) {
+        asked.append({r.mode, r.prompt->id()});
+        auto* label = new QLabel(QStringLiteral("detail of ") + r.prompt->title(), parent);
+        label->setObjectName("registeredDetail");
+        return label;
+    });
+    views.setSectionPane(app::LibrarySection::stitches, [](app::LibraryWindowController&, QWidget* parent) {
+        auto* pane = new QLabel(QStringLiteral("stitches"), parent);
+        pane->setObjectName("registeredStitches");
+        return pane;
+    });
+    open();
+    EXPECT_EQ(view->detailWidget(), view->detail()) << "nothing selected";
+
+    s().setSelectedPromptID(1);
+    auto* shown = qobject_cast<QLabel*>(view->detailWidget());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), "detail of Alpha");
+    s().setSearchQuery("Alp");
+    EXPECT_EQ(view->detailWidget(), shown) << "the same prompt keeps its view";
+    EXPECT_EQ(asked.size(), 1);
+
+    s().setEditingPromptID(1);
+    EXPECT_EQ(view->detailWidget(), view->detail()) << "no editor registered";
+    EXPECT_EQ(view->detail()->title(), "Edit Prompt");
+
+    s().setSection(app::LibrarySection::stitches);
+    EXPECT_TRUE(view->findChild<QLabel*>("registeredStitches")->isVisible());
+    EXPECT_EQ(view->detail()->title(), "Stitches");
 }
 
 TEST_F(LibrarySplitViewTest, SheetsArePresentedByTheirFlagsAndResetWhenClosed) {

@@ -1,9 +1,9 @@
 #include "app/library/LibraryTexts.h"
+#include "app/common/PromptSearchIndex.h"
+#include "app/library-model/FilterPopoverModel.h"
+#include "app/library-model/PromptSort.h"
 #include "app/library/DroppedFiles.h"
-#include "app/library/FilterPopoverModel.h"
 #include "app/library/LibraryEmptyState.h"
-#include "app/library/PromptSearchIndex.h"
-#include "app/library/PromptSort.h"
 #include "core/store/CachedCollection.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,15 @@
 #include "FakeLibraryBackend.h"
 #include "LibraryFixture.h"
 
-#include "app/library/LibraryQueries.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/PromptCopier.h"
+#include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
-#include "app/library/LibraryWindowState.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
 #include "core/api/NotificationCenter.h"
-#include "core/sync/WriteOp.h"
+#include "core/store/WriteOp.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,8 +25,20 @@ using app::LibraryWindowController;
 class LibraryWindowControllerTest : public LibraryFixture {
 protected:
     FakeLibraryBackend backend;
+    app::UserDefaults defaults{m_temp.filePath("defaults.json")};
+    app::AppSettings settings{defaults};
+    app::LibraryIndex index{m_store.get()};
+    app::PromptCopier copier{*m_store, [this](qint64 id) { backend.trackCopy(id); }};
+    app::LibraryViewRegistry views;
     std::unique_ptr<LibraryWindowController> controller =
-        std::make_unique<LibraryWindowController>(m_store.get(), &backend);
+        std::make_unique<LibraryWindowController>(app::LibraryServices{.store = *m_store,
+                                                                       .index = index,
+                                                                       .sync = m_sync,
+                                                                       .writes = m_writes,
+                                                                       .copier = copier,
+                                                                       .backend = backend,
+                                                                       .settings = settings,
+                                                                       .views = views});
     app::LibraryWindowState& s() { return controller->state(); }
 };
 
@@ -34,7 +50,7 @@ TEST_F(LibraryWindowControllerTest, CopyPutsTextOnClipboardMarksRecordsUseAndTra
     EXPECT_EQ(s().copiedPromptID(), 1);
     EXPECT_TRUE(reopen()->prompt(1)->lastUsedAt());
     EXPECT_EQ(backend.copies, (QList<qint64>{1}));
-    EXPECT_EQ(backend.drains, 0) << "recording a use queues nothing";
+    EXPECT_EQ(m_sync.drains, 0) << "recording a use queues nothing";
 
     controller->copyPrompt(b);
     EXPECT_EQ(s().copiedPromptID(), 2);
@@ -114,7 +130,7 @@ TEST_F(LibraryWindowControllerTest, BulkActionsActOnVisibleSelectionAndUpdateThe
     EXPECT_FALSE(controller->bulkAddTag());
     EXPECT_TRUE(s().showingBulkTagPopover());
     EXPECT_EQ(s().bulkTagDraft(), "  \t ");
-    EXPECT_EQ(backend.drains, 0);
+    EXPECT_EQ(m_sync.drains, 0);
 
     s().setBulkTagDraft("  ML  ");
     EXPECT_TRUE(controller->bulkAddTag());
@@ -122,7 +138,7 @@ TEST_F(LibraryWindowControllerTest, BulkActionsActOnVisibleSelectionAndUpdateThe
     EXPECT_EQ(s().bulkTagDraft(), "");
     EXPECT_EQ(m_store->prompt(2)->tags(), QStringList{"ML"});
     EXPECT_FALSE(controller->bulkAddTag()) << "a second start finds the draft emptied";
-    EXPECT_EQ(backend.drains, 1);
+    EXPECT_EQ(m_sync.drains, 1);
 
     controller->bulkToggleArchived();
     EXPECT_TRUE(m_store->prompt(1)->archived());
@@ -137,19 +153,19 @@ TEST_F(LibraryWindowControllerTest, BulkActionsActOnVisibleSelectionAndUpdateThe
     EXPECT_FALSE(m_store->prompt(2)->deletedAt()) << "hidden by the search";
     EXPECT_TRUE(s().bulkSelection().isEmpty());
     EXPECT_TRUE(s().bulkMode());
-    EXPECT_EQ(backend.drains, 3);
+    EXPECT_EQ(m_sync.drains, 3);
 }
 
 TEST_F(LibraryWindowControllerTest, EmptyStateCallbacksDriveTheWindow) {
-    backend.setSyncState(false, QString("no network"));
+    m_sync.setState(false, QString("no network"));
     app::LibraryEmptyState e = controller->emptyState();
     ASSERT_EQ(e.kind, app::LibraryEmptyState::Kind::syncError);
     e.onRetry();
-    EXPECT_EQ(backend.pulls, 1);
+    EXPECT_EQ(m_sync.pulls, 1);
     e.onCopyDiagnostics();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "no network");
 
-    backend.setSyncState(false, std::nullopt);
+    m_sync.setState(false, QString());
     e = controller->emptyState();
     ASSERT_EQ(e.kind, app::LibraryEmptyState::Kind::firstRunSignedIn);
     e.onCreate();

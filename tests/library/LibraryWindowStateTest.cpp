@@ -1,7 +1,7 @@
 #include "LibraryFixture.h"
 
-#include "app/library/LibraryQueries.h"
-#include "app/library/LibraryWindowState.h"
+#include "app/common/LibraryIndex.h"
+#include "app/library-model/LibraryWindowState.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -68,7 +68,7 @@ TEST_F(LibraryWindowStateTest, BurstsOfSavesAreToldAtMostEveryInterval) {
     QElapsedTimer clock;
     clock.start();
     qint64 id = 1;
-    while (clock.elapsed() < 3 * app::LibraryQueries::notifyIntervalMs) {
+    while (clock.elapsed() < 3 * app::LibraryIndex::notifyIntervalMs) {
         addPrompt(id++);
         QTest::qWait(5);
     }

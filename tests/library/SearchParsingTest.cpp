@@ -1,4 +1,4 @@
-#include "app/library/LibrarySearch.h"
+#include "app/library-model/LibrarySearch.h"
 
 #include <gtest/gtest.h>
 

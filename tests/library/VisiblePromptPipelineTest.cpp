@@ -1,7 +1,7 @@
 #include "LibraryFixture.h"
 
-#include "app/library/LibraryWindowState.h"
-#include "app/library/VisiblePromptPipeline.h"
+#include "app/library-model/LibraryWindowState.h"
+#include "app/library-model/VisiblePromptPipeline.h"
 
 #include <QRandomGenerator>
 

@@ -69,3 +69,17 @@ TEST(InstanceRequest, RefusesMalformedJsonAndForeignLinks) {
     EXPECT_EQ(request->links, QList<QUrl>{QUrl(QStringLiteral("cadrel://ok"))});
     EXPECT_TRUE(request->selectedText.isEmpty());
 }
+
+TEST(InstanceRequest, QuickPanelOptionTogglesWithoutReadingTheSelection) {
+    CountingSelectionReader selection(QStringLiteral("unused"));
+    const InstanceRequest request = InstanceRequest::fromCommandLine(
+        {QStringLiteral("CadrelMac"), QStringLiteral("--quick-panel")}, selection);
+    EXPECT_TRUE(request.toggleQuickPanel);
+    EXPECT_FALSE(request.isEmpty());
+    EXPECT_EQ(selection.reads, 0);
+    EXPECT_EQ(InstanceRequest::fromJson(request.toJson()), request);
+    // A start that predates the option sends no such member: nothing is toggled.
+    const auto older = InstanceRequest::fromJson(R"({"links":[],"saveSelection":false})");
+    ASSERT_TRUE(older.has_value());
+    EXPECT_FALSE(older->toggleQuickPanel);
+}

@@ -1,10 +1,10 @@
 #include "app/platform/LocalSingleInstance.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "core/api/AuthService.h"
 #include "tests/shell/ShellFixture.h"
@@ -91,7 +91,7 @@ TEST(ShellX11, SaveSelectionCreatesADraftFromThePrimarySelection) {
     RunningInstance running;
     running.fixture.signIn(*running.app->services());
     setPrimarySelection("Selected in another program");
-    QSignalSpy saved(&ServicesProvider::shared(), &ServicesProvider::saved);
+    QSignalSpy saved(running.app->services()->servicesProvider(), &ServicesProvider::saved);
     EXPECT_EQ(runSecondStart({"--save-selection"}), 0);
     ASSERT_TRUE(saved.count() > 0 || saved.wait(15000));
     const QJsonArray prompts = running.fixture.service.prompts(running.fixture.userId);

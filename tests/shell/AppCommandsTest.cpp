@@ -1,5 +1,5 @@
 #include "app/shell/AppCommands.h"
-#include "app/shell/FocusedValues.h"
+#include "app/common/FocusedValues.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 
@@ -20,12 +20,10 @@ struct Fixture {
     UpdateController updates;
     WindowCoordinator windows;
     QStringList ran;
-    AppCommands commands{{&focused,
-                          &updates,
-                          &windows,
+    AppCommands commands{{focused,
+                          updates,
+                          windows,
                           [this] { ran << "quickPanel"; },
-                          [this] { ran << "import"; },
-                          [this] { ran << "export"; },
                           [this] { ran << "shortcuts"; },
                           [this](const QUrl& url) { ran << url.scheme(); },
                           {},

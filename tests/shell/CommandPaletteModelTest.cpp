@@ -13,7 +13,7 @@ namespace {
 CommandPaletteModel::Prompt prompt(qint64 id, QString title, QString text,
                                    std::optional<QString> description = std::nullopt,
                                    OutputType type = OutputType::text) {
-    return {id, std::move(title), std::move(description), std::move(text), type};
+    return {id, std::move(title), std::move(description), std::move(text), type, {}, {}};
 }
 
 struct Palette {

@@ -1,8 +1,8 @@
 #include "app/shell/MenuBarRootModel.h"
+#include "app/common/AppNotifications.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/shell/QuickPanelController.h"
-#include "app/shell/ShellNotifications.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
@@ -30,14 +30,7 @@ namespace {
 struct TrayFixture {
     ShellFixture shell;
     std::unique_ptr<RootServices> services = shell.makeServices();
-    MenuBarRootModel model{{services->auth(),
-                            services->sync(),
-                            services->quickPanel(),
-                            services->windowCoordinator(),
-                            services->appSettings(),
-                            services->shortcuts(),
-                            {},
-                            {}}};
+    MenuBarRootModel model{services->menuBarServices({}, {})};
 };
 
 } // namespace
@@ -106,7 +99,9 @@ TEST(MenuBarRootModel, RowsReachThePanelTheLibraryAndTheSettings) {
     QObject::connect(&cadrel::core::NotificationCenter::instance(), &cadrel::core::NotificationCenter::posted,
                      &observer, [&](const QString& name) { events << name; });
     f.model.newPrompt();
-    EXPECT_EQ(events, QStringList({"open:main", QString(ShellNotifications::quickPanelRequestNewPrompt)}));
+    EXPECT_EQ(events,
+              QStringList({"open:main",
+                           QString(AppNotifications::name(AppNotification::quickPanelRequestNewPrompt))}));
 
     f.model.setAppearanceMode(AppearanceMode::dark);
     EXPECT_EQ(f.services->appSettings()->appearanceMode(), AppearanceMode::dark);

@@ -1,7 +1,7 @@
 #include "app/shell/RootServices.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/shell/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
@@ -35,9 +35,7 @@ TEST(RootServices, BuildsTheGraphInOrder) {
     EXPECT_TRUE(services->auth()->isLoading());
     EXPECT_FALSE(services->auth()->isAuthenticated());
     EXPECT_FALSE(services->updates() == nullptr);
-    EXPECT_TRUE(ServicesProvider::shared().hasServices());
-    services.reset();
-    EXPECT_FALSE(ServicesProvider::shared().hasServices());
+    EXPECT_TRUE(services->servicesProvider()->hasServices());
 }
 
 TEST(RootServices, StoresTheDefaultHotKeyOnlyWhenNoneIsStoredAndTogglesThePanel) {

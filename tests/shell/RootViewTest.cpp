@@ -1,10 +1,10 @@
 #include "app/shell/RootView.h"
 #include "app/auth/AuthScreenModel.h"
 #include "app/auth/AuthView.h"
+#include "app/common/FocusedValues.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/PromptListView.h"
 #include "app/shell/CommandPalette.h"
-#include "app/shell/FocusedValues.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
@@ -111,7 +111,8 @@ TEST(RootView, SigningInShowsTheLibraryWithTheCachedPromptsAfterAPull) {
     // "Sign out" chosen in the palette the library presents: the store is emptied, the session
     // ends, the sign-in screen returns and the window's actions are withdrawn.
     focused.libraryWindowActions()->openCommandPalette();
-    QPointer<CommandPalette> palette = library->commandPalette();
+    QPointer<CommandPalette> palette =
+        qobject_cast<CommandPalette*>(library->presentedSheet(LibrarySheet::commandPalette));
     ASSERT_FALSE(palette.isNull());
     QTest::keyClicks(palette->searchField(), "sign");
     QTest::keyClick(palette->searchField(), Qt::Key_Return);

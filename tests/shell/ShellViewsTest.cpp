@@ -1,10 +1,11 @@
+#include "app/common/CreatePromptMenu.h"
+#include "app/common/LibraryIndex.h"
+#include "app/common/NewFromAIButton.h"
+#include "app/common/ToolbarScopeTitle.h"
 #include "app/shell/CommandPalette.h"
-#include "app/shell/CreatePromptMenu.h"
 #include "app/shell/KeyboardShortcutsHelpView.h"
-#include "app/shell/NewFromAIButton.h"
 #include "app/shell/ToastController.h"
 #include "app/shell/ToastOverlay.h"
-#include "app/shell/ToolbarScopeTitle.h"
 #include "core/store/LibraryStore.h"
 
 #include "tests/support/WaitUntil.h"
@@ -86,8 +87,9 @@ TEST(CommandPaletteView, KeysDriveTheModelAndRowsFollowTheStore) {
     addPrompt(store, 3, "Gamma", 1);
     QList<qint64> copied;
     int synced = 0;
+    LibraryIndex index(&store);
     auto* palette =
-        new CommandPalette(&store, {[&] { ++synced; }, {}, [&](const auto& p) { copied << p.id; }});
+        new CommandPalette(index, {[&] { ++synced; }, {}, [&](const auto& p) { copied << p.id; }});
     QPointer<CommandPalette> guard(palette);
     palette->show();
     EXPECT_EQ(palette->list()->count(), 5);

@@ -1,4 +1,4 @@
-#include "app/shell/ShellActions.h"
+#include "core/sync/SignOut.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
@@ -26,7 +26,7 @@ TEST(SignOut, EmptiesTheStoreBeforeEndingTheSession) {
     bool storeWasEmptyAtLogout = false;
     QObject::connect(graph->auth(), &cadrel::core::AuthService::isAuthenticatedChanged,
                      [&] { storeWasEmptyAtLogout = graph->libraryStore()->allPrompts(true).isEmpty(); });
-    EXPECT_EQ(ShellActions::signOut(*graph->sync(), *graph->auth()), QString());
+    EXPECT_EQ(cadrel::core::SignOut::run(*graph->sync(), *graph->auth()), QString());
     EXPECT_FALSE(graph->auth()->isAuthenticated());
     EXPECT_TRUE(storeWasEmptyAtLogout);
     EXPECT_FALSE(f.token->has_value());
@@ -49,7 +49,7 @@ TEST(SignOut, AFailedClearLeavesNothingForTheNextAccount) {
         ASSERT_TRUE(locker.open());
         QSqlQuery lock(locker);
         ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE"));
-        EXPECT_FALSE(ShellActions::signOut(*graph->sync(), *graph->auth()).isEmpty());
+        EXPECT_FALSE(cadrel::core::SignOut::run(*graph->sync(), *graph->auth()).isEmpty());
         EXPECT_FALSE(graph->auth()->isAuthenticated());
         lock.exec("ROLLBACK");
         locker.close();

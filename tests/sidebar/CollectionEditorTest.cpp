@@ -122,16 +122,23 @@ TEST_F(CollectionEditorTest, NextSortOrderFollowsTheLargestSibling) {
     EXPECT_EQ(CollectionEditor::nextSortOrder(999, all), 1);
 }
 
+// The payloads are built from the collection the editor writes (here its provisional form).
 TEST_F(CollectionEditorTest, Payloads) {
+    using core::LocalWrites;
     CollectionEditor fresh(nullptr, std::nullopt);
     fresh.name = "  Ideas ";
     fresh.icon = QString();
-    EXPECT_EQ(compact(fresh.createPayload()), R"({"name":"Ideas"})");
-    EXPECT_EQ(compact(fresh.editPayload()), R"({"icon":null,"name":"Ideas","parentId":null})");
+    auto written = fresh.provisionalCollection(-1, {});
+    EXPECT_EQ(compact(LocalWrites::collectionCreatePayload(*written)), R"({"name":"Ideas"})");
+    EXPECT_EQ(compact(LocalWrites::collectionPayload(*written)),
+              R"({"icon":null,"name":"Ideas","parentId":null})");
     fresh.icon = QStringLiteral("🚀");
     fresh.parentId = 2;
-    EXPECT_EQ(compact(fresh.createPayload()), R"({"icon":"🚀","name":"Ideas","parentId":2})");
-    EXPECT_EQ(compact(fresh.editPayload()), R"({"icon":"🚀","name":"Ideas","parentId":2})");
+    written = fresh.provisionalCollection(-1, {});
+    EXPECT_EQ(compact(LocalWrites::collectionCreatePayload(*written)),
+              R"({"icon":"🚀","name":"Ideas","parentId":2})");
+    EXPECT_EQ(compact(LocalWrites::collectionPayload(*written)),
+              R"({"icon":"🚀","name":"Ideas","parentId":2})");
 }
 
 TEST_F(CollectionEditorTest, ProvisionalIdIsDrawnAgainWhileTaken) {
@@ -171,14 +178,13 @@ TEST_F(CollectionEditorTest, CreateQueuesTheCreateAndShowsTheProvisionalRowUntil
     editor.name = "Recipes";
     std::optional<qint64> provisionalSeen;
     QList<core::WriteOpPtr> opsSeen;
-    app::DrainRequest drain = [&]() -> QCoro::Task<void> {
+    sync.onDrain = [&] {
         for (const auto& c : reopenStore()->allCollections())
             if (c->id() < 0)
                 provisionalSeen = c->id();
         opsSeen = reopenStore()->allWriteOps();
-        co_return;
     };
-    QCoro::waitFor(editor.save(*store, drain, [](quint32) { return 41u; }));
+    QCoro::waitFor(editor.save(*writes, sync, [](quint32) { return 41u; }));
 
     EXPECT_EQ(provisionalSeen, -42);
     ASSERT_EQ(opsSeen.size(), 1);
@@ -198,7 +204,7 @@ TEST_F(CollectionEditorTest, EditChangesNameIconAndParentAndQueuesAllThreeKeys) 
     editor.name = "Drafts\t";
     editor.icon = QString();
     editor.parentId = std::nullopt;
-    QCoro::waitFor(editor.save(*store, countingDrain()));
+    QCoro::waitFor(editor.save(*writes, sync));
     EXPECT_EQ(drains, 1);
 
     const auto reopened = reopenStore();
@@ -219,7 +225,7 @@ TEST_F(CollectionEditorTest, ABlankNameSavesNothing) {
     CollectionEditor editor(work, std::nullopt);
     editor.load();
     editor.name = "  ";
-    QCoro::waitFor(editor.save(*store, countingDrain()));
+    QCoro::waitFor(editor.save(*writes, sync));
     EXPECT_EQ(drains, 0);
     EXPECT_EQ(store->collection(1)->name(), "Work");
     EXPECT_TRUE(store->allWriteOps().isEmpty());
@@ -229,7 +235,7 @@ TEST_F(CollectionEditorTest, AFailedOutboxWriteLeavesNoProvisionalRowBehind) {
     refuseOutboxInserts();
     CollectionEditor editor(nullptr, std::nullopt);
     editor.name = "Lost";
-    QCoro::waitFor(editor.save(*store, countingDrain()));
+    QCoro::waitFor(editor.save(*writes, sync));
     EXPECT_EQ(drains, 1);
     for (const auto& c : reopenStore()->allCollections(true))
         EXPECT_GT(c->id(), 0);

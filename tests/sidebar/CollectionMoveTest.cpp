@@ -47,9 +47,7 @@ protected:
         return CollectionMove::plan(CollectionTree(live()), dragged, target, position, expanded);
     }
 
-    app::CollectionActions actions() {
-        return app::CollectionActions(*store, *settings, window, countingDrain());
-    }
+    app::CollectionActions actions() { return app::CollectionActions(*writes, *settings, window); }
 
     QString orders() {
         QStringList parts;
@@ -141,10 +139,16 @@ TEST_F(CollectionMoveTest, InsertionAndRenumbering) {
 }
 
 TEST_F(CollectionMoveTest, PayloadCarriesOrderAndParentOrNull) {
-    EXPECT_EQ(QJsonDocument(Change{1, 2, 3}.payload()).toJson(QJsonDocument::Compact),
-              R"({"parentId":2,"sortOrder":3})");
-    EXPECT_EQ(QJsonDocument(Change{1, std::nullopt, 1}.payload()).toJson(QJsonDocument::Compact),
-              R"({"parentId":null,"sortOrder":1})");
+    const auto payload = [this](qint64 id) {
+        return QJsonDocument(core::LocalWrites::placementPayload(*store->collection(id)))
+            .toJson(QJsonDocument::Compact);
+    };
+    store->collection(1)->setParentId(2);
+    store->collection(1)->setSortOrder(3);
+    EXPECT_EQ(payload(1), R"({"parentId":2,"sortOrder":3})");
+    store->collection(1)->setParentId(std::nullopt);
+    store->collection(1)->setSortOrder(1);
+    EXPECT_EQ(payload(1), R"({"parentId":null,"sortOrder":1})");
 }
 
 TEST_F(CollectionMoveTest, MoveStoresTheChangesAndQueuesOneUpdatePerChangedCollection) {
@@ -165,7 +169,7 @@ TEST_F(CollectionMoveTest, MoveStoresTheChangesAndQueuesOneUpdatePerChangedColle
         targets.append(*op->targetId());
     }
     EXPECT_EQ(targets, (QList<qint64>{2, 3, 1}));
-    EXPECT_EQ(ops.at(2)->payload(), Change({1, std::nullopt, 3}).payload());
+    EXPECT_EQ(ops.at(2)->payload(), (QJsonObject{{"sortOrder", 3}, {"parentId", QJsonValue::Null}}));
 }
 
 TEST_F(CollectionMoveTest, UnchangedOrderStillDrainsAndIsAccepted) {
@@ -222,7 +226,7 @@ class CollectionDeleteTest : public CollectionMoveTest {};
 TEST_F(CollectionDeleteTest, DeleteTrashesTheCollectionQueuesItAndClearsItsSelection) {
     window.setSelectedCollectionID(2);
     auto tree = actions();
-    QCoro::waitFor(tree.deleteCollection(store->collection(2)));
+    tree.deleteCollection(store->collection(2));
     EXPECT_EQ(window.selectedCollectionID(), std::nullopt);
     EXPECT_EQ(drains, 1);
 
@@ -245,13 +249,13 @@ TEST_F(CollectionDeleteTest, DeleteTrashesTheCollectionQueuesItAndClearsItsSelec
 TEST_F(CollectionDeleteTest, DeletingAnotherCollectionKeepsTheSelection) {
     window.setSelectedCollectionID(1);
     auto tree = actions();
-    QCoro::waitFor(tree.deleteCollection(store->collection(3)));
+    tree.deleteCollection(store->collection(3));
     EXPECT_EQ(window.selectedCollectionID(), 1);
 }
 
 TEST_F(CollectionDeleteTest, AProvisionalCollectionIsTrashedHereOnly) {
     auto tree = actions();
-    QCoro::waitFor(tree.deleteCollection(store->collection(-5)));
+    tree.deleteCollection(store->collection(-5));
     EXPECT_TRUE(store->collection(-5)->deletedAt());
     EXPECT_TRUE(store->allWriteOps().isEmpty());
 }
@@ -259,7 +263,7 @@ TEST_F(CollectionDeleteTest, AProvisionalCollectionIsTrashedHereOnly) {
 TEST_F(CollectionDeleteTest, AFailedOutboxWriteLeavesTheCollectionLive) {
     refuseOutboxInserts();
     auto tree = actions();
-    QCoro::waitFor(tree.deleteCollection(store->collection(3)));
+    tree.deleteCollection(store->collection(3));
     EXPECT_FALSE(store->collection(3)->deletedAt());
     EXPECT_FALSE(reopenStore()->collection(3)->deletedAt());
 }

@@ -27,9 +27,13 @@ protected:
         api = std::make_unique<core::APIClient>(config, nullptr,
                                                 std::make_unique<MemoryTokenStore>(account.token));
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
+        sent = std::make_unique<core::LocalWrites>(*store, *sync);
     }
 
-    app::DrainRequest drain() { return app::drainThrough(sync.get()); }
+    // The sidebar's services with the real engine behind the writes.
+    app::SidebarServices sending() {
+        return app::SidebarServices{*store, *index, *sent, *sync, *settings, nullptr};
+    }
 
     // Waits for drains started without being awaited (moves) to have sent everything.
     void waitForOutbox() {
@@ -43,7 +47,7 @@ protected:
         editor.load();
         editor.name = name;
         editor.icon = std::move(icon);
-        QCoro::waitFor(editor.save(*store, drain()));
+        QCoro::waitFor(editor.save(*sent, *sync));
         for (const auto& c : store->allCollections())
             if (c->name() == name)
                 return c->id();
@@ -90,6 +94,7 @@ protected:
     FakeService::Account account;
     std::unique_ptr<core::APIClient> api;
     std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<core::LocalWrites> sent;
 };
 
 TEST_F(CollectionSyncTest, CreateRenameNestReorderAndDeleteReachTheService) {
@@ -106,11 +111,11 @@ TEST_F(CollectionSyncTest, CreateRenameNestReorderAndDeleteReachTheService) {
     app::CollectionEditor rename(store->collection(work), std::nullopt);
     rename.load();
     rename.name = "Work stuff";
-    QCoro::waitFor(rename.save(*store, drain()));
+    QCoro::waitFor(rename.save(*sent, *sync));
 
     // Nest by dragging Ideas into Work, then reorder Home above Work, through the sidebar's rows.
     settings->setExpandedCollectionIDs({});
-    app::SidebarView view(*store, window, *settings, drain(), nullptr);
+    app::SidebarView view(sending(), window);
     view.resize(240, 600);
     view.show();
     const auto rowNamed = [&view](const QString& name) -> app::CollectionTreeRow* {
@@ -138,7 +143,8 @@ TEST_F(CollectionSyncTest, CreateRenameNestReorderAndDeleteReachTheService) {
 
     // Nested creation under Ideas, then delete Home.
     create("Drafts", ideas);
-    QCoro::waitFor(view.collectionActions().deleteCollection(store->collection(home)));
+    view.collectionActions().deleteCollection(store->collection(home));
+    waitForOutbox();
     EXPECT_EQ(serviceTree(), (QStringList{"Work stuff", "  Ideas", "    Drafts"}));
     EXPECT_TRUE(store->pendingWriteOps().isEmpty());
 
@@ -157,6 +163,24 @@ TEST_F(CollectionSyncTest, CreateRenameNestReorderAndDeleteReachTheService) {
     EXPECT_EQ(workJson.value("icon").toString(), QStringLiteral("💼"));
     for (const FakeRequest& request : fake.requests())
         EXPECT_FALSE(request.path.contains("/-")) << request.path.toStdString();
+}
+
+// The sidebar's rename made while a drain is running (here one that waits on a slow service) used
+// to stay in the outbox until some later write; now the drain that follows sends it.
+TEST_F(CollectionSyncTest, ARenameSavedWhileADrainRunsIsSentByTheNextDrain) {
+    const qint64 work = create("Work");
+    const qint64 home = create("Home");
+    fake.delayNext(1, std::chrono::milliseconds(300));
+    app::SidebarView view(sending(), window);
+    view.collectionActions().deleteCollection(store->collection(home));
+    ASSERT_TRUE(sync->isDraining());
+
+    app::CollectionEditor rename(store->collection(work), std::nullopt);
+    rename.load();
+    rename.name = "Work stuff";
+    QCoro::waitFor(rename.save(*sent, *sync));
+    waitForOutbox();
+    EXPECT_EQ(serviceTree(), QStringList{"Work stuff"});
 }
 
 } // namespace

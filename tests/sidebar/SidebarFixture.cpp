@@ -8,6 +8,8 @@ SidebarFixture::SidebarFixture() {
     store = temp.open();
     defaults = std::make_unique<app::UserDefaults>(temp.filePath("defaults.json"));
     settings = std::make_unique<app::AppSettings>(*defaults);
+    writes = std::make_unique<LocalWrites>(*store, sync);
+    index = std::make_unique<app::LibraryIndex>(store.get());
 }
 
 CachedCollectionPtr SidebarFixture::addCollection(qint64 id, const QString& name,
@@ -46,13 +48,6 @@ std::unique_ptr<LibraryStore> SidebarFixture::reopenStore() const {
 void SidebarFixture::refuseOutboxInserts() const {
     ASSERT_TRUE(temp.execSql("CREATE TRIGGER refuse_outbox BEFORE INSERT ON \"WriteOp\" "
                              "BEGIN SELECT RAISE(ABORT, 'outbox refused'); END"));
-}
-
-app::DrainRequest SidebarFixture::countingDrain() {
-    return [this]() -> QCoro::Task<void> {
-        ++drains;
-        co_return;
-    };
 }
 
 } // namespace cadrel::test

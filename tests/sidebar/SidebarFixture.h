@@ -1,10 +1,13 @@
 #pragma once
 
-#include "app/library/LibraryWindowState.h"
+#include "app/common/LibraryIndex.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
-#include "app/sidebar/DrainRequest.h"
+#include "app/sidebar/SidebarServices.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "tests/support/FakeSyncEngine.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/TemporaryStore.h"
 
@@ -16,7 +19,7 @@
 namespace cadrel::test {
 
 // A store file, a preferences file and the window's selection, each test its own; the drain is
-// counted instead of sent.
+// counted (sync.drains) instead of sent.
 class SidebarFixture : public ::testing::Test {
 protected:
     SidebarFixture();
@@ -30,7 +33,10 @@ protected:
     // Makes every insert into the outbox table fail, through a connection of its own.
     void refuseOutboxInserts() const;
 
-    app::DrainRequest countingDrain();
+    // The sidebar's services over the fixture's store, writes and counting engine.
+    app::SidebarServices services(core::AuthService* auth = nullptr) {
+        return app::SidebarServices{*store, *index, *writes, sync, *settings, auth};
+    }
     QList<core::CachedCollectionPtr> live() { return store->allCollections(); }
 
     TemporaryStore temp;
@@ -38,7 +44,10 @@ protected:
     std::unique_ptr<app::UserDefaults> defaults;
     std::unique_ptr<app::AppSettings> settings;
     app::LibraryWindowState window{nullptr};
-    int drains = 0;
+    FakeSyncEngine sync;
+    std::unique_ptr<core::LocalWrites> writes;
+    std::unique_ptr<app::LibraryIndex> index;
+    const int& drains = sync.drains;
 };
 
 } // namespace cadrel::test

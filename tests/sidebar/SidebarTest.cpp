@@ -30,20 +30,19 @@ TEST_F(SmartListCountTest, EachScopeCountsItsFlagWithoutLeavingOutArchivedOrDraf
     trashed->setDeletedAt(QStringLiteral("2026-12-11T09:30:00Z"));
     store->save();
 
-    const auto live = store->allPrompts();
-    const qint64 trashedCount = store->allPrompts(true).size() - live.size();
     const QList<std::pair<LibraryScope, qint64>> expected{
         {LibraryScope::all, 4},    {LibraryScope::recent, 1},   {LibraryScope::favorites, 1},
         {LibraryScope::pinned, 1}, {LibraryScope::shared, 1},   {LibraryScope::withVariables, 1},
         {LibraryScope::drafts, 1}, {LibraryScope::archived, 1}, {LibraryScope::trash, 1},
     };
     for (const auto& [scope, value] : expected)
-        EXPECT_EQ(count(scope, live, trashedCount), value) << app::LibraryScopes::title(scope).toStdString();
+        EXPECT_EQ(count(scope, index->smartListCounts()), value)
+            << app::LibraryScopes::title(scope).toStdString();
 }
 
 TEST_F(SmartListCountTest, EmptyLibraryCountsZeroEverywhere) {
     for (LibraryScope scope : smartListRows() + toolRows())
-        EXPECT_EQ(count(scope, {}, 0), 0);
+        EXPECT_EQ(count(scope, index->smartListCounts()), 0);
 }
 
 TEST(SmartListRowsTest, RowsTitlesAndSymbols) {
@@ -63,13 +62,13 @@ class SidebarTagsTest : public SidebarFixture {};
 TEST_F(SidebarTagsTest, FirstSpellingOfNewestPromptWinsAndOnlyTwentyAreShown) {
     addPrompt(1, {"ai", "old"});
     addPrompt(2, {"AI", "writing"});
-    EXPECT_EQ(app::SidebarTags::recentTags(store->allPrompts()), (QStringList{"AI", "writing", "old"}));
+    EXPECT_EQ(index->recentTags(app::SidebarTags::maximumChips), (QStringList{"AI", "writing", "old"}));
 
     QStringList many;
     for (int i = 0; i < 25; ++i)
         many.append(QStringLiteral("t%1").arg(i));
     addPrompt(3, many);
-    const QStringList shown = app::SidebarTags::recentTags(store->allPrompts());
+    const QStringList shown = index->recentTags(app::SidebarTags::maximumChips);
     ASSERT_EQ(shown.size(), 20);
     EXPECT_EQ(shown.first(), "t0");
     EXPECT_EQ(shown.last(), "t19");

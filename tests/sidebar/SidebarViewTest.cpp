@@ -37,7 +37,7 @@ using app::LibrarySection;
 class SidebarViewTest : public SidebarFixture {
 protected:
     std::unique_ptr<app::SidebarView> makeView() {
-        auto view = std::make_unique<app::SidebarView>(*store, window, *settings, countingDrain(), nullptr);
+        auto view = std::make_unique<app::SidebarView>(services(), window);
         view->resize(240, 700);
         view->show();
         return view;
@@ -214,7 +214,7 @@ TEST_F(SidebarViewTest, AccountFooterShowsTheSignedInUserAndItsMenu) {
     core::APIClientConfig config{QUrl("http://127.0.0.1:9"), "macos", "CadrelTest/1.0", "1.0"};
     core::APIClient api(config, nullptr, std::make_unique<MemoryTokenStore>());
     core::AuthService auth(&api);
-    app::SidebarView view(*store, window, *settings, countingDrain(), &auth);
+    app::SidebarView view(services(&auth), window);
     view.show();
     EXPECT_TRUE(view.signInButton()->isVisible());
     QSignalSpy signOut(&view, &app::SidebarView::signOutRequested);

@@ -1,5 +1,5 @@
 #include "core/store/LibraryStore.h"
-#include "core/sync/KVMetadataKey.h"
+#include "core/store/KVMetadataKey.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QJsonArray>

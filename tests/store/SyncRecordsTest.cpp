@@ -1,7 +1,7 @@
-#include "core/sync/KVMetadata.h"
-#include "core/sync/KVMetadataKey.h"
-#include "core/sync/SyncState.h"
-#include "core/sync/WriteOp.h"
+#include "core/store/KVMetadata.h"
+#include "core/store/KVMetadataKey.h"
+#include "core/store/SyncState.h"
+#include "core/store/WriteOp.h"
 #include "tests/support/JsonFixture.h"
 
 #include <QJsonArray>

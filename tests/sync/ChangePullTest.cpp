@@ -1,7 +1,7 @@
 #include "tests/sync/SyncTestFixture.h"
 
 #include "core/api/APIError.h"
-#include "core/sync/KVMetadataKey.h"
+#include "core/store/KVMetadataKey.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 #include "core/api/DecodingError.h"
 #include "core/api/TransportError.h"
 #include "core/store/StoreError.h"
-#include "core/sync/SyncCoordinator.h"
+#include "core/sync/OutcomeClassifier.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class SyncClassifyTest : public ::testing::TestWithParam<ClassifyCase> {};
 
 TEST_P(SyncClassifyTest, MapsErrorToOutcome) {
     const ClassifyCase& c = GetParam();
-    const OpOutcome outcome = SyncCoordinator::classify(c.error);
+    const OpOutcome outcome = OutcomeClassifier::classify(c.error);
     EXPECT_EQ(outcome.kind, c.kind) << c.name;
     EXPECT_EQ(outcome.message, c.message) << c.name;
 }
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SyncClassify, DecodingErrorIsRetriedWithItsText) {
     const DecodingError decoding(QStringLiteral("missing key"));
-    const OpOutcome outcome = SyncCoordinator::classify(error(decoding));
+    const OpOutcome outcome = OutcomeClassifier::classify(error(decoding));
     EXPECT_EQ(outcome.kind, Kind::retryLater);
     EXPECT_EQ(outcome.message, QString::fromUtf8(decoding.what()));
 }

@@ -2,7 +2,7 @@
 
 #include "core/api/AuthService.h"
 #include "core/models/User.h"
-#include "core/sync/KVMetadataKey.h"
+#include "core/store/KVMetadataKey.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -5,8 +5,8 @@
 #include "core/models/PromptCollection.h"
 #include "core/models/SyncDelta.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
 #include "core/sync/SyncCoordinator.h"
-#include "core/sync/WriteOp.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/TemporaryStore.h"
 

@@ -1,8 +1,8 @@
 #include "theme/SymbolImage.h"
 #include "app/auth/OnboardingModel.h"
-#include "app/library/FilterPopoverModel.h"
-#include "app/library/LibraryScope.h"
-#include "app/library/PromptSort.h"
+#include "app/library-model/FilterPopoverModel.h"
+#include "app/library-model/LibraryScope.h"
+#include "app/library-model/PromptSort.h"
 #include "core/models/OutputType.h"
 
 #include <QDirIterator>

@@ -1,0 +1,101 @@
+#include "app/common/CreatePromptMenu.h"
+
+#include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
+
+#include <QKeySequence>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionToolButton>
+
+namespace cadrel::app {
+
+namespace {
+
+const QString badgeText = QStringLiteral("Ctrl+N");
+constexpr int menuArrowWidth = 16;
+
+QFont labelFont(const QFont& base, qreal points, QFont::Weight weight) {
+    QFont font = base;
+    font.setPixelSize(qRound(points)); // the design measures in device-independent pixels
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+CreatePromptMenu::CreatePromptMenu(std::function<void()> onBlank, std::function<void()> onFromTemplate,
+                                   std::function<void()> onCreateWithAI, QWidget* parent)
+    : QToolButton(parent) {
+    setObjectName("CreatePromptMenu");
+    setToolTip("Create a new prompt (Ctrl+N for blank)");
+    setPopupMode(QToolButton::MenuButtonPopup);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QToolButton::clicked, this, [onBlank] { onBlank(); });
+
+    auto* menu = new QMenu(this);
+    auto addItem = [menu](const QString& title, const QString& icon, const char* keys,
+                          std::function<void()> run) {
+        QAction* action =
+            menu->addAction(theme::SymbolImage::icon(icon), title + '\t' + QKeySequence(keys).toString());
+        action->setObjectName(title);
+        connect(action, &QAction::triggered, menu, [run] { run(); });
+    };
+    addItem("Blank Prompt", "plus", "Ctrl+N", std::move(onBlank));
+    addItem(QString::fromUtf8("From Template\u2026"), "doc.on.doc", "Ctrl+Shift+N",
+            std::move(onFromTemplate));
+    addItem(QString::fromUtf8("Create with AI\u2026"), "wand.and.stars", "Ctrl+Alt+N",
+            std::move(onCreateWithAI));
+    setMenu(menu);
+}
+
+QSize CreatePromptMenu::sizeHint() const {
+    const QFontMetrics title(labelFont(font(), 12, QFont::DemiBold));
+    const QFontMetrics badge(labelFont(font(), 10, QFont::Medium));
+    const int width = 10 + 11 + 6 + title.horizontalAdvance("New Prompt") + 6 +
+                      badge.horizontalAdvance(badgeText) + 8 + 10 + menuArrowWidth;
+    return {width, std::max(title.height(), badge.height() + 2) + 8};
+}
+
+void CreatePromptMenu::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(shape,
+                     isDown() ? theme::MacDesignTokens::blue().darker(115) : theme::MacDesignTokens::blue());
+    painter.setPen(Qt::white);
+
+    int x = 10;
+    const QFont plusFont = labelFont(font(), 11, QFont::DemiBold);
+    painter.setFont(plusFont);
+    painter.drawText(QRect(x, 0, 11, height()), Qt::AlignCenter, "+");
+    x += 11 + 6;
+
+    const QFont titleFont = labelFont(font(), 12, QFont::DemiBold);
+    painter.setFont(titleFont);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance("New Prompt");
+    painter.drawText(QRect(x, 0, titleWidth, height()), Qt::AlignVCenter, "New Prompt");
+    x += titleWidth + 6;
+
+    const QFont badgeFont = labelFont(font(), 10, QFont::Medium);
+    const QFontMetrics badgeMetrics(badgeFont);
+    const QRectF badge(x, (height() - badgeMetrics.height() - 2) / 2.0,
+                       badgeMetrics.horizontalAdvance(badgeText) + 8, badgeMetrics.height() + 2);
+    QPainterPath badgeShape;
+    badgeShape.addRoundedRect(badge, 3, 3);
+    painter.fillPath(badgeShape, QColor(255, 255, 255, int(255 * 0.22)));
+    painter.setFont(badgeFont);
+    painter.drawText(badge, Qt::AlignCenter, badgeText);
+
+    // The menu indicator.
+    const QPointF tip(width() - 10 - menuArrowWidth / 2.0 + 4, height() / 2.0 + 2);
+    QPainterPath arrow;
+    arrow.moveTo(tip.x() - 4, tip.y() - 4);
+    arrow.lineTo(tip.x() + 4, tip.y() - 4);
+    arrow.lineTo(tip);
+    painter.fillPath(arrow, Qt::white);
+}
+
+} // namespace cadrel::app

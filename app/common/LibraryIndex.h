@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/common/PromptSearchIndex.h"
+#include "core/store/CachedPrompt.h"
+#include "core/store/StoreChanges.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+class QTimer;
+
+namespace cadrel::core {
+class LibraryStore;
+struct StoreChanges;
+} // namespace cadrel::core
+
+namespace cadrel::app {
+
+// The one read model of the cached prompts, shared by every view: the live and trashed lists
+// (each most recently modified first) with their folded texts and tags, the smart-list counts, the
+// recents and the recent tags. Reading always reflects every store save so far; views are told at
+// once of a save that follows a quiet moment, and at most a few times a second while saves come in
+// bursts (a pull saves once per record). Owned by the composition root for the process's life.
+class LibraryIndex : public QObject {
+    Q_OBJECT
+
+public:
+    // How many live prompts each smart list holds (no count leaves out archived prompts or drafts).
+    struct SmartListCounts {
+        qint64 all = 0;
+        qint64 recent = 0; // lastUsedAt set
+        qint64 favorites = 0;
+        qint64 pinned = 0;
+        qint64 shared = 0;
+        qint64 withVariables = 0;
+        qint64 drafts = 0;
+        qint64 archived = 0;
+        qint64 trash = 0; // trashed prompts
+        friend bool operator==(const SmartListCounts&, const SmartListCounts&) = default;
+    };
+
+    explicit LibraryIndex(core::LibraryStore* store, QObject* parent = nullptr);
+
+    static constexpr int notifyIntervalMs = 250;
+
+    core::LibraryStore* store() const { return m_store; }
+    // Live prompts (not in the trash).
+    const QList<core::CachedPromptPtr>& allPrompts();
+    const QList<core::CachedPromptPtr>& trashedPrompts();
+    // The same two lists with their index entries (folded texts, tags, keys).
+    const QList<IndexedPrompt>& allRows();
+    const QList<IndexedPrompt>& trashedRows();
+    PromptSearchIndex& index() { return m_index; }
+
+    const SmartListCounts& smartListCounts();
+    // Live prompts, most recently used first (lastUsedAt, else localModifiedAt; ties keep the
+    // list's order); at most limit of them when limit >= 0.
+    QList<core::CachedPromptPtr> recents(qsizetype limit = -1);
+    // The first limit distinct tags (ignoring case) of the live prompts in list order, spelled as
+    // first met.
+    QStringList recentTags(qsizetype limit);
+
+    // Reads both lists from the store again.
+    void refresh();
+
+signals:
+    // A save changed prompts: lists read from now on differ (sent at once, for every save).
+    void promptsStale();
+    // Views should rebuild (sent at once after a quiet moment, else at most every notifyIntervalMs).
+    void promptsChanged();
+
+private:
+    void storeChanged(const core::StoreChanges& changes);
+    void ensureFresh();
+    void applyChanges(const core::EntityChanges<qint64>& changes);
+    void notifyNow();
+    void split();
+
+    core::LibraryStore* m_store; // cleared if the store goes first
+    QList<core::CachedPromptPtr> m_all;
+    QList<core::CachedPromptPtr> m_trashed;
+    QList<IndexedPrompt> m_every; // live and trashed, in the store's order
+    QList<IndexedPrompt> m_allRows;
+    QList<IndexedPrompt> m_trashedRows;
+    PromptSearchIndex m_index;
+    // Saves not yet folded into the lists (their index entries are already dropped).
+    core::EntityChanges<qint64> m_pending;
+    bool m_pendingClear = false;
+    QTimer* m_notifyTimer;
+    bool m_notifyPending = false;
+    std::optional<SmartListCounts> m_counts; // dropped whenever the lists change
+};
+
+} // namespace cadrel::app

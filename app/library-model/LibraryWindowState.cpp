@@ -1,0 +1,270 @@
+#include "app/library-model/LibraryWindowState.h"
+
+#include "app/common/LibraryIndex.h"
+#include "app/library-model/LibrarySearch.h"
+
+namespace cadrel::app {
+
+LibraryWindowState::LibraryWindowState(LibraryIndex* queries, QObject* parent)
+    : QObject(parent), m_queries(queries) {
+    if (!m_queries)
+        return;
+    // Readers see every save at once; views rebuild when the queries say so.
+    connect(m_queries, &LibraryIndex::promptsStale, this, [this] {
+        // The rows point into the old cache's index: start afresh.
+        m_visibleInputs.reset();
+        m_visibleRows.clear();
+        m_visibleStale = true;
+    });
+    connect(m_queries, &LibraryIndex::promptsChanged, this, [this] { touch(Change::none, true); });
+}
+
+void LibraryWindowState::touch(Changes changes, bool affectsList) {
+    if (affectsList) {
+        m_visibleStale = true;
+        emit visiblePromptsChanged();
+    }
+    if (changes & Change::selection)
+        emit selectionChanged();
+    if (changes & Change::section)
+        emit sectionChanged();
+    if (changes & Change::sheets)
+        emit sheetsChanged();
+    if (changes & Change::listInputs)
+        emit listInputsChanged();
+    if (changes & Change::markers)
+        emit markersChanged();
+    if (changes & Change::bulk)
+        emit bulkChanged();
+    emit changed();
+}
+
+void LibraryWindowState::setSelectedScope(LibraryScope scope) {
+    if (m_inputs.scope == scope)
+        return;
+    m_inputs.scope = scope;
+    touch(Change::listInputs, true);
+}
+
+void LibraryWindowState::setSelectedCollectionID(std::optional<qint64> id) {
+    if (m_inputs.collectionID == id)
+        return;
+    m_inputs.collectionID = id;
+    Changes changes = Change::listInputs;
+    if (id) {
+        if (m_section != LibrarySection::prompts)
+            changes |= Change::section;
+        m_section = LibrarySection::prompts;
+        m_inputs.scope = LibraryScope::all;
+    }
+    touch(changes, true);
+    if (id)
+        emit collectionSelected(*id);
+}
+
+void LibraryWindowState::setSelectedPromptID(std::optional<qint64> id) {
+    if (m_selectedPromptID == id)
+        return;
+    m_selectedPromptID = id;
+    m_editingPromptID.reset();
+    touch(Change::selection, false);
+}
+
+void LibraryWindowState::setSection(LibrarySection section) {
+    if (m_section == section)
+        return;
+    m_section = section;
+    touch(Change::section, false);
+}
+
+void LibraryWindowState::setCreatingNewPrompt(bool creating) {
+    if (m_creatingNewPrompt == creating)
+        return;
+    m_creatingNewPrompt = creating;
+    touch(Change::selection, false);
+}
+
+void LibraryWindowState::setEditingPromptID(std::optional<qint64> id) {
+    if (m_editingPromptID == id)
+        return;
+    m_editingPromptID = id;
+    touch(Change::selection, false);
+}
+
+void LibraryWindowState::setSearchQuery(const QString& query) {
+    if (m_inputs.searchQuery == query)
+        return;
+    m_inputs.searchQuery = query;
+    touch(Change::listInputs, true);
+}
+
+void LibraryWindowState::setListFilters(const PromptListFilters& filters) {
+    if (m_inputs.filters == filters)
+        return;
+    m_inputs.filters = filters;
+    touch(Change::listInputs, true);
+}
+
+void LibraryWindowState::setListSort(PromptSort sort) {
+    if (m_inputs.sort == sort)
+        return;
+    m_inputs.sort = sort;
+    touch(Change::listInputs, true);
+}
+
+void LibraryWindowState::setShowing(LibrarySheet sheet, bool showing) {
+    if (isShowing(sheet) == showing)
+        return;
+    if (showing)
+        m_sheets.insert(sheet);
+    else
+        m_sheets.remove(sheet);
+    touch(Change::sheets, false);
+}
+
+void LibraryWindowState::setShowingFilterPopover(bool showing) {
+    if (m_showingFilterPopover == showing)
+        return;
+    m_showingFilterPopover = showing;
+    touch(Change::sheets, false);
+}
+
+void LibraryWindowState::setImportToast(std::optional<QString> text) {
+    if (m_importToast == text)
+        return;
+    m_importToast = std::move(text);
+    touch(Change::markers, false);
+}
+
+void LibraryWindowState::markCopied(qint64 promptId) {
+    if (m_copiedPromptID == promptId)
+        return;
+    m_copiedPromptID = promptId;
+    touch(Change::markers, false);
+}
+
+void LibraryWindowState::resetCopiedMarker(qint64 promptId) {
+    if (m_copiedPromptID != promptId)
+        return;
+    m_copiedPromptID.reset();
+    touch(Change::markers, false);
+}
+
+void LibraryWindowState::setBulkSelection(const QSet<qint64>& ids) {
+    if (m_bulkSelection == ids)
+        return;
+    m_bulkSelection = ids;
+    touch(Change::bulk, false);
+}
+
+void LibraryWindowState::toggleBulkMode() {
+    if (m_bulkMode) {
+        m_bulkSelection.clear();
+        m_bulkMode = false;
+    } else {
+        m_bulkMode = true;
+    }
+    touch(Change::bulk, false);
+}
+
+void LibraryWindowState::setBulkTagDraft(const QString& text) {
+    if (m_bulkTagDraft == text)
+        return;
+    m_bulkTagDraft = text;
+    touch(Change::bulk, false);
+}
+
+void LibraryWindowState::setShowingBulkTagPopover(bool showing) {
+    if (m_showingBulkTagPopover == showing)
+        return;
+    m_showingBulkTagPopover = showing;
+    touch(Change::bulk, false);
+}
+
+void LibraryWindowState::setCollectionMembers(qint64 collectionId, const QList<qint64>& promptIds) {
+    m_inputs.promptIDsForCollection.insert(collectionId, promptIds);
+    touch(Change::listInputs, m_inputs.collectionID == collectionId);
+}
+
+void LibraryWindowState::openPlayground() {
+    m_section = LibrarySection::playground;
+    const bool hadCollection = m_inputs.collectionID.has_value();
+    m_inputs.collectionID.reset();
+    touch(Changes(Change::section) | (hadCollection ? Change::listInputs : Change::none), hadCollection);
+}
+
+void LibraryWindowState::tagTapped(const QString& tag) {
+    m_section = LibrarySection::prompts;
+    m_inputs.collectionID.reset();
+    m_inputs.searchQuery = LibrarySearch::searchAfterTagTap(tag, m_inputs.searchQuery);
+    touch(Changes(Change::section) | Change::listInputs, true);
+}
+
+void LibraryWindowState::newPromptSaved(qint64 promptId) {
+    m_creatingNewPrompt = false;
+    const bool scopeChanges = !m_inputs.collectionID && m_inputs.scope != LibraryScope::all;
+    if (!m_inputs.collectionID)
+        m_inputs.scope = LibraryScope::all;
+    if (m_selectedPromptID != promptId) {
+        m_selectedPromptID = promptId;
+        m_editingPromptID.reset();
+    }
+    touch(Changes(Change::selection) | (scopeChanges ? Change::listInputs : Change::none), scopeChanges);
+}
+
+void LibraryWindowState::newPromptCancelled() {
+    setCreatingNewPrompt(false);
+}
+
+void LibraryWindowState::clearFiltersAndSearch() {
+    m_inputs.filters = PromptListFilters();
+    m_inputs.searchQuery.clear();
+    touch(Change::listInputs, true);
+}
+
+const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
+    if (m_visibleStale) {
+        if (m_queries) {
+            VisiblePromptPipeline pipeline(m_queries->index());
+            // A subset of an ordered list keeps its order: narrowing needs no new sort.
+            if (m_visibleInputs && VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs))
+                m_visibleRows = pipeline.refine(m_visibleRows, m_inputs);
+            else
+                m_visibleRows =
+                    pipeline.visibleRows(m_inputs, m_queries->allRows(), m_queries->trashedRows());
+            m_visibleInputs = m_inputs;
+        } else {
+            m_visibleRows.clear();
+        }
+        m_visible.clear();
+        m_visible.reserve(m_visibleRows.size());
+        for (const IndexedPrompt& row : std::as_const(m_visibleRows))
+            m_visible.append(row.prompt);
+        m_visibleStale = false;
+        ++m_pipelineRuns;
+    }
+    return m_visible;
+}
+
+core::CachedPromptPtr LibraryWindowState::selectedVisiblePrompt() {
+    if (!m_selectedPromptID)
+        return nullptr;
+    for (const core::CachedPromptPtr& p : visiblePrompts()) {
+        if (p->id() == *m_selectedPromptID)
+            return p;
+    }
+    return nullptr;
+}
+
+QList<core::CachedPromptPtr> LibraryWindowState::bulkSelectedPrompts() {
+    QList<core::CachedPromptPtr> selected;
+    if (m_bulkSelection.isEmpty())
+        return selected;
+    for (const core::CachedPromptPtr& p : visiblePrompts()) {
+        if (m_bulkSelection.contains(p->id()))
+            selected.append(p);
+    }
+    return selected;
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "app/library-model/LibraryScope.h"
+#include "app/library-model/LibrarySection.h"
+#include "app/library-model/LibrarySheet.h"
+#include "app/library-model/PromptListFilters.h"
+#include "app/library-model/PromptSort.h"
+#include "app/library-model/VisiblePromptPipeline.h"
+#include "core/store/CachedPrompt.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+#include <optional>
+
+namespace cadrel::app {
+
+class LibraryIndex;
+
+// Everything the library window remembers while it is open (selection, section, search, filters,
+// sort, bulk selection, sheets, markers, collection memberships) and the visible prompt list
+// derived from it and the cache. The list is computed at most once per change of the state or the
+// cache, however many views read it.
+class LibraryWindowState : public QObject {
+    Q_OBJECT
+
+public:
+    // The parts of the state a change touched, each with its signal.
+    enum class Change {
+        none = 0,
+        selection = 1,
+        section = 2,
+        sheets = 4,
+        listInputs = 8,
+        markers = 16,
+        bulk = 32,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+
+    explicit LibraryWindowState(LibraryIndex* queries, QObject* parent = nullptr);
+
+    LibraryIndex* queries() const { return m_queries; }
+
+    LibraryScope selectedScope() const { return m_inputs.scope; }
+    void setSelectedScope(LibraryScope scope);
+    std::optional<qint64> selectedCollectionID() const { return m_inputs.collectionID; }
+    // Selecting a collection shows the prompts section with the scope reset to all and asks for
+    // the collection's members (collectionSelected); clearing it changes nothing else.
+    void setSelectedCollectionID(std::optional<qint64> id);
+    std::optional<qint64> selectedPromptID() const { return m_selectedPromptID; }
+    // Any change of the selection leaves the edit form.
+    void setSelectedPromptID(std::optional<qint64> id);
+    LibrarySection section() const { return m_section; }
+    void setSection(LibrarySection section);
+    bool creatingNewPrompt() const { return m_creatingNewPrompt; }
+    void setCreatingNewPrompt(bool creating);
+    std::optional<qint64> editingPromptID() const { return m_editingPromptID; }
+    void setEditingPromptID(std::optional<qint64> id);
+
+    const QString& searchQuery() const { return m_inputs.searchQuery; }
+    void setSearchQuery(const QString& query);
+    const PromptListFilters& listFilters() const { return m_inputs.filters; }
+    void setListFilters(const PromptListFilters& filters);
+    PromptSort listSort() const { return m_inputs.sort; }
+    void setListSort(PromptSort sort);
+
+    bool isShowing(LibrarySheet sheet) const { return m_sheets.contains(sheet); }
+    void setShowing(LibrarySheet sheet, bool showing);
+    bool showingFilterPopover() const { return m_showingFilterPopover; }
+    void setShowingFilterPopover(bool showing);
+
+    const std::optional<QString>& importToast() const { return m_importToast; }
+    void setImportToast(std::optional<QString> text);
+    std::optional<qint64> copiedPromptID() const { return m_copiedPromptID; }
+    void markCopied(qint64 promptId);
+    // Clears the copied marker only if it still belongs to this prompt.
+    void resetCopiedMarker(qint64 promptId);
+
+    bool bulkMode() const { return m_bulkMode; }
+    const QSet<qint64>& bulkSelection() const { return m_bulkSelection; }
+    void setBulkSelection(const QSet<qint64>& ids);
+    // On: bulk mode, selection kept. Off: the selection is emptied first.
+    void toggleBulkMode();
+    const QString& bulkTagDraft() const { return m_bulkTagDraft; }
+    void setBulkTagDraft(const QString& text);
+    bool showingBulkTagPopover() const { return m_showingBulkTagPopover; }
+    void setShowingBulkTagPopover(bool showing);
+
+    const QHash<qint64, QList<qint64>>& promptIDsForCollection() const {
+        return m_inputs.promptIDsForCollection;
+    }
+    bool hasCollectionMembers(qint64 collectionId) const {
+        return m_inputs.promptIDsForCollection.contains(collectionId);
+    }
+    void setCollectionMembers(qint64 collectionId, const QList<qint64>& promptIds);
+
+    // Window-level transitions.
+    void openPlayground();
+    void tagTapped(const QString& tag);
+    void newPromptSaved(qint64 promptId);
+    void newPromptCancelled();
+    void clearFiltersAndSearch();
+
+    // The prompts the list shows, in order.
+    const QList<core::CachedPromptPtr>& visiblePrompts();
+    // The selected prompt when the list shows it.
+    core::CachedPromptPtr selectedVisiblePrompt();
+    // The visible prompts whose ids are in the bulk selection, in list order.
+    QList<core::CachedPromptPtr> bulkSelectedPrompts();
+    // How often the list was computed (for tests and the benchmark).
+    int pipelineRuns() const { return m_pipelineRuns; }
+
+signals:
+    // Any change of the state (or of the list through the cache). Views listen to the finer signals
+    // below for what they show.
+    void changed();
+    // The list's prompts may differ (inputs or cache).
+    void visiblePromptsChanged();
+    // The selected prompt, creating a new prompt, the edit form.
+    void selectionChanged();
+    void sectionChanged();
+    // Which sheets (and the filter popover) are showing.
+    void sheetsChanged();
+    // Scope, collection (and its members), search, filters, sort.
+    void listInputsChanged();
+    // The copied marker and the import toast.
+    void markersChanged();
+    // Bulk mode, bulk selection and the bulk tag draft and popover.
+    void bulkChanged();
+    void collectionSelected(qint64 collectionId);
+
+private:
+    void touch(Changes changes, bool affectsList);
+
+    LibraryIndex* m_queries;
+    PipelineInputs m_inputs;
+    std::optional<qint64> m_selectedPromptID;
+    LibrarySection m_section = LibrarySection::prompts;
+    bool m_creatingNewPrompt = false;
+    std::optional<qint64> m_editingPromptID;
+    QSet<LibrarySheet> m_sheets;
+    bool m_showingFilterPopover = false;
+    std::optional<QString> m_importToast;
+    std::optional<qint64> m_copiedPromptID;
+    bool m_bulkMode = false;
+    QSet<qint64> m_bulkSelection;
+    QString m_bulkTagDraft;
+    bool m_showingBulkTagPopover = false;
+
+    QList<core::CachedPromptPtr> m_visible;
+    bool m_visibleStale = true;
+    // The last list with the inputs and cache it came from: typing more narrows it in place.
+    QList<IndexedPrompt> m_visibleRows;
+    std::optional<PipelineInputs> m_visibleInputs;
+    int m_pipelineRuns = 0;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(LibraryWindowState::Changes)
+
+} // namespace cadrel::app

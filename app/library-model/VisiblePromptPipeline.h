@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/common/PromptSearchIndex.h"
+#include "app/library-model/LibraryScope.h"
+#include "app/library-model/LibrarySearch.h"
+#include "app/library-model/PromptListFilters.h"
+#include "app/library-model/PromptSort.h"
+#include "core/store/CachedPrompt.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+
+namespace cadrel::app {
+
+// What decides the prompt list of the library window besides the cache itself.
+struct PipelineInputs {
+    QString searchQuery;
+    LibraryScope scope = LibraryScope::all;
+    std::optional<qint64> collectionID;
+    QHash<qint64, QList<qint64>> promptIDsForCollection;
+    PromptListFilters filters;
+    PromptSort sort = PromptSort::newest;
+};
+
+// The visible prompt list: the scope's (or collection's) base set, kept when it passes the search
+// and filters, ordered pinned first and then by the effective sort, stable among ties.
+class VisiblePromptPipeline {
+public:
+    explicit VisiblePromptPipeline(PromptSearchIndex& index) : m_index(index) {}
+
+    // allRows and trashedRows are the two live queries, most recently modified first.
+    QList<core::CachedPromptPtr> visiblePrompts(const PipelineInputs& inputs,
+                                                const QList<IndexedPrompt>& allRows,
+                                                const QList<IndexedPrompt>& trashedRows);
+
+    // The base set, in query order.
+    static QList<IndexedPrompt> scopedPrompts(const PipelineInputs& inputs,
+                                              const QList<IndexedPrompt>& allRows,
+                                              const QList<IndexedPrompt>& trashedRows);
+    // foldedTagTerms: the parsed tag terms, case-folded; freeTextLower: the parsed free text,
+    // lower-cased, as UTF-8.
+    bool applyFilters(const IndexedPrompt& row, const QStringList& foldedTagTerms,
+                      const QByteArray& freeTextLower, const PromptListFilters& filters);
+    // Pinned first, then by the sort's key; stable among ties.
+    QList<IndexedPrompt> sort(const QList<IndexedPrompt>& rows, PromptSort sort);
+
+    // The visible rows themselves (visiblePrompts gives their prompts).
+    QList<IndexedPrompt> visibleRows(const PipelineInputs& inputs, const QList<IndexedPrompt>& allRows,
+                                     const QList<IndexedPrompt>& trashedRows);
+    // Whether the list for `next` is the list for `previous` narrowed by the search alone (more
+    // typed: the same scope, filters and sort, every earlier tag term still there, and the earlier
+    // free text inside the new one). Then refine() gives the same list as a full run.
+    static bool narrows(const PipelineInputs& previous, const PipelineInputs& next);
+    // Keeps the rows (already in order) that pass the search and filters of `inputs`.
+    QList<IndexedPrompt> refine(const QList<IndexedPrompt>& previousRows, const PipelineInputs& inputs);
+
+    // The recent scope always lists by recent use.
+    static PromptSort effectiveSort(LibraryScope scope, PromptSort chosen) {
+        return scope == LibraryScope::recent ? PromptSort::recentlyUsed : chosen;
+    }
+
+private:
+    PromptSearchIndex& m_index;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,68 @@
+#include "app/quickpanel/GrowingTextField.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace cadrel::app {
+
+GrowingTextField::GrowingTextField(int maxLines, QWidget* parent)
+    : QPlainTextEdit(parent), m_maxLines(maxLines) {
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(2);
+    connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextField::fitHeight);
+}
+
+void GrowingTextField::setText(const QString& text) {
+    if (text == toPlainText())
+        return;
+    setPlainText(text);
+    moveCursor(QTextCursor::End);
+}
+
+int GrowingTextField::visibleLines() const {
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    return std::clamp(lines, 1, m_maxLines);
+}
+
+QSize GrowingTextField::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    // The frame, border and padding are part of the contents margins.
+    const int height = visibleLines() * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) +
+                       margins.top() + margins.bottom();
+    return {QPlainTextEdit::sizeHint().width(), height};
+}
+
+void GrowingTextField::fitHeight() {
+    setVerticalScrollBarPolicy(visibleLines() >= m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setFixedHeight(sizeHint().height());
+    updateGeometry();
+}
+
+void GrowingTextField::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight(); // wrapping depends on the width
+}
+
+void GrowingTextField::keyPressEvent(QKeyEvent* event) {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && event->modifiers() == Qt::NoModifier) {
+        emit submitted();
+        return;
+    }
+    if (isReturn && event->modifiers() == Qt::AltModifier) {
+        insertPlainText(QStringLiteral("\n"));
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+} // namespace cadrel::app

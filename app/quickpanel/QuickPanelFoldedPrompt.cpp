@@ -1,0 +1,21 @@
+#include "app/quickpanel/QuickPanelFoldedPrompt.h"
+
+namespace cadrel::app {
+
+QuickPanelFoldedPrompt QuickPanelFoldedPrompt::from(const core::CachedPrompt& prompt,
+                                                    const PromptSearchIndex::Entry& entry) {
+    QuickPanelFoldedPrompt folded;
+    folded.id = prompt.id();
+    folded.title = entry.lowerTitle;
+    folded.description = entry.lowerDescription;
+    folded.text = entry.lowerText;
+    folded.foldedTags = entry.foldedTags;
+    folded.favorite = prompt.favorite();
+    folded.pinned = prompt.pinned();
+    folded.lastUsedMs = entry.lastUsedMs;
+    folded.copyCount = prompt.copyCount();
+    folded.modifiedMs = entry.modifiedMs;
+    return folded;
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+
+namespace cadrel::app {
+
+class PromptCopier;
+class QuickPanelLibrary;
+class QuickPanelModel;
+class QuickPanelResultList;
+class QuickPanelVariableFillView;
+class UserDefaults;
+
+// The Quick Panel's card: a search row, the ranked results (or a message), a footer of key hints,
+// and in fill mode the fill form of one prompt. Always drawn dark. The keys of the search field go
+// to the model: Escape, Up, Down, Return (Ctrl+Return opens), Tab.
+class QuickPanelView : public QWidget {
+    Q_OBJECT
+public:
+    QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& library, PromptCopier& copier,
+                   UserDefaults& defaults, QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return m_search; }
+    QuickPanelResultList* results() const { return m_results; }
+    QuickPanelVariableFillView* fillView() const { return m_fillView; }
+    QString messageText() const;
+    QString chipsText() const;
+    QString footerStatusText() const;
+
+signals:
+    void heightChanged(int height);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void followMode();
+
+    QuickPanelModel& m_model;
+    QuickPanelLibrary& m_library;
+    PromptCopier& m_copier;
+    UserDefaults& m_defaults;
+    QStackedWidget* m_pages;
+    QLineEdit* m_search;
+    QLabel* m_tagChip;
+    QLabel* m_collectionChip;
+    QStackedWidget* m_resultPages;
+    QScrollArea* m_scroll;
+    QuickPanelResultList* m_results;
+    QLabel* m_messageSymbol;
+    QLabel* m_message;
+    QLabel* m_status;
+    QuickPanelVariableFillView* m_fillView = nullptr;
+    bool m_shown = false;
+    bool m_stale = true;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,148 @@
+#include "app/quickpanel/VariableFillInputs.h"
+
+#include "app/quickpanel/GrowingTextField.h"
+#include "app/quickpanel/VariableFillModel.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QWidget* parent)
+    : QWidget(parent), m_model(model) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(style.rowSpacing);
+    for (const VarSpec& spec : m_model.specs()) {
+        auto* row = new QVBoxLayout;
+        row->setSpacing(4);
+        auto* label = new QLabel(spec.name.toUpper(), this);
+        label->setTextFormat(Qt::PlainText);
+        label->setObjectName("variableLabel");
+        QFont font = label->font();
+        font.setPointSizeF(style.labelPointSize);
+        font.setWeight(QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        label->setFont(font);
+        row->addWidget(label);
+        if (spec.options.isEmpty()) {
+            const QString placeholder = style.placeholderSuffix.isEmpty()
+                                            ? QStringLiteral("value")
+                                            : spec.name + style.placeholderSuffix;
+            QWidget* field = nullptr;
+            if (style.growingFields) {
+                auto* growing = new GrowingTextField(4, this);
+                growing->setPlaceholderText(placeholder);
+                growing->setText(m_model.value(spec.name));
+                connect(growing, &QPlainTextEdit::textChanged, this,
+                        [this, growing, name = spec.name] { m_model.setValue(name, growing->text()); });
+                connect(growing, &GrowingTextField::submitted, this,
+                        [this, id = spec.id] { emit textFieldSubmitted(id); });
+                field = growing;
+            } else {
+                auto* line = new QLineEdit(this);
+                line->setPlaceholderText(placeholder);
+                line->setText(m_model.value(spec.name));
+                connect(line, &QLineEdit::textEdited, this,
+                        [this, name = spec.name](const QString& text) { m_model.setValue(name, text); });
+                connect(line, &QLineEdit::returnPressed, this,
+                        [this, id = spec.id] { emit textFieldSubmitted(id); });
+                field = line;
+            }
+            field->setObjectName("variableField");
+            field->setProperty("specId", spec.id);
+            field->installEventFilter(this);
+            row->addWidget(field);
+            m_inputs.insert(spec.id, field);
+        } else {
+            auto* chips = new QHBoxLayout;
+            chips->setSpacing(2);
+            auto* group = new QButtonGroup(this);
+            const QString selected = m_model.selectedOption(spec);
+            for (const QString& option : spec.options) {
+                auto* button = new QToolButton(this);
+                button->setObjectName("variableOption");
+                button->setText(option);
+                button->setCheckable(true);
+                button->setChecked(option == selected);
+                button->setProperty("specId", spec.id);
+                button->installEventFilter(this);
+                group->addButton(button);
+                chips->addWidget(button);
+                connect(button, &QToolButton::clicked, this,
+                        [this, name = spec.name, option] { m_model.setValue(name, option); });
+                m_options[spec.id].append(button);
+            }
+            chips->addStretch();
+            row->addLayout(chips);
+            m_inputs.insert(spec.id, m_options[spec.id].value(0));
+        }
+        layout->addLayout(row);
+    }
+    layout->addStretch();
+    connect(&m_model, &VariableFillModel::focusedFieldChanged, this, &VariableFillInputs::followFocusedField);
+    // Values set from outside (remembered ones) show in the fields.
+    connect(&m_model, &VariableFillModel::valuesChanged, this, [this] {
+        for (const VarSpec& spec : m_model.specs()) {
+            if (auto* field = textField(spec.id); field && field->text() != m_model.value(spec.name))
+                field->setText(m_model.value(spec.name));
+            if (auto* growing = qobject_cast<GrowingTextField*>(input(spec.id)))
+                growing->setText(m_model.value(spec.name));
+            const QString selected = m_model.selectedOption(spec);
+            for (QAbstractButton* button : m_options.value(spec.id))
+                button->setChecked(button->text() == selected);
+        }
+    });
+}
+
+QLineEdit* VariableFillInputs::textField(const QString& specId) const {
+    return qobject_cast<QLineEdit*>(m_inputs.value(specId));
+}
+
+QString VariableFillInputs::fieldText(const QString& specId) const {
+    if (auto* line = textField(specId))
+        return line->text();
+    if (auto* growing = qobject_cast<GrowingTextField*>(input(specId)))
+        return growing->text();
+    return {};
+}
+
+QString VariableFillInputs::placeholder(const QString& specId) const {
+    if (auto* line = textField(specId))
+        return line->placeholderText();
+    if (auto* growing = qobject_cast<GrowingTextField*>(input(specId)))
+        return growing->placeholderText();
+    return {};
+}
+
+QAbstractButton* VariableFillInputs::optionButton(const QString& specId, const QString& option) const {
+    for (QAbstractButton* button : m_options.value(specId)) {
+        if (button->text() == option)
+            return button;
+    }
+    return nullptr;
+}
+
+void VariableFillInputs::followFocusedField() {
+    const auto& id = m_model.focusedField();
+    if (!id)
+        return;
+    if (QWidget* input = m_inputs.value(*id); input && !input->hasFocus())
+        input->setFocus(Qt::OtherFocusReason);
+}
+
+bool VariableFillInputs::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        const QString id = watched->property("specId").toString();
+        if (m_inputs.contains(id))
+            m_model.setFocusedField(id);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+class QAbstractButton;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace cadrel::app {
+
+class VariableFillModel;
+
+// The inputs of a variable-filling form, one row per spec: its upper-cased name above a text field
+// or a row of option buttons. Both fill forms lay their rows out with it and keep the keyboard focus
+// and the model's focused field in step.
+class VariableFillInputs : public QWidget {
+    Q_OBJECT
+public:
+    struct Style {
+        QString placeholderSuffix; // after the name; empty: the placeholder is "value"
+        qreal labelPointSize = 10;
+        int rowSpacing = 12;
+        bool growingFields = false; // wrapping fields of one to four lines instead of single lines
+    };
+
+    VariableFillInputs(VariableFillModel& model, Style style, QWidget* parent = nullptr);
+
+    // The input of a spec id: its text field, or the first option button.
+    QWidget* input(const QString& specId) const { return m_inputs.value(specId); }
+    // The single-line field of a spec (null for growing fields and options).
+    QLineEdit* textField(const QString& specId) const;
+    QString fieldText(const QString& specId) const;
+    QString placeholder(const QString& specId) const;
+    QAbstractButton* optionButton(const QString& specId, const QString& option) const;
+
+    // Moves the keyboard focus to the model's focused field.
+    void followFocusedField();
+
+signals:
+    // Return in a text field.
+    void textFieldSubmitted(const QString& specId);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    VariableFillModel& m_model;
+    QHash<QString, QWidget*> m_inputs;
+    QHash<QString, QList<QAbstractButton*>> m_options;
+};
+
+} // namespace cadrel::app

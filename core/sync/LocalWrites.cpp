@@ -1,0 +1,331 @@
+#include "core/sync/LocalWrites.h"
+
+#include "core/models/Prompt.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/StoreError.h"
+#include "core/store/WriteOp.h"
+#include "core/sync/SyncEngine.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+namespace cadrel::core {
+namespace {
+
+QDateTime now() {
+    return QDateTime::currentDateTimeUtc();
+}
+
+QJsonValue orNull(const std::optional<QString>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue orNull(const std::optional<qint64>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+bool hasTagIgnoringCase(const QStringList& tags, const QString& tag) {
+    for (const QString& t : tags) {
+        if (t.compare(tag, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void markUpdated(CachedPrompt& prompt) {
+    prompt.setSyncState(SyncState::pendingUpdate);
+    prompt.setLocalModifiedAt(now());
+}
+
+// The service keys of the edited fields: what an update carries when the cached prompt does not
+// convert to a service record.
+QJsonObject editPayload(const PromptEdit& edit) {
+    QJsonObject payload;
+    if (edit.title)
+        payload.insert(QStringLiteral("title"), *edit.title);
+    if (edit.promptDescription)
+        payload.insert(QStringLiteral("description"), edit.promptDescription->value_or(QString()));
+    if (edit.promptText)
+        payload.insert(QStringLiteral("prompt"), *edit.promptText);
+    if (edit.tags)
+        payload.insert(QStringLiteral("tags"), QJsonArray::fromStringList(*edit.tags));
+    if (edit.outputTypeRaw)
+        payload.insert(QStringLiteral("outputType"), *edit.outputTypeRaw);
+    if (edit.model)
+        payload.insert(QStringLiteral("model"), edit.model->value_or(QString()));
+    if (edit.sourceUrl)
+        payload.insert(QStringLiteral("sourceUrl"), edit.sourceUrl->value_or(QString()));
+    if (edit.isDraft)
+        payload.insert(QStringLiteral("isDraft"), *edit.isDraft);
+    if (edit.nsfw)
+        payload.insert(QStringLiteral("nsfw"), *edit.nsfw);
+    if (edit.favorite)
+        payload.insert(QStringLiteral("favorite"), *edit.favorite);
+    return payload;
+}
+
+} // namespace
+
+void PromptEdit::applyTo(CachedPrompt& prompt) const {
+    if (title)
+        prompt.setTitle(*title);
+    if (promptDescription)
+        prompt.setPromptDescription(*promptDescription);
+    if (promptText) {
+        prompt.setPromptText(*promptText);
+        prompt.recomputeHasVariables();
+    }
+    if (tags)
+        prompt.setTags(*tags);
+    if (outputTypeRaw)
+        prompt.setOutputTypeRaw(*outputTypeRaw);
+    if (outputJSON)
+        prompt.setOutputJSON(*outputJSON);
+    if (model)
+        prompt.setModel(*model);
+    if (isDraft)
+        prompt.setIsDraft(*isDraft);
+    if (nsfw)
+        prompt.setNsfw(*nsfw);
+    if (sourceUrl)
+        prompt.setSourceUrl(*sourceUrl);
+    if (favorite)
+        prompt.setFavorite(*favorite);
+}
+
+LocalWrites::LocalWrites(LibraryStore& store, SyncEngine& sync) : m_store(store), m_sync(sync) {}
+
+bool LocalWrites::commit(const char* what, const std::function<void()>& work) {
+    bool committed = true;
+    try {
+        m_store.transaction(work);
+    } catch (const StoreError& error) {
+        qWarning("Library: saving %s failed: %s", what, qPrintable(error.message()));
+        committed = false;
+    }
+    drained();
+    return committed;
+}
+
+void LocalWrites::drained() {
+    if (m_batchDepth == 0)
+        m_sync.requestDrain();
+}
+
+void LocalWrites::enqueue(WriteOpKind kind, std::optional<qint64> targetId, const QJsonObject& payload,
+                          std::optional<QString> stamp) {
+    m_store.insert(std::make_shared<WriteOp>(QUuid::createUuid(), kind, targetId, payload, std::move(stamp)));
+}
+
+bool LocalWrites::write(const char* what, const std::function<void()>& change, WriteOpKind kind,
+                        std::optional<qint64> targetId, const std::function<QJsonObject()>& payload,
+                        std::optional<QString> stamp) {
+    return commit(what, [&] {
+        change();
+        enqueue(kind, targetId, payload(), stamp);
+    });
+}
+
+bool LocalWrites::batch(const std::function<void()>& changes) {
+    ++m_batchDepth;
+    bool committed = true;
+    try {
+        m_store.transaction(changes);
+    } catch (const StoreError& error) {
+        qWarning("Library: saving a bulk change failed: %s", qPrintable(error.message()));
+        committed = false;
+    }
+    --m_batchDepth;
+    drained();
+    return committed;
+}
+
+QJsonObject LocalWrites::promptPayload(const CachedPrompt& prompt, const QJsonObject& fallback) {
+    if (const std::optional<Prompt> record = prompt.toAPIPrompt())
+        return record->fullPayload(fallback);
+    return fallback;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Prompts
+
+bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit) {
+    const std::optional<QString> stamp = prompt->contentUpdatedAt();
+    return write(
+        "a prompt edit",
+        [&] {
+            edit.applyTo(*prompt);
+            markUpdated(*prompt);
+        },
+        WriteOpKind::promptUpdate, prompt->id(), [&] { return promptPayload(*prompt, editPayload(edit)); },
+        stamp);
+}
+
+bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {
+    const bool favorite = !prompt->favorite();
+    return write(
+        "a favourite",
+        [&] {
+            prompt->setFavorite(favorite);
+            markUpdated(*prompt);
+        },
+        WriteOpKind::promptToggleFavorite, prompt->id(),
+        [&] {
+            return promptPayload(*prompt, {{QStringLiteral("favorite"), favorite}});
+        },
+        prompt->contentUpdatedAt());
+}
+
+bool LocalWrites::togglePin(const CachedPromptPtr& prompt) {
+    const bool pinned = !prompt->pinned();
+    return write(
+        "a pin",
+        [&] {
+            prompt->setPinned(pinned);
+            markUpdated(*prompt);
+        },
+        WriteOpKind::promptTogglePin, prompt->id(), [] { return QJsonObject(); }, std::nullopt);
+}
+
+bool LocalWrites::toggleArchive(const CachedPromptPtr& prompt) {
+    return setArchivedNow(prompt, !prompt->archived(), std::nullopt);
+}
+
+bool LocalWrites::setArchived(const CachedPromptPtr& prompt, bool archived) {
+    if (prompt->archived() == archived)
+        return true;
+    return setArchivedNow(prompt, archived, prompt->contentUpdatedAt());
+}
+
+bool LocalWrites::setArchivedNow(const CachedPromptPtr& prompt, bool archived, std::optional<QString> stamp) {
+    return write(
+        "an archive change",
+        [&] {
+            prompt->setArchived(archived);
+            markUpdated(*prompt);
+        },
+        WriteOpKind::promptToggleArchive, prompt->id(), [] { return QJsonObject(); }, std::move(stamp));
+}
+
+bool LocalWrites::addTag(const CachedPromptPtr& prompt, const QString& tag) {
+    QStringList tags = prompt->tags();
+    if (!hasTagIgnoringCase(tags, tag))
+        tags.append(tag);
+    PromptEdit edit;
+    edit.tags = tags;
+    return updatePrompt(prompt, edit);
+}
+
+bool LocalWrites::moveToTrash(const CachedPromptPtr& prompt) {
+    return moveToTrash(prompt, trashTime());
+}
+
+bool LocalWrites::moveToTrash(const CachedPromptPtr& prompt, const QString& at) {
+    return write(
+        "a move to the trash",
+        [&] {
+            prompt->setDeletedAt(at);
+            prompt->setSyncState(SyncState::pendingDelete);
+        },
+        WriteOpKind::promptDelete, prompt->id(), [] { return QJsonObject(); }, std::nullopt);
+}
+
+bool LocalWrites::restore(const CachedPromptPtr& prompt) {
+    return write(
+        "a restore",
+        [&] {
+            prompt->setDeletedAt(std::nullopt);
+            prompt->setSyncState(SyncState::pendingUpdate);
+        },
+        WriteOpKind::promptRestore, prompt->id(), [] { return QJsonObject(); }, std::nullopt);
+}
+
+bool LocalWrites::deletePermanently(const CachedPromptPtr& prompt) {
+    return write(
+        "a permanent delete", [&] { m_store.remove(prompt); }, WriteOpKind::promptPermanentDelete,
+        prompt->id(), [] { return QJsonObject(); }, std::nullopt);
+}
+
+QString LocalWrites::trashTime(const QDateTime& at) {
+    return at.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collections
+
+QJsonObject LocalWrites::collectionPayload(const CachedCollection& collection) {
+    return QJsonObject{
+        {QStringLiteral("name"), collection.name()},
+        {QStringLiteral("icon"), orNull(collection.icon())},
+        {QStringLiteral("parentId"), orNull(collection.parentId())},
+    };
+}
+
+QJsonObject LocalWrites::collectionCreatePayload(const CachedCollection& collection) {
+    QJsonObject payload{{QStringLiteral("name"), collection.name()}};
+    if (collection.icon())
+        payload.insert(QStringLiteral("icon"), *collection.icon());
+    if (collection.parentId())
+        payload.insert(QStringLiteral("parentId"), *collection.parentId());
+    return payload;
+}
+
+QJsonObject LocalWrites::placementPayload(const CachedCollection& collection) {
+    return QJsonObject{
+        {QStringLiteral("sortOrder"), collection.sortOrder()},
+        {QStringLiteral("parentId"), orNull(collection.parentId())},
+    };
+}
+
+bool LocalWrites::createCollection(const CachedCollectionPtr& provisional) {
+    return write(
+        "a new collection", [&] { m_store.insert(provisional); }, WriteOpKind::collectionCreate, std::nullopt,
+        [&] { return collectionCreatePayload(*provisional); }, std::nullopt);
+}
+
+bool LocalWrites::forgetProvisionalCollection(const CachedCollectionPtr& provisional) {
+    try {
+        m_store.transaction([&] { m_store.remove(provisional); });
+    } catch (const StoreError& error) {
+        qWarning("Library: removing a provisional collection failed: %s", qPrintable(error.message()));
+        return false;
+    }
+    return true;
+}
+
+bool LocalWrites::updateCollection(const CachedCollectionPtr& collection, const QString& name,
+                                   const std::optional<QString>& icon, std::optional<qint64> parentId) {
+    return commit("a collection edit", [&] {
+        collection->setName(name);
+        collection->setIcon(icon);
+        collection->setParentId(parentId);
+        if (!isProvisional(collection->id()))
+            enqueue(WriteOpKind::collectionUpdate, collection->id(), collectionPayload(*collection),
+                    std::nullopt);
+    });
+}
+
+bool LocalWrites::placeCollections(const QList<CollectionPlacement>& placements) {
+    return commit("a collection move", [&] {
+        for (const CollectionPlacement& placement : placements) {
+            const CachedCollectionPtr collection = m_store.collection(placement.id);
+            if (!collection)
+                continue;
+            collection->setParentId(placement.parentId);
+            collection->setSortOrder(placement.sortOrder);
+            if (!isProvisional(placement.id))
+                enqueue(WriteOpKind::collectionUpdate, placement.id, placementPayload(*collection),
+                        std::nullopt);
+        }
+    });
+}
+
+bool LocalWrites::deleteCollection(const CachedCollectionPtr& collection) {
+    return commit("a collection delete", [&] {
+        collection->setDeletedAt(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+        if (!isProvisional(collection->id()))
+            enqueue(WriteOpKind::collectionDelete, collection->id(), QJsonObject(), std::nullopt);
+    });
+}
+
+} // namespace cadrel::core

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/store/CachedCollection.h"
+#include "core/store/CachedPrompt.h"
+#include "core/store/WriteOpKind.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace cadrel::core {
+
+class LibraryStore;
+class SyncEngine;
+
+// The fields of a prompt an edit may change; absent fields keep their value. Nullable fields take
+// an inner nullopt to clear them.
+struct PromptEdit {
+    std::optional<QString> title;
+    std::optional<std::optional<QString>> promptDescription;
+    std::optional<QString> promptText;
+    std::optional<QStringList> tags;
+    std::optional<QString> outputTypeRaw;
+    std::optional<std::optional<QString>> outputJSON;
+    std::optional<std::optional<QString>> model;
+    std::optional<bool> isDraft;
+    std::optional<bool> nsfw;
+    std::optional<std::optional<QString>> sourceUrl;
+    std::optional<bool> favorite;
+
+    // Sets the given fields on the prompt (and hasVariables when the text changes).
+    void applyTo(CachedPrompt& prompt) const;
+};
+
+// Where one collection goes in a move: its parent and its place among its siblings.
+struct CollectionPlacement {
+    qint64 id = 0;
+    std::optional<qint64> parentId;
+    qint64 sortOrder = 0;
+    friend bool operator==(const CollectionPlacement&, const CollectionPlacement&) = default;
+};
+
+// The one path for local-first changes of prompts and collections. Each change is one store
+// transaction holding the record change, its sync bookkeeping and the outbox operation that tells
+// the service (its payload built from the cached record, so an update always carries the whole
+// record); then the sync engine is asked to drain. A failed commit changes nothing, is logged and
+// still asks for the drain; the methods return whether it committed. Never suspends, so the
+// outcome never depends on the view that asked. Owned by the composition root; main thread only.
+class LocalWrites {
+public:
+    LocalWrites(LibraryStore& store, SyncEngine& sync);
+
+    LibraryStore& store() const { return m_store; }
+
+    // Prompts. The toggles negate the value read now; the table of what each writes is the
+    // library's contract with the sync engine: updates and the favourite carry the full record
+    // and the content stamp, pin and archive are bodiless toggles, trash and restore leave
+    // localModifiedAt alone.
+    bool updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit);
+    bool toggleFavorite(const CachedPromptPtr& prompt);
+    bool togglePin(const CachedPromptPtr& prompt);
+    bool toggleArchive(const CachedPromptPtr& prompt);
+    // Nothing happens when the flag already has the value.
+    bool setArchived(const CachedPromptPtr& prompt, bool archived);
+    // tag: trimmed, not empty. Appended unless a tag equals it ignoring case; the update is queued
+    // either way.
+    bool addTag(const CachedPromptPtr& prompt, const QString& tag);
+    // Stamped now; at: the trash stamp of a bulk move (trashTime()).
+    bool moveToTrash(const CachedPromptPtr& prompt);
+    bool moveToTrash(const CachedPromptPtr& prompt, const QString& at);
+    bool restore(const CachedPromptPtr& prompt);
+    bool deletePermanently(const CachedPromptPtr& prompt);
+
+    // Collections. Provisional collections (negative ids) exist only here until the service has
+    // created them: they get no operation of their own, their pending create carries their values.
+    // Like the collection editor's contract, edits leave localModifiedAt and the sync state alone.
+    // Inserts the provisional collection and queues its create (name, icon and parentId when set).
+    bool createCollection(const CachedCollectionPtr& provisional);
+    // Removes a provisional collection once its create has been sent (or given up); no operation.
+    bool forgetProvisionalCollection(const CachedCollectionPtr& provisional);
+    // Sets name, icon and parent; the update carries all three.
+    bool updateCollection(const CachedCollectionPtr& collection, const QString& name,
+                          const std::optional<QString>& icon, std::optional<qint64> parentId);
+    // Applies every placement (unknown ids skipped); each gets an update with sortOrder and parentId.
+    bool placeCollections(const QList<CollectionPlacement>& placements);
+    bool deleteCollection(const CachedCollectionPtr& collection);
+
+    // Runs several changes as one transaction with one drain request at the end (bulk edits).
+    // Changes made inside do not request drains of their own.
+    bool batch(const std::function<void()>& changes);
+
+    // The trash stamp: UTC, whole seconds, "Z" (2026-12-11T12:30:05Z).
+    static QString trashTime(const QDateTime& at = QDateTime::currentDateTimeUtc());
+    // The update sent for a collection: name, icon and parentId (null when absent).
+    static QJsonObject collectionPayload(const CachedCollection& collection);
+    // The create sent for a collection: name, then icon and parentId only when present.
+    static QJsonObject collectionCreatePayload(const CachedCollection& collection);
+    // The move sent for a collection: sortOrder and parentId (null at the top level).
+    static QJsonObject placementPayload(const CachedCollection& collection);
+    static bool isProvisional(qint64 id) { return id < 0; }
+
+private:
+    // The change and an operation whose payload is built after it, in one transaction.
+    bool write(const char* what, const std::function<void()>& change, WriteOpKind kind,
+               std::optional<qint64> targetId, const std::function<QJsonObject()>& payload,
+               std::optional<QString> stamp);
+    void enqueue(WriteOpKind kind, std::optional<qint64> targetId, const QJsonObject& payload,
+                 std::optional<QString> stamp);
+    bool commit(const char* what, const std::function<void()>& work);
+    bool setArchivedNow(const CachedPromptPtr& prompt, bool archived, std::optional<QString> stamp);
+    void drained();
+    static QJsonObject promptPayload(const CachedPrompt& prompt, const QJsonObject& fallback);
+
+    LibraryStore& m_store;
+    SyncEngine& m_sync;
+    int m_batchDepth = 0;
+};
+
+} // namespace cadrel::core

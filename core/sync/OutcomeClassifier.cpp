@@ -1,0 +1,49 @@
+#include "core/sync/OutcomeClassifier.h"
+
+#include "core/api/APIError.h"
+#include "core/api/TransportError.h"
+
+namespace cadrel::core {
+
+QString OutcomeClassifier::errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        return e.errorDescription();
+    } catch (const TransportError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("The operation couldn't be completed.");
+}
+
+OpOutcome OutcomeClassifier::classify(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        const QString text = e.errorDescription();
+        switch (e.kind()) {
+        case APIError::Kind::conflict:
+            return OpOutcome::conflict(text);
+        case APIError::Kind::networkError:
+        case APIError::Kind::invalidURL:
+            return OpOutcome::retryLater(text);
+        // Not a refusal of the write: the session ended before or while it was sent. It goes
+        // out once the user is signed in again.
+        case APIError::Kind::unauthorized:
+            return OpOutcome::retryLater(text);
+        case APIError::Kind::serverError: {
+            const int status = e.statusCode().value_or(0);
+            if (status == 0 || status == 401 || (status >= 500 && status <= 599))
+                return OpOutcome::retryLater(text);
+            return OpOutcome::failed(text);
+        }
+        }
+    } catch (...) {
+    }
+    return OpOutcome::retryLater(errorText(error));
+}
+
+} // namespace cadrel::core

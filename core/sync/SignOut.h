@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace cadrel::core {
+
+class AuthService;
+class SyncCoordinator;
+
+// Ends the session without leaving this account's library behind.
+class SignOut {
+public:
+    // Running sync work is abandoned first (so nothing writes into the store after it is emptied),
+    // then the store is emptied, then the session ends. A store that could not be emptied is still
+    // signed out of; the sync engine then refuses to pull or drain until the next user's sign-in
+    // has emptied it. Returns the store's error text, empty when it was emptied.
+    static QString run(SyncCoordinator& sync, AuthService& auth);
+};
+
+} // namespace cadrel::core

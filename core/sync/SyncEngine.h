@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/models/SyncKind.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace cadrel::core {
+
+// What views and writers need of the sync engine: ask for work, read its state, follow its
+// signals. Requests start the work and return at once; the work belongs to the engine and goes on
+// when the asking view is gone. The application's engine is SyncCoordinator; tests use a double.
+class SyncEngine : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isPulling READ isPulling NOTIFY isPullingChanged)
+    Q_PROPERTY(bool isDraining READ isDraining NOTIFY isDrainingChanged)
+    Q_PROPERTY(QDateTime lastPullAt READ lastPullAt NOTIFY lastPullAtChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+
+public:
+    struct ConflictKey {
+        SyncKind kind = SyncKind::prompt;
+        qint64 id = 0;
+        bool operator==(const ConflictKey&) const = default;
+    };
+
+    struct ConflictInfo {
+        ConflictKey key;
+        QString message;
+        QDateTime occurredAt;
+    };
+
+    using Conflicts = QHash<ConflictKey, ConflictInfo>;
+
+    using QObject::QObject;
+
+    virtual bool isPulling() const = 0;
+    virtual bool isDraining() const = 0;
+    // Invalid while no pull has completed in this run.
+    virtual QDateTime lastPullAt() const = 0;
+    // Null while there is no error to show.
+    virtual QString lastError() const = 0;
+    virtual const Conflicts& conflicts() const = 0;
+    std::optional<ConflictInfo> conflict(const ConflictKey& key) const;
+    virtual void clearConflict(const ConflictKey& key) = 0;
+
+    // Reads the service's changes into the store, unless a pull is running.
+    virtual void requestPull() = 0;
+    // Sends the outbox. A request while a drain runs is remembered: one more drain follows it, so
+    // an operation queued after the running drain read its list is still sent.
+    virtual void requestDrain() = 0;
+    // "Sync now": a pull, then a drain.
+    virtual void requestSync() = 0;
+    // Ends once no drain runs and none is owed to a request; at once when idle.
+    virtual QCoro::Task<> drainSettled() = 0;
+
+signals:
+    void isPullingChanged(bool);
+    void isDrainingChanged(bool);
+    void lastPullAtChanged(const QDateTime&);
+    void lastErrorChanged(const QString&);
+    void conflictsChanged();
+    // No drain runs any more and none is owed to a request (or the engine stopped).
+    void drainsSettled();
+};
+
+size_t qHash(const SyncEngine::ConflictKey& key, size_t seed = 0) noexcept;
+
+} // namespace cadrel::core

@@ -1,0 +1,317 @@
+#include "app/quickpanel/QuickPanelController.h"
+#include "app/quickpanel/QuickPanelModel.h"
+#include "app/quickpanel/QuickPanelResultList.h"
+#include "app/quickpanel/QuickPanelView.h"
+#include "app/quickpanel/QuickPanelWindow.h"
+#include "app/shell/WindowCoordinator.h"
+#include "core/api/NotificationCenter.h"
+#include "tests/quickpanel/QuickPanelFixture.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace cadrel;
+using namespace cadrel::app;
+using cadrel::test::QuickPanelFixture;
+using cadrel::test::waitUntil;
+using QuickPanelSearch::ActionID;
+
+TEST(QuickPanelController, ToggleShowsThenHidesTheSamePanel) {
+    QuickPanelFixture f;
+    QuickPanelController& controller = f.controller();
+    QSignalSpy shown(&controller, &QuickPanelController::didShow);
+    controller.toggle();
+    ASSERT_TRUE(controller.isVisible());
+    QuickPanelWindow* panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(panel->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(f.desktop->keptOffTaskbar.size(), 1);
+    EXPECT_EQ(panel->width(), 720);
+    EXPECT_TRUE(shown.wait(5000));
+    EXPECT_TRUE(panel->view()->searchField()->hasFocus() || QGuiApplication::platformName() == "offscreen");
+
+    controller.toggle();
+    EXPECT_FALSE(controller.isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(f.desktop->activated.isEmpty()); // the hot key hides without handing focus back
+    controller.toggle();
+    EXPECT_EQ(controller.panel(), panel);
+}
+
+TEST(QuickPanelController, RestoreFocusActivatesThePreviousWindowUnlessItIsOurs) {
+    QuickPanelFixture f;
+    f.desktop->active = 77;
+    f.controller().show();
+    f.controller().restoreFocus();
+    EXPECT_FALSE(f.controller().isVisible());
+    EXPECT_EQ(f.desktop->activated, QList<DesktopWindows::WindowId>{77});
+
+    f.desktop->active = 5;
+    f.desktop->ownWindows = {5};
+    f.controller().show();
+    f.controller().restoreFocus();
+    EXPECT_EQ(f.desktop->activated.size(), 1);
+}
+
+TEST(QuickPanelController, ActionsHideAndOpenThroughTheWindowCoordinator) {
+    QuickPanelFixture f;
+    QStringList events;
+    f.services->windowCoordinator()->setOpenWindowAction([&](const QString& id, std::optional<qint64> value) {
+        events << id + (value ? QString::number(*value) : "");
+    });
+    f.services->windowCoordinator()->setOpenSettingsAction([&] { events << "settings"; });
+    auto connection =
+        QObject::connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted,
+                         [&](const QString& name) { events << name; });
+    struct Case {
+        ActionID action;
+        QStringList events;
+    };
+    const QList<Case> cases{
+        {ActionID::newPrompt, {"main", "CadrelQuickPanelRequestNewPrompt"}},
+        {ActionID::newFromAI, {"main", "CadrelQuickPanelRequestNewFromAI"}},
+        {ActionID::openPlayground, {"main", "CadrelOpenPlaygroundPane"}},
+        {ActionID::openSettings, {"settings"}},
+        {ActionID::openLibrary, {"main"}},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        f.controller().show();
+        f.controller().openAction(c.action);
+        EXPECT_FALSE(f.controller().isVisible());
+        EXPECT_EQ(events, c.events);
+    }
+    events.clear();
+    f.controller().openInMain(9);
+    EXPECT_EQ(events, QStringList{"promptDetail9"});
+    QObject::disconnect(connection);
+}
+
+TEST(QuickPanelController, PanelFrameAndScreenChoice) {
+    EXPECT_EQ(QuickPanelController::panelFrame({720, 440}, {0, 0, 1920, 1000}), QRect(600, 220, 720, 440));
+    EXPECT_EQ(QuickPanelController::panelFrame({720, 440}, {1920, 30, 1280, 1000}),
+              QRect(2200, 250, 720, 440));
+    const QList<QuickPanelController::ScreenArea> screens{{{0, 0, 1920, 1080}, {0, 30, 1920, 1050}},
+                                                          {{1920, 0, 1280, 1024}, {1920, 0, 1280, 990}}};
+    EXPECT_EQ(QuickPanelController::screenArea(screens, 0, {2000, 10}), QRect(1920, 0, 1280, 990));
+    EXPECT_EQ(QuickPanelController::screenArea(screens, 1, {-50, -50}), QRect(1920, 0, 1280, 990));
+    EXPECT_EQ(QuickPanelController::screenArea(screens, std::nullopt, {-50, -50}), QRect(0, 30, 1920, 1050));
+    // No screen at all: nothing to place the panel on, and nothing is dereferenced.
+    EXPECT_EQ(QuickPanelController::screenArea({}, std::nullopt, {0, 0}), std::nullopt);
+    EXPECT_EQ(QuickPanelController::screenArea({}, 0, {0, 0}), std::nullopt);
+}
+
+// The panel's keys, as the search field receives them.
+TEST(QuickPanelView, KeysOfTheSearchField) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Alpha notes", "plain text");
+    f.addPrompt(2, "Alpha {{topic}}", "Write about {{topic}}");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QuickPanelView* view = f.controller().panel()->view();
+    QLineEdit* field = view->searchField();
+    QuickPanelModel& model = f.model();
+
+    QTest::keyClicks(field, "alpha");
+    EXPECT_EQ(model.query(), "alpha");
+    EXPECT_EQ(model.selectedItemID(), "p2"); // Top Hit: the later modification
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(model.selectedItemID(), "p2"); // clamped at the top
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(model.selectedItemID(), "p1");
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(model.selectedItemID(), "p1"); // no actions match "alpha": clamped at the bottom
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_FALSE(model.fillPromptID()); // a prompt without variables: Tab does nothing
+    EXPECT_TRUE(field->hasFocus() || QGuiApplication::platformName() == "offscreen");
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(model.fillPromptID(), 2);
+    model.fillCancelled();
+    EXPECT_FALSE(model.fillPromptID());
+
+    // Ctrl+Return opens the prompt instead of copying or filling.
+    QSignalSpy opened(&model, &QuickPanelModel::openInMainRequested);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.first().first().toLongLong(), 2);
+
+    // Escape clears, then hides.
+    f.controller().show();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(model.query(), "");
+    EXPECT_TRUE(f.controller().isVisible());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(f.controller().isVisible());
+    EXPECT_TRUE(f.desktop->activated.isEmpty());
+}
+
+TEST(QuickPanelView, ReturnCopiesMarksCopiedAndDismissesAfterADelay) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Greeting", "Hello there");
+    f.desktop->active = 42;
+    f.model().setSignedIn(true);
+    f.controller().show();
+    f.model().setQuery("greet");
+    f.model().activateSelection(Qt::NoModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Hello there");
+    EXPECT_EQ(f.model().copiedID(), 1);
+    EXPECT_TRUE(f.store().prompt(1)->lastUsedAt().has_value());
+    EXPECT_TRUE(f.controller().isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !f.controller().isVisible(); }));
+    EXPECT_EQ(f.model().copiedID(), std::nullopt);
+    EXPECT_EQ(f.desktop->activated, QList<DesktopWindows::WindowId>{42});
+}
+
+TEST(QuickPanelView, ReturnOnCollectionTagAndAction) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "x", "y", {"design"});
+    f.model().setSignedIn(true);
+    QSignalSpy actions(&f.model(), &QuickPanelModel::openActionRequested);
+    f.model().setQuery("desig");
+    f.model().setSelectedItemID("tdesign");
+    f.model().activateSelection(Qt::NoModifier);
+    EXPECT_EQ(f.model().query(), "#design ");
+    f.controller().show();
+    EXPECT_EQ(f.controller().panel()->view()->chipsText(), "#design");
+    f.model().setQuery("#a #b @work x");
+    EXPECT_EQ(f.controller().panel()->view()->chipsText(), "#a #b @work");
+    f.model().setQuery("settings");
+    f.model().setSelectedItemID("aopenSettings");
+    f.model().activateSelection(Qt::ControlModifier); // Ctrl on an action acts as Return
+    ASSERT_EQ(actions.count(), 1);
+    EXPECT_EQ(actions.first().first().value<ActionID>(), ActionID::openSettings);
+}
+
+TEST(QuickPanelView, CardHeightAndMessages) {
+    QuickPanelFixture f;
+    f.controller().show();
+    QuickPanelView* view = f.controller().panel()->view();
+    EXPECT_EQ(view->messageText(), "Sign in to Cadrel to search your library.");
+    f.model().setSignedIn(true);
+    EXPECT_EQ(view->messageText(), "Your library is empty. Press Ctrl+N to create your first prompt.");
+    f.model().setPulling(true);
+    EXPECT_EQ(view->messageText(), QStringLiteral("Loading your library\u2026"));
+    for (int i = 1; i <= 20; ++i)
+        f.addPrompt(i, QStringLiteral("Prompt %1").arg(i), "text");
+    EXPECT_EQ(f.model().panelHeight(), 540); // Recent 8 + Actions 5
+    // The card redraws on the library's throttled change signal.
+    EXPECT_TRUE(waitUntil([&] { return view->footerStatusText() == "20 prompts indexed"; }));
+    f.model().setQuery("#zzz qqq");
+    EXPECT_EQ(view->messageText(), "No matches.");
+    EXPECT_EQ(f.model().panelHeight(), 156);
+    EXPECT_EQ(f.controller().panel()->height(), 156);
+    f.model().setQuery("prompt 1");
+    f.model().setSelectedItemID("p1");
+    f.addPrompt(30, "With {{v}}", "{{v}}");
+    f.model().setQuery("with");
+    f.model().fillSelection();
+    EXPECT_EQ(f.model().panelHeight(), 420);
+}
+
+// Signed out, the previous account's prompts are still in the store but hidden; nothing may act on
+// them. Only Escape works.
+TEST(QuickPanelView, SignedOutOnlyEscapeActs) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Secret", "previous account's text");
+    f.addPrompt(2, "Filled {{x}}", "{{x}}");
+    QGuiApplication::clipboard()->setText("untouched");
+    f.controller().show();
+    QuickPanelModel& model = f.model();
+    QLineEdit* field = f.controller().panel()->view()->searchField();
+    QSignalSpy opened(&model, &QuickPanelModel::openInMainRequested);
+    const auto before = model.selectedItemID();
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Tab);
+    model.click("p1", Qt::NoModifier);
+    model.click("p2", Qt::NoModifier);
+    EXPECT_EQ(model.selectedItemID(), before);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_FALSE(model.fillPromptID());
+    EXPECT_FALSE(f.store().prompt(1)->lastUsedAt().has_value());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(f.controller().isVisible());
+}
+
+// The 0.35 s dismissal belongs to the panel: a panel torn down before it fires receives nothing.
+TEST(QuickPanelView, DelayedDismissalDiesWithThePanel) {
+    auto f = std::make_unique<QuickPanelFixture>();
+    f->addPrompt(1, "Greeting", "Hello");
+    f->model().setSignedIn(true);
+    f->controller().show();
+    f->model().setQuery("greet");
+    f->model().activateSelection(Qt::NoModifier);
+    f.reset(); // the whole graph, controller and model with it
+    QTest::qWait(QuickPanelModel::dismissDelayMs + 200);
+    SUCCEED();
+}
+
+TEST(QuickPanelView, DidShowReturnsToSearchKeepingQueryAndSelection) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Alpha", "a");
+    f.addPrompt(2, "Alpha {{v}}", "{{v}}");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    f.model().setQuery("alpha");
+    f.model().setSelectedItemID("p2");
+    f.model().activateSelection(Qt::NoModifier);
+    EXPECT_EQ(f.model().fillPromptID(), 2);
+    f.controller().hide();
+    QSignalSpy shown(&f.controller(), &QuickPanelController::didShow);
+    f.controller().show();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_FALSE(f.model().fillPromptID());
+    EXPECT_EQ(f.model().query(), "alpha");
+    EXPECT_EQ(f.model().selectedItemID(), "p2");
+}
+
+// A click selects the row and acts as Return; with Ctrl held it opens the prompt instead.
+TEST(QuickPanelView, ClickingARowActsAsReturn) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "First", "one");
+    f.addPrompt(2, "Second", "two");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QuickPanelResultList* list = f.controller().panel()->view()->results();
+    QPoint second;
+    for (int y = 0; y < list->height() && second.isNull(); y += 4) {
+        if (list->itemAt({100, y}) == "p1")
+            second = {100, y};
+    }
+    ASSERT_FALSE(second.isNull());
+    QSignalSpy opened(&f.model(), &QuickPanelModel::openInMainRequested);
+    QTest::mouseClick(list, Qt::LeftButton, Qt::ControlModifier, second);
+    EXPECT_EQ(opened.count(), 1);
+    f.controller().show();
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, second);
+    EXPECT_EQ(f.model().selectedItemID(), "p1");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "one");
+}
+
+// Summoned signed out over an empty library, then again once the library arrived: the first result
+// is selected so Return acts at once.
+TEST(QuickPanelView, ShowingAgainSelectsTheFirstResultWhenNothingValidIsSelected) {
+    QuickPanelFixture f;
+    QSignalSpy shown(&f.controller(), &QuickPanelController::didShow);
+    f.controller().show();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(f.model().selectedItemID(), std::nullopt);
+    f.controller().hide();
+    f.model().setSignedIn(true);
+    f.addPrompt(1, "Arrived", "text");
+    f.controller().show();
+    ASSERT_TRUE(shown.wait(5000));
+    EXPECT_EQ(f.model().selectedItemID(), "p1");
+}

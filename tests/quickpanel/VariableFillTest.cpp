@@ -1,0 +1,335 @@
+#include "app/common/PromptCopier.h"
+#include "app/quickpanel/QuickPanelVariableFillView.h"
+#include "app/quickpanel/VarSpec.h"
+#include "app/quickpanel/VariableFillInputs.h"
+#include "app/quickpanel/VariableFillModel.h"
+#include "app/quickpanel/VariableFillSheet.h"
+#include "app/quickpanel/VariableValueStore.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
+#include "core/store/CachedPrompt.h"
+#include "tests/quickpanel/QuickPanelFixture.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace cadrel;
+using namespace cadrel::app;
+using cadrel::test::QuickPanelFixture;
+using cadrel::test::waitUntil;
+
+namespace {
+
+// The application's copier, recording each copy (id and the clipboard's text) and each report.
+struct RecordingCopier {
+    QList<std::pair<qint64, QString>> copies;
+    QList<qint64> reports;
+    PromptCopier copier;
+
+    explicit RecordingCopier(core::LibraryStore& store)
+        : copier(store, [this](qint64 id) { reports.append(id); }) {
+        QObject::connect(&copier, &PromptCopier::copied, [this](qint64 id) {
+            copies.append({id, QGuiApplication::clipboard()->text()});
+        });
+    }
+    operator PromptCopier&() { return copier; }
+};
+
+struct Defaults {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath("prefs.json")};
+    VariableValueStore store{defaults};
+};
+
+using Values = QHash<QString, QString>;
+
+} // namespace
+
+TEST(VarSpec, ParsesNamesAndOptions) {
+    struct Case {
+        QString inner;
+        QString name;
+        QStringList options;
+    };
+    const QList<Case> cases{
+        {"tone", "tone", {}},
+        {"tone / formal / casual", "tone", {"formal", "casual"}},
+        {"tone: formal / casual", "tone: formal", {"casual"}},
+        {"a//b", "a", {"b"}},
+        {"a / / b", "a", {"", "b"}},
+        {"style/", "style", {}},
+        {"/", "/", {}},
+        {"\ttabbed\t", "tabbed", {}},
+    };
+    for (const Case& c : cases) {
+        const auto specs = VarSpec::parse("{{" + c.inner + "}}");
+        ASSERT_EQ(specs.size(), 1) << c.inner.toStdString();
+        EXPECT_EQ(specs[0].name, c.name) << c.inner.toStdString();
+        EXPECT_EQ(specs[0].options, c.options) << c.inner.toStdString();
+    }
+    EXPECT_TRUE(VarSpec::parse("no placeholders").isEmpty());
+    // Repeats and spacing inside the braces give one spec; case makes two.
+    const auto specs = VarSpec::parse("{{topic}} and {{ topic }} and {{Topic}} and {{topic/a/b}}");
+    ASSERT_EQ(specs.size(), 3);
+    EXPECT_EQ(specs[0].id, "topic");
+    EXPECT_EQ(specs[1].id, "Topic");
+    EXPECT_EQ(specs[2].name, "topic"); // shares the value of {{topic}}
+}
+
+TEST(VarSpec, MissingCountAndFilledText) {
+    const QString text = "Write {{topic}} in a {{tone / formal / casual}} tone for {{topic/x/y}}.";
+    const auto specs = VarSpec::parse(text);
+    struct Case {
+        Values values;
+        int missing;
+        QString filled;
+    };
+    const QList<Case> cases{
+        // The option spec sharing the name falls back to its first option while no value is held...
+        {{}, 1, "Write {{topic}} in a formal tone for x."},
+        // ...and a blank value leaves both placeholders standing.
+        {{{"topic", "   "}}, 1, "Write {{topic}} in a formal tone for {{topic/x/y}}."},
+        {{{"topic", " AI "}}, 0, "Write  AI  in a formal tone for  AI ."},
+        {{{"topic", "AI"}, {"tone", "casual"}}, 0, "Write AI in a casual tone for AI."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VarSpecs::missingCount(specs, c.values), c.missing);
+        EXPECT_EQ(VarSpecs::filledText(text, specs, c.values), c.filled);
+    }
+    EXPECT_EQ(VarSpecs::firstMissing(VarSpec::parse("{{a/x/y}} {{b}} {{c}}"), {{"c", "1"}}), "b");
+}
+
+TEST(VariableValueStore, MergeRules) {
+    Defaults d;
+    EXPECT_TRUE(d.store.values(5).isEmpty());
+    EXPECT_TRUE(d.store.isRememberEnabled());
+
+    d.store.save({{"topic", "AI"}}, 5);
+    d.store.save({{"topic", "   "}}, 5);
+    EXPECT_FALSE(d.defaults.dictionary(VariableValueStore::key)->contains("5"));
+    d.store.save({{"topic", "\t"}}, 5);
+    EXPECT_TRUE(d.defaults.dictionary(VariableValueStore::key)->isEmpty());
+
+    d.store.save({{"topic", " AI "}}, 5);
+    EXPECT_EQ(d.store.values(5), Values({{"topic", " AI "}}));
+    d.store.save({{"nl", "\n"}}, 5); // a line break is not blank
+    EXPECT_EQ(d.store.values(5).value("nl"), "\n");
+
+    d.defaults.setObject(VariableValueStore::key,
+                         QVariantMap{{"5", QVariantMap{{"b", "y"}}}, {"9", QVariantMap{{"c", "z"}}}});
+    d.store.save({{"a", "x"}}, 5);
+    EXPECT_EQ(d.store.values(5), Values({{"a", "x"}, {"b", "y"}}));
+    EXPECT_EQ(d.store.values(9), Values({{"c", "z"}}));
+    d.store.save({}, 5);
+    EXPECT_EQ(d.store.values(5), Values({{"a", "x"}, {"b", "y"}}));
+
+    d.store.save({{"v", "neg"}}, -3);
+    EXPECT_TRUE(d.defaults.dictionary(VariableValueStore::key)->contains("-3"));
+
+    // One unreadable entry makes everything unreadable; the next save starts afresh.
+    d.defaults.setObject(VariableValueStore::key, QVariantMap{{"5", QVariantMap{{"a", "x"}}}, {"9", 12}});
+    EXPECT_TRUE(d.store.values(5).isEmpty());
+    d.store.save({{"b", "y"}}, 5);
+    EXPECT_EQ(*d.defaults.dictionary(VariableValueStore::key), QVariantMap({{"5", QVariantMap{{"b", "y"}}}}));
+
+    d.store.clearAll();
+    EXPECT_FALSE(d.defaults.contains(VariableValueStore::key));
+    d.store.clearAll();
+    EXPECT_TRUE(d.store.values(5).isEmpty());
+
+    d.defaults.setString(VariableValueStore::rememberKey, "false");
+    EXPECT_TRUE(d.store.isRememberEnabled());
+    d.defaults.setBool(VariableValueStore::rememberKey, false);
+    EXPECT_FALSE(d.store.isRememberEnabled());
+}
+
+TEST(VariableFillModel, BadgeAndFooterTexts) {
+    Defaults d;
+    struct Case {
+        QString text;
+        Values values;
+        QString badge;
+    };
+    const QList<Case> cases{
+        {"{{a/x/y}}", {}, QStringLiteral("All set \u2014 press \u21A9 to copy")},
+        {"{{a}}", {}, "Fill 1 variable"},
+        {"{{a}} {{b}}", {{"a", " "}}, "Fill 2 variables"},
+        {"{{a}} {{b}}", {{"a", "1"}, {"b", "2"}}, QStringLiteral("All set \u2014 press \u21A9 to copy")},
+    };
+    for (const Case& c : cases) {
+        VariableFillModel model(1, "", c.text, d.store);
+        for (auto it = c.values.begin(); it != c.values.end(); ++it)
+            model.setValue(it.key(), it.value());
+        EXPECT_EQ(model.badgeText(), c.badge) << c.text.toStdString();
+        EXPECT_EQ(model.displayTitle(), "Untitled");
+    }
+    VariableFillModel model(1, "T", "{{a}}", d.store);
+    EXPECT_EQ(model.rememberFooterText(), "Filled values will be saved for next time");
+    d.defaults.setBool(VariableValueStore::rememberKey, false);
+    EXPECT_EQ(model.rememberFooterText(), "Values are not saved (toggle in Settings)");
+}
+
+// Return in the Quick Panel's form: with a free-text input empty it focuses the first such input;
+// otherwise it saves (when remembering) and copies; Escape never copies or saves.
+TEST(QuickPanelVariableFillView, ReturnRules) {
+    QuickPanelFixture f;
+    RecordingCopier copier(f.store());
+    auto* model = new VariableFillModel(7, "Brief", "{{tone/formal/casual}} on {{topic}} for {{who}}",
+                                        VariableValueStore(*f.shell.defaults));
+    QuickPanelVariableFillView view(model, copier);
+    view.show();
+    QSignalSpy copied(&view, &QuickPanelVariableFillView::copied);
+    QSignalSpy cancelled(&view, &QuickPanelVariableFillView::cancelled);
+    EXPECT_EQ(view.badgeText(), "Fill 2 variables");
+
+    QLineEdit* topic = view.inputs()->textField("topic");
+    QLineEdit* who = view.inputs()->textField("who");
+    ASSERT_TRUE(topic && who);
+    QTest::keyClicks(who, " team ");
+    QTest::keyClick(who, Qt::Key_Return);
+    EXPECT_TRUE(copier.copies.isEmpty());
+    EXPECT_EQ(model->focusedField(), "topic");
+    EXPECT_EQ(view.badgeText(), "Fill 1 variable");
+
+    QTest::keyClicks(topic, "AI");
+    QTest::keyClick(topic, Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_TRUE(copier.copies.isEmpty());
+    EXPECT_TRUE(VariableValueStore(*f.shell.defaults).values(7).isEmpty());
+
+    QTest::keyClick(topic, Qt::Key_Return);
+    ASSERT_EQ(copier.copies.size(), 1);
+    EXPECT_EQ(copier.copies[0], std::make_pair(qint64(7), QString("formal on AI for  team ")));
+    EXPECT_EQ(copier.reports, QList<qint64>{7});
+    EXPECT_EQ(copied.count(), 1);
+    EXPECT_EQ(VariableValueStore(*f.shell.defaults).values(7), Values({{"topic", "AI"}, {"who", " team "}}));
+
+    // The next fill of the prompt opens with the remembered values.
+    auto* again = new VariableFillModel(7, "Brief", "{{topic}}", VariableValueStore(*f.shell.defaults));
+    QuickPanelVariableFillView second(again, copier);
+    second.show();
+    EXPECT_EQ(second.inputs()->textField("topic")->text(), "AI");
+    EXPECT_EQ(second.badgeText(), QStringLiteral("All set \u2014 press \u21A9 to copy"));
+}
+
+TEST(QuickPanelVariableFillView, RememberingOffPrefillsAndSavesNothing) {
+    QuickPanelFixture f;
+    RecordingCopier copier(f.store());
+    VariableValueStore(*f.shell.defaults).save({{"topic", "old"}}, 7);
+    f.shell.defaults->setBool(VariableValueStore::rememberKey, false);
+    auto* model = new VariableFillModel(7, "", "{{topic}}", VariableValueStore(*f.shell.defaults));
+    QuickPanelVariableFillView view(model, copier);
+    view.show();
+    EXPECT_EQ(view.inputs()->textField("topic")->text(), "");
+    EXPECT_EQ(view.footerText(), "Values are not saved (toggle in Settings)");
+    model->setValue("topic", "new");
+    view.copyFilled();
+    EXPECT_EQ(VariableValueStore(*f.shell.defaults).values(7), Values({{"topic", "old"}}));
+    EXPECT_EQ(copier.copies.size(), 1);
+}
+
+TEST(VariableFillSheet, FillsCopiesAndClosesAfterADelay) {
+    QuickPanelFixture f;
+    const auto prompt =
+        f.addPrompt(3, "Article", "Write about {{topic}} for {{audience}}, {{tone / formal / casual}}.");
+    PromptCopier& copier = f.services->promptCopier();
+    QPointer<VariableFillSheet> sheet =
+        VariableFillSheet::open(nullptr, *prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    EXPECT_FALSE(sheet->copyButton()->isEnabled());
+    EXPECT_EQ(sheet->inputs()->placeholder("topic"), QStringLiteral("topic\u2026"));
+    EXPECT_EQ(sheet->model().focusedField(), "topic");
+
+    sheet->model().focusNextField();
+    EXPECT_EQ(sheet->model().focusedField(), "audience");
+    sheet->model().focusNextField();
+    sheet->model().focusNextField();
+    EXPECT_EQ(sheet->model().focusedField(), "topic"); // wraps past the option row
+
+    QTest::keyClicks(sheet->inputs()->input("topic"), " cats ");
+    QTest::keyClicks(sheet->inputs()->input("audience"), "   ");
+    EXPECT_FALSE(sheet->copyButton()->isEnabled());
+    QTest::keyClicks(sheet->inputs()->input("audience"), "kids");
+    sheet->inputs()->optionButton("tone / formal / casual", "casual")->click();
+    EXPECT_TRUE(sheet->copyButton()->isEnabled());
+
+    sheet->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Write about  cats  for    kids, casual.");
+    EXPECT_TRUE(sheet->copyButton()->text().startsWith("Copied"));
+    EXPECT_TRUE(f.store().prompt(3)->lastUsedAt().has_value());
+    EXPECT_EQ(VariableValueStore(*f.shell.defaults).values(3).value("tone"), "casual");
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+}
+
+TEST(VariableFillSheet, RememberCheckboxWritesTheApplicationPreference) {
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(3, "", "{{a}}");
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    EXPECT_TRUE(sheet.rememberBox()->isChecked());
+    sheet.rememberBox()->click();
+    EXPECT_EQ(f.shell.defaults->kind(VariableValueStore::rememberKey), UserDefaults::Kind::boolean);
+    EXPECT_FALSE(VariableValueStore(*f.shell.defaults).isRememberEnabled());
+    EXPECT_FALSE(f.services->appSettings()->rememberVarValues());
+}
+
+// The 0.8 s close belongs to the sheet: one closed by the user before it fires is left alone.
+TEST(VariableFillSheet, DelayedCloseDiesWithTheSheet) {
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(3, "", "plain");
+    PromptCopier& copier = f.services->promptCopier();
+    auto* sheet =
+        VariableFillSheet::open(nullptr, *prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    QPointer<VariableFillSheet> guard(sheet);
+    EXPECT_TRUE(sheet->copyButton()->isEnabled()); // no variables: Copy copies the text unchanged
+    sheet->copyFilled();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "plain");
+    delete sheet;
+    QTest::qWait(VariableFillSheet::closeDelayMs + 200);
+    EXPECT_TRUE(guard.isNull());
+}
+
+// Return in a field moves on, Alt+Return keeps a line break, Tab cycles, Ctrl+Return copies, and
+// Escape closes without copying.
+TEST(VariableFillSheet, Keys) {
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(4, "Two", "{{first}} / {{second}}");
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    QWidget* first = sheet.inputs()->input("first");
+    QTest::keyClicks(first, "one");
+    QTest::keyClick(first, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(first, "two");
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(sheet.model().value("first"), "one\ntwo");
+    EXPECT_EQ(sheet.model().focusedField(), "second");
+    QTest::keyClick(sheet.inputs()->input("second"), Qt::Key_Tab);
+    EXPECT_EQ(sheet.model().focusedField(), "first");
+    sheet.model().setFocusedField(std::nullopt);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(sheet.model().focusedField(), "first"); // with no field focused, Tab goes to the first
+
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(sheet.inputs()->input("second"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before"); // second is still empty
+    QTest::keyClicks(sheet.inputs()->input("second"), "x");
+    QTest::keyClick(sheet.inputs()->input("second"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "one\ntwo / x");
+
+    VariableFillSheet other(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    other.show();
+    QSignalSpy rejected(&other, &QDialog::rejected);
+    QTest::keyClick(other.inputs()->input("first"), Qt::Key_Escape);
+    EXPECT_EQ(rejected.count(), 1);
+}
