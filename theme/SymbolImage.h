@@ -27,7 +27,7 @@ QString iconName(const QString& symbol);
 // The themed icon; null when the theme has none.
 QIcon icon(const QString& symbol);
 // A one-character stand-in drawn inside text; empty for a symbol without one. Every glyph exists
-// in the fonts the project installs (DejaVu, Noto Color Emoji).
+// in the fonts the project installs (DejaVu, Noto Color Emoji, Symbola).
 QString glyph(const QString& symbol);
 
 } // namespace cadrel::theme::SymbolImage

@@ -3,9 +3,8 @@
 #include "app/auth/AuthScreenActions.h"
 #include "app/auth/FailureMessage.h"
 #include "app/auth/WebSignInCancelled.h"
+#include "app/common/CoroutineGuard.h"
 #include "core/models/TextRules.h"
-
-#include <QPointer>
 
 namespace cadrel::app {
 
@@ -41,7 +40,8 @@ bool AuthScreenModel::canSubmit() const {
     case AuthMode::Kind::login:
         return !m_identifier.isEmpty() && !m_password.isEmpty();
     case AuthMode::Kind::registration:
-        return !m_username.isEmpty() && !m_email.isEmpty() && core::TextRules::characterCount(m_password) >= 8;
+        return !m_username.isEmpty() && !m_email.isEmpty() &&
+               core::TextRules::characterCount(m_password) >= 8;
     case AuthMode::Kind::verifyEmail:
         return core::TextRules::characterCount(m_verificationCode) >= 6;
     case AuthMode::Kind::forgotPassword:
@@ -97,7 +97,7 @@ QCoro::Task<> AuthScreenModel::submit() {
         co_return;
     // Marked before anything is awaited, so a double click or button-then-Return sends once.
     begin();
-    QPointer<AuthScreenModel> self(this);
+    const CoroutineGuard<AuthScreenModel> self(this);
     std::exception_ptr failure;
     try {
         co_await runRequest(m_mode);
@@ -116,7 +116,7 @@ QCoro::Task<> AuthScreenModel::submit() {
 QCoro::Task<> AuthScreenModel::runRequest(AuthMode mode) {
     // The actions outlive the screen; keep them alive in this frame whatever happens to it.
     const std::shared_ptr<AuthScreenActions> actions = m_actions;
-    QPointer<AuthScreenModel> self(this);
+    const CoroutineGuard<AuthScreenModel> self(this);
     switch (mode.kind) {
     case AuthMode::Kind::login:
         co_await actions->login(m_identifier, m_password);
@@ -146,7 +146,7 @@ QCoro::Task<> AuthScreenModel::startWebSignIn(WebSignInProvider provider) {
     m_isWebSignInRunning = true;
     begin();
     const std::shared_ptr<AuthScreenActions> actions = m_actions;
-    QPointer<AuthScreenModel> self(this);
+    const CoroutineGuard<AuthScreenModel> self(this);
     std::optional<QString> message;
     try {
         co_await actions->signInWithBrowser(provider);

@@ -92,8 +92,9 @@ struct AuthView::Fields {
     QList<QPushButton*> quietLinks;
 };
 
-AuthView::AuthView(core::AuthService* auth, WebAuthCallbackInbox* inbox, QWidget* parent)
-    : AuthView(std::make_shared<ServiceAuthScreenActions>(auth, WebSignInService::Browser{inbox, {}}),
+AuthView::AuthView(const AuthServices& services, QWidget* parent)
+    : AuthView(std::make_shared<ServiceAuthScreenActions>(&services.auth,
+                                                          WebSignInService::Browser{&services.inbox, {}}),
                parent) {}
 
 AuthView::AuthView(std::shared_ptr<AuthScreenActions> actions, QWidget* parent)

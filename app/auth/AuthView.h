@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/auth/AuthServices.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -23,7 +25,7 @@ class AuthView : public QWidget {
     Q_OBJECT
 public:
     // The browser sign-in's answer arrives in `inbox`.
-    AuthView(core::AuthService* auth, WebAuthCallbackInbox* inbox, QWidget* parent = nullptr);
+    explicit AuthView(const AuthServices& services, QWidget* parent = nullptr);
     explicit AuthView(std::shared_ptr<AuthScreenActions> actions, QWidget* parent = nullptr);
     ~AuthView() override;
 

@@ -2,6 +2,7 @@
 
 #include "app/auth/FailureMessage.h"
 #include "app/auth/OnboardingRequest.h"
+#include "app/common/CoroutineGuard.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
 #include "core/api/TransportError.h"
@@ -10,7 +11,6 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
 
 #include <memory>
 
@@ -157,7 +157,7 @@ QCoro::Task<> OnboardingModel::completeOnboarding() {
     // have closed: the report and the pull still finish, the sheet's state is left alone.
     const OnboardingServices services = m_services;
     const QByteArray body = OnboardingRequest::body(selectedInDisplayOrder(), m_experience);
-    QPointer<OnboardingModel> self(this);
+    const CoroutineGuard<OnboardingModel> self(this);
     std::exception_ptr failure;
     try {
         const QUrl baseURL = services.api->getBaseURL();

@@ -1,14 +1,13 @@
 #include "app/auth/OnboardingServices.h"
 
+#include "app/common/CoroutineGuard.h"
 #include "core/sync/SyncCoordinator.h"
-
-#include <QPointer>
 
 namespace cadrel::app {
 
 namespace {
 
-QCoro::Task<> pullIfRunning(QPointer<core::SyncCoordinator> engine) {
+QCoro::Task<> pullIfRunning(CoroutineGuard<core::SyncCoordinator> engine) {
     if (engine)
         co_await engine->pullDeltas();
 }
@@ -16,7 +15,7 @@ QCoro::Task<> pullIfRunning(QPointer<core::SyncCoordinator> engine) {
 } // namespace
 
 OnboardingServices OnboardingServices::from(core::SyncCoordinator* sync, QNetworkAccessManager* network) {
-    QPointer<core::SyncCoordinator> engine(sync);
+    const CoroutineGuard<core::SyncCoordinator> engine(sync);
     return {sync->api(), [engine] { return pullIfRunning(engine); }, network};
 }
 

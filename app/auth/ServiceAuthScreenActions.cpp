@@ -1,6 +1,7 @@
 #include "app/auth/ServiceAuthScreenActions.h"
 
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/common/CoroutineGuard.h"
 #include "core/api/APIClient.h"
 #include "core/api/AuthResponse.h"
 #include "core/api/AuthService.h"
@@ -28,7 +29,7 @@ QCoro::Task<> ServiceAuthScreenActions::forgotPassword(QString email) {
 
 QCoro::Task<> ServiceAuthScreenActions::signInWithBrowser(WebSignInProvider provider) {
     // The attempt lives in this frame, not in any view: closing the screen does not end it.
-    QPointer<core::AuthService> auth = m_auth;
+    const CoroutineGuard<core::AuthService> auth(m_auth);
     WebSignInService service(auth->api(), provider, m_browser);
     const core::AuthResponse result = co_await service.signIn();
     if (auth)

@@ -23,7 +23,8 @@ namespace cadrel::app {
 // A guard for the object: true while it exists. Check it after each co_await.
 template <typename T> class CoroutineGuard {
 public:
-    explicit CoroutineGuard(T* object) : m_object(object) {}
+    // Implicit, so a coroutine taking a guard is called with the object itself.
+    CoroutineGuard(T* object) : m_object(object) {}
 
     explicit operator bool() const { return !m_object.isNull(); }
     T* operator->() const { return m_object.data(); }

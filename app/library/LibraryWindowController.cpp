@@ -1,6 +1,7 @@
 #include "app/library/LibraryWindowController.h"
 
 #include "app/common/AppNotifications.h"
+#include "app/common/CoroutineGuard.h"
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
 #include "app/library-model/LibrarySearch.h"
@@ -108,8 +109,8 @@ QCoro::Task<> LibraryWindowController::duplicate(core::CachedPromptPtr prompt) {
     if (!payload)
         co_return;
     core::LibraryStore* store = &m_store;
-    QPointer<LibraryWindowController> self = this;
-    QPointer<core::LibraryStore> storeGuard = store;
+    const CoroutineGuard<LibraryWindowController> self(this);
+    const CoroutineGuard<core::LibraryStore> storeGuard(store);
     const std::optional<core::Prompt> created = co_await backend->createPrompt(*payload);
     if (!created || !storeGuard)
         co_return;
@@ -159,8 +160,8 @@ void LibraryWindowController::bulkMoveToTrash() {
 QCoro::Task<> LibraryWindowController::loadCollectionPrompts(qint64 collectionId) {
     if (m_state->hasCollectionMembers(collectionId))
         co_return;
-    QPointer<LibraryWindowController> self = this;
-    QPointer<core::LibraryStore> store = &m_store;
+    const CoroutineGuard<LibraryWindowController> self(this);
+    const CoroutineGuard<core::LibraryStore> store(&m_store);
     const std::optional<QList<core::Prompt>> prompts = co_await m_backend.collectionPrompts(collectionId);
     if (!prompts)
         co_return;

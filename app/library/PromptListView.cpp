@@ -21,6 +21,7 @@
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -104,6 +105,13 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PromptListView::selectionEdited);
     connect(m_model, &QAbstractItemModel::modelReset, this, &PromptListView::refreshList);
+    // Alt-click opens the prompt in a window of its own.
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (!(QApplication::keyboardModifiers() & Qt::AltModifier) || m_controller->state().bulkMode())
+            return;
+        if (const core::CachedPromptPtr p = m_model->promptAt(index))
+            m_controller->openInNewWindow(p);
+    });
     connect(m_delegate, &PromptListRowDelegate::copyRequested, this, [this](qint64 id) {
         if (const core::CachedPromptPtr p = m_controller->store()->prompt(id))
             m_controller->copyPrompt(p);

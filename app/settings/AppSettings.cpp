@@ -180,4 +180,10 @@ void AppSettings::setExpandedCollectionIDs(const QSet<qint64>& value) {
            [&] { m_defaults->setData(K::expandedCollectionIDs, encodeCollectionIDs(value)); });
 }
 
+QString AppSettings::faviconServiceURL() const {
+    const std::optional<QString> stored =
+        m_defaults->string(QString::fromLatin1(SettingsKeys::faviconServiceURL));
+    return stored && !stored->isEmpty() ? *stored : defaultFaviconServiceURL;
+}
+
 } // namespace cadrel::app

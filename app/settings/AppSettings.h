@@ -33,6 +33,8 @@ inline constexpr char sharingDefaultPublic[] = "cr.sharingDefaultPublic";
 inline constexpr char sharingCopyOnGenerate[] = "cr.sharingCopyOnGenerate";
 inline constexpr char verboseLogging[] = "cr.advancedVerboseLogging";
 inline constexpr char expandedCollectionIDs[] = "cr.collectionExpandedIDs";
+// The favicon service of source links (queried with "sz" and "domain"); no settings pane sets it.
+inline constexpr char faviconServiceURL[] = "cr.faviconServiceURL";
 } // namespace SettingsKeys
 
 // The application's preferences. Read from UserDefaults once, when created; every assignment is
@@ -89,6 +91,10 @@ public:
     bool rememberVarValues() const { return m_rememberVarValues; }
     bool showRecentsOnEmpty() const { return m_showRecentsOnEmpty; }
     QString aiDefaultModel() const { return m_aiDefaultModel; }
+    // Read from the preferences file each time; the built-in address when none is stored.
+    QString faviconServiceURL() const;
+    static inline const QString defaultFaviconServiceURL =
+        QStringLiteral("https://www.google.com/s2/favicons");
     double aiDefaultTemperature() const { return m_aiDefaultTemperature; }
     bool sharingDefaultPublic() const { return m_sharingDefaultPublic; }
     bool sharingCopyOnGenerate() const { return m_sharingCopyOnGenerate; }

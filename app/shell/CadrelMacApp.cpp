@@ -3,6 +3,8 @@
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/AppNotifications.h"
 #include "app/common/FocusedValues.h"
+#include "app/detail/DetailServices.h"
+#include "app/detail/PromptDetailWindow.h"
 #include "app/platform/InstanceReply.h"
 #include "app/platform/InstanceRequest.h"
 #include "app/quickpanel/QuickPanelController.h"
@@ -13,7 +15,6 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/shell/PromptDetailPlaceholder.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
@@ -128,7 +129,18 @@ MainWindow* CadrelMacApp::openMainWindow() {
 }
 
 void CadrelMacApp::openPromptDetail(qint64 promptId) {
-    auto* window = new PromptDetailPlaceholder(m_services->libraryStore(), promptId);
+    // One window per prompt: asking again brings the open one forward.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<PromptDetailWindow*>(top);
+        if (open && open->promptId() == promptId && !open->isHidden()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    }
+    auto* window = new PromptDetailWindow(m_services->detailServices(), promptId);
+    WindowCoordinator::markWindow(window, WindowCoordinator::promptDetailWindowId);
+    window->resize(900, 720);
     window->show();
     window->raise();
     window->activateWindow();

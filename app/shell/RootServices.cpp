@@ -3,12 +3,19 @@
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
+#include "app/detail/DetailPlugins.h"
+#include "app/detail/DetailServices.h"
+#include "app/detail/DetailSession.h"
+#include "app/detail/PromptDetailView.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
+#include "app/library/LibraryWindowController.h"
 #include "app/library/SyncLibraryBackend.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/quickpanel/QuickPanelController.h"
+#include "app/quickpanel/VariableFillSheet.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
@@ -67,6 +74,13 @@ RootServices::RootServices(Options options, QObject* parent)
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
     buildLibraryServices();
+    m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
+                                        *m_network, this);
+    m_detailPlugins = std::make_unique<DetailPlugins>();
+    m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
+        VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
+    registerDetailViews(*m_libraryViews, detailServices());
     step("sync");
     m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
                                                   : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
@@ -86,8 +100,50 @@ RootServices::RootServices(Options options, QObject* parent)
     QTimer::singleShot(0, this, [this] { step("servicesRegistered"); });
 }
 
+namespace {
+constexpr char kDetailTabProperty[] = "cadrelDetailTab";
+} // namespace
+
+// The library's detail column shows the selected prompt's detail view; Edit opens the window's
+// editor (the edit mode of the column), Ctrl+Shift+O the prompt's own window.
+void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail) {
+    views.setDetail(LibraryViewRegistry::DetailMode::view,
+                    [detail](const LibraryViewRegistry::DetailRequest& request, QWidget* parent) -> QWidget* {
+                        if (!request.prompt)
+                            return nullptr;
+                        QPointer<LibraryWindowController> window = &request.window;
+                        const core::CachedPromptPtr prompt = request.prompt;
+                        auto* view = new PromptDetailView(
+                            detail, prompt,
+                            [window, id = prompt->id()] {
+                                if (window)
+                                    window->state().setEditingPromptID(id);
+                            },
+                            parent);
+                        view->setOpenInNewWindow([window, prompt] {
+                            if (window)
+                                window->openInNewWindow(prompt);
+                        });
+                        // The column builds a view per prompt; the tab carries over to the next one.
+                        const QVariant tab = request.window.property(kDetailTabProperty);
+                        if (tab.isValid())
+                            view->setTab(DetailTab(tab.toInt()));
+                        QObject::connect(view, &PromptDetailView::tabChanged, &request.window,
+                                         [window](DetailTab shown) {
+                                             if (window)
+                                                 window->setProperty(kDetailTabProperty, int(shown));
+                                         });
+                        return view;
+                    });
+}
+
+DetailServices RootServices::detailServices() const {
+    return {*m_libraryStore, *m_sync, *m_appSettings, *m_detailSession, *m_detailPlugins};
+}
+
 RootServices::~RootServices() {
     delete m_servicesProvider;
+    delete m_detailSession;
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;

@@ -22,6 +22,10 @@ class TokenStore;
 
 namespace cadrel::app {
 
+class DetailSession;
+struct DetailPlugins;
+struct DetailServices;
+
 class AppSettings;
 class DesktopWindows;
 class DeepLinkHandler;
@@ -90,6 +94,10 @@ public:
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
     UserDefaults& defaults() const { return *m_defaults; }
+    // What every prompt detail view and window works with.
+    DetailServices detailServices() const;
+    // Where later subsystems plug into the detail view (one line each).
+    DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
     ServicesProvider* servicesProvider() const { return m_servicesProvider; }
 
@@ -104,6 +112,7 @@ public:
 private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
+    static void registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail);
     void buildLibraryServices();
 
     std::function<void(const QString&)> m_onStep;
@@ -126,6 +135,8 @@ private:
     std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    DetailSession* m_detailSession = nullptr;
+    std::unique_ptr<DetailPlugins> m_detailPlugins;
     ServicesProvider* m_servicesProvider = nullptr;
 };
 

@@ -87,7 +87,7 @@ void RootView::showContent(RootViewModel::Content content) {
         m_content = new LibrarySplitView(m_services->libraryServices(m_focused), this);
         break;
     case RootViewModel::Content::signIn:
-        m_content = new AuthView(m_services->auth(), m_services->webAuthInbox(), this);
+        m_content = new AuthView(AuthServices{*m_services->auth(), *m_services->webAuthInbox()}, this);
         break;
     }
     m_layout->addWidget(m_content, 1);

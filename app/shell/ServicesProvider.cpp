@@ -1,5 +1,6 @@
 #include "app/shell/ServicesProvider.h"
 
+#include "app/common/CoroutineGuard.h"
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
 #include "core/models/Prompt.h"
@@ -55,7 +56,7 @@ void ServicesProvider::createPrompt(QString text, Completion done) {
         {"outputType", "text"},
         {"isDraft", true},
     };
-    auto run = [](QPointer<ServicesProvider> self, Services services, QJsonObject payload,
+    auto run = [](CoroutineGuard<ServicesProvider> self, Services services, QJsonObject payload,
                   Completion done) -> QCoro::Task<> {
         std::optional<core::Prompt> created;
         std::exception_ptr failure;

@@ -1,6 +1,8 @@
 #include "app/sidebar/EditCollectionSheet.h"
 
+#include "app/common/CoroutineGuard.h"
 #include "core/sync/LocalWrites.h"
+#include "theme/ThemeBinding.h"
 
 #include "app/sidebar/EmojiIconPicker.h"
 #include "core/store/LibraryStore.h"
@@ -13,7 +15,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -37,9 +38,8 @@ QFrame* hairline(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Tokens::hairline().resolve(parent));
-    line->setPalette(palette);
+    theme::ThemeBinding::bindColor(parent, line, QPalette::Window,
+                                   [](const QPalette& p) { return Tokens::hairline().resolve(p); });
     return line;
 }
 
@@ -201,13 +201,13 @@ void EditCollectionSheet::toggleIconPicker() {
 void EditCollectionSheet::startSave() {
     if (!m_editor->canSave() || m_editor->isSaving)
         return;
-    runSave(m_editor, m_writes, m_sync, this);
+    runSave(m_editor, m_writes, m_sync, CoroutineGuard<EditCollectionSheet>(this));
     refresh();
 }
 
 QCoro::Task<void> EditCollectionSheet::runSave(std::shared_ptr<CollectionEditor> editor,
                                                core::LocalWrites& writes, core::SyncEngine& sync,
-                                               QPointer<EditCollectionSheet> sheet) {
+                                               CoroutineGuard<EditCollectionSheet> sheet) {
     co_await editor->save(writes, sync);
     if (!sheet)
         co_return;

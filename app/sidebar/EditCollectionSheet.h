@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/CoroutineGuard.h"
 #include "app/sidebar/CollectionEditor.h"
 #include "app/sidebar/EmojiIconPicker.h"
 
@@ -55,7 +56,7 @@ private:
     void refresh();
     void setIcon(const std::optional<QString>& icon);
     static QCoro::Task<void> runSave(std::shared_ptr<CollectionEditor> editor, core::LocalWrites& writes,
-                                     core::SyncEngine& sync, QPointer<EditCollectionSheet> sheet);
+                                     core::SyncEngine& sync, CoroutineGuard<EditCollectionSheet> sheet);
 
     core::LibraryStore& m_store;
     core::LocalWrites& m_writes;

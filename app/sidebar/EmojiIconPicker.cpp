@@ -1,5 +1,7 @@
 #include "app/sidebar/EmojiIconPicker.h"
 
+#include "theme/ThemeBinding.h"
+
 #include "app/sidebar/EmojiCatalog.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
@@ -25,9 +27,7 @@ QLabel* sectionHeader(const QString& title, QWidget* parent) {
     QFont font = systemFont(10, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, theme::SystemColors::tertiaryLabel(parent->palette()));
-    label->setPalette(palette);
+    theme::ThemeBinding::bindColor(parent, label, QPalette::WindowText, &theme::SystemColors::tertiaryLabel);
     label->setObjectName(QStringLiteral("sectionHeader"));
     label->setContentsMargins(12, 4, 12, 4);
     return label;
@@ -74,9 +74,8 @@ EmojiIconPicker::EmojiIconPicker(std::optional<QString> current, QWidget* parent
     auto* separator = new QFrame(this);
     separator->setFixedHeight(1);
     separator->setAutoFillBackground(true);
-    QPalette separatorPalette = separator->palette();
-    separatorPalette.setColor(QPalette::Window, Tokens::hairline().resolve(this));
-    separator->setPalette(separatorPalette);
+    theme::ThemeBinding::bindColor(this, separator, QPalette::Window,
+                                   [](const QPalette& p) { return Tokens::hairline().resolve(p); });
     layout->addWidget(separator);
 
     auto* scroll = new QScrollArea(this);

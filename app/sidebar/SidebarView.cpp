@@ -1,5 +1,7 @@
 #include "app/sidebar/SidebarView.h"
 
+#include "theme/ThemeBinding.h"
+
 #include "app/common/AppNotifications.h"
 
 #include "app/common/LibraryIndex.h"
@@ -39,11 +41,9 @@ using theme::TextStyles::systemFont;
 
 namespace {
 
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
+// The label's text follows the appearance of the sidebar it sits in.
+void bindTextColor(QWidget* sidebar, QWidget* label, QColor (*color)(const QPalette&)) {
+    theme::ThemeBinding::bindColor(sidebar, label, QPalette::WindowText, color);
 }
 
 // Refreshes run from the event loop (or explicitly), never inside a child's own event handler, so
@@ -132,9 +132,8 @@ void SidebarView::buildLayout() {
     auto* hairline = new QFrame(this);
     hairline->setFixedHeight(1);
     hairline->setAutoFillBackground(true);
-    QPalette hairlinePalette = hairline->palette();
-    hairlinePalette.setColor(QPalette::Window, Tokens::hairline().resolve(this));
-    hairline->setPalette(hairlinePalette);
+    theme::ThemeBinding::bindColor(this, hairline, QPalette::Window,
+                                   [](const QPalette& p) { return Tokens::hairline().resolve(p); });
     outer->addWidget(hairline);
     outer->addWidget(buildFooter());
 }
@@ -145,7 +144,7 @@ QLabel* SidebarView::addHeader(QVBoxLayout* layout, const QString& title) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     header->setFont(font);
     header->setContentsMargins(14, 14, 14, 4);
-    setTextColor(header, theme::SystemColors::tertiaryLabel(palette()));
+    bindTextColor(this, header, &theme::SystemColors::tertiaryLabel);
     layout->addWidget(header);
     return header;
 }
@@ -194,7 +193,7 @@ QWidget* SidebarView::buildFooter() {
     m_accountName->setFont(systemFont(13, QFont::DemiBold));
     m_accountEmail = new QLabel(m_account);
     m_accountEmail->setFont(systemFont(11));
-    setTextColor(m_accountEmail, theme::SystemColors::secondaryLabel(palette()));
+    bindTextColor(this, m_accountEmail, &theme::SystemColors::secondaryLabel);
     names->addWidget(m_accountName);
     names->addWidget(m_accountEmail);
     m_accountMenu = new QToolButton(m_account);
@@ -303,7 +302,7 @@ void SidebarView::refreshTree() {
         m_emptyTree = new QLabel(QStringLiteral("No collections yet"), m_tree);
         m_emptyTree->setFont(systemFont(12));
         m_emptyTree->setContentsMargins(14, 4, 14, 4);
-        setTextColor(m_emptyTree, theme::SystemColors::tertiaryLabel(palette()));
+        bindTextColor(this, m_emptyTree, &theme::SystemColors::tertiaryLabel);
         layout->addWidget(m_emptyTree);
         return;
     }

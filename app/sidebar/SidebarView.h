@@ -59,6 +59,7 @@ public:
     QAbstractButton* signInButton() const { return m_signIn; }
     QLabel* avatarLabel() const { return m_avatar; }
     QLabel* accountNameLabel() const { return m_accountName; }
+    QLabel* accountEmailLabel() const { return m_accountEmail; }
     QToolButton* accountMenuButton() const { return m_accountMenu; }
 
     void presentSheet(const CollectionSheetMode& mode);

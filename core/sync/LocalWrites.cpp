@@ -2,6 +2,7 @@
 
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/SyncEngine.h"
@@ -37,33 +38,6 @@ void markUpdated(CachedPrompt& prompt) {
     prompt.setLocalModifiedAt(now());
 }
 
-// The service keys of the edited fields: what an update carries when the cached prompt does not
-// convert to a service record.
-QJsonObject editPayload(const PromptEdit& edit) {
-    QJsonObject payload;
-    if (edit.title)
-        payload.insert(QStringLiteral("title"), *edit.title);
-    if (edit.promptDescription)
-        payload.insert(QStringLiteral("description"), edit.promptDescription->value_or(QString()));
-    if (edit.promptText)
-        payload.insert(QStringLiteral("prompt"), *edit.promptText);
-    if (edit.tags)
-        payload.insert(QStringLiteral("tags"), QJsonArray::fromStringList(*edit.tags));
-    if (edit.outputTypeRaw)
-        payload.insert(QStringLiteral("outputType"), *edit.outputTypeRaw);
-    if (edit.model)
-        payload.insert(QStringLiteral("model"), edit.model->value_or(QString()));
-    if (edit.sourceUrl)
-        payload.insert(QStringLiteral("sourceUrl"), edit.sourceUrl->value_or(QString()));
-    if (edit.isDraft)
-        payload.insert(QStringLiteral("isDraft"), *edit.isDraft);
-    if (edit.nsfw)
-        payload.insert(QStringLiteral("nsfw"), *edit.nsfw);
-    if (edit.favorite)
-        payload.insert(QStringLiteral("favorite"), *edit.favorite);
-    return payload;
-}
-
 } // namespace
 
 void PromptEdit::applyTo(CachedPrompt& prompt) const {
@@ -97,10 +71,12 @@ LocalWrites::LocalWrites(LibraryStore& store, SyncEngine& sync) : m_store(store)
 
 bool LocalWrites::commit(const char* what, const std::function<void()>& work) {
     bool committed = true;
+    m_lastError.clear();
     try {
         m_store.transaction(work);
     } catch (const StoreError& error) {
         qWarning("Library: saving %s failed: %s", what, qPrintable(error.message()));
+        m_lastError = error.message();
         committed = false;
     }
     drained();
@@ -118,12 +94,47 @@ void LocalWrites::enqueue(WriteOpKind kind, std::optional<qint64> targetId, cons
 }
 
 bool LocalWrites::write(const char* what, const std::function<void()>& change, WriteOpKind kind,
-                        std::optional<qint64> targetId, const std::function<QJsonObject()>& payload,
+                        std::optional<qint64> targetId,
+                        const std::function<std::optional<QJsonObject>()>& payload,
                         std::optional<QString> stamp) {
-    return commit(what, [&] {
+    QString unbuilt;
+    const bool committed = commit(what, [&] {
         change();
-        enqueue(kind, targetId, payload(), stamp);
+        if (const std::optional<QJsonObject> body = payload())
+            enqueue(kind, targetId, *body, stamp);
+        else
+            unbuilt = m_lastError.isEmpty() ? QStringLiteral("The change could not be sent.") : m_lastError;
     });
+    if (!committed || unbuilt.isEmpty())
+        return committed;
+    // Never an empty update: the change stays pending here and nothing is queued.
+    qWarning("Library: %s was stored but not queued: %s", what, qPrintable(unbuilt));
+    m_lastError = unbuilt;
+    return false;
+}
+
+bool LocalWrites::overwritePrompt(qint64 promptId, const QJsonObject& payload) {
+    if (payload.isEmpty()) {
+        m_lastError = QStringLiteral("There is no version of prompt %1 to send.").arg(promptId);
+        qWarning("Library: %s", qPrintable(m_lastError));
+        return false;
+    }
+    return commit("a kept version",
+                  [&] { enqueue(WriteOpKind::promptUpdate, promptId, payload, std::nullopt); });
+}
+
+std::optional<QJsonObject> LocalWrites::rejectedUpdatePayload(qint64 promptId) const {
+    WriteOpPtr newest;
+    for (const WriteOpPtr& op : m_store.allWriteOps()) {
+        if (op->kind() != WriteOpKind::promptUpdate || op->targetId() != promptId ||
+            op->status() != WriteOpStatus::conflict)
+            continue;
+        if (!newest || op->createdAt() >= newest->createdAt())
+            newest = op;
+    }
+    if (!newest || newest->payload().isEmpty())
+        return std::nullopt;
+    return newest->payload();
 }
 
 bool LocalWrites::batch(const std::function<void()>& changes) {
@@ -140,10 +151,8 @@ bool LocalWrites::batch(const std::function<void()>& changes) {
     return committed;
 }
 
-QJsonObject LocalWrites::promptPayload(const CachedPrompt& prompt, const QJsonObject& fallback) {
-    if (const std::optional<Prompt> record = prompt.toAPIPrompt())
-        return record->fullPayload(fallback);
-    return fallback;
+std::optional<QJsonObject> LocalWrites::promptPayload(const CachedPrompt& prompt) {
+    return PromptPayload::full(prompt, {}, &m_lastError);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -157,8 +166,7 @@ bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& 
             edit.applyTo(*prompt);
             markUpdated(*prompt);
         },
-        WriteOpKind::promptUpdate, prompt->id(), [&] { return promptPayload(*prompt, editPayload(edit)); },
-        stamp);
+        WriteOpKind::promptUpdate, prompt->id(), [&] { return promptPayload(*prompt); }, stamp);
 }
 
 bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {
@@ -169,10 +177,7 @@ bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {
             prompt->setFavorite(favorite);
             markUpdated(*prompt);
         },
-        WriteOpKind::promptToggleFavorite, prompt->id(),
-        [&] {
-            return promptPayload(*prompt, {{QStringLiteral("favorite"), favorite}});
-        },
+        WriteOpKind::promptToggleFavorite, prompt->id(), [&] { return promptPayload(*prompt); },
         prompt->contentUpdatedAt());
 }
 

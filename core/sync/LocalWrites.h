@@ -90,6 +90,17 @@ public:
     bool placeCollections(const QList<CollectionPlacement>& placements);
     bool deleteCollection(const CachedCollectionPtr& collection);
 
+    // Queues an update of the prompt with this payload and no content stamp, so it replaces the
+    // service's version ("keep mine" after a conflict); the cached record is not touched. An empty
+    // payload is refused.
+    bool overwritePrompt(qint64 promptId, const QJsonObject& payload);
+    // The payload of the newest update of the prompt that the service rejected as a conflict: the
+    // user's own version, whatever a later pull put into the cache.
+    std::optional<QJsonObject> rejectedUpdatePayload(qint64 promptId) const;
+    // Why the last write did not queue its operation (a failed commit, or an update whose payload
+    // could not be built); empty after a write that went through.
+    QString lastError() const { return m_lastError; }
+
     // Runs several changes as one transaction with one drain request at the end (bulk edits).
     // Changes made inside do not request drains of their own.
     bool batch(const std::function<void()>& changes);
@@ -106,19 +117,21 @@ public:
 
 private:
     // The change and an operation whose payload is built after it, in one transaction.
+    // A payload of none (it cannot be built) stores the change without an operation and fails.
     bool write(const char* what, const std::function<void()>& change, WriteOpKind kind,
-               std::optional<qint64> targetId, const std::function<QJsonObject()>& payload,
+               std::optional<qint64> targetId, const std::function<std::optional<QJsonObject>()>& payload,
                std::optional<QString> stamp);
     void enqueue(WriteOpKind kind, std::optional<qint64> targetId, const QJsonObject& payload,
                  std::optional<QString> stamp);
     bool commit(const char* what, const std::function<void()>& work);
     bool setArchivedNow(const CachedPromptPtr& prompt, bool archived, std::optional<QString> stamp);
     void drained();
-    static QJsonObject promptPayload(const CachedPrompt& prompt, const QJsonObject& fallback);
+    std::optional<QJsonObject> promptPayload(const CachedPrompt& prompt);
 
     LibraryStore& m_store;
     SyncEngine& m_sync;
     int m_batchDepth = 0;
+    QString m_lastError;
 };
 
 } // namespace cadrel::core

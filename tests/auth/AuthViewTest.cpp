@@ -59,7 +59,7 @@ protected:
     }
 
     AuthFixture f;
-    std::unique_ptr<AuthView> view = std::make_unique<AuthView>(&f.auth, &f.inbox);
+    std::unique_ptr<AuthView> view = std::make_unique<AuthView>(cadrel::app::AuthServices{f.auth, f.inbox});
 };
 
 } // namespace

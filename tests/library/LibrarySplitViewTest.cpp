@@ -1,5 +1,4 @@
-#include "FakeLibraryBackend.h"
-#include "LibraryFixture.h"
+#include "LibraryWindowFixture.h"
 
 #include "app/common/FocusedValues.h"
 #include "app/common/LibraryIndex.h"
@@ -41,21 +40,10 @@ namespace {
 
 using app::LibrarySplitView;
 
-class LibrarySplitViewTest : public LibraryFixture {
+class LibrarySplitViewTest : public LibraryWindowFixture {
 protected:
     LibrarySplitViewTest() { app::ShellLibraryViews::registerInto(views, nullptr, nullptr); }
 
-    app::LibraryServices services(app::FocusedValues* focused = nullptr) {
-        return app::LibraryServices{.store = *m_store,
-                                    .index = index,
-                                    .sync = m_sync,
-                                    .writes = m_writes,
-                                    .copier = copier,
-                                    .backend = backend,
-                                    .settings = settings,
-                                    .views = views,
-                                    .focused = focused};
-    }
     void open() {
         view = std::make_unique<LibrarySplitView>(services());
         view->resize(1100, 700);
@@ -65,12 +53,6 @@ protected:
     app::PromptListView* list() { return view->promptList(); }
     app::LibraryWindowState& s() { return view->controller().state(); }
 
-    app::UserDefaults defaults{m_temp.filePath("defaults.json")};
-    app::AppSettings settings{defaults};
-    FakeLibraryBackend backend;
-    app::LibraryIndex index{m_store.get()};
-    app::PromptCopier copier{*m_store, [this](qint64 id) { backend.trackCopy(id); }};
-    app::LibraryViewRegistry views;
     std::unique_ptr<LibrarySplitView> view;
 };
 
@@ -283,6 +265,33 @@ TEST_F(LibrarySplitViewTest, RegisteredViewsFillTheDetailColumnAndSectionPanes) 
     s().setSection(app::LibrarySection::stitches);
     EXPECT_TRUE(view->findChild<QLabel*>("registeredStitches")->isVisible());
     EXPECT_EQ(view->detail()->title(), "Stitches");
+}
+
+// "Sync now" in the palette pulls and then sends the outbox; choosing a prompt copies it and
+// reports the copy without counting it as a use (no lastUsedAt, no copied marker in the list).
+TEST_F(LibrarySplitViewTest, PaletteSyncsNowAndCopiesWithoutRecordingAUse) {
+    addPrompt(1, [](Attributes& a) {
+        a.title = "Alpha";
+        a.promptText = "Alpha body";
+    });
+    open();
+    const auto choose = [&](const QString& typed) {
+        s().setShowing(app::LibrarySheet::commandPalette, true);
+        auto* palette = view->findChild<app::CommandPalette*>();
+        ASSERT_TRUE(palette);
+        QTest::keyClicks(palette->searchField(), typed);
+        QTest::keyClick(palette->searchField(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s().isShowing(app::LibrarySheet::commandPalette); }, 5000));
+    };
+    choose("sync");
+    EXPECT_EQ(m_sync.syncs, 1);
+    EXPECT_EQ(m_sync.pulls, 1) << "only the pull of the first showing";
+
+    choose("alpha");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Alpha body");
+    EXPECT_EQ(backend.copies, QList<qint64>{1});
+    EXPECT_FALSE(reopen()->prompt(1)->lastUsedAt());
+    EXPECT_FALSE(s().copiedPromptID());
 }
 
 TEST_F(LibrarySplitViewTest, SheetsArePresentedByTheirFlagsAndResetWhenClosed) {

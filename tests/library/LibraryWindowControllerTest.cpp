@@ -1,5 +1,4 @@
-#include "FakeLibraryBackend.h"
-#include "LibraryFixture.h"
+#include "LibraryWindowFixture.h"
 
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
@@ -22,23 +21,10 @@ namespace {
 
 using app::LibraryWindowController;
 
-class LibraryWindowControllerTest : public LibraryFixture {
+class LibraryWindowControllerTest : public LibraryWindowFixture {
 protected:
-    FakeLibraryBackend backend;
-    app::UserDefaults defaults{m_temp.filePath("defaults.json")};
-    app::AppSettings settings{defaults};
-    app::LibraryIndex index{m_store.get()};
-    app::PromptCopier copier{*m_store, [this](qint64 id) { backend.trackCopy(id); }};
-    app::LibraryViewRegistry views;
     std::unique_ptr<LibraryWindowController> controller =
-        std::make_unique<LibraryWindowController>(app::LibraryServices{.store = *m_store,
-                                                                       .index = index,
-                                                                       .sync = m_sync,
-                                                                       .writes = m_writes,
-                                                                       .copier = copier,
-                                                                       .backend = backend,
-                                                                       .settings = settings,
-                                                                       .views = views});
+        std::make_unique<LibraryWindowController>(services());
     app::LibraryWindowState& s() { return controller->state(); }
 };
 

@@ -11,6 +11,8 @@
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/sidebar/SidebarFixture.h"
+#include "theme/Appearance.h"
+#include "theme/SystemColors.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -59,6 +61,27 @@ protected:
         QCoreApplication::sendEvent(row, &dropEvent);
     }
 };
+
+// Switching the appearance while the sidebar is open recolours what it coloured itself: the
+// section headers kept their light colour on the dark window before.
+TEST_F(SidebarViewTest, HeadersFollowTheAppearanceSwitchedAtRunTime) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(theme::SystemColors::palette(theme::Appearance::light));
+    const auto view = makeView();
+    const QColor light = view->tagsHeader()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(light,
+              theme::SystemColors::tertiaryLabel(theme::SystemColors::palette(theme::Appearance::light)));
+
+    QApplication::setPalette(theme::SystemColors::palette(theme::Appearance::dark));
+    settle();
+    const QColor dark = view->tagsHeader()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(dark,
+              theme::SystemColors::tertiaryLabel(theme::SystemColors::palette(theme::Appearance::dark)));
+    EXPECT_NE(dark, light);
+    EXPECT_EQ(view->accountEmailLabel()->palette().color(QPalette::WindowText),
+              theme::SystemColors::secondaryLabel(theme::SystemColors::palette(theme::Appearance::dark)));
+    QApplication::setPalette(before);
+}
 
 TEST_F(SidebarViewTest, EmptyLibraryShowsRowsWithoutCountsAndNoTags) {
     const auto view = makeView();

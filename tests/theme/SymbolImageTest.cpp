@@ -98,7 +98,8 @@ TEST(SymbolImage, EverySymbolTheCodeNamesIsInTheTable) {
 // machine happens to have.
 TEST(SymbolImage, EveryGlyphExistsInAnInstalledProjectFont) {
     QList<QFont> fonts;
-    for (const char* family : {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Noto Color Emoji"}) {
+    for (const char* family :
+         {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Noto Color Emoji", "Symbola"}) {
         QFont font(QString::fromLatin1(family));
         font.setStyleStrategy(QFont::NoFontMerging);
         ASSERT_EQ(QFontInfo(font).family(), QString::fromLatin1(family)) << family << " is not installed";

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace cadrel::app {
+
+// Above the detail view's scroll area while the sync engine holds a conflict for its prompt.
+class ConflictBanner : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ConflictBanner(QWidget* parent = nullptr);
+
+    void setMessage(const QString& message);
+    QString message() const;
+    QPushButton* keepMineButton() const { return m_keepMine; }
+    QPushButton* useServerButton() const { return m_useServer; }
+    // While a resolution runs its buttons are off, so one click makes one request.
+    void setBusy(bool busy);
+
+signals:
+    void keepMine();
+    void useServer();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_message;
+    QPushButton* m_keepMine;
+    QPushButton* m_useServer;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,295 @@
+#include "app/detail/DetailHeader.h"
+
+#include "app/detail/DetailStyle.h"
+#include "app/detail/DetailTexts.h"
+#include "core/store/CachedPrompt.h"
+#include "theme/AppColors.h"
+#include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/MacDesignTokens.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+namespace M = theme::MacDesignTokens;
+
+namespace {
+
+QLabel* savedBadge(QWidget* parent) {
+    QLabel* badge = DetailStyle::plainLabel(DetailTexts::savedBadge, parent);
+    badge->setObjectName(QStringLiteral("savedBadge"));
+    badge->setFont(DetailStyle::font(9, QFont::Medium));
+    badge->setStyleSheet(
+        DetailStyle::chip(M::green(), M::greenTint(), 4, QStringLiteral("1px 5px"),
+                          QColor(M::green().red(), M::green().green(), M::green().blue(), 102)));
+    badge->hide();
+    return badge;
+}
+
+// The field's focus comes a moment after it appears, once the layout has placed it.
+void focusSoon(QWidget* field) {
+    QTimer::singleShot(50, field, [field] {
+        if (field->isVisible())
+            field->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+} // namespace
+
+DetailHeader::DetailHeader(QWidget* parent)
+    : QWidget(parent), m_star(new QLabel(this)), m_type(DetailStyle::plainLabel(QString(), this)),
+      m_model(DetailStyle::plainLabel(QString(), this)),
+      m_sensitive(DetailStyle::plainLabel(QStringLiteral("Sensitive"), this)),
+      m_title(DetailStyle::plainLabel(QString(), this)), m_titleField(new QLineEdit(this)),
+      m_titleUnderline(new QWidget(this)), m_titleSaved(savedBadge(this)),
+      m_description(DetailStyle::plainLabel(QString(), this)), m_descField(new QPlainTextEdit(this)),
+      m_descSaved(savedBadge(this)) {
+    setObjectName(QStringLiteral("detailHeader"));
+    m_star->setTextFormat(Qt::PlainText);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(6);
+    for (QLabel* badge : {m_star, m_type, m_model, m_sensitive})
+        badges->addWidget(badge);
+    badges->addStretch(1);
+    column->addLayout(badges);
+
+    // Title: the text or its field, the saved badge, then the edit buttons under it.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    m_title->setObjectName(QStringLiteral("detailTitle"));
+    m_title->setFont(DetailStyle::font(24, QFont::Bold));
+    m_title->setWordWrap(true);
+    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 4);
+    m_title->setToolTip(QStringLiteral("Double-click to edit title"));
+    m_title->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_title->installEventFilter(this);
+    m_titleField->setObjectName(QStringLiteral("titleField"));
+    m_titleField->setFont(DetailStyle::font(24, QFont::Bold));
+    m_titleField->setPlaceholderText(QStringLiteral("Untitled"));
+    m_titleField->setFrame(false);
+    m_titleField->setStyleSheet(QStringLiteral("QLineEdit{background:transparent;border:none;}"));
+    m_titleField->installEventFilter(this);
+    m_titleField->hide();
+    auto* titleStack = new QVBoxLayout;
+    titleStack->setSpacing(0);
+    titleStack->addWidget(m_title);
+    titleStack->addWidget(m_titleField);
+    m_titleUnderline->setFixedHeight(2);
+    m_titleUnderline->hide();
+    titleStack->addWidget(m_titleUnderline);
+    titleRow->addLayout(titleStack, 1);
+    titleRow->addWidget(m_titleSaved, 0, Qt::AlignVCenter);
+    column->addLayout(titleRow);
+    m_titleButtons = buttonsRow(m_titleSave, m_titleCancel);
+    column->addWidget(m_titleButtons);
+    connect(m_titleField, &QLineEdit::returnPressed, this, &DetailHeader::titleCommitRequested);
+    connect(m_titleSave, &QPushButton::clicked, this, &DetailHeader::titleCommitRequested);
+    connect(m_titleCancel, &QPushButton::clicked, this, &DetailHeader::titleCancelRequested);
+
+    // Description.
+    auto* descRow = new QHBoxLayout;
+    descRow->setSpacing(6);
+    m_description->setObjectName(QStringLiteral("detailDescription"));
+    m_description->setWordWrap(true);
+    m_description->installEventFilter(this);
+    m_descField->setObjectName(QStringLiteral("descriptionField"));
+    m_descField->setPlaceholderText(QStringLiteral("Add a description\u2026"));
+    m_descField->setFont(DetailStyle::font(13));
+    m_descField->setFrameShape(QFrame::NoFrame);
+    m_descField->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;}"));
+    m_descField->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_descField->installEventFilter(this);
+    m_descField->hide();
+    connect(m_descField, &QPlainTextEdit::textChanged, this, &DetailHeader::fitDescriptionField);
+    descRow->addWidget(m_description, 1);
+    descRow->addWidget(m_descField, 1);
+    descRow->addWidget(m_descSaved, 0, Qt::AlignTop);
+    column->addLayout(descRow);
+    m_descButtons = buttonsRow(m_descSave, m_descCancel);
+    column->addWidget(m_descButtons);
+    connect(m_descSave, &QPushButton::clicked, this, &DetailHeader::descriptionCommitRequested);
+    connect(m_descCancel, &QPushButton::clicked, this, &DetailHeader::descriptionCancelRequested);
+    restyle();
+}
+
+QWidget* DetailHeader::buttonsRow(QPushButton*& save, QPushButton*& cancel) {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    save = new QPushButton(QStringLiteral("Save"), row);
+    save->setToolTip(QStringLiteral("Save (Ctrl+Return)"));
+    cancel = new QPushButton(QStringLiteral("Cancel"), row);
+    cancel->setToolTip(QStringLiteral("Cancel (Esc)"));
+    for (QPushButton* button : {save, cancel}) {
+        button->setFont(DetailStyle::font(11));
+        button->setAutoDefault(false);
+    }
+    layout->addWidget(save);
+    layout->addWidget(cancel);
+    layout->addStretch(1);
+    row->hide();
+    return row;
+}
+
+void DetailHeader::setPrompt(const core::CachedPrompt& prompt) {
+    m_star->setVisible(prompt.favorite());
+    const core::OutputType type = prompt.outputType();
+    m_outputType = int(type);
+    m_type->setText(DetailTexts::outputTypeMark(type) + QStringLiteral("  ") +
+                    core::OutputTypes::label(type));
+    const std::optional<QString> model = DetailTexts::modelBadge(prompt.model());
+    m_model->setVisible(model.has_value());
+    m_model->setText(model.value_or(QString()));
+    m_sensitive->setVisible(prompt.nsfw());
+    m_title->setText(DetailTexts::displayTitle(prompt.title()));
+    const QString description = prompt.promptDescription().value_or(QString());
+    m_descriptionEmpty = description.isEmpty();
+    m_description->setText(m_descriptionEmpty ? QStringLiteral("Add a description\u2026") : description);
+    m_description->setToolTip(m_descriptionEmpty ? QStringLiteral("Double-click to add a description")
+                                                 : QStringLiteral("Double-click to edit description"));
+    restyle();
+}
+
+void DetailHeader::restyle() {
+    m_star->setPixmap(DetailStyle::symbol(QStringLiteral("star.fill"), M::yellow(), 14).pixmap(14, 14));
+    const auto type = core::OutputType(m_outputType);
+    m_type->setFont(DetailStyle::font(11, QFont::DemiBold));
+    m_type->setStyleSheet(DetailStyle::chip(theme::CadrelCoreOutputTypeMacBridge::tintColor(type),
+                                            theme::CadrelCoreOutputTypeMacBridge::backgroundColor(type), 9,
+                                            QStringLiteral("2px 8px")));
+    m_model->setFont(DetailStyle::font(11));
+    m_model->setStyleSheet(DetailStyle::chip(DetailStyle::secondary(this), QColor(128, 128, 128, 26), 9,
+                                             QStringLiteral("2px 8px")));
+    m_sensitive->setFont(DetailStyle::font(11, QFont::Bold));
+    m_sensitive->setStyleSheet(DetailStyle::chip(theme::AppColors::rose().resolve(this),
+                                                 theme::AppColors::roseBackground().resolve(this), 9,
+                                                 QStringLiteral("2px 8px")));
+    m_titleUnderline->setStyleSheet(QStringLiteral("background:%1;").arg(DetailStyle::css(M::blue())));
+    QFont descFont = DetailStyle::font(13);
+    descFont.setItalic(m_descriptionEmpty);
+    m_description->setFont(descFont);
+    m_description->setStyleSheet(
+        QStringLiteral("color:%1;")
+            .arg(DetailStyle::css(m_descriptionEmpty ? DetailStyle::tertiary(this)
+                                                     : DetailStyle::secondary(this))));
+}
+
+void DetailHeader::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+void DetailHeader::beginTitleEdit(const QString& title) {
+    m_titleField->setText(title);
+    m_title->hide();
+    m_titleField->show();
+    m_titleUnderline->show();
+    m_titleButtons->show();
+    focusSoon(m_titleField);
+}
+
+void DetailHeader::beginDescriptionEdit(const QString& description) {
+    m_descField->setPlainText(description);
+    m_description->hide();
+    m_descField->show();
+    m_descButtons->show();
+    fitDescriptionField();
+    focusSoon(m_descField);
+}
+
+void DetailHeader::closeTitleEdit() {
+    m_titleField->hide();
+    m_titleUnderline->hide();
+    m_titleButtons->hide();
+    m_title->show();
+}
+
+void DetailHeader::closeDescriptionEdit() {
+    m_descField->hide();
+    m_descButtons->hide();
+    m_description->show();
+}
+
+bool DetailHeader::isEditingTitle() const {
+    return !m_titleField->isHidden();
+}
+
+bool DetailHeader::isEditingDescription() const {
+    return !m_descField->isHidden();
+}
+
+QString DetailHeader::titleDraft() const {
+    return m_titleField->text();
+}
+
+QString DetailHeader::descriptionDraft() const {
+    return m_descField->toPlainText();
+}
+
+void DetailHeader::setTitleDraft(const QString& text) {
+    m_titleField->setText(text);
+}
+
+void DetailHeader::setDescriptionDraft(const QString& text) {
+    m_descField->setPlainText(text);
+}
+
+void DetailHeader::showTitleSaved(bool shown) {
+    m_titleSaved->setVisible(shown);
+}
+
+void DetailHeader::showDescriptionSaved(bool shown) {
+    m_descSaved->setVisible(shown);
+}
+
+QList<QLabel*> DetailHeader::badges() const {
+    return {m_star, m_type, m_model, m_sensitive};
+}
+
+// The field grows from one line to four with its text.
+void DetailHeader::fitDescriptionField() {
+    const int lineHeight = QFontMetrics(m_descField->font()).lineSpacing();
+    int lines = 0;
+    for (QTextBlock block = m_descField->document()->begin(); block.isValid(); block = block.next())
+        lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
+    m_descField->setFixedHeight(qBound(1, lines, 4) * lineHeight + 12);
+}
+
+bool DetailHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_title) {
+            emit titleEditRequested();
+            return true;
+        }
+        if (watched == m_description) {
+            emit descriptionEditRequested();
+            return true;
+        }
+    }
+    // Return in the description field submits it; Shift+Return starts a new line.
+    if (watched == m_descField && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            emit descriptionCommitRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace cadrel::core {
+class LibraryStore;
+class SyncEngine;
+} // namespace cadrel::core
+
+namespace cadrel::app {
+
+class AppSettings;
+class DetailSession;
+struct DetailPlugins;
+
+// What the detail view and the detail window work with; all of it outlives every view.
+struct DetailServices {
+    core::LibraryStore& store;
+    core::SyncEngine& sync;
+    AppSettings& settings;
+    // The long-lived work (saves, drains, requests) of every detail view.
+    DetailSession& session;
+    const DetailPlugins& plugins;
+};
+
+} // namespace cadrel::app

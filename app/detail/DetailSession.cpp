@@ -1,0 +1,239 @@
+#include "app/detail/DetailSession.h"
+
+#include "app/common/PromptCopier.h"
+#include "app/detail/ImageFile.h"
+#include "app/detail/SuggestionRequest.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIError.h"
+#include "core/api/UploadAddress.h"
+#include "core/models/Prompt.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/PromptPayload.h"
+#include "core/store/StoreError.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncEngine.h"
+
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
+
+#include <memory>
+
+namespace cadrel::app {
+
+namespace {
+
+core::SyncEngine::ConflictKey promptKey(qint64 id) {
+    return {core::SyncKind::prompt, id};
+}
+
+} // namespace
+
+DetailSession::DetailSession(core::LibraryStore& store, core::SyncEngine& sync, core::LocalWrites& writes,
+                             core::APIClient& api, PromptCopier& copier, QNetworkAccessManager& network,
+                             QObject* parent)
+    : QObject(parent), m_store(store), m_sync(sync), m_writes(writes), m_api(api), m_copier(copier),
+      m_network(network) {}
+
+void DetailSession::record(qint64 promptId, const QString& error) {
+    m_lastError = error;
+    if (!error.isEmpty())
+        emit writeFailed(promptId, error);
+}
+
+bool DetailSession::hasConflict(qint64 promptId) const {
+    return m_sync.conflict(promptKey(promptId)).has_value();
+}
+
+QCoro::Task<bool> DetailSession::drained() {
+    using namespace std::chrono_literals;
+    // The session and the engine may go away while this waits (the application quitting).
+    const QPointer<DetailSession> self(this);
+    const QPointer<core::SyncEngine> sync(&m_sync);
+    while (sync && sync->isDraining()) {
+        co_await QCoro::sleepFor(20ms);
+        if (!self)
+            co_return false;
+    }
+    co_return self&& sync;
+}
+
+QCoro::Task<DetailSession::SaveOutcome> DetailSession::save(core::CachedPromptPtr prompt,
+                                                            core::PromptEdit edit) {
+    const qint64 id = prompt->id();
+    const bool queued = m_writes.updatePrompt(prompt, edit);
+    const QString error = queued ? QString() : m_writes.lastError();
+    record(id, error);
+    if (!co_await drained())
+        co_return SaveOutcome{queued, false, error};
+    co_return SaveOutcome{queued, hasConflict(id), error};
+}
+
+QCoro::Task<DetailSession::SaveOutcome> DetailSession::toggle(core::CachedPromptPtr prompt,
+                                                              core::WriteOpKind kind) {
+    const qint64 id = prompt->id();
+    const bool queued = kind == core::WriteOpKind::promptTogglePin ? m_writes.togglePin(prompt)
+                                                                   : m_writes.toggleArchive(prompt);
+    const QString error = queued ? QString() : m_writes.lastError();
+    record(id, error);
+    if (!co_await drained())
+        co_return SaveOutcome{queued, false, error};
+    co_return SaveOutcome{queued, hasConflict(id), error};
+}
+
+QCoro::Task<bool> DetailSession::keepMine(core::CachedPromptPtr prompt) {
+    const qint64 id = prompt->id();
+    // The user's own rejected version; the cache may hold the service's by now.
+    std::optional<QJsonObject> payload = m_writes.rejectedUpdatePayload(id);
+    QString error;
+    if (!payload)
+        payload = core::PromptPayload::full(*prompt, {}, &error);
+    const bool queued = payload && m_writes.overwritePrompt(id, *payload);
+    record(id, queued ? QString() : payload ? m_writes.lastError() : error);
+    if (!queued)
+        co_return false;
+    m_sync.clearConflict(promptKey(id));
+    co_await drained();
+    co_return true;
+}
+
+QCoro::Task<bool> DetailSession::useServer(qint64 promptId) {
+    const QPointer<DetailSession> self(this);
+    std::optional<core::Prompt> record;
+    try {
+        record = co_await m_api.getPrompt(promptId);
+    } catch (const std::exception& error) {
+        qWarning("Detail: fetching prompt %lld failed: %s", promptId, error.what());
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    try {
+        m_store.upsertFromServer(*record);
+    } catch (const core::StoreError& error) {
+        qWarning("Detail: storing prompt %lld failed: %s", promptId, qPrintable(error.message()));
+        co_return false;
+    }
+    m_sync.clearConflict(promptKey(promptId));
+    co_return true;
+}
+
+void DetailSession::copy(const core::CachedPromptPtr& prompt) {
+    m_copier.copy(prompt, CopyOptions{.recordUse = true, .reportCopy = true});
+}
+
+// Waits for the reply (which it deletes afterwards) and reads its status and body.
+QCoro::Task<DetailSession::Answer> DetailSession::answer(QNetworkReply* sent) {
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        sent, [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply.get();
+    Answer answer;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        answer.transportError = reply->errorString();
+        co_return answer;
+    }
+    answer.status = status.toInt();
+    answer.body = reply->readAll();
+    co_return answer;
+}
+
+QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, QByteArray verb,
+                                                       QByteArray body) {
+    co_return co_await answer(m_network.sendCustomRequest(request, verb, body));
+}
+
+QCoro::Task<DetailSession::Answer> DetailSession::sendMultipart(QNetworkRequest request, QByteArray data,
+                                                                QString filename) {
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    QString safeName = filename;
+    safeName.remove('"').remove('\r').remove('\n');
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(safeName));
+    part.setBody(data);
+    multipart->append(part);
+    QNetworkReply* reply = m_network.post(request, multipart);
+    multipart->setParent(reply);
+    co_return co_await answer(reply);
+}
+
+QCoro::Task<DetailSession::SuggestOutcome> DetailSession::suggest(qint64 promptId, bool force) {
+    const QUrl base = m_api.getBaseURL();
+    const std::optional<QString> token = m_api.currentToken();
+    if (!token)
+        co_return core::APIError::unauthorized().errorDescription();
+    const std::optional<QUrl> url = SuggestionRequest::url(base, promptId, force);
+    if (!url)
+        co_return core::APIError::serverError(QStringLiteral("Bad URL"), 0).errorDescription();
+    const Answer answer =
+        co_await send(SuggestionRequest::make(*url, *token), "POST", QJsonDocument(QJsonObject()).toJson());
+    if (answer.transportError)
+        co_return *answer.transportError;
+    if (answer.status < 200 || answer.status > 299)
+        co_return SuggestionRequest::failureMessage(answer.body);
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parseError);
+    if (!doc.isObject())
+        co_return QStringLiteral("The suggestions could not be read.");
+    if (std::optional<SuggestImprovementsResult> result = SuggestImprovementsResult::fromJson(doc.object()))
+        co_return *result;
+    co_return QStringLiteral("The suggestions could not be read.");
+}
+
+QCoro::Task<bool> DetailSession::saveAsTemplate(QJsonObject body) {
+    const QUrl base = m_api.getBaseURL();
+    const std::optional<QString> token = m_api.currentToken();
+    if (!token)
+        co_return false;
+    QNetworkRequest request(appendedPath(base, QStringLiteral("api/templates")));
+    request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setTransferTimeout(SuggestionRequest::timeoutMs);
+    const Answer answer = co_await send(request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    co_return !answer.transportError && answer.status >= 200 && answer.status <= 299;
+}
+
+QCoro::Task<DetailSession::Uploaded> DetailSession::uploadImage(QString path) {
+    std::variant<QByteArray, QString> file = ImageFile::read(path);
+    if (const QString* error = std::get_if<QString>(&file))
+        co_return Uploaded{std::nullopt, *error};
+    const QUrl base = m_api.getBaseURL();
+    const std::optional<QString> token = m_api.currentToken();
+    if (!token)
+        co_return Uploaded{std::nullopt, core::APIError::unauthorized().errorDescription()};
+    QNetworkRequest request(appendedPath(base, QStringLiteral("api/upload")));
+    request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    request.setTransferTimeout(SuggestionRequest::timeoutMs);
+    const Answer answer =
+        co_await sendMultipart(request, std::get<QByteArray>(std::move(file)), QFileInfo(path).fileName());
+    if (answer.transportError)
+        co_return Uploaded{std::nullopt, *answer.transportError};
+    const QJsonObject object = QJsonDocument::fromJson(answer.body).object();
+    if (answer.status < 200 || answer.status > 299) {
+        const QJsonValue error = object.value(QLatin1String("error"));
+        co_return Uploaded{std::nullopt,
+                           error.isString() ? error.toString() : QStringLiteral("Upload failed")};
+    }
+    const QJsonValue url = object.value(QLatin1String("url"));
+    if (!url.isString() || url.toString().isEmpty())
+        co_return Uploaded{std::nullopt, QStringLiteral("Unexpected response from /api/upload")};
+    co_return Uploaded{core::UploadAddress::absolute(base, url.toString()), {}};
+}
+
+QCoro::Task<QByteArray> DetailSession::fetch(QUrl url) {
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15'000);
+    const Answer answer = co_await send(request, "GET", QByteArray());
+    if (answer.transportError || answer.status < 200 || answer.status > 299)
+        co_return QByteArray();
+    co_return answer.body;
+}
+
+} // namespace cadrel::app

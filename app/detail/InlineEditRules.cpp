@@ -1,0 +1,28 @@
+#include "app/detail/InlineEditRules.h"
+
+#include "core/models/TextRules.h"
+
+namespace cadrel::app::InlineEditRules {
+
+std::optional<QString> committedTitle(const QString& draft, const QString& current) {
+    const QString title = core::TextRules::trimHorizontal(draft);
+    if (title.isEmpty() || title == current)
+        return std::nullopt;
+    return title;
+}
+
+std::optional<DescriptionChange> committedDescription(const QString& draft,
+                                                      const std::optional<QString>& current) {
+    const QString text = core::TextRules::trimHorizontal(draft);
+    if (text == current.value_or(QString()))
+        return std::nullopt;
+    return DescriptionChange{text.isEmpty() ? std::nullopt : std::optional<QString>(text)};
+}
+
+std::optional<QString> committedBody(const QString& draft, const QString& current) {
+    if (draft == current)
+        return std::nullopt;
+    return draft;
+}
+
+} // namespace cadrel::app::InlineEditRules

@@ -1,0 +1,157 @@
+#include "app/detail/PromptBodyTextView.h"
+
+#include "app/detail/BodyFindBar.h"
+#include "app/detail/VariableHighlighter.h"
+#include "theme/MacDesignTokens.h"
+
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+namespace {
+
+// Texts up to this many lines are marked in one go; longer ones visible part first.
+constexpr int kMarkAtOnceBlocks = 400;
+constexpr int kSliceMs = 8;
+
+bool isFindKey(const QKeyEvent* key) {
+    return key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier;
+}
+
+} // namespace
+
+PromptBodyTextView::PromptBodyTextView(QWidget* parent)
+    : QWidget(parent), m_edit(new QPlainTextEdit(this)),
+      m_highlighter(new VariableHighlighter(m_edit->document())), m_findBar(new BodyFindBar(m_edit, this)) {
+    setObjectName(QStringLiteral("promptBodyTextView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_findBar);
+    column->addWidget(m_edit, 1);
+    m_edit->setObjectName(QStringLiteral("promptBody"));
+    m_edit->setReadOnly(true);
+    m_edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Read-only: nothing to undo, and loading a long text keeps no undo record.
+    m_edit->setUndoRedoEnabled(false);
+    m_edit->setFrameShape(QFrame::NoFrame);
+    m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_edit->document()->setDocumentMargin(6);
+    m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;}"));
+    m_edit->viewport()->installEventFilter(this);
+    m_edit->installEventFilter(this);
+    applyFont();
+    connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_edit->isReadOnly())
+            emit textEdited(m_edit->toPlainText());
+    });
+}
+
+QString PromptBodyTextView::text() const {
+    return m_edit->toPlainText();
+}
+
+void PromptBodyTextView::setText(const QString& text) {
+    if (m_edit->document()->characterCount() - 1 == text.size() && m_edit->toPlainText() == text)
+        return;
+    const int caret = m_edit->textCursor().position();
+    ++m_generation;
+    const bool large = text.count(u'\n') >= kMarkAtOnceBlocks;
+    m_highlighter->setMarking(!large);
+    m_edit->setPlainText(text);
+    QTextCursor cursor = m_edit->textCursor();
+    cursor.setPosition(qMin(caret, int(text.size())));
+    m_edit->setTextCursor(cursor);
+    m_highlighter->setMarking(true);
+    if (large)
+        markFromVisible();
+}
+
+void PromptBodyTextView::markFromVisible() {
+    QTextDocument* document = m_edit->document();
+    const int first = qMax(0, m_edit->cursorForPosition(QPoint(0, 0)).blockNumber());
+    // What fits on screen, generously: a tall window at a small font.
+    const int visible =
+        qMax(120, m_edit->viewport()->height() / qMax(1, m_edit->fontMetrics().lineSpacing()) + 40);
+    for (QTextBlock block = document->findBlockByNumber(first);
+         block.isValid() && block.blockNumber() < first + visible; block = block.next())
+        m_highlighter->rehighlightBlock(block);
+    const quint64 generation = m_generation;
+    QTimer::singleShot(0, this, [this, generation] { markSlice(generation, 0); });
+}
+
+void PromptBodyTextView::markSlice(quint64 generation, int fromBlock) {
+    if (generation != m_generation)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = m_edit->document()->findBlockByNumber(fromBlock);
+    while (block.isValid() && clock.elapsed() < kSliceMs) {
+        m_highlighter->rehighlightBlock(block);
+        block = block.next();
+    }
+    if (block.isValid())
+        QTimer::singleShot(0, this,
+                           [this, generation, next = block.blockNumber()] { markSlice(generation, next); });
+}
+
+void PromptBodyTextView::setFontSize(double pointSize) {
+    const double size = pointSize > 0 ? pointSize : 14;
+    if (qFuzzyCompare(size, m_fontSize))
+        return;
+    m_fontSize = size;
+    applyFont();
+    m_highlighter->rehighlight();
+}
+
+void PromptBodyTextView::applyFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(m_fontSize);
+    m_edit->setFont(font);
+}
+
+void PromptBodyTextView::setEditable(bool editable) {
+    if (m_edit->isReadOnly() == !editable)
+        return;
+    m_edit->setReadOnly(!editable);
+    m_edit->setUndoRedoEnabled(editable);
+    m_edit->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                             : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void PromptBodyTextView::openFindBar() {
+    m_findBar->open();
+}
+
+bool PromptBodyTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // Still selects the word; the owner decides whether a double click also opens an editor.
+        emit doubleClicked();
+    }
+    if (watched == m_edit && event->type() == QEvent::ShortcutOverride &&
+        isFindKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    if (watched == m_edit && event->type() == QEvent::KeyPress && isFindKey(static_cast<QKeyEvent*>(event))) {
+        openFindBar();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PromptBodyTextView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_highlighter->setColor(theme::MacDesignTokens::indigo());
+}
+
+} // namespace cadrel::app

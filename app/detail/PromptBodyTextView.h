@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace cadrel::app {
+
+class BodyFindBar;
+class VariableHighlighter;
+
+// A prompt body in a monospaced, selectable text view with its {{variable}} placeholders marked
+// and a find bar of its own (Ctrl+F while the body has the focus). Read-only unless made
+// editable; knows nothing of prompts.
+class PromptBodyTextView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PromptBodyTextView(QWidget* parent = nullptr);
+
+    QString text() const;
+    // Replaces the text only when it differs; the caret stays where it was, or goes to the end of
+    // a shorter text.
+    void setText(const QString& text);
+    void setFontSize(double pointSize);
+    double fontSize() const { return m_fontSize; }
+    void setEditable(bool editable);
+
+    void openFindBar();
+    BodyFindBar* findBar() const { return m_findBar; }
+    QPlainTextEdit* editor() const { return m_edit; }
+
+signals:
+    void doubleClicked();
+    void textEdited(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyFont();
+    // Marks the visible lines now and the rest a slice at a time while the event loop is idle.
+    void markFromVisible();
+    void markSlice(quint64 generation, int fromBlock);
+
+    QPlainTextEdit* m_edit;
+    VariableHighlighter* m_highlighter;
+    BodyFindBar* m_findBar;
+    double m_fontSize = 14;
+    quint64 m_generation = 0;
+};
+
+} // namespace cadrel::app

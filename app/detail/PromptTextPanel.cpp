@@ -1,0 +1,383 @@
+#include "app/detail/PromptTextPanel.h"
+
+#include "app/detail/DetailStyle.h"
+#include "app/detail/DetailTexts.h"
+#include "app/detail/PromptBodyTextView.h"
+#include "app/detail/SourceLink.h"
+#include "app/detail/SuggestImprovementsPanel.h"
+#include "core/models/PromptParsing.h"
+#include "core/store/CachedPrompt.h"
+#include "theme/AppColors.h"
+#include "theme/MacDesignTokens.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+namespace M = theme::MacDesignTokens;
+
+namespace {
+
+constexpr qsizetype kCountLaterChars = 100'000;
+
+QToolButton* flatButton(const QString& name, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+PromptTextPanel::PromptTextPanel(QWidget* parent)
+    : QWidget(parent), m_size(flatButton(QStringLiteral("sizeChip"), this)),
+      m_variables(flatButton(QStringLiteral("variablesChip"), this)),
+      m_wrap(flatButton(QStringLiteral("wrapToggle"), this)),
+      m_suggest(flatButton(QStringLiteral("suggest"), this)), m_bodyStack(new QStackedWidget(this)),
+      m_overlay(new QPushButton(m_bodyStack)), m_bodyFrame(new QWidget(m_bodyStack)),
+      m_body(new PromptBodyTextView(m_bodyFrame)), m_prose(new QPlainTextEdit(m_bodyFrame)),
+      m_saved(DetailStyle::plainLabel(DetailTexts::savedBadge, m_bodyFrame)), m_inlineEditor(nullptr),
+      m_suggestError(DetailStyle::plainLabel(QString(), this)),
+      m_source(flatButton(QStringLiteral("sourceLink"), this)),
+      m_metadata(DetailStyle::plainLabel(QString(), this)),
+      m_sizeSummary(DetailStyle::plainLabel(QString(), this)) {
+    setObjectName(QStringLiteral("promptTextPanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(buildHeader());
+
+    // The body: overlay, read-only body (monospaced or prose), or the in-place editor.
+    m_overlay->setObjectName(QStringLiteral("sensitiveOverlay"));
+    m_overlay->setMinimumHeight(220);
+    m_overlay->setCursor(Qt::PointingHandCursor);
+    m_overlay->setText(
+        QStringLiteral("Sensitive content hidden\nTap to reveal \u2014 auto-hides after 60 s."));
+    m_overlay->setToolTip(QStringLiteral("Reveal for 60 seconds"));
+    connect(m_overlay, &QPushButton::clicked, this, &PromptTextPanel::revealRequested);
+    m_bodyFrame->setObjectName(QStringLiteral("bodyFrame"));
+    m_bodyFrame->setAttribute(Qt::WA_StyledBackground);
+    auto* frameLayout = new QVBoxLayout(m_bodyFrame);
+    frameLayout->setContentsMargins(4, 6, 4, 6);
+    frameLayout->addWidget(m_body);
+    frameLayout->addWidget(m_prose);
+    m_body->setMinimumHeight(320);
+    m_body->setToolTip(QStringLiteral("Double-click to edit"));
+    m_prose->setObjectName(QStringLiteral("proseBody"));
+    m_prose->setReadOnly(true);
+    m_prose->setFrameShape(QFrame::NoFrame);
+    m_prose->setMinimumHeight(320);
+    m_prose->document()->setDocumentMargin(14);
+    m_prose->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;}"));
+    m_prose->hide();
+    m_saved->setObjectName(QStringLiteral("inlineSavedBadge"));
+    m_saved->setFont(DetailStyle::font(9, QFont::Medium));
+    m_saved->setStyleSheet(DetailStyle::chip(M::green(), M::greenTint(), 4, QStringLiteral("1px 5px")));
+    m_saved->hide();
+    connect(m_body, &PromptBodyTextView::doubleClicked, this, &PromptTextPanel::bodyDoubleClicked);
+    m_bodyStack->addWidget(m_overlay);
+    m_bodyStack->addWidget(m_bodyFrame);
+    m_bodyStack->addWidget(buildEditor());
+    column->addWidget(m_bodyStack);
+
+    m_suggestSlot = new QVBoxLayout;
+    m_suggestSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_suggestSlot);
+    m_suggestError->setObjectName(QStringLiteral("suggestError"));
+    m_suggestError->setWordWrap(true);
+    m_suggestError->hide();
+    column->addWidget(m_suggestError);
+
+    m_source->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_source->setFont(DetailStyle::font(11));
+    m_source->hide();
+    connect(m_source, &QToolButton::clicked, this, [this] {
+        if (m_sourceUrl)
+            emit sourceOpenRequested(*m_sourceUrl);
+    });
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(m_source);
+    sourceRow->addStretch(1);
+    column->addLayout(sourceRow);
+
+    auto* meta = new QHBoxLayout;
+    m_metadata->setObjectName(QStringLiteral("metadataLine"));
+    m_metadata->setFont(DetailStyle::font(11));
+    m_sizeSummary->setObjectName(QStringLiteral("metadataSize"));
+    m_sizeSummary->setFont(DetailStyle::font(10, QFont::Normal, true));
+    meta->addWidget(m_metadata);
+    meta->addStretch(1);
+    meta->addWidget(m_sizeSummary);
+    column->addLayout(meta);
+    restyle();
+}
+
+QWidget* PromptTextPanel::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    QLabel* caption = DetailStyle::plainLabel(QStringLiteral("PROMPT TEXT"), header);
+    caption->setObjectName(QStringLiteral("promptTextCaption"));
+    QFont captionFont = DetailStyle::font(10, QFont::DemiBold);
+    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    caption->setFont(captionFont);
+    m_size->setFont(DetailStyle::font(10, QFont::Normal, true));
+    m_size->setToolTip(QStringLiteral("Switch between words and characters"));
+    m_variables->setFont(DetailStyle::font(10, QFont::DemiBold));
+    m_variables->setToolTip(QStringLiteral("Fill variables to copy or run"));
+    m_wrap->setText(QStringLiteral("\u21B5 Wrap"));
+    m_wrap->setFont(DetailStyle::font(11, QFont::Medium));
+    m_suggest->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_suggest->setFont(DetailStyle::font(11, QFont::Medium));
+    m_suggest->setToolTip(QStringLiteral("Ask AI to suggest improvements for this prompt"));
+    row->addWidget(caption);
+    row->addWidget(m_size);
+    row->addWidget(m_variables);
+    row->addStretch(1);
+    row->addWidget(m_wrap);
+    row->addWidget(m_suggest);
+    connect(m_size, &QToolButton::clicked, this, [this] {
+        m_charMode = !m_charMode;
+        refreshCounts();
+    });
+    connect(m_variables, &QToolButton::clicked, this, &PromptTextPanel::variablesRequested);
+    connect(m_wrap, &QToolButton::clicked, this, [this] {
+        m_wrapMode = !m_wrapMode;
+        showBody();
+        restyle();
+    });
+    connect(m_suggest, &QToolButton::clicked, this, &PromptTextPanel::suggestRequested);
+    return header;
+}
+
+QWidget* PromptTextPanel::buildEditor() {
+    m_editor = new QWidget(m_bodyStack);
+    m_editor->setObjectName(QStringLiteral("inlineBodyEditor"));
+    auto* column = new QVBoxLayout(m_editor);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_editor);
+    cancel->setToolTip(QStringLiteral("Cancel (Esc)"));
+    auto* save = new QPushButton(QStringLiteral("Save"), m_editor);
+    save->setObjectName(QStringLiteral("inlineSave"));
+    save->setToolTip(QStringLiteral("Save (Ctrl+Return)"));
+    for (QPushButton* button : {cancel, save}) {
+        button->setAutoDefault(false);
+        button->setFont(DetailStyle::font(11));
+        buttons->addWidget(button);
+    }
+    column->addLayout(buttons);
+    m_inlineEditor = new QPlainTextEdit(m_editor);
+    m_inlineEditor->setObjectName(QStringLiteral("inlineBodyField"));
+    m_inlineEditor->setMinimumHeight(200);
+    column->addWidget(m_inlineEditor, 1);
+    connect(save, &QPushButton::clicked, this, &PromptTextPanel::inlineSaveRequested);
+    connect(cancel, &QPushButton::clicked, this, &PromptTextPanel::inlineCancelRequested);
+    return m_editor;
+}
+
+void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed) {
+    m_nsfw = prompt.nsfw();
+    m_revealed = revealed;
+    if (prompt.promptText() != m_text || m_summary.isEmpty()) {
+        m_text = prompt.promptText();
+        const DetailTexts::TextSize size = DetailTexts::measure(m_text);
+        m_summary = DetailTexts::sizeSummary(size);
+        m_chars = DetailTexts::characterCountText(size);
+        m_body->setText(m_text);
+        if (m_wrapMode)
+            m_prose->setPlainText(m_text);
+        countVariables();
+    }
+    refreshCounts();
+    showBody();
+
+    const QString source = prompt.sourceUrl().value_or(QString());
+    const std::optional<SourceLink> link = SourceLink::parse(source);
+    m_source->setVisible(link.has_value());
+    m_sourceUrl = link ? link->openable : std::nullopt;
+    if (link) {
+        const QFontMetrics metrics(m_source->font());
+        m_source->setText(metrics.elidedText(link->title, Qt::ElideMiddle, 320) +
+                          (m_sourceUrl ? QStringLiteral("  \u2197") : QString()));
+        m_source->setToolTip(source);
+        m_source->setEnabled(m_sourceUrl.has_value());
+        m_source->setCursor(m_sourceUrl ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    m_metadata->setText(
+        DetailTexts::metadataLine(prompt.createdAt(), prompt.updatedAt(), prompt.copyCount()));
+}
+
+// A long body shows first; its variables are counted right after, on the next turn of the loop.
+void PromptTextPanel::countVariables() {
+    const quint64 generation = ++m_countGeneration;
+    const auto count = [this, generation] {
+        if (generation != m_countGeneration)
+            return;
+        m_variables->setText(
+            DetailTexts::variablesChipText(core::PromptParsing::variableNames(m_text).size()));
+        m_variables->setVisible(!m_variables->text().isEmpty());
+    };
+    if (m_text.size() < kCountLaterChars) {
+        count();
+        return;
+    }
+    m_variables->hide();
+    QTimer::singleShot(0, this, count);
+}
+
+void PromptTextPanel::setFontSize(double size) {
+    m_fontSize = size > 0 ? size : 14;
+    m_body->setFontSize(m_fontSize);
+    QFont prose = font();
+    prose.setPointSizeF(m_fontSize);
+    m_prose->setFont(prose);
+    QFont mono = m_body->editor()->font();
+    m_inlineEditor->setFont(mono);
+}
+
+void PromptTextPanel::refreshCounts() {
+    m_size->setText(m_charMode ? m_chars : m_summary);
+    m_sizeSummary->setText(m_summary);
+}
+
+void PromptTextPanel::showBody() {
+    if (m_nsfw && !m_revealed) {
+        m_bodyStack->setCurrentWidget(m_overlay);
+    } else if (isEditingInline()) {
+        m_bodyStack->setCurrentWidget(m_editor);
+    } else {
+        m_bodyStack->setCurrentWidget(m_bodyFrame);
+        if (m_wrapMode && m_prose->toPlainText() != m_text)
+            m_prose->setPlainText(m_text);
+        m_body->setVisible(!m_wrapMode);
+        m_prose->setVisible(m_wrapMode);
+    }
+    m_saved->move(m_bodyFrame->width() - m_saved->sizeHint().width() - 8, 8);
+    m_saved->raise();
+}
+
+void PromptTextPanel::beginInlineEdit(const QString& text) {
+    m_inlineEditor->setPlainText(text);
+    m_editor->setProperty("open", true);
+    showBody();
+    m_inlineEditor->setFocus(Qt::OtherFocusReason);
+}
+
+void PromptTextPanel::closeInlineEdit() {
+    m_editor->setProperty("open", false);
+    m_inlineEditor->clear();
+    showBody();
+}
+
+bool PromptTextPanel::isEditingInline() const {
+    return m_editor->property("open").toBool();
+}
+
+QString PromptTextPanel::inlineDraft() const {
+    return m_inlineEditor->toPlainText();
+}
+
+void PromptTextPanel::showSaved(bool shown) {
+    m_saved->setVisible(shown);
+    showBody();
+}
+
+void PromptTextPanel::setSuggestState(bool loading, const std::optional<SuggestImprovementsResult>& result,
+                                      const std::optional<QString>& error, const QString& originalPrompt) {
+    m_loading = loading;
+    m_hasResult = result.has_value();
+    m_suggest->setEnabled(!loading);
+    m_suggest->setText(DetailTexts::suggestLabel(loading, m_hasResult));
+    delete m_suggestions;
+    m_suggestions = nullptr;
+    if (result) {
+        auto* panel = new SuggestImprovementsPanel(*result, originalPrompt, this);
+        connect(panel, &SuggestImprovementsPanel::applyRequested, this, &PromptTextPanel::suggestionApplied);
+        connect(panel, &SuggestImprovementsPanel::dismissRequested, this,
+                &PromptTextPanel::suggestionsDismissed);
+        m_suggestSlot->addWidget(panel);
+        m_suggestions = panel;
+    }
+    m_suggestError->setVisible(error.has_value());
+    m_suggestError->setText(error.value_or(QString()));
+    restyle();
+}
+
+void PromptTextPanel::setFavicon(const QPixmap& icon) {
+    m_favicon = icon;
+    restyle();
+}
+
+void PromptTextPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+void PromptTextPanel::restyle() {
+    const QColor secondary = DetailStyle::secondary(this);
+    const QColor tertiary = DetailStyle::tertiary(this);
+    m_size->setStyleSheet(
+        QStringLiteral("QToolButton{color:%1;border:none;}").arg(DetailStyle::css(tertiary)));
+    m_variables->setStyleSheet(
+        DetailStyle::chip(M::indigo(), QColor(M::indigo().red(), M::indigo().green(), M::indigo().blue(), 31),
+                          8, QStringLiteral("2px 6px")));
+    m_wrap->setToolTip(m_wrapMode ? QStringLiteral("Switch to monospace view")
+                                  : QStringLiteral("Switch to wrapped prose view"));
+    m_wrap->setStyleSheet(QStringLiteral("QToolButton{%1}")
+                              .arg(DetailStyle::chip(m_wrapMode ? M::blue() : secondary,
+                                                     m_wrapMode ? M::blueTint() : QColor(128, 128, 128, 26),
+                                                     6, QStringLiteral("4px 8px"))));
+    const QColor suggestText = m_hasResult ? QColor(Qt::white) : M::indigo();
+    m_suggest->setIcon(DetailStyle::symbol(QStringLiteral("sparkles"), suggestText, 12));
+    m_suggest->setText(DetailTexts::suggestLabel(m_loading, m_hasResult));
+    m_suggest->setStyleSheet(
+        QStringLiteral("QToolButton{%1}")
+            .arg(DetailStyle::chip(
+                suggestText,
+                m_hasResult ? M::indigo()
+                            : QColor(M::indigo().red(), M::indigo().green(), M::indigo().blue(), 31),
+                6, QStringLiteral("4px 8px"),
+                m_hasResult ? QColor()
+                            : QColor(M::indigo().red(), M::indigo().green(), M::indigo().blue(), 102))));
+    const QColor rose = theme::AppColors::rose().resolve(this);
+    m_overlay->setIcon(DetailStyle::symbol(QStringLiteral("eye.slash.fill"), rose, 28));
+    m_overlay->setIconSize(QSize(28, 28));
+    m_overlay->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;color:%2;}")
+            .arg(DetailStyle::css(theme::AppColors::roseBackground().resolve(this)),
+                 DetailStyle::css(secondary)));
+    m_bodyFrame->setStyleSheet(
+        QStringLiteral("#bodyFrame{background:%1;border:1px solid %2;border-radius:10px;}")
+            .arg(DetailStyle::css(M::surface().resolve(this)),
+                 DetailStyle::css(M::hairline().resolve(this))));
+    m_inlineEditor->setStyleSheet(
+        QStringLiteral("QPlainTextEdit{background:%1;border:1px solid %2;border-radius:10px;padding:8px;}")
+            .arg(DetailStyle::css(M::surface().resolve(this)), DetailStyle::css(M::blue(), 0.6)));
+    m_suggestError->setStyleSheet(DetailStyle::chip(theme::AppColors::rose().resolve(this),
+                                                    theme::AppColors::roseBackground().resolve(this), 6,
+                                                    QStringLiteral("6px 10px")));
+    m_source->setIcon(m_favicon.isNull() ? DetailStyle::symbol(QStringLiteral("globe"), tertiary, 14)
+                                         : QIcon(m_favicon));
+    m_source->setStyleSheet(
+        QStringLiteral("QToolButton{color:%1;background:rgba(128,128,128,0.06);border:1px solid "
+                       "%2;border-radius:7px;padding:5px 8px;}")
+            .arg(DetailStyle::css(secondary), DetailStyle::css(M::hairline().resolve(this))));
+    m_metadata->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(secondary)));
+    m_sizeSummary->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(tertiary)));
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/detail/SuggestImprovementsResult.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace cadrel::core {
+class CachedPrompt;
+}
+
+namespace cadrel::app {
+
+class PromptBodyTextView;
+
+// The Prompt tab: counts and view switches, the body (hidden behind an overlay while sensitive,
+// read-only and marked, as wrapped prose, or in its in-place editor), AI suggestions, the source
+// link and the dates line. It shows and collects; the detail view decides and saves.
+class PromptTextPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PromptTextPanel(QWidget* parent = nullptr);
+
+    // The body is only replaced when the text differs, so re-showing the same prompt is cheap.
+    void setPrompt(const core::CachedPrompt& prompt, bool revealed);
+    void setFontSize(double size);
+
+    void beginInlineEdit(const QString& text);
+    void closeInlineEdit();
+    bool isEditingInline() const;
+    QString inlineDraft() const;
+    void showSaved(bool shown);
+
+    void setSuggestState(bool loading, const std::optional<SuggestImprovementsResult>& result,
+                         const std::optional<QString>& error, const QString& originalPrompt);
+    void setFavicon(const QPixmap& icon);
+
+    PromptBodyTextView* body() const { return m_body; }
+    QPlainTextEdit* inlineEditor() const { return m_inlineEditor; }
+    QToolButton* sizeChip() const { return m_size; }
+    QToolButton* variablesChip() const { return m_variables; }
+    QToolButton* wrapToggle() const { return m_wrap; }
+    QToolButton* suggestButton() const { return m_suggest; }
+    QPushButton* overlay() const { return m_overlay; }
+    QToolButton* sourceLink() const { return m_source; }
+    QLabel* metadata() const { return m_metadata; }
+    QLabel* sizeSummaryLabel() const { return m_sizeSummary; }
+    QLabel* suggestError() const { return m_suggestError; }
+    QWidget* suggestionsPanel() const { return m_suggestions; }
+    bool wrapMode() const { return m_wrapMode; }
+    bool charMode() const { return m_charMode; }
+
+signals:
+    void variablesRequested();
+    void suggestRequested();
+    void revealRequested();
+    void bodyDoubleClicked();
+    void inlineSaveRequested();
+    void inlineCancelRequested();
+    void suggestionApplied(const QString& improved);
+    void suggestionsDismissed();
+    // Only ever an http or https address.
+    void sourceOpenRequested(const QUrl& url);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildEditor();
+    void refreshCounts();
+    void countVariables();
+    void showBody();
+    void restyle();
+
+    QToolButton* m_size;
+    QToolButton* m_variables;
+    QToolButton* m_wrap;
+    QToolButton* m_suggest;
+    QStackedWidget* m_bodyStack;
+    QPushButton* m_overlay;
+    QWidget* m_bodyFrame;
+    PromptBodyTextView* m_body;
+    QPlainTextEdit* m_prose;
+    QLabel* m_saved;
+    QWidget* m_editor;
+    QPlainTextEdit* m_inlineEditor;
+    QVBoxLayout* m_suggestSlot;
+    QWidget* m_suggestions = nullptr;
+    QLabel* m_suggestError;
+    QToolButton* m_source;
+    QLabel* m_metadata;
+    QLabel* m_sizeSummary;
+
+    QString m_text;
+    QString m_summary;
+    QString m_chars;
+    std::optional<QUrl> m_sourceUrl;
+    QPixmap m_favicon;
+    bool m_nsfw = false;
+    bool m_revealed = false;
+    bool m_wrapMode = false;
+    bool m_charMode = false;
+    bool m_hasResult = false;
+    bool m_loading = false;
+    double m_fontSize = 14;
+    quint64 m_countGeneration = 0;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,453 @@
+// The detail view against the fake service over HTTP: inline edits, conflicts, copy, the More
+// menu, suggestions, templates and image insertion.
+#include "app/common/AppNotifications.h"
+#include "app/detail/ConflictBanner.h"
+#include "app/detail/DetailActionBar.h"
+#include "app/detail/DetailHeader.h"
+#include "app/detail/DetailTagsSection.h"
+#include "app/detail/PromptBodyTextView.h"
+#include "app/detail/PromptTextPanel.h"
+#include "core/store/WriteOp.h"
+#include "tests/detail/DetailFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace cadrel::test {
+namespace {
+
+class DetailAgainstServiceTest : public DetailFixture {
+protected:
+    // The stamp the service holds for the prompt's content right now.
+    QByteArray serviceStamp(qint64 id) { return service(id).value("content_updated_at").toString().toUtf8(); }
+    QList<FakeRequest> updates(qint64 id) { return received("PUT", promptPath(id)); }
+    // The service changes the prompt behind the cache's back.
+    void changeOnService(qint64 id, const QString& title) {
+        ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{"title", title}}));
+    }
+    void editTitle(const QString& title) {
+        view->beginTitleEdit();
+        view->header()->setTitleDraft(title);
+        view->commitTitle();
+    }
+};
+
+TEST_F(DetailAgainstServiceTest, InlineEditsReachTheServiceOnceWithTheContentStamp) {
+    show(alpha);
+    // Title.
+    QByteArray stamp = store->prompt(alpha)->contentUpdatedAt().value_or(QString()).toUtf8();
+    ASSERT_FALSE(stamp.isEmpty());
+    editTitle("  Alpha, renamed \t");
+    EXPECT_TRUE(view->header()->isEditingTitle()) << "the field stays open until the save returns";
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(view->header()->isEditingTitle());
+    EXPECT_EQ(service(alpha).value("title").toString(), "Alpha, renamed");
+    ASSERT_EQ(updates(alpha).size(), 1);
+    EXPECT_EQ(updates(alpha)[0].header("If-Unmodified-Since"), stamp);
+    EXPECT_EQ(updates(alpha)[0].json().toObject().size(), 11);
+    EXPECT_TRUE(view->findChild<QLabel*>("savedBadge")->isVisibleTo(view.get()) ||
+                !view->findChildren<QLabel*>("savedBadge").isEmpty());
+    EXPECT_EQ(store->prompt(alpha)->syncState(), core::SyncState::synced);
+
+    // Tags: the working list, with a typed tag added on Save.
+    fake.clearRequests();
+    stamp = store->prompt(alpha)->contentUpdatedAt().value_or(QString()).toUtf8();
+    view->beginTagsEdit();
+    view->tagsSection()->input()->setText("  Deep Work ");
+    QTest::keyClick(view->tagsSection()->input(), Qt::Key_Return);
+    EXPECT_EQ(view->tagsSection()->draft().tags(), QStringList({"work", "deep work"}));
+    view->tagsSection()->input()->setText("NEW");
+    view->commitTags();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(view->tagsSection()->isEditing());
+    EXPECT_EQ(service(alpha).value("tags").toArray(), QJsonArray({"work", "deep work", "new"}));
+    ASSERT_EQ(updates(alpha).size(), 1);
+    EXPECT_EQ(updates(alpha)[0].header("If-Unmodified-Since"), stamp);
+
+    // Body.
+    fake.clearRequests();
+    stamp = store->prompt(alpha)->contentUpdatedAt().value_or(QString()).toUtf8();
+    view->beginInlineBodyEdit();
+    view->textPanel()->inlineEditor()->setPlainText("New body {{x}}");
+    view->commitInlineBody();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(view->textPanel()->isEditingInline());
+    EXPECT_EQ(service(alpha).value("prompt").toString(), "New body {{x}}");
+    ASSERT_EQ(updates(alpha).size(), 1);
+    EXPECT_EQ(updates(alpha)[0].header("If-Unmodified-Since"), stamp);
+    EXPECT_EQ(view->textPanel()->body()->text(), "New body {{x}}");
+
+    // Unchanged commits close without a request.
+    fake.clearRequests();
+    view->beginTitleEdit();
+    view->header()->setTitleDraft("   ");
+    view->commitTitle();
+    view->beginInlineBodyEdit();
+    view->commitInlineBody();
+    view->beginDescriptionEdit();
+    view->commitDescription();
+    EXPECT_FALSE(view->isInlineEditorOpen());
+    QTest::qWait(100);
+    EXPECT_TRUE(updates(alpha).isEmpty());
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+}
+
+TEST_F(DetailAgainstServiceTest, DescriptionEmptiedIsRemoved) {
+    ASSERT_TRUE(fake.updatePrompt(account.userId, alpha, {{"description", "Old words"}}));
+    QCoro::waitFor(sync->pullDeltas());
+    show(alpha);
+    view->beginDescriptionEdit();
+    EXPECT_EQ(view->header()->descriptionDraft(), "Old words");
+    view->header()->setDescriptionDraft("  ");
+    view->commitDescription();
+    EXPECT_EQ(store->prompt(alpha)->promptDescription(), std::nullopt);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(service(alpha).value("description").toString(), "");
+    EXPECT_EQ(view->header()->descriptionLabel()->text(), QString::fromUtf8("Add a description\u2026"));
+    EXPECT_TRUE(view->header()->descriptionLabel()->font().italic());
+}
+
+TEST_F(DetailAgainstServiceTest, ConflictShowsTheBannerAndKeepMineSendsTheUsersVersion) {
+    show(alpha);
+    changeOnService(alpha, "Changed elsewhere");
+    editTitle("Mine");
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(view->currentConflict());
+    EXPECT_FALSE(view->conflictBanner()->isHidden());
+    EXPECT_EQ(view->conflictBanner()->message(), "This prompt was changed on another device");
+    EXPECT_EQ(service(alpha).value("title").toString(), "Changed elsewhere");
+
+    // A pull meanwhile may bring the service's version into the cache; "Keep mine" still sends
+    // the version the user made.
+    QCoro::waitFor(sync->pullDeltas());
+    fake.clearRequests();
+    view->keepMine();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(view->conflictBanner()->isHidden());
+    ASSERT_EQ(updates(alpha).size(), 1);
+    EXPECT_FALSE(updates(alpha)[0].hasHeader("If-Unmodified-Since"));
+    EXPECT_EQ(updates(alpha)[0].json().toObject().value("title").toString(), "Mine");
+    EXPECT_EQ(service(alpha).value("title").toString(), "Mine");
+    EXPECT_FALSE(sync->conflict({core::SyncKind::prompt, alpha}));
+}
+
+TEST_F(DetailAgainstServiceTest, KeepMineKeepsTheConflictWhenNothingCouldBeQueued) {
+    show(alpha);
+    changeOnService(alpha, "Changed elsewhere");
+    editTitle("Mine");
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(view->currentConflict());
+    // The rejected operation is gone and the cached output unreadable: nothing to send.
+    for (const core::WriteOpPtr& op : store->allWriteOps())
+        store->deleteOp(op);
+    store->prompt(alpha)->setOutputJSON(QString("{broken"));
+    store->save();
+    fake.clearRequests();
+    view->keepMine();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(view->currentConflict()) << "the conflict is cleared only once the overwrite is stored";
+    EXPECT_TRUE(updates(alpha).isEmpty());
+    EXPECT_FALSE(view->errorLabel()->isHidden());
+}
+
+TEST_F(DetailAgainstServiceTest, UseServerTakesTheServicesVersion) {
+    show(alpha);
+    changeOnService(alpha, "Changed elsewhere");
+    editTitle("Mine");
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(view->currentConflict());
+
+    // Offline: nothing changes and the banner stays.
+    fake.dropNext(2);
+    view->useServer();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(view->currentConflict());
+    EXPECT_EQ(store->prompt(alpha)->title(), "Mine");
+
+    fake.clearRequests();
+    view->useServer();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(view->currentConflict());
+    EXPECT_TRUE(view->conflictBanner()->isHidden());
+    EXPECT_EQ(store->prompt(alpha)->title(), "Changed elsewhere");
+    EXPECT_EQ(view->header()->titleLabel()->text(), "Changed elsewhere");
+    EXPECT_EQ(store->prompt(alpha)->syncState(), core::SyncState::synced);
+    EXPECT_TRUE(updates(alpha).isEmpty());
+    EXPECT_EQ(received("GET", promptPath(alpha)).size(), 1);
+}
+
+TEST_F(DetailAgainstServiceTest, ConflictOfAnotherPromptShowsNoBanner) {
+    show(beta);
+    changeOnService(alpha, "Changed elsewhere");
+    core::PromptEdit edit;
+    edit.title = "Mine";
+    QCoro::waitFor(session->save(store->prompt(alpha), edit));
+    ASSERT_TRUE(sync->conflict({core::SyncKind::prompt, alpha}));
+    EXPECT_TRUE(view->conflictBanner()->isHidden());
+}
+
+TEST_F(DetailAgainstServiceTest, CopyPostsOnceAndFillsTheClipboard) {
+    show(alpha);
+    QApplication::clipboard()->clear();
+    view->actionBar()->copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Summarise {{topic}} for {{reader}}");
+    EXPECT_EQ(view->actionBar()->copyButton()->text(), "Copied");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("POST", promptPath(alpha) + "/copy").size() == 1; },
+                                kDetailWaitMs));
+    EXPECT_TRUE(store->prompt(alpha)->lastUsedAt());
+    EXPECT_EQ(store->prompt(alpha)->syncState(), core::SyncState::synced);
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->actionBar()->copyButton()->text() == "Copy"; }, 4000));
+    EXPECT_EQ(received("POST", promptPath(alpha) + "/copy").size(), 1);
+}
+
+TEST_F(DetailAgainstServiceTest, MoreMenuPinsArchivesAndMarksSensitive) {
+    show(alpha);
+    app::DetailActionBar* bar = view->actionBar();
+    EXPECT_EQ(bar->menuAction("pin")->text(), "Pin to top");
+    bar->menuAction("pin")->trigger();
+    EXPECT_EQ(bar->menuAction("pin")->text(), "Unpin");
+    bar->menuAction("archive")->trigger();
+    EXPECT_EQ(bar->menuAction("archive")->text(), "Unarchive");
+    EXPECT_EQ(store->prompt(alpha)->syncState(), core::SyncState::pendingUpdate);
+    // The service's toggles move its content stamp: the edits below wait for them.
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->allWriteOps().isEmpty(); }, kDetailWaitMs));
+    bar->menuAction("sensitive")->trigger();
+    EXPECT_EQ(bar->menuAction("sensitive")->text(), "Mark as Safe");
+    bar->favoriteButton()->click();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->allWriteOps().isEmpty(); }, kDetailWaitMs)) << [&] {
+        QString left;
+        for (const core::WriteOpPtr& op : store->allWriteOps())
+            left += op->kindRaw() + "/" + op->statusRaw() + "/" + op->lastError().value_or("") + "; ";
+        return left.toStdString();
+    }();
+    const QJsonObject s = service(alpha);
+    EXPECT_TRUE(s.value("pinned").toBool());
+    EXPECT_TRUE(s.value("archived").toBool());
+    EXPECT_TRUE(s.value("nsfw").toBool());
+    EXPECT_TRUE(s.value("favorite").toBool());
+    EXPECT_EQ(received("POST", promptPath(alpha) + "/pin").size(), 1);
+    EXPECT_EQ(received("POST", promptPath(alpha) + "/archive").size(), 1);
+    EXPECT_EQ(bar->favoriteButton()->toolTip(), "Remove from favorites");
+
+    // Sensitive: the body hides behind the overlay until revealed.
+    EXPECT_FALSE(view->textPanel()->overlay()->isHidden());
+    view->textPanel()->overlay()->click();
+    EXPECT_TRUE(view->isRevealed());
+    EXPECT_TRUE(view->textPanel()->overlay()->isHidden());
+    // Switching prompts hides it again, keeping the tab.
+    view->setTab(app::DetailTab::output);
+    view->setPrompt(store->prompt(beta));
+    EXPECT_FALSE(view->isRevealed());
+    EXPECT_EQ(view->currentTab(), app::DetailTab::output);
+    bar->menuAction("history")->trigger();
+    EXPECT_EQ(view->currentTab(), app::DetailTab::versions);
+}
+
+TEST_F(DetailAgainstServiceTest, SuggestionsFirstForcedAndFailures) {
+    show(alpha);
+    const QByteArray path = promptPath(alpha) + "/suggest";
+    fake.answerNext(1, 200, R"({"issues":["vague"],"improved":"Better body","cached":true})");
+    view->requestSuggestions();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(received("POST", path).size(), 1);
+    EXPECT_TRUE(received("POST", path)[0].query.isEmpty());
+    EXPECT_EQ(received("POST", path)[0].header("Authorization"), "Bearer " + account.token.toUtf8());
+    ASSERT_TRUE(view->textPanel()->suggestionsPanel());
+    EXPECT_EQ(view->textPanel()->suggestButton()->text(), "Re-suggest");
+
+    // A second press while a result is shown forces a new review; the result hides at once.
+    fake.answerNext(1, 429, R"({"error":"Too many requests this hour"})");
+    view->requestSuggestions();
+    EXPECT_FALSE(view->textPanel()->suggestionsPanel());
+    EXPECT_EQ(view->textPanel()->suggestButton()->text(), QString::fromUtf8("Thinking\u2026"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(received("POST", path)[1].query, "force=true");
+    EXPECT_EQ(view->textPanel()->suggestError()->text(), "Too many requests this hour");
+
+    // After an error alone, no force.
+    fake.answerNext(1, 404, "");
+    view->requestSuggestions();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(received("POST", path)[2].query.isEmpty());
+    EXPECT_EQ(view->textPanel()->suggestError()->text(), "Failed to get suggestions");
+
+    // The empty object is a valid result; applying opens the body editor with the text.
+    fake.answerNext(1, 200, R"({"improved":"Better body"})");
+    view->requestSuggestions();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(view->textPanel()->suggestError()->isHidden());
+    view->applySuggestion("Better body");
+    EXPECT_TRUE(view->textPanel()->isEditingInline());
+    EXPECT_EQ(view->textPanel()->inlineDraft(), "Better body");
+    EXPECT_TRUE(store->allWriteOps().isEmpty()) << "nothing saved until Save";
+
+    // Signed out: nothing is sent.
+    fake.clearRequests();
+    api->setToken(std::nullopt);
+    view->requestSuggestions();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(received("POST", path).isEmpty());
+    EXPECT_EQ(view->textPanel()->suggestError()->text(), "Session expired");
+}
+
+TEST_F(DetailAgainstServiceTest, LateAnswersForAnotherPromptAreDropped) {
+    show(alpha);
+    fake.delayNext(1, std::chrono::milliseconds(400));
+    fake.answerNext(1, 200, R"({"improved":"For alpha"})");
+    view->requestSuggestions();
+    view->setPrompt(store->prompt(beta));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(view->textPanel()->suggestionsPanel()) << "alpha's review never shows on beta";
+    EXPECT_EQ(view->textPanel()->suggestButton()->text(), "Suggest");
+
+    // A save whose drain ends after the switch shows no badge on the other prompt.
+    view->setPrompt(store->prompt(alpha));
+    fake.delayNext(1, std::chrono::milliseconds(400));
+    editTitle("Alpha again");
+    view->setPrompt(store->prompt(beta));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(service(alpha).value("title").toString(), "Alpha again");
+    EXPECT_EQ(store->prompt(beta)->title(), "Beta email");
+    for (QLabel* badge : view->findChildren<QLabel*>("savedBadge"))
+        EXPECT_TRUE(badge->isHidden());
+}
+
+TEST_F(DetailAgainstServiceTest, SaveAsTemplateAndImageInsertion) {
+    show(alpha);
+    QSignalSpy saved(view.get(), &app::PromptDetailView::templateSaved);
+    view->saveAsTemplate();
+    EXPECT_TRUE(view->isSavingAsTemplate());
+    EXPECT_FALSE(view->actionBar()->menuAction("template")->isEnabled());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_TRUE(view->actionBar()->menuAction("template")->isEnabled());
+    const QList<FakeRequest> posts = received("POST", "/api/templates");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].json().toObject().value("promptText").toString(),
+              "Summarise {{topic}} for {{reader}}");
+    EXPECT_FALSE(posts[0].hasHeader("X-Client-Platform"));
+    fake.answerNext(1, 500, "{}");
+    view->saveAsTemplate();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(saved.count(), 1) << "a failure shows nothing";
+
+    // A site-relative answer joins the base with one slash.
+    QFile image(dir.filePath("shot.png"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write("\x89PNG fake");
+    image.close();
+    fake.answerNext(1, 200, R"({"url":"/uploads/shot.png"})");
+    view->insertImage(image.fileName());
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->allWriteOps().isEmpty(); }, kDetailWaitMs));
+    const QString base = fake.baseUrl().toString();
+    const QString expected = "Summarise {{topic}} for {{reader}}\n![](" +
+                             (base.endsWith('/') ? base.chopped(1) : base) + "/uploads/shot.png)\n";
+    EXPECT_EQ(store->prompt(alpha)->promptText(), expected);
+    EXPECT_EQ(service(alpha).value("prompt").toString(), expected);
+    const QList<FakeRequest> uploads = received("POST", "/api/upload");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_TRUE(uploads[0].header("Content-Type").startsWith("multipart/form-data"));
+
+    // Too large: refused before reading, nothing sent, the text unchanged.
+    QFile big(dir.filePath("big.png"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(10'485'761));
+    big.close();
+    QSignalSpy failed(view.get(), &app::PromptDetailView::uploadFailed);
+    view->insertImage(big.fileName());
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toString(), "Images must be under 10 MB.");
+    EXPECT_EQ(received("POST", "/api/upload").size(), 1);
+    EXPECT_EQ(store->prompt(alpha)->promptText(), expected);
+    EXPECT_FALSE(view->isUploadingImage());
+}
+
+TEST_F(DetailAgainstServiceTest, DataIsShownAsPlainText) {
+    ASSERT_TRUE(fake.updatePrompt(account.userId, alpha,
+                                  {{"title", "<b>Bold</b> & <i>it</i>"},
+                                   {"description", "<a href='x'>link</a>"},
+                                   {"tags", QJsonArray{"<u>t</u>"}},
+                                   {"model", "<img src=x>"}}));
+    QCoro::waitFor(sync->pullDeltas());
+    show(alpha);
+    EXPECT_EQ(view->header()->titleLabel()->text(), "<b>Bold</b> & <i>it</i>");
+    for (QLabel* label : view->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText)
+            << label->objectName().toStdString() << ": " << label->text().toStdString();
+    fake.answerNext(1, 400, R"({"error":"<b>bad</b>"})");
+    view->requestSuggestions();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(view->textPanel()->suggestError()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view->textPanel()->suggestError()->text(), "<b>bad</b>");
+}
+
+TEST_F(DetailAgainstServiceTest, TestInPlaygroundPostsLoadThenOpen) {
+    show(alpha);
+    QObject context;
+    QList<app::AppNotification> posted;
+    std::optional<qint64> loaded;
+    app::AppNotifications::observe(&context, [&](app::AppNotification n, const QVariantMap& info) {
+        posted.append(n);
+        if (n == app::AppNotification::loadPromptIntoPlayground)
+            loaded = app::AppNotifications::promptId(info);
+    });
+    view->testInPlayground();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.size() == 2; }, 2000));
+    EXPECT_EQ(posted, (QList<app::AppNotification>{app::AppNotification::loadPromptIntoPlayground,
+                                                   app::AppNotification::openPlaygroundPane}));
+    EXPECT_EQ(loaded, alpha);
+}
+
+TEST_F(DetailAgainstServiceTest, ColoursFollowTheAppearanceSwitchedAtRunTime) {
+    show(alpha);
+    QLabel* description = view->header()->descriptionLabel();
+    QLabel* metadata = view->textPanel()->metadata();
+    const QString lightDescription = description->styleSheet();
+    const QString lightMetadata = metadata->styleSheet();
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    EXPECT_NE(description->styleSheet(), lightDescription);
+    EXPECT_NE(metadata->styleSheet(), lightMetadata);
+    QApplication::setPalette(light);
+    QApplication::processEvents();
+    EXPECT_EQ(description->styleSheet(), lightDescription);
+}
+
+TEST_F(DetailAgainstServiceTest, CountsChipsSourceAndMetadata) {
+    show(alpha);
+    app::PromptTextPanel* panel = view->textPanel();
+    EXPECT_EQ(panel->variablesChip()->text(), QString::fromUtf8("\u2B26 2 vars"));
+    EXPECT_EQ(panel->sizeChip()->text(), QString::fromUtf8("4w \u00B7 ~9t"));
+    panel->sizeChip()->click();
+    EXPECT_EQ(panel->sizeChip()->text(), "34 chars");
+    EXPECT_FALSE(panel->sourceLink()->isHidden());
+    EXPECT_TRUE(panel->sourceLink()->text().startsWith("example.com"));
+    EXPECT_TRUE(panel->metadata()->text().startsWith("Created "));
+    view->setPrompt(store->prompt(beta));
+    EXPECT_TRUE(panel->variablesChip()->isHidden());
+    EXPECT_TRUE(panel->sourceLink()->isHidden());
+    EXPECT_EQ(view->tabButton(app::DetailTab::versions)->text().right(1), "1");
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,127 @@
+#pragma once
+
+// The detail view over the real store (SQLite on disk), sync engine and service client, against
+// the fake service on 127.0.0.1. Shared by the offscreen tests and the Xvfb tests.
+#include "app/common/PromptCopier.h"
+#include "app/detail/DetailPlugins.h"
+#include "app/detail/DetailServices.h"
+#include "app/detail/DetailSession.h"
+#include "app/detail/PromptDetailView.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/api/TokenStore.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/support/FakeService.h"
+
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace cadrel::test {
+
+inline constexpr int kDetailWaitMs = 10000;
+
+class DetailTokenStore : public core::TokenStore {
+public:
+    explicit DetailTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
+    std::optional<QString> loadToken() override { return m_token; }
+    void saveToken(const QString& token) override { m_token = token; }
+    void deleteToken() override { m_token.reset(); }
+
+private:
+    std::optional<QString> m_token;
+};
+
+class DetailFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        account = fake.addSignedInUser();
+        alpha = fake.addPrompt(account.userId, {{"title", "Alpha notes"},
+                                                {"prompt", "Summarise {{topic}} for {{reader}}"},
+                                                {"tags", QJsonArray{"work"}},
+                                                {"model", "gpt-4o"},
+                                                {"sourceUrl", "https://example.com/article"}});
+        beta = fake.addPrompt(account.userId, {{"title", "Beta email"}, {"prompt", "Write an email"}});
+        store = std::make_unique<core::LibraryStore>(
+            core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
+        api = std::make_unique<core::APIClient>(config, nullptr,
+                                                std::make_unique<DetailTokenStore>(account.token));
+        sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
+        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        QCoro::waitFor(sync->pullDeltas());
+        ASSERT_TRUE(store->prompt(alpha));
+        defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
+        settings = std::make_unique<app::AppSettings>(*defaults);
+        // No favicon traffic to the outside from tests.
+        defaults->setString(app::SettingsKeys::faviconServiceURL, "https://127.0.0.1:1/favicons");
+        writes = std::make_unique<core::LocalWrites>(*store, *sync);
+        copier = std::make_unique<app::PromptCopier>(*store, [this](qint64 id) { api->trackCopy(id); });
+        session = std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *copier, network);
+        fake.clearRequests();
+    }
+
+    void TearDown() override {
+        view.reset();
+        session.reset();
+        copier.reset();
+        writes.reset();
+        sync.reset();
+        api.reset();
+        store.reset();
+    }
+
+    app::DetailServices services() { return {*store, *sync, *settings, *session, plugins}; }
+
+    app::PromptDetailView& show(qint64 id, std::function<void()> onEdit = {}) {
+        view = std::make_unique<app::PromptDetailView>(services(), store->prompt(id), std::move(onEdit));
+        view->resize(900, 800);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return *view;
+    }
+
+    QJsonObject service(qint64 id) { return fake.prompt(account.userId, id).value_or(QJsonObject()); }
+    // The requests received so far with this method and path.
+    QList<FakeRequest> received(const QByteArray& method, const QByteArray& path) {
+        QList<FakeRequest> matching;
+        for (const FakeRequest& r : fake.requests())
+            if (r.method == method && r.path == path)
+                matching.append(r);
+        return matching;
+    }
+    QByteArray promptPath(qint64 id) { return "/api/prompts/" + QByteArray::number(id); }
+    bool idle() { return view->runningWork() == 0 && !sync->isDraining(); }
+    bool waitIdle() {
+        return QTest::qWaitFor([&] { return idle(); }, kDetailWaitMs);
+    }
+
+    FakeService fake;
+    FakeService::Account account;
+    qint64 alpha = 0, beta = 0;
+    QTemporaryDir dir;
+    QNetworkAccessManager network;
+    std::unique_ptr<core::LibraryStore> store;
+    std::unique_ptr<core::APIClient> api;
+    std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<app::UserDefaults> defaults;
+    std::unique_ptr<app::AppSettings> settings;
+    std::unique_ptr<core::LocalWrites> writes;
+    std::unique_ptr<app::PromptCopier> copier;
+    std::unique_ptr<app::DetailSession> session;
+    app::DetailPlugins plugins;
+    std::unique_ptr<app::PromptDetailView> view;
+};
+
+} // namespace cadrel::test

@@ -1,0 +1,105 @@
+// The body view's placeholder marking, caret keeping and font changes.
+#include "app/detail/PromptBodyTextView.h"
+#include "app/detail/PromptTextPanel.h"
+#include "core/store/CachedPrompt.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace cadrel::test {
+namespace {
+
+// The marked ranges of one line, as (start, length).
+QList<QPair<int, int>> marks(const QTextBlock& block) {
+    QList<QPair<int, int>> ranges;
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        if (range.format.fontWeight() == QFont::DemiBold)
+            ranges.append({range.start, range.length});
+    return ranges;
+}
+
+struct MarkCase {
+    const char* text;
+    QList<QPair<int, int>> expected;
+};
+
+class PlaceholderMarkingTest : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(PlaceholderMarkingTest, MarksWholePlaceholders) {
+    app::PromptBodyTextView view;
+    view.setText(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(marks(view.editor()->document()->firstBlock()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlaceholderMarkingTest,
+                         ::testing::Values(MarkCase{"Hi {{name}}!", {{3, 8}}},
+                                           // Two placeholders back to back: both marked (adjacent runs join).
+                                           MarkCase{"{{a}}{{b}}", {{0, 10}}},
+                                           MarkCase{"{{a}} {{b}}", {{0, 5}, {6, 5}}},
+                                           MarkCase{"open {{name", {}}, MarkCase{"empty {{}}", {}},
+                                           MarkCase{"brace {{a}b}}", {}},
+                                           MarkCase{"{{ spaced name }}", {{0, 17}}}, MarkCase{"none", {}}));
+
+TEST(PromptBodyTextViewTest, ReplacingTheTextKeepsTheCaret) {
+    app::PromptBodyTextView view;
+    view.setText("0123456789");
+    QTextCursor cursor = view.editor()->textCursor();
+    cursor.setPosition(6);
+    view.editor()->setTextCursor(cursor);
+    view.setText("abcdefghijkl");
+    EXPECT_EQ(view.editor()->textCursor().position(), 6);
+    EXPECT_FALSE(view.editor()->textCursor().hasSelection());
+    view.setText("abc");
+    EXPECT_EQ(view.editor()->textCursor().position(), 3);
+}
+
+TEST(PromptBodyTextViewTest, FontSizeChangesKeepTextAndMarks) {
+    app::PromptBodyTextView view;
+    view.setText("Use {{x}}");
+    view.setFontSize(20);
+    EXPECT_EQ(view.editor()->font().pointSizeF(), 20);
+    EXPECT_EQ(view.text(), "Use {{x}}");
+    EXPECT_EQ(marks(view.editor()->document()->firstBlock()), (QList<QPair<int, int>>{{4, 5}}));
+    view.setFontSize(0); // 0 means the default
+    EXPECT_EQ(view.fontSize(), 14);
+}
+
+TEST(PromptBodyTextViewTest, LongTextsAreMarkedToTheEnd) {
+    app::PromptBodyTextView view;
+    view.resize(600, 400);
+    view.show();
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("line %1 with {{v}}\n").arg(i);
+    view.setText(text);
+    const QTextBlock first = view.editor()->document()->firstBlock();
+    EXPECT_FALSE(marks(first).isEmpty()) << "the visible part is marked at once";
+    const QTextBlock last = view.editor()->document()->findBlockByNumber(4999);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !marks(last).isEmpty(); }, 10000));
+}
+
+TEST(PromptTextPanelTest, LongBodiesCountTheirVariablesRightAfterShowing) {
+    app::PromptTextPanel panel;
+    core::CachedPrompt::Attributes a;
+    a.id = 1;
+    a.createdAt = "2026-01-02T03:04:05Z";
+    QString text;
+    for (int i = 0; i < 4000; ++i)
+        text += QStringLiteral("line %1 with {{v}} and {{w}}\n").arg(i);
+    a.promptText = text;
+    panel.setPrompt(core::CachedPrompt(a), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.variablesChip()->isVisibleTo(&panel); }, 5000));
+    EXPECT_EQ(panel.variablesChip()->text(), QString::fromUtf8("\u2B26 2 vars"));
+    // A short body that replaces it is counted at once, and the long count never lands on it.
+    a.promptText = QString("no variables");
+    panel.setPrompt(core::CachedPrompt(a), false);
+    EXPECT_FALSE(panel.variablesChip()->isVisibleTo(&panel));
+}
+
+} // namespace
+} // namespace cadrel::test
