@@ -21,8 +21,9 @@ namespace SymbolImage = cadrel::theme::SymbolImage;
 namespace {
 
 // Dotted names in the sources that are identifiers, not symbols.
-const QSet<QString> notSymbols{"com.cadrel", "com.cadrel.shared", "group.app.cadrel",
-                               "org.freedesktop.appearance", "cadrel.defaults"};
+const QSet<QString> notSymbols{"com.cadrel",       "com.cadrel.shared",
+                               "group.app.cadrel", "org.freedesktop.appearance",
+                               "cadrel.defaults",  "image.png"};
 
 // Symbol names the code derives from its enumerations and content tables.
 QStringList derivedSymbols() {
