@@ -7,6 +7,10 @@
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
 #include "app/detail/PromptDetailView.h"
+#include "app/editor/EditorServices.h"
+#include "app/editor/OpenRouterSampleOutput.h"
+#include "app/editor/PromptEditorSheets.h"
+#include "app/editor/SampleOutputSource.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
@@ -21,6 +25,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
+#include "app/shell/EditorLibraryViews.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/PlaygroundComposition.h"
@@ -28,6 +33,9 @@
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/stitches/StitchesDetailPane.h"
+#include "app/stitches/StitchesListPane.h"
+#include "app/stitches/StitchesModel.h"
 #include "app/versions/VersionHistoryView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
@@ -86,6 +94,10 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
     };
+    // A prompt's own window edits in the editor's sheet (the library edits in its column).
+    m_detailPlugins->editForm = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
+        m_promptEditors->editPrompt(prompt->id(), parent);
+    };
     m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
         return new VersionHistoryView(versionsServices(), prompt->id(), parent);
     };
@@ -95,6 +107,7 @@ RootServices::RootServices(Options options, QObject* parent)
         return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
+    registerStitchViews(*m_libraryViews, stitchesServices());
     step("sync");
     m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
                                                   : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
@@ -151,6 +164,21 @@ void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailS
                     });
 }
 
+void RootServices::registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches) {
+    views.setSectionPane(LibrarySection::stitches,
+                         [stitches](LibraryWindowController& window, QWidget* parent) {
+                             return new StitchesListPane(stitches, StitchesModel::attachedTo(window), parent);
+                         });
+    views.setSectionDetail(
+        LibrarySection::stitches, [stitches](LibraryWindowController& window, QWidget* parent) {
+            return new StitchesDetailPane(stitches, StitchesModel::attachedTo(window), parent);
+        });
+}
+
+StitchesServices RootServices::stitchesServices() const {
+    return {*m_api, *m_libraryIndex, *m_promptCopier};
+}
+
 VersionsServices RootServices::versionsServices() const {
     return {*m_api, *m_libraryStore, *QGuiApplication::clipboard()};
 }
@@ -165,6 +193,9 @@ RootServices::~RootServices() {
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    // The editor's generation uses the Playground's client and key.
+    delete m_promptEditors;
+    delete m_sampleOutput;
     delete m_playground;
     delete m_libraryBackend;
     delete m_promptCopier;
@@ -190,6 +221,13 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
     m_playground = new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey),
                                              outputsServices(), this);
     m_playground->registerInto(*m_libraryViews);
+
+    // The editor's sample output shares the Playground's client, model catalog and key.
+    m_sampleOutput = new OpenRouterSampleOutput(m_playground->openRouter(), m_playground->catalog(),
+                                                m_playground->key(), this);
+    const EditorServices editor{*m_libraryStore, *m_api, *m_localWrites, *m_appSettings, *m_sampleOutput};
+    m_promptEditors = new PromptEditorSheets(editor, this);
+    EditorLibraryViews::registerInto(*m_libraryViews, editor);
 }
 
 LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
