@@ -90,6 +90,7 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("chevron.left"), {"go-previous", ""}},
         {QStringLiteral("chevron.right"), {"go-next", ""}},
         {QStringLiteral("chevron.up.chevron.down"), {"view-sort", ""}},
+        {QStringLiteral("arrow.left.and.right"), {"view-split-left-right", ""}},
         {QStringLiteral("questionmark.circle"), {"help-contents", ""}},
         {QStringLiteral("tray.and.arrow.down"), {"document-save", ""}},
         {QStringLiteral("tray.and.arrow.down.fill"), {"document-save", ""}},
