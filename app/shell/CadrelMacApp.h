@@ -18,6 +18,7 @@ class FocusedValues;
 class MainWindow;
 class MenuBarRootModel;
 class MenuBarRootView;
+class InstanceReply;
 struct InstanceRequest;
 
 // The application object: owns the service graph, the menus shared by the main windows, the theme
@@ -41,8 +42,9 @@ public:
     void openPromptDetail(qint64 promptId);
     void toggleMenuBarWindow();
 
-    // A request of this start (from its own command line) or handed over by a later start.
-    void handleRequest(const InstanceRequest& request);
+    // A request of this start (from its own command line) or handed over by a later start, whose
+    // `reply` learns whether a selection was saved.
+    void handleRequest(const InstanceRequest& request, InstanceReply* reply = nullptr);
 
     // Tells the user something that happened away from any window (a tray notification).
     void notifyUser(const QString& title, const QString& message);
