@@ -8,6 +8,7 @@
 #include "app/detail/DetailSession.h"
 #include "app/detail/PromptDetailView.h"
 #include "app/library-model/LibraryWindowState.h"
+#include "app/library-tools/LibraryTransferController.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
@@ -33,6 +34,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "core/transfer/LibraryImport.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -148,6 +150,8 @@ RootServices::~RootServices() {
     delete m_shortcuts;
     delete m_quickPanel;
     delete m_libraryBackend;
+    delete m_libraryTransfer;
+    delete m_libraryImport;
     delete m_promptCopier;
     delete m_libraryIndex;
     m_localWrites.reset();
@@ -166,6 +170,8 @@ void RootServices::buildLibraryServices() {
         },
         this);
     m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
+    m_libraryImport = new core::LibraryImport(*m_localWrites, *m_sync, this);
+    m_libraryTransfer = new LibraryTransferController(*m_libraryStore, *m_libraryImport, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
 }
@@ -181,6 +187,7 @@ LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
                            .views = *m_libraryViews,
                            .auth = m_auth,
                            .focused = focused,
+                           .transfer = m_libraryTransfer,
                            .windows = m_windowCoordinator};
 }
 

@@ -15,6 +15,7 @@ namespace cadrel::core {
 class APIClient;
 class AuthService;
 class LibraryStore;
+class LibraryImport;
 class LocalWrites;
 class SyncCoordinator;
 class TokenStore;
@@ -23,6 +24,7 @@ class TokenStore;
 namespace cadrel::app {
 
 class DetailSession;
+class LibraryTransfer;
 struct DetailPlugins;
 struct DetailServices;
 
@@ -131,6 +133,8 @@ private:
     LibraryIndex* m_libraryIndex = nullptr;
     PromptCopier* m_promptCopier = nullptr;
     LibraryBackend* m_libraryBackend = nullptr;
+    core::LibraryImport* m_libraryImport = nullptr;
+    LibraryTransfer* m_libraryTransfer = nullptr;
     std::unique_ptr<LibraryViewRegistry> m_libraryViews;
     std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
