@@ -9,6 +9,7 @@
 #include "app/detail/PromptDetailView.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library-tools/LibraryTransferController.h"
+#include "app/library-tools/ShareSheet.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
@@ -35,6 +36,7 @@
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/transfer/LibraryImport.h"
+#include "core/transfer/PromptSharing.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -81,6 +83,10 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins = std::make_unique<DetailPlugins>();
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
+    m_sharing = new core::PromptSharing(*m_api, *m_libraryStore, *m_sync, this);
+    m_detailPlugins->shareSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
+        ShareSheet::open(parent, prompt->id(), {*m_sharing, *m_libraryStore, core::resolveDashboardURL()});
     };
     registerDetailViews(*m_libraryViews, detailServices());
     step("sync");
@@ -146,6 +152,7 @@ DetailServices RootServices::detailServices() const {
 RootServices::~RootServices() {
     delete m_servicesProvider;
     delete m_detailSession;
+    delete m_sharing;
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;

@@ -16,6 +16,7 @@ class APIClient;
 class AuthService;
 class LibraryStore;
 class LibraryImport;
+class PromptSharing;
 class LocalWrites;
 class SyncCoordinator;
 class TokenStore;
@@ -140,6 +141,7 @@ private:
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     DetailSession* m_detailSession = nullptr;
+    core::PromptSharing* m_sharing = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;
     ServicesProvider* m_servicesProvider = nullptr;
 };
