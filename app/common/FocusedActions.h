@@ -37,6 +37,7 @@ struct LibraryWindowActions {
     FocusedAction toggleSidebar;
     FocusedAction importLibrary;
     FocusedAction exportLibrary;
+    FocusedAction showStats;
 };
 
 } // namespace cadrel::app

@@ -118,7 +118,8 @@ void AppCommands::buildEditMenu() {
 void AppCommands::buildViewMenu() {
     m_menus.append(
         {"&View",
-         {addLibraryItem("Show Filters", QKeySequence("Ctrl+Shift+F"), &LibraryWindowActions::openFilters)}});
+         {addLibraryItem("Show Filters", QKeySequence("Ctrl+Shift+F"), &LibraryWindowActions::openFilters),
+          addLibraryItem("Library Stats", {}, &LibraryWindowActions::showStats)}});
 }
 
 void AppCommands::buildPromptMenu() {

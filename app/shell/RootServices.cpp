@@ -10,6 +10,7 @@
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library-tools/LibraryTransferController.h"
 #include "app/library-tools/ShareSheet.h"
+#include "app/library-tools/StatsSheet.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
@@ -181,6 +182,10 @@ void RootServices::buildLibraryServices() {
     m_libraryTransfer = new LibraryTransferController(*m_libraryStore, *m_libraryImport, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
+    m_libraryViews->setSheet(LibrarySheet::stats,
+                             [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
+                                 return new StatsSheet(*m_libraryIndex, *m_libraryStore, parent);
+                             });
 }
 
 LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
