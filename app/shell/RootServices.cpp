@@ -11,6 +11,8 @@
 #include "app/library-tools/LibraryTransferController.h"
 #include "app/library-tools/ShareSheet.h"
 #include "app/library-tools/StatsSheet.h"
+#include "app/library-tools/TemplateGallery.h"
+#include "app/library-tools/TemplateGallerySheet.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
@@ -186,6 +188,24 @@ void RootServices::buildLibraryServices() {
                              [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
                                  return new StatsSheet(*m_libraryIndex, *m_libraryStore, parent);
                              });
+    // A chosen template becomes a new prompt through the outbox, like any local-first create.
+    const auto templates = [this](LibraryWindowController& window, QWidget* parent) -> QWidget* {
+        QPointer<LibraryWindowController> guard = &window;
+        return new TemplateGallerySheet(
+            *m_api,
+            [this, guard](const core::Template& chosen) {
+                const bool queued = m_localWrites->queuePromptCreate(TemplateGallery::promptPayload(chosen));
+                m_sync->requestDrain();
+                if (guard)
+                    guard->state().setImportToast(
+                        queued ? QStringLiteral("Created \u201C%1\u201D from a template").arg(chosen.title)
+                               : QStringLiteral("The new prompt could not be saved: %1")
+                                     .arg(m_localWrites->lastError()));
+            },
+            parent);
+    };
+    m_libraryViews->setSheet(LibrarySheet::templates, templates);
+    m_libraryViews->setSheet(LibrarySheet::templatesForCreate, templates);
 }
 
 LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
