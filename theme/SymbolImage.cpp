@@ -22,6 +22,7 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
         {QStringLiteral("star.fill"), QStringLiteral("starred-symbolic")},
         {QStringLiteral("pin"), QStringLiteral("pin")},
+        {QStringLiteral("pin.fill"), QStringLiteral("window-pin")},
         {QStringLiteral("archivebox"), QStringLiteral("folder")},
         {QStringLiteral("trash"), QStringLiteral("user-trash")},
         {QStringLiteral("folder"), QStringLiteral("folder")},

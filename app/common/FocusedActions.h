@@ -37,7 +37,6 @@ struct LibraryWindowActions {
     FocusedAction toggleSidebar;
     FocusedAction importLibrary;
     FocusedAction exportLibrary;
-    FocusedAction showStats;
 };
 
 } // namespace cadrel::app

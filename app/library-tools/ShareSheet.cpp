@@ -110,6 +110,7 @@ QWidget* ShareSheet::buildHeader() {
 
 QWidget* ShareSheet::buildBody() {
     auto* scroll = new QScrollArea(this);
+    m_body = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(360);
@@ -252,6 +253,12 @@ void ShareSheet::refresh() {
     m_banner->setVisible(m_error.has_value());
     m_bannerText->setText(m_error ? m_error->displayMessage() : QString());
     m_refresh->setVisible(m_error && m_error->kind == core::ShareError::Kind::notFoundOnServer);
+    // The sheet's height follows its content up to the body's limit.
+    if (QWidget* content = m_body->widget()) {
+        content->adjustSize();
+        m_body->setMinimumHeight(std::min(m_body->maximumHeight(), content->sizeHint().height()));
+        adjustSize();
+    }
 }
 
 void ShareSheet::generate() {

@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace cadrel::core {
@@ -64,6 +65,7 @@ private:
     bool m_copied = false;
     std::optional<core::ShareError> m_error;
 
+    QScrollArea* m_body = nullptr;
     QWidget* m_notShared = nullptr;
     QWidget* m_shared = nullptr;
     QCheckBox* m_protect = nullptr;

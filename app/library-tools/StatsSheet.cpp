@@ -62,15 +62,20 @@ void styleAxis(QAbstractAxis* axis, const QPalette& palette) {
     QColor grid = text;
     grid.setAlphaF(0.12);
     axis->setLabelsColor(text);
+    axis->setTruncateLabels(false);
     axis->setLinePenColor(grid);
     axis->setGridLineColor(grid);
 }
 
 QValueAxis* countAxis(qint64 maximum, const QPalette& palette) {
+    // Whole-number ticks: at most five steps of a whole size.
+    const qint64 top = std::max<qint64>(maximum, 1);
+    const qint64 step = (top + 4) / 5;
+    const qint64 steps = (top + step - 1) / step;
     auto* axis = new QValueAxis;
-    axis->setRange(0, double(std::max<qint64>(maximum, 1)));
+    axis->setRange(0, double(step * steps));
     axis->setLabelFormat(QStringLiteral("%d"));
-    axis->setTickCount(int(std::min<qint64>(std::max<qint64>(maximum, 1), 5)) + 1);
+    axis->setTickCount(int(steps) + 1);
     styleAxis(axis, palette);
     return axis;
 }
@@ -215,6 +220,7 @@ void StatsSheet::drawCharts() {
         typeSeries->append(set);
         typeMax = std::max(typeMax, count);
     }
+    typeSeries->setBarWidth(0.6);
     types->addSeries(typeSeries);
     auto* typeAxis = new QBarCategoryAxis;
     typeAxis->append(typeLabels);

@@ -317,7 +317,6 @@ LibraryWindowActions LibrarySplitView::windowActions() {
     actions.openCommandPalette =
         onState([](LibraryWindowState& s) { s.setShowing(LibrarySheet::commandPalette, true); });
     actions.openFilters = onState([](LibraryWindowState& s) { s.setShowingFilterPopover(true); });
-    actions.showStats = onState([](LibraryWindowState& s) { s.setShowing(LibrarySheet::stats, true); });
     QPointer<LibraryWindowController> controller = m_controller;
     actions.importLibrary = [controller] {
         if (controller && controller->importWithPanel)

@@ -118,8 +118,7 @@ void AppCommands::buildEditMenu() {
 void AppCommands::buildViewMenu() {
     m_menus.append(
         {"&View",
-         {addLibraryItem("Show Filters", QKeySequence("Ctrl+Shift+F"), &LibraryWindowActions::openFilters),
-          addLibraryItem("Library Stats", {}, &LibraryWindowActions::showStats)}});
+         {addLibraryItem("Show Filters", QKeySequence("Ctrl+Shift+F"), &LibraryWindowActions::openFilters)}});
 }
 
 void AppCommands::buildPromptMenu() {

@@ -30,15 +30,10 @@ struct Fixture {
                           {}}};
 
     LibraryWindowActions library() {
-        return {[this] { ran << "newPrompt"; },
-                [this] { ran << "newFromAI"; },
-                [this] { ran << "newFromTemplate"; },
-                [this] { ran << "palette"; },
-                [this] { ran << "filters"; },
-                [this] { ran << "sidebar"; },
-                [this] { ran << "import"; },
-                [this] { ran << "export"; },
-                [this] { ran << "stats"; }};
+        return {[this] { ran << "newPrompt"; },       [this] { ran << "newFromAI"; },
+                [this] { ran << "newFromTemplate"; }, [this] { ran << "palette"; },
+                [this] { ran << "filters"; },         [this] { ran << "sidebar"; },
+                [this] { ran << "import"; },          [this] { ran << "export"; }};
     }
     FocusedPromptActions prompt(bool flags) {
         FocusedPromptActions actions;
