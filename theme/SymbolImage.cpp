@@ -58,6 +58,13 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
         {QStringLiteral("tray.full"), QStringLiteral("mail-folder-inbox")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("dialog-ok")},
+        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("chevron.up"), QStringLiteral("go-up")},
+        {QStringLiteral("chevron.down"), QStringLiteral("go-down")},
+        {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
+        {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
+        {QStringLiteral("xmark"), QStringLiteral("window-close")},
     };
     return table;
 }

@@ -17,6 +17,8 @@
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/SyncLibraryBackend.h"
+#include "app/outputs/PromptOutputPane.h"
+#include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/quickpanel/QuickPanelController.h"
@@ -26,10 +28,12 @@
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
+#include "app/shell/PlaygroundComposition.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/versions/VersionHistoryView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
@@ -41,6 +45,7 @@
 #include "core/transfer/LibraryImport.h"
 #include "core/transfer/PromptSharing.h"
 
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
@@ -68,6 +73,7 @@ RootServices::RootServices(Options options, QObject* parent)
     config.clientPlatform = QStringLiteral("macos");
     step("apiConfig");
     m_network = new QNetworkAccessManager(this);
+    m_images = new RemoteImageLoader(m_network, RemoteImageLoader::defaultCacheDirectory(), this);
     m_api = new core::APIClient(config, m_network,
                                 options.makeTokenStore ? options.makeTokenStore() : nullptr, this);
     step("api");
@@ -80,7 +86,7 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
-    buildLibraryServices();
+    buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));
     m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
                                         *m_network, this);
     m_detailPlugins = std::make_unique<DetailPlugins>();
@@ -90,6 +96,14 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sharing = new core::PromptSharing(*m_api, *m_libraryStore, *m_sync, this);
     m_detailPlugins->shareSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         ShareSheet::open(parent, prompt->id(), {*m_sharing, *m_libraryStore, core::resolveDashboardURL()});
+    };
+    m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
+        return new VersionHistoryView(versionsServices(), prompt->id(), parent);
+    };
+    // The output tab shows the prompt's sample output read-only until editing lands.
+    m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
+                                              QWidget* parent) -> QWidget* {
+        return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
     step("sync");
@@ -148,6 +162,10 @@ void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailS
                     });
 }
 
+VersionsServices RootServices::versionsServices() const {
+    return {*m_api, *m_libraryStore, *QGuiApplication::clipboard()};
+}
+
 DetailServices RootServices::detailServices() const {
     return {*m_libraryStore, *m_sync, *m_appSettings, *m_detailSession, *m_detailPlugins};
 }
@@ -159,6 +177,7 @@ RootServices::~RootServices() {
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    delete m_playground;
     delete m_libraryBackend;
     delete m_libraryTransfer;
     delete m_libraryImport;
@@ -168,7 +187,7 @@ RootServices::~RootServices() {
     delete m_sync;
 }
 
-void RootServices::buildLibraryServices() {
+void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterKey) {
     m_localWrites = std::make_unique<core::LocalWrites>(*m_libraryStore, *m_sync);
     m_libraryIndex = new LibraryIndex(m_libraryStore.get(), this);
     QPointer<core::APIClient> api = m_api;
@@ -206,6 +225,9 @@ void RootServices::buildLibraryServices() {
     };
     m_libraryViews->setSheet(LibrarySheet::templates, templates);
     m_libraryViews->setSheet(LibrarySheet::templatesForCreate, templates);
+    m_playground = new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey),
+                                             outputsServices(), this);
+    m_playground->registerInto(*m_libraryViews);
 }
 
 LibraryServices RootServices::libraryServices(FocusedValues* focused) const {

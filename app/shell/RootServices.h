@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/outputs/OutputsServices.h"
+#include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStoreConfig.h"
 
 #include <QList>
@@ -37,11 +39,14 @@ class FocusedValues;
 class KeyboardShortcuts;
 struct LibraryServices;
 struct MenuBarServices;
+struct VersionsServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
+class PlaygroundComposition;
 class PromptCopier;
 class QuickPanelController;
+class RemoteImageLoader;
 class ServicesProvider;
 class UpdateController;
 class UserDefaults;
@@ -56,6 +61,7 @@ struct RootServicesOptions {
     std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;   // the keyring when null
     std::function<std::unique_ptr<DesktopWindows>()> makeDesktopWindows; // the X server's when null
     std::function<void(const QString& step)> onStep;                     // told as each step completes
+    std::optional<core::OpenRouterKey::Backend> openRouterKey;           // the keyring when absent
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -75,6 +81,10 @@ public:
     // Where the browser's answer to a Google or Apple sign-in arrives.
     WebAuthCallbackInbox* webAuthInbox() const { return m_webAuthInbox; }
     QNetworkAccessManager* network() const { return m_network; }
+    // What the sample output renderers need: the image loader on the one network access manager,
+    // with its disk cache (Settings clears it through images().clearCache()).
+    OutputsServices outputsServices() const { return OutputsServices{*m_images}; }
+    RemoteImageLoader& images() const { return *m_images; }
     UpdateController* updates() const { return m_updates; }
     WindowCoordinator* windowCoordinator() const { return m_windowCoordinator; }
     AppSettings* appSettings() const { return m_appSettings; }
@@ -96,9 +106,11 @@ public:
     MenuBarServices menuBarServices(std::function<void()> showAbout, std::function<void()> quit) const;
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
+    PlaygroundComposition* playground() const { return m_playground; }
     UserDefaults& defaults() const { return *m_defaults; }
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
+    VersionsServices versionsServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
@@ -116,7 +128,7 @@ private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
     static void registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail);
-    void buildLibraryServices();
+    void buildLibraryServices(core::OpenRouterKey::Backend openRouterKey);
 
     std::function<void(const QString&)> m_onStep;
     UserDefaults* m_defaults;
@@ -126,6 +138,7 @@ private:
     WindowCoordinator* m_windowCoordinator = nullptr;
     AppSettings* m_appSettings = nullptr;
     QNetworkAccessManager* m_network = nullptr;
+    RemoteImageLoader* m_images = nullptr;
     core::APIClient* m_api = nullptr;
     core::AuthService* m_auth = nullptr;
     std::unique_ptr<core::LibraryStore> m_libraryStore;
@@ -140,6 +153,7 @@ private:
     std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    PlaygroundComposition* m_playground = nullptr;
     DetailSession* m_detailSession = nullptr;
     core::PromptSharing* m_sharing = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;

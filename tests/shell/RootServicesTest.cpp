@@ -1,7 +1,11 @@
 #include "app/shell/RootServices.h"
+#include "app/detail/DetailPlugins.h"
+#include "app/outputs/LinksOutputView.h"
+#include "app/outputs/OutputView.h"
+#include "app/outputs/PromptOutputPane.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
@@ -101,4 +105,26 @@ TEST(RootServices, StoreFallbackChain) {
 TEST(RootServicesDeathTest, StopsWhenNoStoreOpens) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(RootServices::openLibraryStore({}), "Couldn't initialize LibraryStore in any mode");
+}
+
+// The detail view's output tab draws the prompt's sample output through the renderers.
+TEST(RootServices, DetailOutputTabShowsTheSampleOutput) {
+    ShellFixture f;
+    auto services = f.makeServices();
+    cadrel::core::CachedPrompt::Attributes a;
+    a.id = 41;
+    a.title = QStringLiteral("With links");
+    a.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+    a.outputTypeRaw = QStringLiteral("links");
+    a.outputJSON = QStringLiteral("[\"a.test\"]");
+    auto prompt = std::make_shared<cadrel::core::CachedPrompt>(a);
+    services->libraryStore()->insert(prompt);
+    services->libraryStore()->save();
+    ASSERT_TRUE(services->detailPlugins().sampleOutputTab);
+    QWidget parent;
+    QWidget* tab = services->detailPlugins().sampleOutputTab(prompt, &parent);
+    auto* pane = qobject_cast<PromptOutputPane*>(tab);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->outputView()->hasContent());
+    EXPECT_NE(qobject_cast<LinksOutputView*>(pane->outputView()->renderer()), nullptr);
 }

@@ -1,0 +1,76 @@
+#include "app/outputs/AutoHeightTextView.h"
+
+#include "app/outputs/OutputActions.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QScrollBar>
+
+namespace cadrel::app {
+
+AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    viewport()->setAutoFillBackground(false);
+    QPalette transparent = palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
+    document()->setDocumentMargin(0);
+    setSelectable(true);
+    connect(this, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& url) { OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded)); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &AutoHeightTextView::documentResized);
+}
+
+void AutoHeightTextView::setSelectable(bool selectable) {
+    setTextInteractionFlags(selectable ? Qt::TextBrowserInteraction : Qt::LinksAccessibleByMouse);
+}
+
+int AutoHeightTextView::heightForWidth(int width) const {
+    QTextDocument* doc = document();
+    if (doc->textWidth() != width)
+        doc->setTextWidth(width);
+    return int(std::ceil(doc->size().height())) + 2;
+}
+
+QSize AutoHeightTextView::sizeHint() const {
+    const int width = std::max(this->width(), 200);
+    return QSize(width, heightForWidth(width));
+}
+
+QSize AutoHeightTextView::minimumSizeHint() const {
+    return QSize(50, heightForWidth(std::max(width(), 50)));
+}
+
+QVariant AutoHeightTextView::loadResource(int type, const QUrl&) {
+    // An empty but valid answer: with none, the document would read local files on its own.
+    switch (type) {
+    case QTextDocument::ImageResource:
+        return QImage();
+    case QTextDocument::StyleSheetResource:
+        return QString();
+    default:
+        return QByteArray();
+    }
+}
+
+void AutoHeightTextView::resizeEvent(QResizeEvent* event) {
+    QTextBrowser::resizeEvent(event);
+    documentResized();
+}
+
+void AutoHeightTextView::documentResized() {
+    const int height = heightForWidth(viewport()->width() > 0 ? viewport()->width() : width());
+    if (height == m_lastHeight)
+        return;
+    m_lastHeight = height;
+    updateGeometry();
+}
+
+} // namespace cadrel::app

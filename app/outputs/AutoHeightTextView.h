@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QTextBrowser>
+
+namespace cadrel::app {
+
+// Read-only rich or plain text that is exactly as tall as its text at the width it is given (it
+// never scrolls itself) and loads no resource of any kind: images and style sheets named in its
+// text stay unloaded, whatever scheme they use. Links open in the browser only when they parse
+// strictly and are not local files.
+class AutoHeightTextView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit AutoHeightTextView(QWidget* parent = nullptr);
+
+    void setSelectable(bool selectable);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void documentResized();
+
+    int m_lastHeight = -1;
+};
+
+} // namespace cadrel::app

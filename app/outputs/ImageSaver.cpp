@@ -1,0 +1,89 @@
+#include "app/outputs/ImageSaver.h"
+
+#include "app/common/CoroutineGuard.h"
+#include "core/output/OutputUrl.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace cadrel::app {
+namespace {
+
+constexpr int kTransferTimeoutMs = 60'000;
+
+bool isImage(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return !bytes.isEmpty() && reader.canRead();
+}
+
+} // namespace
+
+ImageSaver::ImageSaver(QNetworkAccessManager* network, ChooseFile chooseFile, Report report, QObject* parent)
+    : QObject(parent), m_network(network), m_chooseFile(std::move(chooseFile)), m_report(std::move(report)) {}
+
+QString ImageSaver::suggestedName(const QUrl& url) {
+    const QString name = url.fileName(QUrl::FullyDecoded);
+    return name.isEmpty() ? QStringLiteral("image.png") : name;
+}
+
+QCoro::Task<ImageSaver::Download> ImageSaver::download(QNetworkAccessManager* network, QUrl url) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply(co_await network->get(request));
+    if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
+        co_return Download{{},
+                           QStringLiteral("The image could not be downloaded: %1").arg(reply->errorString())};
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status >= 300)
+        co_return Download{{}, QStringLiteral("The image could not be downloaded (HTTP %1).").arg(status)};
+    QByteArray bytes = reply->readAll();
+    if (!isImage(bytes))
+        co_return Download{{}, QStringLiteral("The address did not return an image.")};
+    co_return Download{std::move(bytes), QString()};
+}
+
+QString ImageSaver::writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("The image could not be saved to %1: %2")
+            .arg(QFileInfo(path).fileName(), file.errorString());
+    return {};
+}
+
+QCoro::Task<bool> ImageSaver::save(const QString& urlText) {
+    const std::optional<QUrl> url = core::OutputUrl::loadable(urlText);
+    if (!url || !m_network)
+        co_return false;
+    const std::optional<Download> result = co_await whileAlive(this, download(m_network, *url));
+    if (!result)
+        co_return false;
+    if (!result->error.isEmpty()) {
+        m_report(result->error);
+        co_return false;
+    }
+    const CoroutineGuard<ImageSaver> self(this);
+    const QString path = m_chooseFile(suggestedName(*url));
+    // The save dialog runs its own event loop: the view may have gone meanwhile.
+    if (!self || path.isEmpty())
+        co_return false;
+    const QString error = writeFile(path, result->bytes);
+    if (!error.isEmpty()) {
+        m_report(error);
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace cadrel::app {
+
+// "Save Image…": downloads the image again and, only when a real image came back, asks where to
+// save it and writes the bytes unchanged. A transport failure, a non-2xx answer or a body that is
+// not an image is reported and no file is asked for or written; a failed write is reported too.
+class ImageSaver : public QObject {
+    Q_OBJECT
+public:
+    // Returns the chosen path, or an empty text when the user cancels.
+    using ChooseFile = std::function<QString(const QString& suggestedName)>;
+    using Report = std::function<void(const QString& message)>;
+
+    struct Download {
+        QByteArray bytes;
+        QString error; // empty on success
+    };
+
+    ImageSaver(QNetworkAccessManager* network, ChooseFile chooseFile, Report report,
+               QObject* parent = nullptr);
+
+    // True when a file was written.
+    QCoro::Task<bool> save(const QString& urlText);
+
+    static QString suggestedName(const QUrl& url);
+    static QCoro::Task<Download> download(QNetworkAccessManager* network, QUrl url);
+    // An empty text on success, else what went wrong.
+    static QString writeFile(const QString& path, const QByteArray& bytes);
+
+private:
+    QPointer<QNetworkAccessManager> m_network;
+    ChooseFile m_chooseFile;
+    Report m_report;
+};
+
+} // namespace cadrel::app

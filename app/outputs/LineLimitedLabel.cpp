@@ -1,0 +1,84 @@
+#include "app/outputs/LineLimitedLabel.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace cadrel::app {
+
+LineLimitedLabel::LineLimitedLabel(const QString& text, int maxLines, QWidget* parent)
+    : QWidget(parent), m_text(text), m_maxLines(std::max(1, maxLines)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void LineLimitedLabel::setText(const QString& text) {
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void LineLimitedLabel::setColor(QColor (*color)(const QPalette&)) {
+    m_color = color;
+    update();
+}
+
+QStringList LineLimitedLabel::visibleLines(int width) const {
+    QStringList lines;
+    if (width <= 0)
+        return lines;
+    // Line breaks in the text end lines too; a blank text still takes one (empty) line.
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QFontMetrics metrics(font());
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+int LineLimitedLabel::heightForWidth(int width) const {
+    return int(visibleLines(width).size()) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize LineLimitedLabel::sizeHint() const {
+    const int width = std::max(this->width(), 100);
+    return QSize(QFontMetrics(font()).horizontalAdvance(m_text.left(80)), heightForWidth(width));
+}
+
+QSize LineLimitedLabel::minimumSizeHint() const {
+    return QSize(20, QFontMetrics(font()).lineSpacing());
+}
+
+void LineLimitedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(m_color ? m_color(palette()) : palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    int y = 0;
+    for (const QString& line : visibleLines(width())) {
+        QString shown = line;
+        shown.remove(QChar::LineSeparator);
+        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                         shown);
+        y += metrics.lineSpacing();
+    }
+}
+
+} // namespace cadrel::app

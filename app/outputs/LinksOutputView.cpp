@@ -1,0 +1,106 @@
+#include "app/outputs/LinksOutputView.h"
+
+#include "app/outputs/AdaptiveGridLayout.h"
+#include "app/outputs/CopyConfirmation.h"
+#include "app/outputs/LinkPreviewCard.h"
+#include "app/outputs/OutputActions.h"
+#include "app/outputs/OutputCardPainter.h"
+#include "app/outputs/OutputTone.h"
+#include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
+#include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+namespace {
+
+// The grid's own area, which draws the cards' shadows under them.
+class ShadowedGrid : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        OutputCardPainter::paintChildShadows(painter, this, 10);
+    }
+};
+
+} // namespace
+
+LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
+                                 const QList<core::OutputNormalizer::LinkItem>& links, QWidget* parent)
+    : QWidget(parent), m_links(links),
+      m_count(OutputTone::label(countText(links.size()), theme::TextStyles::systemFont(11, QFont::Medium),
+                                theme::SystemColors::secondaryLabel, this)),
+      m_copyAll(new QToolButton(this)), m_confirmation(new CopyConfirmation(this)),
+      m_grid(new AdaptiveGridLayout(LinkPreviewCard::kWidth, 240, 12)) {
+    m_copyAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_copyAll->setAutoRaise(true);
+    m_copyAll->setCursor(Qt::PointingHandCursor);
+    m_copyAll->setFont(theme::TextStyles::systemFont(11));
+    m_copyAll->setIconSize(QSize(11, 11));
+    connect(m_copyAll, &QToolButton::clicked, this, &LinksOutputView::copyAll);
+    connect(m_confirmation, &CopyConfirmation::copiedChanged, this, &LinksOutputView::showCopied);
+    theme::ThemeBinding::bind(this, [this] { showCopied(isCopiedAll()); });
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(m_count);
+    header->addStretch();
+    header->addWidget(m_copyAll);
+
+    auto* gridHost = new ShadowedGrid(this);
+    gridHost->setLayout(m_grid);
+    m_grid->setContentsMargins(2, 2, 2, 2);
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        auto* card = new LinkPreviewCard(loader, links.at(i), int(i), gridHost);
+        m_grid->addWidget(card);
+        m_cards.append(card);
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addLayout(header);
+    column->addWidget(gridHost);
+}
+
+QString LinksOutputView::countText(qsizetype count) {
+    return QString::number(count) + QStringLiteral(" link") + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString LinksOutputView::countLabelText() const {
+    return m_count->text();
+}
+
+bool LinksOutputView::isCopiedAll() const {
+    return m_confirmation->isCopied();
+}
+
+void LinksOutputView::copyAll() {
+    QStringList urls;
+    for (const auto& link : m_links)
+        urls.append(link.url);
+    OutputActions::copyText(urls.join(QLatin1Char('\n')));
+    m_confirmation->trigger();
+}
+
+void LinksOutputView::showCopied(bool copied) {
+    const QColor color =
+        copied ? theme::MacDesignTokens::green() : theme::SystemColors::secondaryLabel(m_copyAll->palette());
+    m_copyAll->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy all"));
+    const QString symbol = copied ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("doc.on.doc");
+    m_copyAll->setIcon(
+        QIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), 11, color, devicePixelRatioF())));
+    m_copyAll->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; }")
+                                 .arg(color.name(QColor::HexArgb)));
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,285 @@
+#include "app/outputs/MarkdownOutputView.h"
+
+#include "app/outputs/AutoHeightTextView.h"
+#include "app/outputs/CodeBlockView.h"
+#include "app/outputs/MarkdownHtml.h"
+#include "app/outputs/MarkdownImageBlock.h"
+#include "app/outputs/OutputCard.h"
+#include "app/outputs/OutputCardPainter.h"
+#include "core/output/MarkdownParser.h"
+#include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
+
+#include <QEvent>
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace cadrel::app {
+namespace {
+
+qsizetype weight(const core::MarkdownBlock& block) {
+    qsizetype size = block.text.size() + block.url.size() + 80;
+    for (const QString& item : block.items)
+        size += item.size();
+    for (const QStringList& row : block.rows)
+        for (const QString& cell : row)
+            size += cell.size();
+    return size;
+}
+
+} // namespace
+
+MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scrolling, QWidget* parent)
+    : QWidget(parent), m_loader(loader), m_reparse(new QTimer(this)), m_more(new QTimer(this)),
+      m_renderedButton(new QPushButton(QStringLiteral("Rendered"), this)),
+      m_sourceButton(new QPushButton(QStringLiteral("Source"), this)), m_frame(new OutputCard(8, this)),
+      m_rendered(new QWidget), m_renderedLayout(new QVBoxLayout(m_rendered)),
+      m_source(new AutoHeightTextView) {
+    m_reparse->setSingleShot(true);
+    connect(m_reparse, &QTimer::timeout, this, &MarkdownOutputView::parseNow);
+    m_more->setSingleShot(true);
+    m_more->setInterval(0);
+    connect(m_more, &QTimer::timeout, this, &MarkdownOutputView::drawMore);
+
+    auto* tabs = new QHBoxLayout;
+    tabs->setSpacing(4);
+    tabs->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* button : {m_renderedButton, m_sourceButton}) {
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        tabs->addWidget(button);
+    }
+    tabs->addStretch();
+    connect(m_renderedButton, &QPushButton::clicked, this, [this] { setTab(Tab::rendered); });
+    connect(m_sourceButton, &QPushButton::clicked, this, [this] { setTab(Tab::source); });
+
+    m_renderedLayout->setContentsMargins(0, 0, 0, 0);
+    m_renderedLayout->setSpacing(10);
+    const QFont sourceFont = theme::TextStyles::systemFont(12, QFont::Normal, true);
+
+    auto* inner = new QWidget;
+    auto* innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(14, 14, 14, 14);
+    innerLayout->addWidget(m_rendered);
+
+    auto* frameLayout = new QVBoxLayout(m_frame);
+    frameLayout->setContentsMargins(1, 1, 1, 1);
+    if (scrolling == Scrolling::own) {
+        m_scroll = new QScrollArea(m_frame);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        innerLayout->addStretch();
+        m_scroll->setWidget(inner);
+        // setWidget turns background filling on; the card's surface must show through.
+        inner->setAutoFillBackground(false);
+        frameLayout->addWidget(m_scroll);
+        // A plain text editor lays out only what it shows, so a long source opens at once.
+        auto* source = new QPlainTextEdit(m_frame);
+        source->setReadOnly(true);
+        source->setFrameShape(QFrame::NoFrame);
+        source->setFont(sourceFont);
+        source->document()->setDocumentMargin(14);
+        QPalette transparent = source->palette();
+        transparent.setColor(QPalette::Base, Qt::transparent);
+        source->setPalette(transparent);
+        source->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        frameLayout->addWidget(source);
+        m_source = source;
+    } else {
+        auto* source = new AutoHeightTextView(inner);
+        source->setFont(sourceFont);
+        source->setLineWrapMode(QTextEdit::WidgetWidth);
+        innerLayout->addWidget(source);
+        inner->setParent(m_frame);
+        frameLayout->addWidget(inner);
+        m_source = source;
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addLayout(tabs);
+    column->addWidget(m_frame, 1);
+    showTab();
+}
+
+QPushButton* MarkdownOutputView::tabButton(Tab tab) const {
+    return tab == Tab::rendered ? m_renderedButton : m_sourceButton;
+}
+
+void MarkdownOutputView::setText(const QString& text) {
+    if (text == m_text && m_parseCount > 0)
+        return;
+    m_text = text;
+    if (m_reparse->isActive())
+        return;
+    if (!m_sinceParse.isValid() || m_sinceParse.elapsed() >= kReparseIntervalMs)
+        parseNow();
+    else
+        m_reparse->start(int(kReparseIntervalMs - m_sinceParse.elapsed()));
+}
+
+QString MarkdownOutputView::sourceText() const {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(m_source))
+        return plain->toPlainText();
+    return static_cast<AutoHeightTextView*>(m_source)->toPlainText();
+}
+
+void MarkdownOutputView::setTab(Tab tab) {
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    showTab();
+}
+
+void MarkdownOutputView::parseNow() {
+    m_sinceParse.start();
+    if (m_text == m_parsedText && m_parseCount > 0)
+        return;
+    m_parsedText = m_text;
+    m_blocks = core::MarkdownParser::parseBlocks(m_text);
+    ++m_parseCount;
+    m_renderedStale = true;
+    m_sourceStale = true;
+    showTab();
+}
+
+void MarkdownOutputView::showTab() {
+    styleTabButtons();
+    const bool rendered = m_tab == Tab::rendered;
+    if (rendered && m_renderedStale)
+        updateRendered();
+    if (!rendered && m_sourceStale) {
+        m_sourceStale = false;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(m_source))
+            plain->setPlainText(m_text);
+        else
+            static_cast<AutoHeightTextView*>(m_source)->setPlainText(m_text);
+    }
+    if (m_scroll)
+        m_scroll->setVisible(rendered);
+    m_rendered->setVisible(rendered);
+    m_source->setVisible(!rendered);
+}
+
+void MarkdownOutputView::updateRendered() {
+    m_renderedStale = false;
+    // Keep the widgets of the leading blocks that did not change (a streamed text only grows).
+    qsizetype keep = 0;
+    if (!m_fullRedraw) {
+        while (keep < m_drawn.size() && keep < m_blocks.size() && m_drawn.at(keep) == m_blocks.at(keep))
+            ++keep;
+    }
+    m_fullRedraw = false;
+    const qsizetype wasDrawn = m_drawn.size();
+    while (m_renderedLayout->count() > keep) {
+        QLayoutItem* item = m_renderedLayout->takeAt(m_renderedLayout->count() - 1);
+        delete item->widget();
+        delete item;
+    }
+    m_drawn.resize(keep);
+    drawBatch(std::max(keep, std::min(wasDrawn, m_blocks.size())));
+}
+
+void MarkdownOutputView::drawBatch(qsizetype untilAtLeast) {
+    followScrolling();
+    // Without a scroll area around it the view shows everything at once.
+    const qsizetype budget = m_followed ? kBatchCharacters : std::numeric_limits<qsizetype>::max();
+    qsizetype spent = 0;
+    while (m_drawn.size() < m_blocks.size() && (m_drawn.size() < untilAtLeast || spent < budget)) {
+        const core::MarkdownBlock& block = m_blocks.at(m_drawn.size());
+        m_renderedLayout->addWidget(blockWidget(block));
+        m_drawn.append(block);
+        spent += weight(block);
+    }
+    if (m_drawn.size() < m_blocks.size())
+        m_more->start();
+}
+
+void MarkdownOutputView::drawMore() {
+    if (m_tab != Tab::rendered || m_renderedStale || m_drawn.size() >= m_blocks.size())
+        return;
+    if (nearDrawnEnd())
+        drawBatch(0);
+}
+
+QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block) {
+    switch (block.kind) {
+    case core::MarkdownBlockKind::codeBlock:
+        return new CodeBlockView(block.language, block.text, m_rendered);
+    case core::MarkdownBlockKind::image:
+        return new MarkdownImageBlock(m_loader, block.alt, block.url, m_rendered);
+    default: {
+        auto* view = new AutoHeightTextView(m_rendered);
+        view->setSelectable(block.kind == core::MarkdownBlockKind::paragraph);
+        view->setHtml(MarkdownHtml::document(block, MarkdownHtml::Colors::forWidget(this)));
+        return view;
+    }
+    }
+}
+
+void MarkdownOutputView::followScrolling() {
+    QAbstractScrollArea* area = m_scroll;
+    for (QWidget* w = parentWidget(); !area && w; w = w->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(w);
+    if (area == m_followed)
+        return;
+    if (m_followed)
+        disconnect(m_followed->verticalScrollBar(), nullptr, this, nullptr);
+    m_followed = area;
+    if (!area)
+        return;
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, m_more, qOverload<>(&QTimer::start));
+    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, m_more, qOverload<>(&QTimer::start));
+}
+
+bool MarkdownOutputView::nearDrawnEnd() const {
+    if (!m_followed)
+        return true;
+    QWidget* viewport = m_followed->viewport();
+    // Drawn content that still lies below the visible area, in the viewport's coordinates.
+    const int drawnBottom = m_rendered->mapTo(viewport, QPoint(0, m_rendered->height())).y();
+    return m_rendered->isVisible() && drawnBottom < viewport->height() * 2;
+}
+
+void MarkdownOutputView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followScrolling();
+    m_more->start();
+}
+
+void MarkdownOutputView::styleTabButtons() {
+    const QPalette p = palette();
+    for (Tab tab : {Tab::rendered, Tab::source}) {
+        const bool current = tab == m_tab;
+        QPushButton* button = tabButton(tab);
+        button->setFont(theme::TextStyles::systemFont(11, current ? QFont::DemiBold : QFont::Medium));
+        const QColor text = current ? theme::SystemColors::label(p) : theme::SystemColors::secondaryLabel(p);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; border-radius: 5px; padding: 4px 10px; "
+                           "color: %1; background: %2; }")
+                .arg(text.name(QColor::HexArgb),
+                     current ? QStringLiteral("rgba(142,142,147,31)") : QStringLiteral("transparent")));
+    }
+}
+
+void MarkdownOutputView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        m_renderedStale = true;
+        m_fullRedraw = true;
+        showTab();
+    }
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,28 @@
+#include "app/outputs/OutputActions.h"
+
+#include "core/output/OutputUrl.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace cadrel::app::OutputActions {
+
+void copyText(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    auto* data = new QMimeData;
+    data->setText(text);
+    clipboard->setMimeData(data);
+}
+
+bool openInBrowser(const QString& urlText) {
+    const std::optional<QUrl> url = core::OutputUrl::openable(urlText);
+    if (!url)
+        return false;
+    QDesktopServices::openUrl(*url);
+    return true;
+}
+
+} // namespace cadrel::app::OutputActions

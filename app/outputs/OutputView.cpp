@@ -1,0 +1,199 @@
+#include "app/outputs/OutputView.h"
+
+#include "app/outputs/CodeBlockView.h"
+#include "app/outputs/GrokImagineView.h"
+#include "app/outputs/ImageOutputView.h"
+#include "app/outputs/LinksOutputView.h"
+#include "app/outputs/MarkdownOutputView.h"
+#include "app/outputs/MixedOutputView.h"
+#include "app/outputs/RemoteImageView.h"
+#include "app/outputs/TextCard.h"
+#include "core/output/NormalizedOutput.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+namespace {
+
+using core::OutputType;
+
+// Cards this far beyond the visible area (in viewport heights) start loading before they show.
+constexpr double kPreloadViewports = 1.0;
+
+} // namespace
+
+OutputView::OutputView(OutputsServices services, QWidget* parent)
+    : QWidget(parent), m_services(services), m_applyTimer(new QTimer(this)), m_loadTimer(new QTimer(this)),
+      m_scroll(new QScrollArea(this)) {
+    m_applyTimer->setSingleShot(true);
+    connect(m_applyTimer, &QTimer::timeout, this, &OutputView::apply);
+    m_loadTimer->setSingleShot(true);
+    m_loadTimer->setInterval(0);
+    connect(m_loadTimer, &QTimer::timeout, this, &OutputView::startNearbyLoads);
+
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &OutputView::scheduleNearbyLoads);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &OutputView::scheduleNearbyLoads);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+    m_scroll->hide();
+}
+
+OutputView::~OutputView() = default;
+
+void OutputView::setStoredOutput(OutputType type, const std::optional<QString>& storedJson) {
+    present(core::NormalizedOutput::cached(type, storedJson));
+}
+
+void OutputView::setValue(OutputType type, const QJsonValue& value) {
+    present(std::make_shared<const core::NormalizedOutput>(core::NormalizedOutput::read(type, value)));
+}
+
+bool OutputView::hasContent() const {
+    const auto& latest = m_pending ? m_pending : m_shown;
+    return latest && latest->hasContent;
+}
+
+void OutputView::present(std::shared_ptr<const core::NormalizedOutput> output) {
+    if (output == m_shown ||
+        (m_shown && !m_pending && output->type == m_shown->type && output->value == m_shown->value))
+        return;
+    m_pending = std::move(output);
+    const bool sameType = m_shown && m_shown->type == m_pending->type;
+    if (!sameType || !m_sinceApply.isValid() || m_sinceApply.elapsed() >= kUpdateIntervalMs) {
+        m_applyTimer->stop();
+        apply();
+    } else if (!m_applyTimer->isActive()) {
+        m_applyTimer->start(int(kUpdateIntervalMs - m_sinceApply.elapsed()));
+    }
+}
+
+void OutputView::apply() {
+    if (!m_pending)
+        return;
+    m_sinceApply.start();
+    std::shared_ptr<const core::NormalizedOutput> output = std::move(m_pending);
+    m_pending.reset();
+    const bool sameType = m_shown && m_shown->type == output->type && m_renderer;
+    m_shown = output;
+    if (!sameType || !updateInPlace(*output))
+        rebuild(*output);
+    scheduleNearbyLoads();
+}
+
+bool OutputView::updateInPlace(const core::NormalizedOutput& output) {
+    switch (output.type) {
+    case OutputType::markdown:
+        if (auto* view = qobject_cast<MarkdownOutputView*>(m_renderer)) {
+            view->setText(output.text);
+            return true;
+        }
+        return false;
+    case OutputType::text:
+        if (auto* card = qobject_cast<TextCard*>(m_renderer)) {
+            card->setText(output.text);
+            return true;
+        }
+        return false;
+    case OutputType::json:
+    case OutputType::code:
+        if (auto* code = qobject_cast<CodeBlockView*>(m_renderer)) {
+            if (output.type == OutputType::json)
+                code->setCode(QStringLiteral("json"), output.text);
+            else
+                code->setCode(output.code.language, output.code.code);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void OutputView::rebuild(const core::NormalizedOutput& output) {
+    if (m_renderer && m_scroll->widget() == m_renderer)
+        m_scroll->takeWidget();
+    delete m_renderer;
+    m_renderer = nullptr;
+    m_scroll->hide();
+    if (!output.hasContent)
+        return;
+    RemoteImageLoader& loader = m_services.images;
+    if (output.type == OutputType::markdown) {
+        auto* view = new MarkdownOutputView(loader, MarkdownOutputView::Scrolling::own, this);
+        view->setText(output.text);
+        layout()->addWidget(view);
+        m_renderer = view;
+        return;
+    }
+    switch (output.type) {
+    case OutputType::text:
+        m_renderer = new TextCard(output.text, 14);
+        break;
+    case OutputType::json:
+        m_renderer = new CodeBlockView(QStringLiteral("json"), output.text);
+        break;
+    case OutputType::code:
+        m_renderer = new CodeBlockView(output.code.language, output.code.code);
+        break;
+    case OutputType::image:
+        m_renderer = new ImageOutputView(loader, output.images);
+        break;
+    case OutputType::links:
+        m_renderer = new LinksOutputView(loader, output.links);
+        break;
+    case OutputType::grokimagine:
+        m_renderer = new GrokImagineView(loader, output.grokItems);
+        break;
+    case OutputType::mixed:
+        m_renderer = new MixedOutputView(loader, output.blocks);
+        break;
+    case OutputType::markdown:
+        break;
+    }
+    // The content sits at the top; the space below stays empty.
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(m_renderer);
+    pageLayout->addStretch();
+    m_scroll->setWidget(page);
+    m_scroll->show();
+}
+
+bool OutputView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        scheduleNearbyLoads();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OutputView::scheduleNearbyLoads() {
+    m_loadTimer->start();
+}
+
+void OutputView::startNearbyLoads() {
+    QWidget* page = m_scroll->widget();
+    if (!page || !m_scroll->isVisible())
+        return;
+    QWidget* viewport = m_scroll->viewport();
+    const int reach = int(viewport->height() * kPreloadViewports);
+    const QRect near = viewport->rect().adjusted(0, -reach, 0, reach);
+    for (RemoteImageView* image : page->findChildren<RemoteImageView*>()) {
+        if (image->phase() != RemoteImageLoader::Phase::idle || !image->isVisibleTo(page))
+            continue;
+        const QRect area(image->mapTo(viewport, QPoint(0, 0)), image->size());
+        if (area.intersects(near))
+            image->startLoading();
+    }
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,156 @@
+#include "app/outputs/RemoteImageLoader.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace cadrel::app {
+namespace {
+
+constexpr qint64 kDiskCacheBytes = 256LL * 1024 * 1024;
+constexpr int kMemoryCacheKilobytes = 96 * 1024;
+constexpr int kTransferTimeoutMs = 60'000;
+
+// Images larger than this on either side are scaled down while decoding: a grid card or the
+// lightbox never needs more, and a huge picture would otherwise fill the memory cache alone.
+constexpr int kMaxSide = 2400;
+
+QImage decode(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide))
+        reader.setScaledSize(size.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+int costOf(const QImage& image) {
+    return std::max<int>(1, int(image.sizeInBytes() / 1024));
+}
+
+} // namespace
+
+RemoteImageLoader::RemoteImageLoader(QNetworkAccessManager* network, const QString& cacheDirectory,
+                                     QObject* parent)
+    : QObject(parent), m_network(network), m_disk(new QNetworkDiskCache(this)),
+      m_images(kMemoryCacheKilobytes) {
+    m_disk->setCacheDirectory(cacheDirectory);
+    m_disk->setMaximumCacheSize(kDiskCacheBytes);
+}
+
+RemoteImageLoader::~RemoteImageLoader() = default;
+
+QString RemoteImageLoader::defaultCacheDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/cadrel/images");
+}
+
+void RemoteImageLoader::request(const QUrl& url) {
+    if (phase(url) != Phase::idle)
+        return;
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+        !m_network) {
+        m_phases.insert(url, Phase::failed);
+        emit finished(url);
+        return;
+    }
+    if (loadFromDisk(url)) {
+        emit finished(url);
+        return;
+    }
+    m_phases.insert(url, Phase::loading);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    QNetworkReply* reply = m_network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+}
+
+RemoteImageLoader::Phase RemoteImageLoader::phase(const QUrl& url) const {
+    if (m_images.contains(url))
+        return Phase::loaded;
+    const Phase known = m_phases.value(url, Phase::idle);
+    // A decoded image evicted from memory loads again (from disk) when it is asked for.
+    return known == Phase::loaded ? Phase::idle : known;
+}
+
+QImage RemoteImageLoader::image(const QUrl& url) const {
+    const QImage* image = m_images.object(url);
+    return image ? *image : QImage();
+}
+
+void RemoteImageLoader::clearCache() {
+    m_disk->clear();
+    m_images.clear();
+    // Loads in flight keep their phase and still report their end.
+    for (auto it = m_phases.begin(); it != m_phases.end();) {
+        if (it.value() == Phase::loading)
+            ++it;
+        else
+            it = m_phases.erase(it);
+    }
+}
+
+qint64 RemoteImageLoader::cacheSize() const {
+    return m_disk->cacheSize();
+}
+
+void RemoteImageLoader::finish(QNetworkReply* reply) {
+    reply->deleteLater();
+    const QUrl url = reply->request().url();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray bytes = reply->readAll();
+    QImage image;
+    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+        image = decode(bytes);
+    if (image.isNull()) {
+        m_phases.insert(url, Phase::failed);
+    } else {
+        store(url, bytes);
+        remember(url, image);
+    }
+    emit finished(url);
+}
+
+bool RemoteImageLoader::loadFromDisk(const QUrl& url) {
+    std::unique_ptr<QIODevice> device(m_disk->data(url));
+    if (!device)
+        return false;
+    const QImage image = decode(device->readAll());
+    if (image.isNull()) {
+        m_disk->remove(url);
+        return false;
+    }
+    remember(url, image);
+    return true;
+}
+
+void RemoteImageLoader::store(const QUrl& url, const QByteArray& bytes) {
+    QNetworkCacheMetaData meta;
+    meta.setUrl(url);
+    meta.setSaveToDisk(true);
+    meta.setLastModified(QDateTime::currentDateTimeUtc());
+    QIODevice* device = m_disk->prepare(meta);
+    if (!device)
+        return;
+    device->write(bytes);
+    m_disk->insert(device);
+}
+
+void RemoteImageLoader::remember(const QUrl& url, const QImage& image) {
+    m_phases.insert(url, Phase::loaded);
+    m_images.insert(url, new QImage(image), costOf(image));
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,54 @@
+#include "app/versions/DiffRowsComputation.h"
+
+#include "core/diff/DiffEngine.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace cadrel::app {
+
+DiffRowsComputation::DiffRowsComputation(QObject* parent) : QObject(parent) {}
+
+void DiffRowsComputation::setTexts(const QString& original, const QString& modified) {
+    if (m_hasTexts && original == m_original && modified == m_modified)
+        return;
+    m_hasTexts = true;
+    m_original = original;
+    m_modified = modified;
+    const quint64 generation = ++m_generation;
+    const QStringList oldLines = core::DiffEngine::lines(original);
+    const QStringList newLines = core::DiffEngine::lines(modified);
+    if (qint64(oldLines.size()) * qint64(newLines.size()) <= backgroundCells) {
+        apply(generation, core::DiffEngine::diff(oldLines, newLines));
+        return;
+    }
+    if (!m_computing) {
+        m_computing = true;
+        emit computingChanged(true);
+    }
+    QPointer<DiffRowsComputation> self = this;
+    QThreadPool::globalInstance()->start([self, generation, oldLines, newLines] {
+        QList<core::DiffRowData> rows = core::DiffEngine::diff(oldLines, newLines);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, rows = std::move(rows)]() mutable {
+                if (self)
+                    self->apply(generation, std::move(rows));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DiffRowsComputation::apply(quint64 generation, QList<core::DiffRowData> rows) {
+    if (generation != m_generation)
+        return;
+    m_rows = std::move(rows);
+    if (m_computing) {
+        m_computing = false;
+        emit computingChanged(false);
+    }
+    emit rowsChanged();
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,189 @@
+#include "app/versions/VersionHistoryView.h"
+
+#include "app/versions/FilledButton.h"
+#include "app/versions/VersionHistoryModel.h"
+#include "app/versions/VersionKeyFilter.h"
+#include "app/versions/VersionPreviewPane.h"
+#include "app/versions/VersionRowCard.h"
+#include "app/versions/VersionStatusLine.h"
+#include "app/versions/VersionStyle.h"
+#include "app/versions/VersionTimeline.h"
+#include "theme/TextStyles.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+using theme::TextStyles::systemFont;
+
+VersionHistoryView::VersionHistoryView(const VersionsServices& services, qint64 promptId, QWidget* parent)
+    : QWidget(parent), m_model(new VersionHistoryModel(services, promptId, this)),
+      m_keyFilter(new VersionKeyFilter(*m_model, this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(buildHeader());
+    m_content = new QStackedLayout;
+    m_content->addWidget(buildStatusPage());
+    m_content->addWidget(buildListPage(services));
+    layout->addLayout(m_content, 1);
+
+    connect(m_model, &VersionHistoryModel::listChanged, this, &VersionHistoryView::refreshList);
+    connect(m_model, &VersionHistoryModel::marksChanged, this, &VersionHistoryView::refreshMarks);
+    connect(m_model, &VersionHistoryModel::previewChanged, m_preview, &VersionPreviewPane::refresh);
+    refreshList();
+    refreshColors();
+}
+
+VersionHistoryView::~VersionHistoryView() {
+    m_keyFilter->remove();
+}
+
+QWidget* VersionHistoryView::buildHeader() {
+    auto* header = new QWidget;
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QFont headingFont = systemFont(11, QFont::DemiBold);
+    headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    m_heading = VersionStyle::plainLabel(tr("VERSION HISTORY"), headingFont);
+    layout->addWidget(m_heading);
+    layout->addStretch(1);
+    m_refresh = new FilledButton(tr("Refresh"));
+    m_refresh->setSymbol(QStringLiteral("arrow.clockwise"));
+    m_refresh->setFont(systemFont(11, QFont::Medium));
+    connect(m_refresh, &FilledButton::clicked, this, [this] { m_model->load(); });
+    layout->addWidget(m_refresh);
+    return header;
+}
+
+QWidget* VersionHistoryView::buildStatusPage() {
+    m_statusPage = new QWidget;
+    auto* outer = new QVBoxLayout(m_statusPage);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_status = new VersionStatusLine;
+    m_status->setMinimumHeight(120);
+    outer->addWidget(m_status);
+    outer->addStretch(1);
+    return m_statusPage;
+}
+
+QWidget* VersionHistoryView::buildListPage(const VersionsServices& services) {
+    m_listPage = new QWidget;
+    m_panes = new QBoxLayout(QBoxLayout::LeftToRight, m_listPage);
+    auto* layout = m_panes;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    m_timeline = new VersionTimeline(*m_model);
+    m_listScroll = new QScrollArea;
+    m_listScroll->setWidget(m_timeline);
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listScroll->viewport()->setAutoFillBackground(false);
+    m_timeline->setAutoFillBackground(false);
+    m_listScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(m_listScroll, 2);
+    m_preview = new VersionPreviewPane(*m_model, services.clipboard);
+    m_preview->setMinimumWidth(320);
+    layout->addWidget(m_preview, 5, Qt::AlignTop);
+    arrangePanes();
+    return m_listPage;
+}
+
+// Side by side where there is room (the list at most 360 wide), else the list above the preview,
+// so the history also fits a narrow detail column.
+void VersionHistoryView::arrangePanes() {
+    const bool sideBySide = width() >= sideBySideWidth;
+    m_panes->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_listScroll->setMinimumWidth(sideBySide ? 240 : 0);
+    m_listScroll->setMaximumWidth(sideBySide ? 360 : QWIDGETSIZE_MAX);
+    m_listScroll->setMinimumHeight(sideBySide ? 0 : 220);
+    m_listScroll->setMaximumHeight(sideBySide ? QWIDGETSIZE_MAX : 280);
+}
+
+void VersionHistoryView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangePanes();
+}
+
+void VersionHistoryView::refreshList() {
+    const bool hasVersions = !m_model->versions().isEmpty();
+    if (hasVersions) {
+        m_content->setCurrentWidget(m_listPage);
+        m_timeline->rebuild();
+        scrollToSelection();
+        return;
+    }
+    m_content->setCurrentWidget(m_statusPage);
+    if (m_model->isLoading())
+        m_status->setStatus(QStringLiteral("Loading versions…"), true);
+    else if (m_model->error())
+        m_status->setStatus(*m_model->error(), false);
+    else
+        m_status->setStatus(QStringLiteral("No versions yet. Save edits to build history."), false);
+}
+
+void VersionHistoryView::refreshMarks() {
+    m_timeline->refreshMarks();
+    m_preview->refresh();
+    scrollToSelection();
+}
+
+void VersionHistoryView::scrollToSelection() {
+    const std::optional<qint64> selected = m_model->selectedVersionID();
+    if (!selected || selected == m_shownSelection)
+        return;
+    m_shownSelection = selected;
+    VersionRowCard* card = m_timeline->card(*selected);
+    if (!card)
+        return;
+    QScrollBar* bar = m_listScroll->verticalScrollBar();
+    const int viewport = m_listScroll->viewport()->height();
+    int target = bar->value();
+    if (card->y() < target)
+        target = card->y();
+    else if (card->y() + card->height() > target + viewport)
+        target = card->y() + card->height() - viewport;
+    if (target == bar->value())
+        return;
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(200);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void VersionHistoryView::refreshColors() {
+    VersionStyle::setTextColor(m_heading, VersionStyle::secondary(this));
+    m_refresh->setStyle({VersionStyle::gray(0.06), VersionStyle::secondary(this), {}, 0, 6});
+}
+
+void VersionHistoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_keyFilter->install();
+    if (!event->spontaneous())
+        m_model->load();
+}
+
+void VersionHistoryView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_keyFilter->remove();
+}
+
+void VersionHistoryView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshColors();
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+
+class QClipboard;
+class QLabel;
+class QMenu;
+class QStackedLayout;
+class QStackedWidget;
+
+namespace cadrel::app {
+
+class DiffView;
+class FilledButton;
+class TintedPill;
+class VersionHistoryModel;
+class VersionStatusLine;
+
+// The preview of the selected version: a message card while there is nothing to show, else the
+// detail card (number, save time, note and Copy; title and description; the "Compare with:" bar
+// with the Unified/Split segments; the diff from the comparison text to the version's text).
+class VersionPreviewPane : public QWidget {
+    Q_OBJECT
+
+public:
+    VersionPreviewPane(VersionHistoryModel& model, QClipboard& clipboard, QWidget* parent = nullptr);
+
+    void refresh();
+    DiffView* diffView() const { return m_diff; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* buildPlaceholder();
+    QWidget* buildDetail(QClipboard& clipboard);
+    void refreshDetail();
+    void refreshCompareMenu();
+
+    VersionHistoryModel& m_model;
+    QStackedLayout* m_pages;
+    QWidget* m_placeholderPage = nullptr;
+    VersionStatusLine* m_placeholder = nullptr;
+    QWidget* m_detailPage = nullptr;
+    TintedPill* m_badge = nullptr;
+    QLabel* m_date = nullptr;
+    QLabel* m_note = nullptr;
+    FilledButton* m_copy = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_description = nullptr;
+    QLabel* m_compareCaption = nullptr;
+    FilledButton* m_compareButton = nullptr;
+    QMenu* m_compareMenu = nullptr;
+    FilledButton* m_unified = nullptr;
+    FilledButton* m_split = nullptr;
+    QStackedWidget* m_diffArea = nullptr;
+    QLabel* m_noDifferences = nullptr;
+    DiffView* m_diff = nullptr;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,149 @@
+// The line diff on a pair of texts with 2% of their lines edited, beside GNU diff (diffutils) on the
+// same pair written to files, in the same run. Goals: at 10,000 lines within 10x GNU diff's time;
+// at 50,000 lines under 1 s and under 100 MB of peak memory (the "peak_MB" counter: the whole
+// process's resident high-water mark during the runs, texts and Qt included, so an upper bound).
+#include "core/diff/DiffEngine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace cadrel::core;
+
+struct Pair {
+    QString oldText;
+    QString newText;
+    QString oldPath;
+    QString newPath;
+};
+
+QString lineText(QRandomGenerator& random, int index) {
+    static const QStringList words{"prompt",  "answer",    "context", "the",   "model",    "write", "list",
+                                   "summary", "{{topic}}", "tone",    "short", "examples", "step"};
+    QString line = QString::number(index) + u' ';
+    const int count = 3 + random.bounded(8);
+    for (int k = 0; k < count; ++k)
+        line += words[random.bounded(words.size())] + u' ';
+    return line;
+}
+
+// Edits 2% of the lines: a third replaced, a third removed, a third with a new line after them.
+const Pair& pairOf(int lines) {
+    static std::map<int, Pair> pairs;
+    static QTemporaryDir dir;
+    auto found = pairs.find(lines);
+    if (found != pairs.end())
+        return found->second;
+    QRandomGenerator random{quint32(lines)};
+    QStringList oldLines;
+    for (int k = 0; k < lines; ++k)
+        oldLines.append(lineText(random, k));
+    QStringList newLines;
+    for (int k = 0; k < lines; ++k) {
+        if (random.bounded(100) >= 2) {
+            newLines.append(oldLines[k]);
+            continue;
+        }
+        switch (random.bounded(3)) {
+        case 0:
+            newLines.append(lineText(random, lines + k));
+            break;
+        case 1:
+            break;
+        default:
+            newLines.append(oldLines[k]);
+            newLines.append(lineText(random, 2 * lines + k));
+        }
+    }
+    Pair pair{oldLines.join(u'\n'), newLines.join(u'\n'), dir.filePath(QString("old-%1").arg(lines)),
+              dir.filePath(QString("new-%1").arg(lines))};
+    for (const auto& [path, text] : {std::pair{pair.oldPath, pair.oldText}, {pair.newPath, pair.newText}}) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(text.toUtf8());
+    }
+    return pairs.emplace(lines, std::move(pair)).first->second;
+}
+
+long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    }
+    return 0;
+}
+
+void Engine(benchmark::State& state) {
+    const Pair& pair = pairOf(int(state.range(0)));
+    // Writing 5 to clear_refs resets the high-water mark, so the peak below is this benchmark's own.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const auto result =
+            DiffEngine::diff(DiffEngine::lines(pair.oldText), DiffEngine::lines(pair.newText));
+        rows = result.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MB"] = double(statusKilobytes("VmHWM:")) / 1024.0;
+}
+
+// The hardest shape for the engine: both texts drawn from 40 distinct lines, so every row of the
+// table has a match in about every 40th column and the bit rows carry all the way.
+void EngineRepetitive(benchmark::State& state) {
+    const int lines = int(state.range(0));
+    QRandomGenerator random{7};
+    QStringList oldLines;
+    QStringList newLines;
+    for (int k = 0; k < lines; ++k) {
+        oldLines.append(QString("line %1").arg(random.bounded(40)));
+        newLines.append(QString("line %1").arg(random.bounded(40)));
+    }
+    std::ofstream("/proc/self/clear_refs") << "5";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DiffEngine::diff(oldLines, newLines).size());
+    state.counters["peak_MB"] = double(statusKilobytes("VmHWM:")) / 1024.0;
+}
+
+void GnuDiff(benchmark::State& state) {
+    const Pair& pair = pairOf(int(state.range(0)));
+    const QString program = QStandardPaths::findExecutable("diff");
+    if (program.isEmpty()) {
+        state.SkipWithError("GNU diff is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess diff;
+        diff.setStandardOutputFile(QProcess::nullDevice());
+        diff.start(program, {pair.oldPath, pair.newPath});
+        diff.waitForFinished(-1);
+        benchmark::DoNotOptimize(diff.exitCode());
+    }
+}
+
+} // namespace
+
+BENCHMARK(Engine)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EngineRepetitive)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GnuDiff)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

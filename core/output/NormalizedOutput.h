@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/models/OutputType.h"
+#include "core/output/OutputNormalizer.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace cadrel::core {
+
+// One stored sample output read for its output type: what the renderer of that type draws and
+// whether there is anything to draw. Only the reader of the type runs.
+struct NormalizedOutput {
+    OutputType type = OutputType::text;
+    OutputNormalizer::Value value;
+    bool hasContent = false;
+
+    QString text; // text and markdown: the string; json: the formatted text
+    OutputNormalizer::CodeSample code;
+    QList<OutputNormalizer::ImageItem> images;
+    QList<OutputNormalizer::LinkItem> links;
+    QList<OutputNormalizer::GrokImagineItem> grokItems;
+    QList<OutputNormalizer::MixedBlock> blocks;
+
+    static NormalizedOutput read(OutputType type, const OutputNormalizer::Value& value);
+
+    // Decodes and reads a stored JSON text, remembering recent results per (type, text) so that
+    // redrawing the same prompt reads nothing again. Main thread only.
+    static std::shared_ptr<const NormalizedOutput> cached(OutputType type,
+                                                          const std::optional<QString>& storedText);
+};
+
+} // namespace cadrel::core

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// "Parses as a URL" for sample outputs: a strict parse that has a scheme, and a host when the
+// scheme is http or https. Scheme-less texts ("a.test/x") and relative paths never count.
+namespace cadrel::core::OutputUrl {
+
+std::optional<QUrl> parse(const QString& text);
+
+// What a view may fetch: http and https only (never file: or any local resource).
+std::optional<QUrl> loadable(const QString& text);
+
+// What a view may hand to the desktop to open: every parsed URL but file: ones.
+std::optional<QUrl> openable(const QString& text);
+
+} // namespace cadrel::core::OutputUrl

@@ -1,0 +1,50 @@
+#include "app/outputs/PromptOutputPane.h"
+#include "app/common/LibraryIndex.h"
+#include "app/outputs/LinksOutputView.h"
+#include "app/outputs/OutputView.h"
+#include "app/outputs/RemoteImageLoader.h"
+#include "core/store/LibraryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace cadrel;
+
+TEST(PromptOutputPane, ShowsTheStoredOutputAndFollowsItsChanges) {
+    QTemporaryDir dir;
+    core::LibraryStore store(core::LibraryStoreConfig::onDisk(dir.filePath(QStringLiteral("Cadrel.store"))));
+    app::LibraryIndex index(&store);
+    QNetworkAccessManager network;
+    app::RemoteImageLoader loader(&network, dir.filePath(QStringLiteral("images")));
+
+    core::CachedPrompt::Attributes a;
+    a.id = 7;
+    a.title = QStringLiteral("Links prompt");
+    a.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+    a.outputTypeRaw = QStringLiteral("image");
+    auto prompt = std::make_shared<core::CachedPrompt>(a);
+    store.insert(prompt);
+    store.save();
+
+    app::PromptOutputPane pane(app::OutputsServices{loader}, index, prompt);
+    EXPECT_FALSE(pane.outputView()->hasContent());
+    EXPECT_FALSE(pane.emptyState()->isHidden());
+    QStringList texts;
+    for (QLabel* label : pane.emptyState()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ready for your image tool")));
+
+    QSignalSpy changed(&index, &app::LibraryIndex::promptsChanged);
+    prompt->setOutputTypeRaw(QStringLiteral("links"));
+    prompt->setOutputJSON(QStringLiteral("[\"a.test\", \"b.test\"]"));
+    store.save();
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(pane.emptyState()->isHidden());
+    auto* links = qobject_cast<app::LinksOutputView*>(pane.outputView()->renderer());
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(links->countLabelText(), QStringLiteral("2 links"));
+}

@@ -1,0 +1,223 @@
+#include "ImageServer.h"
+
+#include "app/outputs/ImageSaver.h"
+#include "app/outputs/LinkPreviewCard.h"
+#include "app/outputs/OutputView.h"
+#include "app/outputs/RemoteImageLoader.h"
+#include "app/outputs/RemoteImageView.h"
+#include "tests/support/AwaitTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace cadrel::app;
+using cadrel::test::ImageServer;
+using Phase = cadrel::app::RemoteImageLoader::Phase;
+
+namespace {
+
+class RemoteImages : public ::testing::Test {
+protected:
+    Phase load(RemoteImageLoader& loader, const QUrl& url) {
+        QSignalSpy finished(&loader, &RemoteImageLoader::finished);
+        loader.request(url);
+        if (loader.phase(url) == Phase::loading) {
+            EXPECT_TRUE(finished.wait(10'000));
+        }
+        return loader.phase(url);
+    }
+
+    ImageServer server;
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+};
+
+} // namespace
+
+TEST_F(RemoteImages, ReportsLoadedOnlyForARealImageWithASuccessStatus) {
+    RemoteImageLoader loader(&network, cache.path());
+    const struct {
+        const char* path;
+        Phase phase;
+    } cases[] = {
+        {"/img/a.png", Phase::loaded}, {"/missing.png", Phase::failed}, {"/broken.png", Phase::failed},
+        {"/page.png", Phase::failed},  {"/empty.png", Phase::failed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(load(loader, server.url(QString::fromLatin1(c.path))), c.phase) << c.path;
+    EXPECT_EQ(loader.image(server.url(QStringLiteral("/img/a.png"))).size(), QSize(64, 48));
+}
+
+TEST_F(RemoteImages, NeverFetchesLocalOrOtherSchemes) {
+    RemoteImageLoader loader(&network, cache.path());
+    QFile local(cache.filePath(QStringLiteral("local.png")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write(ImageServer::png());
+    local.close();
+    for (const QUrl& url :
+         {QUrl::fromLocalFile(local.fileName()), QUrl(QStringLiteral("ftp://127.0.0.1/x.png")),
+          QUrl(QStringLiteral("data:image/png;base64,AAAA"))})
+        EXPECT_EQ(load(loader, url), Phase::failed) << url.toString().toStdString();
+    EXPECT_EQ(server.requests(), 0);
+}
+
+TEST_F(RemoteImages, DiskCacheServesALaterSessionAndClears) {
+    const QUrl url = server.url(QStringLiteral("/img/cached.png"));
+    {
+        RemoteImageLoader first(&network, cache.path());
+        ASSERT_EQ(load(first, url), Phase::loaded);
+    }
+    RemoteImageLoader second(&network, cache.path());
+    EXPECT_EQ(load(second, url), Phase::loaded);
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_GT(second.cacheSize(), 0);
+    second.clearCache();
+    EXPECT_EQ(second.phase(url), Phase::idle);
+    EXPECT_EQ(load(second, url), Phase::loaded);
+    EXPECT_EQ(server.requests(), 2);
+}
+
+TEST_F(RemoteImages, LoadsStartOnlyForCardsNearTheVisibleArea) {
+    RemoteImageLoader loader(&network, cache.path());
+    QJsonArray images;
+    for (int i = 0; i < 60; ++i)
+        images.append(server.url(QStringLiteral("/img/%1.png").arg(i)).toString());
+    OutputView view(OutputsServices{loader});
+    view.resize(480, 300); // two columns, a little more than one row in sight
+    view.setValue(cadrel::core::OutputType::image, images);
+    view.show();
+    QSignalSpy finished(&loader, &RemoteImageLoader::finished);
+    ASSERT_TRUE(finished.wait(10'000));
+    while (finished.wait(500)) {
+    }
+    const auto views = view.findChildren<RemoteImageView*>();
+    qsizetype started = 0;
+    for (RemoteImageView* image : views)
+        started += image->phase() != Phase::idle;
+    EXPECT_GT(started, 0);
+    EXPECT_LE(started, 12); // the rows in sight and one viewport below, never all 60
+    EXPECT_EQ(server.requests(), started);
+}
+
+TEST_F(RemoteImages, SaveImageWritesOnlyARealDownloadedImage) {
+    QTemporaryDir target;
+    struct Case {
+        const char* path;
+        bool saved;
+    } cases[] = {
+        {"/img/photo.png", true}, {"/missing.png", false}, {"/broken.png", false},
+        {"/page.png", false},     {"/empty.png", false},
+    };
+    for (const Case& c : cases) {
+        QStringList asked;
+        QStringList reports;
+        const QString file =
+            target.filePath(QStringLiteral("out-%1").arg(QString::fromLatin1(c.path).section('/', -1)));
+        ImageSaver saver(
+            &network,
+            [&](const QString& suggested) {
+                asked.append(suggested);
+                return file;
+            },
+            [&](const QString& message) { reports.append(message); });
+        const bool saved =
+            cadrel::test::awaitTask(saver.save(server.url(QString::fromLatin1(c.path)).toString()));
+        EXPECT_EQ(saved, c.saved) << c.path;
+        EXPECT_EQ(QFile::exists(file), c.saved) << c.path;
+        EXPECT_EQ(asked.size(), c.saved ? 1 : 0) << "no save dialog after a failed download: " << c.path;
+        EXPECT_EQ(reports.size(), c.saved ? 0 : 1) << c.path;
+        if (c.saved) {
+            EXPECT_EQ(asked.first(), QStringLiteral("photo.png"));
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_EQ(written.readAll(), ImageServer::png());
+        }
+    }
+}
+
+TEST_F(RemoteImages, SaveImageReportsTransportAndWriteFailures) {
+    QStringList reports;
+    bool asked = false;
+    ImageSaver refused(
+        &network,
+        [&](const QString&) {
+            asked = true;
+            return QString();
+        },
+        [&](const QString& message) { reports.append(message); });
+    // A port nothing listens on: the connection is refused.
+    EXPECT_FALSE(cadrel::test::awaitTask(refused.save(QStringLiteral("http://127.0.0.1:1/x.png"))));
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().startsWith(QStringLiteral("The image could not be downloaded")));
+
+    reports.clear();
+    ImageSaver unwritable(
+        &network, [&](const QString&) { return cache.filePath(QStringLiteral("no/such/folder/x.png")); },
+        [&](const QString& message) { reports.append(message); });
+    EXPECT_FALSE(
+        cadrel::test::awaitTask(unwritable.save(server.url(QStringLiteral("/img/x.png")).toString())));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().startsWith(QStringLiteral("The image could not be saved")));
+}
+
+TEST(ImageSaverNames, SuggestedNameFallsBackToImagePng) {
+    EXPECT_EQ(ImageSaver::suggestedName(QUrl(QStringLiteral("https://a.test"))), QStringLiteral("image.png"));
+    EXPECT_EQ(ImageSaver::suggestedName(QUrl(QStringLiteral("https://a.test/"))),
+              QStringLiteral("image.png"));
+    EXPECT_EQ(ImageSaver::suggestedName(QUrl(QStringLiteral("https://a.test/p/cat%20one.webp?x=1"))),
+              QStringLiteral("cat one.webp"));
+}
+
+TEST_F(RemoteImages, AFailedFaviconShowsTheGlobeInBothPlacesAfterOneRequest) {
+    RemoteImageLoader loader(&network, cache.path());
+    cadrel::core::OutputNormalizer::LinkItem link;
+    link.url = QStringLiteral("https://a.test/page");
+    link.favicon = server.url(QStringLiteral("/missing.png")).toString();
+    LinkPreviewCard card(loader, link, 0);
+    card.show();
+    QSignalSpy finished(&loader, &RemoteImageLoader::finished);
+    ASSERT_TRUE(finished.wait(10'000));
+    const auto favicons = card.findChildren<RemoteImageView*>();
+    ASSERT_EQ(favicons.size(), 2);
+    for (RemoteImageView* favicon : favicons)
+        EXPECT_EQ(favicon->phase(), Phase::failed);
+    card.repaint(); // painting again asks for nothing more
+    EXPECT_EQ(server.requests(), 1);
+}
+
+TEST_F(RemoteImages, HoverShowsTheCardsCopyButton) {
+    RemoteImageLoader loader(&network, cache.path());
+    cadrel::core::OutputNormalizer::LinkItem link;
+    link.url = QStringLiteral("not a url");
+    link.image = QStringLiteral("ftp://127.0.0.1/preview.png"); // a preview layer, never fetched
+    LinkPreviewCard card(loader, link, 2);
+    card.show();
+    EXPECT_FALSE(card.copyButton()->isVisible());
+    const int restingY = card.y();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(&card, &enter);
+    EXPECT_TRUE(card.isHovering());
+    EXPECT_TRUE(card.copyButton()->isVisible());
+    QWidget* preview = card.copyButton()->parentWidget();
+    EXPECT_EQ(preview->childAt(card.copyButton()->geometry().center()), card.copyButton())
+        << "the copy button lies above the preview picture";
+    EXPECT_EQ(card.y(), restingY - 1) << "lifted by one point";
+    EXPECT_DOUBLE_EQ(card.property("shadowOpacity").toReal(), 0.1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&card, &leave);
+    EXPECT_FALSE(card.copyButton()->isVisible());
+    EXPECT_EQ(card.y(), restingY);
+    EXPECT_DOUBLE_EQ(card.property("shadowOpacity").toReal(), 0.04);
+    EXPECT_EQ(server.requests(), 0) << "an address that does not parse loads nothing";
+}

@@ -1,0 +1,197 @@
+#include "app/versions/VersionHistoryView.h"
+#include "app/versions/DiffRowsCanvas.h"
+#include "app/versions/DiffRowsComputation.h"
+#include "app/versions/DiffView.h"
+#include "app/versions/VersionHistoryModel.h"
+#include "app/versions/VersionKeyFilter.h"
+#include "app/versions/VersionPreviewPane.h"
+#include "app/versions/VersionRowCard.h"
+#include "app/versions/VersionStatusLine.h"
+#include "app/versions/VersionTimeline.h"
+#include "core/diff/DiffEngine.h"
+#include "tests/versions/VersionsFixture.h"
+#include "theme/SystemColors.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+using namespace cadrel;
+using test::VersionsTest;
+using test::waitUntil;
+
+namespace {
+
+class VersionHistoryViewTest : public test::VersionsTest {
+protected:
+    void SetUp() override {
+        VersionsTest::SetUp();
+        auto* layout = new QVBoxLayout(&window);
+        field = new QLineEdit;
+        layout->addWidget(field);
+        view = new app::VersionHistoryView(*services, promptId);
+        layout->addWidget(view);
+        window.resize(1100, 700);
+        window.show();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !view->model().isLoading() && view->model().versions().size() == 3; }));
+        view->setFocus();
+    }
+    app::VersionHistoryModel& model() { return view->model(); }
+
+    QWidget window;
+    QLineEdit* field = nullptr;
+    app::VersionHistoryView* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(VersionHistoryViewTest, SelectingAVersionShowsItsDiffAndCopiesIt) {
+    ASSERT_TRUE(view->keyFilter().isInstalled());
+    app::VersionRowCard* oldest = view->timeline().card(versionId(2));
+    ASSERT_NE(oldest, nullptr);
+    QTest::mouseClick(oldest, Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return model().preview().version && model().preview().version->id == versionId(2); }));
+
+    // From the current text (v3) to v1.
+    app::DiffView* diff = view->preview().diffView();
+    ASSERT_TRUE(diff->isVisible());
+    const QString expected =
+        core::DiffEngine::plainText(core::DiffEngine::diff({"Hi", "there", "World!"}, {"Hello", "World"}));
+    EXPECT_EQ(core::DiffEngine::plainText(diff->computation().rows()), expected);
+    diff->copyDiff();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    EXPECT_EQ(expected, "- Hi\n- there\n- World!\n+ Hello\n+ World");
+
+    // Dragging over the left column selects its lines; Ctrl+C copies them.
+    auto* canvas = diff->findChild<app::DiffRowsCanvas*>();
+    ASSERT_NE(canvas, nullptr);
+    const auto send = [&](QEvent::Type type, int y, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(20, y), canvas->mapToGlobal(QPointF(20, y)), Qt::LeftButton, buttons,
+                          {});
+        QApplication::sendEvent(canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, 6, Qt::LeftButton);
+    send(QEvent::MouseMove, canvas->height() - 6, Qt::LeftButton);
+    EXPECT_EQ(canvas->selectedText(), "Hi\nthere\nWorld!");
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Hi\nthere\nWorld!");
+}
+
+TEST_F(VersionHistoryViewTest, ArrowKeysMoveTheSelectionUnlessATextFieldHasTheFocus) {
+    ASSERT_EQ(model().selectedVersionID(), versionId(0));
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(model().selectedVersionID(), versionId(1));
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(model().selectedVersionID(), versionId(2));
+    QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(model().selectedVersionID(), versionId(2));
+
+    field->setFocus();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(test::waitUntil([&] { return window.focusWidget() == field; }));
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(model().selectedVersionID(), versionId(2));
+
+    // So does a list elsewhere in the window.
+    auto* list = new QListWidget(&window);
+    list->addItems({"a", "b"});
+    window.layout()->addWidget(list);
+    list->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return window.focusWidget() == list; }));
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(model().selectedVersionID(), versionId(2));
+
+    // Another window's arrow keys pass on untouched.
+    QWidget other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Up);
+    EXPECT_EQ(model().selectedVersionID(), versionId(2));
+
+    view->hide();
+    EXPECT_FALSE(view->keyFilter().isInstalled());
+}
+
+TEST_F(VersionHistoryViewTest, SwitchingToDarkAtRunTimeRecoloursTheTexts) {
+    QTest::mouseClick(view->timeline().card(versionId(2)), Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(test::waitUntil([&] { return view->preview().diffView()->isVisible(); }));
+    const QPalette before = QApplication::palette();
+    const QPalette dark = theme::SystemColors::darkPalette();
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+
+    const auto labelWith = [](QWidget* parent, const QString& text) -> QLabel* {
+        for (QLabel* label : parent->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                return label;
+        }
+        return nullptr;
+    };
+    QLabel* heading = labelWith(view->preview().diffView(), "Current");
+    QLabel* title = labelWith(view->timeline().card(versionId(1)), "Greeting");
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText), theme::SystemColors::secondaryLabel(dark));
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+    QApplication::setPalette(before);
+}
+
+TEST_F(VersionHistoryViewTest, RestoreFromTheListReloadsIt) {
+    app::VersionRowCard* middle = view->timeline().card(versionId(1));
+    ASSERT_NE(middle, nullptr);
+    fake.clearRequests();
+    QMetaObject::invokeMethod(middle, [&] { model().restore(versionId(1)); });
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model().versions().size() == 4 && !model().restoringVersionID(); }));
+    EXPECT_EQ(store->prompt(promptId)->promptText(), "Hello\nthere\nWorld");
+    EXPECT_NE(view->timeline().card(model().versions()[0].id), nullptr);
+}
+
+TEST_F(VersionsTest, FirstLoadErrorShowsInPlaceOfTheListUntilARefreshSucceeds) {
+    fake.failNext(1, 503, R"({"error":"Service unavailable"})");
+    app::VersionHistoryView view(*services, promptId);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return !view.model().isLoading(); }));
+    EXPECT_EQ(view.statusLine().message(), "Service unavailable");
+    EXPECT_FALSE(view.timeline().isVisible());
+
+    QCoro::Task<> refresh = view.model().load();
+    EXPECT_EQ(view.statusLine().message(), QString::fromUtf8("Loading versions…"));
+    QCoro::waitFor(std::move(refresh));
+    EXPECT_TRUE(view.timeline().isVisible());
+
+    // A failing reload leaves the rows on screen without a message.
+    fake.failNext(1, 503, R"({"error":"Service unavailable"})");
+    QCoro::waitFor(view.model().load());
+    EXPECT_EQ(view.model().versions().size(), 3);
+    EXPECT_TRUE(view.timeline().isVisible());
+
+    fake.answerNext(1, 200, "[]");
+    QCoro::waitFor(view.model().load());
+    EXPECT_EQ(view.statusLine().message(), "No versions yet. Save edits to build history.");
+}
+
+TEST(DiffRowsComputation, LargePairsArriveFromAWorkerOnce) {
+    QStringList oldLines;
+    for (int k = 0; k < 2000; ++k)
+        oldLines.append(QString::number(k));
+    QStringList newLines = oldLines;
+    newLines[1000] = "changed";
+    app::DiffRowsComputation computation;
+    QSignalSpy rows(&computation, &app::DiffRowsComputation::rowsChanged);
+    computation.setTexts(oldLines.join('\n'), newLines.join('\n'));
+    EXPECT_TRUE(computation.isComputing());
+    ASSERT_TRUE(rows.wait(10'000));
+    EXPECT_EQ(computation.rows().size(), 2000);
+    EXPECT_EQ(computation.rows()[1000].kind, core::DiffRowData::Kind::changed);
+    computation.setTexts(oldLines.join('\n'), newLines.join('\n'));
+    EXPECT_FALSE(computation.isComputing());
+    EXPECT_EQ(rows.size(), 1);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/versions/VersionsServices.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/models/Prompt.h"
+#include "core/store/LibraryStore.h"
+#include "tests/api/MemoryTokenStore.h"
+#include "tests/support/FakeService.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace cadrel::test {
+
+inline bool waitUntil(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 10'000);
+}
+
+// A signed-in user on a fresh fake service with one prompt saved three times, a store file in a
+// temporary folder holding the service's copy of it, and the services of the version history.
+class VersionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        account = fake.addSignedInUser();
+        store = std::make_unique<core::LibraryStore>(
+            core::LibraryStoreConfig::onDisk(dir.filePath(QStringLiteral("Cadrel.store"))));
+        core::APIClientConfig config{fake.baseUrl(), QStringLiteral("macos"),
+                                     QStringLiteral("CadrelTest/1.0"), QStringLiteral("1.0")};
+        api = std::make_unique<core::APIClient>(config, nullptr,
+                                                std::make_unique<MemoryTokenStore>(account.token));
+        services = std::make_unique<app::VersionsServices>(
+            app::VersionsServices{*api, *store, *QGuiApplication::clipboard()});
+
+        promptId = fake.addPrompt(account.userId, {{"title", "Greeting"}, {"prompt", "Hello\nWorld"}});
+        fake.updatePrompt(account.userId, promptId, {{"prompt", "Hello\nthere\nWorld"}});
+        fake.updatePrompt(account.userId, promptId,
+                          {{"title", "Greeting v3"}, {"prompt", "Hi\nthere\nWorld!"}});
+        cacheServicePrompt();
+        fake.clearRequests();
+    }
+
+    void cacheServicePrompt() {
+        store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, promptId)));
+    }
+
+    // The service's version list as it answers it, or with every snapshot left out.
+    QJsonArray serviceVersions(bool withSnapshots = true) const {
+        QJsonArray list = fake.versions(account.userId, promptId);
+        if (!withSnapshots) {
+            for (qsizetype k = 0; k < list.size(); ++k) {
+                QJsonObject version = list[k].toObject();
+                version.remove(QStringLiteral("snapshot"));
+                list[k] = version;
+            }
+        }
+        return list;
+    }
+    QByteArray json(const QJsonArray& list) const {
+        return QJsonDocument(list).toJson(QJsonDocument::Compact);
+    }
+    qint64 versionId(int index) const { return serviceVersions()[index].toObject().value("id").toInteger(); }
+
+    QStringList requestLines() const {
+        QStringList lines;
+        for (const FakeRequest& request : fake.requests())
+            lines.append(QString::fromUtf8(request.method) + QLatin1Char(' ') + request.target());
+        return lines;
+    }
+
+    FakeService fake;
+    FakeService::Account account;
+    QTemporaryDir dir;
+    std::unique_ptr<core::LibraryStore> store;
+    std::unique_ptr<core::APIClient> api;
+    std::unique_ptr<app::VersionsServices> services;
+    qint64 promptId = 0;
+};
+
+} // namespace cadrel::test
