@@ -12,24 +12,25 @@ PromptSharing::PromptSharing(APIClient& api, LibraryStore& store, SyncEngine& sy
 
 QCoro::Task<std::optional<ShareError>> PromptSharing::share(qint64 promptId, std::optional<QString> password,
                                                             std::optional<qint64> expiresInDays) {
-    std::exception_ptr failure;
-    try {
-        const bool clearPassword = !password.has_value();
-        co_await m_api.sharePrompt(promptId, std::move(password), clearPassword, expiresInDays);
-        co_await refetch(promptId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_return ShareError::from(failure);
-    co_return std::nullopt;
+    const bool clearPassword = !password.has_value();
+    co_return co_await mapped([](PromptSharing& self, qint64 id, std::optional<QString> secret, bool clear,
+                                 std::optional<qint64> days) -> QCoro::Task<> {
+        co_await self.m_api.sharePrompt(id, std::move(secret), clear, days);
+        co_await self.refetch(id);
+    }(*this, promptId, std::move(password), clearPassword, expiresInDays));
 }
 
 QCoro::Task<std::optional<ShareError>> PromptSharing::revoke(qint64 promptId) {
+    co_return co_await mapped([](PromptSharing& self, qint64 id) -> QCoro::Task<> {
+        co_await self.m_api.unsharePrompt(id);
+        co_await self.refetch(id);
+    }(*this, promptId));
+}
+
+QCoro::Task<std::optional<ShareError>> PromptSharing::mapped(QCoro::Task<> work) {
     std::exception_ptr failure;
     try {
-        co_await m_api.unsharePrompt(promptId);
-        co_await refetch(promptId);
+        co_await std::move(work);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -45,6 +45,8 @@ public:
 
 private:
     QCoro::Task<> refetch(qint64 promptId);
+    // Runs the work and gives what it threw, mapped; none when it succeeded.
+    static QCoro::Task<std::optional<ShareError>> mapped(QCoro::Task<> work);
 
     APIClient& m_api;
     LibraryStore& m_store;

@@ -4,7 +4,6 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/APIError.h"
-#include "core/api/TokenStore.h"
 #include "core/api/TransportError.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
@@ -12,6 +11,7 @@
 #include "core/transfer/PromptSharing.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
+#include "tests/transfer/MemoryTokenStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,17 +27,6 @@
 
 namespace cadrel::test {
 namespace {
-
-class ShareTokenStore : public core::TokenStore {
-public:
-    explicit ShareTokenStore(QString token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
 
 using core::ShareError;
 
@@ -86,7 +75,7 @@ protected:
             core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
         const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
         api = std::make_unique<core::APIClient>(config, nullptr,
-                                                std::make_unique<ShareTokenStore>(account.token));
+                                                std::make_unique<MemoryTokenStore>(account.token));
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));
         QCoro::waitFor(sync->pullDeltas());

@@ -4,8 +4,8 @@
 #include "app/library-tools/TemplateGallerySheet.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
-#include "core/api/TokenStore.h"
 #include "tests/support/FakeService.h"
+#include "tests/transfer/MemoryTokenStore.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -17,17 +17,6 @@
 
 namespace cadrel::test {
 namespace {
-
-class GalleryTokenStore : public core::TokenStore {
-public:
-    explicit GalleryTokenStore(QString token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
 
 class TemplateGalleryTest : public ::testing::Test {
 protected:
@@ -43,7 +32,7 @@ protected:
         fake.addTemplate({{"title", "Email"}, {"tags", QJsonArray{"outline"}}}, account.userId);
         const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
         api = std::make_unique<core::APIClient>(config, nullptr,
-                                                std::make_unique<GalleryTokenStore>(account.token));
+                                                std::make_unique<MemoryTokenStore>(account.token));
     }
     app::TemplateGallerySheet& open() {
         sheet = std::make_unique<app::TemplateGallerySheet>(
