@@ -18,7 +18,7 @@ namespace {
 
 QString askSavePath(QWidget* window, const QString& proposedName) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     QFileDialog dialog(window, QStringLiteral("Choose where to save your library export"),
                        QDir(folder).filePath(proposedName), QStringLiteral("JSON (*.json)"));

@@ -18,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -255,6 +256,30 @@ TEST_F(LibraryTransferTest, RefusedOutboxCountsNothingAsImported) {
     EXPECT_TRUE(store->allWriteOps().isEmpty());
     EXPECT_EQ(engine.drains, 1);
     EXPECT_TRUE(result.summary().startsWith(QString::fromUtf8("Imported 0 prompts · 3 failed: two.json: ")));
+}
+
+TEST_F(LibraryTransferTest, ManyFilesShowProgressAndOneReport) {
+    QStringList paths;
+    for (int i = 0; i < 40; ++i)
+        paths.append(file(QStringLiteral("note-%1.txt").arg(i), "text"));
+    paths.append(file("broken.json", "{"));
+    app::LibraryTransferController controller(*store, *importer);
+    QWidget window;
+    window.show();
+    QStringList reports;
+    int progressSeen = 0;
+    QObject::connect(importer.get(), &core::LibraryImport::progress, [&](int done, int total) {
+        EXPECT_EQ(total, 41);
+        progressSeen = done;
+    });
+    controller.importFiles(paths, &window, [&](const QString& text) { reports.append(text); });
+    EXPECT_TRUE(reports.isEmpty()) << "the import runs on, handing the event loop back between files";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 10000));
+    EXPECT_EQ(progressSeen, 41);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QString::fromUtf8("Imported 40 prompts · 1 failed: broken.json: ")))
+        << reports[0].toStdString();
+    EXPECT_EQ(engine.drains, 1);
 }
 
 TEST_F(LibraryTransferTest, ExportWritesAtomicallyAndReportsFailures) {

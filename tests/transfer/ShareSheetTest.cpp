@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,13 +171,24 @@ TEST_F(ShareSheetTest, GenerateOpenThenProtectedThenRevoke) {
     EXPECT_TRUE(child<QLineEdit>("password")->text().isEmpty()) << "the password is not kept";
 }
 
+QStringList loggedMessages;
+
 TEST_F(ShareSheetTest, ExpiryAndClearPasswordBodies) {
+    loggedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { loggedMessages.append(message); });
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    ASSERT_FALSE(awaitTask(sharing->share(id, QStringLiteral("pw-never-logged"), 7)));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    for (const QString& message : loggedMessages)
+        EXPECT_FALSE(message.contains("pw-never-logged")) << message.toStdString();
     ASSERT_FALSE(awaitTask(sharing->share(id, QStringLiteral("pw"), 7)));
     ASSERT_FALSE(awaitTask(sharing->share(id, std::nullopt)));
     const QList<QJsonValue> bodies = shareBodies();
-    ASSERT_EQ(bodies.size(), 2);
-    EXPECT_EQ(bodies[0], QJsonObject({{"password", "pw"}, {"expiresInDays", 7}}));
-    EXPECT_EQ(bodies[1], QJsonObject({{"clearPassword", true}}));
+    ASSERT_EQ(bodies.size(), 3);
+    EXPECT_EQ(bodies[1], QJsonObject({{"password", "pw"}, {"expiresInDays", 7}}));
+    EXPECT_EQ(bodies[2], QJsonObject({{"clearPassword", true}}));
     EXPECT_FALSE(store->prompt(id)->sharePasswordProtected());
     EXPECT_TRUE(store->prompt(id)->shareToken());
 }
