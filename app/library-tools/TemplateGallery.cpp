@@ -1,7 +1,5 @@
 #include "app/library-tools/TemplateGallery.h"
 
-#include <QJsonArray>
-
 namespace cadrel::app::TemplateGallery {
 
 QList<core::Template> filter(const QList<core::Template>& templates, const QString& query) {
@@ -15,16 +13,6 @@ QList<core::Template> filter(const QList<core::Template>& templates, const QStri
             matches.append(item);
     }
     return matches;
-}
-
-QJsonObject promptPayload(const core::Template& chosen) {
-    return QJsonObject{
-        {QStringLiteral("title"), chosen.title},
-        {QStringLiteral("description"), chosen.description.value_or(QString())},
-        {QStringLiteral("prompt"), chosen.promptText.value_or(QString())},
-        {QStringLiteral("outputType"), chosen.outputType.value_or(QStringLiteral("text"))},
-        {QStringLiteral("tags"), QJsonArray::fromStringList(chosen.tags.value_or(QStringList()))},
-        {QStringLiteral("isDraft"), false}};
 }
 
 } // namespace cadrel::app::TemplateGallery

@@ -2,7 +2,6 @@
 
 #include "core/models/Template.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -14,10 +13,6 @@ namespace TemplateGallery {
 // The templates whose title or description contains the query, ignoring case (tags are not
 // searched; the query is not trimmed); all of them for an empty query. The service's order stays.
 QList<core::Template> filter(const QList<core::Template>& templates, const QString& query);
-
-// The create body of a new prompt started from a template: its title, description, text, output
-// type and tags.
-QJsonObject promptPayload(const core::Template& chosen);
 
 } // namespace TemplateGallery
 

@@ -7,11 +7,14 @@
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
 #include "app/detail/PromptDetailView.h"
+#include "app/editor/EditorServices.h"
+#include "app/editor/OpenRouterSampleOutput.h"
+#include "app/editor/PromptEditorSheets.h"
+#include "app/editor/SampleOutputSource.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library-tools/LibraryTransferController.h"
 #include "app/library-tools/ShareSheet.h"
 #include "app/library-tools/StatsSheet.h"
-#include "app/library-tools/TemplateGallery.h"
 #include "app/library-tools/TemplateGallerySheet.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
@@ -26,6 +29,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
+#include "app/shell/EditorLibraryViews.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/PlaygroundComposition.h"
@@ -33,6 +37,9 @@
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/stitches/StitchesDetailPane.h"
+#include "app/stitches/StitchesListPane.h"
+#include "app/stitches/StitchesModel.h"
 #include "app/versions/VersionHistoryView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
@@ -97,6 +104,10 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins->shareSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         ShareSheet::open(parent, prompt->id(), {*m_sharing, *m_libraryStore, core::resolveDashboardURL()});
     };
+    // A prompt's own window edits in the editor's sheet (the library edits in its column).
+    m_detailPlugins->editForm = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
+        m_promptEditors->editPrompt(prompt->id(), parent);
+    };
     m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
         return new VersionHistoryView(versionsServices(), prompt->id(), parent);
     };
@@ -106,6 +117,7 @@ RootServices::RootServices(Options options, QObject* parent)
         return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
+    registerStitchViews(*m_libraryViews, stitchesServices());
     step("sync");
     m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
                                                   : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
@@ -162,6 +174,21 @@ void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailS
                     });
 }
 
+void RootServices::registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches) {
+    views.setSectionPane(LibrarySection::stitches,
+                         [stitches](LibraryWindowController& window, QWidget* parent) {
+                             return new StitchesListPane(stitches, StitchesModel::attachedTo(window), parent);
+                         });
+    views.setSectionDetail(
+        LibrarySection::stitches, [stitches](LibraryWindowController& window, QWidget* parent) {
+            return new StitchesDetailPane(stitches, StitchesModel::attachedTo(window), parent);
+        });
+}
+
+StitchesServices RootServices::stitchesServices() const {
+    return {*m_api, *m_libraryIndex, *m_promptCopier};
+}
+
 VersionsServices RootServices::versionsServices() const {
     return {*m_api, *m_libraryStore, *QGuiApplication::clipboard()};
 }
@@ -177,6 +204,9 @@ RootServices::~RootServices() {
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    // The editor's generation uses the Playground's client and key.
+    delete m_promptEditors;
+    delete m_sampleOutput;
     delete m_playground;
     delete m_libraryBackend;
     delete m_libraryTransfer;
@@ -207,19 +237,14 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
                              [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
                                  return new StatsSheet(*m_libraryIndex, *m_libraryStore, parent);
                              });
-    // A chosen template becomes a new prompt through the outbox, like any local-first create.
-    const auto templates = [this](LibraryWindowController& window, QWidget* parent) -> QWidget* {
-        QPointer<LibraryWindowController> guard = &window;
+    // A chosen template opens the editor's new-prompt sheet filled from it.
+    const auto templates = [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
+        QPointer<QWidget> over = parent;
         return new TemplateGallerySheet(
             *m_api,
-            [this, guard](const core::Template& chosen) {
-                const bool queued = m_localWrites->queuePromptCreate(TemplateGallery::promptPayload(chosen));
-                m_sync->requestDrain();
-                if (guard)
-                    guard->state().setImportToast(
-                        queued ? QStringLiteral("Created \u201C%1\u201D from a template").arg(chosen.title)
-                               : QStringLiteral("The new prompt could not be saved: %1")
-                                     .arg(m_localWrites->lastError()));
+            [this, over](const core::Template& chosen) {
+                if (auto* sheets = qobject_cast<PromptEditorSheets*>(m_promptEditors); sheets && over)
+                    sheets->presentNew(NewPromptSeed::fromTemplate(chosen), over->window());
             },
             parent);
     };
@@ -228,6 +253,13 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
     m_playground = new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey),
                                              outputsServices(), this);
     m_playground->registerInto(*m_libraryViews);
+
+    // The editor's sample output shares the Playground's client, model catalog and key.
+    m_sampleOutput = new OpenRouterSampleOutput(m_playground->openRouter(), m_playground->catalog(),
+                                                m_playground->key(), this);
+    const EditorServices editor{*m_libraryStore, *m_api, *m_localWrites, *m_appSettings, *m_sampleOutput};
+    m_promptEditors = new PromptEditorSheets(editor, this);
+    EditorLibraryViews::registerInto(*m_libraryViews, editor);
 }
 
 LibraryServices RootServices::libraryServices(FocusedValues* focused) const {

@@ -30,6 +30,7 @@ class DetailSession;
 class LibraryTransfer;
 struct DetailPlugins;
 struct DetailServices;
+struct StitchesServices;
 
 class AppSettings;
 class DesktopWindows;
@@ -45,6 +46,8 @@ class LibraryIndex;
 class LibraryViewRegistry;
 class PlaygroundComposition;
 class PromptCopier;
+class PromptEditorOpener;
+class SampleOutputSource;
 class QuickPanelController;
 class RemoteImageLoader;
 class ServicesProvider;
@@ -97,6 +100,8 @@ public:
     // The one read model of the cached prompts.
     LibraryIndex& libraryIndex() const { return *m_libraryIndex; }
     PromptCopier& promptCopier() const { return *m_promptCopier; }
+    // Opens the prompt editor as a sheet (the detail view's Edit).
+    PromptEditorOpener& promptEditors() const { return *m_promptEditors; }
     LibraryBackend& libraryBackend() const { return *m_libraryBackend; }
     // What the library window shows in its detail column, section panes and sheets.
     LibraryViewRegistry& libraryViews() const { return *m_libraryViews; }
@@ -110,6 +115,7 @@ public:
     UserDefaults& defaults() const { return *m_defaults; }
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
+    StitchesServices stitchesServices() const;
     VersionsServices versionsServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
@@ -128,6 +134,8 @@ private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
     static void registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail);
+    // The stitches section's two columns, sharing one model per library window.
+    static void registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches);
     void buildLibraryServices(core::OpenRouterKey::Backend openRouterKey);
 
     std::function<void(const QString&)> m_onStep;
@@ -146,6 +154,8 @@ private:
     std::unique_ptr<core::LocalWrites> m_localWrites;
     LibraryIndex* m_libraryIndex = nullptr;
     PromptCopier* m_promptCopier = nullptr;
+    SampleOutputSource* m_sampleOutput = nullptr;
+    PromptEditorOpener* m_promptEditors = nullptr;
     LibraryBackend* m_libraryBackend = nullptr;
     core::LibraryImport* m_libraryImport = nullptr;
     LibraryTransfer* m_libraryTransfer = nullptr;

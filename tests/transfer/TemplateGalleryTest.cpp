@@ -85,10 +85,8 @@ TEST_F(TemplateGalleryTest, ListsFiltersAndUses) {
     EXPECT_FALSE(sheet->isVisible());
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen[0].title, "Blog Outline");
-    const QJsonObject payload = app::TemplateGallery::promptPayload(chosen[0]);
-    EXPECT_EQ(payload.value("prompt").toString(), "Outline {{topic}}");
-    EXPECT_EQ(payload.value("outputType").toString(), "markdown");
-    EXPECT_EQ(payload.value("tags").toArray().size(), 4);
+    EXPECT_EQ(chosen[0].promptText, QString("Outline {{topic}}"));
+    EXPECT_EQ(chosen[0].tags->size(), 4);
 }
 
 TEST_F(TemplateGalleryTest, FailedLoadThenRetry) {
