@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -166,7 +167,9 @@ void TemplateGallerySheet::resizeEvent(QResizeEvent* event) {
 }
 
 void TemplateGallerySheet::fillGrid() {
-    const int available = std::max(1, m_scroll->viewport()->width() - 2 * kPadding);
+    // The stack's width, not the viewport's: a hidden page (while loading) is not laid out yet.
+    const int scrollBar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int available = std::max(1, m_faces->width() - scrollBar - 2 * kPadding);
     m_columns = std::max(1, (available + kSpacing) / (kMinimumCardWidth + kSpacing));
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
