@@ -35,6 +35,8 @@ struct LibraryWindowActions {
     FocusedAction openCommandPalette;
     FocusedAction openFilters;
     FocusedAction toggleSidebar;
+    FocusedAction importLibrary;
+    FocusedAction exportLibrary;
 };
 
 } // namespace cadrel::app

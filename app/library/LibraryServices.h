@@ -13,6 +13,7 @@ class AppSettings;
 class FocusedValues;
 class LibraryBackend;
 class LibraryIndex;
+class LibraryTransfer;
 class LibraryViewRegistry;
 class PromptCopier;
 class WindowOpener;
@@ -35,6 +36,8 @@ struct LibraryServices {
     core::AuthService* auth = nullptr;
     // Where the window publishes its actions for the menu commands (none: not published).
     FocusedValues* focused = nullptr;
+    // Library export and import (none: the hooks do nothing).
+    LibraryTransfer* transfer = nullptr;
     // Opens prompt detail windows, the settings, the main window (none: those are unavailable).
     WindowOpener* windows = nullptr;
 };

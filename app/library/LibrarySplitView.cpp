@@ -1,6 +1,7 @@
 #include "app/library/LibrarySplitView.h"
 
 #include "app/common/FocusedValues.h"
+#include "app/common/LibraryTransfer.h"
 #include "app/common/WindowOpener.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryBackend.h"
@@ -102,6 +103,7 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
                 guard->openPromptDetail(id);
         };
     }
+    connectTransfer();
     // Each part follows only what it shows: a keystroke in the search field touches the list
     // inputs, which only the list and (through the visible list) the detail column follow.
     LibraryWindowState* state = &m_controller->state();
@@ -128,6 +130,32 @@ LibrarySplitView::~LibrarySplitView() {
     // first, the controller (created before them) after.
     delete m_splitter;
     m_splitter = nullptr;
+}
+
+void LibrarySplitView::connectTransfer() {
+    QPointer<LibraryTransfer> transfer = m_services.transfer;
+    if (!transfer)
+        return;
+    QPointer<LibrarySplitView> self = this;
+    const LibraryTransfer::Report report = [self](const QString& text) {
+        if (self)
+            self->m_controller->state().setImportToast(text);
+    };
+    m_controller->importWithPanel = [self, transfer, report] {
+        if (self && transfer)
+            transfer->importWithPanel(self->window(), report);
+    };
+    m_controller->importFiles = [self, transfer, report](const QList<QUrl>& urls) {
+        QStringList paths;
+        for (const QUrl& url : urls)
+            paths.append(url.toLocalFile());
+        if (self && transfer)
+            transfer->importFiles(paths, self->window(), report);
+    };
+    m_controller->exportLibrary = [self, transfer] {
+        if (self && transfer)
+            transfer->exportLibrary(self->window());
+    };
 }
 
 SidebarView* LibrarySplitView::buildSidebar() {
@@ -289,6 +317,15 @@ LibraryWindowActions LibrarySplitView::windowActions() {
     actions.openCommandPalette =
         onState([](LibraryWindowState& s) { s.setShowing(LibrarySheet::commandPalette, true); });
     actions.openFilters = onState([](LibraryWindowState& s) { s.setShowingFilterPopover(true); });
+    QPointer<LibraryWindowController> controller = m_controller;
+    actions.importLibrary = [controller] {
+        if (controller && controller->importWithPanel)
+            controller->importWithPanel();
+    };
+    actions.exportLibrary = [controller] {
+        if (controller && controller->exportLibrary)
+            controller->exportLibrary();
+    };
     actions.toggleSidebar = [sidebar] {
         if (sidebar)
             sidebar->setVisible(!sidebar->isVisible());

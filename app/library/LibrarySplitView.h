@@ -66,6 +66,8 @@ private:
     QWidget* sectionPane(LibrarySection section);
     void showSection();
     void showToast();
+    // Binds the controller's import and export hooks to the library transfer, when there is one.
+    void connectTransfer();
     void refreshDetail();
     void showDetail(const DetailKey& key, QWidget* view);
     void presentSheets();

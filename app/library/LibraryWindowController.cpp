@@ -218,10 +218,8 @@ LibraryEmptyState LibraryWindowController::emptyState() {
 
 int LibraryWindowController::importDropped(const QList<QUrl>& urls) {
     const QList<QUrl> files = DroppedFiles::localFiles(urls);
-    if (importFile) {
-        for (const QUrl& url : files)
-            importFile(url);
-    }
+    if (importFiles && !files.isEmpty())
+        importFiles(files);
     return int(files.size());
 }
 

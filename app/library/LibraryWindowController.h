@@ -72,7 +72,7 @@ public:
 
     // The placeholder for an empty list, with its callbacks bound to this window.
     LibraryEmptyState emptyState();
-    // Dropped items: local files only are handed to importFile; returns how many were.
+    // Dropped items: local files only are handed to importFiles as one import; returns how many were.
     int importDropped(const QList<QUrl>& urls);
 
     QCoro::Task<> signOut();
@@ -84,9 +84,9 @@ public:
     // Hands the prompt to the Playground, then shows the Playground section.
     void runInPlayground(const core::CachedPromptPtr& prompt);
 
-    // Hooks for neighbours not built into this window yet (library import and export); unset does
+    // Library import and export (filled by the window from LibraryServices::transfer); unset does
     // nothing.
-    std::function<void(const QUrl&)> importFile;
+    std::function<void(const QList<QUrl>&)> importFiles;
     std::function<void()> importWithPanel;
     std::function<void()> exportLibrary;
 

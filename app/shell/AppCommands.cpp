@@ -98,8 +98,9 @@ void AppCommands::buildFileMenu() {
          {addLibraryItem("New Prompt", QKeySequence("Ctrl+N"), &L::newPrompt),
           addLibraryItem("New from AI" + ellipsis, QKeySequence("Ctrl+Shift+N"), &L::newFromAI),
           addLibraryItem("New from Template" + ellipsis, QKeySequence("Ctrl+Alt+N"), &L::newFromTemplate),
-          separator(), add("Import" + ellipsis, {}, {}), add("Export Library" + ellipsis, {}, {}),
-          separator(), add("Quit Cadrel", QKeySequence("Ctrl+Q"), m_deps.quit)}});
+          separator(), add("Import" + ellipsis, {}, libraryAction(&L::importLibrary)),
+          add("Export Library" + ellipsis, {}, libraryAction(&L::exportLibrary)), separator(),
+          add("Quit Cadrel", QKeySequence("Ctrl+Q"), m_deps.quit)}});
 }
 
 void AppCommands::buildEditMenu() {

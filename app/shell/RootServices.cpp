@@ -12,6 +12,10 @@
 #include "app/editor/PromptEditorSheets.h"
 #include "app/editor/SampleOutputSource.h"
 #include "app/library-model/LibraryWindowState.h"
+#include "app/library-tools/LibraryTransferController.h"
+#include "app/library-tools/ShareSheet.h"
+#include "app/library-tools/StatsSheet.h"
+#include "app/library-tools/TemplateGallerySheet.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
@@ -46,6 +50,8 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "core/transfer/LibraryImport.h"
+#include "core/transfer/PromptSharing.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -94,6 +100,10 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins = std::make_unique<DetailPlugins>();
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
+    m_sharing = new core::PromptSharing(*m_api, *m_libraryStore, *m_sync, this);
+    m_detailPlugins->shareSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
+        ShareSheet::open(parent, prompt->id(), {*m_sharing, *m_libraryStore, core::resolveDashboardURL()});
     };
     // A prompt's own window edits in the editor's sheet (the library edits in its column).
     m_detailPlugins->editForm = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
@@ -191,6 +201,7 @@ DetailServices RootServices::detailServices() const {
 RootServices::~RootServices() {
     delete m_servicesProvider;
     delete m_detailSession;
+    delete m_sharing;
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
@@ -199,6 +210,8 @@ RootServices::~RootServices() {
     delete m_sampleOutput;
     delete m_playground;
     delete m_libraryBackend;
+    delete m_libraryTransfer;
+    delete m_libraryImport;
     delete m_promptCopier;
     delete m_libraryIndex;
     m_localWrites.reset();
@@ -217,8 +230,27 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
         },
         this);
     m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
+    m_libraryImport = new core::LibraryImport(*m_localWrites, *m_sync, this);
+    m_libraryTransfer = new LibraryTransferController(*m_libraryStore, *m_libraryImport, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
+    m_libraryViews->setSheet(LibrarySheet::stats,
+                             [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
+                                 return new StatsSheet(*m_libraryIndex, *m_libraryStore, parent);
+                             });
+    // A chosen template opens the editor's new-prompt sheet filled from it.
+    const auto templates = [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
+        QPointer<QWidget> over = parent;
+        return new TemplateGallerySheet(
+            *m_api,
+            [this, over](const core::Template& chosen) {
+                if (auto* sheets = qobject_cast<PromptEditorSheets*>(m_promptEditors); sheets && over)
+                    sheets->presentNew(NewPromptSeed::fromTemplate(chosen), over->window());
+            },
+            parent);
+    };
+    m_libraryViews->setSheet(LibrarySheet::templates, templates);
+    m_libraryViews->setSheet(LibrarySheet::templatesForCreate, templates);
     m_playground = new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey),
                                              outputsServices(), this);
     m_playground->registerInto(*m_libraryViews);
@@ -242,6 +274,7 @@ LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
                            .views = *m_libraryViews,
                            .auth = m_auth,
                            .focused = focused,
+                           .transfer = m_libraryTransfer,
                            .windows = m_windowCoordinator};
 }
 

@@ -17,6 +17,8 @@ namespace cadrel::core {
 class APIClient;
 class AuthService;
 class LibraryStore;
+class LibraryImport;
+class PromptSharing;
 class LocalWrites;
 class SyncCoordinator;
 class TokenStore;
@@ -25,6 +27,7 @@ class TokenStore;
 namespace cadrel::app {
 
 class DetailSession;
+class LibraryTransfer;
 struct DetailPlugins;
 struct DetailServices;
 struct StitchesServices;
@@ -156,12 +159,15 @@ private:
     SampleOutputSource* m_sampleOutput = nullptr;
     PromptEditorOpener* m_promptEditors = nullptr;
     LibraryBackend* m_libraryBackend = nullptr;
+    core::LibraryImport* m_libraryImport = nullptr;
+    LibraryTransfer* m_libraryTransfer = nullptr;
     std::unique_ptr<LibraryViewRegistry> m_libraryViews;
     std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     PlaygroundComposition* m_playground = nullptr;
     DetailSession* m_detailSession = nullptr;
+    core::PromptSharing* m_sharing = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;
     ServicesProvider* m_servicesProvider = nullptr;
 };

@@ -69,7 +69,7 @@ void PromptEdit::applyTo(CachedPrompt& prompt) const {
 
 LocalWrites::LocalWrites(LibraryStore& store, SyncEngine& sync) : m_store(store), m_sync(sync) {}
 
-bool LocalWrites::commit(const char* what, const std::function<void()>& work) {
+bool LocalWrites::commit(const char* what, const std::function<void()>& work, bool requestDrain) {
     bool committed = true;
     m_lastError.clear();
     try {
@@ -79,7 +79,8 @@ bool LocalWrites::commit(const char* what, const std::function<void()>& work) {
         m_lastError = error.message();
         committed = false;
     }
-    drained();
+    if (requestDrain)
+        drained();
     return committed;
 }
 
@@ -121,6 +122,12 @@ bool LocalWrites::overwritePrompt(qint64 promptId, const QJsonObject& payload) {
     }
     return commit("a kept version",
                   [&] { enqueue(WriteOpKind::promptUpdate, promptId, payload, std::nullopt); });
+}
+
+bool LocalWrites::queuePromptCreate(const QJsonObject& payload) {
+    return commit(
+        "an imported prompt",
+        [&] { enqueue(WriteOpKind::promptCreate, std::nullopt, payload, std::nullopt); }, false);
 }
 
 std::optional<QJsonObject> LocalWrites::rejectedUpdatePayload(qint64 promptId) const {

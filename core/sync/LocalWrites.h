@@ -100,6 +100,10 @@ public:
     // The payload of the newest update of the prompt that the service rejected as a conflict: the
     // user's own version, whatever a later pull put into the cache.
     std::optional<QJsonObject> rejectedUpdatePayload(qint64 promptId) const;
+    // Queues the creation of a new prompt with this body (an import); nothing is cached until the
+    // service answers. Asks for no drain: the importer drains once at its end.
+    bool queuePromptCreate(const QJsonObject& payload);
+
     // Why the last write did not queue its operation (a failed commit, or an update whose payload
     // could not be built); empty after a write that went through.
     QString lastError() const { return m_lastError; }
@@ -126,7 +130,7 @@ private:
                std::optional<QString> stamp);
     void enqueue(WriteOpKind kind, std::optional<qint64> targetId, const QJsonObject& payload,
                  std::optional<QString> stamp);
-    bool commit(const char* what, const std::function<void()>& work);
+    bool commit(const char* what, const std::function<void()>& work, bool requestDrain = true);
     bool setArchivedNow(const CachedPromptPtr& prompt, bool archived, std::optional<QString> stamp);
     void drained();
     std::optional<QJsonObject> promptPayload(const CachedPrompt& prompt);

@@ -168,7 +168,7 @@ TEST_F(LibraryWindowControllerTest, EmptyStateCallbacksDriveTheWindow) {
 
 TEST_F(LibraryWindowControllerTest, DropImportsLocalFilesOnly) {
     QList<QUrl> imported;
-    controller->importFile = [&](const QUrl& url) { imported.append(url); };
+    controller->importFiles = [&](const QList<QUrl>& urls) { imported.append(urls); };
     EXPECT_EQ(
         controller->importDropped({QUrl("https://example.com/x.json"), QUrl::fromLocalFile("/tmp/y.json")}),
         1);

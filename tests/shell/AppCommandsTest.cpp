@@ -32,7 +32,8 @@ struct Fixture {
     LibraryWindowActions library() {
         return {[this] { ran << "newPrompt"; },       [this] { ran << "newFromAI"; },
                 [this] { ran << "newFromTemplate"; }, [this] { ran << "palette"; },
-                [this] { ran << "filters"; },         [this] { ran << "sidebar"; }};
+                [this] { ran << "filters"; },         [this] { ran << "sidebar"; },
+                [this] { ran << "import"; },          [this] { ran << "export"; }};
     }
     FocusedPromptActions prompt(bool flags) {
         FocusedPromptActions actions;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace cadrel::app {
+
+// Library export and import as the windows start them (menus, the sidebar, dropped files). The
+// root owns the one implementation (app/library-tools), so an import runs to its end when the
+// window that started it closes; window is where its dialogs are shown.
+class LibraryTransfer : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    // The text of the toast that ends an import.
+    using Report = std::function<void(const QString& text)>;
+
+    // Asks where to save and writes the export; failures are shown in a message box.
+    virtual void exportLibrary(QWidget* window) = 0;
+    // Asks for files, imports them, then reports (nothing when the dialog is cancelled).
+    virtual void importWithPanel(QWidget* window, Report report) = 0;
+    virtual void importFiles(const QStringList& paths, QWidget* window, Report report) = 0;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/common/LibraryTransfer.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace cadrel::core {
+class LibraryImport;
+class LibraryStore;
+} // namespace cadrel::core
+
+namespace cadrel::app {
+
+// The application's library export and import: the file dialogs, the progress of a long import,
+// its result toast and the message box of a failed export. The work itself is core's
+// (LibraryExport, LibraryImport); this object is owned by the root and outlives every window.
+class LibraryTransferController : public LibraryTransfer {
+    Q_OBJECT
+
+public:
+    // Where the export goes; tests answer without a dialog. Empty: cancelled.
+    using SavePath = std::function<QString(QWidget* window, const QString& proposedName)>;
+
+    LibraryTransferController(core::LibraryStore& store, core::LibraryImport& importer,
+                              QObject* parent = nullptr);
+
+    void exportLibrary(QWidget* window) override;
+    void importWithPanel(QWidget* window, Report report) override;
+    void importFiles(const QStringList& paths, QWidget* window, Report report) override;
+
+    // Encodes and writes the export; the reason it failed, empty on success or when cancelled.
+    QString exportTo(QWidget* window, const SavePath& savePath);
+
+    // Files of more than this many show a progress dialog.
+    static constexpr int progressThreshold = 3;
+
+private:
+    QCoro::Task<> runImport(QStringList paths, QWidget* window, Report report);
+
+    core::LibraryStore& m_store;
+    core::LibraryImport& m_import;
+};
+
+} // namespace cadrel::app

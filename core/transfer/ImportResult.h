@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace cadrel::core {
+
+// The outcome of an import of several files.
+struct ImportResult {
+    // Prompts whose creation was stored in the outbox.
+    int imported = 0;
+    // Files that could not be imported, and prompts whose creation could not be stored.
+    int failed = 0;
+    // One "<file>: <reason>" per failure, in file order.
+    QStringList errors;
+
+    // The toast after an import: what was imported, then what failed.
+    QString summary() const;
+};
+
+} // namespace cadrel::core

@@ -1,0 +1,77 @@
+#include "core/transfer/PromptSharing.h"
+
+#include "core/api/APIClient.h"
+#include "core/models/Prompt.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncEngine.h"
+
+namespace cadrel::core {
+
+PromptSharing::PromptSharing(APIClient& api, LibraryStore& store, SyncEngine& sync, QObject* parent)
+    : QObject(parent), m_api(api), m_store(store), m_sync(sync) {}
+
+QCoro::Task<std::optional<ShareError>> PromptSharing::share(qint64 promptId, std::optional<QString> password,
+                                                            std::optional<qint64> expiresInDays) {
+    const bool clearPassword = !password.has_value();
+    co_return co_await mapped([](PromptSharing& self, qint64 id, std::optional<QString> secret, bool clear,
+                                 std::optional<qint64> days) -> QCoro::Task<> {
+        co_await self.m_api.sharePrompt(id, std::move(secret), clear, days);
+        co_await self.refetch(id);
+    }(*this, promptId, std::move(password), clearPassword, expiresInDays));
+}
+
+QCoro::Task<std::optional<ShareError>> PromptSharing::revoke(qint64 promptId) {
+    co_return co_await mapped([](PromptSharing& self, qint64 id) -> QCoro::Task<> {
+        co_await self.m_api.unsharePrompt(id);
+        co_await self.refetch(id);
+    }(*this, promptId));
+}
+
+QCoro::Task<std::optional<ShareError>> PromptSharing::mapped(QCoro::Task<> work) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return ShareError::from(failure);
+    co_return std::nullopt;
+}
+
+void PromptSharing::refreshLibrary() {
+    m_sync.requestPull();
+}
+
+QCoro::Task<> PromptSharing::refetch(qint64 promptId) {
+    const Prompt record = co_await m_api.getPrompt(promptId);
+    applyRefetched(m_store, record);
+}
+
+void PromptSharing::applyRefetched(LibraryStore& store, const Prompt& record) {
+    const CachedPromptPtr cached = store.prompt(record.id);
+    if (!cached || cached->syncState() == SyncState::synced) {
+        store.upsertFromServer(record);
+        return;
+    }
+    cached->setShareToken(record.shareToken);
+    cached->setSharePasswordProtected(record.sharePasswordProtected.value_or(false));
+    cached->setCopyCount(record.copyCount);
+    cached->setVersionCount(record.versionCount);
+    store.save();
+}
+
+std::optional<QUrl> PromptSharing::link(const QUrl& dashboard, const QString& token) {
+    const QString scheme = dashboard.scheme().toLower();
+    if ((scheme != u"http" && scheme != u"https") || dashboard.host().isEmpty() || token.isEmpty())
+        return std::nullopt;
+    QUrl url = dashboard;
+    QString path = url.path(QUrl::FullyEncoded);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    path += QStringLiteral("share/") + QString::fromLatin1(QUrl::toPercentEncoding(token));
+    url.setPath(path, QUrl::TolerantMode);
+    return url;
+}
+
+} // namespace cadrel::core

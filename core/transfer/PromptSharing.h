@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/transfer/ShareError.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace cadrel::core {
+
+class APIClient;
+class LibraryStore;
+class SyncEngine;
+struct Prompt;
+
+// A prompt's public link, online only: each change goes straight to the service, then the prompt
+// is fetched again and written into the store; nothing is queued. Owned by the composition root,
+// so a change finishes when the sheet that started it closes. Main thread only.
+class PromptSharing : public QObject {
+    Q_OBJECT
+
+public:
+    PromptSharing(APIClient& api, LibraryStore& store, SyncEngine& sync, QObject* parent = nullptr);
+
+    // Creates the link, or changes its protection: a password protects it, none clears the
+    // password. The password goes into the request only; it is neither logged nor kept.
+    // The sheet offers no expiry; the link lasts until revoked. Gives the mapped failure, none on
+    // success.
+    QCoro::Task<std::optional<ShareError>> share(qint64 promptId, std::optional<QString> password,
+                                                 std::optional<qint64> expiresInDays = std::nullopt);
+    QCoro::Task<std::optional<ShareError>> revoke(qint64 promptId);
+    // "Refresh library": asks the sync engine for a pull.
+    void refreshLibrary();
+
+    // Writes the service's record into the store. A prompt with local changes still waiting to be
+    // sent takes only the share state and the counters, so the pending edit is not lost.
+    static void applyRefetched(LibraryStore& store, const Prompt& record);
+    // <dashboard>/share/<token> (the token percent-encoded as one path segment); none unless the
+    // dashboard is an http or https address.
+    static std::optional<QUrl> link(const QUrl& dashboard, const QString& token);
+
+private:
+    QCoro::Task<> refetch(qint64 promptId);
+    // Runs the work and gives what it threw, mapped; none when it succeeded.
+    static QCoro::Task<std::optional<ShareError>> mapped(QCoro::Task<> work);
+
+    APIClient& m_api;
+    LibraryStore& m_store;
+    SyncEngine& m_sync;
+};
+
+} // namespace cadrel::core

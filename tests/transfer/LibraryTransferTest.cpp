@@ -1,0 +1,312 @@
+// Library export and import against SQLite on disk: the export file's bytes, the round trip, each
+// kind of file with its per-file errors, and an outbox that refuses writes.
+#include "app/library-tools/LibraryTransferController.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
+#include "core/sync/LocalWrites.h"
+#include "core/transfer/LibraryExport.h"
+#include "core/transfer/LibraryImport.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/FakeSyncEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace cadrel::test {
+namespace {
+
+core::CachedPromptPtr cachedPrompt(qint64 id, const QString& title, qint64 minutesAgo) {
+    core::CachedPrompt::Attributes a;
+    a.id = id;
+    a.uuid = QStringLiteral("uuid-%1").arg(id);
+    a.title = title;
+    a.promptText = QStringLiteral("Body of %1").arg(title);
+    a.outputTypeRaw = "markdown";
+    a.tagsJSON = R"(["b","a"])";
+    a.createdAt = "2026-01-02T03:04:05Z";
+    a.localModifiedAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+    return std::make_shared<core::CachedPrompt>(a);
+}
+
+class LibraryTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = std::make_unique<core::LibraryStore>(
+            core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+        writes = std::make_unique<core::LocalWrites>(*store, engine);
+        importer = std::make_unique<core::LibraryImport>(*writes, engine);
+    }
+
+    // Two live prompts (the archived one changed here most recently), a draft, one in the trash,
+    // and two collections, one in the trash.
+    void fillLibrary() {
+        auto archived = cachedPrompt(1, "Archived", 1);
+        archived->setArchived(true);
+        archived->setSourceUrl(QStringLiteral("https://example.com/source"));
+        archived->setPinned(true);
+        auto draft = cachedPrompt(2, "Draft", 5);
+        draft->setIsDraft(true);
+        auto trashed = cachedPrompt(3, "Trashed", 2);
+        trashed->setDeletedAt(QStringLiteral("2026-02-01T00:00:00Z"));
+        for (const auto& p : {archived, draft, trashed})
+            store->insert(p);
+        core::CachedCollection::Attributes c;
+        c.id = 10;
+        c.name = "Work";
+        c.sortOrder = 1;
+        store->insert(std::make_shared<core::CachedCollection>(c));
+        c.id = 11;
+        c.name = "Old";
+        c.deletedAt = "2026-02-01T00:00:00Z";
+        store->insert(std::make_shared<core::CachedCollection>(c));
+        store->save();
+    }
+
+    QString file(const QString& name, const QByteArray& bytes) const {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    core::ImportResult import(const QStringList& paths) { return awaitTask(importer->importFiles(paths)); }
+
+    QList<QJsonObject> queuedCreates() const {
+        QList<QJsonObject> payloads;
+        for (const core::WriteOpPtr& op : store->allWriteOps()) {
+            EXPECT_EQ(op->kind(), core::WriteOpKind::promptCreate);
+            EXPECT_FALSE(op->targetId().has_value());
+            payloads.append(op->payload());
+        }
+        return payloads;
+    }
+
+    void refuseOutbox() const {
+        const QString name = "transfer-plant";
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(dir.filePath("Cadrel.store"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("CREATE TRIGGER refuse_outbox BEFORE INSERT ON \"WriteOp\" BEGIN SELECT "
+                               "RAISE(ABORT, 'disk full'); END"))
+                << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QTemporaryDir dir;
+    FakeSyncEngine engine;
+    std::unique_ptr<core::LibraryStore> store;
+    std::unique_ptr<core::LocalWrites> writes;
+    std::unique_ptr<core::LibraryImport> importer;
+};
+
+const QDateTime exportMoment(QDate(2025, 3, 1), QTime(9, 15, 42, 750), QTimeZone(QByteArray("UTC")));
+
+TEST_F(LibraryTransferTest, EmptyLibraryExportsTheFourMembersInOrder) {
+    EXPECT_EQ(core::LibraryExport::encode(*store, exportMoment),
+              QByteArray("{\n"
+                         "  \"collections\" : [],\n"
+                         "  \"exportVersion\" : 1,\n"
+                         "  \"exportedAt\" : \"2025-03-01T09:15:42Z\",\n"
+                         "  \"prompts\" : []\n"
+                         "}\n"));
+}
+
+TEST_F(LibraryTransferTest, ExportHoldsLivePromptsSortedWithoutSourceOrTrash) {
+    fillLibrary();
+    const QByteArray bytes = core::LibraryExport::encode(*store, exportMoment);
+    const QJsonObject file = QJsonDocument::fromJson(bytes).object();
+    const QJsonArray prompts = file.value("prompts").toArray();
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts.at(0).toObject().value("title").toString(), "Archived");
+    EXPECT_TRUE(prompts.at(0).toObject().value("archived").toBool());
+    EXPECT_EQ(prompts.at(1).toObject().value("title").toString(), "Draft");
+    EXPECT_TRUE(prompts.at(1).toObject().value("isDraft").toBool());
+    EXPECT_FALSE(bytes.contains("sourceUrl"));
+    EXPECT_FALSE(bytes.contains("Trashed"));
+    const QJsonArray collections = file.value("collections").toArray();
+    ASSERT_EQ(collections.size(), 1);
+    EXPECT_EQ(collections.at(0).toObject().value("name").toString(), "Work");
+
+    // Every object's members stand in sorted order in the bytes themselves.
+    const QList<QByteArray> promptKeys{"\"archived\"", "\"createdAt\"",  "\"favorite\"", "\"id\"",
+                                       "\"isDraft\"",  "\"outputType\"", "\"pinned\"",   "\"prompt\"",
+                                       "\"tags\"",     "\"title\"",      "\"uuid\""};
+    qsizetype at = bytes.indexOf("\"prompts\"");
+    for (const QByteArray& key : promptKeys) {
+        const qsizetype next = bytes.indexOf(key, at);
+        EXPECT_GT(next, at) << key.constData();
+        at = next;
+    }
+    EXPECT_LT(bytes.indexOf("\"collections\""), bytes.indexOf("\"exportVersion\""));
+    EXPECT_LT(bytes.indexOf("\"exportedAt\""), bytes.indexOf("\"prompts\""));
+    EXPECT_TRUE(bytes.contains("\n  \"exportedAt\" : \"2025-03-01T09:15:42Z\",\n"));
+}
+
+TEST_F(LibraryTransferTest, FileNameFollowsTheUtcDate) {
+    // 23:30 on the 1st in New York is already the 2nd in UTC.
+    const QDateTime evening(QDate(2025, 3, 1), QTime(23, 30), QTimeZone("America/New_York"));
+    EXPECT_EQ(core::LibraryExport::fileName(evening), "cadrel-export-2025-03-02.json");
+    EXPECT_EQ(core::LibraryExport::exportedAt(evening), "2025-03-02T04:30:00Z");
+}
+
+TEST_F(LibraryTransferTest, ExportThenImportQueuesOneCreatePerPrompt) {
+    fillLibrary();
+    const QString path = dir.filePath("cadrel-export.json");
+    ASSERT_EQ(core::LibraryExport::writeFile(path, core::LibraryExport::encode(*store)), QString());
+
+    const core::ImportResult result = import({path});
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(engine.drains, 1);
+    const QList<QJsonObject> payloads = queuedCreates();
+    ASSERT_EQ(payloads.size(), 2);
+    const QStringList fullKeys{"description", "favorite", "isDraft",   "model", "nsfw", "output",
+                               "outputType",  "prompt",   "sourceUrl", "tags",  "title"};
+    EXPECT_EQ(payloads.at(0).keys(), fullKeys);
+    EXPECT_EQ(payloads.at(0).value("title").toString(), "Archived");
+    EXPECT_EQ(payloads.at(0).value("sourceUrl").toString(), "");
+    EXPECT_EQ(payloads.at(0).value("tags").toArray(), QJsonArray({"b", "a"}));
+    EXPECT_TRUE(payloads.at(1).value("isDraft").toBool());
+    // Nothing is cached until the service creates them.
+    EXPECT_EQ(store->allPrompts().size(), 2);
+}
+
+TEST_F(LibraryTransferTest, EachKindOfFileWithItsErrors) {
+    const QByteArray emptyExport = R"({"exportVersion":7,"exportedAt":"x","prompts":[],"collections":[]})";
+    const QByteArray oneExport =
+        R"({"exportVersion":1,"exportedAt":"x","collections":[],"prompts":[{"id":5,"title":"From export","createdAt":"2026-01-01T00:00:00Z"}]})";
+    const QStringList paths{
+        file("NOTES.TXT", "  keep me  \n"),
+        file("plan.final.md", "# Plan"),
+        file("README", "plain words"),
+        file("backup", oneExport),
+        file("empty.cadrel", emptyExport),
+        file("bad.json", "plain words"),
+        file("nocollections.json", R"({"exportVersion":1,"exportedAt":"x","prompts":[]})"),
+        file("latin1.txt", QByteArray("caf\xe9")),
+        file("latin1.md", QByteArray("\xff\xfe")),
+        dir.filePath("missing.txt"),
+        file(".txt", "untitled"),
+    };
+    const core::ImportResult result = import(paths);
+    EXPECT_EQ(result.imported, 5);
+    EXPECT_EQ(result.failed, 5);
+    ASSERT_EQ(result.errors.size(), 5);
+    EXPECT_TRUE(result.errors.at(0).startsWith("bad.json: not a library export"))
+        << result.errors.at(0).toStdString();
+    EXPECT_TRUE(result.errors.at(1).startsWith("nocollections.json: \"collections\""));
+    EXPECT_EQ(result.errors.at(2), "latin1.txt: not UTF-8 text");
+    EXPECT_EQ(result.errors.at(3), "latin1.md: not UTF-8 text");
+    EXPECT_TRUE(result.errors.at(4).startsWith("missing.txt: "));
+    EXPECT_EQ(engine.drains, 1);
+
+    const QList<QJsonObject> payloads = queuedCreates();
+    ASSERT_EQ(payloads.size(), 5);
+    EXPECT_EQ(payloads.at(0), QJsonObject({{"title", "NOTES"},
+                                           {"prompt", "  keep me  \n"},
+                                           {"outputType", "text"},
+                                           {"tags", QJsonArray()},
+                                           {"isDraft", false}}));
+    EXPECT_EQ(payloads.at(1).value("title").toString(), "plan.final");
+    EXPECT_EQ(payloads.at(1).value("outputType").toString(), "markdown");
+    EXPECT_EQ(payloads.at(2).value("title").toString(), "README");
+    EXPECT_EQ(payloads.at(2).value("outputType").toString(), "text");
+    EXPECT_EQ(payloads.at(3).value("title").toString(), "From export");
+    EXPECT_EQ(payloads.at(3).size(), 11);
+    EXPECT_EQ(payloads.at(4).value("title").toString(), "Imported prompt");
+    EXPECT_EQ(result.summary().left(19), "Imported 5 prompts ");
+}
+
+TEST_F(LibraryTransferTest, NoFilesStillDrains) {
+    const core::ImportResult result = import({});
+    EXPECT_EQ(result.imported, 0);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_TRUE(result.errors.isEmpty());
+    EXPECT_EQ(engine.drains, 1);
+    EXPECT_EQ(result.summary(), "Imported 0 prompts");
+}
+
+TEST_F(LibraryTransferTest, RefusedOutboxCountsNothingAsImported) {
+    refuseOutbox();
+    const QByteArray twoPrompts =
+        R"({"exportVersion":1,"exportedAt":"x","collections":[],)"
+        R"("prompts":[{"id":1,"title":"A","createdAt":"c"},{"id":2,"title":"B","createdAt":"c"}]})";
+    const core::ImportResult result = import({file("two.json", twoPrompts), file("one.txt", "text")});
+    EXPECT_EQ(result.imported, 0);
+    EXPECT_EQ(result.failed, 3);
+    ASSERT_EQ(result.errors.size(), 3);
+    EXPECT_TRUE(result.errors.at(0).startsWith("two.json: ")) << result.errors.at(0).toStdString();
+    EXPECT_TRUE(result.errors.at(0).contains("disk full")) << result.errors.at(0).toStdString();
+    EXPECT_TRUE(result.errors.at(2).startsWith("one.txt: "));
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_EQ(engine.drains, 1);
+    EXPECT_TRUE(result.summary().startsWith(QString::fromUtf8("Imported 0 prompts · 3 failed: two.json: ")));
+}
+
+TEST_F(LibraryTransferTest, ManyFilesShowProgressAndOneReport) {
+    QStringList paths;
+    for (int i = 0; i < 40; ++i)
+        paths.append(file(QStringLiteral("note-%1.txt").arg(i), "text"));
+    paths.append(file("broken.json", "{"));
+    app::LibraryTransferController controller(*store, *importer);
+    QWidget window;
+    window.show();
+    QStringList reports;
+    int progressSeen = 0;
+    QObject::connect(importer.get(), &core::LibraryImport::progress, [&](int done, int total) {
+        EXPECT_EQ(total, 41);
+        progressSeen = done;
+    });
+    controller.importFiles(paths, &window, [&](const QString& text) { reports.append(text); });
+    EXPECT_TRUE(reports.isEmpty()) << "the import runs on, handing the event loop back between files";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 10000));
+    EXPECT_EQ(progressSeen, 41);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QString::fromUtf8("Imported 40 prompts · 1 failed: broken.json: ")))
+        << reports[0].toStdString();
+    EXPECT_EQ(engine.drains, 1);
+}
+
+TEST_F(LibraryTransferTest, ExportWritesAtomicallyAndReportsFailures) {
+    fillLibrary();
+    app::LibraryTransferController controller(*store, *importer);
+    const QString target = file("library.json", "previous export");
+    QString proposed;
+    EXPECT_EQ(controller.exportTo(nullptr,
+                                  [&](QWidget*, const QString& name) {
+                                      proposed = name;
+                                      return target;
+                                  }),
+              QString());
+    EXPECT_TRUE(proposed.startsWith("cadrel-export-"));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("{\n  \"collections\""));
+
+    const QString unreachable = dir.filePath("no-such-folder/library.json");
+    const QString failure =
+        controller.exportTo(nullptr, [&](QWidget*, const QString&) { return unreachable; });
+    EXPECT_TRUE(failure.startsWith("The export could not be written to ")) << failure.toStdString();
+    EXPECT_FALSE(QFile::exists(unreachable));
+
+    // Cancelling the dialog is no failure and writes nothing.
+    EXPECT_EQ(controller.exportTo(nullptr, [](QWidget*, const QString&) { return QString(); }), QString());
+}
+
+} // namespace
+} // namespace cadrel::test

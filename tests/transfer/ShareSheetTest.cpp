@@ -1,0 +1,243 @@
+// The share-link sheet against the fake service over HTTP: each request body exactly, the faces
+// following the cached prompt, the error mapping, and a refresh that keeps a pending local edit.
+#include "app/library-tools/ShareSheet.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/api/APIError.h"
+#include "core/api/TransportError.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/StoreError.h"
+#include "core/sync/SyncCoordinator.h"
+#include "core/transfer/PromptSharing.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/FakeService.h"
+#include "tests/transfer/MemoryTokenStore.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace cadrel::test {
+namespace {
+
+using core::ShareError;
+
+TEST(ShareErrorTest, MapsEveryFailure) {
+    const auto map = [](auto error) { return ShareError::from(std::make_exception_ptr(error)); };
+    using K = ShareError::Kind;
+    EXPECT_EQ(map(core::APIError::serverError("gone", 401)).kind, K::sessionExpired);
+    EXPECT_EQ(map(core::APIError::unauthorized()).kind, K::sessionExpired);
+    EXPECT_EQ(map(core::APIError::serverError("gone", 404)).kind, K::notFoundOnServer);
+    EXPECT_EQ(map(core::APIError::serverError("Too many (429)", 429)),
+              (ShareError{K::other, "Too many (429)", 429}));
+    EXPECT_EQ(map(core::APIError::conflict("Changed elsewhere")),
+              (ShareError{K::other, "Changed elsewhere", 409}));
+    EXPECT_EQ(map(core::APIError::networkError("Offline")), (ShareError{K::other, "Offline", std::nullopt}));
+    EXPECT_EQ(map(core::APIError::invalidURL()), (ShareError{K::other, "Invalid request URL", std::nullopt}));
+    EXPECT_EQ(map(core::StoreError("disk full")), (ShareError{K::other, "disk full", std::nullopt}));
+
+    EXPECT_EQ(map(core::APIError::serverError("Too many (429)", 429)).displayMessage(),
+              "Too many (429) (429)");
+    EXPECT_EQ(map(core::APIError::networkError("Offline")).displayMessage(), "Offline");
+    EXPECT_EQ(map(core::APIError::unauthorized()).displayMessage(),
+              "Your session expired. Sign in again to share this prompt.");
+    EXPECT_EQ(
+        map(core::APIError::serverError("x", 404)).displayMessage(),
+        QString::fromUtf8("This prompt isn't on the server anymore. It may have been deleted on another "
+                          "device \u2014 sync your library to refresh."));
+}
+
+TEST(ShareLinkTest, DashboardShareTokenAndOnlyWebAddresses) {
+    using core::PromptSharing;
+    EXPECT_EQ(PromptSharing::link(QUrl("https://dashboard.cadrel.app"), "abc")->toString(),
+              "https://dashboard.cadrel.app/share/abc");
+    EXPECT_EQ(PromptSharing::link(QUrl("http://127.0.0.1:8080/"), "a b/c?d")->toString(QUrl::FullyEncoded),
+              "http://127.0.0.1:8080/share/a%20b%2Fc%3Fd");
+    EXPECT_FALSE(PromptSharing::link(QUrl("javascript:alert(1)"), "abc"));
+    EXPECT_FALSE(PromptSharing::link(QUrl("file:///etc/passwd"), "abc"));
+    EXPECT_FALSE(PromptSharing::link(QUrl("https://dashboard.cadrel.app"), ""));
+}
+
+class ShareSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        account = fake.addSignedInUser();
+        id = fake.addPrompt(account.userId, {{"title", "Shared one"}, {"prompt", "Body"}});
+        store = std::make_unique<core::LibraryStore>(
+            core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
+        api = std::make_unique<core::APIClient>(config, nullptr,
+                                                std::make_unique<MemoryTokenStore>(account.token));
+        sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
+        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        QCoro::waitFor(sync->pullDeltas());
+        ASSERT_TRUE(store->prompt(id));
+        sharing = std::make_unique<core::PromptSharing>(*api, *store, *sync);
+        fake.clearRequests();
+    }
+    void TearDown() override {
+        sheet.reset();
+        sharing.reset();
+        sync.reset();
+        api.reset();
+        store.reset();
+    }
+    app::ShareSheet& open() {
+        sheet = std::make_unique<app::ShareSheet>(
+            app::ShareSheet::Services{*sharing, *store, QUrl("https://dashboard.example")}, id);
+        sheet->show();
+        return *sheet;
+    }
+    template <class T> T* child(const char* name) { return sheet->findChild<T*>(name); }
+    bool waitIdle() {
+        return QTest::qWaitFor([&] { return !sheet->isWorking(); }, 10000);
+    }
+    QList<QJsonValue> shareBodies() {
+        QList<QJsonValue> bodies;
+        for (const FakeRequest& r : fake.requests())
+            if (r.method == "POST" && r.path == "/api/prompts/" + QByteArray::number(id) + "/share")
+                bodies.append(r.body.isEmpty() ? QJsonValue() : r.json());
+        return bodies;
+    }
+    int requests(const QByteArray& method, const QByteArray& path) {
+        int n = 0;
+        for (const FakeRequest& r : fake.requests())
+            n += r.method == method && r.path == path;
+        return n;
+    }
+
+    FakeService fake;
+    FakeService::Account account;
+    qint64 id = 0;
+    QTemporaryDir dir;
+    std::unique_ptr<core::LibraryStore> store;
+    std::unique_ptr<core::APIClient> api;
+    std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<core::PromptSharing> sharing;
+    std::unique_ptr<app::ShareSheet> sheet;
+};
+
+TEST_F(ShareSheetTest, GenerateOpenThenProtectedThenRevoke) {
+    open();
+    EXPECT_TRUE(child<QWidget>("generate")->isVisible());
+    // Text left in the hidden field is not sent when the box is off.
+    child<QCheckBox>("protect")->setChecked(true);
+    EXPECT_FALSE(sheet->canGenerate());
+    child<QLineEdit>("password")->setText(" ");
+    EXPECT_TRUE(sheet->canGenerate()) << "one space is a password";
+    child<QCheckBox>("protect")->setChecked(false);
+    sheet->generate();
+    EXPECT_EQ(child<QPushButton>("generate")->text(), QString::fromUtf8("Generating\u2026"));
+    EXPECT_FALSE(child<QPushButton>("generate")->isEnabled());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(sheet->error());
+    ASSERT_EQ(shareBodies(), (QList<QJsonValue>{QJsonObject{{"clearPassword", true}}}));
+    const std::optional<QString> token = store->prompt(id)->shareToken();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(sheet->linkText(), "https://dashboard.example/share/" + *token);
+    EXPECT_TRUE(child<QWidget>("revoke")->isVisible());
+    EXPECT_FALSE(child<QWidget>("badge")->isVisible());
+
+    child<QPushButton>("copy")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), sheet->linkText());
+    EXPECT_EQ(child<QPushButton>("copy")->text(), QString::fromUtf8("\u2713 Copied"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return child<QPushButton>("copy")->text() == "Copy"; }, 5000));
+
+    // Revoke, then share again with a password.
+    fake.clearRequests();
+    sheet->revoke();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(requests("DELETE", "/api/prompts/" + QByteArray::number(id) + "/share"), 1);
+    EXPECT_FALSE(store->prompt(id)->shareToken());
+    EXPECT_TRUE(child<QWidget>("generate")->isVisible());
+
+    fake.clearRequests();
+    child<QCheckBox>("protect")->setChecked(true);
+    child<QLineEdit>("password")->setText("s3cret pass");
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(shareBodies(), (QList<QJsonValue>{QJsonObject{{"password", "s3cret pass"}}}));
+    EXPECT_TRUE(store->prompt(id)->sharePasswordProtected());
+    EXPECT_TRUE(child<QWidget>("badge")->isVisible());
+    EXPECT_TRUE(child<QLineEdit>("password")->text().isEmpty()) << "the password is not kept";
+}
+
+QStringList loggedMessages;
+
+TEST_F(ShareSheetTest, ExpiryAndClearPasswordBodies) {
+    loggedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { loggedMessages.append(message); });
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    ASSERT_FALSE(awaitTask(sharing->share(id, QStringLiteral("pw-never-logged"), 7)));
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    for (const QString& message : loggedMessages)
+        EXPECT_FALSE(message.contains("pw-never-logged")) << message.toStdString();
+    ASSERT_FALSE(awaitTask(sharing->share(id, QStringLiteral("pw"), 7)));
+    ASSERT_FALSE(awaitTask(sharing->share(id, std::nullopt)));
+    const QList<QJsonValue> bodies = shareBodies();
+    ASSERT_EQ(bodies.size(), 3);
+    EXPECT_EQ(bodies[1], QJsonObject({{"password", "pw"}, {"expiresInDays", 7}}));
+    EXPECT_EQ(bodies[2], QJsonObject({{"clearPassword", true}}));
+    EXPECT_FALSE(store->prompt(id)->sharePasswordProtected());
+    EXPECT_TRUE(store->prompt(id)->shareToken());
+}
+
+TEST_F(ShareSheetTest, NotFoundOffersRefreshWhichPullsAndCloses) {
+    open();
+    fake.failNext(1, 404, R"({"error":"Not found"})");
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(sheet->error());
+    EXPECT_EQ(sheet->error()->kind, ShareError::Kind::notFoundOnServer);
+    EXPECT_TRUE(child<QWidget>("refreshLibrary")->isVisible());
+    EXPECT_EQ(child<QLabel>("bannerText")->textFormat(), Qt::PlainText);
+
+    fake.failNext(1, 500, R"({"error":"Boom"})");
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(sheet->error());
+    EXPECT_EQ(sheet->error()->statusCode, 500);
+    EXPECT_FALSE(child<QWidget>("refreshLibrary")->isVisible());
+
+    fake.failNext(1, 404, R"({"error":"Not found"})");
+    sheet->revoke();
+    ASSERT_TRUE(waitIdle());
+    fake.clearRequests();
+    child<QPushButton>("refreshLibrary")->click();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.requestCount() > 0; }, 5000))
+        << "the pull reached the service";
+}
+
+TEST_F(ShareSheetTest, RefreshKeepsAPendingLocalEdit) {
+    core::CachedPromptPtr cached = store->prompt(id);
+    cached->setTitle("Edited here, not yet sent");
+    cached->setSyncStateRaw("pendingUpdate");
+    store->save();
+    ASSERT_FALSE(awaitTask(sharing->share(id, std::nullopt)));
+    cached = store->prompt(id);
+    EXPECT_EQ(cached->title(), "Edited here, not yet sent");
+    EXPECT_EQ(cached->syncStateRaw(), "pendingUpdate");
+    EXPECT_TRUE(cached->shareToken());
+
+    // A synced prompt takes the service's whole record.
+    cached->setSyncStateRaw("synced");
+    store->save();
+    ASSERT_FALSE(awaitTask(sharing->revoke(id)));
+    EXPECT_EQ(store->prompt(id)->title(), "Shared one");
+    EXPECT_FALSE(store->prompt(id)->shareToken());
+}
+
+} // namespace
+} // namespace cadrel::test
