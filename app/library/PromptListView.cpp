@@ -4,6 +4,7 @@
 
 #include "app/common/CreatePromptMenu.h"
 #include "app/common/LibraryIndex.h"
+#include "app/common/MenuText.h"
 #include "app/common/NewFromAIButton.h"
 #include "app/common/ToolbarScopeTitle.h"
 #include "app/library-model/LibraryWindowState.h"
@@ -372,8 +373,8 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
                                     [c, p] { c->copyPrompt(p); });
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
     QAction* fill =
-        menu->addAction(LibraryIcons::icon("curlybraces"), QStringLiteral("Fill Variables & Copy…"), this,
-                        [c, id = p->id()] { c->state().setSelectedPromptID(id); });
+        menu->addAction(LibraryIcons::icon("curlybraces"), menuText(QStringLiteral("Fill Variables & Copy…")),
+                        this, [c, id = p->id()] { c->state().setSelectedPromptID(id); });
     fill->setEnabled(!core::PromptParsing::variableNames(p->promptText()).isEmpty());
     menu->addSeparator();
     menu->addAction(QStringLiteral("Duplicate"), this, [c, p] { c->duplicate(p); });

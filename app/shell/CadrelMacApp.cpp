@@ -206,10 +206,10 @@ void CadrelMacApp::toggleMenuBarWindow() {
 }
 
 void CadrelMacApp::handleRequest(const InstanceRequest& request) {
-    for (const QUrl& link : request.links) {
+    for (const QString& link : request.links) {
         // A waiting Google or Apple sign-in takes the browser's answer; every other link is a deep link.
-        if (!m_services->webAuthInbox()->deliver(link))
-            m_services->deepLinks()->handle(link.toString(QUrl::FullyEncoded));
+        if (!m_services->webAuthInbox()->deliver(QUrl(link)))
+            m_services->deepLinks()->handle(link);
     }
     if (request.saveSelection) {
         // A start that has not yet restored its session answers once it knows who is signed in.

@@ -13,10 +13,15 @@ public:
     explicit MemoryTokenStore(std::optional<QString> token = std::nullopt) : m_token(std::move(token)) {}
 
     std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override {
-        m_token = token;
+    std::optional<SaveFailure> saveToken(const QString& token) override {
         m_log.append(QStringLiteral("save:") + token);
+        if (m_saveFailure)
+            return m_saveFailure;
+        m_token = token;
+        return std::nullopt;
     }
+    // Every later save fails this way and keeps nothing, as a locked or missing keyring does.
+    void failSaves(std::optional<SaveFailure> failure) { m_saveFailure = std::move(failure); }
     void deleteToken() override {
         m_token.reset();
         m_log.append(QStringLiteral("delete"));
@@ -28,6 +33,7 @@ public:
 private:
     std::optional<QString> m_token;
     QStringList m_log;
+    std::optional<SaveFailure> m_saveFailure;
 };
 
 } // namespace cadrel::test

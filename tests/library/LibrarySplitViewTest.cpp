@@ -136,7 +136,7 @@ TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
         QStringList t;
         for (QAction* a : menu->actions()) {
             if (!a->isSeparator())
-                t << a->text();
+                t << a->iconText(); // the text as shown: "&" would make a mnemonic
         }
         return t;
     };

@@ -21,13 +21,21 @@ namespace cadrel::test {
 // Keeps the token in memory: these tests exercise the shell, not the keyring.
 class MemoryTokenStore : public core::TokenStore {
 public:
-    explicit MemoryTokenStore(std::shared_ptr<std::optional<QString>> slot) : m_slot(std::move(slot)) {}
+    MemoryTokenStore(std::shared_ptr<std::optional<QString>> slot,
+                     std::shared_ptr<std::optional<SaveFailure>> saveFailure)
+        : m_slot(std::move(slot)), m_saveFailure(std::move(saveFailure)) {}
     std::optional<QString> loadToken() override { return *m_slot; }
-    void saveToken(const QString& token) override { *m_slot = token; }
+    std::optional<SaveFailure> saveToken(const QString& token) override {
+        if (*m_saveFailure)
+            return *m_saveFailure;
+        *m_slot = token;
+        return std::nullopt;
+    }
     void deleteToken() override { m_slot->reset(); }
 
 private:
     std::shared_ptr<std::optional<QString>> m_slot;
+    std::shared_ptr<std::optional<SaveFailure>> m_saveFailure;
 };
 
 // A service graph of the real parts over a private data folder, the fake service on loopback and a
@@ -40,6 +48,9 @@ struct ShellFixture {
     FakeService service;
     std::unique_ptr<app::UserDefaults> defaults;
     std::shared_ptr<std::optional<QString>> token = std::make_shared<std::optional<QString>>();
+    // Set to make every token save fail, as a locked or missing keyring does.
+    std::shared_ptr<std::optional<core::TokenStore::SaveFailure>> tokenSaveFailure =
+        std::make_shared<std::optional<core::TokenStore::SaveFailure>>();
     app::FakeGlobalHotKey* hotKey = nullptr;
     QStringList steps;
     qint64 userId = 0;
@@ -64,7 +75,10 @@ struct ShellFixture {
             return std::unique_ptr<app::GlobalHotKey>(std::move(key));
         };
         auto slot = token;
-        options.makeTokenStore = [slot] { return std::make_unique<MemoryTokenStore>(slot); };
+        auto saveFailure = tokenSaveFailure;
+        options.makeTokenStore = [slot, saveFailure] {
+            return std::make_unique<MemoryTokenStore>(slot, saveFailure);
+        };
         options.onStep = [this](const QString& step) { steps << step; };
         return options;
     }
