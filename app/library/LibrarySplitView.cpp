@@ -7,6 +7,7 @@
 #include "app/library/LibraryPanePlaceholder.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptListView.h"
+#include "app/settings/AppSettings.h"
 #include "app/sidebar/SidebarView.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncEngine.h"
@@ -73,7 +74,6 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
 
     m_content = new QStackedWidget(m_splitter);
     m_promptList = new PromptListView(m_controller, m_content);
-    m_promptList->setMinimumWidth(320);
     m_stitchesPane = sectionPane(LibrarySection::stitches);
     m_playgroundPane = sectionPane(LibrarySection::playground);
     m_content->addWidget(m_promptList);
@@ -87,6 +87,16 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     m_splitter->addWidget(m_detailColumn);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 2);
+    // No column can be collapsed to nothing, and the list is never narrower than its toolbar.
+    m_splitter->setChildrenCollapsible(false);
+    m_promptList->setMinimumWidth(std::max(minimumListWidth, m_promptList->toolbarMinimumWidth()));
+    m_detailColumn->setMinimumWidth(minimumDetailWidth);
+    m_splitter->setSizes({240, 480, 380});
+    if (const auto state = services.settings.layoutState(SettingsKeys::librarySplitterState))
+        m_splitter->restoreState(*state);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        m_services.settings.setLayoutState(SettingsKeys::librarySplitterState, m_splitter->saveState());
+    });
 
     m_toast = new QLabel(this);
     m_toast->setObjectName(QStringLiteral("toast"));

@@ -31,7 +31,11 @@ class LibrarySplitView : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int minimumListWidth = 340;
+    static constexpr int minimumDetailWidth = 300;
+
     explicit LibrarySplitView(const LibraryServices& services, QWidget* parent = nullptr);
+    QSplitter* splitter() const { return m_splitter; }
     ~LibrarySplitView() override;
 
     LibraryWindowController& controller() { return *m_controller; }

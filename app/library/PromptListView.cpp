@@ -184,7 +184,17 @@ QWidget* PromptListView::buildToolbar() {
                 guard->setCreatingNewPrompt(true);
         },
         show(LibrarySheet::templatesForCreate), show(LibrarySheet::createWithAI), items));
+    // Items are laid out at their natural width: a narrower flow would clip the widest one.
+    int widest = 0;
+    for (QWidget* item : items->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        widest = std::max(widest, item->sizeHint().width());
+    items->setMinimumWidth(widest);
+    m_toolbar = bar;
     return bar;
+}
+
+int PromptListView::toolbarMinimumWidth() const {
+    return m_toolbar->minimumSizeHint().width();
 }
 
 QWidget* PromptListView::buildHeader() {

@@ -32,6 +32,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -386,6 +387,38 @@ TEST_F(LibrarySplitViewTest, SidebarImportAndExportReachTheControllerHooks) {
     emit view->sidebar()->exportLibraryRequested();
     EXPECT_EQ(imports, 1);
     EXPECT_EQ(exports, 1);
+}
+
+TEST_F(LibrarySplitViewTest, ColumnWidthsComeBackAsTheUserLeftThem) {
+    open();
+    QSplitter* splitter = view->splitter();
+    // Sane columns on a first start: none collapsed, the list wide enough for its whole toolbar.
+    const QList<int> first = splitter->sizes();
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_GE(first[1], LibrarySplitView::minimumListWidth);
+    EXPECT_GE(first[1], list()->toolbarMinimumWidth());
+    EXPECT_GE(first[2], LibrarySplitView::minimumDetailWidth);
+    EXPECT_FALSE(splitter->childrenCollapsible());
+
+    // The user widens the list by dragging the handle between list and detail.
+    const int handle = splitter->handle(2)->x();
+    QTest::mousePress(splitter->handle(2), Qt::LeftButton, {}, QPoint(2, 100));
+    QTest::mouseMove(splitter->handle(2), QPoint(2 + 80, 100));
+    QTest::mouseRelease(splitter->handle(2), Qt::LeftButton, {}, QPoint(2 + 80, 100));
+    const QList<int> moved = splitter->sizes();
+    ASSERT_NE(moved, first) << handle;
+
+    // A new window (the next start) restores that split, not a squeezed one.
+    view.reset();
+    open();
+    EXPECT_EQ(view->splitter()->sizes(), moved);
+
+    // Squeezed to the smallest window, no column goes below its minimum.
+    view->resize(900 - 2, 600);
+    QTest::qWait(0);
+    const QList<int> narrow = view->splitter()->sizes();
+    EXPECT_GE(narrow[1], list()->toolbarMinimumWidth());
+    EXPECT_GE(narrow[0], 220);
 }
 
 } // namespace
