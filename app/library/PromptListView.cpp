@@ -186,8 +186,11 @@ QWidget* PromptListView::buildToolbar() {
         show(LibrarySheet::templatesForCreate), show(LibrarySheet::createWithAI), items));
     // Items are laid out at their natural width: a narrower flow would clip the widest one.
     int widest = 0;
-    for (QWidget* item : items->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* item : items->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // Polished first: a button keeps the size hint it first computed.
+        item->ensurePolished();
         widest = std::max(widest, item->sizeHint().width());
+    }
     items->setMinimumWidth(widest);
     m_toolbar = bar;
     return bar;
