@@ -1,6 +1,8 @@
 #include "app/library/LibrarySplitView.h"
 
 #include "app/common/FocusedValues.h"
+#include "app/common/ToastController.h"
+#include "app/common/ToastOverlay.h"
 #include "app/common/WindowOpener.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryBackend.h"
@@ -98,12 +100,15 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
         m_services.settings.setLayoutState(SettingsKeys::librarySplitterState, m_splitter->saveState());
     });
 
-    m_toast = new QLabel(this);
+    // The application's one toast: it slides in, stays its time and clears the import message.
+    m_toastController = new ToastController(this);
+    m_toast = new ToastOverlay(m_toastController, this);
     m_toast->setObjectName(QStringLiteral("toast"));
-    m_toast->setAlignment(Qt::AlignCenter);
-    m_toast->setStyleSheet(
-        QStringLiteral("background:rgba(0,0,0,180);color:white;border-radius:8px;padding:6px 12px;"));
-    m_toast->hide();
+    connect(m_toastController, &ToastController::messageChanged, this,
+            [this](const std::optional<QString>& message) {
+                if (!message)
+                    m_controller->state().setImportToast(std::nullopt);
+            });
 
     if (WindowOpener* windows = services.windows) {
         QPointer<WindowOpener> guard = windows;
@@ -200,21 +205,11 @@ void LibrarySplitView::showSection() {
 }
 
 void LibrarySplitView::showToast() {
-    LibraryWindowState& state = m_controller->state();
-    if (const std::optional<QString>& toast = state.importToast(); toast && !toast->isEmpty()) {
-        m_toast->setText(*toast);
-        m_toast->adjustSize();
-        m_toast->move((width() - m_toast->width()) / 2, height() - m_toast->height() - 16);
-        m_toast->raise();
-        m_toast->show();
-        const QString shown = *toast;
-        QTimer::singleShot(2500, &state, [&state, shown] {
-            if (state.importToast() == shown)
-                state.setImportToast(std::nullopt);
-        });
-    } else {
-        m_toast->hide();
-    }
+    const std::optional<QString>& toast = m_controller->state().importToast();
+    if (toast && !toast->isEmpty())
+        m_toastController->show(*toast);
+    else if (m_toastController->message())
+        m_toastController->clear();
 }
 
 QWidget* LibrarySplitView::detailWidget() const {

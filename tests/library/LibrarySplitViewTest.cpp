@@ -3,6 +3,7 @@
 #include "app/common/FocusedValues.h"
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
+#include "app/common/ToastOverlay.h"
 #include "app/common/ToolbarScopeTitle.h"
 #include "app/library/BulkActionBar.h"
 #include "app/library/LibraryEmptyStateView.h"
@@ -421,5 +422,15 @@ TEST_F(LibrarySplitViewTest, ColumnWidthsComeBackAsTheUserLeftThem) {
     EXPECT_GE(narrow[0], 220);
 }
 
+TEST_F(LibrarySplitViewTest, ImportMessagesUseTheSharedToastAndClearThemselves) {
+    open();
+    s().setImportToast(QStringLiteral("Imported 3 prompts"));
+    app::ToastOverlay* toast = view->toast();
+    EXPECT_EQ(toast->text(), "Imported 3 prompts");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isShowing(); }, 5000));
+    // The toast's own timing ends the message, and with it the window's import marker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s().importToast().has_value(); }, 10000));
+    EXPECT_TRUE(toast->text().isEmpty() || !toast->isShowing());
+}
 } // namespace
 } // namespace cadrel::test
