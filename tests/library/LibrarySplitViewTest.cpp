@@ -25,6 +25,7 @@
 #include "core/store/CachedCollection.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
@@ -33,6 +34,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -431,6 +433,40 @@ TEST_F(LibrarySplitViewTest, ImportMessagesUseTheSharedToastAndClearThemselves) 
     // The toast's own timing ends the message, and with it the window's import marker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s().importToast().has_value(); }, 10000));
     EXPECT_TRUE(toast->text().isEmpty() || !toast->isShowing());
+}
+
+TEST_F(LibrarySplitViewTest, FilterPopoverShowsEveryChipRowAndSortOptionWhole) {
+    // Long tags make many chip rows; several models add rows too.
+    for (qint64 id = 1; id <= 12; ++id) {
+        addPrompt(id, [id](Attributes& a) {
+            a.tagsJSON = QStringLiteral(R"(["a-rather-long-tag-%1","another-tag-%1"])").arg(id);
+            a.model = QStringLiteral("model-%1").arg(id % 4);
+        });
+    }
+    open();
+    list()->filterButton()->click();
+    app::PromptFilterPopover* popover = list()->filterPopover();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    QWidget* page = popover->content();
+    QTest::qWait(0);
+    // Every chip and option lies inside the page, and no two overlap.
+    QList<QRect> taken;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!qobject_cast<QToolButton*>(w) && !qobject_cast<QRadioButton*>(w) && !qobject_cast<QCheckBox*>(w))
+            continue;
+        if (!w->isVisible())
+            continue;
+        const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(page->rect().contains(r)) << w->metaObject()->className();
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->metaObject()->className();
+        for (const QRect& other : taken)
+            EXPECT_FALSE(other.intersects(r)) << w->metaObject()->className();
+        taken << r;
+    }
+    EXPECT_GE(taken.size(), 10 + 6);
+    // The popover is never taller than the screen allows; the page scrolls instead.
+    EXPECT_LE(popover->height(), popover->screen()->availableGeometry().height());
 }
 } // namespace
 } // namespace cadrel::test
