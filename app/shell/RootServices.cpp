@@ -16,7 +16,8 @@
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/SyncLibraryBackend.h"
-#include "app/outputs/PromptOutputPane.h"
+#include "app/output-editing/OutputEditingSession.h"
+#include "app/output-editing/SampleOutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
@@ -33,6 +34,9 @@
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/stitches/StitchesDetailPane.h"
+#include "app/stitches/StitchesListPane.h"
+#include "app/stitches/StitchesModel.h"
 #include "app/versions/VersionHistoryView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
@@ -98,12 +102,13 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
         return new VersionHistoryView(versionsServices(), prompt->id(), parent);
     };
-    // The output tab shows the prompt's sample output read-only until editing lands.
+    m_outputEditing = new OutputEditingSession(*m_api, *m_libraryStore, *m_network, this);
     m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
                                               QWidget* parent) -> QWidget* {
-        return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
+        return new SampleOutputView({outputsServices(), *m_libraryIndex, *m_outputEditing}, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
+    registerStitchViews(*m_libraryViews, stitchesServices());
     step("sync");
     m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
                                                   : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
@@ -158,6 +163,21 @@ void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailS
                                          });
                         return view;
                     });
+}
+
+void RootServices::registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches) {
+    views.setSectionPane(LibrarySection::stitches,
+                         [stitches](LibraryWindowController& window, QWidget* parent) {
+                             return new StitchesListPane(stitches, StitchesModel::attachedTo(window), parent);
+                         });
+    views.setSectionDetail(
+        LibrarySection::stitches, [stitches](LibraryWindowController& window, QWidget* parent) {
+            return new StitchesDetailPane(stitches, StitchesModel::attachedTo(window), parent);
+        });
+}
+
+StitchesServices RootServices::stitchesServices() const {
+    return {*m_api, *m_libraryIndex, *m_promptCopier};
 }
 
 VersionsServices RootServices::versionsServices() const {

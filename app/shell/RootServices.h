@@ -27,6 +27,7 @@ namespace cadrel::app {
 class DetailSession;
 struct DetailPlugins;
 struct DetailServices;
+struct StitchesServices;
 
 class AppSettings;
 class DesktopWindows;
@@ -47,6 +48,7 @@ class SampleOutputSource;
 class QuickPanelController;
 class RemoteImageLoader;
 class ServicesProvider;
+class OutputEditingSession;
 class UpdateController;
 class UserDefaults;
 class WebAuthCallbackInbox;
@@ -111,6 +113,7 @@ public:
     UserDefaults& defaults() const { return *m_defaults; }
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
+    StitchesServices stitchesServices() const;
     VersionsServices versionsServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
@@ -129,6 +132,8 @@ private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
     static void registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail);
+    // The stitches section's two columns, sharing one model per library window.
+    static void registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches);
     void buildLibraryServices(core::OpenRouterKey::Backend openRouterKey);
 
     std::function<void(const QString&)> m_onStep;
@@ -139,6 +144,7 @@ private:
     WindowCoordinator* m_windowCoordinator = nullptr;
     AppSettings* m_appSettings = nullptr;
     QNetworkAccessManager* m_network = nullptr;
+    OutputEditingSession* m_outputEditing = nullptr;
     RemoteImageLoader* m_images = nullptr;
     core::APIClient* m_api = nullptr;
     core::AuthService* m_auth = nullptr;
