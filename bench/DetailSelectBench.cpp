@@ -33,7 +33,7 @@ constexpr qsizetype kBodyBytes = 1024 * 1024;
 class NoTokenStore : public core::TokenStore {
 public:
     std::optional<QString> loadToken() override { return std::nullopt; }
-    void saveToken(const QString&) override {}
+    std::optional<SaveFailure> saveToken(const QString&) override { return std::nullopt; }
     void deleteToken() override {}
 };
 

@@ -27,7 +27,7 @@ constexpr int libraryPrompts = 20000;
 class NoTokenStore : public core::TokenStore {
 public:
     std::optional<QString> loadToken() override { return std::nullopt; }
-    void saveToken(const QString&) override {}
+    std::optional<SaveFailure> saveToken(const QString&) override { return std::nullopt; }
     void deleteToken() override {}
 };
 

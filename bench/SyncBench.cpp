@@ -29,7 +29,10 @@ class FixedToken : public TokenStore {
 public:
     explicit FixedToken(QString token) : m_token(std::move(token)) {}
     std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
+    std::optional<SaveFailure> saveToken(const QString& token) override {
+        m_token = token;
+        return std::nullopt;
+    }
     void deleteToken() override {}
 
 private:

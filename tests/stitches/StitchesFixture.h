@@ -31,7 +31,10 @@ class StitchTokenStore : public core::TokenStore {
 public:
     explicit StitchTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
     std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
+    std::optional<SaveFailure> saveToken(const QString& token) override {
+        m_token = token;
+        return std::nullopt;
+    }
     void deleteToken() override { m_token.reset(); }
 
 private:
