@@ -32,8 +32,8 @@ WebAuthCallbackInbox::waitForCallback(std::chrono::milliseconds timeout) {
 
 void WebAuthCallbackInbox::receiveFrom(SingleInstance* channel) {
     connect(channel, &SingleInstance::requestReceived, this, [this](const InstanceRequest& request) {
-        for (const QUrl& link : request.links)
-            deliver(link);
+        for (const QString& link : request.links)
+            deliver(QUrl(link));
     });
 }
 

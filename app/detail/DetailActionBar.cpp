@@ -1,5 +1,6 @@
 #include "app/detail/DetailActionBar.h"
 
+#include "app/common/MenuText.h"
 #include "app/detail/DetailStyle.h"
 #include "app/detail/DetailTexts.h"
 #include "core/store/CachedPrompt.h"
@@ -169,7 +170,7 @@ void DetailActionBar::restyle() {
 
     const auto setEntry = [this, neutral](const QString& name, const DetailTexts::MenuEntry& e) {
         QAction* action = menuAction(name);
-        action->setText(e.text);
+        action->setText(menuText(e.text));
         action->setIcon(DetailStyle::symbol(e.symbol, neutral, 16));
     };
     setEntry(QStringLiteral("pin"), DetailTexts::pinEntry(m_pinned));

@@ -2,12 +2,15 @@
 
 #include "app/common/FocusedValues.h"
 #include "app/common/LibraryTransfer.h"
+#include "app/common/ToastController.h"
+#include "app/common/ToastOverlay.h"
 #include "app/common/WindowOpener.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryBackend.h"
 #include "app/library/LibraryPanePlaceholder.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptListView.h"
+#include "app/settings/AppSettings.h"
 #include "app/sidebar/SidebarView.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncEngine.h"
@@ -74,7 +77,6 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
 
     m_content = new QStackedWidget(m_splitter);
     m_promptList = new PromptListView(m_controller, m_content);
-    m_promptList->setMinimumWidth(320);
     m_stitchesPane = sectionPane(LibrarySection::stitches);
     m_playgroundPane = sectionPane(LibrarySection::playground);
     m_content->addWidget(m_promptList);
@@ -88,13 +90,26 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     m_splitter->addWidget(m_detailColumn);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 2);
+    // No column can be collapsed to nothing, and the list is never narrower than its toolbar.
+    m_splitter->setChildrenCollapsible(false);
+    m_promptList->setMinimumWidth(std::max(minimumListWidth, m_promptList->toolbarMinimumWidth()));
+    m_detailColumn->setMinimumWidth(minimumDetailWidth);
+    m_splitter->setSizes({240, 480, 380});
+    if (const auto state = services.settings.layoutState(SettingsKeys::librarySplitterState))
+        m_splitter->restoreState(*state);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        m_services.settings.setLayoutState(SettingsKeys::librarySplitterState, m_splitter->saveState());
+    });
 
-    m_toast = new QLabel(this);
+    // The application's one toast: it slides in, stays its time and clears the import message.
+    m_toastController = new ToastController(this);
+    m_toast = new ToastOverlay(m_toastController, this);
     m_toast->setObjectName(QStringLiteral("toast"));
-    m_toast->setAlignment(Qt::AlignCenter);
-    m_toast->setStyleSheet(
-        QStringLiteral("background:rgba(0,0,0,180);color:white;border-radius:8px;padding:6px 12px;"));
-    m_toast->hide();
+    connect(m_toastController, &ToastController::messageChanged, this,
+            [this](const std::optional<QString>& message) {
+                if (!message)
+                    m_controller->state().setImportToast(std::nullopt);
+            });
 
     if (WindowOpener* windows = services.windows) {
         QPointer<WindowOpener> guard = windows;
@@ -218,21 +233,11 @@ void LibrarySplitView::showSection() {
 }
 
 void LibrarySplitView::showToast() {
-    LibraryWindowState& state = m_controller->state();
-    if (const std::optional<QString>& toast = state.importToast(); toast && !toast->isEmpty()) {
-        m_toast->setText(*toast);
-        m_toast->adjustSize();
-        m_toast->move((width() - m_toast->width()) / 2, height() - m_toast->height() - 16);
-        m_toast->raise();
-        m_toast->show();
-        const QString shown = *toast;
-        QTimer::singleShot(2500, &state, [&state, shown] {
-            if (state.importToast() == shown)
-                state.setImportToast(std::nullopt);
-        });
-    } else {
-        m_toast->hide();
-    }
+    const std::optional<QString>& toast = m_controller->state().importToast();
+    if (toast && !toast->isEmpty())
+        m_toastController->show(*toast);
+    else if (m_toastController->message())
+        m_toastController->clear();
 }
 
 QWidget* LibrarySplitView::detailWidget() const {

@@ -16,6 +16,9 @@ class QLabel;
 
 namespace cadrel::app {
 
+class ToastController;
+class ToastOverlay;
+
 class LibraryPanePlaceholder;
 struct FocusedPromptActions;
 struct LibraryWindowActions;
@@ -31,7 +34,11 @@ class LibrarySplitView : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int minimumListWidth = 340;
+    static constexpr int minimumDetailWidth = 300;
+
     explicit LibrarySplitView(const LibraryServices& services, QWidget* parent = nullptr);
+    QSplitter* splitter() const { return m_splitter; }
     ~LibrarySplitView() override;
 
     LibraryWindowController& controller() { return *m_controller; }
@@ -41,7 +48,7 @@ public:
     LibraryPanePlaceholder* detail() const { return m_detail; }
     // What the detail column shows now: a registered view or the placeholder.
     QWidget* detailWidget() const;
-    QLabel* toast() const { return m_toast; }
+    ToastOverlay* toast() const { return m_toast; }
     // The sheet's window while it is presented.
     QWidget* presentedSheet(LibrarySheet sheet) const;
 
@@ -97,7 +104,8 @@ private:
     LibraryPanePlaceholder* m_detail = nullptr;
     QWidget* m_detailView = nullptr;
     std::optional<DetailKey> m_detailKey;
-    QLabel* m_toast = nullptr;
+    ToastController* m_toastController = nullptr;
+    ToastOverlay* m_toast = nullptr;
     bool m_pulledOnAppear = false;
 };
 

@@ -10,10 +10,13 @@
 #include "theme/SymbolImage.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,10 +58,20 @@ QWidget* divider(QWidget* parent) {
 } // namespace
 
 PromptFilterPopover::PromptFilterPopover(LibraryWindowState* state, QWidget* parent)
-    : QFrame(parent, Qt::Popup), m_state(state), m_layout(new QVBoxLayout(this)) {
+    : QFrame(parent, Qt::Popup), m_state(state), m_scroll(new QScrollArea(this)), m_content(new QWidget),
+      m_layout(new QVBoxLayout(m_content)) {
     setObjectName(QStringLiteral("PromptFilterPopover"));
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(320);
+    // Chip rows wrap, so the page's height depends on its width: the scroll area lays it out at
+    // the popover's width, and scrolls when many tags make it taller than the screen allows.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(m_content);
+    outer->addWidget(m_scroll);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     connect(m_state, &LibraryWindowState::changed, this, &PromptFilterPopover::rebuild);
@@ -200,7 +213,18 @@ void PromptFilterPopover::rebuild() {
     footer->setObjectName(QStringLiteral("summary"));
     footer->setContentsMargins(12, 10, 12, 10);
     m_layout->addWidget(footer);
-    adjustSize();
+    fitHeight();
+}
+
+void PromptFilterPopover::fitHeight() {
+    const int frame = 2 * frameWidth();
+    const int width = this->width() - frame;
+    m_layout->activate();
+    const int page = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width)
+                                                   : m_layout->totalSizeHint().height();
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int limit = screen ? screen->availableGeometry().height() * 4 / 5 : page;
+    setFixedHeight(std::min(page, limit) + frame);
 }
 
 } // namespace cadrel::app

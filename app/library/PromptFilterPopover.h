@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QPointer>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace cadrel::app {
@@ -21,6 +22,8 @@ public:
     explicit PromptFilterPopover(LibraryWindowState* state, QWidget* parent = nullptr);
 
     QString summaryText() const;
+    // The scrolled page holding every section; the popover is as tall as it, up to the screen.
+    QWidget* content() const { return m_content; }
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -29,7 +32,11 @@ private:
     void rebuild();
     QWidget* section(const QString& title, QLayout* content);
 
+    void fitHeight();
+
     QPointer<LibraryWindowState> m_state;
+    QScrollArea* m_scroll;
+    QWidget* m_content;
     QVBoxLayout* m_layout;
 };
 

@@ -3,6 +3,7 @@
 #include "app/common/PromptSearchIndex.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/PromptListModel.h"
+#include "app/library/TagPillLayout.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
 #include "theme/MacDesignTokens.h"
@@ -214,20 +215,13 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (!tags.isEmpty()) {
         y += 3 + 4;
         const QFont tagFont = font(option.font, 10, QFont::Medium);
-        const QFontMetrics fm(tagFont);
         painter->setFont(tagFont);
-        int x = bodyLeft;
-        for (int i = 0; i < std::min<qsizetype>(3, tags.size()); ++i) {
-            const QString text = '#' + tags.at(i);
-            const int width = std::min(fm.horizontalAdvance(text) + 10, std::max(0, right - x));
-            if (width <= 10)
-                break;
-            const QRect chip(x, y, width, tagHeight);
-            fillRounded(painter, chip, 3, Tokens::blueTint());
+        const QFontMetricsF fm(tagFont, painter->device());
+        for (const TagPillLayout::Pill& pill :
+             TagPillLayout::layout(fm, tags, bodyLeft, right, y, tagHeight)) {
+            fillRounded(painter, pill.rect, 3, Tokens::blueTint());
             painter->setPen(Tokens::blue());
-            painter->drawText(chip.adjusted(5, 0, -5, 0), Qt::AlignCenter,
-                              fm.elidedText(text, Qt::ElideRight, width - 10));
-            x += width + 4;
+            painter->drawText(pill.rect, Qt::AlignCenter, pill.text);
         }
     }
 

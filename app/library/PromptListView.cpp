@@ -4,6 +4,7 @@
 
 #include "app/common/CreatePromptMenu.h"
 #include "app/common/LibraryIndex.h"
+#include "app/common/MenuText.h"
 #include "app/common/NewFromAIButton.h"
 #include "app/common/ToolbarScopeTitle.h"
 #include "app/library-model/LibraryWindowState.h"
@@ -184,7 +185,20 @@ QWidget* PromptListView::buildToolbar() {
                 guard->setCreatingNewPrompt(true);
         },
         show(LibrarySheet::templatesForCreate), show(LibrarySheet::createWithAI), items));
+    // Items are laid out at their natural width: a narrower flow would clip the widest one.
+    int widest = 0;
+    for (QWidget* item : items->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // Polished first: a button keeps the size hint it first computed.
+        item->ensurePolished();
+        widest = std::max(widest, item->sizeHint().width());
+    }
+    items->setMinimumWidth(widest);
+    m_toolbar = bar;
     return bar;
+}
+
+int PromptListView::toolbarMinimumWidth() const {
+    return m_toolbar->minimumSizeHint().width();
 }
 
 QWidget* PromptListView::buildHeader() {
@@ -374,7 +388,7 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
                                     [c, p] { c->copyPrompt(p); });
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
     QAction* fill =
-        menu->addAction(theme::SymbolImage::icon("curlybraces"), QStringLiteral("Fill Variables & Copy…"),
+        menu->addAction(theme::SymbolImage::icon("curlybraces"), menuText(QStringLiteral("Fill Variables & Copy…")),
                         this, [c, id = p->id()] { c->state().setSelectedPromptID(id); });
     fill->setEnabled(!core::PromptParsing::variableNames(p->promptText()).isEmpty());
     menu->addSeparator();

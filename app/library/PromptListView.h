@@ -33,6 +33,8 @@ class PromptListView : public QWidget {
 
 public:
     explicit PromptListView(LibraryWindowController* controller, QWidget* parent = nullptr);
+    // The narrowest column whose toolbar shows every item whole (wrapped onto rows).
+    int toolbarMinimumWidth() const;
 
     QListView* list() const { return m_list; }
     PromptListModel* model() const { return m_model; }
@@ -72,6 +74,7 @@ private:
     PromptListModel* m_model;
     PromptListRowDelegate* m_delegate;
     QHBoxLayout* m_toolbarRow = nullptr;
+    QWidget* m_toolbar = nullptr;
     ToolbarScopeTitle* m_scopeTitle = nullptr;
     QToolButton* m_filter = nullptr;
     QPushButton* m_bulkToggle = nullptr;

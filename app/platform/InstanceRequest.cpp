@@ -17,8 +17,8 @@ const QString quickPanelKey = QStringLiteral("quickPanel");
 
 } // namespace
 
-bool InstanceRequest::isAppLink(const QUrl& url) {
-    return url.isValid() && url.scheme().compare(QLatin1String("cadrel"), Qt::CaseInsensitive) == 0;
+bool InstanceRequest::isAppLink(const QString& link) {
+    return link.startsWith(QLatin1String("cadrel:")) && QUrl(link, QUrl::StrictMode).isValid();
 }
 
 InstanceRequest InstanceRequest::fromCommandLine(const QStringList& arguments,
@@ -34,9 +34,8 @@ InstanceRequest InstanceRequest::fromCommandLine(const QStringList& arguments,
             request.toggleQuickPanel = true;
             continue;
         }
-        const QUrl url(argument, QUrl::StrictMode);
-        if (isAppLink(url))
-            request.links.append(url);
+        if (isAppLink(argument))
+            request.links.append(argument);
     }
     if (request.saveSelection)
         request.selectedText = selection.selectedText();
@@ -45,8 +44,8 @@ InstanceRequest InstanceRequest::fromCommandLine(const QStringList& arguments,
 
 QByteArray InstanceRequest::toJson() const {
     QJsonArray linkArray;
-    for (const QUrl& link : links)
-        linkArray.append(link.toString(QUrl::FullyEncoded));
+    for (const QString& link : links)
+        linkArray.append(link);
     QJsonObject object{{linksKey, linkArray}, {saveSelectionKey, saveSelection}};
     if (saveSelection)
         object.insert(selectedTextKey, selectedText);
@@ -66,9 +65,9 @@ std::optional<InstanceRequest> InstanceRequest::fromJson(const QByteArray& json)
 
     InstanceRequest request;
     for (const QJsonValue& value : object.value(linksKey).toArray()) {
-        const QUrl url(value.toString(), QUrl::StrictMode);
-        if (isAppLink(url))
-            request.links.append(url);
+        const QString link = value.toString();
+        if (isAppLink(link))
+            request.links.append(link);
     }
     request.saveSelection = object.value(saveSelectionKey).toBool();
     // Absent in requests of starts that predate the option.

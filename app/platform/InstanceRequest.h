@@ -20,7 +20,8 @@ struct InstanceRequest {
     static constexpr const char* saveSelectionOption = "--save-selection";
     static constexpr const char* quickPanelOption = "--quick-panel";
 
-    QList<QUrl> links;
+    // As written: Qt's parser folds the scheme and host to lower case, and links are exact.
+    QStringList links;
     bool saveSelection = false;
     QString selectedText;
     bool toggleQuickPanel = false;
@@ -28,7 +29,8 @@ struct InstanceRequest {
     bool isEmpty() const { return links.isEmpty() && !saveSelection && !toggleQuickPanel; }
     bool operator==(const InstanceRequest&) const = default;
 
-    static bool isAppLink(const QUrl& url);
+    // A valid link whose scheme is written exactly "cadrel".
+    static bool isAppLink(const QString& link);
 
     // From the command line as QCoreApplication::arguments() gives it (program name first).
     // The selection is read only when --save-selection is given; other arguments are ignored.

@@ -186,4 +186,12 @@ QString AppSettings::faviconServiceURL() const {
     return stored && !stored->isEmpty() ? *stored : defaultFaviconServiceURL;
 }
 
+std::optional<QByteArray> AppSettings::layoutState(const char* key) const {
+    return m_defaults->data(QString::fromLatin1(key));
+}
+
+void AppSettings::setLayoutState(const char* key, const QByteArray& state) {
+    m_defaults->setData(QString::fromLatin1(key), state);
+}
+
 } // namespace cadrel::app

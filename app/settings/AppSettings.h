@@ -35,6 +35,9 @@ inline constexpr char verboseLogging[] = "cr.advancedVerboseLogging";
 inline constexpr char expandedCollectionIDs[] = "cr.collectionExpandedIDs";
 // The favicon service of source links (queried with "sz" and "domain"); no settings pane sets it.
 inline constexpr char faviconServiceURL[] = "cr.faviconServiceURL";
+// Window layout as Qt saves it (QWidget::saveGeometry, QSplitter::saveState); no settings pane.
+inline constexpr char mainWindowGeometry[] = "cr.mainWindowGeometry";
+inline constexpr char librarySplitterState[] = "cr.librarySplitterState";
 } // namespace SettingsKeys
 
 // The application's preferences. Read from UserDefaults once, when created; every assignment is
@@ -95,6 +98,9 @@ public:
     QString faviconServiceURL() const;
     static inline const QString defaultFaviconServiceURL =
         QStringLiteral("https://www.google.com/s2/favicons");
+    // A window layout blob (a SettingsKeys layout key), read from the preferences file each time.
+    std::optional<QByteArray> layoutState(const char* key) const;
+    void setLayoutState(const char* key, const QByteArray& state);
     double aiDefaultTemperature() const { return m_aiDefaultTemperature; }
     bool sharingDefaultPublic() const { return m_sharingDefaultPublic; }
     bool sharingCopyOnGenerate() const { return m_sharingCopyOnGenerate; }

@@ -1,6 +1,7 @@
 #include "app/shell/AppCommands.h"
 
 #include "app/common/FocusedValues.h"
+#include "app/common/MenuText.h"
 #include "app/common/WindowOpener.h"
 #include "app/shell/UpdateController.h"
 
@@ -49,7 +50,7 @@ AppCommands::AppCommands(Dependencies dependencies, QObject* parent)
 }
 
 QAction* AppCommands::add(const QString& title, const QKeySequence& shortcut, std::function<void()> run) {
-    auto* action = new QAction(title, this);
+    auto* action = new QAction(menuText(title), this);
     action->setObjectName(title);
     action->setShortcut(shortcut);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { call(run); });

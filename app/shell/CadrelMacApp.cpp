@@ -207,10 +207,10 @@ void CadrelMacApp::toggleMenuBarWindow() {
 }
 
 void CadrelMacApp::handleRequest(const InstanceRequest& request, InstanceReply* reply) {
-    for (const QUrl& link : request.links) {
+    for (const QString& link : request.links) {
         // A waiting Google or Apple sign-in takes the browser's answer; every other link is a deep link.
-        if (!m_services->webAuthInbox()->deliver(link))
-            m_services->deepLinks()->handle(link.toString(QUrl::FullyEncoded));
+        if (!m_services->webAuthInbox()->deliver(QUrl(link)))
+            m_services->deepLinks()->handle(link);
     }
     if (request.saveSelection) {
         // The start that asked waits for the outcome and exits with it.

@@ -1,19 +1,31 @@
 #include "app/shell/DeepLinkHandler.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace cadrel::app {
 
 DeepLinkHandler::DeepLinkHandler(QObject* parent) : QObject(parent) {}
 
+namespace {
+
+// The host as written: QUrl folds it to lower case, and only "reset" exactly is a reset link.
+QString writtenHost(const QString& link) {
+    const QLatin1String prefix("cadrel://");
+    if (!link.startsWith(prefix))
+        return {};
+    const qsizetype end = link.indexOf(QRegularExpression(QStringLiteral("[/?#]")), prefix.size());
+    return link.mid(prefix.size(), end < 0 ? -1 : end - prefix.size());
+}
+
+} // namespace
+
 void DeepLinkHandler::handle(const QString& link) {
-    // QUrl folds the scheme to lower case, so the exact spelling is checked on the text.
-    if (!link.startsWith(QLatin1String("cadrel:")))
+    // The scheme and host are checked on the text, before QUrl folds their case.
+    if (writtenHost(link) != QLatin1String("reset"))
         return;
     const QUrl url(link, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return;
-    if (url.host() != QLatin1String("reset") || !url.hasQuery())
+    if (!url.isValid() || !url.hasQuery())
         return;
     // The first "token" item wins; "token" alone has no value, while "token=" is an empty one.
     for (const QString& item : url.query(QUrl::FullyEncoded).split('&')) {

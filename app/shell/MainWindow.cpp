@@ -1,16 +1,20 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/settings/AppSettings.h"
 #include "app/shell/AppCommands.h"
+#include "app/shell/RootServices.h"
 #include "app/shell/RootView.h"
 #include "app/shell/WindowCoordinator.h"
 
+#include <QApplication>
 #include <QMenuBar>
 
 namespace cadrel::app {
 
 MainWindow::MainWindow(RootServices* services, FocusedValues* focused, const AppCommands* commands,
                        QWidget* parent)
-    : QMainWindow(parent), m_rootView(new RootView(services, focused, this)) {
+    : QMainWindow(parent), m_rootView(new RootView(services, focused, this)),
+      m_settings(services->appSettings()) {
     setObjectName("MainWindow");
     setWindowTitle("Cadrel");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -20,6 +24,21 @@ MainWindow::MainWindow(RootServices* services, FocusedValues* focused, const App
     setCentralWidget(m_rootView);
     setMinimumSize(minimumContentSize);
     resize(1100, 720);
+    // The size and place of the last run; restoreGeometry keeps the window on a screen.
+    if (const auto geometry = m_settings->layoutState(SettingsKeys::mainWindowGeometry))
+        restoreGeometry(*geometry);
+    // Quitting closes no window, so the layout is also kept when the application ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveGeometryToSettings);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    saveGeometryToSettings();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::saveGeometryToSettings() {
+    if (isVisible())
+        m_settings->setLayoutState(SettingsKeys::mainWindowGeometry, saveGeometry());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

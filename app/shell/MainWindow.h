@@ -5,6 +5,7 @@
 namespace cadrel::app {
 
 class AppCommands;
+class AppSettings;
 class FocusedValues;
 class RootServices;
 class RootView;
@@ -26,9 +27,13 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void saveGeometryToSettings();
+
     RootView* m_rootView;
+    AppSettings* m_settings;
 };
 
 } // namespace cadrel::app

@@ -1,6 +1,8 @@
 #include "app/shell/MenuBarRootView.h"
 
+#include "app/auth/BrandLogo.h"
 #include "app/shell/MenuBarRootModel.h"
+#include "app/shell/StatusDot.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 
@@ -69,11 +71,21 @@ void MenuBarRootView::rebuild() {
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    m_status = new QLabel(QString::fromUtf8("\u25CF ") + m_model->statusText(), header);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    titleRow->addWidget(new BrandLogo(18, header));
+    titleRow->addWidget(title);
+    titleRow->addStretch();
+    m_status = new QLabel(m_model->statusText(), header);
     m_status->setObjectName("MenuBarStatus");
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setForegroundRole(QPalette::PlaceholderText);
-    headerLayout->addWidget(title);
-    headerLayout->addWidget(m_status);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(5);
+    statusRow->addWidget(new StatusDot(theme::MacDesignTokens::green(), header), 0, Qt::AlignVCenter);
+    statusRow->addWidget(m_status, 1);
+    headerLayout->addLayout(titleRow);
+    headerLayout->addLayout(statusRow);
     m_layout->addWidget(header);
     addDivider();
 

@@ -10,6 +10,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/shell/RootServices.h"
 #include "app/shell/WindowCoordinator.h"
+#include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
@@ -20,21 +21,32 @@
 
 namespace cadrel::app {
 
+namespace {
+
+QLabel* noticeLabel(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setContentsMargins(12, 6, 12, 6);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor(0xff, 0xe8, 0xa3));
+    palette.setColor(QPalette::WindowText, QColor(0x4a, 0x3b, 0x00));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
 RootView::RootView(RootServices* services, FocusedValues* focused, QWidget* parent)
     : QWidget(parent), m_services(services), m_focused(focused),
       m_model(new RootViewModel(services->auth(), services->storeFallbackReasons(), this)),
-      m_layout(new QVBoxLayout(this)), m_notice(new QLabel(this)) {
+      m_layout(new QVBoxLayout(this)), m_notice(noticeLabel("StoreNotice", this)),
+      m_keyringNotice(noticeLabel("KeyringNotice", this)) {
     setObjectName("RootView");
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_notice->setObjectName("StoreNotice");
-    m_notice->setWordWrap(true);
-    m_notice->setContentsMargins(12, 6, 12, 6);
-    m_notice->setAutoFillBackground(true);
-    QPalette noticePalette = m_notice->palette();
-    noticePalette.setColor(QPalette::Window, QColor(0xff, 0xe8, 0xa3));
-    noticePalette.setColor(QPalette::WindowText, QColor(0x4a, 0x3b, 0x00));
-    m_notice->setPalette(noticePalette);
     if (const auto notice = m_model->storeNotice()) {
         m_notice->setText(*notice);
         m_notice->setToolTip(m_model->storeNoticeDetails());
@@ -42,8 +54,17 @@ RootView::RootView(RootServices* services, FocusedValues* focused, QWidget* pare
         m_notice->hide();
     }
     m_layout->addWidget(m_notice);
+    m_layout->addWidget(m_keyringNotice);
+    connect(services->auth(), &core::AuthService::keyringNoticeChanged, this, &RootView::showKeyringNotice);
+    showKeyringNotice();
     connect(m_model, &RootViewModel::contentChanged, this, &RootView::showContent);
     showContent(m_model->content());
+}
+
+void RootView::showKeyringNotice() {
+    const std::optional<QString> notice = m_services->auth()->keyringNotice();
+    m_keyringNotice->setText(notice.value_or(QString()));
+    m_keyringNotice->setVisible(notice.has_value());
 }
 
 void RootView::showEvent(QShowEvent* event) {

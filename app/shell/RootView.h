@@ -14,7 +14,8 @@ class FocusedValues;
 class RootServices;
 
 // The main window's content: the progress indicator, the library or the sign-in screen, as the
-// sign-in session dictates, under a notice when the library is not kept on disk.
+// sign-in session dictates, under a notice when the library is not kept on disk and one when the
+// keyring could not keep the sign-in.
 class RootView : public QWidget {
     Q_OBJECT
 public:
@@ -23,18 +24,21 @@ public:
     RootViewModel* model() const { return m_model; }
     QWidget* content() const { return m_content; }
     QLabel* storeNotice() const { return m_notice; }
+    QLabel* keyringNotice() const { return m_keyringNotice; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void showContent(RootViewModel::Content content);
+    void showKeyringNotice();
 
     RootServices* m_services;
     FocusedValues* m_focused;
     RootViewModel* m_model;
     QVBoxLayout* m_layout;
     QLabel* m_notice;
+    QLabel* m_keyringNotice;
     QWidget* m_content = nullptr;
     bool m_shown = false;
 };

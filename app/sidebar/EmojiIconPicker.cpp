@@ -98,7 +98,7 @@ EmojiIconPicker::EmojiIconPicker(std::optional<QString> current, QWidget* parent
     customRow->setContentsMargins(12, 0, 12, 0);
     customRow->setSpacing(6);
     m_custom = new QLineEdit(custom);
-    m_custom->setPlaceholderText(QStringLiteral("Paste an emoji (Ctrl+Meta+Space)"));
+    m_custom->setPlaceholderText(QStringLiteral("Paste or type an emoji"));
     m_custom->setFont(systemFont(13));
     m_use = new QPushButton(QStringLiteral("Use"), custom);
     m_use->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "app/versions/VersionPreviewPane.h"
 
+#include "app/common/MenuText.h"
 #include "app/versions/DiffView.h"
 #include "app/versions/FilledButton.h"
 #include "app/versions/TintedPill.h"
@@ -234,7 +235,8 @@ void VersionPreviewPane::refreshCompareMenu() {
     const QList<Model::CompareMenuItem> items = m_model.compareMenuItems();
     for (qsizetype k = 0; k < items.size(); ++k) {
         const Model::CompareTarget target = items[k].target;
-        m_compareMenu->addAction(items[k].text, this, [this, target] { m_model.setCompareTarget(target); });
+        m_compareMenu->addAction(menuText(items[k].text), this,
+                                 [this, target] { m_model.setCompareTarget(target); });
         if (k == 0)
             m_compareMenu->addSeparator();
     }

@@ -161,8 +161,9 @@ APIClient::~APIClient() = default;
 
 void APIClient::setToken(const std::optional<QString>& token) {
     m_token = token;
+    m_tokenSaveFailure.reset();
     if (token)
-        m_tokenStore->saveToken(*token);
+        m_tokenSaveFailure = m_tokenStore->saveToken(*token);
     else
         m_tokenStore->deleteToken();
 }

@@ -82,8 +82,10 @@ public:
               std::unique_ptr<TokenStore> tokenStore = nullptr, QObject* parent = nullptr);
     ~APIClient() override;
 
-    // Sets the in-memory token and stores it (present) or deletes the stored one (absent).
+    // Sets the in-memory token and stores it (present) or deletes the stored one (absent). The
+    // in-memory token serves this run even when storing it failed (tokenSaveFailure says why).
     virtual void setToken(const std::optional<QString>& token);
+    std::optional<TokenStore::SaveFailure> tokenSaveFailure() const { return m_tokenSaveFailure; }
     virtual std::optional<QString> currentToken() const;
     virtual QUrl getBaseURL() const;
     virtual QString getClientPlatform() const;
@@ -204,6 +206,7 @@ private:
     std::optional<QString> m_token;
     QNetworkAccessManager* m_network;
     std::unique_ptr<TokenStore> m_tokenStore;
+    std::optional<TokenStore::SaveFailure> m_tokenSaveFailure;
 };
 
 } // namespace cadrel::core

@@ -93,6 +93,7 @@ QCoro::Task<> AuthService::verifyEmail(QString identifier, QString code) {
 
 void AuthService::logout() {
     m_api->setToken(std::nullopt);
+    updateKeyringNotice();
     setCurrentUser(std::nullopt);
     setAuthenticated(false);
 }
@@ -114,6 +115,7 @@ QCoro::Task<User> AuthService::updateProfile(QMap<QString, QString> fields) {
     const AuthResponse response = co_await m_api->updateProfile(fields);
     if (self) {
         m_api->setToken(response.token);
+        updateKeyringNotice();
         setCurrentUser(response.user);
     }
     co_return response.user;
@@ -125,6 +127,7 @@ void AuthService::finalizeSignIn(const QString& token, const User& user) {
 
 void AuthService::signIn(const QString& token, const User& user) {
     m_api->setToken(token);
+    updateKeyringNotice();
     setCurrentUser(user);
     setAuthenticated(true);
 }
@@ -146,6 +149,22 @@ void AuthService::setLoading(bool loading) {
         return;
     m_isLoading = loading;
     emit isLoadingChanged();
+}
+
+void AuthService::updateKeyringNotice() {
+    std::optional<QString> notice;
+    if (const auto failure = m_api->tokenSaveFailure()) {
+        notice =
+            failure->noKeyring
+                ? QStringLiteral("Signed in, but no keyring (Secret Service) is running here: your sign-in "
+                                 "will not be remembered after Cadrel quits.")
+                : QStringLiteral("Signed in, but the keyring could not save your sign-in: ") +
+                      failure->reason;
+    }
+    if (notice == m_keyringNotice)
+        return;
+    m_keyringNotice = notice;
+    emit keyringNoticeChanged();
 }
 
 } // namespace cadrel::core

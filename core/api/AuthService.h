@@ -35,6 +35,9 @@ public:
     bool isAuthenticated() const { return m_isAuthenticated; }
     // True from creation until bootstrap() has finished.
     bool isLoading() const { return m_isLoading; }
+    // Set while signed in with a token the keyring could not keep: this run works, the next start
+    // asks to sign in again.
+    std::optional<QString> keyringNotice() const { return m_keyringNotice; }
 
     // Starts observing session expiry (once) and restores the session from the client's token.
     // Without a token nothing is sent. A token the service rejects is gone; one that could not be
@@ -58,6 +61,7 @@ signals:
     void currentUserChanged();
     void isAuthenticatedChanged();
     void isLoadingChanged();
+    void keyringNoticeChanged();
 
 private:
     void observeSessionExpiry();
@@ -65,12 +69,14 @@ private:
     void setCurrentUser(const std::optional<User>& user);
     void setAuthenticated(bool authenticated);
     void setLoading(bool loading);
+    void updateKeyringNotice();
 
     APIClient* m_api;
     std::optional<User> m_currentUser;
     bool m_isAuthenticated = false;
     bool m_isLoading = true;
     bool m_observingExpiry = false;
+    std::optional<QString> m_keyringNotice;
 };
 
 } // namespace cadrel::core

@@ -3,7 +3,10 @@
 #include "core/api/BundleInfo.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
+
+#include <functional>
 
 namespace cadrel::core {
 
@@ -12,18 +15,37 @@ namespace cadrel::core {
 
 namespace {
 
-void runJob(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
+std::chrono::milliseconds timeout = KeychainHelper::defaultJobTimeout;
+
+// Runs a job created with new. A job that has not answered within the time-out is left to finish
+// on its own (the keyring still holds a pointer to it) and deletes itself then.
+// `takeResult` reads a successful job's answer before the job is deleted.
+std::optional<KeychainHelper::Failure> runJob(QKeychain::Job* job,
+                                              const std::function<void()>& takeResult = {}) {
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
     bool finished = false;
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
         finished = true;
         loop.quit();
     });
-    job.start();
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    job->start();
     if (!finished)
         loop.exec();
+    if (!finished) {
+        QObject::disconnect(job, nullptr, &loop, nullptr);
+        job->setAutoDelete(true);
+        return KeychainHelper::Failure{false, QStringLiteral("the keyring did not answer (is it locked?)")};
+    }
+    std::optional<KeychainHelper::Failure> failure;
+    if (job->error() != QKeychain::NoError)
+        failure = KeychainHelper::Failure{job->error() == QKeychain::NoBackendAvailable, job->errorString()};
+    else if (takeResult)
+        takeResult();
+    delete job;
+    return failure;
 }
 
 } // namespace
@@ -45,32 +67,40 @@ QString KeychainHelper::serviceName(const std::optional<QString>& accessGroup) {
     return accessGroup ? base + QLatin1Char('/') + *accessGroup : base;
 }
 
+std::chrono::milliseconds KeychainHelper::jobTimeout() {
+    return timeout;
+}
+
+void KeychainHelper::setJobTimeout(std::chrono::milliseconds value) {
+    timeout = value;
+}
+
 // Writing an item with the same service and account replaces it in one step, so the old secret
 // stays in place until the new one is stored.
-void KeychainHelper::save(const QString& value, const QString& account, const std::optional<QString>& group) {
-    QKeychain::WritePasswordJob job(serviceName(group));
-    job.setKey(account);
-    job.setTextData(value);
-    runJob(job);
+std::optional<KeychainHelper::Failure> KeychainHelper::save(const QString& value, const QString& account,
+                                                            const std::optional<QString>& group) {
+    auto* job = new QKeychain::WritePasswordJob(serviceName(group));
+    job->setKey(account);
+    job->setTextData(value);
+    return runJob(job);
 }
 
 std::optional<QString> KeychainHelper::read(const QString& account, const std::optional<QString>& group) {
-    QKeychain::ReadPasswordJob job(serviceName(group));
-    job.setKey(account);
-    runJob(job);
-    if (job.error() != QKeychain::NoError)
-        return std::nullopt;
-    return job.textData();
+    auto* job = new QKeychain::ReadPasswordJob(serviceName(group));
+    job->setKey(account);
+    std::optional<QString> text;
+    runJob(job, [job, &text] { text = job->textData(); });
+    return text;
 }
 
 void KeychainHelper::remove(const QString& account, const std::optional<QString>& group) {
-    QKeychain::DeletePasswordJob job(serviceName(group));
-    job.setKey(account);
+    auto* job = new QKeychain::DeletePasswordJob(serviceName(group));
+    job->setKey(account);
     runJob(job);
 }
 
-void KeychainHelper::saveToken(const QString& token) {
-    save(token, QString::fromLatin1(tokenAccount), sharedAccessGroup());
+std::optional<KeychainHelper::Failure> KeychainHelper::saveToken(const QString& token) {
+    return save(token, QString::fromLatin1(tokenAccount), sharedAccessGroup());
 }
 
 std::optional<QString> KeychainHelper::loadToken() {
@@ -81,8 +111,8 @@ void KeychainHelper::deleteToken() {
     remove(QString::fromLatin1(tokenAccount), sharedAccessGroup());
 }
 
-void KeychainHelper::saveOpenRouterKey(const QString& key) {
-    save(key, QString::fromLatin1(openRouterKeyAccount), std::nullopt);
+std::optional<KeychainHelper::Failure> KeychainHelper::saveOpenRouterKey(const QString& key) {
+    return save(key, QString::fromLatin1(openRouterKeyAccount), std::nullopt);
 }
 
 std::optional<QString> KeychainHelper::loadOpenRouterKey() {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/api/TokenStore.h"
+
 #include <QString>
+
+#include <chrono>
 
 #include <optional>
 
@@ -8,8 +12,9 @@ namespace cadrel::core {
 
 // The user's two secrets in the desktop keyring (Secret Service, through QtKeychain): the
 // service's bearer token and the user's own OpenRouter API key. Synchronous: each call waits for
-// its keyring job in a local event loop, so it needs a running QCoreApplication. Never reports a
-// failure: a failed save stores nothing new, a failed load returns absent.
+// its keyring job in a local event loop, so it needs a running QCoreApplication, and gives up
+// after jobTimeout (a locked keyring with no one to unlock it never answers). A failed save
+// stores nothing new and says why; a failed load returns absent.
 //
 // Items live under the service "com.cadrel". When a shared access group is configured
 // (CRKeychainSharedAccessGroup) the token's service becomes "com.cadrel/<group>", so the
@@ -21,11 +26,14 @@ public:
     static constexpr const char* tokenAccount = "jwt_token";
     static constexpr const char* openRouterKeyAccount = "openrouter_api_key";
 
-    static void saveToken(const QString& token);
+    using Failure = TokenStore::SaveFailure;
+    static constexpr std::chrono::milliseconds defaultJobTimeout{20000};
+
+    static std::optional<Failure> saveToken(const QString& token);
     static std::optional<QString> loadToken();
     static void deleteToken();
 
-    static void saveOpenRouterKey(const QString& key);
+    static std::optional<Failure> saveOpenRouterKey(const QString& key);
     static std::optional<QString> loadOpenRouterKey();
     static void deleteOpenRouterKey();
 
@@ -33,13 +41,17 @@ public:
     static std::optional<QString> sharedAccessGroup();
     static bool hasSharedAccessGroup() { return sharedAccessGroup().has_value(); }
 
+    static std::chrono::milliseconds jobTimeout();
+    static void setJobTimeout(std::chrono::milliseconds timeout);
+
     // A usable group: a non-empty text that is not an unexpanded build setting ("$(...").
     static std::optional<QString> accessGroupFrom(const std::optional<QString>& infoValue);
     // The keyring service attribute for an item saved with the given group.
     static QString serviceName(const std::optional<QString>& accessGroup);
 
 private:
-    static void save(const QString& value, const QString& account, const std::optional<QString>& group);
+    static std::optional<Failure> save(const QString& value, const QString& account,
+                                       const std::optional<QString>& group);
     static std::optional<QString> read(const QString& account, const std::optional<QString>& group);
     static void remove(const QString& account, const std::optional<QString>& group);
 };

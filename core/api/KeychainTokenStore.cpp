@@ -8,8 +8,8 @@ std::optional<QString> KeychainTokenStore::loadToken() {
     return KeychainHelper::loadToken();
 }
 
-void KeychainTokenStore::saveToken(const QString& token) {
-    KeychainHelper::saveToken(token);
+std::optional<TokenStore::SaveFailure> KeychainTokenStore::saveToken(const QString& token) {
+    return KeychainHelper::saveToken(token);
 }
 
 void KeychainTokenStore::deleteToken() {

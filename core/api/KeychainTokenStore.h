@@ -8,7 +8,7 @@ namespace cadrel::core {
 class KeychainTokenStore : public TokenStore {
 public:
     std::optional<QString> loadToken() override;
-    void saveToken(const QString& token) override;
+    std::optional<SaveFailure> saveToken(const QString& token) override;
     void deleteToken() override;
 };
 

@@ -25,7 +25,7 @@ std::optional<QString> readItem(const QString& service, const QString& account) 
 
 struct Secret {
     const char* name;
-    void (*save)(const QString&);
+    std::optional<KeychainHelper::Failure> (*save)(const QString&);
     std::optional<QString> (*load)();
     void (*remove)();
 };

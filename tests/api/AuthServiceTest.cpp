@@ -134,6 +134,40 @@ TEST(AuthService, LoginStoresTheTokenBeforeSigningIn) {
     EXPECT_TRUE(f.session.isLoading()); // login does not end the start-up phase
 }
 
+TEST(AuthService, AKeyringThatCannotKeepTheTokenStillSignsInForThisRun) {
+    struct Case {
+        TokenStore::SaveFailure failure;
+        QString notice;
+    };
+    const QList<Case> cases{
+        {{false, "The collection is locked"},
+         "Signed in, but the keyring could not save your sign-in: The collection is locked"},
+        {{true, "No keychain service available"},
+         "Signed in, but no keyring (Secret Service) is running here: your sign-in will not be remembered "
+         "after Cadrel quits."},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.fake.addUser("bob", "bob@example.org", "secret-pw");
+        f.client.store->failSaves(c.failure);
+        QSignalSpy notices(&f.session, &AuthService::keyringNoticeChanged);
+
+        awaitTask(f.session.login("bob", "secret-pw"));
+        ASSERT_TRUE(f.session.isAuthenticated());
+        EXPECT_EQ(f.session.keyringNotice(), c.notice);
+        EXPECT_EQ(notices.count(), 1);
+        EXPECT_EQ(f.client.store->stored(), std::nullopt);
+        // The session works on the token held in memory.
+        ASSERT_TRUE(f.client.client->currentToken());
+        EXPECT_EQ(f.fake.userForToken(*f.client.client->currentToken()), f.session.currentUser()->id);
+        EXPECT_EQ(awaitTask(f.client.client->getMe()).username, "bob");
+
+        f.session.logout();
+        EXPECT_EQ(f.session.keyringNotice(), std::nullopt);
+        EXPECT_EQ(notices.count(), 2);
+    }
+}
+
 TEST(AuthService, FailedLoginChangesNothing) {
     SessionFixture f;
     f.fake.addUser("bob", "bob@example.org", "secret-pw");

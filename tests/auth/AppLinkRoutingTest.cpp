@@ -27,8 +27,8 @@ protected:
         inbox.receiveFrom(&running);
         QObject::connect(&running, &LocalSingleInstance::requestReceived, &deepLinks,
                          [this](const InstanceRequest& request) {
-                             for (const QUrl& link : request.links)
-                                 deepLinks.handle(link.toString(QUrl::FullyEncoded));
+                             for (const QString& link : request.links)
+                                 deepLinks.handle(link);
                          });
     }
 

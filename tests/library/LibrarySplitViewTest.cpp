@@ -3,6 +3,7 @@
 #include "app/common/FocusedValues.h"
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
+#include "app/common/ToastOverlay.h"
 #include "app/common/ToolbarScopeTitle.h"
 #include "app/library/BulkActionBar.h"
 #include "app/library/LibraryEmptyStateView.h"
@@ -24,6 +25,7 @@
 #include "core/store/CachedCollection.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
@@ -32,6 +34,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -136,7 +140,7 @@ TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
         QStringList t;
         for (QAction* a : menu->actions()) {
             if (!a->isSeparator())
-                t << a->text();
+                t << a->iconText(); // the text as shown: "&" would make a mnemonic
         }
         return t;
     };
@@ -388,5 +392,81 @@ TEST_F(LibrarySplitViewTest, SidebarImportAndExportReachTheControllerHooks) {
     EXPECT_EQ(exports, 1);
 }
 
+TEST_F(LibrarySplitViewTest, ColumnWidthsComeBackAsTheUserLeftThem) {
+    open();
+    QSplitter* splitter = view->splitter();
+    // Sane columns on a first start: none collapsed, the list wide enough for its whole toolbar.
+    const QList<int> first = splitter->sizes();
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_GE(first[1], LibrarySplitView::minimumListWidth);
+    EXPECT_GE(first[1], list()->toolbarMinimumWidth());
+    EXPECT_GE(first[2], LibrarySplitView::minimumDetailWidth);
+    EXPECT_FALSE(splitter->childrenCollapsible());
+
+    // The user widens the list by dragging the handle between list and detail.
+    const int handle = splitter->handle(2)->x();
+    QTest::mousePress(splitter->handle(2), Qt::LeftButton, {}, QPoint(2, 100));
+    QTest::mouseMove(splitter->handle(2), QPoint(2 + 80, 100));
+    QTest::mouseRelease(splitter->handle(2), Qt::LeftButton, {}, QPoint(2 + 80, 100));
+    const QList<int> moved = splitter->sizes();
+    ASSERT_NE(moved, first) << handle;
+
+    // A new window (the next start) restores that split, not a squeezed one.
+    view.reset();
+    open();
+    EXPECT_EQ(view->splitter()->sizes(), moved);
+
+    // Squeezed to the smallest window, no column goes below its minimum.
+    view->resize(900 - 2, 600);
+    QTest::qWait(0);
+    const QList<int> narrow = view->splitter()->sizes();
+    EXPECT_GE(narrow[1], list()->toolbarMinimumWidth());
+    EXPECT_GE(narrow[0], 220);
+}
+
+TEST_F(LibrarySplitViewTest, ImportMessagesUseTheSharedToastAndClearThemselves) {
+    open();
+    s().setImportToast(QStringLiteral("Imported 3 prompts"));
+    app::ToastOverlay* toast = view->toast();
+    EXPECT_EQ(toast->text(), "Imported 3 prompts");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isShowing(); }, 5000));
+    // The toast's own timing ends the message, and with it the window's import marker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s().importToast().has_value(); }, 10000));
+    EXPECT_TRUE(toast->text().isEmpty() || !toast->isShowing());
+}
+
+TEST_F(LibrarySplitViewTest, FilterPopoverShowsEveryChipRowAndSortOptionWhole) {
+    // Long tags make many chip rows; several models add rows too.
+    for (qint64 id = 1; id <= 12; ++id) {
+        addPrompt(id, [id](Attributes& a) {
+            a.tagsJSON = QStringLiteral(R"(["a-rather-long-tag-%1","another-tag-%1"])").arg(id);
+            a.model = QStringLiteral("model-%1").arg(id % 4);
+        });
+    }
+    open();
+    list()->filterButton()->click();
+    app::PromptFilterPopover* popover = list()->filterPopover();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    QWidget* page = popover->content();
+    QTest::qWait(0);
+    // Every chip and option lies inside the page, and no two overlap.
+    QList<QRect> taken;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!qobject_cast<QToolButton*>(w) && !qobject_cast<QRadioButton*>(w) && !qobject_cast<QCheckBox*>(w))
+            continue;
+        if (!w->isVisible())
+            continue;
+        const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(page->rect().contains(r)) << w->metaObject()->className();
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->metaObject()->className();
+        for (const QRect& other : taken)
+            EXPECT_FALSE(other.intersects(r)) << w->metaObject()->className();
+        taken << r;
+    }
+    EXPECT_GE(taken.size(), 10 + 6);
+    // The popover is never taller than the screen allows; the page scrolls instead.
+    EXPECT_LE(popover->height(), popover->screen()->availableGeometry().height());
+}
 } // namespace
 } // namespace cadrel::test

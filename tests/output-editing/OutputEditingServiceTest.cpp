@@ -39,7 +39,10 @@ class Tokens : public core::TokenStore {
 public:
     explicit Tokens(std::optional<QString> token) : m_token(std::move(token)) {}
     std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
+    std::optional<SaveFailure> saveToken(const QString& token) override {
+        m_token = token;
+        return std::nullopt;
+    }
     void deleteToken() override { m_token.reset(); }
 
 private:

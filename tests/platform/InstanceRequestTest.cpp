@@ -27,12 +27,13 @@ TEST(InstanceRequest, CommandLineKeepsAppLinksAndTheSelection) {
         {QStringLiteral("CadrelMac"), QStringLiteral("cadrel://reset-password?token=abc"),
          QStringLiteral("--save-selection"), QStringLiteral("https://example.com/"),
          QStringLiteral("--other"), QStringLiteral("CADREL://auth/callback?code=1"),
+         QStringLiteral("Cadrel://reset?token=x"), QStringLiteral("cadrel://Reset?token=y"),
          QStringLiteral("/home/user/file.txt")},
         selection);
 
-    ASSERT_EQ(request.links.size(), 2);
-    EXPECT_EQ(request.links[0], QUrl(QStringLiteral("cadrel://reset-password?token=abc")));
-    EXPECT_EQ(request.links[1].scheme(), QStringLiteral("cadrel"));
+    // Links are kept as written; a scheme in any other case than "cadrel" is not ours.
+    EXPECT_EQ(request.links, (QStringList{QStringLiteral("cadrel://reset-password?token=abc"),
+                                          QStringLiteral("cadrel://Reset?token=y")}));
     EXPECT_TRUE(request.saveSelection);
     EXPECT_EQ(request.selectedText, QStringLiteral("  selected\ntext "));
     EXPECT_EQ(selection.reads, 1);
@@ -48,8 +49,9 @@ TEST(InstanceRequest, ProgramNameAloneIsAnEmptyRequest) {
 
 TEST(InstanceRequest, JsonRoundTrip) {
     InstanceRequest request;
-    request.links = {QUrl(QStringLiteral("cadrel://reset-password?token=a%20b")),
-                     QUrl(QStringLiteral("cadrel://auth/callback?code=x&state=y"))};
+    request.links = {QStringLiteral("cadrel://reset-password?token=a%20b"),
+                     QStringLiteral("cadrel://auth/callback?code=x&state=y"),
+                     QStringLiteral("cadrel://Reset?token=1")};
     request.saveSelection = true;
     request.selectedText = QStringLiteral("Zeile 1\n\"quoted\" \u00e9\u2713");
     EXPECT_EQ(InstanceRequest::fromJson(request.toJson()), request);
@@ -64,9 +66,9 @@ TEST(InstanceRequest, RefusesMalformedJsonAndForeignLinks) {
         EXPECT_FALSE(InstanceRequest::fromJson(json).has_value()) << json;
 
     const auto request = InstanceRequest::fromJson(
-        R"({"links":["file:///etc/passwd","cadrel://ok",42],"saveSelection":false,"selectedText":"x"})");
+        R"({"links":["file:///etc/passwd","cadrel://ok","CADREL://up",42],"saveSelection":false,"selectedText":"x"})");
     ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->links, QList<QUrl>{QUrl(QStringLiteral("cadrel://ok"))});
+    EXPECT_EQ(request->links, QStringList{QStringLiteral("cadrel://ok")});
     EXPECT_TRUE(request->selectedText.isEmpty());
 }
 

@@ -46,7 +46,7 @@ bool createStaleSocket(const QString& path) {
 
 InstanceRequest linkRequest(const char* link) {
     InstanceRequest request;
-    request.links = {QUrl(QString::fromLatin1(link))};
+    request.links = {QString::fromLatin1(link)};
     return request;
 }
 

@@ -103,6 +103,13 @@ TEST(AppCommands, FocusedRecordsEnableTheirItems) {
     EXPECT_EQ(f.ran, QStringList{"favorite"});
 }
 
+TEST(AppCommands, AmpersandsInTitlesShowAsWritten) {
+    Fixture f;
+    // iconText() is the text as a menu shows it, with "&" taken as a mnemonic marker.
+    EXPECT_EQ(f.commands.action("Fill Variables & Copy")->iconText(), "Fill Variables & Copy");
+    EXPECT_EQ(f.commands.action("Copy")->iconText(), "Copy");
+}
+
 TEST(AppCommands, ItemsCallTheKeyWindowsActions) {
     Fixture f;
     QWidget library;

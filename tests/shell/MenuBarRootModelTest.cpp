@@ -1,14 +1,17 @@
 #include "app/shell/MenuBarRootModel.h"
+#include "app/auth/BrandLogo.h"
 #include "app/common/AppNotifications.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/MenuBarRootView.h"
+#include "app/shell/StatusDot.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
+#include "theme/MacDesignTokens.h"
 
 #include "tests/support/WaitUntil.h"
 
@@ -40,7 +43,13 @@ TEST(MenuBarRootModel, StatusFollowsTheSessionAndTheLibrary) {
     MenuBarRootView view(&f.model);
     view.show();
     EXPECT_EQ(f.model.statusText(), QString::fromUtf8("Connecting\u2026"));
-    EXPECT_TRUE(view.statusLabel()->text().endsWith(QString::fromUtf8("Connecting\u2026")));
+    EXPECT_EQ(view.statusLabel()->text(), QString::fromUtf8("Connecting\u2026"));
+    // The header carries the logo, and the status its painted green dot rather than a text glyph.
+    EXPECT_NE(view.findChild<BrandLogo*>(), nullptr);
+    auto* dot = view.findChild<StatusDot*>();
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->color(), cadrel::theme::MacDesignTokens::green());
+    EXPECT_TRUE(dot->isVisible());
     QCoro::waitFor(f.services->auth()->bootstrap());
     EXPECT_EQ(f.model.statusText(), "Not signed in");
     EXPECT_TRUE(f.model.recentPrompts().isEmpty());

@@ -136,3 +136,24 @@ TEST(RootView, InMemoryLibraryShowsTheNotice) {
     EXPECT_TRUE(view.storeNotice()->text().contains("will not be kept"));
     EXPECT_TRUE(view.storeNotice()->toolTip().contains(blocked));
 }
+
+TEST(RootView, SignInTheKeyringCouldNotKeepSaysSoAndOpensTheLibrary) {
+    ShellFixture f;
+    *f.tokenSaveFailure = cadrel::core::TokenStore::SaveFailure{false, "The collection is locked"};
+    auto services = f.makeServices();
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::signIn; }));
+    EXPECT_FALSE(view.keyringNotice()->isVisible());
+
+    QCoro::waitFor(services->auth()->login(ShellFixture::userName, ShellFixture::password));
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
+    EXPECT_TRUE(view.keyringNotice()->isVisible());
+    EXPECT_EQ(view.keyringNotice()->text(),
+              "Signed in, but the keyring could not save your sign-in: The collection is locked");
+    EXPECT_FALSE(f.token->has_value());
+
+    services->auth()->logout();
+    EXPECT_FALSE(view.keyringNotice()->isVisible());
+}

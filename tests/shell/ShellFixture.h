@@ -29,6 +29,9 @@ struct ShellFixture {
     FakeService service;
     std::unique_ptr<app::UserDefaults> defaults;
     std::shared_ptr<std::optional<QString>> token = std::make_shared<std::optional<QString>>();
+    // Set to make every token save fail, as a locked or missing keyring does.
+    MemoryTokenStore::FailureSlot tokenSaveFailure =
+        std::make_shared<std::optional<core::TokenStore::SaveFailure>>();
     FakeGlobalHotKey* hotKey = nullptr;
     QStringList steps;
     qint64 userId = 0;
@@ -53,7 +56,10 @@ struct ShellFixture {
             return std::unique_ptr<app::GlobalHotKey>(std::move(key));
         };
         auto slot = token;
-        options.makeTokenStore = [slot] { return std::make_unique<MemoryTokenStore>(slot); };
+        auto saveFailure = tokenSaveFailure;
+        options.makeTokenStore = [slot, saveFailure] {
+            return std::make_unique<MemoryTokenStore>(slot, saveFailure);
+        };
         options.onStep = [this](const QString& step) { steps << step; };
         return options;
     }

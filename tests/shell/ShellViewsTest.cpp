@@ -4,8 +4,8 @@
 #include "app/common/ToolbarScopeTitle.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/KeyboardShortcutsHelpView.h"
-#include "app/shell/ToastController.h"
-#include "app/shell/ToastOverlay.h"
+#include "app/common/ToastController.h"
+#include "app/common/ToastOverlay.h"
 #include "core/store/LibraryStore.h"
 
 #include "tests/support/WaitUntil.h"

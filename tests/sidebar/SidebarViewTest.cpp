@@ -437,6 +437,8 @@ TEST(EmojiIconPickerTest, SearchHighlightCustomAndClear) {
         EXPECT_EQ(closes.count(), choices.size()); // selected comes before the close
         choices.append(icon);
     });
+    // No desktop key opens an emoji chooser everywhere, so the hint names none.
+    EXPECT_EQ(picker.customField()->placeholderText(), "Paste or type an emoji");
     EXPECT_FALSE(picker.useButton()->isEnabled());
     picker.customField()->setText("   ");
     EXPECT_FALSE(picker.useButton()->isEnabled());

@@ -15,26 +15,35 @@ namespace cadrel::test {
 class MemoryTokenStore : public core::TokenStore {
 public:
     using Slot = std::shared_ptr<std::optional<QString>>;
+    using FailureSlot = std::shared_ptr<std::optional<SaveFailure>>;
 
     explicit MemoryTokenStore(std::optional<QString> token = std::nullopt)
         : m_slot(std::make_shared<std::optional<QString>>(std::move(token))) {}
-    explicit MemoryTokenStore(Slot slot) : m_slot(std::move(slot)) {}
+    explicit MemoryTokenStore(Slot slot, FailureSlot saveFailure = {})
+        : m_slot(std::move(slot)), m_saveFailure(saveFailure ? std::move(saveFailure) : newFailureSlot()) {}
 
     std::optional<QString> loadToken() override { return *m_slot; }
-    void saveToken(const QString& token) override {
-        *m_slot = token;
+    std::optional<SaveFailure> saveToken(const QString& token) override {
         m_log.append(QStringLiteral("save:") + token);
+        if (*m_saveFailure)
+            return *m_saveFailure;
+        *m_slot = token;
+        return std::nullopt;
     }
+    // Every later save fails this way and keeps nothing, as a locked or missing keyring does.
+    void failSaves(std::optional<SaveFailure> failure) { *m_saveFailure = std::move(failure); }
     void deleteToken() override {
         m_slot->reset();
         m_log.append(QStringLiteral("delete"));
     }
 
-    std::optional<QString> stored() const { return *m_slot; }
     const QStringList& log() const { return m_log; }
 
 private:
+    static FailureSlot newFailureSlot() { return std::make_shared<std::optional<SaveFailure>>(); }
+
     Slot m_slot;
+    FailureSlot m_saveFailure = newFailureSlot();
     QStringList m_log;
 };
 

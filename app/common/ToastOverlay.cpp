@@ -1,6 +1,6 @@
-#include "app/shell/ToastOverlay.h"
+#include "app/common/ToastOverlay.h"
 
-#include "app/shell/ToastController.h"
+#include "app/common/ToastController.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

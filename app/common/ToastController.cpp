@@ -1,4 +1,4 @@
-#include "app/shell/ToastController.h"
+#include "app/common/ToastController.h"
 
 #include <QTimer>
 
