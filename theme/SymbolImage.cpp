@@ -31,6 +31,8 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("clock"), QStringLiteral("appointment-soon")},
         {QStringLiteral("tag"), QStringLiteral("tag")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("exclamationmark.bubble"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("checkmark.seal"), QStringLiteral("security-high")},
         {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},

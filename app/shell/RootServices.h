@@ -17,6 +17,7 @@ namespace cadrel::core {
 class APIClient;
 class AuthService;
 class LibraryStore;
+class AIServiceRequest;
 class LocalWrites;
 class SyncCoordinator;
 class TokenStore;
@@ -24,6 +25,7 @@ class TokenStore;
 
 namespace cadrel::app {
 
+struct AIServices;
 class DetailSession;
 struct DetailPlugins;
 struct DetailServices;
@@ -114,6 +116,7 @@ public:
     DetailServices detailServices() const;
     StitchesServices stitchesServices() const;
     VersionsServices versionsServices() const;
+    AIServices aiServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
@@ -161,6 +164,7 @@ private:
     PlaygroundComposition* m_playground = nullptr;
     DetailSession* m_detailSession = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;
+    std::unique_ptr<core::AIServiceRequest> m_aiRequest;
     ServicesProvider* m_servicesProvider = nullptr;
 };
 
