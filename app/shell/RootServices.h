@@ -50,6 +50,7 @@ class SampleOutputSource;
 class QuickPanelController;
 class RemoteImageLoader;
 class ServicesProvider;
+class OutputEditingSession;
 class UpdateController;
 class UserDefaults;
 class WebAuthCallbackInbox;
@@ -146,6 +147,7 @@ private:
     WindowCoordinator* m_windowCoordinator = nullptr;
     AppSettings* m_appSettings = nullptr;
     QNetworkAccessManager* m_network = nullptr;
+    OutputEditingSession* m_outputEditing = nullptr;
     RemoteImageLoader* m_images = nullptr;
     core::APIClient* m_api = nullptr;
     core::AuthService* m_auth = nullptr;
