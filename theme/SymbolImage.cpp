@@ -39,6 +39,8 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("doc.on.clipboard"), {"edit-paste", ""}},
         {QStringLiteral("doc.text.magnifyingglass"), {"edit-find", ""}},
         {QStringLiteral("photo.badge.plus"), {"insert-image", ""}},
+        {QStringLiteral("exclamationmark.bubble"), {"dialog-warning", ""}},
+        {QStringLiteral("checkmark.seal"), {"security-high", ""}},
         {QStringLiteral("doc.badge.ellipsis"), {"document-edit", "✎"}},
         {QStringLiteral("archivebox"), {"archive-insert", "▤"}},
         {QStringLiteral("trash"), {"user-trash", "🗑"}},

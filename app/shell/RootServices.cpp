@@ -1,5 +1,7 @@
 #include "app/shell/RootServices.h"
 
+#include "app/ai/AIServices.h"
+#include "app/ai/EvaluatePromptSheet.h"
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
@@ -42,6 +44,7 @@
 #include "app/stitches/StitchesListPane.h"
 #include "app/stitches/StitchesModel.h"
 #include "app/versions/VersionHistoryView.h"
+#include "core/ai/AIServiceRequest.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
@@ -98,6 +101,12 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
                                         *m_network, this);
     m_detailPlugins = std::make_unique<DetailPlugins>();
+    m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);
+    m_detailPlugins->evaluateSheet = [this](const core::CachedPromptPtr& prompt,
+                                            std::function<void(const QString&)> applyRewrite,
+                                            QWidget* parent) {
+        EvaluatePromptSheet::open(aiServices(), prompt->promptText(), std::move(applyRewrite), parent);
+    };
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
     };
@@ -188,6 +197,10 @@ void RootServices::registerStitchViews(LibraryViewRegistry& views, const Stitche
 
 StitchesServices RootServices::stitchesServices() const {
     return {*m_api, *m_libraryIndex, *m_promptCopier};
+}
+
+AIServices RootServices::aiServices() const {
+    return {*m_aiRequest};
 }
 
 VersionsServices RootServices::versionsServices() const {

@@ -17,6 +17,7 @@ namespace cadrel::core {
 class APIClient;
 class AuthService;
 class LibraryStore;
+class AIServiceRequest;
 class LibraryImport;
 class PromptSharing;
 class LocalWrites;
@@ -26,6 +27,7 @@ class TokenStore;
 
 namespace cadrel::app {
 
+struct AIServices;
 class DetailSession;
 class LibraryTransfer;
 struct DetailPlugins;
@@ -118,6 +120,7 @@ public:
     DetailServices detailServices() const;
     StitchesServices stitchesServices() const;
     VersionsServices versionsServices() const;
+    AIServices aiServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
@@ -169,6 +172,7 @@ private:
     DetailSession* m_detailSession = nullptr;
     core::PromptSharing* m_sharing = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;
+    std::unique_ptr<core::AIServiceRequest> m_aiRequest;
     ServicesProvider* m_servicesProvider = nullptr;
 };
 

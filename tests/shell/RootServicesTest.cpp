@@ -1,8 +1,9 @@
 #include "app/shell/RootServices.h"
+#include "app/ai/EvaluatePromptSheet.h"
 #include "app/detail/DetailPlugins.h"
+#include "app/output-editing/SampleOutputView.h"
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/OutputView.h"
-#include "app/output-editing/SampleOutputView.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/KeyboardShortcuts.h"
@@ -11,6 +12,7 @@
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
+#include <QLabel>
 
 #include "tests/support/WaitUntil.h"
 
@@ -127,4 +129,26 @@ TEST(RootServices, DetailOutputTabShowsTheSampleOutput) {
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->outputView()->hasContent());
     EXPECT_NE(qobject_cast<LinksOutputView*>(pane->outputView()->renderer()), nullptr);
+}
+
+// "Evaluate this prompt" in the detail view opens the evaluation sheet over it; signed out, the
+// sheet asks for a sign-in and sends nothing.
+TEST(RootServices, DetailEvaluateOpensTheEvaluationSheet) {
+    ShellFixture f;
+    auto services = f.makeServices();
+    services->api()->setToken(std::nullopt);
+    cadrel::core::CachedPrompt::Attributes a;
+    a.id = 42;
+    a.title = QStringLiteral("Graded");
+    a.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+    auto prompt = std::make_shared<cadrel::core::CachedPrompt>(a);
+    ASSERT_TRUE(services->detailPlugins().evaluateSheet);
+    QWidget parent;
+    services->detailPlugins().evaluateSheet(
+        prompt, [](const QString&) {}, &parent);
+    auto* sheet = parent.findChild<EvaluatePromptSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->statusLabel()->text(), Evaluation::signInText());
+    sheet->close();
 }

@@ -389,6 +389,52 @@ void installUploads(Router& r) {
     });
 }
 
+// The AI endpoints answer canned proposals; a missing prompt text is refused as the service does.
+QString textMember(const Call& c, const char* key) {
+    return c.object().value(QLatin1String(key)).toString().trimmed();
+}
+
+FakeReply missingText() {
+    return FakeReply::badRequest(QStringLiteral("Prompt text is required"));
+}
+
+void installAI(Router& r) {
+    r.post("/api/prompts/suggest", Auth::required, objectBody([](FakeBackend&, const Call& c) {
+               if (textMember(c, "promptText").isEmpty())
+                   return missingText();
+               return FakeReply::ok(QJsonObject{
+                   {"issues", QJsonArray{"The audience is not named"}},
+                   {"suggestions", QJsonArray{"Say who the answer is for", "Ask for a length"}},
+                   {"improved", textMember(c, "promptText") + "\n\nAnswer in three short paragraphs."},
+                   {"noChangesNeeded", false},
+                   {"remaining", 19},
+                   {"cached", false}});
+           }));
+    r.post("/api/ai/enrich-prompt", Auth::required, objectBody([](FakeBackend&, const Call& c) {
+               if (textMember(c, "promptText").isEmpty())
+                   return missingText();
+               return FakeReply::ok(
+                   QJsonObject{{"improvedTitle", "Clear summary"},
+                               {"improvedDescription", "Summarises a text for a busy reader."},
+                               {"tags", QJsonArray{"writing", "summary"}},
+                               {"noChangesNeeded", false},
+                               {"suggestedOutputType", "markdown"}});
+           }));
+    r.post("/api/prompts/suggest-tags", Auth::required, objectBody([](FakeBackend&, const Call&) {
+               return FakeReply::ok(QJsonObject{{"tags", QJsonArray{"writing", "summary"}},
+                                                {"noAdditionalTagsNeeded", false},
+                                                {"cached", false}});
+           }));
+    r.post("/api/ai/evaluate", Auth::required, objectBody([](FakeBackend&, const Call& c) {
+               if (textMember(c, "promptText").isEmpty())
+                   return missingText();
+               return FakeReply::ok(QJsonObject{
+                   {"scores", QJsonObject{{"clarity", 82}, {"specificity", 64}, {"safety", 41}}},
+                   {"failureModes", QJsonArray{"Vague about the length", "No audience"}},
+                   {"recommendedPromptText", textMember(c, "promptText") + " Answer in three sentences."}});
+           }));
+}
+
 // The identity provider's page of a web sign-in: signs in at once and sends the browser back to the
 // application's scheme with the code, the state and the client's nonce.
 void installUploadedFiles(httplib::Server& server, FakeBackend& backend) {
@@ -463,6 +509,7 @@ void FakeRoutes::install(httplib::Server& server, FakeBackend& backend) {
     installStitchesAndTemplates(router);
     installFeed(router);
     installUploads(router);
+    installAI(router);
     installUploadedFiles(server, backend);
     installWebSignInPage(server, backend);
     installFallback(server, backend);
