@@ -37,6 +37,7 @@ public:
         m_log.append(QStringLiteral("delete"));
     }
 
+    std::optional<QString> stored() const { return *m_slot; }
     const QStringList& log() const { return m_log; }
 
 private:

@@ -11,7 +11,7 @@
 #include "core/transfer/PromptSharing.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
-#include "tests/transfer/MemoryTokenStore.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "tests/support/FakeService.h"
-#include "tests/transfer/MemoryTokenStore.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QJsonArray>
 #include <QLabel>
