@@ -99,6 +99,8 @@ void AppCommands::buildFileMenu() {
           addLibraryItem("New from AI" + ellipsis, QKeySequence("Ctrl+Shift+N"), &L::newFromAI),
           addLibraryItem("New from Template" + ellipsis, QKeySequence("Ctrl+Alt+N"), &L::newFromTemplate),
           separator(), add("Import" + ellipsis, {}, {}), add("Export Library" + ellipsis, {}, {}),
+          separator(),
+          add("Preferences" + ellipsis, QKeySequence("Ctrl+,"), [this] { m_deps.windows.openSettings(); }),
           separator(), add("Quit Cadrel", QKeySequence("Ctrl+Q"), m_deps.quit)}});
 }
 

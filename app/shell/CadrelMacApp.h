@@ -18,6 +18,7 @@ class FocusedValues;
 class MainWindow;
 class MenuBarRootModel;
 class MenuBarRootView;
+class SettingsWindow;
 struct InstanceRequest;
 
 // The application object: owns the service graph, the menus shared by the main windows, the theme
@@ -40,6 +41,8 @@ public:
     MainWindow* openMainWindow();
     void openPromptDetail(qint64 promptId);
     void toggleMenuBarWindow();
+    // The one Settings window: opened, or brought forward when it is open.
+    void openSettings();
 
     // A request of this start (from its own command line) or handed over by a later start.
     void handleRequest(const InstanceRequest& request);
@@ -60,6 +63,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     MenuBarRootModel* m_menuBarModel = nullptr;
     QPointer<MenuBarRootView> m_menuBarWindow;
+    QPointer<SettingsWindow> m_settingsWindow;
 };
 
 } // namespace cadrel::app

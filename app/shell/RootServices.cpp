@@ -19,12 +19,15 @@
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/VariableFillSheet.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/AutostartEntry.h"
+#include "app/settings/OpenRouterKeyStore.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
+#include "app/shell/ShellSettingsHooks.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "app/versions/VersionHistoryView.h"
@@ -103,6 +106,9 @@ RootServices::RootServices(Options options, QObject* parent)
         this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
+    m_openRouterKey = std::make_unique<OpenRouterKeyStore>();
+    m_autostart = std::make_unique<AutostartEntry>();
+    m_settingsHooks = std::make_unique<ShellSettingsHooks>(*m_shortcuts, *m_images);
     step("hotKey");
 
     m_servicesProvider = new ServicesProvider(this);
@@ -215,6 +221,11 @@ RootServices::openLibraryStore(const QList<core::LibraryStoreConfig>& locations)
     if (!store)
         qFatal("%s", qUtf8Printable(fatalStoreMessage));
     return store;
+}
+
+SettingsServices RootServices::settingsServices() const {
+    return {*m_appSettings, *m_defaults,      *m_libraryStore, *m_sync,
+            *m_auth,        *m_openRouterKey, *m_autostart,    *m_settingsHooks};
 }
 
 QStringList RootServices::storeFallbackReasons() const {

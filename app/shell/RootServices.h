@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/outputs/OutputsServices.h"
+#include "app/settings/SettingsServices.h"
 #include "core/store/LibraryStoreConfig.h"
 
 #include <QList>
@@ -42,6 +43,7 @@ class LibraryViewRegistry;
 class PromptCopier;
 class QuickPanelController;
 class RemoteImageLoader;
+class ShellSettingsHooks;
 class ServicesProvider;
 class UpdateController;
 class UserDefaults;
@@ -104,6 +106,8 @@ public:
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
     VersionsServices versionsServices() const;
+    // What the Settings window works with.
+    SettingsServices settingsServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
@@ -147,6 +151,9 @@ private:
     DetailSession* m_detailSession = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;
     ServicesProvider* m_servicesProvider = nullptr;
+    std::unique_ptr<OpenRouterKeyStore> m_openRouterKey;
+    std::unique_ptr<AutostartEntry> m_autostart;
+    std::unique_ptr<ShellSettingsHooks> m_settingsHooks;
 };
 
 } // namespace cadrel::app
