@@ -2,8 +2,6 @@
 
 #include "core/api/KeychainHelper.h"
 
-#include <QEventLoop>
-
 #include <qt6keychain/keychain.h>
 
 namespace cadrel::app {
@@ -13,18 +11,8 @@ namespace {
 using core::KeychainHelper;
 
 void run(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
     job.setKey(QString::fromLatin1(KeychainHelper::openRouterKeyAccount));
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    job.start();
-    if (!finished)
-        loop.exec();
+    KeychainHelper::runJob(job);
 }
 
 QString serviceName() {

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace cadrel::app {
@@ -78,8 +79,11 @@ QSize SettingsWindow::paneSize(int tab) {
 
 void SettingsWindow::fitSelectedTab() {
     const QSize pane = paneSize(m_tabs->currentIndex());
-    const int chrome = m_tabs->tabBar()->sizeHint().height() + layout()->contentsMargins().top();
-    setFixedSize(pane.width(), pane.height() + chrome);
+    const QSize bar = m_tabs->tabBar()->sizeHint();
+    // The nine labels need more than a pane's width with this desktop's fonts: the window widens
+    // so every tab stays visible instead of scrolling.
+    setFixedSize(std::max(pane.width(), bar.width()),
+                 pane.height() + bar.height() + layout()->contentsMargins().top());
 }
 
 } // namespace cadrel::app

@@ -10,9 +10,7 @@ namespace cadrel::core {
 // Items of an older keyring layout have no counterpart here: the only store is the Secret
 // Service, so there is nothing to look up or move besides the items below.
 
-namespace {
-
-void runJob(QKeychain::Job& job) {
+void KeychainHelper::runJob(QKeychain::Job& job) {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     bool finished = false;
@@ -25,8 +23,6 @@ void runJob(QKeychain::Job& job) {
     if (!finished)
         loop.exec();
 }
-
-} // namespace
 
 std::optional<QString> KeychainHelper::accessGroupFrom(const std::optional<QString>& infoValue) {
     if (!infoValue || infoValue->isEmpty() || infoValue->startsWith(QStringLiteral("$(")))

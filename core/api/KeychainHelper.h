@@ -4,6 +4,10 @@
 
 #include <optional>
 
+namespace QKeychain {
+class Job;
+}
+
 namespace cadrel::core {
 
 // The user's two secrets in the desktop keyring (Secret Service, through QtKeychain): the
@@ -37,6 +41,8 @@ public:
     static std::optional<QString> accessGroupFrom(const std::optional<QString>& infoValue);
     // The keyring service attribute for an item saved with the given group.
     static QString serviceName(const std::optional<QString>& accessGroup);
+    // Runs a keyring job to its end (never with the plain-text fallback); its error() tells how it went.
+    static void runJob(QKeychain::Job& job);
 
 private:
     static void save(const QString& value, const QString& account, const std::optional<QString>& group);

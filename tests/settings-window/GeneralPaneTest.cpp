@@ -48,7 +48,7 @@ TEST(SettingsWindow, NineTabsInOrderEachAtItsSize) {
     const QList<int> heights{440, 360, 460, 440, 420, 460, 320, 360, 320};
     for (int i = 0; i < 9; ++i) {
         window.tabs()->setCurrentIndex(i);
-        EXPECT_EQ(window.width(), 520);
+        EXPECT_EQ(window.width(), std::max(520, window.tabs()->tabBar()->sizeHint().width()));
         EXPECT_EQ(window.height() - window.tabs()->tabBar()->sizeHint().height() - 8, heights[i]) << i;
     }
 }
