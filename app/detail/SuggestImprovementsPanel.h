@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/detail/SuggestImprovementsResult.h"
+#include "app/common/SuggestImprovementsResult.h"
 
 #include <QWidget>
 

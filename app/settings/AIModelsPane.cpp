@@ -2,6 +2,7 @@
 
 #include "app/settings/AppSettings.h"
 #include "app/settings/OpenRouterKeyStore.h"
+#include "core/openrouter/OpenRouterKey.h"
 #include "theme/AppColors.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
@@ -119,6 +120,7 @@ void AIModelsPane::saveKey(const QString& typed) {
     showError(error);
     if (!error.isEmpty())
         return;
+    m_services.heldOpenRouterKey.refresh();
     m_hasKey = true;
     showKeyState();
 }
@@ -128,6 +130,7 @@ void AIModelsPane::removeKey() {
     showError(error);
     if (!error.isEmpty())
         return;
+    m_services.heldOpenRouterKey.refresh();
     m_hasKey = false;
     showKeyState();
 }

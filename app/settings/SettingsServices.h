@@ -3,6 +3,7 @@
 namespace cadrel::core {
 class AuthService;
 class LibraryStore;
+class OpenRouterKey;
 class SyncCoordinator;
 } // namespace cadrel::core
 
@@ -21,7 +22,10 @@ struct SettingsServices {
     core::LibraryStore& store;
     core::SyncCoordinator& sync;
     core::AuthService& auth;
+    // Writes the key with every keyring job checked; then the held copy is refreshed, so the
+    // Playground and the editor use the new key at once.
     OpenRouterKeyStore& openRouterKey;
+    core::OpenRouterKey& heldOpenRouterKey;
     AutostartEntry& autostart;
     SettingsShellHooks& shell;
 };

@@ -7,6 +7,10 @@
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
 #include "app/detail/PromptDetailView.h"
+#include "app/editor/EditorServices.h"
+#include "app/editor/OpenRouterSampleOutput.h"
+#include "app/editor/PromptEditorSheets.h"
+#include "app/editor/SampleOutputSource.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryViewRegistry.h"
@@ -23,13 +27,18 @@
 #include "app/settings/OpenRouterKeyStore.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
+#include "app/shell/EditorLibraryViews.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
+#include "app/shell/PlaygroundComposition.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/ShellSettingsHooks.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/stitches/StitchesDetailPane.h"
+#include "app/stitches/StitchesListPane.h"
+#include "app/stitches/StitchesModel.h"
 #include "app/versions/VersionHistoryView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
@@ -81,12 +90,16 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
-    buildLibraryServices();
+    buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));
     m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
                                         *m_network, this);
     m_detailPlugins = std::make_unique<DetailPlugins>();
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
+    };
+    // A prompt's own window edits in the editor's sheet (the library edits in its column).
+    m_detailPlugins->editForm = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
+        m_promptEditors->editPrompt(prompt->id(), parent);
     };
     m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
         return new VersionHistoryView(versionsServices(), prompt->id(), parent);
@@ -97,6 +110,7 @@ RootServices::RootServices(Options options, QObject* parent)
         return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
+    registerStitchViews(*m_libraryViews, stitchesServices());
     step("sync");
     m_desktopWindows = options.makeDesktopWindows ? options.makeDesktopWindows()
                                                   : std::unique_ptr<DesktopWindows>(new X11DesktopWindows);
@@ -156,6 +170,21 @@ void RootServices::registerDetailViews(LibraryViewRegistry& views, const DetailS
                     });
 }
 
+void RootServices::registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches) {
+    views.setSectionPane(LibrarySection::stitches,
+                         [stitches](LibraryWindowController& window, QWidget* parent) {
+                             return new StitchesListPane(stitches, StitchesModel::attachedTo(window), parent);
+                         });
+    views.setSectionDetail(
+        LibrarySection::stitches, [stitches](LibraryWindowController& window, QWidget* parent) {
+            return new StitchesDetailPane(stitches, StitchesModel::attachedTo(window), parent);
+        });
+}
+
+StitchesServices RootServices::stitchesServices() const {
+    return {*m_api, *m_libraryIndex, *m_promptCopier};
+}
+
 VersionsServices RootServices::versionsServices() const {
     return {*m_api, *m_libraryStore, *QGuiApplication::clipboard()};
 }
@@ -170,6 +199,10 @@ RootServices::~RootServices() {
     // Everything that holds the store goes before it.
     delete m_shortcuts;
     delete m_quickPanel;
+    // The editor's generation uses the Playground's client and key.
+    delete m_promptEditors;
+    delete m_sampleOutput;
+    delete m_playground;
     delete m_libraryBackend;
     delete m_promptCopier;
     delete m_libraryIndex;
@@ -177,7 +210,7 @@ RootServices::~RootServices() {
     delete m_sync;
 }
 
-void RootServices::buildLibraryServices() {
+void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterKey) {
     m_localWrites = std::make_unique<core::LocalWrites>(*m_libraryStore, *m_sync);
     m_libraryIndex = new LibraryIndex(m_libraryStore.get(), this);
     QPointer<core::APIClient> api = m_api;
@@ -191,6 +224,16 @@ void RootServices::buildLibraryServices() {
     m_libraryBackend = new SyncLibraryBackend(*m_sync, *m_auth, this);
     m_libraryViews = std::make_unique<LibraryViewRegistry>();
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
+    m_playground = new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey),
+                                             outputsServices(), this);
+    m_playground->registerInto(*m_libraryViews);
+
+    // The editor's sample output shares the Playground's client, model catalog and key.
+    m_sampleOutput = new OpenRouterSampleOutput(m_playground->openRouter(), m_playground->catalog(),
+                                                m_playground->key(), this);
+    const EditorServices editor{*m_libraryStore, *m_api, *m_localWrites, *m_appSettings, *m_sampleOutput};
+    m_promptEditors = new PromptEditorSheets(editor, this);
+    EditorLibraryViews::registerInto(*m_libraryViews, editor);
 }
 
 LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
@@ -224,8 +267,8 @@ RootServices::openLibraryStore(const QList<core::LibraryStoreConfig>& locations)
 }
 
 SettingsServices RootServices::settingsServices() const {
-    return {*m_appSettings, *m_defaults,      *m_libraryStore, *m_sync,
-            *m_auth,        *m_openRouterKey, *m_autostart,    *m_settingsHooks};
+    return {*m_appSettings,   *m_defaults,         *m_libraryStore, *m_sync,         *m_auth,
+            *m_openRouterKey, m_playground->key(), *m_autostart,    *m_settingsHooks};
 }
 
 QStringList RootServices::storeFallbackReasons() const {

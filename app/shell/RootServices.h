@@ -2,6 +2,7 @@
 
 #include "app/outputs/OutputsServices.h"
 #include "app/settings/SettingsServices.h"
+#include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStoreConfig.h"
 
 #include <QList>
@@ -27,6 +28,7 @@ namespace cadrel::app {
 class DetailSession;
 struct DetailPlugins;
 struct DetailServices;
+struct StitchesServices;
 
 class AppSettings;
 class DesktopWindows;
@@ -40,7 +42,10 @@ struct VersionsServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
+class PlaygroundComposition;
 class PromptCopier;
+class PromptEditorOpener;
+class SampleOutputSource;
 class QuickPanelController;
 class RemoteImageLoader;
 class ShellSettingsHooks;
@@ -58,6 +63,7 @@ struct RootServicesOptions {
     std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;   // the keyring when null
     std::function<std::unique_ptr<DesktopWindows>()> makeDesktopWindows; // the X server's when null
     std::function<void(const QString& step)> onStep;                     // told as each step completes
+    std::optional<core::OpenRouterKey::Backend> openRouterKey;           // the keyring when absent
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -93,6 +99,8 @@ public:
     // The one read model of the cached prompts.
     LibraryIndex& libraryIndex() const { return *m_libraryIndex; }
     PromptCopier& promptCopier() const { return *m_promptCopier; }
+    // Opens the prompt editor as a sheet (the detail view's Edit).
+    PromptEditorOpener& promptEditors() const { return *m_promptEditors; }
     LibraryBackend& libraryBackend() const { return *m_libraryBackend; }
     // What the library window shows in its detail column, section panes and sheets.
     LibraryViewRegistry& libraryViews() const { return *m_libraryViews; }
@@ -102,9 +110,11 @@ public:
     MenuBarServices menuBarServices(std::function<void()> showAbout, std::function<void()> quit) const;
     QuickPanelController* quickPanel() const { return m_quickPanel; }
     KeyboardShortcuts* shortcuts() const { return m_shortcuts; }
+    PlaygroundComposition* playground() const { return m_playground; }
     UserDefaults& defaults() const { return *m_defaults; }
     // What every prompt detail view and window works with.
     DetailServices detailServices() const;
+    StitchesServices stitchesServices() const;
     VersionsServices versionsServices() const;
     // What the Settings window works with.
     SettingsServices settingsServices() const;
@@ -125,7 +135,9 @@ private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);
     static void registerDetailViews(LibraryViewRegistry& views, const DetailServices& detail);
-    void buildLibraryServices();
+    // The stitches section's two columns, sharing one model per library window.
+    static void registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches);
+    void buildLibraryServices(core::OpenRouterKey::Backend openRouterKey);
 
     std::function<void(const QString&)> m_onStep;
     UserDefaults* m_defaults;
@@ -143,11 +155,14 @@ private:
     std::unique_ptr<core::LocalWrites> m_localWrites;
     LibraryIndex* m_libraryIndex = nullptr;
     PromptCopier* m_promptCopier = nullptr;
+    SampleOutputSource* m_sampleOutput = nullptr;
+    PromptEditorOpener* m_promptEditors = nullptr;
     LibraryBackend* m_libraryBackend = nullptr;
     std::unique_ptr<LibraryViewRegistry> m_libraryViews;
     std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    PlaygroundComposition* m_playground = nullptr;
     DetailSession* m_detailSession = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;
     ServicesProvider* m_servicesProvider = nullptr;

@@ -159,6 +159,11 @@ std::optional<QJsonObject> LocalWrites::promptPayload(const CachedPrompt& prompt
 // Prompts
 
 bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit) {
+    return updatePrompt(prompt, edit, {});
+}
+
+bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit,
+                               const QJsonObject& overrides) {
     const std::optional<QString> stamp = prompt->contentUpdatedAt();
     return write(
         "a prompt edit",
@@ -166,7 +171,8 @@ bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& 
             edit.applyTo(*prompt);
             markUpdated(*prompt);
         },
-        WriteOpKind::promptUpdate, prompt->id(), [&] { return promptPayload(*prompt); }, stamp);
+        WriteOpKind::promptUpdate, prompt->id(),
+        [&] { return PromptPayload::full(*prompt, overrides, &m_lastError); }, stamp);
 }
 
 bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {

@@ -62,6 +62,9 @@ public:
     // and the content stamp, pin and archive are bodiless toggles, trash and restore leave
     // localModifiedAt alone.
     bool updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit);
+    // The same with keys laid over the update's payload (the editor's "output" and
+    // "versionMessage"); an update is always the whole record.
+    bool updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit, const QJsonObject& overrides);
     bool toggleFavorite(const CachedPromptPtr& prompt);
     bool togglePin(const CachedPromptPtr& prompt);
     bool toggleArchive(const CachedPromptPtr& prompt);

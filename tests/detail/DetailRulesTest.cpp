@@ -1,7 +1,7 @@
 // Arrow keys, inline edit commits, the tags working list, source links and suggestion answers.
 #include "app/detail/InlineEditRules.h"
 #include "app/detail/SourceLink.h"
-#include "app/detail/SuggestImprovementsResult.h"
+#include "app/common/SuggestImprovementsResult.h"
 #include "app/detail/SuggestionRequest.h"
 #include "app/detail/TabKeyRule.h"
 #include "app/detail/TagsDraft.h"

@@ -8,7 +8,9 @@
 #include "app/settings/SettingsShellHooks.h"
 #include "app/settings/SharingPane.h"
 #include "app/settings/UserDefaults.h"
+#include "app/shell/PlaygroundComposition.h"
 #include "core/api/AuthService.h"
+#include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/settings-window/SettingsFixture.h"
@@ -117,6 +119,7 @@ TEST(AIModelsPane, TheKeyIsSavedTrimmedAndNeverShown) {
 
     pane.saveKey(" sk-or-v1-abc\t\r\n");
     EXPECT_EQ(f.keys.stored, std::optional<QString>("sk-or-v1-abc"));
+    EXPECT_EQ(f.graph->playground()->key().key(), "sk-or-v1-abc"); // the Playground uses it at once
     EXPECT_EQ(pane.keyStateLabel()->text(), "Key stored in keyring");
     EXPECT_EQ(pane.setKeyButton()->text(), QString::fromUtf8("Replace\u2026"));
 
@@ -131,6 +134,7 @@ TEST(AIModelsPane, TheKeyIsSavedTrimmedAndNeverShown) {
 
     pane.removeKeyButton()->click();
     EXPECT_FALSE(f.keys.stored.has_value());
+    EXPECT_EQ(f.graph->playground()->key().key(), "");
     EXPECT_EQ(pane.keyStateLabel()->text(), "No key set");
 }
 

@@ -39,13 +39,19 @@ struct SettingsFixture : ShellFixture {
     MemoryOpenRouterKeyStore keys;
 
     SettingsFixture() {
-        graph = makeServices();
+        // The held key (the Playground's) reads the same memory keyring.
+        app::RootServices::Options o = options();
+        o.openRouterKey = core::OpenRouterKey::Backend{[this] { return keys.stored; },
+                                                       [this](const QString& key) { keys.stored = key; },
+                                                       [this] { keys.stored.reset(); }};
+        graph = std::make_unique<app::RootServices>(std::move(o));
         signIn(*graph);
     }
 
     app::SettingsServices services() {
         app::SettingsServices s = graph->settingsServices();
-        return {s.settings, s.defaults, s.store, s.sync, s.auth, keys, s.autostart, s.shell};
+        return {s.settings, s.defaults,          s.store,     s.sync, s.auth,
+                keys,       s.heldOpenRouterKey, s.autostart, s.shell};
     }
 };
 

@@ -327,6 +327,23 @@ void installFeed(Router& r) {
           [](FakeBackend& b, const Call& c) { return b.library.changes(c.userId, c.request); });
 }
 
+// Image uploads (Save as Prompt): the stored image's address, relative to the service.
+void installUploads(Router& r) {
+    r.post("/api/upload", Auth::required, [](FakeBackend&, const Call& c) {
+        const QJsonObject body = c.object();
+        for (const char* key : {"base64", "filename", "contentType"}) {
+            if (!body.value(key).isString())
+                return FakeReply::badRequest(QStringLiteral("Missing %1").arg(QLatin1String(key)));
+        }
+        if (QByteArray::fromBase64Encoding(body.value("base64").toString().toLatin1(),
+                                           QByteArray::AbortOnBase64DecodingErrors)
+                .decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+            return FakeReply::badRequest(QStringLiteral("Invalid image data"));
+        return FakeReply::ok(QJsonObject{
+            {"url", QStringLiteral("/uploads/%1/%2").arg(c.userId).arg(body.value("filename").toString())}});
+    });
+}
+
 // The identity provider's page of a web sign-in: signs in at once and sends the browser back to the
 // application's scheme with the code, the state and the client's nonce.
 void installWebSignInPage(httplib::Server& server, FakeBackend& backend) {
@@ -386,6 +403,7 @@ void FakeRoutes::install(httplib::Server& server, FakeBackend& backend) {
     installCollections(router);
     installStitchesAndTemplates(router);
     installFeed(router);
+    installUploads(router);
     installWebSignInPage(server, backend);
     installFallback(server, backend);
 }

@@ -1,19 +1,21 @@
 // cadrel-demo-service: the fake service as a standalone program, seeded with a demo account, so the
 // application can be tried without the real service (point CRAPIBaseURL at the printed URL).
 #include "tests/support/FakeDemoLibrary.h"
+#include "tests/support/FakeOpenRouter.h"
 #include "tests/support/FakeService.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <pthread.h>
 
 namespace {
 
 int usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--port N]\n", program);
+    std::fprintf(stderr, "usage: %s [--port N] [--openrouter-port N]\n", program);
     return 2;
 }
 
@@ -21,12 +23,15 @@ int usage(const char* program) {
 
 int main(int argc, char** argv) {
     long port = 8787;
+    long openRouterPort = -1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+        const bool servicePort = std::strcmp(argv[i], "--port") == 0;
+        if ((servicePort || std::strcmp(argv[i], "--openrouter-port") == 0) && i + 1 < argc) {
             char* end = nullptr;
-            port = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || port < 0 || port > 65535)
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || value < 0 || value > 65535)
                 return usage(argv[0]);
+            (servicePort ? port : openRouterPort) = value;
         } else {
             return usage(argv[0]);
         }
@@ -47,6 +52,13 @@ int main(int argc, char** argv) {
         std::printf("Cadrel demo service listening on %s\n", qPrintable(service.baseUrl().toString()));
         std::printf("Demo account: %s / %s\n", qPrintable(account.email), qPrintable(account.password));
         std::printf("Start the application with CRAPIBaseURL=%s\n", qPrintable(service.baseUrl().toString()));
+        // A stand-in for OpenRouter, for trying the Playground without a real key.
+        std::unique_ptr<cadrel::test::FakeOpenRouter> openRouter;
+        if (openRouterPort >= 0) {
+            openRouter = std::make_unique<cadrel::test::FakeOpenRouter>(static_cast<quint16>(openRouterPort));
+            std::printf("Stand-in OpenRouter: CADREL_OPENROUTER_BASE_URL=%s\n",
+                        qPrintable(openRouter->root().toString()));
+        }
         std::fflush(stdout);
         sigwait(&stopSignals, &received);
     }

@@ -1,4 +1,4 @@
-#include "app/detail/SuggestImprovementsResult.h"
+#include "app/common/SuggestImprovementsResult.h"
 
 #include <QJsonArray>
 

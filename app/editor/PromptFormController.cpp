@@ -1,0 +1,281 @@
+#include "app/editor/PromptFormController.h"
+
+#include "app/common/CoroutineGuard.h"
+#include "app/editor/PromptFormModel.h"
+#include "app/editor/SampleOutputSource.h"
+#include "app/settings/AppSettings.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIError.h"
+#include "core/api/DecodingError.h"
+#include "core/models/Prompt.h"
+#include "core/models/TextRules.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+
+#include <QJsonDocument>
+
+namespace cadrel::app {
+namespace {
+
+using core::TextRules::trimHorizontal;
+
+std::optional<QString> orNone(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+bool isTooLarge(const core::APIError& error) {
+    return error.kind() == core::APIError::Kind::serverError && error.statusCode() == 413;
+}
+
+// The message of a failed AI request; a 413 answer gets the action's own text.
+QString failureText(std::exception_ptr failure, const QString& tooLarge) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const core::APIError& error) {
+        return isTooLarge(error) && !tooLarge.isEmpty() ? tooLarge : error.errorDescription();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("Request failed");
+}
+
+} // namespace
+
+PromptFormController::PromptFormController(PromptFormModel& model, EditorServices services, QObject* parent)
+    : QObject(parent), m_model(model), m_services(services) {}
+
+PromptFormController::~PromptFormController() {
+    // Closing the form ends a running generation so nothing keeps spending the user's key.
+    abortRun();
+}
+
+QCoro::Task<QJsonObject> PromptFormController::postAI(core::APIClient& api, QString path, QJsonObject body) {
+    const QByteArray answer = co_await api.request(core::APIClient::Method::post, path, body, true);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw core::DecodingError(QStringLiteral("The AI answer is not a JSON object."));
+    co_return document.object();
+}
+
+// ---- saving
+
+void PromptFormController::submit() {
+    m_model.attempted = true;
+    const bool start = m_model.canSave() && !m_model.saving;
+    m_model.notify();
+    if (start)
+        save();
+}
+
+void PromptFormController::cancel() {
+    stopGeneration();
+    emit cancelled();
+}
+
+QCoro::Task<> PromptFormController::save() {
+    m_model.saving = true;
+    m_model.error.reset();
+    const QStringList tags = m_model.tagsToSave();
+    if (m_model.isEditing()) {
+        saveEdit(tags);
+        m_model.saving = false;
+        m_model.notify();
+        emit saved(m_model.editing()->id());
+        co_return;
+    }
+    m_model.notify();
+
+    // From here the form may close: the save keeps only the long-lived services.
+    const QPointer<PromptFormController> guard(this);
+    const QJsonObject body = m_model.createPayload();
+    core::APIClient& api = m_services.api;
+    core::LibraryStore& store = m_services.store;
+    std::optional<qint64> createdId;
+    std::optional<QString> failure;
+    try {
+        const core::Prompt created = co_await api.createPrompt(body);
+        createdId = created.id;
+        // The service has the prompt now: a failed cache write must not make a retry create it
+        // twice. The next pull caches it.
+        try {
+            store.upsertFromServer(created);
+        } catch (const std::exception& error) {
+            qWarning("Editor: caching the created prompt %lld failed: %s", static_cast<long long>(created.id),
+                     error.what());
+        }
+    } catch (const core::APIError& error) {
+        failure = error.errorDescription();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!guard)
+        co_return;
+    m_model.saving = false;
+    m_model.error = failure;
+    m_model.notify();
+    if (createdId)
+        emit saved(*createdId);
+}
+
+void PromptFormController::saveEdit(const QStringList& tags) {
+    const std::optional<QJsonValue> value = m_model.outputValueForSave();
+    core::PromptEdit edit;
+    edit.title = trimHorizontal(m_model.title);
+    edit.promptDescription = orNone(trimHorizontal(m_model.description));
+    edit.promptText = m_model.promptBody;
+    edit.outputTypeRaw = core::OutputTypes::rawValue(m_model.outputType);
+    edit.outputJSON = value ? PromptFormModel::jsonText(*value) : std::nullopt;
+    edit.tags = tags;
+    edit.model = orNone(trimHorizontal(m_model.model));
+    edit.sourceUrl = orNone(trimHorizontal(m_model.sourceURL));
+    edit.nsfw = m_model.nsfw;
+    m_services.writes.updatePrompt(m_model.editing(), edit, m_model.editOverrides());
+}
+
+// ---- AI requests
+
+QCoro::Task<PromptFormController::AIOutcome> PromptFormController::askService(QString path, QJsonObject body,
+                                                                              QString tooLarge) {
+    // Holds only the client (long-lived) across the request.
+    core::APIClient& api = m_services.api;
+    AIOutcome outcome;
+    try {
+        outcome.answer = co_await postAI(api, path, body);
+    } catch (...) {
+        outcome.error = failureText(std::current_exception(), tooLarge);
+    }
+    co_return outcome;
+}
+
+QCoro::Task<> PromptFormController::fillMetadata() {
+    m_model.metaFilling = true;
+    m_model.metaFillError.reset();
+    m_model.metaFillNote.reset();
+    m_model.notify();
+    const std::optional<AIOutcome> outcome =
+        co_await whileAlive(this, askService(QStringLiteral("/api/ai/enrich-prompt"), m_model.enrichBody(),
+                                             QStringLiteral("Prompt is too long for AI metadata fill.")));
+    if (!outcome)
+        co_return;
+    if (outcome->answer)
+        m_model.applyEnrich(EnrichResponse::fromJson(*outcome->answer));
+    m_model.metaFillError = outcome->error;
+    m_model.metaFilling = false;
+    m_model.notify();
+}
+
+QCoro::Task<> PromptFormController::suggestImprovements() {
+    m_model.suggesting = true;
+    m_model.suggestError.reset();
+    m_model.notify();
+    const QString source = m_model.promptBody;
+    const std::optional<AIOutcome> outcome =
+        co_await whileAlive(this, askService(QStringLiteral("/api/prompts/suggest"), m_model.suggestBody(),
+                                             QStringLiteral("Prompt is too long to analyze.")));
+    if (!outcome)
+        co_return;
+    m_model.suggestError = outcome->error;
+    if (outcome->answer) {
+        if (const std::optional<SuggestImprovementsResult> result =
+                SuggestImprovementsResult::fromJson(*outcome->answer)) {
+            m_model.suggestResult = result;
+            m_model.suggestSourceText = source;
+        } else {
+            m_model.suggestError = QStringLiteral("The suggestions could not be read.");
+        }
+    }
+    m_model.suggesting = false;
+    m_model.notify();
+}
+
+QCoro::Task<> PromptFormController::suggestTags() {
+    m_model.tagSuggesting = true;
+    m_model.tagSuggestError.reset();
+    m_model.notify();
+    // The tag request has no size message of its own: a 413 shows the service's text.
+    const std::optional<AIOutcome> outcome = co_await whileAlive(
+        this, askService(QStringLiteral("/api/prompts/suggest-tags"), m_model.tagSuggestBody(), QString()));
+    if (!outcome)
+        co_return;
+    if (outcome->answer)
+        m_model.tagSuggestResult = TagSuggestResponse::fromJson(*outcome->answer);
+    m_model.tagSuggestError = outcome->error;
+    m_model.tagSuggesting = false;
+    m_model.notify();
+}
+
+// ---- sample output
+
+bool PromptFormController::canGenerate() const {
+    return m_model.canGenerate(m_services.sampleOutput.hasKey());
+}
+
+void PromptFormController::toggleGeneration() {
+    if (m_model.aiGenerating) {
+        stopGeneration();
+        m_model.notify();
+        return;
+    }
+    if (m_model.generateModel.isEmpty())
+        m_model.generateModel = m_services.settings.aiDefaultModel();
+    emit generateSetupRequested();
+}
+
+void PromptFormController::startGeneration() {
+    stopGeneration();
+    m_model.outputText.clear();
+    m_model.aiGenerateError.reset();
+    m_model.aiGenerating = true;
+    m_model.notify();
+    SampleOutputRun* run = m_services.sampleOutput.start(m_model.generateModel, m_model.promptBody, this);
+    if (!run) {
+        m_model.aiGenerating = false;
+        m_model.aiGenerateError = QStringLiteral("Sample output generation is not available.");
+        m_model.notify();
+        return;
+    }
+    m_run = run;
+    connect(run, &SampleOutputRun::textReceived, this, [this, run](const QString& text) {
+        if (m_run != run || !m_model.aiGenerating)
+            return;
+        m_model.outputText += text;
+        emit outputAppended(text);
+    });
+    const auto end = [this, run](std::optional<QString> message) {
+        if (m_run != run)
+            return;
+        m_run = nullptr;
+        run->deleteLater();
+        m_model.aiGenerating = false;
+        m_model.aiGenerateError = std::move(message);
+        m_model.notify();
+    };
+    connect(run, &SampleOutputRun::finished, this, [end] { end(std::nullopt); });
+    connect(run, &SampleOutputRun::failed, this, [end](const QString& message) { end(message); });
+}
+
+void PromptFormController::stopGeneration() {
+    m_model.aiGenerating = false;
+    abortRun();
+}
+
+void PromptFormController::abortRun() {
+    if (SampleOutputRun* run = m_run) {
+        m_run = nullptr;
+        run->abort();
+        run->deleteLater();
+    }
+}
+
+QCoro::Task<QStringList> PromptFormController::generateModels() {
+    if (!m_generateModels.isEmpty())
+        co_return m_generateModels;
+    const QPointer<PromptFormController> guard(this);
+    const QStringList slugs = co_await m_services.sampleOutput.modelSlugs();
+    if (guard)
+        m_generateModels = slugs;
+    co_return slugs;
+}
+
+} // namespace cadrel::app

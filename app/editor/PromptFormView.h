@@ -1,0 +1,146 @@
+#pragma once
+
+#include "app/editor/EditorServices.h"
+#include "app/editor/NewPromptSeed.h"
+#include "core/store/CachedPrompt.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace cadrel::app {
+
+class PromptFormController;
+class PromptFormModel;
+
+// The prompt form: a new prompt (from a seed) or an edit of a cached prompt, with its title, body
+// and variable count, AI help, sample output and its generation, tags, advanced fields and, when
+// editing, the version note. It reports only through saved(id) and cancelled(); whoever shows it
+// closes it.
+class PromptFormView : public QWidget {
+    Q_OBJECT
+
+public:
+    PromptFormView(const NewPromptSeed& seed, EditorServices services, QWidget* parent = nullptr);
+    PromptFormView(core::CachedPromptPtr editing, EditorServices services, QWidget* parent = nullptr);
+
+    PromptFormModel& model() const { return *m_model; }
+    PromptFormController& controller() const { return *m_controller; }
+
+    QLabel* heading() const { return m_heading; }
+    QLineEdit* titleField() const { return m_title; }
+    QPlainTextEdit* bodyEditor() const { return m_body; }
+    QLabel* bodyStatus() const { return m_bodyStatus; }
+    QPlainTextEdit* outputEditor() const { return m_output; }
+    QToolButton* generateButton() const { return m_generate; }
+    QLineEdit* tagField() const { return m_tagField; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QWidget* versionSection() const { return m_versionSection; }
+    QLineEdit* versionNoteField() const { return m_versionNote; }
+    QWidget* advancedFields() const { return m_advancedFields; }
+    // The generation setup (model and "Generate"); open while shown.
+    QFrame* generateSetup() const { return m_setup; }
+    QStringList shownTags() const { return m_shownTags; }
+    // The form's style sheet (on its inner content), for the current appearance.
+    QString currentStyleSheet() const;
+
+signals:
+    void saved(qint64 id);
+    void cancelled();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    PromptFormView(PromptFormModel* model, EditorServices services, QWidget* parent);
+    void build();
+    QWidget* buildHeader();
+    QWidget* buildTitleSection();
+    QWidget* buildPromptSection();
+    QWidget* buildOutputTypeSection();
+    QWidget* buildOutputSection();
+    QWidget* buildTagsSection();
+    QWidget* buildAdvancedSection();
+    QWidget* buildVersionSection();
+    QWidget* buildBottomBar();
+    void buildSetup();
+    void openSetup();
+    QWidget* advancedField(const QString& caption, const QString& placeholder, QString* target,
+                           QLineEdit** field);
+
+    // Shows the model's state again (cheap; the rebuilt parts only when they differ).
+    void refresh();
+    void refreshPromptSection();
+    void refreshOutputSections();
+    void refreshTags();
+    void refreshSuggestions();
+    void refreshTagSuggestions();
+    // An AI answer's panel with its title row (the "cached" mark, the close button).
+    std::pair<QFrame*, QVBoxLayout*> suggestionPanel(const QString& title, bool cached,
+                                                     const QString& closeTip,
+                                                     const std::function<void()>& onClose);
+    void restyle();
+    static void setInvalid(QWidget* field, bool invalid);
+    static void setFlag(QWidget* widget, const char* name, bool on);
+
+    PromptFormModel* m_model;
+    PromptFormController* m_controller;
+    bool m_syncing = false;
+    QWidget* m_styled = nullptr;
+
+    QLabel* m_heading = nullptr;
+    QLineEdit* m_title = nullptr;
+    QLabel* m_titleError = nullptr;
+    QPlainTextEdit* m_body = nullptr;
+    QLabel* m_bodyStatus = nullptr;
+    QToolButton* m_fill = nullptr;
+    QToolButton* m_suggest = nullptr;
+    QLabel* m_metaMessage = nullptr;
+    QLabel* m_suggestError = nullptr;
+    QLabel* m_outdatedHint = nullptr;
+    QVBoxLayout* m_suggestionsBox = nullptr;
+    std::optional<QString> m_shownSuggestionKey;
+    QList<QToolButton*> m_typeChips;
+    QToolButton* m_generate = nullptr;
+    QPlainTextEdit* m_output = nullptr;
+    QLabel* m_generateError = nullptr;
+    QFrame* m_setup = nullptr;
+    QComboBox* m_setupModel = nullptr;
+    QPushButton* m_setupGenerate = nullptr;
+    QToolButton* m_suggestTags = nullptr;
+    QFrame* m_tagBox = nullptr;
+    QLineEdit* m_tagField = nullptr;
+    QStringList m_shownTags;
+    QLabel* m_tagError = nullptr;
+    QVBoxLayout* m_tagSuggestionsBox = nullptr;
+    std::optional<QString> m_shownTagSuggestionKey;
+    QToolButton* m_disclosure = nullptr;
+    QLabel* m_dot = nullptr;
+    QWidget* m_advancedFields = nullptr;
+    QLineEdit* m_description = nullptr;
+    QLineEdit* m_modelField = nullptr;
+    QLineEdit* m_sourceField = nullptr;
+    QCheckBox* m_nsfw = nullptr;
+    QWidget* m_versionSection = nullptr;
+    QLineEdit* m_versionNote = nullptr;
+    QLabel* m_saveError = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+} // namespace cadrel::app

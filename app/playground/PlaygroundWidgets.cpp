@@ -1,0 +1,71 @@
+#include "app/playground/PlaygroundWidgets.h"
+
+#include "theme/MacDesignTokens.h"
+#include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace cadrel::app::PlaygroundWidgets {
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, bool secondary) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    QFont font = theme::TextStyles::systemFont(10, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    return plainLabel(text, font, parent, true);
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("hairline"));
+    line->setFixedHeight(1);
+    // The hairline's colour follows the appearance, also when it changes while the line is shown.
+    QPointer<QFrame> guard = line;
+    theme::ThemeBinding::bind(parent, [guard, parent] {
+        if (guard)
+            guard->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                     .arg(css(theme::MacDesignTokens::hairline().resolve(parent))));
+    });
+    return line;
+}
+
+void placePopup(QWidget* popup, const QPoint& desired, int anchorTop) {
+    QPoint at = desired;
+    if (const QScreen* screen = QGuiApplication::screenAt(desired)) {
+        const QRect area = screen->availableGeometry();
+        if (at.y() + popup->height() > area.bottom())
+            at.setY(anchorTop - popup->height());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
+        at.setY(std::max(at.y(), area.top()));
+    }
+    popup->move(at);
+}
+
+QString css(const QColor& color) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace cadrel::app::PlaygroundWidgets

@@ -1,0 +1,200 @@
+#include "app/playground/SaveAsPromptSheet.h"
+
+#include "app/playground/PlaygroundIcons.h"
+#include "app/playground/PlaygroundModel.h"
+#include "app/playground/PlaygroundWidgets.h"
+#include "app/playground/SaveRunAsPrompt.h"
+#include "theme/MacDesignTokens.h"
+#include "theme/TextStyles.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace cadrel::app {
+namespace {
+
+namespace Tokens = theme::MacDesignTokens;
+using PlaygroundWidgets::caption;
+using PlaygroundWidgets::css;
+using PlaygroundWidgets::divider;
+using PlaygroundWidgets::plainLabel;
+using theme::TextStyles::systemFont;
+
+} // namespace
+
+SaveAsPromptSheet::SaveAsPromptSheet(SaveRunAsPrompt& save, QWidget* parent)
+    : QDialog(parent), m_saveRun(&save) {
+    setObjectName(QStringLiteral("SaveAsPromptSheet"));
+    setWindowTitle(QStringLiteral("Save as Prompt"));
+    setFixedWidth(540);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(16, 10, 16, 10);
+    header->setSpacing(6);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(PlaygroundIcons::tinted(QStringLiteral("tray.and.arrow.down.fill"), 12, Tokens::blue()));
+    header->addWidget(icon);
+    header->addWidget(plainLabel(QStringLiteral("Save as Prompt"), systemFont(14, QFont::DemiBold), this));
+    header->addStretch(1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("closeSheet"));
+    close->setAutoRaise(true);
+    close->setFixedSize(24, 24);
+    close->setIcon(PlaygroundIcons::secondary(QStringLiteral("xmark"), this));
+    close->setIconSize(QSize(11, 11));
+    close->setAccessibleName(QStringLiteral("Close"));
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(close);
+    column->addLayout(header);
+    column->addWidget(divider(this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(480);
+    auto* content = new QWidget(scroll);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(20, 20, 20, 20);
+    body->setSpacing(16);
+    QLabel* intro = plainLabel(
+        QStringLiteral(
+            "This will create a new prompt in your library, with the response saved as a sample output."),
+        systemFont(12), content);
+    intro->setWordWrap(true);
+    intro->setForegroundRole(QPalette::PlaceholderText);
+    body->addWidget(intro);
+
+    const PlaygroundHistoryEntry& entry = save.entry();
+    auto* titleBlock = new QVBoxLayout();
+    titleBlock->setSpacing(6);
+    titleBlock->addWidget(caption(QStringLiteral("TITLE"), content));
+    m_title = new QLineEdit(save.title(), content);
+    m_title->setObjectName(QStringLiteral("promptTitle"));
+    m_title->setPlaceholderText(QStringLiteral("Untitled prompt"));
+    m_title->setFont(systemFont(13));
+    connect(m_title, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_saveRun)
+            m_saveRun->setTitle(text);
+    });
+    titleBlock->addWidget(m_title);
+    body->addLayout(titleBlock);
+
+    auto* typeBlock = new QVBoxLayout();
+    typeBlock->setSpacing(6);
+    typeBlock->addWidget(caption(QStringLiteral("OUTPUT TYPE"), content));
+    m_outputType = new QComboBox(content);
+    m_outputType->setObjectName(QStringLiteral("outputType"));
+    m_outputType->setAccessibleName(QStringLiteral("Output type"));
+    for (core::OutputType type : core::OutputTypes::allCases())
+        m_outputType->addItem(core::OutputTypes::emoji(type) + u' ' + core::OutputTypes::label(type),
+                              core::OutputTypes::rawValue(type));
+    m_outputType->setCurrentIndex(int(core::OutputTypes::allCases().indexOf(save.outputType())));
+    connect(m_outputType, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_saveRun && index >= 0)
+            m_saveRun->setOutputType(core::OutputTypes::allCases().at(index));
+    });
+    typeBlock->addWidget(m_outputType, 0, Qt::AlignLeft);
+    body->addLayout(typeBlock);
+
+    body->addWidget(section(QStringLiteral("PROMPT (FROM USER MESSAGE)"), entry.userMessage, false));
+    if (!PlaygroundModel::isBlank(entry.systemMessage))
+        body->addWidget(
+            section(QStringLiteral("DESCRIPTION (FROM SYSTEM MESSAGE)"), entry.systemMessage, false));
+    if (!entry.responseText.isEmpty())
+        body->addWidget(section(QStringLiteral("RESPONSE (SAVED AS OUTPUT)"), entry.responseText, true));
+    if (!entry.images.isEmpty()) {
+        const qsizetype count = entry.images.size();
+        QLabel* note = plainLabel(QStringLiteral("%1 image%2 will be saved with the prompt.")
+                                      .arg(count)
+                                      .arg(count == 1 ? QString() : QStringLiteral("s")),
+                                  systemFont(11), content);
+        note->setForegroundRole(QPalette::PlaceholderText);
+        body->addWidget(note);
+    }
+    m_error = plainLabel(QString(), systemFont(12), content);
+    m_error->setObjectName(QStringLiteral("saveError"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: #ff3b30;"));
+    body->addWidget(m_error);
+    body->addStretch(1);
+    scroll->setWidget(content);
+    // The sheet opens tall enough for its content, up to the scroll area's limit.
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 480));
+    column->addWidget(scroll, 1);
+    column->addWidget(divider(this));
+
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(16, 10, 16, 10);
+    footer->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelSave"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    footer->addWidget(cancel);
+    m_save = new QPushButton(this);
+    m_save->setObjectName(QStringLiteral("savePrompt"));
+    m_save->setAutoDefault(false);
+    m_save->setMinimumHeight(30);
+    connect(m_save, &QPushButton::clicked, this, &SaveAsPromptSheet::startSave);
+    footer->addWidget(m_save);
+    column->addLayout(footer);
+
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &SaveAsPromptSheet::startSave);
+    connect(&save, &SaveRunAsPrompt::changed, this, &SaveAsPromptSheet::refresh);
+    connect(&save, &SaveRunAsPrompt::saved, this, &QDialog::accept);
+    refresh();
+}
+
+QWidget* SaveAsPromptSheet::section(const QString& title, const QString& text, bool monospaced) {
+    auto* block = new QWidget();
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(caption(title, block));
+    QLabel* box = plainLabel(text, systemFont(12, QFont::Normal, monospaced), block);
+    box->setObjectName(QStringLiteral("sectionText"));
+    box->setWordWrap(true);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setStyleSheet(QStringLiteral("QLabel { background: css(128,128,128,0.06); border: 1px solid %1;"
+                                      " border-radius: 8px; padding: 8px; }")
+                           .arg(Tokens::hairline().resolve(this).name(QColor::HexArgb)));
+    column->addWidget(box);
+    return block;
+}
+
+void SaveAsPromptSheet::startSave() {
+    if (m_saveRun && m_saveRun->canSave() && !m_saveRun->isSaving())
+        m_saveRun->save();
+}
+
+void SaveAsPromptSheet::refresh() {
+    if (!m_saveRun)
+        return;
+    const bool canSave = m_saveRun->canSave();
+    m_save->setText(m_saveRun->saveLabel());
+    m_save->setEnabled(canSave && !m_saveRun->isSaving());
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
+                       " padding: 0 14px; font-weight: 600; }")
+            .arg(QColor(Tokens::blue().red(), Tokens::blue().green(), Tokens::blue().blue(),
+                        canSave ? 255 : 102)
+                     .name(QColor::HexArgb)));
+    m_error->setText(m_saveRun->error().value_or(QString()));
+    m_error->setVisible(m_saveRun->error().has_value());
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,43 @@
+#include "app/shell/EditorLibraryViews.h"
+
+#include "app/editor/EditorServices.h"
+#include "app/editor/PromptFormView.h"
+#include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibraryViewRegistry.h"
+#include "app/library/LibraryWindowController.h"
+
+#include <QPointer>
+
+namespace cadrel::app {
+
+void EditorLibraryViews::registerInto(LibraryViewRegistry& views, const EditorServices& services) {
+    using Mode = LibraryViewRegistry::DetailMode;
+    views.setDetail(Mode::create,
+                    [services](const LibraryViewRegistry::DetailRequest& request, QWidget* parent) {
+                        auto* form = new PromptFormView(NewPromptSeed::blank(), services, parent);
+                        QPointer<LibraryWindowState> state = &request.window.state();
+                        QObject::connect(form, &PromptFormView::saved, form, [state](qint64 id) {
+                            if (state)
+                                state->newPromptSaved(id);
+                        });
+                        QObject::connect(form, &PromptFormView::cancelled, form, [state] {
+                            if (state)
+                                state->newPromptCancelled();
+                        });
+                        return form;
+                    });
+    views.setDetail(Mode::edit,
+                    [services](const LibraryViewRegistry::DetailRequest& request, QWidget* parent) {
+                        auto* form = new PromptFormView(request.prompt, services, parent);
+                        QPointer<LibraryWindowState> state = &request.window.state();
+                        const auto done = [state] {
+                            if (state)
+                                state->setEditingPromptID(std::nullopt);
+                        };
+                        QObject::connect(form, &PromptFormView::saved, form, done);
+                        QObject::connect(form, &PromptFormView::cancelled, form, done);
+                        return form;
+                    });
+}
+
+} // namespace cadrel::app

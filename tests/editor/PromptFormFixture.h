@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/editor/EditorServices.h"
+#include "app/editor/PromptFormView.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/api/TokenStore.h"
+#include "core/models/Prompt.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/editor/FakeSampleOutputSource.h"
+#include "tests/support/FakeService.h"
+
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace cadrel::test {
+
+inline constexpr int kWaitMs = 10000;
+
+class EditorTokenStore : public core::TokenStore {
+public:
+    explicit EditorTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
+    std::optional<QString> loadToken() override { return m_token; }
+    void saveToken(const QString& token) override { m_token = token; }
+    void deleteToken() override { m_token.reset(); }
+
+private:
+    std::optional<QString> m_token;
+};
+
+// The editor's services over the real client, store, write path and sync engine, against the fake
+// service on 127.0.0.1, with a generation source the test drives.
+class PromptFormFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        account = fake.addSignedInUser();
+        store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::onDisk(storePath()));
+        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
+        api = std::make_unique<core::APIClient>(config, nullptr,
+                                                std::make_unique<EditorTokenStore>(account.token));
+        sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
+        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        writes = std::make_unique<core::LocalWrites>(*store, *sync);
+        defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
+        settings = std::make_unique<app::AppSettings>(*defaults);
+    }
+
+    void TearDown() override {
+        writes.reset();
+        sync.reset();
+        api.reset();
+        store.reset();
+    }
+
+    QString storePath() const { return dir.filePath("Cadrel.store"); }
+    app::EditorServices services() { return services(source); }
+    app::EditorServices services(app::SampleOutputSource& generation) {
+        return {*store, *api, *writes, *settings, generation};
+    }
+
+    std::unique_ptr<app::PromptFormView> newForm() {
+        auto form = std::make_unique<app::PromptFormView>(app::NewPromptSeed::blank(), services());
+        form->resize(720, 640);
+        return form;
+    }
+
+    // A prompt on the service, cached as the pull would cache it.
+    core::CachedPromptPtr cachedFromService(const QJsonObject& fields) {
+        const qint64 id = fake.addPrompt(account.userId, fields);
+        const std::optional<core::Prompt> record = core::Prompt::fromJson(*fake.prompt(account.userId, id));
+        EXPECT_TRUE(record);
+        store->upsertFromServer(*record);
+        return store->prompt(id);
+    }
+
+    void type(QLineEdit* field, const QString& text) {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    }
+
+    void execSql(const QString& sql) {
+        const QString name = QStringLiteral("editor-test-sql");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(storePath());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QList<FakeRequest> requestsTo(const QByteArray& method, const QByteArray& path) {
+        QList<FakeRequest> found;
+        for (const FakeRequest& request : fake.requests()) {
+            if (request.method == method && request.path == path)
+                found.append(request);
+        }
+        return found;
+    }
+
+    FakeService fake;
+    FakeService::Account account;
+    QTemporaryDir dir;
+    std::unique_ptr<core::LibraryStore> store;
+    std::unique_ptr<core::APIClient> api;
+    std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<core::LocalWrites> writes;
+    std::unique_ptr<app::UserDefaults> defaults;
+    std::unique_ptr<app::AppSettings> settings;
+    FakeSampleOutputSource source;
+};
+
+} // namespace cadrel::test

@@ -1,0 +1,383 @@
+// The prompt form over the real client, store, write path and sync engine, against the fake
+// service on 127.0.0.1: creating, editing local-first (also while the service is down), the AI
+// requests, and sample-output generation through a test source.
+#include "app/editor/EditorServices.h"
+#include "app/editor/PromptFormController.h"
+#include "app/editor/PromptFormModel.h"
+#include "app/editor/PromptFormView.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/api/TokenStore.h"
+#include "core/models/Prompt.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/editor/FakeSampleOutputSource.h"
+#include "tests/editor/PromptFormFixture.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/FakeService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace cadrel::test {
+namespace {
+
+using PromptFormServiceTest = PromptFormFixture;
+
+TEST_F(PromptFormServiceTest, NewPromptIsCreatedOnTheServiceThenCached) {
+    auto form = newForm();
+    form->show();
+    EXPECT_EQ(form->heading()->text(), "New Prompt");
+    EXPECT_FALSE(form->versionSection()->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    type(form->titleField(), "  Summary ");
+    form->bodyEditor()->setPlainText("Summarise {{topic}} for {{audience}}");
+    EXPECT_EQ(form->bodyStatus()->text(), "2 variables");
+    type(form->tagField(), "Work,");
+    type(form->tagField(), "#Notes");
+    EXPECT_EQ(form->shownTags(), QStringList{"work"});
+    QSignalSpy saved(form.get(), &app::PromptFormView::saved);
+    ASSERT_TRUE(form->saveButton()->isEnabled());
+    form->saveButton()->click();
+    ASSERT_TRUE(saved.wait(kWaitMs));
+    const qint64 id = saved.first().at(0).toLongLong();
+
+    const QJsonObject onService = fake.prompt(account.userId, id).value_or(QJsonObject());
+    EXPECT_EQ(onService.value("title").toString(), "Summary");
+    EXPECT_EQ(onService.value("prompt").toString(), "Summarise {{topic}} for {{audience}}");
+    EXPECT_EQ(onService.value("tags").toArray(), (QJsonArray{"work", "notes"}));
+    const QJsonObject sent = requestsTo("POST", "/api/prompts").first().json().toObject();
+    EXPECT_FALSE(sent.contains("model"));
+    EXPECT_EQ(sent.value("output"), QJsonValue(QString()));
+    const core::CachedPromptPtr cached = store->prompt(id);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->syncState(), core::SyncState::synced);
+    EXPECT_TRUE(cached->hasVariables());
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+}
+
+TEST_F(PromptFormServiceTest, ReturnInAnEmptyTitleOnlyShowsTheRequiredMessages) {
+    auto form = newForm();
+    form->show();
+    form->titleField()->setFocus();
+    QTest::keyClick(form->titleField(), Qt::Key_Return);
+    EXPECT_TRUE(form->model().attempted);
+    EXPECT_EQ(form->bodyStatus()->text(), "Prompt text is required.");
+    EXPECT_TRUE(form->titleField()->property("invalid").toBool());
+    QTest::qWait(50);
+    EXPECT_TRUE(requestsTo("POST", "/api/prompts").isEmpty());
+}
+
+TEST_F(PromptFormServiceTest, CreateFailureKeepsTheFormOpenWithTheMessageAsPlainText) {
+    fake.failNext(1, 400, R"({"error":"<b>Title</b> taken"})");
+    auto form = newForm();
+    form->show();
+    type(form->titleField(), "T");
+    form->bodyEditor()->setPlainText("B");
+    QSignalSpy saved(form.get(), &app::PromptFormView::saved);
+    form->controller().submit();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->model().error.has_value() && !form->model().saving; }, kWaitMs));
+    EXPECT_EQ(*form->model().error, "<b>Title</b> taken");
+    const QList<QLabel*> errors = form->findChildren<QLabel*>("error");
+    bool shown = false;
+    for (QLabel* label : errors) {
+        if (label->text() == "<b>Title</b> taken") {
+            shown = label->isVisibleTo(form.get());
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_TRUE(store->allPrompts().isEmpty());
+}
+
+TEST_F(PromptFormServiceTest, CreateWithoutASessionSaysSessionExpired) {
+    api->setToken(std::nullopt);
+    auto form = newForm();
+    form->model().title = "T";
+    form->model().promptBody = "B";
+    form->controller().submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->model().saving; }, kWaitMs));
+    EXPECT_EQ(form->model().error, "Session expired");
+    EXPECT_TRUE(store->allPrompts().isEmpty());
+}
+
+// Once the service has created the prompt the save has succeeded, even when caching it fails: the
+// form closes and a second save cannot create a duplicate.
+TEST_F(PromptFormServiceTest, CreatedPromptCountsAsSavedWhenCachingItFails) {
+    execSql("CREATE TRIGGER fail_insert BEFORE INSERT ON \"CachedPrompt\" BEGIN SELECT RAISE(ABORT, "
+            "'planted'); END");
+    auto form = newForm();
+    form->model().title = "T";
+    form->model().promptBody = "B";
+    QSignalSpy saved(form.get(), &app::PromptFormView::saved);
+    form->controller().submit();
+    ASSERT_TRUE(saved.wait(kWaitMs));
+    EXPECT_FALSE(form->model().error.has_value());
+    EXPECT_EQ(requestsTo("POST", "/api/prompts").size(), 1);
+    EXPECT_EQ(fake.prompts(account.userId).size(), 1);
+}
+
+// A save whose form is closed while the request runs still caches the created prompt.
+TEST_F(PromptFormServiceTest, SaveOutlivingItsFormStillCompletes) {
+    fake.delayNext(1, std::chrono::milliseconds(300));
+    auto form = newForm();
+    form->model().title = "Late";
+    form->model().promptBody = "B";
+    form->controller().submit();
+    EXPECT_TRUE(form->model().saving);
+    form.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->allPrompts().size() == 1; }, kWaitMs));
+    EXPECT_EQ(store->allPrompts().first()->title(), "Late");
+}
+
+// AI requests whose form closes before the answer arrives end without touching it.
+TEST_F(PromptFormServiceTest, AIRequestsOutlivingTheirFormLeaveItAlone) {
+    fake.delayNext(3, std::chrono::milliseconds(100));
+    fake.answerNext(3, 200, R"({"improvedTitle":"Late","tags":["late"]})");
+    auto form = newForm();
+    form->model().promptBody = "body";
+    form->controller().fillMetadata();
+    form->controller().suggestImprovements();
+    form->controller().suggestTags();
+    EXPECT_TRUE(form->model().metaFilling);
+    form.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestCount() >= 3; }, kWaitMs));
+    // A later, slower request ends after the three answers have arrived and found no form.
+    fake.delayNext(1, std::chrono::milliseconds(1000));
+    fake.answerNext(1, 200, "{}");
+    EXPECT_EQ(awaitTask(app::PromptFormController::postAI(*api, "/api/prompts/suggest", {})), QJsonObject());
+    EXPECT_TRUE(store->allPrompts().isEmpty());
+}
+
+TEST_F(PromptFormServiceTest, EditIsLocalFirstAndReachesTheServiceAfterItComesBack) {
+    const core::CachedPromptPtr prompt = cachedFromService({{"title", "Old"},
+                                                            {"prompt", "Body"},
+                                                            {"outputType", "json"},
+                                                            {"output", QJsonObject{{"b", 1}, {"a", 2}}}});
+    app::PromptFormView form(prompt, services());
+    form.show();
+    EXPECT_EQ(form.heading()->text(), "Edit Prompt");
+    EXPECT_TRUE(form.versionSection()->isVisibleTo(&form));
+    EXPECT_EQ(form.outputEditor()->toPlainText(), "{\n    \"a\": 2,\n    \"b\": 1\n}");
+
+    // The service is unreachable for the first attempts.
+    fake.dropNext(1000);
+    form.titleField()->selectAll();
+    type(form.titleField(), "New title");
+    type(form.versionNoteField(), "  Better wording ");
+    QSignalSpy saved(&form, &app::PromptFormView::saved);
+    form.saveButton()->click();
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.first().at(0).toLongLong(), prompt->id());
+    EXPECT_EQ(store->prompt(prompt->id())->title(), "New title");
+    EXPECT_EQ(store->prompt(prompt->id())->syncState(), core::SyncState::pendingUpdate);
+    const QList<core::WriteOpPtr> ops = store->allWriteOps();
+    ASSERT_EQ(ops.size(), 1);
+    const QJsonObject payload = ops.first()->payload();
+    EXPECT_EQ(payload.value("title").toString(), "New title");
+    EXPECT_EQ(payload.value("versionMessage").toString(), "Better wording");
+    // The untouched output goes out exactly as stored.
+    EXPECT_EQ(payload.value("output"), QJsonValue(QJsonObject{{"a", 2}, {"b", 1}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.faultsInjected() > 0 && !sync->isDraining(); }, kWaitMs));
+    EXPECT_EQ(fake.prompt(account.userId, prompt->id())->value("title").toString(), "Old");
+
+    // Back again: the next drain delivers the queued edit.
+    fake.clearFaults();
+    sync->requestDrain();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fake.prompt(account.userId, prompt->id())->value("title").toString() == "New title"; },
+        kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->allWriteOps().isEmpty(); }, kWaitMs));
+    const QList<FakeRequest> puts =
+        requestsTo("PUT", QByteArray("/api/prompts/") + QByteArray::number(prompt->id()));
+    ASSERT_FALSE(puts.isEmpty());
+    EXPECT_EQ(puts.last().json().toObject().value("versionMessage").toString(), "Better wording");
+}
+
+// The edit's update always carries the whole record with the overrides on top, also for a record
+// the service decoding would refuse (an output type this version does not know).
+TEST_F(PromptFormServiceTest, EditUpdateIsTheWholeRecordWithTheOverrides) {
+    const core::CachedPromptPtr prompt = cachedFromService({{"title", "Old"}, {"prompt", "Body"}});
+    prompt->setOutputTypeRaw("hologram");
+    core::PromptEdit edit;
+    edit.title = "T2";
+    ASSERT_TRUE(writes->updatePrompt(prompt, edit, QJsonObject{{"output", ""}, {"versionMessage", "why"}}));
+    const QList<core::WriteOpPtr> ops = store->allWriteOps();
+    ASSERT_EQ(ops.size(), 1);
+    const QJsonObject payload = ops.first()->payload();
+    EXPECT_EQ(payload.value("title").toString(), "T2");
+    EXPECT_EQ(payload.value("prompt").toString(), "Body");
+    EXPECT_EQ(payload.value("outputType").toString(), "hologram");
+    EXPECT_EQ(payload.value("output"), QJsonValue(QString()));
+    EXPECT_EQ(payload.value("versionMessage").toString(), "why");
+    EXPECT_EQ(payload.size(), 12);
+}
+
+// With a blank body the AI buttons are off; a running action keeps its button readable.
+TEST_F(PromptFormServiceTest, AIButtonsFollowTheBodyAndTheirRuns) {
+    auto form = newForm();
+    const auto button = [&](const QString& start) {
+        for (QToolButton* b : form->findChildren<QToolButton*>()) {
+            if (b->text().contains(start))
+                return b;
+        }
+        return static_cast<QToolButton*>(nullptr);
+    };
+    ASSERT_TRUE(button("AI Fill Metadata"));
+    EXPECT_FALSE(button("AI Fill Metadata")->isEnabled());
+    EXPECT_FALSE(button("Suggest")->isEnabled());
+    form->bodyEditor()->setPlainText("\n");
+    EXPECT_TRUE(button("AI Fill Metadata")->isEnabled());
+    form->model().metaFilling = true;
+    form->model().suggestResult = app::SuggestImprovementsResult{};
+    form->model().notify();
+    ASSERT_TRUE(button("Filling"));
+    EXPECT_TRUE(button("Filling")->isEnabled());
+    EXPECT_TRUE(button("Re-suggest"));
+}
+
+TEST_F(PromptFormServiceTest, AIFillSuggestAndTagSuggestions) {
+    auto form = newForm();
+    form->show();
+    form->model().promptBody = "  Summarise this \t";
+    form->model().notify();
+
+    fake.answerNext(1, 200,
+                    R"({"improvedTitle":"Summariser","tags":["#Work"],"suggestedOutputType":"text"})");
+    awaitTask(form->controller().fillMetadata());
+    EXPECT_EQ(form->model().title, "Summariser");
+    EXPECT_EQ(form->model().tags, QStringList{"work"});
+    EXPECT_EQ(form->model().metaFillNote, "Updated: title, tags, output type");
+    const FakeRequest enrich = fake.requests().last();
+    EXPECT_EQ(enrich.path, "/api/ai/enrich-prompt");
+    EXPECT_EQ(enrich.json().toObject().value("promptText").toString(), "Summarise this");
+    EXPECT_EQ(enrich.header("Authorization"), "Bearer " + account.token.toUtf8());
+
+    fake.answerNext(1, 413, R"({"error":"too big"})");
+    awaitTask(form->controller().fillMetadata());
+    EXPECT_EQ(form->model().metaFillError, "Prompt is too long for AI metadata fill.");
+    EXPECT_FALSE(form->model().metaFilling);
+
+    fake.answerNext(1, 200, R"({"issues":["vague"],"improved":"Summarise this clearly","cached":true})");
+    awaitTask(form->controller().suggestImprovements());
+    ASSERT_TRUE(form->model().suggestResult);
+    EXPECT_EQ(form->model().suggestSourceText, "  Summarise this \t");
+    fake.answerNext(1, 429, R"({"error":"Slow down"})");
+    awaitTask(form->controller().suggestImprovements());
+    EXPECT_EQ(form->model().suggestError, "Slow down");
+    EXPECT_TRUE(form->model().suggestResult); // the earlier answer stays
+
+    fake.answerNext(1, 200, R"({"tags":["Research","#research","work","notes"],"cached":true})");
+    awaitTask(form->controller().suggestTags());
+    EXPECT_EQ(form->model().visibleTagSuggestions(), (QStringList{"research", "notes"}));
+    EXPECT_EQ(fake.requests().last().path, "/api/prompts/suggest-tags");
+}
+
+TEST_F(PromptFormServiceTest, StreamedSampleOutputIsAppendedAndStopAbortsTheRun) {
+    app::PromptFormView form(app::NewPromptSeed::blank(), services());
+    form.show();
+    EXPECT_FALSE(form.generateButton()->isVisibleTo(&form)); // no body yet
+    form.bodyEditor()->setPlainText("Write about {{topic}}");
+    ASSERT_TRUE(form.generateButton()->isVisibleTo(&form));
+    form.outputEditor()->setPlainText("old sample");
+
+    settings->setAiDefaultModel("openai/gpt-4o-mini");
+    form.generateButton()->click();
+    ASSERT_TRUE(form.generateSetup()->isVisible());
+    EXPECT_EQ(form.model().generateModel, "openai/gpt-4o-mini");
+    form.generateSetup()->findChild<QPushButton*>()->click();
+    EXPECT_EQ(source.lastPrompt, "Write about {{topic}}");
+    EXPECT_EQ(form.outputEditor()->toPlainText(), ""); // replaced, not appended to
+    EXPECT_EQ(form.generateButton()->text().right(4), "Stop");
+    EXPECT_FALSE(form.saveButton()->isEnabled());
+
+    source.run()->send("Hello");
+    // Typing meanwhile is allowed; the next piece goes at the end of what the editor holds.
+    QTextCursor cursor(form.outputEditor()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(" (typed)");
+    source.run()->send(" world");
+    EXPECT_EQ(form.outputEditor()->toPlainText(), "Hello (typed) world");
+    EXPECT_EQ(form.model().outputText, "Hello (typed) world");
+
+    form.generateButton()->click(); // Stop
+    EXPECT_TRUE(source.lastAborted());
+    EXPECT_FALSE(form.model().aiGenerating);
+    EXPECT_FALSE(form.model().aiGenerateError);
+    EXPECT_EQ(form.outputEditor()->toPlainText(), "Hello (typed) world");
+    EXPECT_EQ(form.generateButton()->text().right(11), "AI Generate");
+}
+
+TEST_F(PromptFormServiceTest, AFailedRunKeepsItsTextAndShowsTheMessage) {
+    app::PromptFormView form(app::NewPromptSeed::blank(), services());
+    form.model().promptBody = "body";
+    form.model().generateModel = "x/y";
+    form.controller().startGeneration();
+    source.run()->send("part");
+    source.run()->fail("OpenRouter (402) \u2014 Insufficient credits");
+    EXPECT_EQ(form.model().outputText, "part");
+    EXPECT_EQ(form.model().aiGenerateError, "OpenRouter (402) \u2014 Insufficient credits");
+    EXPECT_FALSE(form.model().aiGenerating);
+}
+
+TEST_F(PromptFormServiceTest, CancelAndClosingTheFormAbortGeneration) {
+    auto form = newForm();
+    form->model().promptBody = "body";
+    form->model().generateModel = "x/y";
+    form->controller().startGeneration();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QSignalSpy cancelled(form.get(), &app::PromptFormView::cancelled);
+    form->titleField()->setFocus();
+    QTest::keyClick(form->titleField(), Qt::Key_Escape);
+    EXPECT_TRUE(source.lastAborted());
+    EXPECT_FALSE(form->model().aiGenerating);
+    EXPECT_EQ(cancelled.count(), 1);
+
+    form->controller().startGeneration();
+    EXPECT_FALSE(source.lastAborted());
+    form.reset();
+    EXPECT_TRUE(source.lastAborted());
+}
+
+// Switching light and dark at run time restyles the form with the other colours.
+TEST_F(PromptFormServiceTest, FormFollowsAnAppearanceSwitch) {
+    QWidget host;
+    QPalette light = host.palette();
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    host.setPalette(light);
+    auto* form = new app::PromptFormView(app::NewPromptSeed::blank(), services(), &host);
+    const QString lightSheet = form->currentStyleSheet();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    host.setPalette(dark);
+    EXPECT_NE(form->currentStyleSheet(), lightSheet);
+    host.setPalette(light);
+    EXPECT_EQ(form->currentStyleSheet(), lightSheet);
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,229 @@
+#include "app/playground/PlaygroundModel.h"
+#include "app/playground/PlaygroundHistoryStore.h"
+#include "app/playground/PlaygroundNumbers.h"
+#include "core/store/CachedPrompt.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace cadrel;
+using app::PlaygroundHistoryEntry;
+using app::PlaygroundModel;
+
+namespace {
+
+PlaygroundHistoryEntry entry(const QString& text) {
+    PlaygroundHistoryEntry e;
+    e.id = QUuid::createUuid();
+    e.timestamp = 1765530000123;
+    e.userMessage = "Q: " + text;
+    e.model = "openai/gpt-4o-mini";
+    e.responseText = text;
+    e.durationMs = 2345;
+    return e;
+}
+
+core::CachedPrompt cached(const QString& title, std::optional<QString> model) {
+    core::CachedPrompt::Attributes a;
+    a.id = 42;
+    a.title = title;
+    a.promptDescription = "desc";
+    a.promptText = core::LazyText(QStringLiteral("text"));
+    a.outputTypeRaw = "json";
+    a.model = std::move(model);
+    return core::CachedPrompt(a);
+}
+
+TEST(PlaygroundModelTest, ParametersFollowTheCatalogExceptForImageModels) {
+    PlaygroundModel model;
+    EXPECT_TRUE(model.supports("temperature"));
+    EXPECT_FALSE(model.canRun());
+    EXPECT_FALSE(model.runSummary().has_value());
+
+    model.setAvailableModels({{"a/listed", "A", "A", "a", {"top_p", "seed"}, {"text"}, {}, 4096},
+                              {"a/empty", "E", "E", "a", {}, {"text"}, {}, {}},
+                              {"x/flux", "F", "F", "x", {"temperature", "seed"}, {"image"}, {}, {}}});
+    model.setModel("a/listed");
+    EXPECT_TRUE(model.supports("top_p"));
+    EXPECT_FALSE(model.supports("temperature"));
+    EXPECT_EQ(model.maxCompletionTokens(), 4096);
+    model.setModel("a/empty");
+    EXPECT_TRUE(model.supports("temperature"));
+    model.setModel("a/unknown");
+    EXPECT_TRUE(model.supports("max_tokens"));
+    model.setModel("x/flux");
+    for (const QString& parameter : PlaygroundModel::tunableParameters())
+        EXPECT_FALSE(model.supports(parameter)) << parameter.toStdString();
+    EXPECT_TRUE(model.supports("seed"));
+}
+
+TEST(PlaygroundModelTest, MessageCompositionAndRunnability) {
+    PlaygroundModel model;
+    model.setSystemMessage(" \t ");
+    model.setUserMessage("  user ");
+    EXPECT_EQ(model.composedMessage(), "  user ");
+    model.setSystemMessage("\nsys\t");
+    EXPECT_EQ(model.composedMessage(), "[System]\n\nsys\n\n[User]\n  user ");
+    model.setUserMessage(" \t\u00a0");
+    EXPECT_FALSE(model.canRun());
+    model.setUserMessage("\n\n");
+    EXPECT_TRUE(model.canRun());
+}
+
+TEST(PlaygroundModelTest, EqualValuesNotifyNobody) {
+    PlaygroundModel model;
+    QSignalSpy changed(&model, &PlaygroundModel::changed);
+    model.setModel(PlaygroundModel::defaultModel());
+    model.setTemperature(0.7);
+    EXPECT_EQ(changed.size(), 0);
+    model.setTemperature(0.8);
+    EXPECT_EQ(changed.size(), 1);
+}
+
+TEST(PlaygroundModelTest, LoadAndResetClearTheWholeResponseImagesIncluded) {
+    PlaygroundModel model;
+    model.setModel("keep/me");
+    model.appendResponseText("old");
+    model.appendResponseImage({QUuid::createUuid(), "image/png", "png"});
+    model.setResponseSaved(true);
+    model.load(cached("", std::nullopt));
+    EXPECT_EQ(model.loadedPromptTitle(), "Untitled");
+    EXPECT_EQ(model.loadedPromptOutputType(), core::OutputType::json);
+    EXPECT_EQ(model.model(), "keep/me");
+    EXPECT_TRUE(model.responseImages().isEmpty());
+    EXPECT_TRUE(model.responseText().isEmpty());
+    EXPECT_FALSE(model.responseSaved());
+
+    model.load(cached("T", QString("a/b")));
+    EXPECT_EQ(model.model(), "a/b");
+    model.appendResponseImage({QUuid::createUuid(), "image/png", "png"});
+    model.reset();
+    EXPECT_TRUE(model.responseImages().isEmpty());
+    EXPECT_FALSE(model.loadedPromptID().has_value());
+    EXPECT_EQ(model.loadedPromptOutputType(), core::OutputType::text);
+    EXPECT_EQ(model.model(), "a/b");
+}
+
+TEST(PlaygroundModelTest, HistoryEntriesTruncateAndClampNumbers) {
+    PlaygroundModel model;
+    model.setUserMessage("u");
+    model.setMaxTokens(2048.9);
+    model.appendResponseText("abc");
+    model.appendResponseImage({QUuid::createUuid(), "image/png", QByteArray("\x89PNG", 4)});
+    PlaygroundHistoryEntry made = model.makeHistoryEntry();
+    EXPECT_EQ(made.maxTokens, 2048);
+    EXPECT_EQ(made.temperature, 0.7);
+    EXPECT_EQ(made.images.first().dataBase64, "iVBORw==");
+    EXPECT_FALSE(made.loadedPromptTitle.has_value());
+
+    model.setMaxTokens(1e300);
+    EXPECT_EQ(model.makeHistoryEntry().maxTokens, std::numeric_limits<qint64>::max());
+    model.setMaxTokens(std::nan(""));
+    EXPECT_EQ(model.makeHistoryEntry().maxTokens, 0);
+    EXPECT_EQ(app::PlaygroundNumbers::toInteger(-1e300), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(app::PlaygroundNumbers::toInteger(-2.9), -2);
+
+    model.setAvailableModels(
+        {{PlaygroundModel::defaultModel(), "n", "l", "p", {"temperature"}, {"text"}, {}, {}}});
+    made = model.makeHistoryEntry();
+    EXPECT_FALSE(made.maxTokens.has_value());
+    EXPECT_TRUE(made.temperature.has_value());
+}
+
+TEST(PlaygroundModelTest, RestoreSkipsImagesThatAreNotStrictBase64) {
+    PlaygroundModel model;
+    model.setError(QString("e"));
+    PlaygroundHistoryEntry e = entry("restored");
+    e.loadedPromptTitle = "From";
+    e.maxTokens = 512;
+    e.images = {{"image/png", "aGk="}, {"image/png", "aGk"}, {"image/jpeg", "aG\nk="}, {"image/gif", "b2s="}};
+    model.restore(e);
+    EXPECT_EQ(model.responseText(), "restored");
+    ASSERT_EQ(model.responseImages().size(), 2);
+    EXPECT_EQ(model.responseImages()[0].data, "hi");
+    EXPECT_EQ(model.responseImages()[1].mimeType, "image/gif");
+    EXPECT_EQ(model.maxTokens(), 512.0);
+    EXPECT_EQ(model.loadedPromptTitle(), "From");
+    EXPECT_FALSE(model.loadedPromptID().has_value());
+    EXPECT_FALSE(model.error().has_value());
+    EXPECT_FALSE(model.startedAt().has_value());
+    EXPECT_EQ(model.runSummary(), "8 chars");
+}
+
+class PlaygroundHistoryStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    app::PlaygroundHistoryStore store{dir.filePath("nested/history.json")};
+};
+
+TEST_F(PlaygroundHistoryStoreTest, KeepsTheNewestTwenty) {
+    for (int i = 0; i < 20; ++i)
+        store.append(entry(QString::number(i)));
+    const QList<PlaygroundHistoryEntry> list = store.append(entry("newest"));
+    ASSERT_EQ(list.size(), 20);
+    EXPECT_EQ(list.first().responseText, "newest");
+    EXPECT_EQ(list.last().responseText, "1");
+    EXPECT_EQ(store.load(), list);
+}
+
+TEST_F(PlaygroundHistoryStoreTest, RoundTripsInTheStoredJsonForm) {
+    PlaygroundHistoryEntry e = entry("text");
+    e.images = {{"image/png", "aGk="}};
+    PlaygroundHistoryEntry bare = entry("bare");
+    bare.temperature = 0.25;
+    bare.maxTokens = 100;
+    bare.loadedPromptTitle = "T";
+    store.save({e, bare});
+    EXPECT_EQ(store.load(), QList<PlaygroundHistoryEntry>({e, bare}));
+
+    QFile file(store.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject first = QJsonDocument::fromJson(file.readAll()).array().first().toObject();
+    EXPECT_EQ(first.value("id").toString(), e.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_FALSE(first.contains("temperature"));
+    EXPECT_FALSE(first.contains("maxTokens"));
+    EXPECT_FALSE(first.contains("loadedPromptTitle"));
+    EXPECT_EQ(first.value("images").toArray().first().toObject().value("dataBase64").toString(), "aGk=");
+}
+
+TEST_F(PlaygroundHistoryStoreTest, UnreadableDocumentsReadAsEmpty) {
+    store.save({entry("a")});
+    QFile file(store.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonArray array = QJsonDocument::fromJson(file.readAll()).array();
+    file.close();
+    QJsonObject broken = array.first().toObject();
+    broken.remove("durationMs");
+    QJsonObject withNull = entry("b").toJson();
+    withNull.insert("temperature", QJsonValue::Null);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonArray{withNull, broken}).toJson());
+    file.close();
+    EXPECT_TRUE(store.load().isEmpty());
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonArray{withNull}).toJson());
+    file.close();
+    ASSERT_EQ(store.load().size(), 1);
+    EXPECT_FALSE(store.load().first().temperature.has_value());
+}
+
+TEST_F(PlaygroundHistoryStoreTest, RemoveAndClear) {
+    const PlaygroundHistoryEntry a = entry("a");
+    store.append(a);
+    store.append(entry("b"));
+    EXPECT_EQ(store.remove(QUuid::createUuid()).size(), 2);
+    EXPECT_EQ(store.remove(a.id).size(), 1);
+    store.clear();
+    EXPECT_TRUE(store.load().isEmpty());
+}
+
+} // namespace

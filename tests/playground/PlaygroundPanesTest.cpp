@@ -1,0 +1,320 @@
+#include "app/outputs/CodeBlockView.h"
+#include "app/outputs/MarkdownOutputView.h"
+#include "app/playground/ModelPickerField.h"
+#include "app/playground/ModelPickerFilter.h"
+#include "app/playground/PlaygroundEditorPane.h"
+#include "app/playground/PlaygroundHistoryFormat.h"
+#include "app/playground/PlaygroundHistoryPopover.h"
+#include "app/playground/PlaygroundNotifications.h"
+#include "app/playground/PlaygroundResponsePane.h"
+#include "app/playground/PlaygroundResponseTextView.h"
+#include "app/playground/SaveAsPromptSheet.h"
+#include "app/playground/SaveRunAsPrompt.h"
+#include "core/api/NotificationCenter.h"
+#include "tests/playground/PlaygroundFixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+
+using namespace cadrel;
+using namespace std::chrono_literals;
+using app::PlaygroundHistoryEntry;
+
+namespace {
+
+core::AvailableModel available(const QString& slug, const QString& name, const QString& provider,
+                               QStringList params = {}, std::optional<qint64> maxTokens = {}) {
+    return {slug, name, name.section(": ", 1), provider, params, {"text"}, {}, maxTokens};
+}
+
+class PlaygroundPanesTest : public test::PlaygroundFixture {};
+
+TEST_F(PlaygroundPanesTest, WithoutAKeyOnlyTheSetupCardShows) {
+    key.remove();
+    app::PlaygroundEditorPane pane(controller);
+    model.setUserMessage("hello");
+    EXPECT_EQ(pane.body()->currentIndex(), 0);
+    EXPECT_FALSE(pane.keyMenuButton()->isVisibleTo(&pane));
+    pane.runOrStop();
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_TRUE(openRouter.requests().isEmpty());
+
+    controller.saveKey("sk-or-v1-typed");
+    EXPECT_EQ(pane.body()->currentIndex(), 1);
+    EXPECT_TRUE(pane.keyMenuButton()->isVisibleTo(&pane));
+    controller.removeKey();
+    EXPECT_EQ(pane.body()->currentIndex(), 0);
+}
+
+TEST_F(PlaygroundPanesTest, TheRunButtonFollowsTheMessageAndTheRun) {
+    app::PlaygroundEditorPane pane(controller);
+    pane.userEditor()->setPlainText("  \t ");
+    EXPECT_EQ(model.userMessage(), "  \t ");
+    EXPECT_FALSE(pane.runButton()->isEnabled());
+    pane.userEditor()->setPlainText("\n\n");
+    EXPECT_TRUE(pane.runButton()->isEnabled());
+
+    openRouter.queueChat(200, {test::FakeOpenRouter::deltaEvent("slow"), "data: [DONE]\n"}, 400ms);
+    pane.userEditor()->setPlainText("Go");
+    pane.runButton()->click();
+    EXPECT_EQ(pane.runButton()->accessibleName(), "Stop");
+    pane.userEditor()->clear();
+    EXPECT_TRUE(pane.runButton()->isEnabled());
+    pane.runButton()->click();
+    EXPECT_EQ(pane.runButton()->accessibleName(), "Run");
+    EXPECT_FALSE(model.isRunning());
+
+    // Ctrl+Return from inside the editor runs, also while a window shortcut claims the same keys.
+    QWidget window;
+    auto* other = new QAction(&window);
+    other->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    window.addAction(other);
+    QSignalSpy otherTriggered(other, &QAction::triggered);
+    pane.setParent(&window);
+    window.show();
+    pane.show();
+    pane.userEditor()->setPlainText("Again");
+    pane.userEditor()->setFocus();
+    openRouter.queueChat(200, {"data: [DONE]\n"});
+    QTest::keyClick(pane.userEditor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(otherTriggered.size(), 0);
+    EXPECT_TRUE(model.isRunning());
+    EXPECT_EQ(pane.userEditor()->toPlainText(), "Again");
+    waitForRunEnd();
+    pane.setParent(nullptr);
+}
+
+TEST_F(PlaygroundPanesTest, ParametersShowWhatTheSelectedModelTakes) {
+    app::PlaygroundEditorPane pane(controller);
+    model.setAvailableModels({available("a/big", "A: Big", "A", {"max_tokens", "temperature"}, 4096),
+                              available("a/small", "A: Small", "A", {"max_tokens"}, 512),
+                              available("a/none", "A: None", "A", {"seed"})});
+    model.setModel("a/big");
+    EXPECT_EQ(256 + pane.maxTokensSlider()->maximum() * 128, 4096);
+    EXPECT_TRUE(pane.temperatureSlider()->isVisibleTo(&pane));
+    model.setModel("a/small");
+    EXPECT_EQ(256 + pane.maxTokensSlider()->maximum() * 128, 1024);
+    EXPECT_FALSE(pane.temperatureSlider()->isVisibleTo(&pane));
+    model.setModel("a/none");
+    EXPECT_TRUE(pane.noParametersNote()->isVisibleTo(&pane));
+    EXPECT_FALSE(pane.imageNote()->isVisibleTo(&pane));
+    model.setModel("x/flux-dev");
+    EXPECT_FALSE(pane.noParametersNote()->isVisibleTo(&pane));
+    EXPECT_TRUE(pane.imageNote()->isVisibleTo(&pane));
+    EXPECT_FALSE(pane.maxTokensSlider()->isVisibleTo(&pane));
+    EXPECT_EQ(app::PlaygroundEditorPane::maxTokensUpperBound(std::nullopt), 8192);
+
+    // A stored value outside the slider's range stays as it is.
+    model.setModel("a/small");
+    model.setMaxTokens(9000);
+    EXPECT_EQ(model.maxTokens(), 9000);
+}
+
+TEST_F(PlaygroundPanesTest, TheFromCaptionFollowsTheLoadedPrompt) {
+    cachePrompt(3, "Weekly report", "Write it");
+    app::PlaygroundEditorPane pane(controller);
+    controller.setPaneVisible(true);
+    controller.requestLoad(3);
+    EXPECT_TRUE(pane.fromCaption()->isVisibleTo(&pane));
+    EXPECT_EQ(pane.fromCaption()->text(), "from Weekly report");
+    EXPECT_EQ(pane.userEditor()->toPlainText(), "Write it");
+    model.reset();
+    EXPECT_FALSE(pane.fromCaption()->isVisibleTo(&pane));
+}
+
+TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
+    app::PlaygroundResponsePane pane(controller);
+    EXPECT_EQ(pane.area()->currentIndex(), 1);
+    EXPECT_EQ(pane.modelName()->text(), "gpt-4o-mini");
+    EXPECT_FALSE(pane.copyButton()->isVisibleTo(&pane));
+    EXPECT_FALSE(pane.saveAsPromptButton()->isVisibleTo(&pane));
+    EXPECT_TRUE(pane.historyButton()->isVisibleTo(&pane));
+
+    model.setRunning(true);
+    EXPECT_EQ(pane.area()->currentIndex(), 2);
+    model.appendResponseText("Hello");
+    EXPECT_EQ(pane.textView()->text(), "Hello");
+    EXPECT_TRUE(pane.copyButton()->isVisibleTo(&pane));
+    EXPECT_FALSE(pane.saveAsSampleButton()->isVisibleTo(&pane));
+    model.setError(QString("OpenRouter (500) — down"));
+    EXPECT_EQ(pane.area()->currentIndex(), 0);
+    EXPECT_EQ(pane.errorLabel()->text(), "OpenRouter (500) — down");
+    EXPECT_TRUE(pane.copyButton()->isVisibleTo(&pane));
+
+    pane.copyResponseText();
+    EXPECT_EQ(pane.copyButton()->text(), "Copied");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.copyButton()->text() == "Copy text"; }, 5000));
+    model.setModel("trailing/");
+    EXPECT_EQ(pane.modelName()->text(), "trailing");
+}
+
+TEST_F(PlaygroundPanesTest, SaveAsSampleIsOfferedForALoadedPromptAndThenSaysSaved) {
+    cachePrompt(4, "P", "text");
+    app::PlaygroundResponsePane pane(controller);
+    controller.setPaneVisible(true);
+    controller.requestLoad(4);
+    model.appendResponseImage({QUuid::createUuid(), "image/png", "not an image"});
+    EXPECT_TRUE(pane.saveAsSampleButton()->isVisibleTo(&pane));
+    EXPECT_FALSE(pane.copyButton()->isVisibleTo(&pane));
+    pane.saveAsSampleButton()->click();
+    EXPECT_EQ(pane.saveAsSampleButton()->text(), "Saved");
+    EXPECT_FALSE(pane.saveAsSampleButton()->isEnabled());
+    EXPECT_EQ(store.prompt(4)->outputJSON(), "\"\"");
+    EXPECT_NE(pane.findChild<QLabel*>(), nullptr);
+    bool undecodable = false;
+    for (QLabel* label : pane.findChildren<QLabel*>())
+        undecodable |= label->text() == "Image data could not be decoded (12 bytes, image/png).";
+    EXPECT_TRUE(undecodable);
+    EXPECT_EQ(app::PlaygroundResponsePane::proposedImageName("image/jpeg"), "playground-output.jpeg");
+    EXPECT_EQ(app::PlaygroundResponsePane::proposedImageName("/"), "playground-output.png");
+}
+
+TEST_F(PlaygroundPanesTest, HistoryPopoverListsRemovesClearsAndRestores) {
+    PlaygroundHistoryEntry first;
+    first.id = QUuid::createUuid();
+    first.userMessage = "\n  first question\nmore";
+    first.responseText = "first answer";
+    first.model = "openai/gpt-4o-mini";
+    first.durationMs = 2345;
+    PlaygroundHistoryEntry second = first;
+    second.id = QUuid::createUuid();
+    second.responseText = "second";
+    second.images = {{"image/png", "aGk="}};
+    history.save({second, first});
+
+    app::PlaygroundResponsePane pane(controller);
+    pane.toggleHistory();
+    app::PlaygroundHistoryPopover* popover = pane.historyPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->entries().size(), 2);
+    EXPECT_EQ(popover->findChildren<QLabel*>("photoMark").size(), 1);
+
+    popover->remove(second.id);
+    EXPECT_EQ(history.load().size(), 1);
+    history.append(second);
+    core::NotificationCenter::instance().post(app::PlaygroundNotifications::historyChanged);
+    EXPECT_EQ(popover->entries().size(), 2);
+
+    emit popover->selected(first);
+    EXPECT_EQ(model.responseText(), "first answer");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.historyPopover() == nullptr; }, 5000));
+
+    pane.toggleHistory();
+    pane.historyPopover()->clearAll();
+    EXPECT_TRUE(history.load().isEmpty());
+    EXPECT_TRUE(pane.historyPopover()->entries().isEmpty());
+}
+
+TEST_F(PlaygroundPanesTest, SaveSheetEnablesSaveOnlyWithATitleAndClosesWhenSaved) {
+    app::PlaygroundResponsePane pane(controller);
+    PlaygroundHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.userMessage = "Write a poem";
+    entry.model = "openai/gpt-4o-mini";
+    entry.responseText = "Roses";
+    pane.openSaveSheet(entry);
+    app::SaveAsPromptSheet* sheet = pane.saveSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->titleField()->text(), "Write a poem");
+    EXPECT_EQ(sheet->saveButton()->text(), "Save Prompt");
+    sheet->titleField()->setText("   ");
+    EXPECT_FALSE(sheet->saveButton()->isEnabled());
+    sheet->titleField()->setText("Poem");
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    sheet->saveButton()->click();
+    EXPECT_EQ(sheet->saveButton()->text(), "Saving…");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.saveSheet() == nullptr; }, 10000));
+    EXPECT_EQ(service.prompts(account.userId, false).size(), 1);
+}
+
+TEST_F(PlaygroundPanesTest, ModelPickerFiltersGroupsAndChooses) {
+    const QList<core::AvailableModel> models{available("openai/gpt-4o-mini", "OpenAI: GPT-4o mini", "OpenAI"),
+                                             available("z/flux-image", "Zeta: Flux", "zeta"),
+                                             available("x/y", "Odd: Name", "OpenAI"),
+                                             available("z/two  spaces", "Zeta: Two", "Zeta")};
+    using namespace app::ModelPickerFilter;
+    EXPECT_EQ(filtered(models, "").size(), 4);
+    EXPECT_EQ(filtered(models, "GPT-4O").size(), 1);
+    EXPECT_EQ(filtered(models, "openai").size(), 2);
+    EXPECT_EQ(filtered(models, "  ").size(), 1);
+    EXPECT_EQ(emptyText(false, "x"), "No models loaded yet.");
+    EXPECT_EQ(emptyText(true, "  "), "No models match “  ”.");
+    const QList<Group> groups = grouped(models);
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(groups[0].first, "OpenAI");
+    EXPECT_EQ(groups[0].second.size(), 2);
+    EXPECT_EQ(groups[0].second[1].slug, "x/y");
+
+    app::ModelPickerField field([] {});
+    field.setModels(models);
+    field.setSelection("unknown/model");
+    field.showPopup();
+    field.setQuery("zeta");
+    EXPECT_EQ(field.list()->count(), 4); // two headers ("ZETA" twice) and two rows
+    QSignalSpy chosen(&field, &app::ModelPickerField::selectionChosen);
+    field.choose("z/flux-image");
+    EXPECT_EQ(chosen.size(), 1);
+    EXPECT_EQ(field.selection(), "z/flux-image");
+    EXPECT_TRUE(field.query().isEmpty());
+    EXPECT_FALSE(field.popup()->isVisible());
+    field.setModels({});
+    field.showPopup();
+    EXPECT_EQ(field.emptyLabel()->text(), "No models loaded yet.");
+}
+
+TEST_F(PlaygroundPanesTest, TheResponseIsDrawnByTheRendererOfTheOutputType) {
+    app::PlaygroundResponseTextView view({images});
+    view.show(core::OutputType::markdown, "# Title");
+    view.show(core::OutputType::markdown, "# Title\n\nstreamed on");
+    ASSERT_NE(view.markdown(), nullptr);
+    EXPECT_EQ(view.markdown()->text(), "# Title\n\nstreamed on");
+    view.show(core::OutputType::json, "{\"a\": 1}");
+    ASSERT_NE(view.code(), nullptr);
+    EXPECT_EQ(view.code()->language(), "json");
+    EXPECT_EQ(view.code()->code(), "{\"a\": 1}");
+    view.show(core::OutputType::code, "int x;");
+    EXPECT_EQ(view.code()->language(), "plaintext");
+    for (core::OutputType plain :
+         {core::OutputType::text, core::OutputType::links, core::OutputType::mixed}) {
+        view.show(plain, "plain text");
+        ASSERT_NE(view.plain(), nullptr);
+        EXPECT_EQ(view.markdown(), nullptr);
+        EXPECT_EQ(view.plain()->toPlainText(), "plain text");
+    }
+}
+
+TEST(PlaygroundHistoryFormat, LinesNamesAndDurations) {
+    using namespace app::PlaygroundHistoryFormat;
+    EXPECT_EQ(firstNonEmptyLine("\n \t\n  hello there \nnext"), "hello there");
+    EXPECT_EQ(firstNonEmptyLine(" \n\t\n"), "");
+    EXPECT_EQ(firstNonEmptyLine("a\r\nb"), "a\r");
+    EXPECT_EQ(firstCharacters(QString(100, u'x'), 80).size(), 80);
+    EXPECT_EQ(firstCharacters("e\u0301e\u0301", 1), "e\u0301");
+    EXPECT_EQ(shortModelName("openai/gpt-4o-mini"), "gpt-4o-mini");
+    EXPECT_EQ(shortModelName("plain"), "plain");
+    EXPECT_EQ(shortModelName("a/b/"), "b");
+    EXPECT_EQ(duration(2345), "2.3s");
+}
+
+TEST_F(PlaygroundPanesTest, TheEditorPaneAppliesAWaitingLoadWhenShown) {
+    cachePrompt(9, "Later", "loaded when shown");
+    controller.requestLoad(9);
+    app::PlaygroundEditorPane pane(controller);
+    EXPECT_TRUE(model.userMessage().isEmpty());
+    pane.show();
+    EXPECT_EQ(model.userMessage(), "loaded when shown");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
+    pane.hide();
+    controller.requestLoad(9);
+    EXPECT_TRUE(controller.pendingLoad().has_value());
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "app/common/AppNotifications.h"
+#include "app/common/FocusedValues.h"
+#include "app/library/LibrarySplitView.h"
+#include "app/playground/PlaygroundEditorPane.h"
+#include "app/playground/PlaygroundResponsePane.h"
+#include "app/playground/PlaygroundResponseTextView.h"
+#include "app/shell/RootView.h"
+#include "core/store/LibraryStore.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/shell/WaitUntil.h"
+#include "tests/support/FakeOpenRouter.h"
+
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace cadrel;
+using namespace cadrel::app;
+using cadrel::test::waitUntil;
+using namespace std::chrono_literals;
+
+// The Playground in the whole application: a load request made while the prompts are shown waits
+// until the Playground section appears, then a run streams into its response pane.
+TEST(PlaygroundShell, ALoadRequestFromAnotherSectionLoadsThePromptAndItRuns) {
+    test::ShellFixture f;
+    test::FakeOpenRouter openRouter;
+    qputenv("CADREL_OPENROUTER_BASE_URL", openRouter.root().toString().toUtf8());
+    const qint64 promptId =
+        f.service.addPrompt(f.userId, QJsonObject{{"title", "Greeter"}, {"prompt", "Say hello to {{name}}"}});
+    QString storedKey = QStringLiteral("sk-or-v1-test");
+    RootServices::Options options = f.options();
+    options.openRouterKey = core::OpenRouterKey::Backend{[&storedKey] { return std::optional(storedKey); },
+                                                         [&storedKey](const QString& k) { storedKey = k; },
+                                                         [&storedKey] { storedKey.clear(); }};
+    auto services = std::make_unique<RootServices>(std::move(options));
+    f.signIn(*services);
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == RootViewModel::Content::library; }));
+    auto* library = qobject_cast<LibrarySplitView*>(view.content());
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return services->libraryStore()->prompt(promptId) != nullptr; }));
+
+    auto* editor = library->findChild<PlaygroundEditorPane*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isVisible());
+    AppNotifications::postLoadPromptIntoPlayground(promptId);
+    AppNotifications::post(AppNotification::openPlaygroundPane);
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    EXPECT_EQ(editor->userEditor()->toPlainText(), "Say hello to {{name}}");
+
+    openRouter.queueChat(200,
+                         {test::FakeOpenRouter::deltaEvent("Hello, "),
+                          test::FakeOpenRouter::deltaEvent("Ada"), "data: [DONE]\n"},
+                         20ms);
+    editor->runButton()->click();
+    PlaygroundResponsePane* response = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        response = library->findChild<PlaygroundResponsePane*>();
+        return response && response->textView()->text() == "Hello, Ada";
+    }));
+    ASSERT_TRUE(waitUntil([&] { return editor->runButton()->accessibleName() == "Run"; }));
+    const QJsonObject body = openRouter.requests().last().json().toObject();
+    EXPECT_EQ(body.value("model").toString(), "openai/gpt-4o-mini");
+    qunsetenv("CADREL_OPENROUTER_BASE_URL");
+}

@@ -1,0 +1,256 @@
+#include "StitchesFixture.h"
+
+#include "app/stitches/ChainRow.h"
+#include "app/stitches/StitchChainSection.h"
+#include "app/stitches/StitchDetail.h"
+#include "app/stitches/StitchListRow.h"
+#include "app/stitches/StitchPromptPicker.h"
+#include "app/stitches/StitchTexts.h"
+#include "app/stitches/StitchVariablesCard.h"
+#include "app/stitches/StitchesDetailPane.h"
+#include "app/stitches/StitchesListPane.h"
+#include "core/store/CachedPrompt.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace cadrel::test {
+namespace {
+
+class StitchesViewsTest : public StitchesFixture {
+protected:
+    void TearDown() override {
+        delete list;
+        delete detail;
+        StitchesFixture::TearDown();
+    }
+    void showPanes() {
+        list = new app::StitchesListPane(services(), *model);
+        detail = new app::StitchesDetailPane(services(), *model);
+        list->show();
+        detail->resize(800, 700);
+        detail->show();
+    }
+    bool waitList() {
+        return QTest::qWaitFor([&] { return !model->isLoadingList(); }, kStitchWaitMs);
+    }
+    app::StitchDetail* waitDetail(qint64 id) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return detail->detail() && detail->detail()->stitch().id == id && !model->isLoadingList();
+            },
+            kStitchWaitMs));
+        return detail->detail();
+    }
+    app::StitchesListPane* list = nullptr;
+    app::StitchesDetailPane* detail = nullptr;
+};
+
+TEST_F(StitchesViewsTest, ListStatesLoadingEmptyErrorAndRows) {
+    fake.delayNext(1, 300ms);
+    showPanes();
+    EXPECT_EQ(list->contentState(), "loading");
+    EXPECT_EQ(detail->state(), "placeholder");
+    ASSERT_TRUE(waitList());
+    EXPECT_EQ(list->contentState(), "empty");
+
+    fake.failNext(1, 500, R"({"error":"Service down"})");
+    list->hide();
+    list->show();
+    ASSERT_TRUE(waitList());
+    EXPECT_EQ(list->contentState(), "error");
+    EXPECT_EQ(list->errorLabel()->textFormat(), Qt::PlainText);
+
+    fake.addStitch(account.userId, "<b>Weekly</b>", {intro, body});
+    list->hide();
+    list->show();
+    ASSERT_TRUE(waitList());
+    EXPECT_EQ(list->contentState(), "rows");
+    ASSERT_EQ(list->rows().size(), 1);
+    app::StitchListRow* row = list->rows().first();
+    EXPECT_EQ(row->titleLabel()->text(), "<b>Weekly</b>");
+    EXPECT_EQ(row->titleLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row->summaryLabel()->text(), "2 prompts");
+    // A reload with rows keeps them (no indicator).
+    fake.delayNext(1, 300ms);
+    list->hide();
+    list->show();
+    EXPECT_EQ(list->contentState(), "rows");
+    ASSERT_TRUE(waitList());
+}
+
+TEST_F(StitchesViewsTest, PickerFiltersInMemoryTogglesInOrderAndHidesArchived) {
+    auto archived = store->prompt(outro);
+    archived->setArchived(true);
+    store->save();
+    index->refresh();
+    QList<qint64> confirmed;
+    app::StitchPromptPicker picker(*index, {body}, "New stitch", &app::StitchTexts::createStitchLabel,
+                                   [&](const QList<qint64>& ids) { confirmed = ids; });
+    EXPECT_EQ(picker.visibleIds().size(), 2); // archived Outro left out
+    EXPECT_FALSE(picker.confirmButton()->isEnabled());
+    EXPECT_EQ(picker.confirmButton()->text(), "Create stitch");
+    picker.setQuery("  EMAIL ");
+    EXPECT_EQ(picker.visibleIds(), QList<qint64>{intro}); // by tag
+    picker.setQuery("email, sales");
+    EXPECT_TRUE(picker.visibleIds().isEmpty());
+    EXPECT_EQ(picker.emptyMessage(), "No prompts match that search.");
+    picker.setQuery("   ");
+    EXPECT_EQ(picker.visibleIds().size(), 2);
+    picker.toggle(body); // already in the chain
+    picker.toggle(intro);
+    EXPECT_EQ(picker.badgeText(intro), "1");
+    EXPECT_EQ(picker.badgeText(body), "\u2713");
+    EXPECT_EQ(picker.confirmButton()->text(), "Create stitch (1)");
+    picker.confirm();
+    EXPECT_EQ(confirmed, QList<qint64>{intro});
+}
+
+TEST_F(StitchesViewsTest, DetailFillsSharedVariablesCopiesTheChainAndReportsIt) {
+    const qint64 id = fake.addStitch(account.userId, "Launch", {intro, body, outro});
+    showPanes();
+    ASSERT_TRUE(waitList());
+    list->rows().first()->selected();
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    app::StitchVariablesCard* card = view->variablesCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->names(), (QStringList{"audience", "tone/formal/casual", "topic"}));
+    EXPECT_EQ(card->caption("tone/formal/casual")->text(), "TONE");
+    EXPECT_EQ(card->field("audience")->placeholderText(), "audience\u2026");
+    const QList<QPushButton*> chips = card->chips("tone/formal/casual");
+    ASSERT_EQ(chips.size(), 2);
+    chips[1]->click();
+    EXPECT_EQ(card->field("tone/formal/casual")->text(), "casual");
+    EXPECT_EQ(chips[1]->objectName(), "chipSelected");
+    QTest::keyClicks(card->field("audience"), "founders");
+    EXPECT_EQ(card->filledLabel()->text(), "2/3 filled");
+    EXPECT_EQ(view->chainSection()->rows().first()->previewLabel()->text(),
+              "Write for founders in a casual tone.");
+    fake.clearRequests();
+    view->copyStitchedChain();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "Write for founders in a casual tone.\n\nExplain {{topic}} to founders.\n\nSign off.");
+    EXPECT_EQ(view->copyButton()->text().contains("Copied"), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received("POST", stitchPath(id) + "/copy").size() == 1; },
+                                kStitchWaitMs));
+    // Member copy: the second member alone, reported as a copy of that prompt.
+    view->copyPrompt(1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Explain {{topic}} to founders.");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return received("POST", "/api/prompts/" + QByteArray::number(body) + "/copy").size() == 1; },
+        kStitchWaitMs));
+    EXPECT_EQ(view->chainSection()->rows()[1]->copyButton()->text(), "\u2713");
+}
+
+TEST_F(StitchesViewsTest, ChainEditsRenameAndDeleteFromTheDetail) {
+    const qint64 id = fake.addStitch(account.userId, "Launch", {intro, body});
+    showPanes();
+    ASSERT_TRUE(waitList());
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    view->setValue("audience", "kept");
+    fake.clearRequests();
+
+    view->addPrompts({outro, intro});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->stitch().prompts.size() == 3 && listLoads() == 1; },
+                                kStitchWaitMs));
+    EXPECT_EQ(
+        received("PUT", stitchPath(id) + "/prompts").first().json().toObject().value("promptIds").toArray(),
+        (QJsonArray{intro, body, outro}));
+    EXPECT_EQ(detail->detail(), view); // same stitch: same view, values kept
+    EXPECT_EQ(view->values().value("audience"), "kept");
+
+    view->move(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->stitch().prompts.first().id == body && listLoads() == 2; },
+                                kStitchWaitMs));
+    view->remove(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->stitch().prompts.size() == 2 && listLoads() == 3; },
+                                kStitchWaitMs));
+
+    view->startTitleEdit();
+    view->titleField()->setText("   ");
+    view->commitTitle();
+    EXPECT_FALSE(view->isEditingTitle());
+    view->startTitleEdit();
+    view->titleField()->setText("  Launch v2 ");
+    view->commitTitle();
+    EXPECT_TRUE(view->isSavingTitle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSavingTitle(); }, kStitchWaitMs));
+    EXPECT_EQ(received("PUT", stitchPath(id)).last().json().toObject(),
+              (QJsonObject{{"title", "Launch v2"}}));
+    EXPECT_EQ(view->titleButton()->text(), "Launch v2");
+    EXPECT_TRUE(view->savedBadge()->isVisible());
+    EXPECT_EQ(listLoads(), 4);
+
+    view->deleteStitch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->state() == "placeholder"; }, kStitchWaitMs));
+    EXPECT_EQ(received("DELETE", stitchPath(id)).size(), 1);
+    EXPECT_EQ(listLoads(), 5);
+}
+
+TEST_F(StitchesViewsTest, EscapeEndsTitleEditingAndAnEmptyChainCannotBeCopied) {
+    const qint64 id = fake.addStitch(account.userId, "", {});
+    showPanes();
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->titleButton()->text(), "Untitled stitch");
+    EXPECT_EQ(view->statsLabel()->text(), "0 prompts");
+    EXPECT_FALSE(view->variablesCard());
+    EXPECT_FALSE(view->copyButton()->isEnabled());
+    QGuiApplication::clipboard()->setText("before");
+    fake.clearRequests();
+    view->copyStitchedChain();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+
+    view->startTitleEdit();
+    view->titleField()->setText("Typed");
+    QTest::keyClick(view->titleField(), Qt::Key_Escape);
+    EXPECT_FALSE(view->isEditingTitle());
+    view->startTitleEdit();
+    EXPECT_EQ(view->titleField()->text(), "");
+    QTest::qWait(50);
+    EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+TEST_F(StitchesViewsTest, PickerOverAnEmptyLibrarySaysSo) {
+    for (qint64 id : {intro, body, outro})
+        store->remove(store->prompt(id));
+    store->save();
+    index->refresh();
+    app::StitchPromptPicker picker(*index, {}, "New stitch", &app::StitchTexts::createStitchLabel, {});
+    EXPECT_EQ(picker.emptyMessage(), "Create at least one prompt before stitching.");
+}
+
+// The detail may go away while its rename runs: the answer still lands in the model.
+TEST_F(StitchesViewsTest, AViewClosedDuringARenameIsNotTouched) {
+    const qint64 id = fake.addStitch(account.userId, "Launch", {intro});
+    showPanes();
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    fake.delayNext(1, 300ms);
+    view->startTitleEdit();
+    view->titleField()->setText("Renamed");
+    view->commitTitle();
+    delete detail;
+    detail = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->loadedStitch() && model->loadedStitch()->title == "Renamed" &&
+                   !model->isLoadingList();
+        },
+        kStitchWaitMs));
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,230 @@
+#include "tests/support/FakeOpenRouter.h"
+
+#include "tests/support/FakeRoutes.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace cadrel::test {
+namespace {
+
+struct ScriptedAnswer {
+    int status = 200;
+    QList<QByteArray> chunks;
+    std::chrono::milliseconds pause{0};
+};
+
+struct Answer {
+    int status = 200;
+    QByteArray body;
+};
+
+QByteArray demoModels() {
+    const auto model = [](const char* id, const char* name, QJsonArray params, QJsonArray outputs,
+                          int maxTokens) {
+        return QJsonObject{{"id", id},
+                           {"name", name},
+                           {"context_length", 128000},
+                           {"supported_parameters", params},
+                           {"architecture", QJsonObject{{"output_modalities", outputs}}},
+                           {"top_provider", QJsonObject{{"max_completion_tokens", maxTokens}}}};
+    };
+    const QJsonArray sampling{"temperature", "max_tokens", "top_p"};
+    const QJsonArray data{
+        model("openai/gpt-4o-mini", "OpenAI: GPT-4o-mini", sampling, {"text"}, 16384),
+        model("openai/gpt-4o", "OpenAI: GPT-4o", sampling, {"text"}, 16384),
+        model("anthropic/claude-3.5-haiku", "Anthropic: Claude 3.5 Haiku", sampling, {"text"}, 8192),
+        model("google/gemini-2.5-flash-image-preview", "Google: Gemini 2.5 Flash Image", {},
+              {"text", "image"}, 8192),
+        model("mistralai/mistral-small", "Mistral: Small", {"temperature"}, {"text"}, 4096)};
+    return QJsonDocument(QJsonObject{{"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray demoImageAnswer() {
+    QImage image(96, 64, QImage::Format_RGB32);
+    image.fill(QColor(255, 55, 95));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QJsonObject message{
+        {"content", "Here is your image."},
+        {"images", QJsonArray{QJsonObject{
+                       {"image_url", QJsonObject{{"url", "data:image/png;base64," +
+                                                             QString::fromLatin1(png.toBase64())}}}}}}};
+    return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message}}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// The unscripted answer: the user message's words echoed back slowly, a few at a time.
+ScriptedAnswer demoChatAnswer(const QByteArray& requestBody) {
+    const QJsonObject request = QJsonDocument::fromJson(requestBody).object();
+    const QString content =
+        request.value("messages").toArray().first().toObject().value("content").toString();
+    const QString text =
+        QStringLiteral("You asked: ") + content.simplified() +
+        QStringLiteral("\n\nHere is a short answer from the stand-in model, written word by "
+                       "word so the stream can be watched and stopped. It keeps going for "
+                       "a while: one, two, three, four, five, six, seven, eight, nine, ten.");
+    ScriptedAnswer answer;
+    answer.pause = std::chrono::milliseconds(120);
+    for (const QString& word : text.split(u' '))
+        answer.chunks.append(FakeOpenRouter::deltaEvent(word + u' '));
+    answer.chunks.append("data: [DONE]\n\n");
+    return answer;
+}
+
+} // namespace
+
+struct FakeOpenRouter::Impl {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    std::condition_variable stopping;
+    bool stopped = false;
+    std::deque<ScriptedAnswer> chats;
+    Answer key{200, R"({"data":{"label":"Demo key","limit_remaining":12.5}})"};
+    Answer models{200, demoModels()};
+    QList<FakeRequest> requests;
+    int abandoned = 0;
+
+    void record(const httplib::Request& req) {
+        std::lock_guard lock(mutex);
+        requests.append(FakeRoutes::describe(req));
+    }
+    // Waits the pause unless the server is stopping; false when it is.
+    bool pause(std::chrono::milliseconds duration) {
+        std::unique_lock lock(mutex);
+        return !stopping.wait_for(lock, duration, [this] { return stopped; });
+    }
+    void serveChat(const httplib::Request& req, httplib::Response& res);
+};
+
+void FakeOpenRouter::Impl::serveChat(const httplib::Request& req, httplib::Response& res) {
+    record(req);
+    ScriptedAnswer answer;
+    {
+        std::lock_guard lock(mutex);
+        if (!chats.empty()) {
+            answer = chats.front();
+            chats.pop_front();
+        } else {
+            const QByteArray body = QByteArray::fromStdString(req.body);
+            const QJsonObject request = QJsonDocument::fromJson(body).object();
+            answer = request.value("stream").toBool(true) ? demoChatAnswer(body)
+                                                          : ScriptedAnswer{200, {demoImageAnswer()}, {}};
+        }
+    }
+    res.status = answer.status;
+    auto shared = std::make_shared<ScriptedAnswer>(std::move(answer));
+    res.set_chunked_content_provider("text/event-stream", [this, shared, next = std::make_shared<int>(0)](
+                                                              size_t, httplib::DataSink& sink) {
+        if (*next >= shared->chunks.size()) {
+            sink.done();
+            return true;
+        }
+        if (*next > 0 && shared->pause.count() > 0 && !pause(shared->pause))
+            return false;
+        const QByteArray& chunk = shared->chunks.at((*next)++);
+        if (!sink.is_writable() || !sink.write(chunk.constData(), size_t(chunk.size()))) {
+            std::lock_guard lock(mutex);
+            ++abandoned;
+            return false;
+        }
+        return true;
+    });
+}
+
+FakeOpenRouter::FakeOpenRouter(quint16 port) : d(std::make_unique<Impl>()) {
+    std::signal(SIGPIPE, SIG_IGN);
+    d->server.set_tcp_nodelay(true);
+    const int bound = port == 0 ? d->server.bind_to_any_port("127.0.0.1")
+                                : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0)
+        qFatal("FakeOpenRouter: cannot listen on 127.0.0.1:%d", int(port));
+    d->port = bound;
+    d->server.set_keep_alive_timeout(2);
+    d->server.Post("/api/v1/chat/completions",
+                   [this](const httplib::Request& req, httplib::Response& res) { d->serveChat(req, res); });
+    const auto fixed = [this](Answer Impl::*which) {
+        return [this, which](const httplib::Request& req, httplib::Response& res) {
+            d->record(req);
+            std::lock_guard lock(d->mutex);
+            const Answer& answer = d.get()->*which;
+            res.status = answer.status;
+            res.set_content(answer.body.toStdString(), "application/json");
+        };
+    };
+    d->server.Get("/api/v1/auth/key", fixed(&Impl::key));
+    d->server.Get("/api/v1/models", fixed(&Impl::models));
+    d->thread = std::thread([impl = d.get()] { impl->server.listen_after_bind(); });
+    while (!d->server.is_running())
+        std::this_thread::yield();
+}
+
+FakeOpenRouter::~FakeOpenRouter() {
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopped = true;
+    }
+    d->stopping.notify_all();
+    d->server.stop();
+    d->thread.join();
+}
+
+QUrl FakeOpenRouter::root() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(d->port));
+}
+
+void FakeOpenRouter::queueChat(int status, const QList<QByteArray>& chunks, std::chrono::milliseconds pause) {
+    std::lock_guard lock(d->mutex);
+    d->chats.push_back({status, chunks, pause});
+}
+
+void FakeOpenRouter::setKeyAnswer(int status, const QByteArray& body) {
+    std::lock_guard lock(d->mutex);
+    d->key = {status, body};
+}
+
+void FakeOpenRouter::setModelsAnswer(int status, const QByteArray& body) {
+    std::lock_guard lock(d->mutex);
+    d->models = {status, body};
+}
+
+QList<FakeRequest> FakeOpenRouter::requests() const {
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+int FakeOpenRouter::requestCount(const QByteArray& path) const {
+    std::lock_guard lock(d->mutex);
+    int count = 0;
+    for (const FakeRequest& request : d->requests)
+        count += request.path == path ? 1 : 0;
+    return count;
+}
+
+int FakeOpenRouter::abandonedStreams() const {
+    std::lock_guard lock(d->mutex);
+    return d->abandoned;
+}
+
+QByteArray FakeOpenRouter::deltaEvent(const QString& text) {
+    const QJsonObject event{{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", text}}}}}}};
+    return "data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+} // namespace cadrel::test

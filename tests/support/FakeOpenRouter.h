@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tests/support/FakeRequest.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+
+namespace cadrel::test {
+
+// A stand-in for OpenRouter's API served over real HTTP on 127.0.0.1: chat completions (streamed
+// in the chunks a test scripts, each written separately so the client sees them arrive in separate
+// reads), key information and the model list. Without a script it answers like a small, slow model
+// (the demo uses that). Thread-safe like FakeService.
+class FakeOpenRouter {
+public:
+    explicit FakeOpenRouter(quint16 port = 0);
+    ~FakeOpenRouter();
+    FakeOpenRouter(const FakeOpenRouter&) = delete;
+    FakeOpenRouter& operator=(const FakeOpenRouter&) = delete;
+
+    // The API root ("http://127.0.0.1:<port>/api/v1").
+    QUrl root() const;
+
+    // The next chat answers: status and body chunks, written one by one with `pause` before each
+    // chunk after the first. Each call queues one answer.
+    void queueChat(int status, const QList<QByteArray>& chunks,
+                   std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+    // Every later key-information and model-list request gets this answer.
+    void setKeyAnswer(int status, const QByteArray& body);
+    void setModelsAnswer(int status, const QByteArray& body);
+
+    QList<FakeRequest> requests() const;
+    int requestCount(const QByteArray& path) const;
+    // Chat answers whose client went away before the last chunk was written.
+    int abandonedStreams() const;
+
+    // "data: {...choices:[{delta:{content:<text>}}]}" followed by a blank line.
+    static QByteArray deltaEvent(const QString& text);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace cadrel::test
