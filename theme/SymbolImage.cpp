@@ -64,6 +64,14 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
         {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
         {QStringLiteral("xmark"), QStringLiteral("window-close")},
+        {QStringLiteral("key"), QStringLiteral("dialog-password")},
+        {QStringLiteral("key.fill"), QStringLiteral("dialog-password")},
+        {QStringLiteral("person.circle"), QStringLiteral("avatar-default")},
+        {QStringLiteral("paintpalette"), QStringLiteral("preferences-desktop-theme")},
+        {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("applications-utilities")},
+        {QStringLiteral("info.circle"), QStringLiteral("help-about")},
+        {QStringLiteral("tray.and.arrow.up"), QStringLiteral("mail-send")},
+        {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("system-log-out")},
     };
     return table;
 }
