@@ -1,9 +1,9 @@
 #include "app/auth/AuthScreenModel.h"
 
 #include "app/auth/AuthScreenActions.h"
-#include "app/auth/FailureMessage.h"
 #include "app/auth/WebSignInCancelled.h"
 #include "app/common/CoroutineGuard.h"
+#include "core/api/FailureMessage.h"
 #include "core/models/TextRules.h"
 
 namespace cadrel::app {
@@ -108,7 +108,7 @@ QCoro::Task<> AuthScreenModel::submit() {
     if (!self)
         co_return;
     if (failure)
-        m_error = failureMessage(failure);
+        m_error = core::failureMessage(failure);
     m_isSubmitting = false;
     emit changed();
 }
@@ -152,7 +152,7 @@ QCoro::Task<> AuthScreenModel::startWebSignIn(WebSignInProvider provider) {
         co_await actions->signInWithBrowser(provider);
     } catch (const WebSignInCancelled&) {
     } catch (...) {
-        message = failureMessage(std::current_exception());
+        message = core::failureMessage(std::current_exception());
     }
     if (!self)
         co_return;

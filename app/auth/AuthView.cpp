@@ -3,9 +3,9 @@
 #include "app/auth/AuthScreenModel.h"
 #include "app/auth/BrandLogo.h"
 #include "app/auth/ServiceAuthScreenActions.h"
-#include "app/auth/SmallSpinner.h"
 #include "theme/AppColors.h"
 #include "theme/PrimaryButtonStyle.h"
+#include "theme/SmallSpinner.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -77,7 +77,7 @@ struct AuthView::Fields {
     QLabel* info = nullptr;
     QLabel* error = nullptr;
     QPushButton* primary = nullptr;
-    SmallSpinner* spinner = nullptr;
+    theme::SmallSpinner* spinner = nullptr;
     QWidget* webSignIn = nullptr;
     QLabel* orLabel = nullptr;
     QList<QFrame*> separatorLines;
@@ -130,7 +130,7 @@ void AuthView::build() {
     m_fields->primary->setObjectName("primary");
     theme::PrimaryButtonStyle::apply(m_fields->primary, false);
     m_fields->primary->setFixedWidth(formWidth);
-    m_fields->spinner = new SmallSpinner(Qt::white);
+    m_fields->spinner = new theme::SmallSpinner(Qt::white);
     auto* spinnerLayout = new QHBoxLayout(m_fields->primary);
     spinnerLayout->addWidget(m_fields->spinner, 0, Qt::AlignCenter);
     connect(m_fields->primary, &QPushButton::clicked, this, &AuthView::submit);

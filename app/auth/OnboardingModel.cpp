@@ -1,10 +1,10 @@
 #include "app/auth/OnboardingModel.h"
 
-#include "app/auth/FailureMessage.h"
 #include "app/auth/OnboardingRequest.h"
 #include "app/common/CoroutineGuard.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/FailureMessage.h"
 #include "core/api/TransportError.h"
 
 #include <QCoreApplication>
@@ -185,7 +185,7 @@ QCoro::Task<> OnboardingModel::completeOnboarding() {
     if (!self)
         co_return;
     if (failure)
-        m_error = app::failureMessage(failure);
+        m_error = core::failureMessage(failure);
     m_isSubmitting = false;
     emit changed();
 }

@@ -1,8 +1,8 @@
 #include "app/detail/DetailSession.h"
 
 #include "app/common/PromptCopier.h"
-#include "app/detail/ImageFile.h"
 #include "app/detail/SuggestionRequest.h"
+#include "app/output-editing/ImageUploader.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
 #include "core/api/UploadAddress.h"
@@ -146,22 +146,11 @@ QCoro::Task<DetailSession::Answer> DetailSession::answer(QNetworkReply* sent) {
 
 QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, QByteArray verb,
                                                        QByteArray body) {
+    // A request carrying the token may only be redirected within its own origin.
+    if (request.hasRawHeader("Authorization"))
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
     co_return co_await answer(m_network.sendCustomRequest(request, verb, body));
-}
-
-QCoro::Task<DetailSession::Answer> DetailSession::sendMultipart(QNetworkRequest request, QByteArray data,
-                                                                QString filename) {
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    QHttpPart part;
-    QString safeName = filename;
-    safeName.remove('"').remove('\r').remove('\n');
-    part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(safeName));
-    part.setBody(data);
-    multipart->append(part);
-    QNetworkReply* reply = m_network.post(request, multipart);
-    multipart->setParent(reply);
-    co_return co_await answer(reply);
 }
 
 QCoro::Task<DetailSession::SuggestOutcome> DetailSession::suggest(qint64 promptId, bool force) {
@@ -201,30 +190,18 @@ QCoro::Task<bool> DetailSession::saveAsTemplate(QJsonObject body) {
 }
 
 QCoro::Task<DetailSession::Uploaded> DetailSession::uploadImage(QString path) {
-    std::variant<QByteArray, QString> file = ImageFile::read(path);
-    if (const QString* error = std::get_if<QString>(&file))
-        co_return Uploaded{std::nullopt, *error};
+    const std::optional<PastedImage> file = ImageUploader::readFile(path);
+    if (!file)
+        co_return Uploaded{std::nullopt, QStringLiteral("\u201C%1\u201D could not be read as an image file.")
+                                             .arg(QFileInfo(path).fileName())};
+    if (file->failure)
+        co_return Uploaded{std::nullopt, ImageUploader::tooLargeMessage()};
     const QUrl base = m_api.getBaseURL();
-    const std::optional<QString> token = m_api.currentToken();
-    if (!token)
-        co_return Uploaded{std::nullopt, core::APIError::unauthorized().errorDescription()};
-    QNetworkRequest request(appendedPath(base, QStringLiteral("api/upload")));
-    request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    request.setTransferTimeout(SuggestionRequest::timeoutMs);
-    const Answer answer =
-        co_await sendMultipart(request, std::get<QByteArray>(std::move(file)), QFileInfo(path).fileName());
-    if (answer.transportError)
-        co_return Uploaded{std::nullopt, *answer.transportError};
-    const QJsonObject object = QJsonDocument::fromJson(answer.body).object();
-    if (answer.status < 200 || answer.status > 299) {
-        const QJsonValue error = object.value(QLatin1String("error"));
-        co_return Uploaded{std::nullopt,
-                           error.isString() ? error.toString() : QStringLiteral("Upload failed")};
-    }
-    const QJsonValue url = object.value(QLatin1String("url"));
-    if (!url.isString() || url.toString().isEmpty())
-        co_return Uploaded{std::nullopt, QStringLiteral("Unexpected response from /api/upload")};
-    co_return Uploaded{core::UploadAddress::absolute(base, url.toString()), {}};
+    const ImageUploader::Outcome outcome =
+        co_await ImageUploader::upload(file->data, file->filename, m_api, m_network);
+    if (!outcome.url)
+        co_return Uploaded{std::nullopt, outcome.error};
+    co_return Uploaded{core::UploadAddress::absolute(base, *outcome.url), {}};
 }
 
 QCoro::Task<QByteArray> DetailSession::fetch(QUrl url) {

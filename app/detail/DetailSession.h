@@ -95,7 +95,6 @@ private:
     };
     QCoro::Task<Answer> answer(QNetworkReply* sent);
     QCoro::Task<Answer> send(QNetworkRequest request, QByteArray verb, QByteArray body);
-    QCoro::Task<Answer> sendMultipart(QNetworkRequest request, QByteArray data, QString filename);
     // Ends once no drain runs (one owed to a request follows the running one at once).
     // False when the session or the engine went away meanwhile.
     QCoro::Task<bool> drained();

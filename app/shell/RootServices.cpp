@@ -16,7 +16,8 @@
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/SyncLibraryBackend.h"
-#include "app/outputs/PromptOutputPane.h"
+#include "app/output-editing/OutputEditingSession.h"
+#include "app/output-editing/SampleOutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
@@ -104,10 +105,10 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
         return new VersionHistoryView(versionsServices(), prompt->id(), parent);
     };
-    // The output tab shows the prompt's sample output read-only until editing lands.
+    m_outputEditing = new OutputEditingSession(*m_api, *m_libraryStore, *m_network, this);
     m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
                                               QWidget* parent) -> QWidget* {
-        return new PromptOutputPane(outputsServices(), *m_libraryIndex, prompt, parent);
+        return new SampleOutputView({outputsServices(), *m_libraryIndex, *m_outputEditing}, prompt, parent);
     };
     registerDetailViews(*m_libraryViews, detailServices());
     registerStitchViews(*m_libraryViews, stitchesServices());

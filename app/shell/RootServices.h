@@ -50,6 +50,7 @@ class QuickPanelController;
 class RemoteImageLoader;
 class ShellSettingsHooks;
 class ServicesProvider;
+class OutputEditingSession;
 class UpdateController;
 class UserDefaults;
 class WebAuthCallbackInbox;
@@ -147,6 +148,7 @@ private:
     WindowCoordinator* m_windowCoordinator = nullptr;
     AppSettings* m_appSettings = nullptr;
     QNetworkAccessManager* m_network = nullptr;
+    OutputEditingSession* m_outputEditing = nullptr;
     RemoteImageLoader* m_images = nullptr;
     core::APIClient* m_api = nullptr;
     core::AuthService* m_auth = nullptr;

@@ -1,6 +1,6 @@
 #include "app/auth/WebSignInService.h"
-#include "app/auth/FailureMessage.h"
 #include "app/auth/WebSignInCancelled.h"
+#include "core/api/FailureMessage.h"
 #include "tests/api/QtPrinters.h"
 #include "tests/auth/AuthFixture.h"
 #include "tests/auth/FakeBrowser.h"
@@ -23,7 +23,7 @@ using cadrel::test::isFailure;
 namespace {
 
 QString messageOf(const std::exception_ptr& failure) {
-    return failure ? cadrel::app::failureMessage(failure) : QStringLiteral("(succeeded)");
+    return failure ? cadrel::core::failureMessage(failure) : QStringLiteral("(succeeded)");
 }
 
 // An attempt left running while the test plays the browser.

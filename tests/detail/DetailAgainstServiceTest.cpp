@@ -346,7 +346,7 @@ TEST_F(DetailAgainstServiceTest, SaveAsTemplateAndImageInsertion) {
     // A site-relative answer joins the base with one slash.
     QFile image(dir.filePath("shot.png"));
     ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-    image.write("\x89PNG fake");
+    image.write(QByteArray::fromHex("89504E470D0A1A0A") + "fake");
     image.close();
     fake.answerNext(1, 200, R"({"url":"/uploads/shot.png"})");
     view->insertImage(image.fileName());
@@ -359,7 +359,9 @@ TEST_F(DetailAgainstServiceTest, SaveAsTemplateAndImageInsertion) {
     EXPECT_EQ(service(alpha).value("prompt").toString(), expected);
     const QList<FakeRequest> uploads = received("POST", "/api/upload");
     ASSERT_EQ(uploads.size(), 1);
-    EXPECT_TRUE(uploads[0].header("Content-Type").startsWith("multipart/form-data"));
+    EXPECT_EQ(uploads[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(uploads[0].json().toObject().value("filename").toString(), "shot.png");
+    EXPECT_EQ(uploads[0].json().toObject().value("contentType").toString(), "image/png");
 
     // Too large: refused before reading, nothing sent, the text unchanged.
     QFile big(dir.filePath("big.png"));
@@ -374,6 +376,17 @@ TEST_F(DetailAgainstServiceTest, SaveAsTemplateAndImageInsertion) {
     EXPECT_EQ(received("POST", "/api/upload").size(), 1);
     EXPECT_EQ(store->prompt(alpha)->promptText(), expected);
     EXPECT_FALSE(view->isUploadingImage());
+}
+
+// The token travels with these requests: a redirect to another origin is not followed.
+TEST_F(DetailAgainstServiceTest, RequestsWithTheTokenStayOnTheirOrigin) {
+    show(alpha);
+    FakeService elsewhere;
+    fake.answerNext(1, 307, "", {{"Location", elsewhere.baseUrl().toString().toUtf8() + "/api/templates"}});
+    view->saveAsTemplate();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(received("POST", "/api/templates").size(), 1);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
 TEST_F(DetailAgainstServiceTest, DataIsShownAsPlainText) {

@@ -2,7 +2,6 @@
 // operation in one transaction, never an empty update, nothing shown as saved on a failure, and
 // "keep mine" sending the user's own rejected version.
 #include "app/detail/DetailPayload.h"
-#include "app/detail/ImageFile.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
@@ -168,43 +167,6 @@ TEST_F(DetailWritesTest, KeepMineQueuesTheNewestRejectedVersionWithoutAStamp) {
     ASSERT_TRUE(queued);
     EXPECT_FALSE(queued->lastSeenContentUpdatedAt());
     EXPECT_EQ(prompt->title(), "Title") << "the cached record is not touched";
-}
-
-TEST(ImageFileTest, ChecksBeforeReading) {
-    QTemporaryDir dir;
-    const auto message = [](const std::variant<QByteArray, QString>& r) {
-        return std::holds_alternative<QString>(r) ? std::get<QString>(r) : QString();
-    };
-    QFile small(dir.filePath("ok.PNG"));
-    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
-    small.write("\x89PNG");
-    small.close();
-    EXPECT_EQ(std::get<QByteArray>(app::ImageFile::read(small.fileName())), QByteArray("\x89PNG"));
-
-    // A sparse file: its size is checked, its bytes are never read.
-    QFile big(dir.filePath("big.png"));
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(big.resize(app::ImageFile::maximumBytes + 1));
-    big.close();
-    EXPECT_EQ(message(app::ImageFile::read(big.fileName())), "Images must be under 10 MB.");
-
-    QFile exact(dir.filePath("exact.png"));
-    ASSERT_TRUE(exact.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(exact.resize(app::ImageFile::maximumBytes));
-    exact.close();
-    EXPECT_TRUE(std::holds_alternative<QByteArray>(app::ImageFile::read(exact.fileName())));
-
-    EXPECT_FALSE(message(app::ImageFile::read(dir.filePath("missing.png"))).isEmpty());
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
-    EXPECT_TRUE(message(app::ImageFile::read(dir.filePath("folder.png"))).contains("not a regular file"));
-    const QByteArray fifo = QFile::encodeName(dir.filePath("pipe.png"));
-    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-    EXPECT_TRUE(message(app::ImageFile::read(dir.filePath("pipe.png"))).contains("not a regular file"));
-    QFile text(dir.filePath("notes.txt"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.close();
-    EXPECT_EQ(message(app::ImageFile::read(text.fileName())),
-              "Only PNG, JPEG, GIF, BMP, and WebP are supported.");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "app/detail/DetailPlugins.h"
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/OutputView.h"
-#include "app/outputs/PromptOutputPane.h"
+#include "app/output-editing/SampleOutputView.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/KeyboardShortcuts.h"
@@ -123,7 +123,7 @@ TEST(RootServices, DetailOutputTabShowsTheSampleOutput) {
     ASSERT_TRUE(services->detailPlugins().sampleOutputTab);
     QWidget parent;
     QWidget* tab = services->detailPlugins().sampleOutputTab(prompt, &parent);
-    auto* pane = qobject_cast<PromptOutputPane*>(tab);
+    auto* pane = qobject_cast<SampleOutputView*>(tab);
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->outputView()->hasContent());
     EXPECT_NE(qobject_cast<LinksOutputView*>(pane->outputView()->renderer()), nullptr);

@@ -7,7 +7,12 @@
 
 #include <QString>
 
+#include <QByteArray>
+
+#include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace cadrel::test {
 
@@ -20,6 +25,8 @@ struct FakeBackend {
     FakeAccounts accounts{clock};
     FakeLibrary library{clock};
     QString baseUrl;
+    // Uploaded images by path ("/uploads/<user>/<name>"), served back as they came.
+    std::map<std::string, std::pair<QByteArray, std::string>> uploads;
 };
 
 } // namespace cadrel::test

@@ -329,23 +329,42 @@ void installFeed(Router& r) {
 
 // Image uploads (Save as Prompt): the stored image's address, relative to the service.
 void installUploads(Router& r) {
-    r.post("/api/upload", Auth::required, [](FakeBackend&, const Call& c) {
+    r.post("/api/upload", Auth::required, [](FakeBackend& b, const Call& c) {
         const QJsonObject body = c.object();
         for (const char* key : {"base64", "filename", "contentType"}) {
             if (!body.value(key).isString())
                 return FakeReply::badRequest(QStringLiteral("Missing %1").arg(QLatin1String(key)));
         }
-        if (QByteArray::fromBase64Encoding(body.value("base64").toString().toLatin1(),
-                                           QByteArray::AbortOnBase64DecodingErrors)
-                .decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+        const auto decoded = QByteArray::fromBase64Encoding(body.value("base64").toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
             return FakeReply::badRequest(QStringLiteral("Invalid image data"));
-        return FakeReply::ok(QJsonObject{
-            {"url", QStringLiteral("/uploads/%1/%2").arg(c.userId).arg(body.value("filename").toString())}});
+        // Kept and served back under its address, so uploaded images load like any other.
+        const QString path =
+            QStringLiteral("/uploads/%1/%2")
+                .arg(c.userId)
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(body.value("filename").toString())));
+        b.uploads[path.toStdString()] = {decoded.decoded, body.value("contentType").toString().toStdString()};
+        return FakeReply::ok(QJsonObject{{"url", path}});
     });
 }
 
 // The identity provider's page of a web sign-in: signs in at once and sends the browser back to the
 // application's scheme with the code, the state and the client's nonce.
+void installUploadedFiles(httplib::Server& server, FakeBackend& backend) {
+    server.Get(R"(/uploads/.+)", [&backend](const httplib::Request& req, httplib::Response& res) {
+        if (intercept(backend, req, res))
+            return;
+        std::lock_guard lock(backend.mutex);
+        const auto found = backend.uploads.find(req.path);
+        if (found == backend.uploads.end()) {
+            write(res, FakeReply::notFound("Upload"));
+            return;
+        }
+        res.set_content(found->second.first.toStdString(), found->second.second);
+    });
+}
+
 void installWebSignInPage(httplib::Server& server, FakeBackend& backend) {
     server.Get(
         R"(/fake-auth/(google|apple))", [&backend](const httplib::Request& req, httplib::Response& res) {
@@ -404,6 +423,7 @@ void FakeRoutes::install(httplib::Server& server, FakeBackend& backend) {
     installStitchesAndTemplates(router);
     installFeed(router);
     installUploads(router);
+    installUploadedFiles(server, backend);
     installWebSignInPage(server, backend);
     installFallback(server, backend);
 }

@@ -1,12 +1,17 @@
-#include "app/outputs/PromptOutputPane.h"
+#include "app/output-editing/SampleOutputView.h"
 #include "app/common/LibraryIndex.h"
+#include "app/output-editing/OutputEditingSession.h"
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -14,7 +19,7 @@
 
 using namespace cadrel;
 
-TEST(PromptOutputPane, ShowsTheStoredOutputAndFollowsItsChanges) {
+TEST(SampleOutputView, ShowsTheStoredOutputAndFollowsItsChanges) {
     QTemporaryDir dir;
     core::LibraryStore store(core::LibraryStoreConfig::onDisk(dir.filePath(QStringLiteral("Cadrel.store"))));
     app::LibraryIndex index(&store);
@@ -30,7 +35,9 @@ TEST(PromptOutputPane, ShowsTheStoredOutputAndFollowsItsChanges) {
     store.insert(prompt);
     store.save();
 
-    app::PromptOutputPane pane(app::OutputsServices{loader}, index, prompt);
+    core::APIClient api(core::APIClientConfig{QUrl("http://127.0.0.1:1/"), "macos", "CadrelTest/1.0", "1.0"});
+    app::OutputEditingSession session(api, store, network);
+    app::SampleOutputView pane({app::OutputsServices{loader}, index, session}, prompt);
     EXPECT_FALSE(pane.outputView()->hasContent());
     EXPECT_FALSE(pane.emptyState()->isHidden());
     QStringList texts;
@@ -47,4 +54,8 @@ TEST(PromptOutputPane, ShowsTheStoredOutputAndFollowsItsChanges) {
     auto* links = qobject_cast<app::LinksOutputView*>(pane.outputView()->renderer());
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(links->countLabelText(), QStringLiteral("2 links"));
+
+    // Copy puts the addresses on the clipboard, one a line.
+    pane.copySampleOutput();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://a.test\nhttps://b.test"));
 }

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace cadrel::app {
+namespace cadrel::theme {
 
 // A small indeterminate progress indicator: a turning arc in one colour.
 class SmallSpinner : public QWidget {
@@ -25,4 +25,4 @@ private:
     int m_angle = 0;
 };
 
-} // namespace cadrel::app
+} // namespace cadrel::theme

@@ -1,8 +1,8 @@
-#include "app/auth/SmallSpinner.h"
+#include "theme/SmallSpinner.h"
 
 #include <QPainter>
 
-namespace cadrel::app {
+namespace cadrel::theme {
 
 SmallSpinner::SmallSpinner(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color) {
     setFixedSize(16, 16);
@@ -31,4 +31,4 @@ void SmallSpinner::paintEvent(QPaintEvent*) {
     painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
 }
 
-} // namespace cadrel::app
+} // namespace cadrel::theme

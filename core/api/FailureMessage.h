@@ -4,10 +4,10 @@
 
 #include <exception>
 
-namespace cadrel::app {
+namespace cadrel::core {
 
 // The text a view shows for a failed operation: the failure's own description (the service
 // client's errors and the web sign-in's carry the user-facing text), else a generic one.
 QString failureMessage(const std::exception_ptr& failure);
 
-} // namespace cadrel::app
+} // namespace cadrel::core

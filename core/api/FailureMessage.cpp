@@ -1,6 +1,6 @@
-#include "app/auth/FailureMessage.h"
+#include "core/api/FailureMessage.h"
 
-namespace cadrel::app {
+namespace cadrel::core {
 
 QString failureMessage(const std::exception_ptr& failure) {
     try {
@@ -12,4 +12,4 @@ QString failureMessage(const std::exception_ptr& failure) {
     return QStringLiteral("The operation couldn't be completed.");
 }
 
-} // namespace cadrel::app
+} // namespace cadrel::core

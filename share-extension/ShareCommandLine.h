@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace cadrel::app {
+
+// The share program's command line: the items to share, in the order given. Each argument is one
+// item: "--text TEXT" (or "--text=TEXT") the text itself, "-" standard input, anything else a file.
+// "--" ends the options, so later arguments are files even when they start with "-".
+class ShareCommandLine {
+public:
+    struct Item {
+        enum class Kind { text, standardInput, file };
+        Kind kind;
+        QString value; // the text, or the file's path; empty for standard input
+
+        bool operator==(const Item&) const = default;
+    };
+
+    // `arguments` as QCoreApplication::arguments() gives them, the program's name first.
+    static ShareCommandLine parse(const QStringList& arguments);
+    static QString usage();
+
+    QList<Item> items;
+    bool helpRequested = false;
+    bool versionRequested = false;
+    // Present when the command line cannot be used; the message names the offending argument.
+    std::optional<QString> error;
+};
+
+} // namespace cadrel::app

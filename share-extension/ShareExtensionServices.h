@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/api/TokenStore.h"
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace cadrel::app {
+
+// What the share sheet needs of the program: its network access and where each save's client
+// reads the token. Without `makeTokenStore` (or when it gives nothing) that is the keyring item
+// the application signs in to, so the program sees the application's session.
+struct ShareExtensionServices {
+    QNetworkAccessManager& network;
+    std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace cadrel::app {
+
+// One shared item, as the host hands it to the share sheet: it says whether it offers plain text
+// and, when asked, delivers its content once (absent when the content cannot be taken as text).
+class ShareItemProvider : public QObject {
+    Q_OBJECT
+public:
+    using Completion = std::function<void(std::optional<QString>)>;
+
+    using QObject::QObject;
+
+    virtual bool hasPlainText() const = 0;
+    // Starts loading; `completion` runs at most once, possibly before this returns or much later.
+    virtual void loadPlainText(Completion completion) = 0;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,69 @@
+#include "share-extension/ShareSheetModel.h"
+
+#include "core/api/APIClient.h"
+#include "core/api/FailureMessage.h"
+#include "core/models/Prompt.h"
+#include "share-extension/ShareDraftRequest.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace cadrel::app {
+
+ShareSheetModel::ShareSheetModel(ShareExtensionServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)) {}
+
+void ShareSheetModel::setInitialText(const QString& text) {
+    if (text == m_initialText)
+        return;
+    m_initialText = text;
+    emit initialTextChanged();
+}
+
+void ShareSheetModel::setTitle(const QString& title) {
+    if (title == m_title)
+        return;
+    m_title = title;
+    emit titleChanged();
+}
+
+QCoro::Task<> ShareSheetModel::save() {
+    if (!canSave())
+        co_return;
+    QPointer<ShareSheetModel> self(this);
+    setSaving(true);
+    core::APIClient client(ShareDraftRequest::clientConfig(), &m_services.network,
+                           m_services.makeTokenStore ? m_services.makeTokenStore() : nullptr);
+    std::exception_ptr failure;
+    try {
+        co_await client.createPrompt(ShareDraftRequest::body(m_title, m_initialText));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        setError(core::failureMessage(failure));
+    else
+        emit saved();
+    setSaving(false);
+}
+
+void ShareSheetModel::cancel() {
+    emit cancelled();
+}
+
+void ShareSheetModel::setSaving(bool saving) {
+    if (saving == m_saving)
+        return;
+    m_saving = saving;
+    emit savingChanged();
+}
+
+void ShareSheetModel::setError(const QString& message) {
+    m_error = message;
+    emit errorChanged();
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,168 @@
+#include "share-extension/ShareSheetView.h"
+
+#include "share-extension/ShareSheetModel.h"
+#include "theme/Appearance.h"
+#include "theme/SmallSpinner.h"
+#include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cadrel::app {
+
+namespace {
+
+constexpr int padding = 16;
+constexpr int spacing = 12;
+constexpr int textBoxMaxHeight = 160;
+constexpr int textBoxPadding = 8;
+constexpr int textBoxRadius = 6;
+constexpr qreal textBoxFillOpacity = 0.3;
+constexpr int headerPixelSize = 17;  // title 2
+constexpr int calloutPixelSize = 12; // callout
+
+QString rgba(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF(), 0, 'f', 3);
+}
+
+} // namespace
+
+ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialog(parent), m_model(model) {
+    setWindowTitle(QStringLiteral("Save to Cadrel"));
+    setFixedSize(fixedSheetSize);
+
+    auto* header = new QLabel(QStringLiteral("Save to Cadrel"));
+    header->setFont(theme::TextStyles::systemFont(headerPixelSize, QFont::Bold));
+
+    m_title = new QLineEdit(m_model->title());
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setPlaceholderText(QStringLiteral("Title"));
+    connect(m_title, &QLineEdit::textEdited, m_model, &ShareSheetModel::setTitle);
+
+    m_text = new QPlainTextEdit;
+    m_text->setObjectName(QStringLiteral("text"));
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFont(theme::TextStyles::systemFont(calloutPixelSize, QFont::Normal, true));
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->document()->setDocumentMargin(textBoxPadding);
+    m_text->setMaximumHeight(textBoxMaxHeight);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    m_error = new QLabel;
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setFont(theme::TextStyles::systemFont(calloutPixelSize));
+    m_error->hide();
+
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, m_model, &ShareSheetModel::cancel);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(makeSaveButton());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(spacing);
+    layout->addWidget(header);
+    layout->addWidget(m_title);
+    layout->addWidget(m_text);
+    layout->addWidget(m_error);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(m_model, &ShareSheetModel::initialTextChanged, this, &ShareSheetView::showText);
+    connect(m_model, &ShareSheetModel::savingChanged, this, &ShareSheetView::showSaving);
+    connect(m_model, &ShareSheetModel::errorChanged, this, &ShareSheetView::showError);
+    theme::ThemeBinding::bind(this, [this] { applyColors(); });
+    showText();
+    showSaving();
+    m_title->setFocus();
+}
+
+// Save is the default button (Return); while a save runs its label is a small indicator and
+// "Saving…".
+QWidget* ShareSheetView::makeSaveButton() {
+    m_save = new QPushButton;
+    m_save->setObjectName(QStringLiteral("save"));
+    m_save->setDefault(true);
+    m_spinner = new theme::SmallSpinner(palette().color(QPalette::HighlightedText));
+    m_saveLabel = new QLabel(QStringLiteral("Save"));
+    m_saveLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* label = new QHBoxLayout(m_save);
+    label->setContentsMargins(12, 0, 12, 0);
+    label->setSpacing(6);
+    label->addWidget(m_spinner);
+    label->addWidget(m_saveLabel);
+    connect(m_save, &QPushButton::clicked, this, &ShareSheetView::startSave);
+    return m_save;
+}
+
+void ShareSheetView::startSave() {
+    // The model outlives the sheet and finishes the request; nothing here waits for it.
+    m_model->save();
+}
+
+void ShareSheetView::showText() {
+    m_text->setPlainText(m_model->initialText());
+    m_save->setEnabled(m_model->canSave());
+}
+
+void ShareSheetView::showSaving() {
+    const bool saving = m_model->isSaving();
+    m_spinner->setVisible(saving);
+    m_saveLabel->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+    m_save->setMinimumWidth(m_save->layout()->sizeHint().width());
+    m_save->setEnabled(m_model->canSave());
+}
+
+void ShareSheetView::showError() {
+    const std::optional<QString> message = m_model->error();
+    m_error->setText(message.value_or(QString()));
+    m_error->setVisible(message.has_value());
+}
+
+void ShareSheetView::applyColors() {
+    const QColor fill = theme::SystemColors::quaternaryLabel(palette());
+    QColor box = fill;
+    box.setAlphaF(fill.alphaF() * textBoxFillOpacity);
+    m_text->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: %2px; }")
+            .arg(rgba(box))
+            .arg(textBoxRadius));
+    // Save is the prominent button: the accent fill with its text colour while it can be pressed.
+    QPalette savePalette = m_save->palette();
+    QPalette labelPalette = m_saveLabel->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        savePalette.setColor(group, QPalette::Button, palette().color(group, QPalette::Highlight));
+        labelPalette.setColor(group, QPalette::WindowText, palette().color(group, QPalette::HighlightedText));
+    }
+    m_save->setPalette(savePalette);
+    m_saveLabel->setPalette(labelPalette);
+
+    QPalette errorPalette = m_error->palette();
+    errorPalette.setColor(QPalette::WindowText, theme::SystemColors::red(theme::appearanceOf(palette())));
+    m_error->setPalette(errorPalette);
+}
+
+void ShareSheetView::reject() {
+    m_model->cancel();
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "share-extension/ShareItemProvider.h"
+
+#include <QByteArray>
+
+class QSocketNotifier;
+
+namespace cadrel::app {
+
+// Text read from a file descriptor (standard input or an opened file) up to its end, as the event
+// loop reports data, so a slow or silent writer never blocks the program. The content is text
+// when it is valid UTF-8; anything else (an image piped in, say) delivers nothing.
+class StreamItemProvider : public ShareItemProvider {
+    Q_OBJECT
+public:
+    enum class Ownership { borrowed, owned };
+
+    // `offersPlainText` false makes an item of another kind that is never read.
+    StreamItemProvider(int fd, Ownership ownership, bool offersPlainText, QObject* parent = nullptr);
+    ~StreamItemProvider() override;
+
+    // Opens `path` for reading; the item offers plain text only when the file's type is text.
+    // Null, with `problem` set, when the file cannot be opened.
+    static StreamItemProvider* openFile(const QString& path, QString& problem, QObject* parent = nullptr);
+
+    bool hasPlainText() const override { return m_offersPlainText; }
+    void loadPlainText(Completion completion) override;
+
+    // Strict UTF-8: absent for bytes that are not text.
+    static std::optional<QString> decode(const QByteArray& bytes);
+
+private:
+    void readAvailable();
+    void finish(std::optional<QString> text);
+
+    int m_fd;
+    Ownership m_ownership;
+    bool m_offersPlainText;
+    bool m_started = false;
+    QSocketNotifier* m_notifier = nullptr;
+    QByteArray m_content;
+    Completion m_completion;
+};
+
+} // namespace cadrel::app

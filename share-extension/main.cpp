@@ -1,0 +1,88 @@
+#include "core/api/BundleInfo.h"
+#include "share-extension/ShareCommandLine.h"
+#include "share-extension/ShareExtensionContext.h"
+#include "share-extension/ShareSheetView.h"
+#include "share-extension/ShareViewController.h"
+#include "theme/PortalColorSchemeSource.h"
+#include "theme/ThemeController.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace cadrel;
+using namespace cadrel::app;
+
+namespace {
+
+constexpr int usageError = 2;
+
+void print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// --help and --version: the text and status 0. Absent for anything else.
+std::optional<int> answerInformationRequest(const ShareCommandLine& commandLine) {
+    if (commandLine.error)
+        return std::nullopt;
+    if (commandLine.helpRequested) {
+        print(stdout, ShareCommandLine::usage());
+        return 0;
+    }
+    if (commandLine.versionRequested) {
+        const auto version = core::BundleInfo::value(core::BundleInfo::shortVersionKey);
+        print(stdout, QStringLiteral("CadrelShareExtension %1\n").arg(version.value_or(QStringLiteral("0"))));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// Shares plain text from the command line, a text file or standard input as a draft prompt: shows
+// the sheet, exits with 0 once the draft is saved and with 1 when the sheet is cancelled.
+int main(int argc, char** argv) {
+    // Started with standard input closed, the next file opened (the display connection, say)
+    // would take descriptor 0 and be read as the shared text.
+    if (::fcntl(STDIN_FILENO, F_GETFD) == -1)
+        ::open("/dev/null", O_RDONLY);
+    // Help and version need no display, so they are answered before Qt connects to one.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<int> status = answerInformationRequest(ShareCommandLine::parse(rawArguments)))
+        return *status;
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Cadrel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Cadrel"));
+    QApplication::setDesktopFileName(QStringLiteral("cadrel-share"));
+    // The exit status says how the request ended; closing the sheet is a cancel, not a quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Parsed again without the options Qt has taken (-platform, -display...).
+    const ShareCommandLine commandLine = ShareCommandLine::parse(QApplication::arguments());
+    if (commandLine.error) {
+        print(stderr, QStringLiteral("CadrelShareExtension: %1\n\n").arg(*commandLine.error));
+        print(stderr, ShareCommandLine::usage());
+        return usageError;
+    }
+
+    theme::ThemeController theme(new theme::PortalColorSchemeSource);
+    ShareExtensionContext context;
+    context.loadInputItems(commandLine.items);
+    for (const QString& warning : context.warnings())
+        print(stderr, QStringLiteral("CadrelShareExtension: %1\n").arg(warning));
+    QObject::connect(&context, &ShareExtensionContext::requestCompleted, &application,
+                     [] { QApplication::exit(0); });
+    QObject::connect(&context, &ShareExtensionContext::requestCancelled, &application,
+                     [](int code) { QApplication::exit(code); });
+
+    QNetworkAccessManager network;
+    ShareViewController controller(context, {network, {}});
+    controller.loadView()->show();
+    return QApplication::exec();
+}

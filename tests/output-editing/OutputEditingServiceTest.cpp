@@ -1,0 +1,265 @@
+// Sample output editing against the fake service over HTTP: image uploads, upload runs, and the
+// online save of a sample output with its conflict.
+#include "app/common/LibraryIndex.h"
+#include "app/output-editing/ImageListEditor.h"
+#include "app/output-editing/ImageUploader.h"
+#include "app/output-editing/OutputEditingSession.h"
+#include "app/output-editing/SampleOutputView.h"
+#include "app/outputs/OutputView.h"
+#include "app/outputs/RemoteImageLoader.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/api/TokenStore.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/support/FakeService.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+namespace cadrel::test {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class Tokens : public core::TokenStore {
+public:
+    explicit Tokens(std::optional<QString> token) : m_token(std::move(token)) {}
+    std::optional<QString> loadToken() override { return m_token; }
+    void saveToken(const QString& token) override { m_token = token; }
+    void deleteToken() override { m_token.reset(); }
+
+private:
+    std::optional<QString> m_token;
+};
+
+QByteArray png(qsizetype size = 16) {
+    QByteArray bytes = QByteArray::fromHex("89504E470D0A1A0A");
+    bytes.resize(size, 'x');
+    return bytes;
+}
+
+class OutputEditingServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        account = fake.addSignedInUser();
+        prompt = fake.addPrompt(account.userId, {{"title", "Release notes"},
+                                                 {"prompt", "Write release notes"},
+                                                 {"outputType", "markdown"},
+                                                 {"output", "# Old notes"}});
+        store = std::make_unique<core::LibraryStore>(
+            core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
+        api = std::make_unique<core::APIClient>(config, nullptr, std::make_unique<Tokens>(account.token));
+        sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
+        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        QCoro::waitFor(sync->pullDeltas());
+        ASSERT_TRUE(store->prompt(prompt));
+        index = std::make_unique<app::LibraryIndex>(store.get());
+        loader = std::make_unique<app::RemoteImageLoader>(&network, dir.filePath("images"));
+        session = std::make_unique<app::OutputEditingSession>(*api, *store, network);
+        fake.clearRequests();
+    }
+
+    QList<FakeRequest> received(const QByteArray& method, const QByteArray& path) {
+        QList<FakeRequest> matching;
+        for (const FakeRequest& r : fake.requests())
+            if (r.method == method && r.path == path)
+                matching.append(r);
+        return matching;
+    }
+    std::unique_ptr<app::SampleOutputView> makeView() {
+        auto view = std::make_unique<app::SampleOutputView>(
+            app::OutputEditingServices{{*loader}, *index, *session}, store->prompt(prompt));
+        view->resize(800, 700);
+        view->show();
+        return view;
+    }
+    bool save(app::SampleOutputView& view) {
+        QSignalSpy finished(&view, &app::SampleOutputView::saveFinished);
+        view.save();
+        return finished.count() > 0 || finished.wait(kWaitMs);
+    }
+    QString serviceBase() {
+        const QString base = fake.baseUrl().toString();
+        return base.endsWith('/') ? base.chopped(1) : base;
+    }
+
+    FakeService fake;
+    FakeService::Account account;
+    qint64 prompt = 0;
+    QTemporaryDir dir;
+    QNetworkAccessManager network;
+    std::unique_ptr<core::LibraryStore> store;
+    std::unique_ptr<core::APIClient> api;
+    std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<app::LibraryIndex> index;
+    std::unique_ptr<app::RemoteImageLoader> loader;
+    std::unique_ptr<app::OutputEditingSession> session;
+};
+
+TEST_F(OutputEditingServiceTest, UploadsRoundTripAndLimits) {
+    const app::ImageUploader::Outcome ok = QCoro::waitFor(session->upload(png(), "shot one.png"));
+    ASSERT_TRUE(ok.url) << ok.error.toStdString();
+    EXPECT_EQ(*ok.url, "/uploads/" + QString::number(account.userId) + "/shot%20one.png");
+    QList<FakeRequest> uploads = received("POST", "/api/upload");
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].header("Authorization"), "Bearer " + account.token.toUtf8());
+    EXPECT_EQ(uploads[0].header("Content-Type"), "application/json");
+    const QJsonObject body = uploads[0].json().toObject();
+    EXPECT_EQ(QByteArray::fromBase64(body.value("base64").toString().toLatin1()), png());
+    EXPECT_EQ(body.value("contentType").toString(), "image/png");
+
+    // The limit is inclusive and checked before anything else.
+    fake.clearRequests();
+    EXPECT_TRUE(QCoro::waitFor(session->upload(png(app::ImageUploader::maximumBytes), "exact.png")).url);
+    const app::ImageUploader::Outcome over =
+        QCoro::waitFor(session->upload(QByteArray(app::ImageUploader::maximumBytes + 1, 'x'), "over.txt"));
+    EXPECT_EQ(over.error, "Images must be under 10 MB.");
+    EXPECT_EQ(QCoro::waitFor(session->upload("", "empty.png")).error,
+              "Only PNG, JPEG, GIF, BMP, and WebP are supported.");
+    EXPECT_EQ(received("POST", "/api/upload").size(), 1);
+
+    // The service's messages; a 401 does not sign anyone out.
+    fake.answerNext(1, 401, R"({"error":"Invalid or expired token"})");
+    EXPECT_EQ(QCoro::waitFor(session->upload(png(), "a.png")).error, "Invalid or expired token");
+    EXPECT_TRUE(api->currentToken());
+    fake.answerNext(1, 502, "<html>bad gateway</html>");
+    EXPECT_EQ(QCoro::waitFor(session->upload(png(), "a.png")).error, "Upload failed");
+
+    // The token never follows a redirect to another origin.
+    FakeService elsewhere;
+    fake.answerNext(1, 307, "", {{"Location", elsewhere.baseUrl().toString().toUtf8() + "/api/upload"}});
+    EXPECT_FALSE(QCoro::waitFor(session->upload(png(), "a.png")).url);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+
+    // Signed out: nothing is sent.
+    fake.clearRequests();
+    api->setToken(std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(session->upload(png(), "a.png")).error, "Session expired");
+    EXPECT_TRUE(received("POST", "/api/upload").isEmpty());
+}
+
+TEST_F(OutputEditingServiceTest, AnUploadRunAddsRowsInOrderAndReportsFailuresInPlace) {
+    QFile big(dir.filePath("big.png"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(app::ImageUploader::maximumBytes + 1));
+    big.close();
+    const std::optional<app::PastedImage> bigImage = app::ImageUploader::readFile(big.fileName());
+    ASSERT_TRUE(bigImage);
+
+    app::ImageListEditor editor(*session, *loader);
+    QSignalSpy finished(&editor, &app::ImageListEditor::uploadRunFinished);
+    editor.uploadAll({*bigImage, app::PastedImage{png(), "one.png", {}},
+                      app::PastedImage{"text", "notes.txt", {}}, app::PastedImage{png(), "one.png", {}}});
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    ASSERT_EQ(editor.images().size(), 1) << "the same address is listed once";
+    EXPECT_EQ(editor.images()[0].url,
+              serviceBase() + "/uploads/" + QString::number(account.userId) + "/one.png");
+    EXPECT_EQ(editor.uploadError(),
+              "big.png: Images must be under 10 MB.  \u00B7  notes.txt: unsupported format");
+    EXPECT_EQ(received("POST", "/api/upload").size(), 2);
+    EXPECT_FALSE(editor.isUploading());
+
+    // Paste: URL text goes to the bulk road; nothing usable is reported.
+    QApplication::clipboard()->setText("https://a.com/x.png https://b.com/y.png");
+    editor.pasteFromClipboard();
+    EXPECT_EQ(editor.images().size(), 3);
+    EXPECT_TRUE(editor.bulkField()->text().isEmpty());
+    QApplication::clipboard()->setText(" ");
+    editor.pasteFromClipboard();
+    EXPECT_EQ(editor.uploadError(), "No image or URL on the clipboard.");
+}
+
+TEST_F(OutputEditingServiceTest, EditAndSaveAMarkdownOutput) {
+    auto view = makeView();
+    EXPECT_TRUE(view->outputView()->isVisibleTo(view.get()));
+    const QByteArray stamp = store->prompt(prompt)->contentUpdatedAt().value_or(QString()).toUtf8();
+    view->beginEditing();
+    ASSERT_TRUE(view->isEditing());
+    EXPECT_EQ(view->textBox()->toPlainText(), "# Old notes");
+    view->textBox()->setPlainText("# New notes\n\n- one");
+    ASSERT_TRUE(save(*view));
+    EXPECT_FALSE(view->saveError()) << view->saveError().value_or("").toStdString();
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_TRUE(view->isSavedMarkShown());
+
+    const QList<FakeRequest> puts = received("PUT", "/api/prompts/" + QByteArray::number(prompt));
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(puts[0].header("If-Unmodified-Since"), stamp);
+    const QJsonObject body = puts[0].json().toObject();
+    EXPECT_EQ(body.size(), 11);
+    EXPECT_EQ(body.value("output").toString(), "# New notes\n\n- one");
+    EXPECT_EQ(body.value("outputType").toString(), "markdown");
+    EXPECT_EQ(body.value("title").toString(), "Release notes");
+    EXPECT_EQ(fake.prompt(account.userId, prompt)->value("output").toString(), "# New notes\n\n- one");
+    EXPECT_EQ(store->prompt(prompt)->outputJSON(), R"("# New notes\n\n- one")");
+    EXPECT_TRUE(store->allWriteOps().isEmpty()) << "nothing goes through the outbox";
+    EXPECT_TRUE(view->outputView()->isVisibleTo(view.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isSavedMarkShown(); }, kWaitMs))
+        << "the mark goes after 2 s";
+}
+
+TEST_F(OutputEditingServiceTest, AConflictIsShownInTheEditorAndKeepsTheEdit) {
+    auto view = makeView();
+    ASSERT_TRUE(fake.updatePrompt(account.userId, prompt, {{"title", "Changed elsewhere"}}));
+    view->beginEditing();
+    view->textBox()->setPlainText("My version");
+    ASSERT_TRUE(save(*view));
+    ASSERT_TRUE(view->saveError());
+    EXPECT_EQ(*view->saveError(), "This prompt was changed on another device") << "the service's 409 text";
+    EXPECT_TRUE(view->isEditing());
+    EXPECT_EQ(view->textBox()->toPlainText(), "My version");
+    EXPECT_EQ(fake.prompt(account.userId, prompt)->value("output").toString(), "# Old notes");
+    EXPECT_EQ(store->prompt(prompt)->outputJSON(), R"("# Old notes")");
+
+    // The service's text is shown as it is, never as rich text.
+    fake.answerNext(1, 409, R"({"error":"<b>Changed</b> elsewhere"})");
+    ASSERT_TRUE(save(*view));
+    EXPECT_EQ(view->saveError(), "<b>Changed</b> elsewhere");
+    bool shownPlain = false;
+    for (QLabel* label : view->editorCard()->findChildren<QLabel*>())
+        if (label->text() == "<b>Changed</b> elsewhere")
+            shownPlain = label->textFormat() == Qt::PlainText && label->isVisibleTo(view.get());
+    EXPECT_TRUE(shownPlain);
+
+    // Cancel closes the editor without changing the stored output.
+    view->cancelEditing();
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_FALSE(view->saveError());
+    EXPECT_EQ(store->prompt(prompt)->outputJSON(), R"("# Old notes")");
+}
+
+TEST_F(OutputEditingServiceTest, EmptyStatesAndInvalidJSON) {
+    ASSERT_TRUE(
+        fake.updatePrompt(account.userId, prompt, {{"outputType", "image"}, {"output", QJsonValue()}}));
+    QCoro::waitFor(sync->pullDeltas());
+    auto view = makeView();
+    EXPECT_TRUE(view->emptyState()->isVisibleTo(view.get()));
+    EXPECT_GE(view->emptyState()->minimumHeight(), 140);
+    view->beginEditing();
+    view->selectEditorType(core::OutputType::json);
+    view->textBox()->setPlainText("not json");
+    fake.clearRequests();
+    ASSERT_TRUE(save(*view));
+    EXPECT_EQ(view->saveError(), "JSON is not valid \u2014 fix or pick a different output type.");
+    EXPECT_TRUE(fake.requests().isEmpty());
+    view->formatJSON();
+    EXPECT_EQ(view->saveError(), "JSON is not valid \u2014 can't format.");
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,177 @@
+#include "core/api/BundleInfo.h"
+#include "core/api/ServiceEndpoints.h"
+#include "share-extension/ShareDraftRequest.h"
+#include "share-extension/ShareSheetModel.h"
+#include "tests/share/ShareServiceFixture.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/FakeService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace cadrel;
+using namespace cadrel::app;
+using cadrel::test::awaitTask;
+using cadrel::test::FakeService;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The sheet's model against the fake service.
+struct SaveFixture : test::ShareServiceFixture {
+    ShareSheetModel model{services()};
+    QSignalSpy saved{&model, &ShareSheetModel::saved};
+
+    QList<test::FakeRequest> promptPosts() const {
+        QList<test::FakeRequest> posts;
+        for (const test::FakeRequest& request : service.requests())
+            if (request.method == "POST" && request.path == "/api/prompts")
+                posts.append(request);
+        return posts;
+    }
+};
+
+} // namespace
+
+TEST(ShareDraftRequest, BodyHasExactlyTheFourMembers) {
+    const QJsonObject body = ShareDraftRequest::body(QStringLiteral("  My title "), QStringLiteral("line\n"));
+    EXPECT_EQ(QJsonDocument(body).toJson(QJsonDocument::Compact),
+              R"({"isDraft":true,"outputType":"text","prompt":"line\n","title":"  My title "})");
+}
+
+TEST(ShareDraftRequest, ClientIntroducesItselfAsTheShareProgram) {
+    const core::APIClientConfig config =
+        ShareDraftRequest::clientConfig(QUrl("http://127.0.0.1:9"), QStringLiteral("2.4"));
+    EXPECT_EQ(config.baseURL, QUrl("http://127.0.0.1:9"));
+    EXPECT_EQ(config.clientPlatform, "macos");
+    EXPECT_EQ(config.userAgent, "CadrelMacShareExtension/2.4");
+    EXPECT_EQ(config.appVersion, "2.4");
+
+    const core::APIClientConfig unversioned = ShareDraftRequest::clientConfig(QUrl("http://x"), std::nullopt);
+    EXPECT_EQ(unversioned.userAgent, "CadrelMacShareExtension/0");
+    EXPECT_EQ(unversioned.appVersion, "unknown");
+}
+
+// The share program talks to the service the application is configured for, not a fixed one.
+TEST(ShareDraftRequest, ServiceAddressIsTheApplicationsSetting) {
+    qputenv(core::BundleInfo::apiBaseURLKey, "http://127.0.0.1:8787");
+    EXPECT_EQ(ShareDraftRequest::clientConfig().baseURL, QUrl("http://127.0.0.1:8787"));
+    EXPECT_EQ(ShareDraftRequest::clientConfig().baseURL, core::resolveAPIBaseURL());
+    qunsetenv(core::BundleInfo::apiBaseURLKey);
+    EXPECT_EQ(ShareDraftRequest::clientConfig().baseURL, QUrl(core::builtInAPIEndpoint));
+    EXPECT_EQ(ShareDraftRequest::clientConfig().userAgent,
+              "CadrelMacShareExtension/" + *core::BundleInfo::value(core::BundleInfo::shortVersionKey));
+}
+
+TEST(ShareSheetModel, StartsWithTheDefaultTitleAndSavesOnlyWithText) {
+    SaveFixture f;
+    EXPECT_EQ(f.model.title(), "Saved from share");
+    EXPECT_FALSE(f.model.canSave());
+    f.model.setTitle(QString());
+    awaitTask(f.model.save());
+    EXPECT_EQ(f.service.requestCount(), 0);
+    f.model.setInitialText(QStringLiteral("text"));
+    EXPECT_TRUE(f.model.canSave());
+}
+
+TEST(ShareSheetModel, SaveSendsTheDraftWithTheProgramsHeaders) {
+    SaveFixture f;
+    f.model.setInitialText(QStringLiteral("hello\n"));
+    awaitTask(f.model.save());
+
+    ASSERT_EQ(f.saved.size(), 1);
+    EXPECT_FALSE(f.model.isSaving());
+    EXPECT_EQ(f.model.error(), std::nullopt);
+    const QList<test::FakeRequest> posts = f.promptPosts();
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(f.service.requestCount(), 1);
+    const test::FakeRequest& post = posts.first();
+    EXPECT_EQ(post.json().toObject(), (QJsonObject{{"title", "Saved from share"},
+                                                   {"prompt", "hello\n"},
+                                                   {"outputType", "text"},
+                                                   {"isDraft", true}}));
+    EXPECT_EQ(post.header("Authorization"), "Bearer " + f.account.token.toUtf8());
+    EXPECT_EQ(post.header("X-App-Platform"), "macos");
+    const QByteArray version = core::BundleInfo::value(core::BundleInfo::shortVersionKey)->toUtf8();
+    EXPECT_EQ(post.header("User-Agent"), "CadrelMacShareExtension/" + version);
+    EXPECT_EQ(post.header("X-App-Version"), version);
+    EXPECT_TRUE(post.header("Content-Type").startsWith("application/json"));
+
+    const QJsonArray stored = f.service.prompts(f.account.userId);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0)["title"], "Saved from share");
+    EXPECT_EQ(stored.at(0)["prompt"], "hello\n");
+    EXPECT_TRUE(stored.at(0)["isDraft"].toBool());
+}
+
+TEST(ShareSheetModel, AnEditedOrEmptiedTitleIsSentAsTyped) {
+    for (const QString& title : {QStringLiteral("  spaced  "), QString()}) {
+        SaveFixture f;
+        f.model.setInitialText(QStringLiteral("body"));
+        f.model.setTitle(title);
+        awaitTask(f.model.save());
+        ASSERT_EQ(f.promptPosts().size(), 1);
+        EXPECT_EQ(f.promptPosts().first().json()["title"], title);
+    }
+}
+
+// Without a stored session nothing leaves the machine: the token store is asked, not the service.
+TEST(ShareSheetModel, WithoutATokenItShowsSessionExpiredAndSendsNothing) {
+    SaveFixture f;
+    f.token.reset();
+    f.model.setInitialText(QStringLiteral("hello"));
+    awaitTask(f.model.save());
+    EXPECT_EQ(f.model.error(), "Session expired");
+    EXPECT_EQ(f.saved.size(), 0);
+    EXPECT_FALSE(f.model.isSaving());
+    EXPECT_TRUE(f.model.canSave());
+    EXPECT_EQ(f.service.requestCount(), 0);
+}
+
+TEST(ShareSheetModel, AServiceErrorIsShownAndTheSheetStaysReady) {
+    SaveFixture f;
+    f.model.setInitialText(QStringLiteral("hello"));
+    f.model.setTitle(QStringLiteral("Mine"));
+    f.service.failNext(1, 500, R"({"error":"Database unavailable"})");
+    awaitTask(f.model.save());
+    EXPECT_EQ(f.model.error(), "Database unavailable");
+    EXPECT_EQ(f.saved.size(), 0);
+    EXPECT_EQ(f.model.title(), "Mine");
+    EXPECT_EQ(f.model.initialText(), "hello");
+    EXPECT_TRUE(f.model.canSave());
+
+    // A second failure replaces the message; a success then ends the request.
+    f.service.failNext(1, 429, R"({"error":"Too many requests"})");
+    awaitTask(f.model.save());
+    EXPECT_EQ(f.model.error(), "Too many requests");
+    awaitTask(f.model.save());
+    EXPECT_EQ(f.saved.size(), 1);
+    EXPECT_EQ(f.service.prompts(f.account.userId).size(), 1);
+}
+
+TEST(ShareSheetModel, AnUnreachableServiceIsReported) {
+    SaveFixture f;
+    f.model.setInitialText(QStringLiteral("hello"));
+    f.service.dropNext(2);
+    awaitTask(f.model.save());
+    ASSERT_TRUE(f.model.error());
+    EXPECT_FALSE(f.model.error()->isEmpty());
+    EXPECT_EQ(f.saved.size(), 0);
+}
+
+TEST(ShareSheetModel, OneSaveAtATime) {
+    SaveFixture f;
+    f.model.setInitialText(QStringLiteral("hello"));
+    f.service.delayNext(1, 300ms);
+    QCoro::Task<> first = f.model.save();
+    EXPECT_TRUE(f.model.isSaving());
+    EXPECT_FALSE(f.model.canSave());
+    awaitTask(f.model.save()); // ignored while the first runs
+    awaitTask(std::move(first));
+    EXPECT_EQ(f.promptPosts().size(), 1);
+    EXPECT_EQ(f.saved.size(), 1);
+}

@@ -1,0 +1,145 @@
+#include "share-extension/ShareSheetView.h"
+#include "core/api/BundleInfo.h"
+#include "share-extension/ShareExtensionContext.h"
+#include "share-extension/ShareSheetModel.h"
+#include "share-extension/ShareViewController.h"
+#include "tests/share/ScriptedItemProvider.h"
+#include "tests/share/ShareServiceFixture.h"
+#include "tests/support/FakeService.h"
+#include "theme/SystemColors.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace cadrel;
+using namespace cadrel::app;
+using cadrel::test::FakeService;
+using cadrel::test::ScriptedItemProvider;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The controller with its sheet on screen, over a host context whose items the test scripts.
+struct SheetFixture : test::ShareServiceFixture {
+    ShareExtensionContext context;
+    std::unique_ptr<ShareViewController> controller;
+    QSignalSpy completed{&context, &ShareExtensionContext::requestCompleted};
+    QSignalSpy cancelled{&context, &ShareExtensionContext::requestCancelled};
+
+    ShareSheetView* open(QList<ScriptedItemProvider::Script> items) {
+        for (ScriptedItemProvider::Script& item : items)
+            context.addInputItem(new ScriptedItemProvider(std::move(item)));
+        controller = std::make_unique<ShareViewController>(context, services());
+        ShareSheetView* sheet = controller->loadView();
+        sheet->show();
+        return sheet;
+    }
+    template <class T> T* find(const char* name) const { return controller->view()->findChild<T*>(name); }
+    QPushButton* save() const { return find<QPushButton>("save"); }
+    QString saveLabel() const { return save()->findChild<QLabel*>()->text(); }
+};
+
+} // namespace
+
+TEST(ShareSheetView, OpensAtOnceAndShowsTheTextWhenItArrives) {
+    SheetFixture f;
+    ShareSheetView* sheet = f.open({{.delivers = "shared text", .delay = 100ms}});
+    EXPECT_EQ(sheet->size(), QSize(460, 320));
+    EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+    EXPECT_EQ(sheet->windowTitle(), "Save to Cadrel");
+    EXPECT_EQ(f.find<QLineEdit>("title")->text(), "Saved from share");
+    EXPECT_EQ(f.find<QLineEdit>("title")->placeholderText(), "Title");
+    // While the text is on its way the sheet is up and Save is off.
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(f.save()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.save()->isEnabled(); }, 10'000));
+    auto* text = f.find<QPlainTextEdit>("text");
+    EXPECT_EQ(text->toPlainText(), "shared text");
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_LE(text->height(), 160);
+    EXPECT_FALSE(f.find<QLabel>("error")->isVisible());
+    EXPECT_EQ(f.saveLabel(), "Save");
+}
+
+TEST(ShareSheetView, WithoutTextOnlyCancelRemains) {
+    SheetFixture f;
+    f.open({{.offersPlainText = false, .delivers = "x"}, {.delivers = std::nullopt}});
+    QTest::qWait(50);
+    f.find<QLineEdit>("title")->setText("typed anyway");
+    EXPECT_FALSE(f.save()->isEnabled());
+    EXPECT_TRUE(f.find<QPushButton>("cancel")->isEnabled());
+}
+
+TEST(ShareSheetView, SaveShowsProgressThenCompletesTheRequest) {
+    SheetFixture f;
+    f.open({{.delivers = "hello"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.save()->isEnabled(); }, 10'000));
+    QLineEdit* title = f.find<QLineEdit>("title");
+    title->selectAll();
+    QTest::keyClicks(title, "Typed title");
+    f.service.delayNext(1, 300ms);
+    QTest::keyClick(title, Qt::Key_Return); // Save is the default button
+    EXPECT_EQ(f.saveLabel(), "Saving…");
+    EXPECT_FALSE(f.save()->isEnabled());
+    ASSERT_TRUE(f.completed.wait(10'000));
+    EXPECT_EQ(f.cancelled.size(), 0);
+    const QJsonArray prompts = f.service.prompts(f.account.userId);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.at(0)["title"], "Typed title");
+}
+
+TEST(ShareSheetView, AFailedSaveShowsTheMessageAndSaveComesBack) {
+    SheetFixture f;
+    f.open({{.delivers = "hello"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.save()->isEnabled(); }, 10'000));
+    f.service.failNext(1, 503, R"({"error":"Service <b>down</b>"})");
+    QTest::mouseClick(f.save(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.find<QLabel>("error")->isVisible(); }, 10'000));
+    QLabel* error = f.find<QLabel>("error");
+    EXPECT_EQ(error->text(), "Service <b>down</b>");
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_EQ(f.saveLabel(), "Save");
+    EXPECT_TRUE(f.save()->isEnabled());
+    EXPECT_EQ(f.completed.size(), 0);
+}
+
+TEST(ShareSheetView, CancelEscapeAndClosingCancelTheRequestWithoutSending) {
+    for (int way = 0; way < 3; ++way) {
+        SheetFixture f;
+        ShareSheetView* sheet = f.open({{.delivers = "hello"}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.save()->isEnabled(); }, 10'000));
+        if (way == 0)
+            QTest::mouseClick(f.find<QPushButton>("cancel"), Qt::LeftButton);
+        else if (way == 1)
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        else
+            sheet->close();
+        ASSERT_EQ(f.cancelled.size(), 1) << way;
+        EXPECT_EQ(f.cancelled.at(0).at(0).toInt(), ShareExtensionContext::cancelledCode);
+        EXPECT_EQ(f.completed.size(), 0);
+        EXPECT_EQ(f.service.requestCount(), 0);
+    }
+}
+
+TEST(ShareSheetView, ColoursFollowALightDarkSwitch) {
+    SheetFixture f;
+    f.open({});
+    QLabel* error = f.find<QLabel>("error");
+    const QPalette original = QApplication::palette();
+    for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(error->palette().color(QPalette::WindowText), theme::SystemColors::red(appearance));
+        EXPECT_EQ(f.save()->palette().color(QPalette::Active, QPalette::Button),
+                  theme::SystemColors::palette(appearance).color(QPalette::Active, QPalette::Highlight));
+    }
+    QApplication::setPalette(original);
+}

@@ -1,0 +1,168 @@
+#include "share-extension/SharedTextReader.h"
+#include "share-extension/ShareExtensionContext.h"
+#include "share-extension/StreamItemProvider.h"
+#include "tests/share/ScriptedItemProvider.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace cadrel::app;
+using cadrel::test::awaitTask;
+using cadrel::test::ScriptedItemProvider;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Items owned by a context, as the host holds them.
+struct Items {
+    ShareExtensionContext context;
+
+    ScriptedItemProvider* add(ScriptedItemProvider::Script script) {
+        auto* item = new ScriptedItemProvider(std::move(script));
+        context.addInputItem(item);
+        return item;
+    }
+    std::optional<QString> read(std::chrono::milliseconds wait = SharedTextReader::waitPerItem) {
+        return awaitTask(SharedTextReader::read(context.inputItems(), wait));
+    }
+};
+
+// A pipe whose read end becomes a shared item, like "… | CadrelShareExtension -".
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0); }
+    ~Pipe() {
+        closeWriter();
+        if (fds[0] >= 0)
+            ::close(fds[0]);
+    }
+    void write(const QByteArray& bytes) {
+        ASSERT_EQ(::write(fds[1], bytes.constData(), bytes.size()), bytes.size());
+    }
+    void closeWriter() {
+        if (fds[1] >= 0)
+            ::close(std::exchange(fds[1], -1));
+    }
+    StreamItemProvider* item() {
+        return new StreamItemProvider(fds[0], StreamItemProvider::Ownership::borrowed, true);
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(SharedTextReader, TheFirstItemThatDeliversPlainTextWins) {
+    Items items;
+    auto* image = items.add({.offersPlainText = false, .delivers = "not asked"});
+    auto* nothing = items.add({.delivers = std::nullopt});
+    items.add({.delivers = "first text", .delay = 20ms});
+    auto* second = items.add({.delivers = "second text"});
+    EXPECT_EQ(items.read(), "first text");
+    EXPECT_EQ(image->loads, 0);
+    EXPECT_EQ(nothing->loads, 1);
+    EXPECT_EQ(second->loads, 0);
+}
+
+TEST(SharedTextReader, NoItemsOrNoTextGiveNothing) {
+    Items none;
+    EXPECT_EQ(none.read(), std::nullopt);
+    Items skipped;
+    skipped.add({.offersPlainText = false, .delivers = "x"});
+    skipped.add({.delivers = std::nullopt});
+    EXPECT_EQ(skipped.read(), std::nullopt);
+}
+
+TEST(SharedTextReader, AnItemThatNeverDeliversHoldsTheReaderForItsWaitOnly) {
+    Items items;
+    items.add({.neverDelivers = true});
+    items.add({.delivers = "late", .delay = 400ms}); // arrives after its wait: no longer read
+    items.add({.delivers = "next"});
+    // The event loop keeps turning during the waits.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(items.read(150ms), "next");
+    EXPECT_GE(clock.elapsed(), 250); // two waits of 150 ms (coarse timers may end a little early)
+    EXPECT_GT(ticks, 5);
+}
+
+TEST(SharedTextReader, StandardInputIsReadToItsEnd) {
+    Pipe pipe;
+    Items items;
+    items.context.addInputItem(pipe.item());
+    // The writer sends in pieces and closes only later, as a slow producer would.
+    QTimer::singleShot(10ms, [&] { pipe.write("hel"); });
+    QTimer::singleShot(30ms, [&] {
+        pipe.write("lo \xc3\xa9\n");
+        pipe.closeWriter();
+    });
+    EXPECT_EQ(items.read(), QString::fromUtf8("hello é\n"));
+}
+
+TEST(SharedTextReader, AStreamThatStaysOpenOrIsNotTextGivesWayToTheNextItem) {
+    Pipe silent;
+    Pipe binary;
+    binary.write(QByteArray("\x89PNG\r\n\x1a\n\xff\x00", 10));
+    binary.closeWriter();
+    Items items;
+    items.context.addInputItem(silent.item());
+    items.context.addInputItem(binary.item());
+    items.add({.delivers = "fallback"});
+    EXPECT_EQ(items.read(100ms), "fallback");
+}
+
+TEST(StreamItemProvider, TextIsStrictUtf8) {
+    EXPECT_EQ(StreamItemProvider::decode(""), "");
+    EXPECT_EQ(StreamItemProvider::decode("plain\r\ntext"), "plain\r\ntext");
+    EXPECT_EQ(StreamItemProvider::decode("\xe2\x9c\x93"), QString::fromUtf8("\u2713"));
+    EXPECT_EQ(StreamItemProvider::decode("bad \xff byte"), std::nullopt);
+    EXPECT_EQ(StreamItemProvider::decode("cut \xe2\x9c"), std::nullopt);
+}
+
+TEST(ShareExtensionContext, CommandLineItemsBecomeItemsInOrder) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("notes.txt"), "from a file");
+    writeFile(dir.filePath("photo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    ShareExtensionContext context;
+    using Kind = ShareCommandLine::Item::Kind;
+    context.loadInputItems({{Kind::file, dir.filePath("missing.txt")},
+                            {Kind::file, dir.filePath("photo.png")},
+                            {Kind::file, dir.filePath("notes.txt")},
+                            {Kind::text, "from the command line"}});
+    ASSERT_EQ(context.inputItems().size(), 3);
+    EXPECT_FALSE(context.inputItems().at(0)->hasPlainText());
+    EXPECT_TRUE(context.inputItems().at(1)->hasPlainText());
+    EXPECT_EQ(context.warnings(), QStringList({dir.filePath("missing.txt") + ": No such file or directory",
+                                               dir.filePath("photo.png") + ": not a text file"}));
+    EXPECT_EQ(awaitTask(SharedTextReader::read(context.inputItems())), "from a file");
+}
+
+TEST(ShareExtensionContext, TheRequestEndsOnce) {
+    ShareExtensionContext context;
+    QSignalSpy completed(&context, &ShareExtensionContext::requestCompleted);
+    QSignalSpy cancelled(&context, &ShareExtensionContext::requestCancelled);
+    context.cancelRequest(ShareExtensionContext::cancelledCode);
+    context.completeRequest();
+    context.cancelRequest(ShareExtensionContext::cancelledCode);
+    EXPECT_TRUE(context.isFinished());
+    EXPECT_EQ(completed.size(), 0);
+    ASSERT_EQ(cancelled.size(), 1);
+    EXPECT_EQ(cancelled.at(0).at(0).toInt(), 1);
+}
