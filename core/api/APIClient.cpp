@@ -2,6 +2,7 @@
 
 #include "core/api/APIError.h"
 #include "core/api/AuthResponse.h"
+#include "core/api/DecodingError.h"
 #include "core/api/GoogleStartResponse.h"
 #include "core/api/KeychainTokenStore.h"
 #include "core/api/NotificationCenter.h"
@@ -28,6 +29,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -36,8 +38,6 @@ namespace cadrel::core {
 namespace decode = ResponseDecoding;
 
 namespace {
-
-constexpr int transferTimeoutMs = 60'000;
 
 QString idText(qint64 id) {
     return QString::number(id);
@@ -54,6 +54,54 @@ struct ErrorBody {
     std::optional<QString> message;
     std::optional<QString> code;
 };
+
+// What the watchers of one reply saw; shared with them because they may outlive the request.
+struct ReplyWatch {
+    bool timedOut = false;
+    bool tooLarge = false;
+};
+
+QString sizeText(qint64 bytes) {
+    return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+}
+
+// Aborts the reply once the request's deadline passes or its answer grows beyond the size cap.
+std::shared_ptr<ReplyWatch> watchReply(QNetworkReply* reply, const RequestLimits& limits) {
+    auto watch = std::make_shared<ReplyWatch>();
+    const auto expire = [reply, watch] {
+        watch->timedOut = true;
+        reply->abort();
+    };
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, expire);
+    deadline->start(limits.deadline);
+    // The idle time-out restarts with every sign of progress in either direction.
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    QObject::connect(idle, &QTimer::timeout, reply, expire);
+    idle->start(limits.idleTimeout);
+    const auto restartIdle = [idle] { idle->start(); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, idle, restartIdle);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, idle, restartIdle);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, restartIdle);
+
+    const qint64 cap = limits.maxAnswerBytes;
+    const auto exceeds = [reply, watch, cap](qint64 bytes) {
+        if (bytes <= cap || watch->tooLarge)
+            return;
+        watch->tooLarge = true;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exceeds] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            exceeds(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [exceeds](qint64 received, qint64) { exceeds(received); });
+    return watch;
+}
 
 ErrorBody readErrorBody(const QByteArray& body) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
@@ -152,6 +200,10 @@ QCoro::Task<QByteArray> APIClient::requestArray(Method method, QString path, QJs
     co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, {}, false);
 }
 
+QString APIClient::timeoutMessage() {
+    return QStringLiteral("The service did not answer in time");
+}
+
 QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body,
                                         bool requiresAuth, Headers headers, bool readsErrorCode) {
     const QUrl reference(path, QUrl::StrictMode);
@@ -162,7 +214,6 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         throw APIError::invalidURL();
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(transferTimeoutMs);
     // The bearer token may follow a redirect only within the same scheme, host and port.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader("Content-Type", "application/json");
@@ -191,11 +242,22 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         body ? m_network->sendCustomRequest(request, verb, *body)
              : m_network->sendCustomRequest(request, verb),
         [](QNetworkReply* r) { r->deleteLater(); });
+    const auto watch = watchReply(reply.get(), m_limits);
     co_await reply.get();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (watch->tooLarge) {
+        const QString detail =
+            QStringLiteral("the service's answer is larger than %1").arg(sizeText(m_limits.maxAnswerBytes));
+        const int answered = statusAttribute.toInt();
+        if (answered >= 200 && answered <= 299)
+            throw DecodingError(detail);
+        throw APIError::serverError(detail, answered);
+    }
     const QNetworkReply::NetworkError transferError = reply->error();
     if (!statusAttribute.isValid() || !isHTTPAnswer(transferError)) {
+        if (watch->timedOut)
+            throw TransportError(QNetworkReply::TimeoutError, timeoutMessage());
         if (transferError != QNetworkReply::NoError)
             throw TransportError(transferError, reply->errorString());
         throw APIError::networkError(QStringLiteral("Invalid response"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/APIClientConfig.h"
+#include "core/api/RequestLimits.h"
 #include "core/api/TokenStore.h"
 
 #include <QByteArray>
@@ -88,6 +89,11 @@ public:
     virtual QString getClientPlatform() const;
     virtual void updateConfig(const APIClientConfig& config);
     APIClientConfig config() const { return m_config; }
+    // Applies to requests sent from now on.
+    void setLimits(const RequestLimits& limits) { m_limits = limits; }
+    const RequestLimits& limits() const { return m_limits; }
+    // What a request that ran out of time reports.
+    static QString timeoutMessage();
 
     // Account
     virtual QCoro::Task<AuthResponse> login(QString identifier, QString password);
@@ -194,6 +200,7 @@ private:
                                             std::optional<qint64> expiresInDays) const;
 
     APIClientConfig m_config;
+    RequestLimits m_limits;
     std::optional<QString> m_token;
     QNetworkAccessManager* m_network;
     std::unique_ptr<TokenStore> m_tokenStore;

@@ -309,7 +309,9 @@ QList<WriteOpPtr> LibraryStore::allWriteOps() {
 
 QList<WriteOpPtr> LibraryStore::pendingWriteOps() {
     QList<WriteOpPtr> list = allWriteOps();
-    list.removeIf([](const WriteOpPtr& op) { return op->statusRaw() != QLatin1String("pending"); });
+    list.removeIf([](const WriteOpPtr& op) {
+        return op->statusRaw() != QLatin1String("pending") && op->statusRaw() != QLatin1String("inFlight");
+    });
     return list;
 }
 

@@ -75,8 +75,8 @@ public:
     void markCollectionDeleted(qint64 id, const QString& at);
 
     WriteOpPtr enqueue(const WriteOpPtr& op);
-    // Pending operations, oldest first; operations created in the same millisecond keep the
-    // order in which they entered the store.
+    // Operations still owed to the service (pending, or in flight when the program stopped), oldest first;
+    // operations created in the same millisecond keep the order in which they entered the store.
     QList<WriteOpPtr> pendingWriteOps();
     // Every operation, whatever its status, in the same order.
     QList<WriteOpPtr> allWriteOps();

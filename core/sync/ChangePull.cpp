@@ -2,12 +2,18 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/DecodingError.h"
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
 
 #include <deque>
 #include <exception>
@@ -55,16 +61,64 @@ QString deletionTime(const SyncDelta::Item& item) {
     return item.contentUpdatedAt.value_or(WriteOpExecutor::nowText());
 }
 
+// An operation still owed to the service (or waiting on a conflict) holds its record: the user's
+// version stays until the drain's answer or the conflict's resolution replaces it. Failed ones
+// will never be sent, so they hold nothing.
+bool holdsRecord(const WriteOp& op) {
+    const WriteOpStatus status = op.status();
+    return status == WriteOpStatus::pending || status == WriteOpStatus::inFlight ||
+           status == WriteOpStatus::conflict;
+}
+
+struct HeldRecords {
+    QSet<qint64> prompts;
+    QSet<qint64> collections;
+};
+
+HeldRecords heldRecords(LibraryStore& store) {
+    HeldRecords held;
+    for (const WriteOpPtr& op : store.allWriteOps()) {
+        if (!holdsRecord(*op))
+            continue;
+        const WriteOpKind kind = op->kind();
+        if (kind == WriteOpKind::collectionReorder) {
+            for (const QJsonValue& item : op->payload().value(QStringLiteral("items")).toArray()) {
+                const QJsonValue id = item.toObject().value(QStringLiteral("id"));
+                if (id.isDouble())
+                    held.collections.insert(static_cast<qint64>(id.toDouble()));
+            }
+            continue;
+        }
+        if (!op->targetId())
+            continue;
+        if (WriteOpKinds::isCollectionKind(kind))
+            held.collections.insert(*op->targetId());
+        else
+            held.prompts.insert(*op->targetId());
+    }
+    return held;
+}
+
 } // namespace
 
 QCoro::Task<> ChangePull::run() {
     const std::optional<QString> since = m_store.metadata(QString::fromLatin1(KVMetadataKey::lastSyncSince));
     std::optional<QString> cursor = m_store.metadata(QString::fromLatin1(KVMetadataKey::inFlightCursor));
+    QSet<QString> cursorsSeen;
+    if (cursor)
+        cursorsSeen.insert(*cursor);
     for (;;) {
         const SyncDelta page = co_await m_api.getSyncChanges(since, cursor, pageLimit);
         m_session.check();
         co_await applyItems(page.items);
+        if (page.cursor && cursorsSeen.contains(*page.cursor)) {
+            // A feed that leads back to a page already read would be read forever. The next pull
+            // starts over from the saved since value rather than at the same bad position.
+            m_store.setMetadata(std::nullopt, QString::fromLatin1(KVMetadataKey::inFlightCursor));
+            throw DecodingError(QStringLiteral("the change feed repeated a page position"));
+        }
         if (page.cursor) {
+            cursorsSeen.insert(*page.cursor);
             m_store.setMetadata(page.cursor, QString::fromLatin1(KVMetadataKey::inFlightCursor));
             cursor = page.cursor;
             continue;
@@ -103,8 +157,10 @@ QCoro::Task<> ChangePull::applyItems(const QList<SyncDelta::Item>& items) {
                     ahead.pop_front();
                     const PromptFetch result = co_await std::move(fetch);
                     m_session.check();
-                    if (result.prompt)
-                        m_store.upsertFromServer(*result.prompt);
+                    if (result.prompt) {
+                        if (!heldRecords(m_store).prompts.contains(item.id))
+                            m_store.upsertFromServer(*result.prompt);
+                    }
                     // Gone on the service meanwhile: one lost record must not stop every pull.
                     else if (isNotFound(result.error))
                         m_store.markPromptDeleted(item.id, deletionTime(item));
@@ -129,9 +185,10 @@ QCoro::Task<> ChangePull::applyItems(const QList<SyncDelta::Item>& items) {
                             break;
                         }
                     }
-                    if (found)
-                        m_store.upsertFromServer(*found);
-                    else
+                    if (found) {
+                        if (!heldRecords(m_store).collections.contains(item.id))
+                            m_store.upsertFromServer(*found);
+                    } else
                         m_store.markCollectionDeleted(item.id, deletionTime(item));
                 }
             }

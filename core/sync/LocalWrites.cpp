@@ -195,7 +195,11 @@ bool LocalWrites::togglePin(const CachedPromptPtr& prompt) {
             prompt->setPinned(pinned);
             markUpdated(*prompt);
         },
-        WriteOpKind::promptTogglePin, prompt->id(), [] { return QJsonObject(); }, std::nullopt);
+        WriteOpKind::promptTogglePin, prompt->id(),
+        [&] {
+            return QJsonObject{{QStringLiteral("pinned"), pinned}};
+        },
+        std::nullopt);
 }
 
 bool LocalWrites::toggleArchive(const CachedPromptPtr& prompt) {
@@ -215,7 +219,11 @@ bool LocalWrites::setArchivedNow(const CachedPromptPtr& prompt, bool archived, s
             prompt->setArchived(archived);
             markUpdated(*prompt);
         },
-        WriteOpKind::promptToggleArchive, prompt->id(), [] { return QJsonObject(); }, std::move(stamp));
+        WriteOpKind::promptToggleArchive, prompt->id(),
+        [&] {
+            return QJsonObject{{QStringLiteral("archived"), archived}};
+        },
+        std::move(stamp));
 }
 
 bool LocalWrites::addTag(const CachedPromptPtr& prompt, const QString& tag) {

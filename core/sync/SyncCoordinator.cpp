@@ -9,12 +9,16 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/ChangePull.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
 #include <qcoro/qcorosignal.h>
 
+#include <QJsonObject>
+
+#include <algorithm>
 #include <utility>
 
 namespace cadrel::core {
@@ -38,6 +42,14 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
         if (changes.cleared)
             stop();
     });
+    try {
+        for (const CachedCollectionPtr& collection : m_store->allCollections(true)) {
+            if (LocalWrites::isProvisional(collection->id()))
+                m_leftoverProvisionals.insert(collection->id());
+        }
+    } catch (...) {
+        // An unreadable store shows its error with the first sync.
+    }
 }
 
 SyncCoordinator::~SyncCoordinator() {
@@ -147,6 +159,44 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
 // ---------------------------------------------------------------------------------------------
 // Drain
 
+namespace {
+
+bool createIsOwed(const WriteOp& op, const CachedCollection& collection) {
+    if (op.kind() != WriteOpKind::collectionCreate)
+        return false;
+    const QJsonObject payload = op.payload();
+    const QJsonValue parent = payload.value(QStringLiteral("parentId"));
+    const std::optional<qint64> parentId = collection.parentId();
+    const bool sameParent =
+        parentId ? parent.isDouble() && qint64(parent.toDouble()) == *parentId : !parent.isDouble();
+    return sameParent && payload.value(QStringLiteral("name")).toString() == collection.name();
+}
+
+} // namespace
+
+void SyncCoordinator::settleLeftoverProvisionals() {
+    if (m_leftoverProvisionals.isEmpty())
+        return;
+    const QList<WriteOpPtr> owed = m_store->pendingWriteOps();
+    QList<CachedCollectionPtr> settled;
+    for (const qint64 id : std::as_const(m_leftoverProvisionals)) {
+        const CachedCollectionPtr collection = m_store->collection(id);
+        if (collection && std::any_of(owed.cbegin(), owed.cend(),
+                                      [&](const WriteOpPtr& op) { return createIsOwed(*op, *collection); }))
+            continue;
+        if (collection)
+            settled.append(collection);
+        m_leftoverProvisionals.remove(id);
+    }
+    if (settled.isEmpty())
+        return;
+    // The real record, if the create went through, is in the store already or comes with a pull.
+    m_store->transaction([&] {
+        for (const CachedCollectionPtr& collection : settled)
+            m_store->remove(collection);
+    });
+}
+
 QCoro::Task<> SyncCoordinator::drainQueue() {
     if (m_isDraining || m_storeBlocked)
         co_return;
@@ -155,6 +205,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
 
     QList<WriteOpPtr> ops;
     try {
+        settleLeftoverProvisionals();
+        // Operations left in flight (the program stopped mid-request) go out again, after a check.
         ops = m_store->pendingWriteOps();
     } catch (...) {
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
@@ -164,9 +216,17 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
 
     WriteOpExecutor executor(*m_api, *m_store, session);
     for (const WriteOpPtr& op : ops) {
+        const bool mayHaveBeenSent = op->status() == WriteOpStatus::inFlight;
+        try {
+            op->setStatus(WriteOpStatus::inFlight);
+            m_store->saveOpUpdate();
+        } catch (...) {
+            setLastError(OutcomeClassifier::errorText(std::current_exception()));
+            break;
+        }
         OpOutcome outcome;
         try {
-            outcome = co_await executor.execute(*op);
+            outcome = co_await executor.execute(*op, mayHaveBeenSent);
         } catch (const SyncSessionEnded&) {
             co_return; // abandoned: this object may be gone, and the store is someone else's now
         }
@@ -181,6 +241,11 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         if (outcome.kind == OpOutcome::Kind::retryLater)
             break;
     }
+    try {
+        settleLeftoverProvisionals();
+    } catch (...) {
+        setLastError(OutcomeClassifier::errorText(std::current_exception()));
+    }
     setDraining(false);
 }
 
@@ -194,6 +259,8 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         op.setStatus(WriteOpStatus::conflict);
     else if (outcome.kind == OpOutcome::Kind::failed)
         op.setStatus(WriteOpStatus::failed);
+    else
+        op.setStatus(WriteOpStatus::pending);
     op.setAttempts(op.attempts() + 1);
     op.setLastError(outcome.message);
     // A share password waits in the outbox only as long as the share may still be sent.

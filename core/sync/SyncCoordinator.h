@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -97,6 +98,8 @@ private:
     void drainEnded();
     // Records the outcome on the operation and saves it; throws the store's error.
     void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome);
+    // Removes the provisional collections left by an earlier run once no create is owed for them.
+    void settleLeftoverProvisionals();
 
     APIClient* m_api;
     LibraryStore* m_store;
@@ -112,6 +115,9 @@ private:
     bool m_storeBlocked = false;
     // A drain was requested while one ran.
     bool m_drainOwed = false;
+    // Provisional collections found at start: their creates belong to an earlier run, which can
+    // no longer remove them.
+    QSet<qint64> m_leftoverProvisionals;
 };
 
 } // namespace cadrel::core

@@ -2,6 +2,7 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/DecodingError.h"
+#include "core/api/PromptsParams.h"
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/LibraryStore.h"
@@ -70,7 +71,8 @@ QString WriteOpExecutor::nowText() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
-QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op) {
+QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op, bool mayHaveBeenSent) {
+    m_mayHaveBeenSent = mayHaveBeenSent;
     try {
         co_return co_await dispatch(op);
     } catch (const SyncSessionEnded&) {
@@ -110,16 +112,22 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::promptUpdate:
     case WriteOpKind::promptToggleFavorite:
         co_return co_await updatePrompt(op, id);
-    case WriteOpKind::promptDelete:
+    case WriteOpKind::promptDelete: {
+        const std::optional<QString> before = cachedStamp(id);
         co_await m_api.deletePrompt(id);
         m_session.check();
         m_store.markPromptDeleted(id, nowText());
+        co_await adoptMovedStamp(op, before);
         co_return OpOutcome::success();
-    case WriteOpKind::promptRestore:
+    }
+    case WriteOpKind::promptRestore: {
+        const std::optional<QString> before = cachedStamp(id);
         co_await m_api.restorePrompt(id);
         m_session.check();
-        co_await refreshPrompt(id);
+        const Prompt answer = co_await refreshPrompt(id);
+        restampFollowingUpdates(op, before, answer.contentUpdatedAt);
         co_return OpOutcome::success();
+    }
     case WriteOpKind::promptPermanentDelete:
         co_await m_api.permanentlyDeletePrompt(id);
         m_session.check();
@@ -185,28 +193,66 @@ QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 i
     const Prompt answer = co_await m_api.updatePrompt(id, op.payload(), op.lastSeenContentUpdatedAt());
     m_session.check();
     m_store.upsertFromServer(answer);
-    restampFollowingUpdates(op, answer);
+    restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), answer.contentUpdatedAt);
     co_return OpOutcome::success();
 }
 
 // Edits made offline one after another all carry the stamp the prompt had before the first of
 // them. Once the first is through, the service's stamp is the user's own edit: the later ones
 // were made on top of it, so they take the new stamp instead of conflicting with it.
-void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const Prompt& answer) {
-    const std::optional<QString> oldStamp = op.lastSeenContentUpdatedAt();
-    if (!oldStamp || !answer.contentUpdatedAt || *oldStamp == *answer.contentUpdatedAt)
+// The same holds for the user's own trash, restore, pin and archive: the service moves the stamp
+// for them too.
+void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
+                                              const std::optional<QString>& newStamp) {
+    if (!oldStamp || !newStamp || *oldStamp == *newStamp)
         return;
     for (const WriteOpPtr& other : m_store.pendingWriteOps()) {
         if (other.get() == &op || !sendsAsPromptUpdate(other->kind()) || other->targetId() != op.targetId() ||
             other->lastSeenContentUpdatedAt() != oldStamp)
             continue;
-        other->setLastSeenContentUpdatedAt(answer.contentUpdatedAt);
+        other->setLastSeenContentUpdatedAt(newStamp);
     }
+}
+
+std::optional<QString> WriteOpExecutor::cachedStamp(qint64 id) {
+    if (const CachedPromptPtr prompt = m_store.prompt(id))
+        return prompt->contentUpdatedAt();
+    return std::nullopt;
+}
+
+bool WriteOpExecutor::hasFollowingUpdates(const WriteOp& op) {
+    for (const WriteOpPtr& other : m_store.pendingWriteOps()) {
+        if (other.get() != &op && sendsAsPromptUpdate(other->kind()) && other->targetId() == op.targetId())
+            return true;
+    }
+    return false;
+}
+
+// A delete answers without the prompt's new stamp: it is fetched, but only when edits queued after
+// the delete need it. A failed fetch leaves them as they were.
+QCoro::Task<> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optional<QString> before) {
+    if (!before || !op.targetId() || !hasFollowingUpdates(op))
+        co_return;
+    std::optional<Prompt> fetched;
+    try {
+        fetched = co_await m_api.getPrompt(*op.targetId());
+    } catch (...) {
+    }
+    m_session.check();
+    if (!fetched || !fetched->contentUpdatedAt)
+        co_return;
+    if (const CachedPromptPtr prompt = m_store.prompt(*op.targetId())) {
+        prompt->setContentUpdatedAt(fetched->contentUpdatedAt);
+        m_store.save();
+    }
+    restampFollowingUpdates(op, before, fetched->contentUpdatedAt);
 }
 
 // Once the service has answered 2xx to a create, sending it again would make a second record:
 // whatever goes wrong afterwards ends the operation as failed; the record arrives with the next pull.
 QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
+    if (m_mayHaveBeenSent && co_await adoptCreatedPrompt(op))
+        co_return OpOutcome::success();
     std::optional<Prompt> answer;
     try {
         answer = co_await m_api.createPrompt(op.payload());
@@ -224,6 +270,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
+    if (m_mayHaveBeenSent && co_await adoptCreatedCollection(op))
+        co_return OpOutcome::success();
     const QJsonObject payload = op.payload();
     std::optional<PromptCollection> answer;
     try {
@@ -246,6 +294,9 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
 // A toggle carries no target value: sending it again after the service flipped the flag would
 // flip it back. Once answered 2xx the operation is done; the refresh is only a courtesy.
 QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 id) {
+    if (m_mayHaveBeenSent && co_await toggleAlreadyApplied(op, id))
+        co_return OpOutcome::success();
+    const std::optional<QString> before = cachedStamp(id);
     try {
         if (op.kind() == WriteOpKind::promptTogglePin)
             co_await m_api.togglePin(id);
@@ -256,12 +307,74 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
     }
     m_session.check();
     try {
-        co_await refreshPrompt(id);
+        const Prompt answer = co_await refreshPrompt(id);
+        restampFollowingUpdates(op, before, answer.contentUpdatedAt);
     } catch (const SyncSessionEnded&) {
         throw;
     } catch (...) {
     }
     co_return OpOutcome::success();
+}
+
+// The toggle carries the value the user chose; when the service already has it, the earlier send
+// went through and sending again would undo it.
+QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint64 id) {
+    const bool pin = op.kind() == WriteOpKind::promptTogglePin;
+    const QJsonValue intended =
+        op.payload().value(pin ? QStringLiteral("pinned") : QStringLiteral("archived"));
+    if (!intended.isBool())
+        co_return false;
+    const Prompt current = co_await m_api.getPrompt(id);
+    m_session.check();
+    if ((pin ? current.pinned : current.archived) != intended.toBool())
+        co_return false;
+    m_store.upsertFromServer(current);
+    co_return true;
+}
+
+// A create whose answer was never recorded may have made its record: one with the same title and
+// text is taken as it.
+QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
+    const QJsonObject payload = op.payload();
+    const std::optional<QString> title = textValue(payload, QStringLiteral("title"));
+    const std::optional<QString> text = textValue(payload, QStringLiteral("prompt"));
+    if (!title || !text)
+        co_return false;
+    PromptsParams params;
+    params.query = *title;
+    params.archived = payload.value(QStringLiteral("archived")).toBool(false);
+    const QList<Prompt> candidates = co_await m_api.getPrompts(params);
+    m_session.check();
+    for (const Prompt& candidate : candidates) {
+        if (candidate.title == *title && candidate.promptText == *text) {
+            m_store.upsertFromServer(candidate);
+            co_return true;
+        }
+    }
+    co_return false;
+}
+
+// The same for collections: same name and parent, made no earlier than the operation (a minute's
+// leeway for the two clocks).
+QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
+    const QJsonObject payload = op.payload();
+    const std::optional<QString> name = textValue(payload, QStringLiteral("name"));
+    if (!name)
+        co_return false;
+    const std::optional<qint64> parentId = integerValue(payload, QStringLiteral("parentId"));
+    const QDateTime earliest = op.createdAt().addSecs(-60);
+    const QList<PromptCollection> collections = co_await m_api.getCollections();
+    m_session.check();
+    for (const PromptCollection& candidate : collections) {
+        if (candidate.name != *name || candidate.parentId != parentId || !candidate.createdAt)
+            continue;
+        const QDateTime made = QDateTime::fromString(*candidate.createdAt, Qt::ISODateWithMs);
+        if (made.isValid() && made >= earliest) {
+            m_store.upsertFromServer(candidate);
+            co_return true;
+        }
+    }
+    co_return false;
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::sharePrompt(const WriteOp& op, qint64 id) {
@@ -283,10 +396,11 @@ QCoro::Task<OpOutcome> WriteOpExecutor::shareCollection(const WriteOp& op, qint6
     co_return OpOutcome::success();
 }
 
-QCoro::Task<> WriteOpExecutor::refreshPrompt(qint64 id) {
+QCoro::Task<Prompt> WriteOpExecutor::refreshPrompt(qint64 id) {
     const Prompt prompt = co_await m_api.getPrompt(id);
     m_session.check();
     m_store.upsertFromServer(prompt);
+    co_return prompt;
 }
 
 QCoro::Task<> WriteOpExecutor::refreshCollection(qint64 id) {

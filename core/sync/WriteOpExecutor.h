@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 namespace cadrel::core {
@@ -21,13 +23,19 @@ public:
     WriteOpExecutor(APIClient& api, LibraryStore& store, const SyncSession& session)
         : m_api(api), m_store(store), m_session(session) {}
 
-    QCoro::Task<OpOutcome> execute(const WriteOp& op);
+    // mayHaveBeenSent: the operation was under way when the program last stopped (or its outcome
+    // could not be recorded), so the service may already have applied it. Toggles and creates
+    // then look at the service first instead of flipping a flag back or making a second record.
+    QCoro::Task<OpOutcome> execute(const WriteOp& op, bool mayHaveBeenSent = false);
 
     // ISO 8601 in UTC, whole seconds: the deletion time the store gets for local deletes.
     static QString nowText();
 
 private:
     QCoro::Task<OpOutcome> dispatch(const WriteOp& op);
+    QCoro::Task<bool> toggleAlreadyApplied(const WriteOp& op, qint64 id);
+    QCoro::Task<bool> adoptCreatedPrompt(const WriteOp& op);
+    QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);
     QCoro::Task<OpOutcome> updatePrompt(const WriteOp& op, qint64 id);
     QCoro::Task<OpOutcome> createPrompt(const WriteOp& op);
     QCoro::Task<OpOutcome> togglePrompt(const WriteOp& op, qint64 id);
@@ -36,12 +44,17 @@ private:
     QCoro::Task<OpOutcome> shareCollection(const WriteOp& op, qint64 id);
     // Fetches the collection list and caches the one with this id, if listed.
     QCoro::Task<> refreshCollection(qint64 id);
-    QCoro::Task<> refreshPrompt(qint64 id);
-    void restampFollowingUpdates(const WriteOp& op, const Prompt& answer);
+    QCoro::Task<Prompt> refreshPrompt(qint64 id);
+    void restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
+                                 const std::optional<QString>& newStamp);
+    std::optional<QString> cachedStamp(qint64 id);
+    bool hasFollowingUpdates(const WriteOp& op);
+    QCoro::Task<> adoptMovedStamp(const WriteOp& op, std::optional<QString> before);
 
     APIClient& m_api;
     LibraryStore& m_store;
     const SyncSession& m_session;
+    bool m_mayHaveBeenSent = false;
 };
 
 } // namespace cadrel::core

@@ -105,7 +105,12 @@ TEST_F(LocalWritesTest, EachActionCommitsItsChangeAndOperationThenDrains) {
         EXPECT_EQ(op->attempts(), 0);
         EXPECT_EQ(op->lastSeenContentUpdatedAt(),
                   c.carriesStamp ? std::optional<QString>("2026-02-02T10:00:00Z") : std::nullopt);
-        if (c.kind != WriteOpKind::promptToggleFavorite) {
+        // Pin and archive carry the value the user chose, so a resend can tell whether it is owed.
+        if (c.kind == WriteOpKind::promptTogglePin) {
+            EXPECT_EQ(op->payload(), QJsonObject({{"pinned", true}}));
+        } else if (c.kind == WriteOpKind::promptToggleArchive) {
+            EXPECT_EQ(op->payload(), QJsonObject({{"archived", true}}));
+        } else if (c.kind != WriteOpKind::promptToggleFavorite) {
             EXPECT_TRUE(op->payload().isEmpty());
         }
     }

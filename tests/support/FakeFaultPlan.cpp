@@ -1,5 +1,7 @@
 #include "tests/support/FakeFaultPlan.h"
 
+#include <algorithm>
+
 namespace cadrel::test {
 
 void FakeFaultPlan::answerNext(int count, int status, const QByteArray& body,
@@ -22,6 +24,14 @@ void FakeFaultPlan::dropNext(int count) {
     dropCount_ = count;
 }
 
+void FakeFaultPlan::streamNext(int count, qint64 bytes, qint64 chunk, std::chrono::milliseconds interval) {
+    std::lock_guard lock(mutex_);
+    streamCount_ = count;
+    streamBytes_ = bytes;
+    streamChunk_ = std::max<qint64>(chunk, 1);
+    streamInterval_ = interval;
+}
+
 void FakeFaultPlan::setRandom(const FakeRandomFaults& faults) {
     std::lock_guard lock(mutex_);
     random_ = faults;
@@ -31,7 +41,7 @@ void FakeFaultPlan::setRandom(const FakeRandomFaults& faults) {
 
 void FakeFaultPlan::clear() {
     std::lock_guard lock(mutex_);
-    failCount_ = delayCount_ = dropCount_ = 0;
+    failCount_ = delayCount_ = dropCount_ = streamCount_ = 0;
     random_.reset();
 }
 
@@ -50,16 +60,21 @@ FakeFault FakeFaultPlan::next() {
     if (dropCount_ > 0) {
         --dropCount_;
         fault.drop = true;
+    } else if (streamCount_ > 0) {
+        --streamCount_;
+        fault.streamBytes = streamBytes_;
+        fault.streamChunk = streamChunk_;
+        fault.streamInterval = streamInterval_;
     } else if (failCount_ > 0) {
         --failCount_;
         fault.status = failStatus_;
         fault.body = failBody_;
         fault.headers = failHeaders_;
     }
-    const bool queued = fault.drop || fault.status || fault.delay.count() > 0;
+    const bool queued = fault.drop || fault.status || fault.streamBytes > 0 || fault.delay.count() > 0;
     if (!queued && random_)
         fault = randomFault();
-    if (fault.drop || fault.status || fault.delay.count() > 0)
+    if (fault.drop || fault.status || fault.streamBytes > 0 || fault.delay.count() > 0)
         ++injected_;
     return fault;
 }

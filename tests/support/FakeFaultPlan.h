@@ -30,6 +30,11 @@ struct FakeFault {
     std::optional<int> status;
     QByteArray body; // sent as application/json with `status`; may be empty
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Answer 200 with a chunked body of this many bytes (a feed page padded with spaces), sent in
+    // pieces of `streamChunk` bytes with `streamInterval` between them: a trickle or a flood.
+    qint64 streamBytes = 0;
+    qint64 streamChunk = 1;
+    std::chrono::milliseconds streamInterval{0};
 };
 
 // The queued and random faults; thread-safe, consulted once per received request.
@@ -39,6 +44,7 @@ public:
                     const QList<QPair<QByteArray, QByteArray>>& headers);
     void delayNext(int count, std::chrono::milliseconds delay);
     void dropNext(int count);
+    void streamNext(int count, qint64 bytes, qint64 chunk, std::chrono::milliseconds interval);
     void setRandom(const FakeRandomFaults& faults);
     void clear();
 
@@ -56,6 +62,10 @@ private:
     int delayCount_ = 0;
     std::chrono::milliseconds delay_{0};
     int dropCount_ = 0;
+    int streamCount_ = 0;
+    qint64 streamBytes_ = 0;
+    qint64 streamChunk_ = 1;
+    std::chrono::milliseconds streamInterval_{0};
     std::optional<FakeRandomFaults> random_;
     std::mt19937_64 engine_;
     int randomFaults_ = 0;

@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace cadrel::test {
@@ -37,6 +38,41 @@ void write(httplib::Response& res, const FakeReply& reply) {
         res.set_content(reply.bodyBytes().toStdString(), "application/json");
 }
 
+// A valid empty feed page followed by spaces, in pieces; stops early when the client goes away.
+// A trickle announces its length (pieces of a chunked body reach the client only at its end); a
+// flood, sent without pauses, goes chunked so its size shows only while it is read.
+void stream(FakeBackend& backend, const FakeFault& fault, httplib::Response& res) {
+    res.status = 200;
+    const std::string head = R"({"items":[]})";
+    const qint64 total = std::max<qint64>(fault.streamBytes, qint64(head.size()));
+    const auto piece = [head, total, chunk = fault.streamChunk](size_t offset) {
+        std::string bytes(size_t(std::min(chunk, total - qint64(offset))), ' ');
+        for (size_t i = 0; i < bytes.size() && offset + i < head.size(); ++i)
+            bytes[i] = head[offset + i];
+        return bytes;
+    };
+    if (fault.streamInterval.count() == 0) {
+        res.set_chunked_content_provider("application/json",
+                                         [piece, total](size_t offset, httplib::DataSink& sink) {
+                                             if (qint64(offset) >= total) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             const std::string bytes = piece(offset);
+                                             return sink.write(bytes.data(), bytes.size());
+                                         });
+        return;
+    }
+    res.set_content_provider(
+        size_t(total), "application/json",
+        [&backend, piece, interval = fault.streamInterval](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0)
+                backend.traffic.wait(interval);
+            const std::string bytes = piece(offset);
+            return sink.write(bytes.data(), bytes.size());
+        });
+}
+
 // Logs the request and applies the injected fault, if any. True when the fault has answered
 // (or dropped) the request, so the endpoint must not run. Runs outside the state lock.
 bool intercept(FakeBackend& backend, const httplib::Request& req, httplib::Response& res) {
@@ -46,6 +82,10 @@ bool intercept(FakeBackend& backend, const httplib::Request& req, httplib::Respo
         backend.traffic.wait(fault.delay);
     if (fault.drop) {
         FakeTraffic::shutdownConnections(backend.port, req.remote_port);
+        return true;
+    }
+    if (fault.streamBytes > 0) {
+        stream(backend, fault, res);
         return true;
     }
     if (fault.status) {

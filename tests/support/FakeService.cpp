@@ -218,6 +218,10 @@ void FakeService::dropNext(int count) {
     d->backend.traffic.faults().dropNext(count);
 }
 
+void FakeService::streamNext(int count, qint64 bytes, qint64 chunk, std::chrono::milliseconds interval) {
+    d->backend.traffic.faults().streamNext(count, bytes, chunk, interval);
+}
+
 void FakeService::setRandomFaults(const FakeRandomFaults& faults) {
     d->backend.traffic.faults().setRandom(faults);
 }

@@ -99,6 +99,9 @@ public:
     // Close the connection without any answer. Qt sends a request again, once, when its connection
     // closes before any answer, so one failed QNetworkReply takes dropNext(2).
     void dropNext(int count);
+    // Answer 200 with an empty feed page padded with spaces to `bytes`, sent chunked `chunk` bytes
+    // at a time with `interval` between pieces (a trickling or a huge answer).
+    void streamNext(int count, qint64 bytes, qint64 chunk, std::chrono::milliseconds interval);
     void setRandomFaults(const FakeRandomFaults& faults);
     void clearFaults();
     int faultsInjected() const;

@@ -276,5 +276,57 @@ TEST_F(ChangePullTest, NewPullClearsTheLastError) {
     EXPECT_EQ(errors.count(), 1);
 }
 
+// A pulled record must not undo a local change whose operation is still owed to the service (or
+// waits on a conflict); once the operation has failed for good, the service's version wins again.
+TEST_F(ChangePullTest, KeepsLocalChangesWhoseOperationsAreStillOwed) {
+    const qint64 parent = addCollection(QStringLiteral("Parent"));
+    const qint64 moved = addCollection(QStringLiteral("Moved"));
+    const qint64 edited = addPrompt(QStringLiteral("Service title"));
+    pull();
+
+    store->transaction([&] {
+        cachedCollection(moved)->setParentId(parent);
+        cachedPrompt(edited)->setTitle(QStringLiteral("Local title"));
+    });
+    const WriteOpPtr move =
+        enqueue(WriteOpKind::collectionUpdate, moved, {{QStringLiteral("parentId"), parent}});
+    const WriteOpPtr edit = enqueue(WriteOpKind::promptUpdate, edited,
+                                    {{QStringLiteral("title"), QStringLiteral("Local title")}});
+    edit->setStatus(WriteOpStatus::conflict);
+    store->saveOpUpdate();
+
+    // Read the whole feed again: both records come back as the service has them.
+    store->setMetadata(std::nullopt, sinceKey);
+    pull();
+    ASSERT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    EXPECT_EQ(cachedCollection(moved)->parentId(), std::optional<qint64>(parent));
+    EXPECT_EQ(cachedPrompt(edited)->title(), QStringLiteral("Local title"));
+
+    move->setStatus(WriteOpStatus::failed);
+    edit->setStatus(WriteOpStatus::failed);
+    store->saveOpUpdate();
+    store->setMetadata(std::nullopt, sinceKey);
+    pull();
+    EXPECT_EQ(cachedCollection(moved)->parentId(), std::nullopt);
+    EXPECT_EQ(cachedPrompt(edited)->title(), QStringLiteral("Service title"));
+}
+
+// A hostile or broken feed that hands back a position already read ends the pull with an error
+// instead of asking for the same page forever; the next pull starts over and works again.
+TEST_F(ChangePullTest, FeedRepeatingAPositionEndsThePullWithAnError) {
+    const qint64 kept = addPrompt(QStringLiteral("Kept"));
+    fake.answerNext(40, 200, R"({"items":[],"cursor":"again"})");
+    pull();
+    EXPECT_LE(feedRequests().size(), 2);
+    EXPECT_FALSE(sync->lastError().isNull());
+    EXPECT_FALSE(sync->isPulling());
+    EXPECT_FALSE(store->metadata(cursorKey).has_value());
+
+    fake.clearFaults();
+    pull();
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    EXPECT_TRUE(cachedPrompt(kept));
+}
+
 } // namespace
 } // namespace cadrel::test

@@ -209,5 +209,100 @@ TEST_F(OutboxFaultsTest, UpdateOnAStaleStampStillConflicts) {
     EXPECT_EQ(servicePrompt(p).value("title").toString(), QStringLiteral("Elsewhere"));
 }
 
+// Trash, restore, pin and archive move the service's stamp too; edits the user queued after them
+// were made on top of them and must go through, not conflict.
+TEST_F(OutboxFaultsTest, EditsQueuedAfterTheUsersOwnStampMovesGoThrough) {
+    const QList<QList<WriteOpKind>> cases{{WriteOpKind::promptTogglePin},
+                                          {WriteOpKind::promptToggleArchive},
+                                          {WriteOpKind::promptDelete},
+                                          {WriteOpKind::promptDelete, WriteOpKind::promptRestore}};
+    for (const QList<WriteOpKind>& moves : cases) {
+        SCOPED_TRACE(WriteOpKinds::rawValue(moves.last()).toStdString());
+        const qint64 p = addPrompt(QStringLiteral("Prompt"));
+        pull();
+        const QString stamp = *cachedPrompt(p)->contentUpdatedAt();
+        for (WriteOpKind kind : moves)
+            enqueue(kind, p);
+        enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited after"}}, stamp);
+        enqueue(WriteOpKind::promptToggleFavorite, p, {{"favorite", true}}, stamp);
+        drain();
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        const QJsonObject service = servicePrompt(p);
+        EXPECT_EQ(service.value("title").toString(), QStringLiteral("Edited after"));
+        EXPECT_TRUE(service.value("favorite").toBool());
+        // The cache holds the service's latest stamp, so the next edit goes through too.
+        EXPECT_EQ(cachedPrompt(p)->contentUpdatedAt(), service.value("content_updated_at").toString());
+    }
+}
+
+// The program stopped while these were under way (their in-flight mark is in the store): the
+// service may or may not have applied them. A resend must neither flip a flag back nor make a
+// second record, and must still do the work when the first send never arrived.
+TEST_F(OutboxFaultsTest, OperationsLeftInFlightLookAtTheServiceBeforeSendingAgain) {
+    const qint64 applied = addPrompt(QStringLiteral("Applied"));
+    const qint64 notApplied = addPrompt(QStringLiteral("Not applied"));
+    pull();
+    const auto inFlight = [&](WriteOpKind kind, std::optional<qint64> target, const QJsonObject& payload) {
+        const WriteOpPtr queued = enqueue(kind, target, payload);
+        queued->setStatus(WriteOpStatus::inFlight);
+        store->saveOpUpdate();
+    };
+    inFlight(WriteOpKind::promptTogglePin, applied, {{"pinned", true}});
+    inFlight(WriteOpKind::promptToggleArchive, applied, {{"archived", true}});
+    inFlight(WriteOpKind::promptTogglePin, notApplied, {{"pinned", true}});
+    inFlight(WriteOpKind::collectionCreate, std::nullopt, {{"name", "Made"}});
+    inFlight(WriteOpKind::collectionCreate, std::nullopt, {{"name", "Never made"}});
+    inFlight(WriteOpKind::promptCreate, std::nullopt, {{"title", "New"}, {"prompt", "Body"}});
+    // What reached the service before the program stopped.
+    QCoro::waitFor(api->togglePin(applied));
+    QCoro::waitFor(api->toggleArchive(applied));
+    fake.addCollection(account.userId, QJsonObject{{"name", "Made"}});
+    addPrompt(QStringLiteral("New"), {{"prompt", "Body"}});
+
+    restart();
+    drain();
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_TRUE(servicePrompt(applied).value("pinned").toBool());
+    EXPECT_TRUE(servicePrompt(applied).value("archived").toBool());
+    EXPECT_TRUE(servicePrompt(notApplied).value("pinned").toBool());
+    EXPECT_TRUE(cachedPrompt(applied)->pinned());
+    QStringList names;
+    for (const QJsonValue& collection : fake.collections(account.userId))
+        names.append(collection.toObject().value("name").toString());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Made", "Never made"}));
+    int news = 0;
+    for (const QJsonValue& prompt : fake.prompts(account.userId))
+        news += prompt.toObject().value("title").toString() == QStringLiteral("New") ? 1 : 0;
+    EXPECT_EQ(news, 1);
+    EXPECT_EQ(store->allCollections().size(), 2);
+}
+
+// Provisional collections whose creates died with the program: once no create is owed for one,
+// it leaves the sidebar; the real record takes its place when the create went through.
+TEST_F(OutboxFaultsTest, ProvisionalCollectionsLeftByAnEarlierRunAreSettledAtStart) {
+    const auto provisional = [&](qint64 id, const QString& name) {
+        PromptCollection row;
+        row.id = id;
+        row.name = name;
+        store->upsertFromServer(row);
+    };
+    provisional(-11, QStringLiteral("Orphan"));
+    provisional(-12, QStringLiteral("Owed"));
+    const auto create = enqueue(WriteOpKind::collectionCreate, std::nullopt, {{"name", "Owed"}});
+    create->setStatus(WriteOpStatus::inFlight);
+    store->saveOpUpdate();
+    const qint64 made = fake.addCollection(account.userId, QJsonObject{{"name", "Owed"}});
+
+    restart();
+    drain();
+    EXPECT_FALSE(cachedCollection(-11));
+    EXPECT_FALSE(cachedCollection(-12));
+    EXPECT_TRUE(cachedCollection(made));
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_EQ(fake.collections(account.userId).size(), 1);
+}
+
 } // namespace
 } // namespace cadrel::test
