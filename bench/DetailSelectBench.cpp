@@ -10,10 +10,10 @@
 #include "app/settings/UserDefaults.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
-#include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,13 +29,6 @@ namespace {
 using namespace cadrel;
 
 constexpr qsizetype kBodyBytes = 1024 * 1024;
-
-class NoTokenStore : public core::TokenStore {
-public:
-    std::optional<QString> loadToken() override { return std::nullopt; }
-    void saveToken(const QString&) override {}
-    void deleteToken() override {}
-};
 
 QString megabyteBody(int seed) {
     const QString line =
@@ -73,7 +66,7 @@ struct Fixture {
             }
         });
         const core::APIClientConfig config{QUrl("http://127.0.0.1:1"), "macos", "CadrelBench/1.0", "1.0"};
-        api = std::make_unique<core::APIClient>(config, &network, std::make_unique<NoTokenStore>());
+        api = std::make_unique<core::APIClient>(config, &network, std::make_unique<test::MemoryTokenStore>());
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
         defaults->setString(app::SettingsKeys::faviconServiceURL, QString());

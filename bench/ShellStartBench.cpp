@@ -1,12 +1,12 @@
 // Start of the application up to the first painted main window, with a library of 20,000 cached
 // prompts on disk: building the service graph (the store opens and loads the library), the main
 // window with its menus, and the first paint. Run under Xvfb (QT_QPA_PLATFORM=xcb) or offscreen.
-#include "app/platform/FakeGlobalHotKey.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/MainWindow.h"
-#include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "tests/support/FakeGlobalHotKey.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,13 +23,6 @@ using namespace cadrel;
 namespace {
 
 constexpr int libraryPrompts = 20000;
-
-class NoTokenStore : public core::TokenStore {
-public:
-    std::optional<QString> loadToken() override { return std::nullopt; }
-    void saveToken(const QString&) override {}
-    void deleteToken() override {}
-};
 
 class FirstPaint : public QObject {
 public:
@@ -69,8 +62,8 @@ void BM_StartToFirstPaintedMainWindow(benchmark::State& state) {
         app::RootServicesOptions options;
         options.defaults = &defaults;
         options.storeLocations = QList<core::LibraryStoreConfig>{core::LibraryStoreConfig::onDisk(storePath)};
-        options.makeHotKey = [] { return std::make_unique<app::FakeGlobalHotKey>(); };
-        options.makeTokenStore = [] { return std::make_unique<NoTokenStore>(); };
+        options.makeHotKey = [] { return std::make_unique<test::FakeGlobalHotKey>(); };
+        options.makeTokenStore = [] { return std::make_unique<test::MemoryTokenStore>(); };
         {
             app::CadrelMacApp application(std::move(options));
             FirstPaint paint;

@@ -2,11 +2,11 @@
 // 5,000 sequential GETs of the same records through the same client and network stack.
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
-#include "core/api/TokenStore.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,17 +24,6 @@ using namespace cadrel::core;
 using cadrel::test::FakeService;
 
 constexpr int promptCount = 5000;
-
-class FixedToken : public TokenStore {
-public:
-    explicit FixedToken(QString token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override {}
-
-private:
-    QString m_token;
-};
 
 struct World {
     FakeService service;
@@ -57,7 +46,7 @@ struct World {
     std::unique_ptr<APIClient> client() const {
         return std::make_unique<APIClient>(
             APIClientConfig{service.baseUrl(), "macos", "CadrelBench/1.0", "1.0"}, nullptr,
-            std::make_unique<FixedToken>(account.token));
+            std::make_unique<cadrel::test::MemoryTokenStore>(account.token));
     }
 };
 

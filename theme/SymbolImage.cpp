@@ -1,5 +1,7 @@
 #include "theme/SymbolImage.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
 
@@ -7,110 +9,169 @@ namespace cadrel::theme::SymbolImage {
 
 namespace {
 
-const QHash<QString, QString>& names() {
-    static const QHash<QString, QString> table{
-        {QStringLiteral("doc.plaintext"), QStringLiteral("text-x-generic")},
-        {QStringLiteral("doc.richtext"), QStringLiteral("x-office-document")},
-        {QStringLiteral("curlybraces"), QStringLiteral("text-x-script")},
-        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("text-x-script")},
-        {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
-        {QStringLiteral("link"), QStringLiteral("insert-link")},
-        {QStringLiteral("wand.and.stars"), QStringLiteral("tools-wizard")},
-        {QStringLiteral("square.stack.3d.up"), QStringLiteral("view-list-details")},
-        {QStringLiteral("tray"), QStringLiteral("mail-folder-inbox")},
-        {QStringLiteral("magnifyingglass"), QStringLiteral("edit-find")},
-        {QStringLiteral("star"), QStringLiteral("non-starred-symbolic")},
-        {QStringLiteral("star.fill"), QStringLiteral("starred-symbolic")},
-        {QStringLiteral("pin"), QStringLiteral("pin")},
-        {QStringLiteral("archivebox"), QStringLiteral("folder")},
-        {QStringLiteral("trash"), QStringLiteral("user-trash")},
-        {QStringLiteral("folder"), QStringLiteral("folder")},
-        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("edit-find")},
-        {QStringLiteral("photo.badge.plus"), QStringLiteral("insert-image")},
-        {QStringLiteral("arrow.up.circle"), QStringLiteral("go-up")},
-        {QStringLiteral("doc.on.clipboard"), QStringLiteral("edit-paste")},
-        {QStringLiteral("arrow.up.right.square"), QStringLiteral("document-open")},
-        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
-        {QStringLiteral("plus"), QStringLiteral("list-add")},
-        {QStringLiteral("sparkles"), QStringLiteral("tools-wizard")},
-        {QStringLiteral("clock"), QStringLiteral("appointment-soon")},
-        {QStringLiteral("tag"), QStringLiteral("tag")},
-        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("gearshape"), QStringLiteral("preferences-system")},
-        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
-        {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
-        {QStringLiteral("lock"), QStringLiteral("changes-prevent")},
-        {QStringLiteral("eye.slash"), QStringLiteral("view-hidden")},
-        {QStringLiteral("eye.slash.fill"), QStringLiteral("view-hidden")},
-        {QStringLiteral("eye"), QStringLiteral("view-visible")},
-        {QStringLiteral("chart.bar"), QStringLiteral("view-statistics")},
-        {QStringLiteral("bolt.fill"), QStringLiteral("run-build")},
-        {QStringLiteral("checkmark"), QStringLiteral("dialog-ok-apply")},
-        {QStringLiteral("pencil"), QStringLiteral("document-edit")},
-        {QStringLiteral("ellipsis"), QStringLiteral("overflow-menu")},
-        {QStringLiteral("pin.slash"), QStringLiteral("window-unpin")},
-        {QStringLiteral("archivebox.fill"), QStringLiteral("archive-insert")},
-        {QStringLiteral("doc.badge.plus"), QStringLiteral("document-new")},
-        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
-        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
-        {QStringLiteral("xmark"), QStringLiteral("window-close")},
-        {QStringLiteral("globe"), QStringLiteral("globe")},
-        {QStringLiteral("person.crop.circle.badge.questionmark"), QStringLiteral("user-identity")},
-        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("view-refresh")},
-        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
-        {QStringLiteral("tag.fill"), QStringLiteral("tag")},
-        {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
-        {QStringLiteral("tray.full"), QStringLiteral("mail-folder-inbox")},
-        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("dialog-ok")},
-        {QStringLiteral("checkmark"), QStringLiteral("checkmark")},
-        {QStringLiteral("globe"), QStringLiteral("globe")},
-        {QStringLiteral("chevron.up"), QStringLiteral("go-up")},
-        {QStringLiteral("chevron.down"), QStringLiteral("go-down")},
-        {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
-        {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
-        {QStringLiteral("xmark"), QStringLiteral("window-close")},
-        {QStringLiteral("key"), QStringLiteral("dialog-password")},
-        {QStringLiteral("key.fill"), QStringLiteral("dialog-password")},
-        {QStringLiteral("person.circle"), QStringLiteral("avatar-default")},
-        {QStringLiteral("paintpalette"), QStringLiteral("preferences-desktop-theme")},
-        {QStringLiteral("wrench.and.screwdriver"), QStringLiteral("applications-utilities")},
-        {QStringLiteral("info.circle"), QStringLiteral("help-about")},
-        {QStringLiteral("tray.and.arrow.up"), QStringLiteral("mail-send")},
-        {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("system-log-out")},
+struct Entry {
+    const char* iconName; // an icon of the Breeze theme
+    const char* glyph;    // UTF-8; empty when the symbol is never drawn inside text
+};
+
+// The one table of symbols the application names. Each icon exists in Breeze and each glyph in
+// DejaVu Sans or Noto Color Emoji (checked by the theme tests).
+const QHash<QString, Entry>& table() {
+    static const QHash<QString, Entry> entries{
+        // output types
+        {QStringLiteral("doc.plaintext"), {"text-plain", "T"}},
+        {QStringLiteral("doc.richtext"), {"text-markdown", "M"}},
+        {QStringLiteral("curlybraces"), {"code-context", "{}"}},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), {"format-text-code", "</>"}},
+        {QStringLiteral("photo"), {"image-x-generic", "▣"}},
+        {QStringLiteral("link"), {"insert-link", "🔗"}},
+        {QStringLiteral("wand.and.stars"), {"tools-wizard", "✧"}},
+        {QStringLiteral("square.stack.3d.up"), {"view-list-details", "≡"}},
+        // library scopes, flags and states
+        {QStringLiteral("tray"), {"mail-folder-inbox", "☰"}},
+        {QStringLiteral("tray.full"), {"mail-folder-inbox", "☰"}},
+        {QStringLiteral("clock"), {"chronometer", "⟲"}},
+        {QStringLiteral("clock.arrow.circlepath"), {"document-open-recent", "⟲"}},
+        {QStringLiteral("star"), {"rating-unrated", "☆"}},
+        {QStringLiteral("star.fill"), {"rating", "★"}},
+        {QStringLiteral("pin"), {"pin", "📌"}},
+        {QStringLiteral("pin.fill"), {"pin", "📌"}},
+        {QStringLiteral("doc.on.clipboard"), {"edit-paste", ""}},
+        {QStringLiteral("doc.text.magnifyingglass"), {"edit-find", ""}},
+        {QStringLiteral("photo.badge.plus"), {"insert-image", ""}},
+        {QStringLiteral("doc.badge.ellipsis"), {"document-edit", "✎"}},
+        {QStringLiteral("archivebox"), {"archive-insert", "▤"}},
+        {QStringLiteral("trash"), {"user-trash", "🗑"}},
+        {QStringLiteral("folder"), {"folder", "📁"}},
+        {QStringLiteral("folder.fill"), {"folder", "📁"}},
+        {QStringLiteral("folder.badge.plus"), {"folder-new", ""}},
+        {QStringLiteral("folder.badge.gearshape"), {"folder", ""}},
+        {QStringLiteral("doc.text"), {"text-x-generic", "📄"}},
+        {QStringLiteral("doc.on.doc"), {"edit-copy", "❐"}},
+        {QStringLiteral("tag"), {"tag", "#"}},
+        {QStringLiteral("tag.fill"), {"tag", "#"}},
+        {QStringLiteral("wifi.exclamationmark"), {"network-offline", "⚠"}},
+        {QStringLiteral("exclamationmark.triangle"), {"dialog-warning", "⚠"}},
+        {QStringLiteral("magnifyingglass"), {"edit-find", "🔍"}},
+        {QStringLiteral("line.3.horizontal.decrease.circle"), {"view-filter", "▽"}},
+        {QStringLiteral("line.3.horizontal.decrease.circle.fill"), {"view-filter", "▽"}},
+        // sort orders
+        {QStringLiteral("arrow.down.circle"), {"go-down", "↓"}},
+        {QStringLiteral("arrow.up.circle"), {"go-up", "↑"}},
+        {QStringLiteral("textformat.abc"), {"format-text-lowercase", "a"}},
+        // actions and controls
+        {QStringLiteral("checkmark"), {"checkmark", "✓"}},
+        {QStringLiteral("checkmark.circle.fill"), {"dialog-ok-apply", "✓"}},
+        {QStringLiteral("checklist"), {"checkbox", "☑"}},
+        {QStringLiteral("command"), {"system-run", "⌘"}},
+        {QStringLiteral("arrow.clockwise"), {"view-refresh", "↻"}},
+        {QStringLiteral("arrow.triangle.2.circlepath"), {"view-refresh", "⟳"}},
+        {QStringLiteral("sparkles"), {"tools-wizard", "✦"}},
+        {QStringLiteral("plus"), {"list-add", "+"}},
+        {QStringLiteral("play.fill"), {"media-playback-start", ""}},
+        {QStringLiteral("bolt.fill"), {"quickopen", "⚡"}},
+        {QStringLiteral("chart.bar.fill"), {"office-chart-bar", ""}},
+        {QStringLiteral("globe"), {"applications-internet", "🌐"}},
+        {QStringLiteral("gearshape"), {"configure", ""}},
+        {QStringLiteral("square.and.arrow.up"), {"document-share", ""}},
+        {QStringLiteral("lock"), {"object-locked", ""}},
+        {QStringLiteral("lock.shield"), {"security-high", ""}},
+        {QStringLiteral("eye.slash"), {"view-hidden", ""}},
+        {QStringLiteral("eye.slash.fill"), {"view-hidden", ""}},
+        {QStringLiteral("eye"), {"view-visible", ""}},
+        {QStringLiteral("chart.bar"), {"view-statistics", ""}},
+        {QStringLiteral("pencil"), {"document-edit", "✎"}},
+        {QStringLiteral("pin.slash"), {"window-unpin", ""}},
+        {QStringLiteral("archivebox.fill"), {"archive-insert", "▤"}},
+        {QStringLiteral("doc.badge.plus"), {"document-new", ""}},
+        {QStringLiteral("exclamationmark.triangle.fill"), {"dialog-warning", "⚠"}},
+        {QStringLiteral("ellipsis"), {"overflow-menu", ""}},
+        {QStringLiteral("xmark"), {"window-close", ""}},
+        {QStringLiteral("xmark.circle.fill"), {"edit-clear", ""}},
+        {QStringLiteral("chevron.down"), {"go-down", ""}},
+        {QStringLiteral("chevron.up"), {"go-up", ""}},
+        {QStringLiteral("chevron.left"), {"go-previous", ""}},
+        {QStringLiteral("chevron.right"), {"go-next", ""}},
+        {QStringLiteral("chevron.up.chevron.down"), {"view-sort", ""}},
+        {QStringLiteral("arrow.left.and.right"), {"view-split-left-right", ""}},
+        {QStringLiteral("questionmark.circle"), {"help-contents", ""}},
+        {QStringLiteral("tray.and.arrow.down"), {"document-save", ""}},
+        {QStringLiteral("tray.and.arrow.down.fill"), {"document-save", ""}},
+        {QStringLiteral("arrow.counterclockwise"), {"edit-undo", ""}},
+        {QStringLiteral("arrow.up.right.square"), {"window-new", ""}},
+        {QStringLiteral("stop.fill"), {"media-playback-stop", ""}},
+        {QStringLiteral("photo.fill"), {"image-x-generic", ""}},
+        {QStringLiteral("bolt.badge.clock"), {"chronometer", ""}},
+        {QStringLiteral("info.circle"), {"help-about", ""}},
+        {QStringLiteral("rectangle.portrait.and.arrow.right"), {"system-log-out", ""}},
+        {QStringLiteral("rectangle.lefthalf.inset.filled"), {"view-split-left-right", ""}},
+        {QStringLiteral("person.crop.circle.badge.questionmark"), {"user-identity", ""}},
+        // appearance
+        {QStringLiteral("circle.righthalf.filled"), {"contrast", ""}},
+        {QStringLiteral("sun.max"), {"weather-clear", ""}},
+        {QStringLiteral("moon"), {"weather-clear-night", ""}},
+        // sign-in providers and onboarding
+        {QStringLiteral("apple.logo"), {"computer-laptop", ""}},
+        {QStringLiteral("g.circle.fill"), {"im-google", ""}},
+        {QStringLiteral("graduationcap"), {"applications-education", ""}},
+        {QStringLiteral("paintbrush"), {"draw-brush", ""}},
+        {QStringLiteral("briefcase"), {"applications-office", ""}},
     };
-    return table;
+    return entries;
 }
 
 } // namespace
 
+void useIconTheme(bool dark) {
+    // Some platform plugins (offscreen, minimal) search only the resources; the theme lives in the
+    // XDG data folders.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& dataDir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = QDir(dataDir).filePath(QStringLiteral("icons"));
+        if (!searchPaths.contains(icons) && QFileInfo(icons).isDir())
+            searchPaths.append(icons);
+    }
+    if (searchPaths != QIcon::themeSearchPaths())
+        QIcon::setThemeSearchPaths(searchPaths);
+
+    const QString name = QString::fromLatin1(dark ? darkIconTheme : lightIconTheme);
+    QIcon::setFallbackThemeName(name);
+    // Without a desktop theme Qt looks in "hicolor" only, which holds application icons.
+    const QString current = QIcon::themeName();
+    if (current.isEmpty() || current == QLatin1String("hicolor") ||
+        current == QLatin1String(lightIconTheme) || current == QLatin1String(darkIconTheme))
+        QIcon::setThemeName(name);
+}
+
+QStringList symbols() {
+    return table().keys();
+}
+
 QString iconName(const QString& symbol) {
-    return names().value(symbol, symbol);
+    const auto it = table().constFind(symbol);
+    return it == table().cend() ? symbol : QString::fromLatin1(it->iconName);
 }
 
 QIcon icon(const QString& symbol) {
-    // Desktops without an icon theme of their own (or a bare X server) still get every symbol.
-    static const bool fallbackSet = [] {
+    // Views may ask before the application has set its appearance (and tests set none).
+    static const bool themeSet = [] {
         const QString fallback = QIcon::fallbackThemeName();
         if (fallback.isEmpty() || fallback == QLatin1String("hicolor"))
-            QIcon::setFallbackThemeName(QStringLiteral("breeze"));
-        if (QIcon::themeName().isEmpty())
-            QIcon::setThemeName(QIcon::fallbackThemeName());
-        QStringList paths = QIcon::themeSearchPaths();
-        for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "icons",
-                                                            QStandardPaths::LocateDirectory)) {
-            if (!paths.contains(dir))
-                paths.append(dir);
-        }
-        QIcon::setThemeSearchPaths(paths);
+            useIconTheme(false);
         return true;
     }();
-    Q_UNUSED(fallbackSet);
+    Q_UNUSED(themeSet);
     const QString name = iconName(symbol);
     QIcon themed = QIcon::fromTheme(name);
-    // Some themes ship a name only in its symbolic form.
+    // Some desktop themes ship a name only in its symbolic form.
     if (themed.isNull())
         themed = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
     return themed;
+}
+
+QString glyph(const QString& symbol) {
+    const auto it = table().constFind(symbol);
+    return it == table().cend() ? QString() : QString::fromUtf8(it->glyph);
 }
 
 } // namespace cadrel::theme::SymbolImage

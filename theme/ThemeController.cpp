@@ -1,6 +1,7 @@
 #include "theme/ThemeController.h"
 
 #include "theme/ColorSchemeSource.h"
+#include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ void ThemeController::apply() {
         m_installed = requested;
     }
     const Appearance effective = requested.value_or(appearanceOf(m_platformPalette));
+    SymbolImage::useIconTheme(effective == Appearance::dark);
     if (effective != m_appearance) {
         m_appearance = effective;
         emit appearanceChanged(effective);

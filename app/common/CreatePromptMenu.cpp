@@ -1,6 +1,7 @@
 #include "app/common/CreatePromptMenu.h"
 
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 
 #include <QKeySequence>
 #include <QMenu>
@@ -37,13 +38,14 @@ CreatePromptMenu::CreatePromptMenu(std::function<void()> onBlank, std::function<
     auto addItem = [menu](const QString& title, const QString& icon, const char* keys,
                           std::function<void()> run) {
         QAction* action =
-            menu->addAction(QIcon::fromTheme(icon), title + '\t' + QKeySequence(keys).toString());
+            menu->addAction(theme::SymbolImage::icon(icon), title + '\t' + QKeySequence(keys).toString());
         action->setObjectName(title);
         connect(action, &QAction::triggered, menu, [run] { run(); });
     };
-    addItem("Blank Prompt", "document-new", "Ctrl+N", std::move(onBlank));
-    addItem(QString::fromUtf8("From Template\u2026"), "edit-copy", "Ctrl+Shift+N", std::move(onFromTemplate));
-    addItem(QString::fromUtf8("Create with AI\u2026"), "tools-wizard", "Ctrl+Alt+N",
+    addItem("Blank Prompt", "plus", "Ctrl+N", std::move(onBlank));
+    addItem(QString::fromUtf8("From Template\u2026"), "doc.on.doc", "Ctrl+Shift+N",
+            std::move(onFromTemplate));
+    addItem(QString::fromUtf8("Create with AI\u2026"), "wand.and.stars", "Ctrl+Alt+N",
             std::move(onCreateWithAI));
     setMenu(menu);
 }

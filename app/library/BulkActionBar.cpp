@@ -2,9 +2,9 @@
 
 #include "app/library-model/LibrarySearch.h"
 #include "app/library-model/LibraryWindowState.h"
-#include "app/library/LibraryIcons.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryWindowController.h"
+#include "theme/SymbolImage.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,9 +17,9 @@ namespace cadrel::app {
 
 BulkActionBar::BulkActionBar(LibraryWindowController* controller, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_count(new QLabel(this)),
-      m_archive(new QPushButton(LibraryIcons::icon("archivebox"), QString(), this)),
-      m_addTag(new QPushButton(LibraryIcons::icon("tag"), QStringLiteral("Add Tag"), this)),
-      m_trash(new QPushButton(LibraryIcons::icon("trash"), QStringLiteral("Move to Trash"), this)) {
+      m_archive(new QPushButton(theme::SymbolImage::icon("archivebox"), QString(), this)),
+      m_addTag(new QPushButton(theme::SymbolImage::icon("tag"), QStringLiteral("Add Tag"), this)),
+      m_trash(new QPushButton(theme::SymbolImage::icon("trash"), QStringLiteral("Move to Trash"), this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);

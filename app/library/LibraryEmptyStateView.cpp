@@ -1,7 +1,7 @@
 #include "app/library/LibraryEmptyStateView.h"
 
-#include "app/library/LibraryIcons.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +28,7 @@ QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QWidget*
 }
 
 QLabel* symbol(const QString& name, int pixelSize, QWidget* parent) {
-    auto* l = label(LibraryIcons::glyph(name), pixelSize, QFont::Normal, parent);
+    auto* l = label(theme::SymbolImage::glyph(name), pixelSize, QFont::Normal, parent);
     l->setObjectName(QStringLiteral("symbol"));
     l->setForegroundRole(QPalette::PlaceholderText);
     return l;

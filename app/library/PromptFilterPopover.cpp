@@ -3,11 +3,11 @@
 #include "app/common/LibraryIndex.h"
 #include "app/library-model/FilterPopoverModel.h"
 #include "app/library-model/LibraryWindowState.h"
-#include "app/library/LibraryIcons.h"
 #include "app/library/LibraryTexts.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -23,7 +23,7 @@ namespace {
 QToolButton* chip(const QString& symbol, const QString& title, bool selected, const QColor& color,
                   QWidget* parent) {
     auto* b = new QToolButton(parent);
-    b->setText(symbol.isEmpty() ? title : LibraryIcons::glyph(symbol) + ' ' + title);
+    b->setText(symbol.isEmpty() ? title : theme::SymbolImage::glyph(symbol) + ' ' + title);
     b->setCheckable(true);
     b->setChecked(selected);
     b->setAutoRaise(true);
@@ -106,7 +106,7 @@ void PromptFilterPopover::rebuild() {
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(12, 10, 12, 10);
     auto* title =
-        new QLabel(LibraryIcons::glyph("magnifyingglass") + QStringLiteral(" Filter prompts"), header);
+        new QLabel(theme::SymbolImage::glyph("magnifyingglass") + QStringLiteral(" Filter prompts"), header);
     h->addWidget(title);
     h->addStretch();
     if (filters.isActive()) {

@@ -1,12 +1,12 @@
 #include "app/library/PromptListRowDelegate.h"
 
 #include "app/common/PromptSearchIndex.h"
-#include "app/library/LibraryIcons.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/PromptListModel.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -128,15 +128,15 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     fillRounded(painter, tile, 4, withAlpha(accent, 0.18));
     painter->setPen(accent);
     painter->setFont(font(option.font, 9, QFont::Medium));
-    painter->drawText(tile, Qt::AlignCenter, LibraryIcons::glyph(core::OutputTypes::sfSymbol(type)));
+    painter->drawText(tile, Qt::AlignCenter, theme::SymbolImage::glyph(core::OutputTypes::sfSymbol(type)));
 
     QString marks;
     if (p->pinned())
-        marks += LibraryIcons::glyph("pin.fill");
+        marks += theme::SymbolImage::glyph("pin.fill");
     if (p->favorite())
-        marks += LibraryIcons::glyph("star.fill");
+        marks += theme::SymbolImage::glyph("star.fill");
     if (p->shareToken())
-        marks += LibraryIcons::glyph("link");
+        marks += theme::SymbolImage::glyph("link");
     const QFont markFont = font(option.font, 11);
     const int marksWidth = marks.isEmpty() ? 0 : QFontMetrics(markFont).horizontalAdvance(marks) + 8;
 
@@ -190,7 +190,7 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->setFont(metaFont);
         int x = bodyLeft;
         if (hasModel(*p)) {
-            const QString text = LibraryIcons::glyph("bolt.fill") + ' ' + *p->model();
+            const QString text = theme::SymbolImage::glyph("bolt.fill") + ' ' + *p->model();
             painter->setPen(tertiary);
             painter->drawText(QRect(x, y, bodyWidth / 2, metaHeight), Qt::AlignLeft | Qt::AlignVCenter,
                               fm.elidedText(text, Qt::ElideRight, bodyWidth / 2));
@@ -233,14 +233,16 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     if (m_showsCopy) {
         const QRect button = copyButtonRect(row);
-        if (index.data(PromptListModel::JustCopiedRole).toBool()) {
-            painter->setFont(font(option.font, 14, QFont::Bold));
-            painter->setPen(Tokens::green());
-            painter->drawText(button, Qt::AlignCenter, LibraryIcons::glyph("checkmark.circle.fill"));
-        } else if (hovering) {
-            painter->setFont(font(option.font, 12));
-            painter->setPen(secondary);
-            painter->drawText(button, Qt::AlignCenter, LibraryIcons::glyph("doc.on.doc"));
+        // Icons, not text: the copy symbol has no glyph in the installed fonts.
+        const bool copied = index.data(PromptListModel::JustCopiedRole).toBool();
+        if (copied || hovering) {
+            const QPixmap image = theme::SymbolImage::tinted(
+                theme::SymbolImage::icon(copied ? "checkmark.circle.fill" : "doc.on.doc"), 16,
+                copied ? Tokens::green() : secondary, painter->device()->devicePixelRatioF());
+            const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
+            painter->drawPixmap(QPointF(button.center().x() - size.width() / 2 + 0.5,
+                                        button.center().y() - size.height() / 2 + 0.5),
+                                image);
         }
     }
     painter->restore();

@@ -9,7 +9,6 @@
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/BulkActionBar.h"
 #include "app/library/LibraryEmptyStateView.h"
-#include "app/library/LibraryIcons.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptFilterPopover.h"
@@ -20,6 +19,7 @@
 #include "core/store/StoreError.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -150,7 +150,8 @@ QWidget* PromptListView::buildToolbar() {
             [&state] { state.setShowingFilterPopover(!state.showingFilterPopover()); });
     flow->addWidget(m_filter);
 
-    auto* palette = new QPushButton(LibraryIcons::icon("command"), QStringLiteral("Command Palette"), items);
+    auto* palette =
+        new QPushButton(theme::SymbolImage::icon("command"), QStringLiteral("Command Palette"), items);
     // Ctrl+K itself belongs to the application's menu command, which reaches this window through
     // its published actions.
     palette->setToolTip(QStringLiteral("Open the command palette (Ctrl+K)"));
@@ -236,7 +237,8 @@ void PromptListView::refreshSyncStatus() {
     m_syncText->setText(status.text);
     m_syncDot->setStyleSheet(
         QStringLiteral("background:%1;border-radius:3px;").arg(dotColor(status.dot).name()));
-    m_syncButton->setIcon(LibraryIcons::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
+    m_syncButton->setIcon(
+        theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
     m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error));
 }
 
@@ -287,7 +289,7 @@ void PromptListView::refresh() {
     }
 
     const PromptListFilters& filters = state.listFilters();
-    const QString filterGlyph = LibraryIcons::glyph("line.3.horizontal.decrease.circle");
+    const QString filterGlyph = theme::SymbolImage::glyph("line.3.horizontal.decrease.circle");
     m_filter->setText(filters.isActive() ? QStringLiteral("%1 %2").arg(filterGlyph).arg(filters.activeCount())
                                          : filterGlyph);
     m_filter->setToolTip(LibraryTexts::filterButtonHelp(filters));
@@ -306,7 +308,7 @@ void PromptListView::refresh() {
 
     const bool bulk = state.bulkMode();
     m_bulkToggle->setText(bulk ? QStringLiteral("Done") : QStringLiteral("Select"));
-    m_bulkToggle->setIcon(LibraryIcons::icon(bulk ? "checkmark.circle.fill" : "checklist"));
+    m_bulkToggle->setIcon(theme::SymbolImage::icon(bulk ? "checkmark.circle.fill" : "checklist"));
     m_bulkToggle->setToolTip(bulk ? QStringLiteral("Exit bulk select")
                                   : QStringLiteral("Select multiple prompts to act on"));
     m_bulkBar->setVisible(bulk);
@@ -368,12 +370,12 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
         return nullptr;
     LibraryWindowController* c = m_controller;
     auto* menu = new QMenu(parent);
-    QAction* copy = menu->addAction(LibraryIcons::icon("doc.on.doc"), QStringLiteral("Copy"), this,
+    QAction* copy = menu->addAction(theme::SymbolImage::icon("doc.on.doc"), QStringLiteral("Copy"), this,
                                     [c, p] { c->copyPrompt(p); });
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
     QAction* fill =
-        menu->addAction(LibraryIcons::icon("curlybraces"), QStringLiteral("Fill Variables & Copy…"), this,
-                        [c, id = p->id()] { c->state().setSelectedPromptID(id); });
+        menu->addAction(theme::SymbolImage::icon("curlybraces"), QStringLiteral("Fill Variables & Copy…"),
+                        this, [c, id = p->id()] { c->state().setSelectedPromptID(id); });
     fill->setEnabled(!core::PromptParsing::variableNames(p->promptText()).isEmpty());
     menu->addSeparator();
     menu->addAction(QStringLiteral("Duplicate"), this, [c, p] { c->duplicate(p); });

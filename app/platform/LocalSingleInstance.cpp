@@ -18,7 +18,8 @@ namespace cadrel::app {
 
 namespace {
 
-const QByteArray acknowledgement = QByteArrayLiteral("ok");
+// Answers are short: "ok" or a failure message.
+constexpr qsizetype maxAnswerSize = 64 * 1024;
 
 } // namespace
 
@@ -94,10 +95,13 @@ void LocalSingleInstance::serve(QLocalSocket* socket) {
         return;
     }
     // A peer that stalls is dropped rather than holding the connection open.
-    QTimer::singleShot(timeoutMs, socket, [socket] { socket->abort(); });
+    auto* stall = new QTimer(socket);
+    stall->setSingleShot(true);
+    connect(stall, &QTimer::timeout, socket, &QLocalSocket::abort);
+    stall->start(timeoutMs);
 
     auto reader = std::make_shared<FrameReader>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, stall] {
         if (reader->status() != FrameReader::Status::incomplete)
             return;
         const FrameReader::Status status = reader->append(socket->readAll());
@@ -110,18 +114,30 @@ void LocalSingleInstance::serve(QLocalSocket* socket) {
             socket->abort();
             return;
         }
-        socket->write(*FrameReader::encode(acknowledgement));
-        socket->disconnectFromServer();
-        emit requestReceived(*request);
+        stall->stop();
+        auto* reply = new InstanceReply(socket);
+        connect(reply, &InstanceReply::finished, socket, [socket](const InstanceAnswer& answer) {
+            socket->write(*FrameReader::encode(answer.encode()));
+            socket->disconnectFromServer();
+        });
+        emit requestReceived(*request, reply);
+        if (!reply->isDeferred()) {
+            reply->finish();
+            return;
+        }
+        // A handler that never answers must not keep the other start waiting forever.
+        QTimer::singleShot(answerTimeoutMs - timeoutMs, reply, [reply] {
+            reply->finish(QStringLiteral("Cadrel did not finish the request in time."));
+        });
     });
 }
 
-QCoro::Task<bool> LocalSingleInstance::forward(InstanceRequest request) {
+QCoro::Task<InstanceAnswer> LocalSingleInstance::forward(InstanceRequest request) {
     // Nothing of `this` is used after the first suspension: the caller may be gone by then.
     const QString serverName = m_serverName;
     const std::optional<QByteArray> frame = FrameReader::encode(request.toJson());
     if (!frame)
-        co_return false;
+        co_return InstanceAnswer{};
 
     QLocalSocket socket;
     // A missing or refusing socket fails at once; only a busy server leaves us connecting.
@@ -129,19 +145,22 @@ QCoro::Task<bool> LocalSingleInstance::forward(InstanceRequest request) {
     if (socket.state() == QLocalSocket::ConnectingState)
         co_await qCoro(socket).waitForConnected(std::chrono::milliseconds(timeoutMs));
     if (socket.state() != QLocalSocket::ConnectedState)
-        co_return false;
+        co_return InstanceAnswer{};
     if (!PeerCredentials::isCurrentUser(socket.socketDescriptor()))
-        co_return false;
+        co_return InstanceAnswer{};
     socket.write(*frame);
 
-    const QDeadlineTimer deadline(timeoutMs);
-    FrameReader reply(acknowledgement.size());
+    // Saving the selection is answered when the save is done, which may take a network round trip.
+    const QDeadlineTimer deadline(request.saveSelection ? answerTimeoutMs : timeoutMs);
+    FrameReader reply(maxAnswerSize);
     while (reply.append(socket.readAll()) == FrameReader::Status::incomplete) {
         if (deadline.hasExpired() || socket.state() != QLocalSocket::ConnectedState)
-            co_return false;
+            co_return InstanceAnswer{};
         co_await qCoro(socket).waitForReadyRead(std::chrono::milliseconds(deadline.remainingTime()));
     }
-    co_return reply.status() == FrameReader::Status::complete&& reply.payload() == acknowledgement;
+    if (reply.status() != FrameReader::Status::complete)
+        co_return InstanceAnswer{};
+    co_return InstanceAnswer::decode(reply.payload());
 }
 
 } // namespace cadrel::app

@@ -16,6 +16,8 @@ class LocalSingleInstance : public SingleInstance {
     Q_OBJECT
 public:
     static constexpr int timeoutMs = 5000;
+    // How long a deferred answer (a selection being saved on the service) may take.
+    static constexpr int answerTimeoutMs = 90'000;
 
     // The per-user socket: "cadrel-<uid>" in the user's private runtime folder.
     static QString defaultServerName();
@@ -26,7 +28,7 @@ public:
     QString serverName() const { return m_serverName; }
 
     Role start() override;
-    QCoro::Task<bool> forward(InstanceRequest request) override;
+    QCoro::Task<InstanceAnswer> forward(InstanceRequest request) override;
 
 private:
     enum class Peer { none, sameUser, otherUser };

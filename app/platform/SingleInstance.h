@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/InstanceReply.h"
 #include "app/platform/InstanceRequest.h"
 
 #include <QCoro/QCoroTask>
@@ -21,12 +22,14 @@ public:
     using QObject::QObject;
 
     virtual Role start() = 0;
-    // Hands the request to the running instance; true once it has confirmed receipt.
-    virtual QCoro::Task<bool> forward(InstanceRequest request) = 0;
+    // Hands the request to the running instance and waits for its answer: a request to save the
+    // selection is answered once the save is done or has failed, any other on receipt.
+    virtual QCoro::Task<InstanceAnswer> forward(InstanceRequest request) = 0;
 
 signals:
-    // Emitted in the running instance for each request another start forwarded.
-    void requestReceived(const cadrel::app::InstanceRequest& request);
+    // Emitted in the running instance for each request another start forwarded; `reply` (owned
+    // by the channel, gone when the other start hangs up) carries the answer back.
+    void requestReceived(const cadrel::app::InstanceRequest& request, cadrel::app::InstanceReply* reply);
 };
 
 } // namespace cadrel::app

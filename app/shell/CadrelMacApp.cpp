@@ -5,6 +5,7 @@
 #include "app/common/FocusedValues.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/PromptDetailWindow.h"
+#include "app/platform/InstanceReply.h"
 #include "app/platform/InstanceRequest.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppearanceModeBinding.h"
@@ -216,24 +217,33 @@ void CadrelMacApp::toggleMenuBarWindow() {
     m_menuBarWindow->show();
 }
 
-void CadrelMacApp::handleRequest(const InstanceRequest& request) {
+void CadrelMacApp::handleRequest(const InstanceRequest& request, InstanceReply* reply) {
     for (const QUrl& link : request.links) {
         // A waiting Google or Apple sign-in takes the browser's answer; every other link is a deep link.
         if (!m_services->webAuthInbox()->deliver(link))
             m_services->deepLinks()->handle(link.toString(QUrl::FullyEncoded));
     }
     if (request.saveSelection) {
+        // The start that asked waits for the outcome and exits with it.
+        ServicesProvider::Completion done;
+        if (reply) {
+            reply->defer();
+            done = [guard = QPointer<InstanceReply>(reply)](const std::optional<QString>& failure) {
+                if (guard)
+                    guard->finish(failure);
+            };
+        }
         // A start that has not yet restored its session answers once it knows who is signed in.
         core::AuthService* auth = m_services->auth();
         if (auth->isLoading()) {
             auto once = std::make_shared<QMetaObject::Connection>();
             const QString text = request.selectedText;
-            *once = connect(auth, &core::AuthService::isLoadingChanged, this, [this, once, text] {
+            *once = connect(auth, &core::AuthService::isLoadingChanged, this, [this, once, text, done] {
                 QObject::disconnect(*once);
-                m_services->servicesProvider()->saveSelection(text);
+                m_services->servicesProvider()->saveSelection(text, done);
             });
         } else {
-            m_services->servicesProvider()->saveSelection(request.selectedText);
+            m_services->servicesProvider()->saveSelection(request.selectedText, done);
         }
     }
     if (request.toggleQuickPanel)

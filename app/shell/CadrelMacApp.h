@@ -18,6 +18,7 @@ class FocusedValues;
 class MainWindow;
 class MenuBarRootModel;
 class MenuBarRootView;
+class InstanceReply;
 class SettingsWindow;
 struct InstanceRequest;
 
@@ -44,8 +45,9 @@ public:
     // The one Settings window: opened, or brought forward when it is open.
     void openSettings();
 
-    // A request of this start (from its own command line) or handed over by a later start.
-    void handleRequest(const InstanceRequest& request);
+    // A request of this start (from its own command line) or handed over by a later start, whose
+    // `reply` learns whether a selection was saved.
+    void handleRequest(const InstanceRequest& request, InstanceReply* reply = nullptr);
 
     // Tells the user something that happened away from any window (a tray notification).
     void notifyUser(const QString& title, const QString& message);

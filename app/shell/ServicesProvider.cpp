@@ -30,32 +30,34 @@ QString describe(const std::exception_ptr& error) {
 
 ServicesProvider::ServicesProvider(QObject* parent) : QObject(parent) {}
 
-std::optional<QString> ServicesProvider::saveSelection(const QString& text) {
+std::optional<QString> ServicesProvider::saveSelection(const QString& text, Completion done) {
     if (text.isEmpty())
-        return refuse(noTextMessage);
+        return refuse(noTextMessage, done);
     if (!hasServices() || m_services.auth->isLoading())
-        return refuse(notReadyMessage);
+        return refuse(notReadyMessage, done);
     // Sent without a session the request could only fail, and the text would be lost unheard.
     if (!m_services.auth->isAuthenticated())
-        return refuse(signedOutMessage);
-    createPrompt(text);
+        return refuse(signedOutMessage, done);
+    createPrompt(text, std::move(done));
     return std::nullopt;
 }
 
-std::optional<QString> ServicesProvider::refuse(const QString& message) {
+std::optional<QString> ServicesProvider::refuse(const QString& message, const Completion& done) {
     emit userMessage(failureTitle, message);
+    if (done)
+        done(message);
     return message;
 }
 
-void ServicesProvider::createPrompt(QString text) {
+void ServicesProvider::createPrompt(QString text, Completion done) {
     const QJsonObject payload{
         {"title", "Saved from Services"},
         {"prompt", text},
         {"outputType", "text"},
         {"isDraft", true},
     };
-    auto run = [](CoroutineGuard<ServicesProvider> self, Services services,
-                  QJsonObject payload) -> QCoro::Task<> {
+    auto run = [](CoroutineGuard<ServicesProvider> self, Services services, QJsonObject payload,
+                  Completion done) -> QCoro::Task<> {
         std::optional<core::Prompt> created;
         std::exception_ptr failure;
         try {
@@ -63,10 +65,15 @@ void ServicesProvider::createPrompt(QString text) {
         } catch (...) {
             failure = std::current_exception();
         }
+        const std::optional<QString> outcome =
+            created ? std::nullopt
+                    : std::optional<QString>("Couldn't save the selected text: " + describe(failure));
+        if (done)
+            done(outcome);
         if (!self)
             co_return;
-        if (!created) {
-            emit self->userMessage(failureTitle, "Couldn't save the selected text: " + describe(failure));
+        if (outcome) {
+            emit self->userMessage(failureTitle, *outcome);
             co_return;
         }
         try {
@@ -77,7 +84,7 @@ void ServicesProvider::createPrompt(QString text) {
         emit self->saved(created->id);
         co_await services.auth->refreshUser();
     };
-    run(this, m_services, payload);
+    run(this, m_services, payload, std::move(done));
 }
 
 } // namespace cadrel::app

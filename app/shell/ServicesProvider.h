@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace cadrel::core {
@@ -37,8 +38,12 @@ public:
     bool hasServices() const { return m_services.api != nullptr; }
     void setServices(const Services& services) { m_services = services; }
 
+    // Told once how the save ended: nothing when the prompt was created, else why not.
+    using Completion = std::function<void(const std::optional<QString>& failure)>;
+
     // Nothing when the save has started; otherwise why it could not (also sent as userMessage()).
-    std::optional<QString> saveSelection(const QString& text);
+    // `done` hears the final outcome, so the start that asked can exit with it.
+    std::optional<QString> saveSelection(const QString& text, Completion done = {});
 
 signals:
     void saved(qint64 promptId);
@@ -46,8 +51,8 @@ signals:
     void userMessage(const QString& title, const QString& message);
 
 private:
-    void createPrompt(QString text);
-    std::optional<QString> refuse(const QString& message);
+    void createPrompt(QString text, Completion done);
+    std::optional<QString> refuse(const QString& message, const Completion& done);
 
     Services m_services;
 };

@@ -23,10 +23,20 @@ int main(int argc, char** argv) {
     LocalSingleInstance instance;
     switch (instance.start()) {
     case SingleInstance::Role::secondary: {
-        const bool delivered = QCoro::waitFor(instance.forward(request));
-        if (!delivered)
+        // The exit status says whether the request was carried out (a shortcut bound to
+        // --save-selection sees a failed save).
+        const InstanceAnswer answer = QCoro::waitFor(instance.forward(request));
+        switch (answer.status) {
+        case InstanceAnswer::Status::done:
+            return 0;
+        case InstanceAnswer::Status::failed:
+            std::fprintf(stderr, "Cadrel: %s\n", qUtf8Printable(answer.message));
+            return 1;
+        case InstanceAnswer::Status::unanswered:
             std::fputs("Cadrel: the running instance did not answer.\n", stderr);
-        return delivered ? 0 : 1;
+            return 1;
+        }
+        return 1;
     }
     case SingleInstance::Role::failed:
         std::fputs("Cadrel: could not set up the single-instance channel; links from other starts will not "

@@ -2,40 +2,14 @@
 
 #include "theme/SymbolImage.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace cadrel::app::SidebarPainting {
 
-namespace {
-
-// Symbols of the sidebar that the shared table does not name.
-QString themeName(const QString& symbol) {
-    static const QHash<QString, QString> extra{
-        {QStringLiteral("tray.full"), QStringLiteral("mail-inbox")},
-        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent")},
-        {QStringLiteral("doc.badge.ellipsis"), QStringLiteral("document-edit")},
-        {QStringLiteral("bolt.fill"), QStringLiteral("system-run")},
-        {QStringLiteral("chart.bar.fill"), QStringLiteral("office-chart-bar")},
-        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
-        {QStringLiteral("plus"), QStringLiteral("list-add")},
-        {QStringLiteral("ellipsis"), QStringLiteral("view-more")},
-        {QStringLiteral("xmark"), QStringLiteral("window-close")},
-        {QStringLiteral("xmark.circle.fill"), QStringLiteral("edit-clear")},
-        {QStringLiteral("person.crop.circle.badge.questionmark"), QStringLiteral("avatar-default")},
-        {QStringLiteral("folder.badge.plus"), QStringLiteral("folder-new")},
-        {QStringLiteral("folder.badge.gearshape"), QStringLiteral("folder")},
-        {QStringLiteral("chevron.down"), QStringLiteral("go-down")},
-    };
-    return extra.value(symbol, theme::SymbolImage::iconName(symbol));
-}
-
-} // namespace
-
 bool drawSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, const QColor& color,
                 int size) {
-    const QIcon icon = QIcon::fromTheme(themeName(symbol));
+    const QIcon icon = theme::SymbolImage::icon(symbol);
     const QPixmap pixmap =
         theme::SymbolImage::tinted(icon, size, color, painter.device()->devicePixelRatioF());
     if (pixmap.isNull())

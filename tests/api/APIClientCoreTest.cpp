@@ -5,8 +5,8 @@
 #include "core/api/TransportError.h"
 #include "core/models/Prompt.h"
 #include "tests/api/ClientFixture.h"
-#include "tests/api/QtPrinters.h"
 #include "tests/api/RawHTTPServer.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QTcpServer>
 

@@ -1,5 +1,5 @@
 #include "core/api/APIError.h"
-#include "tests/api/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/api/AuthService.h"
 #include "tests/api/ClientFixture.h"
-#include "tests/api/QtPrinters.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 

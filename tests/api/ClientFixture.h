@@ -20,8 +20,8 @@
 #include "core/models/SyncDelta.h"
 #include "core/models/Template.h"
 #include "core/models/User.h"
-#include "tests/api/MemoryTokenStore.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "tests/api/ClientFixture.h"
-#include "tests/api/QtPrinters.h"
 #include "tests/api/RawHTTPServer.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/JsonFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QJsonDocument>
 

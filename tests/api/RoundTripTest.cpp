@@ -1,6 +1,6 @@
 #include "tests/api/ClientFixture.h"
-#include "tests/api/QtPrinters.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

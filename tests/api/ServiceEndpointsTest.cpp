@@ -1,7 +1,7 @@
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/BundleInfo.h"
 #include "core/api/KeychainHelper.h"
-#include "tests/api/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QRegularExpression>
 
@@ -71,6 +71,8 @@ TEST(ServiceEndpoints, UserAgentReportsVersionBuildAndRunningSystem) {
     ASSERT_TRUE(match.hasMatch()) << agent.toStdString();
     EXPECT_EQ(match.captured(1), QStringLiteral(CADREL_VERSION));
     EXPECT_EQ(match.captured(2), QStringLiteral(CADREL_BUILD_NUMBER));
+    // The build number is its own value, not the version's digits run together ("010").
+    EXPECT_NE(match.captured(2), QStringLiteral(CADREL_VERSION).remove(QLatin1Char('.')));
     EXPECT_EQ(match.captured(3), "Linux");
     EXPECT_EQ(appVersionString(), QStringLiteral(CADREL_VERSION));
 }

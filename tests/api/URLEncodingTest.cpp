@@ -1,6 +1,6 @@
 #include "core/api/URLEncoding.h"
 #include "core/api/PromptsParams.h"
-#include "tests/api/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

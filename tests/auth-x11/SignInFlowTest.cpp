@@ -16,6 +16,7 @@ using cadrel::app::AuthView;
 using cadrel::app::FocusedValues;
 using cadrel::app::RootView;
 using cadrel::test::ShellFixture;
+using cadrel::test::waitUntil;
 using Content = cadrel::app::RootViewModel::Content;
 
 namespace {
@@ -34,10 +35,6 @@ void typeInto(QWidget* root, const QString& placeholder, const QString& text) {
     ASSERT_TRUE(edit) << placeholder.toStdString();
     QTest::mouseClick(edit, Qt::LeftButton);
     QTest::keyClicks(edit, text);
-}
-
-bool waitUntil(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 10'000);
 }
 
 } // namespace

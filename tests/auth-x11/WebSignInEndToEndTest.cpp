@@ -25,7 +25,11 @@
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
+using cadrel::test::waitUntil;
 using Content = RootViewModel::Content;
+
+// The browser round trip starts real processes; it gets more time than the default.
+constexpr int kWaitMs = 30'000;
 using cadrel::test::cadrelProgram;
 using cadrel::test::ScriptedBrowser;
 
@@ -48,22 +52,18 @@ struct RunningApplication {
     AuthView* signInScreen() const { return qobject_cast<AuthView*>(window->rootView()->content()); }
 };
 
-bool waitUntil(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 30'000);
-}
-
 } // namespace
 
 TEST(WebSignInEndToEnd, GoogleThroughTheBrowserAndASecondStartOfTheProgram) {
     ASSERT_TRUE(QFile::exists(cadrelProgram())) << cadrelProgram().toStdString();
     ScriptedBrowser browser;
     RunningApplication running;
-    ASSERT_TRUE(waitUntil([&] { return running.signInScreen() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return running.signInScreen() != nullptr; }, kWaitMs));
     QPointer<AuthView> screen = running.signInScreen();
 
     QTest::mouseClick(screen->findChild<QPushButton*>("google"), Qt::LeftButton);
-    ASSERT_TRUE(
-        waitUntil([&] { return running.window->rootView()->model()->content() == Content::library; }));
+    ASSERT_TRUE(waitUntil([&] { return running.window->rootView()->model()->content() == Content::library; },
+                          kWaitMs));
     EXPECT_EQ(browser.opened.size(), 1);
     EXPECT_EQ(browser.lastExitCode, 0);
     ASSERT_TRUE(running.app->services()->auth()->currentUser());
@@ -83,10 +83,11 @@ TEST(WebSignInEndToEnd, AForgedAnswerIsRejectedAndTheScreenStays) {
         return answer;
     };
     RunningApplication running;
-    ASSERT_TRUE(waitUntil([&] { return running.signInScreen() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return running.signInScreen() != nullptr; }, kWaitMs));
     AuthView* screen = running.signInScreen();
     QTest::mouseClick(screen->findChild<QPushButton*>("apple"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !screen->model()->isSubmitting() && browser.launches == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !screen->model()->isSubmitting() && browser.launches == 1; }, kWaitMs));
     EXPECT_EQ(screen->model()->error(),
               QString::fromUtf8("Apple sign-in state mismatch — possible interception"));
     EXPECT_FALSE(running.app->services()->auth()->isAuthenticated());

@@ -1,8 +1,8 @@
 #include "app/auth/WebAuthCallbackInbox.h"
-#include "app/platform/FakeSelectionReader.h"
 #include "app/platform/LocalSingleInstance.h"
 #include "app/shell/DeepLinkHandler.h"
-#include "tests/api/QtPrinters.h"
+#include "tests/support/FakeSelectionReader.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +36,9 @@ protected:
         LocalSingleInstance launched(running.serverName());
         if (launched.start() != LocalSingleInstance::Role::secondary)
             return false;
-        const cadrel::app::FakeSelectionReader noSelection;
-        return QCoro::waitFor(
-            launched.forward(InstanceRequest::fromCommandLine({"CadrelMac", link}, noSelection)));
+        const cadrel::test::FakeSelectionReader noSelection;
+        return bool(QCoro::waitFor(
+            launched.forward(InstanceRequest::fromCommandLine({"CadrelMac", link}, noSelection))));
     }
 
     QTemporaryDir dir;

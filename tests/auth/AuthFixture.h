@@ -5,6 +5,7 @@
 #include "core/api/AuthService.h"
 #include "tests/api/ClientFixture.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -38,9 +39,5 @@ struct AuthFixture {
     core::AuthService auth{client.client.get()};
     app::WebAuthCallbackInbox inbox;
 };
-
-inline bool waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 10'000);
-}
 
 } // namespace cadrel::test

@@ -1,7 +1,7 @@
 #include "app/auth/AuthScreenModel.h"
-#include "tests/api/QtPrinters.h"
 #include "tests/auth/AuthFixture.h"
 #include "tests/auth/FakeBrowser.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -355,7 +355,7 @@ TEST_F(AuthScreenWebSignInTest, ASuccessfulBrowserSignInCompletesTheSession) {
 TEST_F(AuthScreenWebSignInTest, CancellingShowsNothingAndEnablesTheButtonsAgain) {
     browser.setBehaviour(cadrel::test::FakeBrowser::Behaviour::stay);
     auto running = model->startWebSignIn(WebSignInProvider::google);
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return !browser.opened().isEmpty(); }));
+    ASSERT_TRUE(cadrel::test::waitUntil([&] { return !browser.opened().isEmpty(); }));
     EXPECT_TRUE(model->isSubmitting());
     EXPECT_TRUE(model->isWebSignInRunning());
     model->cancelWebSignIn();
@@ -381,7 +381,7 @@ TEST_F(AuthScreenWebSignInTest, AFailedBrowserSignInShowsItsMessage) {
 TEST_F(AuthScreenWebSignInTest, ABrowserSignInFinishingAfterTheScreenIsGoneStillSignsIn) {
     browser.setBehaviour(cadrel::test::FakeBrowser::Behaviour::stay);
     auto running = model->startWebSignIn(WebSignInProvider::google);
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return !browser.opened().isEmpty(); }));
+    ASSERT_TRUE(cadrel::test::waitUntil([&] { return !browser.opened().isEmpty(); }));
     const QUrl page = browser.opened().last();
     model.reset();
     const QString state = QUrlQuery(page).queryItemValue("state");

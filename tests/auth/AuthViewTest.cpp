@@ -3,9 +3,9 @@
 #include "app/auth/BrandLogo.h"
 #include "app/auth/OnboardingModel.h"
 #include "app/auth/OnboardingView.h"
-#include "tests/api/QtPrinters.h"
 #include "tests/auth/AuthFixture.h"
 #include "tests/auth/FakeBrowser.h"
+#include "tests/support/QtPrinters.h"
 #include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using cadrel::app::BrandLogo;
 using cadrel::app::OnboardingModel;
 using cadrel::app::OnboardingView;
 using cadrel::test::AuthFixture;
-using cadrel::test::waitFor;
+using cadrel::test::waitUntil;
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST_F(AuthViewTest, ReturnInTheLastFieldSendsEvenWhenTheButtonIsDisabled) {
     type("Password", "pw");
     ASSERT_FALSE(button("primary")->isEnabled());
     QTest::keyClick(field("Password"), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return !view->model()->isSubmitting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->model()->isSubmitting(); }));
     EXPECT_EQ(f.requestsTo("/api/auth/login").size(), 1);
     auto* error = view->findChild<QLabel*>("error");
     EXPECT_TRUE(error->isVisible());
@@ -131,7 +131,7 @@ TEST_F(AuthViewTest, ButtonThenReturnSendsOneRequest) {
     EXPECT_TRUE(button("createOne")->isEnabled()); // links stay usable
     QTest::keyClick(field("Password"), Qt::Key_Return);
     QTest::mouseClick(button("google"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !view->model()->isSubmitting(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->model()->isSubmitting(); }));
     EXPECT_EQ(f.requestsTo("/api/auth/login").size(), 1);
     EXPECT_TRUE(f.requestsTo("/api/auth/google/start").isEmpty());
 }
@@ -142,7 +142,7 @@ TEST_F(AuthViewTest, RegistrationThenCodeShowsTheUserNameAndSignsIn) {
     type("Email", "carol@example.com");
     type(QString::fromUtf8("Password (≥ 8 characters)"), "password123");
     QTest::keyClick(field(QString::fromUtf8("Password (≥ 8 characters)")), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return view->model()->mode().kind == AuthMode::Kind::verifyEmail; }));
+    ASSERT_TRUE(waitUntil([&] { return view->model()->mode().kind == AuthMode::Kind::verifyEmail; }));
     EXPECT_EQ(visibleFields(), (QStringList{"6-digit code"}));
     bool sawCodeLine = false;
     for (QLabel* label : view->findChildren<QLabel*>())
@@ -158,7 +158,7 @@ TEST_F(AuthViewTest, RegistrationThenCodeShowsTheUserNameAndSignsIn) {
     QObject::connect(&f.auth, &cadrel::core::AuthService::isAuthenticatedChanged, [this] { view.reset(); });
     type("6-digit code", *f.service.verificationCode("carol"));
     QTest::mouseClick(button("primary"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return f.auth.isAuthenticated(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.auth.isAuthenticated(); }));
     EXPECT_FALSE(watched);
 }
 
@@ -218,12 +218,12 @@ TEST(OnboardingViewTest, StepsChipsAndDoneCloseTheSheet) {
     EXPECT_TRUE(primary->isEnabled());
     QTest::mouseClick(view->findChild<QPushButton*>("beginner"), Qt::LeftButton);
     QTest::mouseClick(primary, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return pulls == 1 && primary->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return pulls == 1 && primary->isEnabled(); }));
     EXPECT_EQ(primary->text(), "Done");
     const auto body = service.requests().last().json().toObject();
     EXPECT_EQ(body["experience"].toString(), "beginner");
     QTest::mouseClick(primary, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !sheet || !sheet->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
 }
 
 TEST(AuthViewWebSignIn, CancelWhileTheBrowserIsOpenShowsNothingAndEnablesTheButtons) {
@@ -236,12 +236,12 @@ TEST(AuthViewWebSignIn, CancelWhileTheBrowserIsOpenShowsNothingAndEnablesTheButt
     auto* google = view.findChild<QPushButton*>("google");
     EXPECT_FALSE(cancel->isVisible());
     QTest::mouseClick(google, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !browser.opened().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !browser.opened().isEmpty(); }));
     EXPECT_TRUE(cancel->isVisible());
     EXPECT_FALSE(google->isEnabled());
     EXPECT_FALSE(view.findChild<QPushButton*>("apple")->isEnabled());
     QTest::mouseClick(cancel, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return google->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([&] { return google->isEnabled(); }));
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_FALSE(view.findChild<QLabel*>("error")->isVisible());
     EXPECT_FALSE(f.auth.isAuthenticated());

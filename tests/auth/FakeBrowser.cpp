@@ -1,6 +1,6 @@
 #include "tests/auth/FakeBrowser.h"
 
-#include "app/platform/FakeSelectionReader.h"
+#include "tests/support/FakeSelectionReader.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -47,10 +47,10 @@ bool FakeBrowser::openInApplication(const QUrl& link) {
     app::LocalSingleInstance launched(m_running.serverName());
     if (launched.start() != app::SingleInstance::Role::secondary)
         return false;
-    const app::FakeSelectionReader noSelection;
+    const test::FakeSelectionReader noSelection;
     const auto request =
         app::InstanceRequest::fromCommandLine({"CadrelMac", link.toString(QUrl::FullyEncoded)}, noSelection);
-    return QCoro::waitFor(launched.forward(request));
+    return bool(QCoro::waitFor(launched.forward(request)));
 }
 
 } // namespace cadrel::test

@@ -2,14 +2,14 @@
 #include "app/auth/OnboardingRequest.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
-#include "tests/api/QtPrinters.h"
 #include "tests/auth/AuthFixture.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TemporaryStore.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 using cadrel::app::OnboardingModel;
 using cadrel::app::OnboardingRequest;
@@ -17,6 +17,7 @@ using cadrel::app::OnboardingServices;
 using cadrel::test::awaitTask;
 using cadrel::test::ClientFixture;
 using cadrel::test::FakeService;
+using cadrel::test::TemporaryStore;
 using Step = OnboardingModel::Step;
 
 namespace {
@@ -231,8 +232,8 @@ TEST_F(OnboardingModelTest, ClosingTheSheetDuringTheReportStillPulls) {
 }
 
 TEST_F(OnboardingModelTest, StarterPromptsArriveInTheStoreThroughTheSyncEngine) {
-    QTemporaryDir dir;
-    cadrel::core::LibraryStore store(cadrel::core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+    const TemporaryStore temp;
+    cadrel::core::LibraryStore store(temp.config());
     cadrel::core::SyncCoordinator sync(client->client.get(), &store);
     OnboardingModel model(OnboardingServices::from(&sync));
     awaitTask(model.advance());

@@ -1,9 +1,9 @@
 #include "app/auth/WebSignInService.h"
 #include "app/auth/WebSignInCancelled.h"
 #include "core/api/FailureMessage.h"
-#include "tests/api/QtPrinters.h"
 #include "tests/auth/AuthFixture.h"
 #include "tests/auth/FakeBrowser.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -225,11 +225,11 @@ TEST_F(WebSignInServiceTest, CancelEndsTheWaitSilentlyAndLateAnswersChangeNothin
     auto attempt = service();
     Running running;
     auto task = run(attempt, running);
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return !browser.opened().isEmpty(); }));
+    ASSERT_TRUE(cadrel::test::waitUntil([&] { return !browser.opened().isEmpty(); }));
     const QUrl page = browser.opened().last();
 
     f.inbox.cancel();
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return running.done; }));
+    ASSERT_TRUE(cadrel::test::waitUntil([&] { return running.done; }));
     EXPECT_TRUE(isFailure<WebSignInCancelled>(running.failure));
 
     // The provider's redirect arriving after the cancel finds no attempt, and a second cancel is moot.
@@ -248,7 +248,7 @@ TEST_F(WebSignInServiceTest, OnlyTheFirstAnswerCountsAndCancelAfterCompletionIsM
     auto attempt = service();
     Running running;
     auto task = run(attempt, running);
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return !browser.opened().isEmpty(); }));
+    ASSERT_TRUE(cadrel::test::waitUntil([&] { return !browser.opened().isEmpty(); }));
     const QString state = QUrlQuery(browser.opened().last()).queryItemValue("state");
     const QString code = f.service.completeWebSignIn(state, f.service.addUser("u2", "u2@x.io", "password1"));
     QUrl answer("cadrel://auth/callback");
@@ -259,7 +259,7 @@ TEST_F(WebSignInServiceTest, OnlyTheFirstAnswerCountsAndCancelAfterCompletionIsM
     EXPECT_TRUE(f.inbox.isWaiting());
     EXPECT_TRUE(browser.openInApplication(answer));
     EXPECT_TRUE(browser.openInApplication(answer)); // delivered again, e.g. a reload
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return running.done; }));
+    ASSERT_TRUE(cadrel::test::waitUntil([&] { return running.done; }));
     f.inbox.cancel();
     ASSERT_TRUE(running.result) << messageOf(running.failure).toStdString();
     EXPECT_EQ(running.result->user.username, "u2");
@@ -282,7 +282,7 @@ TEST_F(WebSignInServiceTest, CancelWhileTheStartRequestRunsOpensNoBrowser) {
     auto task = run(attempt, running);
     ASSERT_TRUE(f.inbox.isWaiting());
     f.inbox.cancel();
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return running.done; }));
+    ASSERT_TRUE(cadrel::test::waitUntil([&] { return running.done; }));
     EXPECT_TRUE(isFailure<WebSignInCancelled>(running.failure)) << messageOf(running.failure).toStdString();
     EXPECT_TRUE(browser.opened().isEmpty());
     EXPECT_TRUE(f.requestsTo("/api/auth/exchange").isEmpty());
@@ -293,13 +293,13 @@ TEST_F(WebSignInServiceTest, ANewAttemptEndsTheOneStillWaitingAndIsNotDisturbedB
     auto first = service();
     Running firstRun;
     auto firstTask = run(first, firstRun);
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return browser.opened().size() == 1; }));
+    ASSERT_TRUE(cadrel::test::waitUntil([&] { return browser.opened().size() == 1; }));
 
     browser.setBehaviour(FakeBrowser::Behaviour::followProvider);
     auto second = service(WebSignInProvider::apple);
     Running secondRun;
     auto secondTask = run(second, secondRun);
-    ASSERT_TRUE(cadrel::test::waitFor([&] { return firstRun.done && secondRun.done; }));
+    ASSERT_TRUE(cadrel::test::waitUntil([&] { return firstRun.done && secondRun.done; }));
     EXPECT_TRUE(isFailure<WebSignInCancelled>(firstRun.failure));
     ASSERT_TRUE(secondRun.result) << messageOf(secondRun.failure).toStdString();
     EXPECT_EQ(secondRun.result->user.username, "apple_user");

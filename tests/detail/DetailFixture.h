@@ -11,11 +11,11 @@
 #include "app/settings/UserDefaults.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
-#include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -32,17 +32,6 @@ namespace cadrel::test {
 
 inline constexpr int kDetailWaitMs = 10000;
 
-class DetailTokenStore : public core::TokenStore {
-public:
-    explicit DetailTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
-
 class DetailFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,7 +46,7 @@ protected:
             core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
         const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
         api = std::make_unique<core::APIClient>(config, nullptr,
-                                                std::make_unique<DetailTokenStore>(account.token));
+                                                std::make_unique<MemoryTokenStore>(account.token));
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));
         QCoro::waitFor(sync->pullDeltas());

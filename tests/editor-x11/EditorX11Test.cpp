@@ -12,7 +12,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootServices.h"
 #include "tests/shell/ShellFixture.h"
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -6,13 +6,13 @@
 #include "app/settings/UserDefaults.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
-#include "core/api/TokenStore.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/editor/FakeSampleOutputSource.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -29,17 +29,6 @@ namespace cadrel::test {
 
 inline constexpr int kWaitMs = 10000;
 
-class EditorTokenStore : public core::TokenStore {
-public:
-    explicit EditorTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
-
 // The editor's services over the real client, store, write path and sync engine, against the fake
 // service on 127.0.0.1, with a generation source the test drives.
 class PromptFormFixture : public ::testing::Test {
@@ -49,7 +38,7 @@ protected:
         store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::onDisk(storePath()));
         const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
         api = std::make_unique<core::APIClient>(config, nullptr,
-                                                std::make_unique<EditorTokenStore>(account.token));
+                                                std::make_unique<MemoryTokenStore>(account.token));
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));
         writes = std::make_unique<core::LocalWrites>(*store, *sync);

@@ -18,19 +18,19 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
-#include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/TemporaryStore.h"
 
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,17 +40,6 @@ namespace cadrel::test {
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-class MemoryTokenStore : public core::TokenStore {
-public:
-    explicit MemoryTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
 
 class LibraryAgainstServiceTest : public ::testing::Test {
 protected:
@@ -65,8 +54,7 @@ protected:
         gamma = fake.addPrompt(
             account.userId,
             {{"title", "Gamma plan"}, {"prompt", "Plan the week"}, {"tags", QJsonArray{"work", "home"}}});
-        store = std::make_unique<core::LibraryStore>(
-            core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+        store = temp.open();
         const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
         api = std::make_unique<core::APIClient>(config, nullptr,
                                                 std::make_unique<MemoryTokenStore>(account.token));
@@ -78,7 +66,7 @@ protected:
         index = std::make_unique<app::LibraryIndex>(store.get());
         copier = std::make_unique<app::PromptCopier>(*store, [this](qint64 id) { api->trackCopy(id); });
         backend = std::make_unique<app::SyncLibraryBackend>(*sync, *auth);
-        defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
+        defaults = std::make_unique<app::UserDefaults>(temp.filePath("defaults.json"));
         settings = std::make_unique<app::AppSettings>(*defaults);
         app::ShellLibraryViews::registerInto(views, sync.get(), nullptr);
         view = std::make_unique<app::LibrarySplitView>(app::LibraryServices{.store = *store,
@@ -138,7 +126,7 @@ protected:
     FakeService fake;
     FakeService::Account account;
     qint64 alpha = 0, beta = 0, gamma = 0;
-    QTemporaryDir dir;
+    TemporaryStore temp;
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<core::APIClient> api;
     std::unique_ptr<core::AuthService> auth;

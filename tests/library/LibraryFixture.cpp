@@ -1,15 +1,11 @@
 #include "LibraryFixture.h"
 
-#include "core/store/LibraryStoreConfig.h"
-
 namespace cadrel::test {
 
 using app::LibraryIndex;
 using app::LibraryWindowState;
 
-LibraryFixture::LibraryFixture()
-    : m_store(std::make_unique<core::LibraryStore>(
-          core::LibraryStoreConfig::onDisk(m_dir.filePath("Cadrel.store")))) {}
+LibraryFixture::LibraryFixture() : m_store(m_temp.open()) {}
 
 QDateTime LibraryFixture::baseTime() {
     return QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
@@ -53,8 +49,7 @@ LibraryWindowState& LibraryFixture::state() {
 }
 
 std::unique_ptr<core::LibraryStore> LibraryFixture::reopen() {
-    return std::make_unique<core::LibraryStore>(
-        core::LibraryStoreConfig::onDisk(m_dir.filePath("Cadrel.store")));
+    return m_temp.open();
 }
 
 } // namespace cadrel::test

@@ -6,9 +6,9 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "tests/support/FakeSyncEngine.h"
+#include "tests/support/TemporaryStore.h"
 
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ protected:
     app::LibraryWindowState& state();
     std::unique_ptr<core::LibraryStore> reopen();
 
-    QTemporaryDir m_dir;
+    TemporaryStore m_temp;
     std::unique_ptr<core::LibraryStore> m_store;
     std::unique_ptr<app::LibraryIndex> m_queries;
     std::unique_ptr<app::LibraryWindowState> m_state;

@@ -28,7 +28,7 @@ protected:
                                     .focused = focused};
     }
 
-    app::UserDefaults defaults{m_dir.filePath("defaults.json")};
+    app::UserDefaults defaults{m_temp.filePath("defaults.json")};
     app::AppSettings settings{defaults};
     FakeLibraryBackend backend;
     app::LibraryIndex index{m_store.get()};

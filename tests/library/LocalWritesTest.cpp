@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace cadrel::test {
 namespace {
 
@@ -89,7 +91,7 @@ TEST_F(LocalWritesTest, EachActionCommitsItsChangeAndOperationThenDrains) {
         const QDateTime modifiedBefore = prompt->localModifiedAt();
         const int drainsBefore = drains;
 
-        (actions.*c.action)(prompt);
+        std::invoke(c.action, actions, prompt);
 
         EXPECT_EQ(drains, drainsBefore + 1);
         const CachedPromptPtr saved = savedPrompt(id);

@@ -1,6 +1,6 @@
 #include "core/models/AnyCodable.h"
-#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -22,7 +22,7 @@
 #include <functional>
 #include <random>
 
-#include "tests/models/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include <gtest/gtest.h>
 
 using namespace cadrel::core;

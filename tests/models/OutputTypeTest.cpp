@@ -1,6 +1,6 @@
 #include "core/models/OutputType.h"
-#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

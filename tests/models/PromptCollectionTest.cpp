@@ -1,7 +1,7 @@
 #include "core/models/PromptCollection.h"
 #include "core/models/JsonCoding.h"
-#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "core/models/PromptParsing.h"
 
-#include "tests/models/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include <gtest/gtest.h>
 
 using namespace cadrel::core;

@@ -1,8 +1,8 @@
 #include "core/models/Prompt.h"
 #include "core/models/SharedCollectionResponse.h"
 #include "core/models/SharedPromptMetadata.h"
-#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

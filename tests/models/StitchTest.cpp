@@ -1,8 +1,8 @@
 #include "core/models/Stitch.h"
 #include "core/models/JsonCoding.h"
 #include "core/models/StitchSummary.h"
-#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #include "core/models/SyncDelta.h"
 #include "core/models/SyncKind.h"
-#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/models/User.h"
 #include "core/models/MeResponse.h"
-#include "tests/models/QtPrinters.h"
 #include "tests/support/JsonFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "app/platform/InstanceRequest.h"
-#include "app/platform/FakeSelectionReader.h"
+#include "tests/support/FakeSelectionReader.h"
 
 #include <gtest/gtest.h>
 
-using cadrel::app::FakeSelectionReader;
 using cadrel::app::InstanceRequest;
+using cadrel::test::FakeSelectionReader;
 
 namespace {
 

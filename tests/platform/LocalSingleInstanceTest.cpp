@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 using cadrel::app::FrameReader;
+using cadrel::app::InstanceAnswer;
+using cadrel::app::InstanceReply;
 using cadrel::app::InstanceRequest;
 using cadrel::app::LocalSingleInstance;
 using Role = cadrel::app::SingleInstance::Role;
@@ -76,6 +79,32 @@ TEST_F(LocalSingleInstanceTest, SecondStartForwardsItsRequestsToTheFirst) {
     EXPECT_EQ(received[0][0].value<InstanceRequest>(), linkRequest("cadrel://reset-password?token=t1"));
     EXPECT_EQ(received[1][0].value<InstanceRequest>(), saveSelection);
     EXPECT_EQ(first.start(), Role::primary);
+}
+
+// A handler that defers its answer (a selection being saved) decides what the other start hears;
+// one that never answers does not keep that start waiting past its deadline.
+TEST_F(LocalSingleInstanceTest, DeferredAnswerReachesTheForwardingStart) {
+    LocalSingleInstance first(serverName());
+    ASSERT_EQ(first.start(), Role::primary);
+    QString failure;
+    QObject::connect(&first, &LocalSingleInstance::requestReceived,
+                     [&failure](const InstanceRequest&, InstanceReply* reply) {
+                         reply->defer();
+                         QTimer::singleShot(50, reply, [reply, &failure] {
+                             reply->finish(failure.isEmpty() ? std::nullopt : std::optional(failure));
+                         });
+                     });
+    LocalSingleInstance second(serverName());
+    ASSERT_EQ(second.start(), Role::secondary);
+    InstanceRequest save;
+    save.saveSelection = true;
+    save.selectedText = QStringLiteral("text");
+
+    EXPECT_EQ(QCoro::waitFor(second.forward(save)).status, InstanceAnswer::Status::done);
+    failure = QStringLiteral("Couldn't save the selected text: Storage is full");
+    const InstanceAnswer refused = QCoro::waitFor(second.forward(save));
+    EXPECT_EQ(refused.status, InstanceAnswer::Status::failed);
+    EXPECT_EQ(refused.message, failure);
 }
 
 TEST_F(LocalSingleInstanceTest, ForwardFailsWhenNoInstanceRuns) {

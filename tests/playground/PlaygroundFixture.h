@@ -5,7 +5,6 @@
 #include "app/playground/PlaygroundHistoryStore.h"
 #include "app/playground/PlaygroundModel.h"
 #include "core/api/APIClient.h"
-#include "core/api/TokenStore.h"
 #include "core/models/Prompt.h"
 #include "core/openrouter/ModelCatalog.h"
 #include "core/openrouter/OpenRouterClient.h"
@@ -15,9 +14,10 @@
 #include "tests/support/FakeOpenRouter.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSyncEngine.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/TemporaryStore.h"
 
 #include <QNetworkAccessManager>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,22 +26,11 @@
 
 namespace cadrel::test {
 
-class PlaygroundTokenStore : public core::TokenStore {
-public:
-    explicit PlaygroundTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
-
 // The whole Playground on real parts: a fake OpenRouter and a fake service over loopback HTTP, a
 // store file in a temporary folder, the history file beside it, and a key held in memory.
 class PlaygroundFixture : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    TemporaryStore dir;
     FakeOpenRouter openRouter;
     FakeService service;
     FakeService::Account account = service.addSignedInUser();
@@ -51,9 +40,9 @@ protected:
     QString storedKey = QStringLiteral("sk-or-v1-test");
     core::OpenRouterKey key{{[this] { return std::optional(storedKey); },
                              [this](const QString& k) { storedKey = k; }, [this] { storedKey.clear(); }}};
-    core::LibraryStore store{core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store"))};
+    core::LibraryStore store{dir.config()};
     core::APIClient api{core::APIClientConfig{service.baseUrl(), "macos", "CadrelTest", "1.0"}, &network,
-                        std::make_unique<PlaygroundTokenStore>(account.token)};
+                        std::make_unique<MemoryTokenStore>(account.token)};
     app::PlaygroundHistoryStore history{dir.filePath("history.json")};
     FakeSyncEngine sync;
     app::RemoteImageLoader images{&network, dir.filePath("images")};

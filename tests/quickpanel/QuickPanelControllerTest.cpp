@@ -6,7 +6,7 @@
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/platform/FakeDesktopWindows.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/QuickPanelModel.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/FakeDesktopWindows.h"
 
 namespace cadrel::test {
 
@@ -12,13 +12,13 @@ namespace cadrel::test {
 // prompts straight into the store.
 struct QuickPanelFixture {
     ShellFixture shell;
-    app::FakeDesktopWindows* desktop = nullptr;
+    FakeDesktopWindows* desktop = nullptr;
     std::unique_ptr<app::RootServices> services;
 
     QuickPanelFixture() {
         auto options = shell.options();
         options.makeDesktopWindows = [this] {
-            auto fake = std::make_unique<app::FakeDesktopWindows>();
+            auto fake = std::make_unique<FakeDesktopWindows>();
             desktop = fake.get();
             return std::unique_ptr<app::DesktopWindows>(std::move(fake));
         };

@@ -9,7 +9,7 @@
 #include "app/settings/UserDefaults.h"
 #include "core/store/CachedPrompt.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "core/api/BundleInfo.h"
 #include "share-extension/ShareExtensionServices.h"
-#include "tests/api/MemoryTokenStore.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QNetworkAccessManager>
 

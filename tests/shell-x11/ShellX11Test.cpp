@@ -1,15 +1,15 @@
 #include "app/platform/LocalSingleInstance.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/ServicesProvider.h"
 #include "core/api/AuthService.h"
 #include "tests/shell/ShellFixture.h"
 
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -97,6 +98,27 @@ TEST(ShellX11, SaveSelectionCreatesADraftFromThePrimarySelection) {
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.first().toObject()["prompt"].toString(), "Selected in another program");
     EXPECT_TRUE(prompts.first().toObject()["isDraft"].toBool());
+}
+
+// A shortcut bound to --save-selection learns from the exit status that nothing was saved: the
+// start waits for the running instance's outcome instead of exiting 0 on delivery.
+TEST(ShellX11, SaveSelectionExitsNonZeroWhenTheSaveFails) {
+    ASSERT_TRUE(QFile::exists(cadrelProgram()));
+    RunningInstance running;
+    setPrimarySelection("Not saved");
+    QCoro::waitFor(running.app->services()->auth()->bootstrap());
+    EXPECT_EQ(runSecondStart({"--save-selection"}), 1) << "signed out";
+
+    running.fixture.signIn(*running.app->services());
+    running.fixture.service.failNext(1, 500, R"({"error":"Storage is full"})");
+    EXPECT_EQ(runSecondStart({"--save-selection"}), 1) << "refused by the service";
+    EXPECT_TRUE(running.fixture.service.prompts(running.fixture.userId).isEmpty());
+    // Without a tray the running instance told the user in message boxes; they would take the
+    // keyboard from the tests that follow.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(window))
+            window->close();
+    }
 }
 
 // The global chord reaches the application whichever window has the focus, and each press

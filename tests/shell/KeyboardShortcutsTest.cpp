@@ -1,12 +1,13 @@
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/platform/FakeGlobalHotKey.h"
 #include "app/settings/UserDefaults.h"
+#include "tests/support/FakeGlobalHotKey.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 using namespace cadrel::app;
+using cadrel::test::FakeGlobalHotKey;
 
 namespace {
 

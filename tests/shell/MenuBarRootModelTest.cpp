@@ -1,8 +1,8 @@
 #include "app/shell/MenuBarRootModel.h"
 #include "app/common/AppNotifications.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/MenuBarRootView.h"
-#include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
@@ -10,7 +10,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
 
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

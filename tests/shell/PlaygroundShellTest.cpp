@@ -7,7 +7,7 @@
 #include "app/shell/RootView.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/FakeOpenRouter.h"
 
 #include <QJsonObject>

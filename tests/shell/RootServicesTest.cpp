@@ -12,7 +12,7 @@
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
 
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
 
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

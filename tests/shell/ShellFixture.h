@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/platform/FakeGlobalHotKey.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/RootServices.h"
 #include "core/api/AuthService.h"
-#include "core/api/TokenStore.h"
+#include "tests/support/FakeGlobalHotKey.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -18,18 +19,6 @@
 
 namespace cadrel::test {
 
-// Keeps the token in memory: these tests exercise the shell, not the keyring.
-class MemoryTokenStore : public core::TokenStore {
-public:
-    explicit MemoryTokenStore(std::shared_ptr<std::optional<QString>> slot) : m_slot(std::move(slot)) {}
-    std::optional<QString> loadToken() override { return *m_slot; }
-    void saveToken(const QString& token) override { *m_slot = token; }
-    void deleteToken() override { m_slot->reset(); }
-
-private:
-    std::shared_ptr<std::optional<QString>> m_slot;
-};
-
 // A service graph of the real parts over a private data folder, the fake service on loopback and a
 // hot key the test presses itself.
 struct ShellFixture {
@@ -40,7 +29,7 @@ struct ShellFixture {
     FakeService service;
     std::unique_ptr<app::UserDefaults> defaults;
     std::shared_ptr<std::optional<QString>> token = std::make_shared<std::optional<QString>>();
-    app::FakeGlobalHotKey* hotKey = nullptr;
+    FakeGlobalHotKey* hotKey = nullptr;
     QStringList steps;
     qint64 userId = 0;
 
@@ -59,7 +48,7 @@ struct ShellFixture {
         options.storeLocations = locations.value_or(
             QList<core::LibraryStoreConfig>{core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store"))});
         options.makeHotKey = [this] {
-            auto key = std::make_unique<app::FakeGlobalHotKey>();
+            auto key = std::make_unique<FakeGlobalHotKey>();
             hotKey = key.get();
             return std::unique_ptr<app::GlobalHotKey>(std::move(key));
         };

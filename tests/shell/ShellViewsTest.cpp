@@ -8,7 +8,7 @@
 #include "app/shell/ToastOverlay.h"
 #include "core/store/LibraryStore.h"
 
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 

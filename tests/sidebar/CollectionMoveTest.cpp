@@ -188,7 +188,7 @@ TEST_F(CollectionMoveTest, DropIntoACollapsedTargetExpandsItAndRemembersIt) {
     EXPECT_EQ(store->collection(1)->sortOrder(), 3);
     EXPECT_EQ(store->collection(3)->sortOrder(), 3); // former siblings keep their gap
 
-    app::UserDefaults reread(dir.filePath("defaults.json"));
+    app::UserDefaults reread(temp.filePath("defaults.json"));
     EXPECT_EQ(app::AppSettings(reread).expandedCollectionIDs(), (QSet<qint64>{2, 3}));
 }
 

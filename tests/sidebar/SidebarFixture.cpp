@@ -1,16 +1,12 @@
 #include "tests/sidebar/SidebarFixture.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
 namespace cadrel::test {
 
 using namespace cadrel::core;
 
 SidebarFixture::SidebarFixture() {
-    store = std::make_unique<LibraryStore>(LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
-    defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
+    store = temp.open();
+    defaults = std::make_unique<app::UserDefaults>(temp.filePath("defaults.json"));
     settings = std::make_unique<app::AppSettings>(*defaults);
     writes = std::make_unique<LocalWrites>(*store, sync);
     index = std::make_unique<app::LibraryIndex>(store.get());
@@ -46,21 +42,12 @@ CachedPromptPtr SidebarFixture::addPrompt(qint64 id, const QStringList& tags) {
 }
 
 std::unique_ptr<LibraryStore> SidebarFixture::reopenStore() const {
-    return std::make_unique<LibraryStore>(LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+    return temp.open();
 }
 
 void SidebarFixture::refuseOutboxInserts() const {
-    const QString name = QStringLiteral("sidebar-test-sql");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dir.filePath("Cadrel.store"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery query(db);
-        ASSERT_TRUE(query.exec("CREATE TRIGGER refuse_outbox BEFORE INSERT ON \"WriteOp\" "
-                               "BEGIN SELECT RAISE(ABORT, 'outbox refused'); END"))
-            << query.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(name);
+    ASSERT_TRUE(temp.execSql("CREATE TRIGGER refuse_outbox BEFORE INSERT ON \"WriteOp\" "
+                             "BEGIN SELECT RAISE(ABORT, 'outbox refused'); END"));
 }
 
 } // namespace cadrel::test

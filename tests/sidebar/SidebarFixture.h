@@ -5,12 +5,11 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "app/sidebar/SidebarServices.h"
-#include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "tests/support/FakeSyncEngine.h"
-
-#include <QTemporaryDir>
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/TemporaryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +17,6 @@
 #include <optional>
 
 namespace cadrel::test {
-
-// Keeps the service token in memory only.
-class MemoryTokenStore : public core::TokenStore {
-public:
-    explicit MemoryTokenStore(std::optional<QString> token = std::nullopt) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
 
 // A store file, a preferences file and the window's selection, each test its own; the drain is
 // counted (sync.drains) instead of sent.
@@ -52,7 +39,7 @@ protected:
     }
     QList<core::CachedCollectionPtr> live() { return store->allCollections(); }
 
-    QTemporaryDir dir;
+    TemporaryStore temp;
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<app::UserDefaults> defaults;
     std::unique_ptr<app::AppSettings> settings;

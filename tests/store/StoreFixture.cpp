@@ -2,10 +2,6 @@
 
 #include "tests/support/JsonFixture.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
 namespace cadrel::test {
 namespace {
 
@@ -17,18 +13,6 @@ QByteArray objectText(qint64 id, const QByteArray& required, const QByteArray& e
 }
 
 } // namespace
-
-void StoreFixture::execSql(const QString& sql) const {
-    const QString name = QStringLiteral("test-sql");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(storePath());
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
 
 core::Prompt promptRecord(qint64 id, const QByteArray& extraMembers) {
     const QByteArray text =

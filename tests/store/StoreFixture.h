@@ -3,8 +3,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/LibraryStore.h"
-
-#include <QTemporaryDir>
+#include "tests/support/TemporaryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +14,16 @@ namespace cadrel::test {
 // A store file in a fresh temporary folder of its own.
 class StoreFixture : public ::testing::Test {
 protected:
-    QString storePath() const { return m_dir.filePath("Cadrel.store"); }
-    QString dirPath() const { return m_dir.path(); }
+    QString storePath() const { return m_temp.storePath(); }
+    QString dirPath() const { return m_temp.folder(); }
 
-    std::unique_ptr<core::LibraryStore> openStore() const {
-        return std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::onDisk(storePath()));
-    }
+    std::unique_ptr<core::LibraryStore> openStore() const { return m_temp.open(); }
 
     // Runs SQL on the store file through a connection of its own (to plant failures).
-    void execSql(const QString& sql) const;
+    void execSql(const QString& sql) const { m_temp.execSql(sql); }
 
 private:
-    QTemporaryDir m_dir;
+    TemporaryStore m_temp;
 };
 
 // A service prompt record decoded from the minimal JSON object plus extra members (JSON text).

@@ -2,9 +2,9 @@
 
 #include "core/api/APIClientConfig.h"
 #include "core/api/APIError.h"
-#include "core/api/TokenStore.h"
 #include "core/models/Prompt.h"
 #include "core/models/SyncDelta.h"
+#include "tests/support/MemoryTokenStore.h"
 
 #include <QJsonArray>
 #include <QUuid>
@@ -14,21 +14,6 @@
 namespace cadrel::test {
 
 using namespace cadrel::core;
-
-namespace {
-
-class MemoryTokenStore : public TokenStore {
-public:
-    explicit MemoryTokenStore(std::optional<QString> token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    void saveToken(const QString& token) override { m_token = token; }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
-
-} // namespace
 
 QCoro::Task<SyncDelta> HookedClient::getSyncChanges(std::optional<QString> since,
                                                     std::optional<QString> cursor,
@@ -85,7 +70,7 @@ QCoro::Task<QJsonObject> HookedClient::sharePrompt(qint64 id, std::optional<QStr
 }
 
 void SyncTest::SetUp() {
-    ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(m_temp.isValid());
     account = fake.addSignedInUser();
     open();
 }
@@ -97,7 +82,7 @@ void SyncTest::TearDown() {
 }
 
 void SyncTest::open() {
-    store = std::make_unique<LibraryStore>(LibraryStoreConfig::onDisk(storePath()));
+    store = m_temp.open();
     APIClientConfig config{fake.baseUrl(), QStringLiteral("macos"), QStringLiteral("CadrelTest/1.0"),
                            QStringLiteral("1.0")};
     api = std::make_unique<HookedClient>(config, nullptr, std::make_unique<MemoryTokenStore>(account.token));

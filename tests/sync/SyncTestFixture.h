@@ -8,10 +8,10 @@
 #include "core/store/WriteOp.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/TemporaryStore.h"
 
 #include <QJsonObject>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString storePath() const { return m_dir.filePath(QStringLiteral("Cadrel.store")); }
+    QString storePath() const { return m_temp.storePath(); }
     // Drops the coordinator, client and store and opens them again from the file, as after a restart.
     void restart();
 
@@ -91,7 +91,7 @@ protected:
 
     FakeService fake;
     FakeService::Account account;
-    QTemporaryDir m_dir;
+    TemporaryStore m_temp;
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<HookedClient> api;
     std::unique_ptr<core::SyncCoordinator> sync;

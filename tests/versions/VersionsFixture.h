@@ -5,14 +5,15 @@
 #include "core/api/APIClientConfig.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
-#include "tests/api/MemoryTokenStore.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/TemporaryStore.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,19 +22,14 @@
 
 namespace cadrel::test {
 
-inline bool waitUntil(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 10'000);
-}
-
 // A signed-in user on a fresh fake service with one prompt saved three times, a store file in a
 // temporary folder holding the service's copy of it, and the services of the version history.
 class VersionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(temp.isValid());
         account = fake.addSignedInUser();
-        store = std::make_unique<core::LibraryStore>(
-            core::LibraryStoreConfig::onDisk(dir.filePath(QStringLiteral("Cadrel.store"))));
+        store = temp.open();
         core::APIClientConfig config{fake.baseUrl(), QStringLiteral("macos"),
                                      QStringLiteral("CadrelTest/1.0"), QStringLiteral("1.0")};
         api = std::make_unique<core::APIClient>(config, nullptr,
@@ -79,7 +75,7 @@ protected:
 
     FakeService fake;
     FakeService::Account account;
-    QTemporaryDir dir;
+    TemporaryStore temp;
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<core::APIClient> api;
     std::unique_ptr<app::VersionsServices> services;

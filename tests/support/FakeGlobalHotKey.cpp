@@ -1,6 +1,6 @@
-#include "app/platform/FakeGlobalHotKey.h"
+#include "tests/support/FakeGlobalHotKey.h"
 
-namespace cadrel::app {
+namespace cadrel::test {
 
 bool FakeGlobalHotKey::setShortcut(const QKeySequence& sequence) {
     if (!m_available) {
@@ -21,4 +21,4 @@ void FakeGlobalHotKey::press() {
         emit activated();
 }
 
-} // namespace cadrel::app
+} // namespace cadrel::test

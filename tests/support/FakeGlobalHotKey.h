@@ -2,13 +2,13 @@
 
 #include "app/platform/GlobalHotKey.h"
 
-namespace cadrel::app {
+namespace cadrel::test {
 
-// Stand-in for tests and for platforms without global keys: press() plays the chord.
-class FakeGlobalHotKey : public GlobalHotKey {
+// The global hot key for tests: press() plays the registered chord.
+class FakeGlobalHotKey : public app::GlobalHotKey {
     Q_OBJECT
 public:
-    explicit FakeGlobalHotKey(QObject* parent = nullptr) : GlobalHotKey(parent) {}
+    explicit FakeGlobalHotKey(QObject* parent = nullptr) : app::GlobalHotKey(parent) {}
 
     bool isAvailable() const override { return m_available; }
     bool setShortcut(const QKeySequence& sequence) override;
@@ -22,4 +22,4 @@ private:
     bool m_available = true;
 };
 
-} // namespace cadrel::app
+} // namespace cadrel::test

@@ -4,10 +4,10 @@
 
 #include <QList>
 
-namespace cadrel::app {
+namespace cadrel::test {
 
 // A desktop for tests: one focused window id, and a record of the windows activated.
-class FakeDesktopWindows : public DesktopWindows {
+class FakeDesktopWindows : public app::DesktopWindows {
 public:
     std::optional<WindowId> active;
     QList<WindowId> ownWindows;
@@ -25,4 +25,4 @@ public:
     bool hasCompositor() const override { return compositor; }
 };
 
-} // namespace cadrel::app
+} // namespace cadrel::test

@@ -2,9 +2,9 @@
 
 #include "app/platform/SelectionReader.h"
 
-namespace cadrel::app {
+namespace cadrel::test {
 
-class FakeSelectionReader : public SelectionReader {
+class FakeSelectionReader : public app::SelectionReader {
 public:
     explicit FakeSelectionReader(QString text = {}) : m_text(std::move(text)) {}
 
@@ -15,4 +15,4 @@ private:
     QString m_text;
 };
 
-} // namespace cadrel::app
+} // namespace cadrel::test

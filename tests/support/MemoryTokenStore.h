@@ -4,29 +4,37 @@
 
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+
 namespace cadrel::test {
 
 // The client's token store kept in memory, with a log of what the client did to it
 // ("save:<token>", "delete"), so tests see every keyring write without a Secret Service.
+// Stores made over one shared slot see each other's writes, as a keyring would across restarts.
 class MemoryTokenStore : public core::TokenStore {
 public:
-    explicit MemoryTokenStore(std::optional<QString> token = std::nullopt) : m_token(std::move(token)) {}
+    using Slot = std::shared_ptr<std::optional<QString>>;
 
-    std::optional<QString> loadToken() override { return m_token; }
+    explicit MemoryTokenStore(std::optional<QString> token = std::nullopt)
+        : m_slot(std::make_shared<std::optional<QString>>(std::move(token))) {}
+    explicit MemoryTokenStore(Slot slot) : m_slot(std::move(slot)) {}
+
+    std::optional<QString> loadToken() override { return *m_slot; }
     void saveToken(const QString& token) override {
-        m_token = token;
+        *m_slot = token;
         m_log.append(QStringLiteral("save:") + token);
     }
     void deleteToken() override {
-        m_token.reset();
+        m_slot->reset();
         m_log.append(QStringLiteral("delete"));
     }
 
-    std::optional<QString> stored() const { return m_token; }
+    std::optional<QString> stored() const { return *m_slot; }
     const QStringList& log() const { return m_log; }
 
 private:
-    std::optional<QString> m_token;
+    Slot m_slot;
     QStringList m_log;
 };
 
