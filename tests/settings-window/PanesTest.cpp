@@ -1,4 +1,3 @@
-#include "app/platform/FakeGlobalHotKey.h"
 #include "app/settings/AIModelsPane.h"
 #include "app/settings/AboutPane.h"
 #include "app/settings/AccountPane.h"
@@ -14,6 +13,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/settings-window/SettingsFixture.h"
+#include "tests/support/FakeGlobalHotKey.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

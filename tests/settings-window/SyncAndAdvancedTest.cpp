@@ -7,7 +7,7 @@
 #include "core/store/WriteOp.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/settings-window/SettingsFixture.h"
-#include "tests/shell/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 #include "theme/AppColors.h"
 
 #include <QDir>
