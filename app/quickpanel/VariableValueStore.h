@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/settings/AppSettings.h"
+
 #include <QHash>
 #include <QString>
 
@@ -12,8 +14,8 @@ class UserDefaults;
 // Holds nothing in memory; any number of instances see the same data. Main thread only.
 class VariableValueStore {
 public:
-    static inline const QString key = QStringLiteral("cr.varValues");
-    static inline const QString rememberKey = QStringLiteral("cr.rememberVarValues");
+    static inline const QString key = QString::fromLatin1(SettingsKeys::varValues);
+    static inline const QString rememberKey = QString::fromLatin1(SettingsKeys::rememberVarValues);
 
     explicit VariableValueStore(UserDefaults& defaults) : m_defaults(defaults) {}
 

@@ -30,6 +30,16 @@ double storedRealOr(const UserDefaults& defaults, const char* key, double fallba
     return value == 0 ? fallback : value;
 }
 
+// A stored number is kept as it is, zero included (0.00 is a real temperature); only an absent
+// or non-numeric value gives the default.
+double storedNumberOr(const UserDefaults& defaults, const char* key, double fallback) {
+    const auto kind = defaults.kind(QString::fromLatin1(key));
+    if (kind != UserDefaults::Kind::real && kind != UserDefaults::Kind::integer)
+        return fallback;
+    const double value = defaults.real(QString::fromLatin1(key));
+    return std::isfinite(value) ? value : fallback;
+}
+
 } // namespace
 
 AppSettings::AppSettings(UserDefaults& defaults, QObject* parent) : QObject(parent), m_defaults(&defaults) {
@@ -49,7 +59,7 @@ AppSettings::AppSettings(UserDefaults& defaults, QObject* parent) : QObject(pare
     m_rememberVarValues = storedBoolOr(K::rememberVarValues, true);
     m_showRecentsOnEmpty = storedBoolOr(K::showRecentsOnEmpty, true);
     m_aiDefaultModel = defaults.string(key(K::aiDefaultModel)).value_or(defaultAiModel);
-    m_aiDefaultTemperature = storedRealOr(defaults, K::aiDefaultTemperature, defaultAiTemperature);
+    m_aiDefaultTemperature = storedNumberOr(defaults, K::aiDefaultTemperature, defaultAiTemperature);
     m_sharingDefaultPublic = defaults.boolValue(key(K::sharingDefaultPublic));
     m_sharingCopyOnGenerate = storedBoolOr(K::sharingCopyOnGenerate, true);
     m_verboseLogging = defaults.boolValue(key(K::verboseLogging));

@@ -33,6 +33,8 @@ inline constexpr char sharingDefaultPublic[] = "cr.sharingDefaultPublic";
 inline constexpr char sharingCopyOnGenerate[] = "cr.sharingCopyOnGenerate";
 inline constexpr char verboseLogging[] = "cr.advancedVerboseLogging";
 inline constexpr char expandedCollectionIDs[] = "cr.collectionExpandedIDs";
+// The remembered variable values (VariableValueStore); the settings panes clear it.
+inline constexpr char varValues[] = "cr.varValues";
 // The favicon service of source links (queried with "sz" and "domain"); no settings pane sets it.
 inline constexpr char faviconServiceURL[] = "cr.faviconServiceURL";
 // Window layout as Qt saves it (QWidget::saveGeometry, QSplitter::saveState); no settings pane.

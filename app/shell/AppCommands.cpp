@@ -101,7 +101,8 @@ void AppCommands::buildFileMenu() {
           addLibraryItem("New from Template" + ellipsis, QKeySequence("Ctrl+Alt+N"), &L::newFromTemplate),
           separator(), add("Import" + ellipsis, {}, libraryAction(&L::importLibrary)),
           add("Export Library" + ellipsis, {}, libraryAction(&L::exportLibrary)), separator(),
-          add("Quit Cadrel", QKeySequence("Ctrl+Q"), m_deps.quit)}});
+          add("Preferences" + ellipsis, QKeySequence("Ctrl+,"), [this] { m_deps.windows.openSettings(); }),
+          separator(), add("Quit Cadrel", QKeySequence("Ctrl+Q"), m_deps.quit)}});
 }
 
 void AppCommands::buildEditMenu() {

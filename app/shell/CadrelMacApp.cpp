@@ -9,6 +9,7 @@
 #include "app/platform/InstanceRequest.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppearanceModeBinding.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/KeyboardShortcuts.h"
@@ -91,6 +92,7 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
 
     bindAppearanceMode(*m_services->appSettings(), *m_theme);
     installOpenWindowAction();
+    m_services->windowCoordinator()->setOpenSettingsAction([this] { openSettings(); });
     connect(m_services->windowCoordinator(), &WindowCoordinator::activationRequested, this,
             &CadrelMacApp::activateApplication);
     connect(m_services->deepLinks(), &DeepLinkHandler::activationRequested, this,
@@ -102,6 +104,7 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
 
 CadrelMacApp::~CadrelMacApp() {
     delete m_menuBarWindow;
+    delete m_settingsWindow;
     // Deleting one window can take others with it, so the list is made of guards first.
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -126,6 +129,14 @@ MainWindow* CadrelMacApp::openMainWindow() {
     window->raise();
     window->activateWindow();
     return window;
+}
+
+void CadrelMacApp::openSettings() {
+    if (!m_settingsWindow)
+        m_settingsWindow = new SettingsWindow(m_services->settingsServices());
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
 }
 
 void CadrelMacApp::openPromptDetail(qint64 promptId) {

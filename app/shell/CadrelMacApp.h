@@ -19,6 +19,7 @@ class MainWindow;
 class MenuBarRootModel;
 class MenuBarRootView;
 class InstanceReply;
+class SettingsWindow;
 struct InstanceRequest;
 
 // The application object: owns the service graph, the menus shared by the main windows, the theme
@@ -41,6 +42,8 @@ public:
     MainWindow* openMainWindow();
     void openPromptDetail(qint64 promptId);
     void toggleMenuBarWindow();
+    // The one Settings window: opened, or brought forward when it is open.
+    void openSettings();
 
     // A request of this start (from its own command line) or handed over by a later start, whose
     // `reply` learns whether a selection was saved.
@@ -62,6 +65,7 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     MenuBarRootModel* m_menuBarModel = nullptr;
     QPointer<MenuBarRootView> m_menuBarWindow;
+    QPointer<SettingsWindow> m_settingsWindow;
 };
 
 } // namespace cadrel::app

@@ -30,6 +30,8 @@
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/VariableFillSheet.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/AutostartEntry.h"
+#include "app/settings/OpenRouterKeyStore.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/EditorLibraryViews.h"
@@ -38,6 +40,7 @@
 #include "app/shell/PlaygroundComposition.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
+#include "app/shell/ShellSettingsHooks.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "app/stitches/StitchesDetailPane.h"
@@ -137,6 +140,9 @@ RootServices::RootServices(Options options, QObject* parent)
         this);
     step("quickPanel");
     registerQuickPanelHotKey(options);
+    m_openRouterKey = std::make_unique<OpenRouterKeyStore>();
+    m_autostart = std::make_unique<AutostartEntry>();
+    m_settingsHooks = std::make_unique<ShellSettingsHooks>(*m_shortcuts, *m_images);
     step("hotKey");
 
     m_servicesProvider = new ServicesProvider(this);
@@ -305,6 +311,11 @@ RootServices::openLibraryStore(const QList<core::LibraryStoreConfig>& locations)
     if (!store)
         qFatal("%s", qUtf8Printable(fatalStoreMessage));
     return store;
+}
+
+SettingsServices RootServices::settingsServices() const {
+    return {*m_appSettings,   *m_defaults,         *m_libraryStore, *m_sync,         *m_auth,
+            *m_openRouterKey, m_playground->key(), *m_autostart,    *m_settingsHooks};
 }
 
 QStringList RootServices::storeFallbackReasons() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/outputs/OutputsServices.h"
+#include "app/settings/SettingsServices.h"
 #include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStoreConfig.h"
 
@@ -52,6 +53,7 @@ class PromptEditorOpener;
 class SampleOutputSource;
 class QuickPanelController;
 class RemoteImageLoader;
+class ShellSettingsHooks;
 class ServicesProvider;
 class OutputEditingSession;
 class UpdateController;
@@ -121,6 +123,8 @@ public:
     StitchesServices stitchesServices() const;
     VersionsServices versionsServices() const;
     AIServices aiServices() const;
+    // What the Settings window works with.
+    SettingsServices settingsServices() const;
     // Where later subsystems plug into the detail view (one line each).
     DetailPlugins& detailPlugins() const { return *m_detailPlugins; }
     // Where "--save-selection" requests of later starts are answered.
@@ -174,6 +178,9 @@ private:
     std::unique_ptr<DetailPlugins> m_detailPlugins;
     std::unique_ptr<core::AIServiceRequest> m_aiRequest;
     ServicesProvider* m_servicesProvider = nullptr;
+    std::unique_ptr<OpenRouterKeyStore> m_openRouterKey;
+    std::unique_ptr<AutostartEntry> m_autostart;
+    std::unique_ptr<ShellSettingsHooks> m_settingsHooks;
 };
 
 } // namespace cadrel::app

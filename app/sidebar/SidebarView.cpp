@@ -206,7 +206,9 @@ QWidget* SidebarView::buildFooter() {
     auto* menu = new QMenu(m_accountMenu);
     QAction* settingsAction =
         menu->addAction(QStringLiteral("Settings…"), this, &SidebarView::openSettingsRequested);
+    // Shown here; Ctrl+, itself belongs to the application's Preferences… item.
     settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settingsAction->setShortcutContext(Qt::WidgetShortcut);
     menu->addAction(QStringLiteral("Browse Templates…"), this,
                     [this] { m_window.setShowing(LibrarySheet::templates, true); });
     menu->addAction(QStringLiteral("Library Stats…"), this,

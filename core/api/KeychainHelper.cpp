@@ -20,7 +20,7 @@ std::chrono::milliseconds timeout = KeychainHelper::defaultJobTimeout;
 // Runs a job created with new. A job that has not answered within the time-out is left to finish
 // on its own (the keyring still holds a pointer to it) and deletes itself then.
 // `takeResult` reads a successful job's answer before the job is deleted.
-std::optional<KeychainHelper::Failure> runJob(QKeychain::Job* job,
+std::optional<KeychainHelper::Failure> runOneJob(QKeychain::Job* job,
                                               const std::function<void()>& takeResult = {}) {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -40,7 +40,10 @@ std::optional<KeychainHelper::Failure> runJob(QKeychain::Job* job,
         return KeychainHelper::Failure{false, QStringLiteral("the keyring did not answer (is it locked?)")};
     }
     std::optional<KeychainHelper::Failure> failure;
-    if (job->error() != QKeychain::NoError)
+    // Removing an item that is not there leaves the keyring as asked.
+    const bool goneAlready =
+        job->error() == QKeychain::EntryNotFound && qobject_cast<QKeychain::DeletePasswordJob*>(job);
+    if (job->error() != QKeychain::NoError && !goneAlready)
         failure = KeychainHelper::Failure{job->error() == QKeychain::NoBackendAvailable, job->errorString()};
     else if (takeResult)
         takeResult();
@@ -67,6 +70,11 @@ QString KeychainHelper::serviceName(const std::optional<QString>& accessGroup) {
     return accessGroup ? base + QLatin1Char('/') + *accessGroup : base;
 }
 
+std::optional<KeychainHelper::Failure> KeychainHelper::runJob(QKeychain::Job* job,
+                                                             const std::function<void()>& takeResult) {
+    return runOneJob(job, takeResult);
+}
+
 std::chrono::milliseconds KeychainHelper::jobTimeout() {
     return timeout;
 }
@@ -82,21 +90,21 @@ std::optional<KeychainHelper::Failure> KeychainHelper::save(const QString& value
     auto* job = new QKeychain::WritePasswordJob(serviceName(group));
     job->setKey(account);
     job->setTextData(value);
-    return runJob(job);
+    return runOneJob(job);
 }
 
 std::optional<QString> KeychainHelper::read(const QString& account, const std::optional<QString>& group) {
     auto* job = new QKeychain::ReadPasswordJob(serviceName(group));
     job->setKey(account);
     std::optional<QString> text;
-    runJob(job, [job, &text] { text = job->textData(); });
+    runOneJob(job, [job, &text] { text = job->textData(); });
     return text;
 }
 
 void KeychainHelper::remove(const QString& account, const std::optional<QString>& group) {
     auto* job = new QKeychain::DeletePasswordJob(serviceName(group));
     job->setKey(account);
-    runJob(job);
+    runOneJob(job);
 }
 
 std::optional<KeychainHelper::Failure> KeychainHelper::saveToken(const QString& token) {

@@ -6,7 +6,12 @@
 
 #include <chrono>
 
+#include <functional>
 #include <optional>
+
+namespace QKeychain {
+class Job;
+}
 
 namespace cadrel::core {
 
@@ -41,6 +46,10 @@ public:
     static std::optional<QString> sharedAccessGroup();
     static bool hasSharedAccessGroup() { return sharedAccessGroup().has_value(); }
 
+    // Runs a keyring job made with new (never with the plain-text fallback) and frees it; a job
+    // that does not answer within the time-out frees itself later. `takeResult` reads a successful
+    // job's answer before it is freed.
+    static std::optional<Failure> runJob(QKeychain::Job* job, const std::function<void()>& takeResult = {});
     static std::chrono::milliseconds jobTimeout();
     static void setJobTimeout(std::chrono::milliseconds timeout);
 

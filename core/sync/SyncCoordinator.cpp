@@ -312,6 +312,20 @@ bool SyncCoordinator::resetForSignOut(QString* error) {
     return true;
 }
 
+bool SyncCoordinator::resetLocalCache() {
+    try {
+        const std::optional<QString> owner = m_store->metadata(ownerUserIdKey);
+        m_store->clear();
+        if (owner)
+            m_store->setMetadata(owner, ownerUserIdKey);
+    } catch (...) {
+        setLastError(OutcomeClassifier::errorText(std::current_exception()));
+        return false;
+    }
+    requestPull();
+    return true;
+}
+
 bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
     const QString owner = QString::number(userId);
     try {

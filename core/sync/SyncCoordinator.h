@@ -73,6 +73,10 @@ public:
     // position, owner). Returns false, with the store's error text, when the store could not
     // be emptied; the caller ends the session anyway.
     bool resetForSignOut(QString* error = nullptr);
+    // "Reset local cache": empties the store in one transaction (keeping whose library it is),
+    // then pulls everything again. When the store cannot be emptied nothing is removed, lastError
+    // says why and no pull starts. Returns whether the store was emptied.
+    bool resetLocalCache();
     // Call once a user is signed in, before the first pull. When the store holds another
     // user's data (or data of no known user) it is emptied first, then marked as this user's.
     // While this fails, pulls and drains refuse to run, so nobody's data crosses accounts.

@@ -106,12 +106,26 @@ TEST_F(AppSettingsTest, BooleansWithADefaultOfFalseReadLoosely) {
     EXPECT_FALSE(s.verboseLogging());
 }
 
+// A temperature of 0.00 is a real choice: it reads back as 0.00. Absent or not a number: 0.7.
+TEST_F(AppSettingsTest, StoredZeroTemperatureStaysZero) {
+    {
+        AppSettings s(m_defaults);
+        s.setAiDefaultTemperature(0.0);
+    }
+    EXPECT_EQ(m_defaults.kind(K::aiDefaultTemperature), UserDefaults::Kind::real);
+    EXPECT_EQ(AppSettings(m_defaults).aiDefaultTemperature(), 0.0);
+    m_defaults.setInteger(K::aiDefaultTemperature, 0);
+    EXPECT_EQ(AppSettings(m_defaults).aiDefaultTemperature(), 0.0);
+    m_defaults.setString(K::aiDefaultTemperature, "warm");
+    EXPECT_EQ(AppSettings(m_defaults).aiDefaultTemperature(), 0.7);
+    m_defaults.remove(K::aiDefaultTemperature);
+    EXPECT_EQ(AppSettings(m_defaults).aiDefaultTemperature(), 0.7);
+}
+
 TEST_F(AppSettingsTest, ZeroMeansUnsetForNumbers) {
-    m_defaults.setReal(K::aiDefaultTemperature, 0.0);
     m_defaults.setInteger(K::promptBodyFontSize, 0);
     m_defaults.setInteger(K::defaultCollectionID, 0);
     AppSettings zeros(m_defaults);
-    EXPECT_EQ(zeros.aiDefaultTemperature(), 0.7);
     EXPECT_EQ(zeros.promptBodyFontSize(), 14.0);
     EXPECT_FALSE(zeros.defaultCollectionID().has_value());
 

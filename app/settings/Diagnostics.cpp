@@ -1,0 +1,70 @@
+#include "app/settings/Diagnostics.h"
+
+#include "core/api/BundleInfo.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSysInfo>
+
+namespace cadrel::app {
+
+QString Diagnostics::bundleValue(const char* key) {
+    const std::optional<QString> value = core::BundleInfo::value(key);
+    return value && !value->isEmpty() ? *value : QStringLiteral("?");
+}
+
+QJsonObject Diagnostics::collect(core::SyncCoordinator& sync) {
+    qint64 pending = 0;
+    try {
+        pending = sync.store()->pendingWriteOps().size();
+    } catch (const std::exception&) {
+        pending = 0;
+    }
+    const QString lastError = sync.lastError();
+    return QJsonObject{
+        {"version", bundleValue(core::BundleInfo::shortVersionKey)},
+        {"build", bundleValue(core::BundleInfo::buildVersionKey)},
+        {"lastSync", lastSyncText(sync.lastPullAt())},
+        {"lastError", lastError.isEmpty() ? QStringLiteral("none") : redacted(lastError)},
+        {"pendingWrites", pending},
+        {"conflicts", qint64(sync.conflicts().size())},
+        {"platform", platformText()},
+    };
+}
+
+QByteArray Diagnostics::serialize(const QJsonObject& object) {
+    // QJsonObject keeps its keys sorted, so the file lists them alphabetically.
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QString Diagnostics::write(const QString& filePath, const QByteArray& data) {
+    if (data.isEmpty())
+        return QStringLiteral("The diagnostics could not be put together.");
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        return QStringLiteral("Couldn't save the diagnostics to %1: %2").arg(filePath, file.errorString());
+    return {};
+}
+
+QString Diagnostics::lastSyncText(const QDateTime& at) {
+    if (!at.isValid())
+        return QStringLiteral("never");
+    return at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+}
+
+QString Diagnostics::redacted(const QString& text) {
+    static const QRegularExpression secrets(QStringLiteral("(Bearer\\s+|sk-or-)[^\\s\"',;]+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString result = text;
+    return result.replace(secrets, QStringLiteral("\\1[redacted]"));
+}
+
+QString Diagnostics::platformText() {
+    return QStringLiteral("%1 (%2 %3)")
+        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion());
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/settings/SettingsShellHooks.h"
+
+namespace cadrel::app {
+
+class KeyboardShortcuts;
+class RemoteImageLoader;
+
+// The Settings window's view of the shortcut registrar and the renderers' image cache.
+class ShellSettingsHooks : public SettingsShellHooks {
+public:
+    ShellSettingsHooks(KeyboardShortcuts& shortcuts, RemoteImageLoader& images)
+        : m_shortcuts(shortcuts), m_images(images) {}
+
+    QKeySequence quickPanelShortcut() const override;
+    // A chord the desktop refuses is not kept: the previous one is stored and grabbed again.
+    QString setQuickPanelShortcut(const QKeySequence& chord) override;
+    void clearImageCache() override;
+
+private:
+    KeyboardShortcuts& m_shortcuts;
+    RemoteImageLoader& m_images;
+};
+
+} // namespace cadrel::app

@@ -1,0 +1,215 @@
+#include "app/settings/AIModelsPane.h"
+#include "app/settings/AboutPane.h"
+#include "app/settings/AccountPane.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/AppearancePane.h"
+#include "app/settings/QuickPanelPane.h"
+#include "app/settings/SettingsShellHooks.h"
+#include "app/settings/SharingPane.h"
+#include "app/settings/UserDefaults.h"
+#include "app/shell/PlaygroundComposition.h"
+#include "core/api/AuthService.h"
+#include "core/openrouter/OpenRouterKey.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/settings-window/SettingsFixture.h"
+#include "tests/support/FakeGlobalHotKey.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QJsonObject>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+using namespace cadrel::app;
+using cadrel::test::SettingsFixture;
+
+TEST(AppearancePane, ModeDensityAndFontSizeAreWrittenAtOnce) {
+    SettingsFixture f;
+    AppearancePane pane(f.services());
+    AppSettings& settings = *f.graph->appSettings();
+    EXPECT_TRUE(pane.modeButton(0)->isChecked());
+    EXPECT_EQ(pane.modeButton(2)->text(), "Dark");
+    pane.modeButton(2)->click();
+    EXPECT_EQ(settings.appearanceMode(), AppearanceMode::dark);
+    EXPECT_EQ(f.defaults->string(SettingsKeys::appearanceMode), std::optional<QString>("dark"));
+    settings.setAppearanceMode(AppearanceMode::light); // from the tray menu: the pane follows
+    EXPECT_TRUE(pane.modeButton(1)->isChecked());
+
+    emit pane.densityPicker()->activated(2);
+    EXPECT_EQ(f.defaults->string(SettingsKeys::listDensity), std::optional<QString>("comfortable"));
+
+    EXPECT_EQ(pane.fontSizeLabel()->text(), "14 pt");
+    EXPECT_EQ(pane.fontSizeSlider()->minimum(), 11);
+    EXPECT_EQ(pane.fontSizeSlider()->maximum(), 20);
+    pane.fontSizeSlider()->setValue(17);
+    EXPECT_EQ(settings.promptBodyFontSize(), 17.0);
+    EXPECT_EQ(f.defaults->real(SettingsKeys::promptBodyFontSize), 17.0);
+    EXPECT_EQ(pane.fontSizeLabel()->text(), "17 pt");
+    EXPECT_EQ(pane.sample()->font().pointSizeF(), 17.0);
+}
+
+TEST(AppearancePane, SizeTextTruncatesAndSurvivesOddValues) {
+    EXPECT_EQ(AppearancePane::sizeText(14.0), "14 pt");
+    EXPECT_EQ(AppearancePane::sizeText(17.9), "17 pt");
+    EXPECT_EQ(AppearancePane::sizeText(42.0), "42 pt");
+    EXPECT_EQ(AppearancePane::sizeText(std::numeric_limits<double>::quiet_NaN()), "?");
+    EXPECT_EQ(AppearancePane::sizeText(std::numeric_limits<double>::infinity()), "?");
+}
+
+TEST(QuickPanelPane, RecordingAShortcutGrabsItAndStoresIt) {
+    SettingsFixture f;
+    QuickPanelPane pane(f.services());
+    EXPECT_EQ(pane.shortcutRecorder()->keySequence(), QKeySequence("Ctrl+Shift+Space"));
+    pane.recordShortcut(QKeySequence("Ctrl+Alt+K"));
+    EXPECT_EQ(f.hotKey->shortcut(), QKeySequence("Ctrl+Alt+K"));
+    EXPECT_EQ(f.defaults->string("KeyboardShortcuts_quickPanel"), std::optional<QString>("Ctrl+Alt+K"));
+    EXPECT_TRUE(pane.errorText().isEmpty());
+    int toggles = 0;
+    QObject::connect(f.hotKey, &GlobalHotKey::activated, [&] { ++toggles; });
+    f.hotKey->press();
+    EXPECT_EQ(toggles, 1);
+}
+
+TEST(QuickPanelPane, AChordTheDesktopRefusesKeepsThePreviousOne) {
+    SettingsFixture f;
+    QuickPanelPane pane(f.services());
+    f.hotKey->setAvailable(false);
+    pane.shortcutRecorder()->setKeySequence(QKeySequence("Ctrl+Alt+K"));
+    pane.recordShortcut(QKeySequence("Ctrl+Alt+K"));
+    EXPECT_FALSE(pane.errorText().isEmpty());
+    EXPECT_EQ(f.defaults->string("KeyboardShortcuts_quickPanel"), std::optional<QString>("Ctrl+Shift+Space"));
+    EXPECT_EQ(pane.shortcutRecorder()->keySequence(), QKeySequence("Ctrl+Shift+Space"));
+}
+
+TEST(QuickPanelPane, CopyBehaviourAndClearingRememberedValues) {
+    SettingsFixture f;
+    {
+        QuickPanelPane pane(f.services());
+        pane.copyBehaviorButton(2)->click();
+        EXPECT_EQ(f.defaults->string(SettingsKeys::quickPanelCopyBehavior),
+                  std::optional<QString>("copyHide"));
+    }
+    QuickPanelPane reopened(f.services());
+    EXPECT_TRUE(reopened.copyBehaviorButton(2)->isChecked());
+    EXPECT_EQ(reopened.copyBehaviorButton(2)->text(), "Copy then hide app");
+
+    f.defaults->setObject(SettingsKeys::varValues, QVariantMap{{"7", QVariantMap{{"name", "Ada"}}}});
+    reopened.clearValuesButton()->click();
+    EXPECT_FALSE(f.defaults->contains(SettingsKeys::varValues));
+    EXPECT_TRUE(f.graph->appSettings()->rememberVarValues());
+}
+
+TEST(AIModelsPane, TheKeyIsSavedTrimmedAndNeverShown) {
+    SettingsFixture f;
+    AIModelsPane pane(f.services());
+    EXPECT_EQ(pane.keyStateLabel()->text(), "No key set");
+    EXPECT_EQ(pane.setKeyButton()->text(), QString::fromUtf8("Set Key\u2026"));
+    EXPECT_FALSE(pane.removeKeyButton()->isVisibleTo(&pane));
+
+    pane.saveKey(" \t\n");
+    EXPECT_EQ(f.keys.saves, 0);
+    EXPECT_EQ(pane.keyStateLabel()->text(), "No key set");
+
+    pane.saveKey(" sk-or-v1-abc\t\r\n");
+    EXPECT_EQ(f.keys.stored, std::optional<QString>("sk-or-v1-abc"));
+    EXPECT_EQ(f.graph->playground()->key().key(), "sk-or-v1-abc"); // the Playground uses it at once
+    EXPECT_EQ(pane.keyStateLabel()->text(), "Key stored in keyring");
+    EXPECT_EQ(pane.setKeyButton()->text(), QString::fromUtf8("Replace\u2026"));
+
+    QDialog* editor = pane.openKeyEditor();
+    auto* field = editor->findChild<QLineEdit*>("keyDraft");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    field->setText("typed then cancelled");
+    editor->reject();
+    EXPECT_EQ(f.keys.stored, std::optional<QString>("sk-or-v1-abc"));
+
+    pane.removeKeyButton()->click();
+    EXPECT_FALSE(f.keys.stored.has_value());
+    EXPECT_EQ(f.graph->playground()->key().key(), "");
+    EXPECT_EQ(pane.keyStateLabel()->text(), "No key set");
+}
+
+TEST(AIModelsPane, AKeyringFailureKeepsThePreviousStateAndSaysWhy) {
+    SettingsFixture f;
+    f.keys.stored = "sk-or-old";
+    AIModelsPane pane(f.services());
+    f.keys.failing = true;
+    pane.saveKey("sk-or-new");
+    EXPECT_EQ(f.keys.stored, std::optional<QString>("sk-or-old"));
+    EXPECT_EQ(pane.keyStateLabel()->text(), "Key stored in keyring");
+    EXPECT_FALSE(pane.errorText().isEmpty());
+    pane.removeKey();
+    EXPECT_EQ(f.keys.stored, std::optional<QString>("sk-or-old"));
+    EXPECT_TRUE(pane.hasKey());
+}
+
+TEST(AIModelsPane, DefaultModelAndTemperature) {
+    SettingsFixture f;
+    f.graph->appSettings()->setAiDefaultTemperature(0.0);
+    AIModelsPane pane(f.services());
+    EXPECT_EQ(pane.temperatureLabel()->text(), "0.00");
+    EXPECT_EQ(pane.temperatureSlider()->value(), 0);
+    EXPECT_EQ(pane.temperatureSlider()->maximum(), 40);
+    pane.temperatureSlider()->setValue(14);
+    EXPECT_EQ(f.graph->appSettings()->aiDefaultTemperature(), 0.7);
+    EXPECT_EQ(f.defaults->real(SettingsKeys::aiDefaultTemperature), 0.7);
+    EXPECT_EQ(pane.temperatureLabel()->text(), "0.70");
+    pane.temperatureSlider()->setValue(40);
+    EXPECT_EQ(pane.temperatureLabel()->text(), "2.00");
+    pane.temperatureSlider()->setValue(0);
+    EXPECT_EQ(AppSettings(*f.defaults).aiDefaultTemperature(), 0.0);
+
+    pane.modelField()->setText("");
+    emit pane.modelField()->textEdited("");
+    EXPECT_EQ(f.defaults->string(SettingsKeys::aiDefaultModel), std::optional<QString>(""));
+    EXPECT_EQ(pane.modelField()->placeholderText(), "openai/gpt-4o-mini");
+}
+
+TEST(AccountPane, ShowsTheUserAndSignsOutThroughTheOneSignOutPath) {
+    SettingsFixture f;
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "Mine"}, {"prompt", "text"}});
+    QCoro::waitFor(f.graph->sync()->pullDeltas());
+    ASSERT_EQ(f.graph->libraryStore()->allPrompts().size(), 1);
+    AccountPane pane(f.services());
+    const auto user = f.graph->auth()->currentUser();
+    ASSERT_TRUE(user.has_value());
+    EXPECT_EQ(pane.initialsLabel()->text(), user->initials());
+    EXPECT_EQ(pane.nameLabel()->text(), user->displayName());
+    EXPECT_EQ(pane.initialsLabel()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(pane.signedOutLabel()->isVisibleTo(&pane));
+
+    pane.signOutButton()->click();
+    EXPECT_FALSE(f.graph->auth()->isAuthenticated());
+    EXPECT_TRUE(f.graph->libraryStore()->allPrompts(true).isEmpty());
+    EXPECT_FALSE(f.token->has_value());
+    EXPECT_TRUE(pane.signedOutLabel()->isVisibleTo(&pane));
+    EXPECT_EQ(pane.signedOutLabel()->text(), "Not signed in.");
+}
+
+TEST(SharingPane, CaptionNamesTheDashboardHost) {
+    EXPECT_EQ(SharingPane::captionText("dashboard.example.com"),
+              "Shared prompts get a public URL at dashboard.example.com/share/<token>. "
+              "Password-protect a link from the prompt's Share sheet.");
+}
+
+TEST(AboutPane, VersionLineFallsBackToQuestionMarks) {
+    qputenv("CFBundleShortVersionString", "");
+    qputenv("CFBundleVersion", "");
+    EXPECT_EQ(AboutPane::versionText(), "Version ? (build ?)");
+    qputenv("CFBundleShortVersionString", "1.4");
+    qputenv("CFBundleVersion", "77");
+    AboutPane pane;
+    EXPECT_EQ(pane.versionLabel()->text(), "Version 1.4 (build 77)");
+    EXPECT_FALSE(pane.systemLabel()->text().isEmpty());
+    qunsetenv("CFBundleShortVersionString");
+    qunsetenv("CFBundleVersion");
+}
