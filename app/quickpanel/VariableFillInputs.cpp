@@ -18,10 +18,10 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
     : QWidget(parent), m_model(model) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(style.rowSpacing);
-    for (const VarSpec& spec : m_model.specs()) {
+    for (const PromptVariable& variable : m_model.variables()) {
         auto* row = new QVBoxLayout;
         row->setSpacing(4);
-        auto* label = new QLabel(spec.name.toUpper(), this);
+        auto* label = new QLabel(variable.name.toUpper(), this);
         label->setTextFormat(Qt::PlainText);
         label->setObjectName("variableLabel");
         QFont font = label->font();
@@ -30,57 +30,57 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         label->setFont(font);
         row->addWidget(label);
-        if (spec.options.isEmpty()) {
+        if (variable.options.isEmpty()) {
             const QString placeholder = style.placeholderSuffix.isEmpty()
                                             ? QStringLiteral("value")
-                                            : spec.name + style.placeholderSuffix;
+                                            : variable.name + style.placeholderSuffix;
             QWidget* field = nullptr;
             if (style.growingFields) {
                 auto* growing = new GrowingTextField(4, this);
                 growing->setPlaceholderText(placeholder);
-                growing->setText(m_model.value(spec.name));
+                growing->setText(m_model.value(variable.name));
                 connect(growing, &QPlainTextEdit::textChanged, this,
-                        [this, growing, name = spec.name] { m_model.setValue(name, growing->text()); });
+                        [this, growing, name = variable.name] { m_model.setValue(name, growing->text()); });
                 connect(growing, &GrowingTextField::submitted, this,
-                        [this, id = spec.id] { emit textFieldSubmitted(id); });
+                        [this, id = variable.id] { emit textFieldSubmitted(id); });
                 field = growing;
             } else {
                 auto* line = new QLineEdit(this);
                 line->setPlaceholderText(placeholder);
-                line->setText(m_model.value(spec.name));
+                line->setText(m_model.value(variable.name));
                 connect(line, &QLineEdit::textEdited, this,
-                        [this, name = spec.name](const QString& text) { m_model.setValue(name, text); });
+                        [this, name = variable.name](const QString& text) { m_model.setValue(name, text); });
                 connect(line, &QLineEdit::returnPressed, this,
-                        [this, id = spec.id] { emit textFieldSubmitted(id); });
+                        [this, id = variable.id] { emit textFieldSubmitted(id); });
                 field = line;
             }
             field->setObjectName("variableField");
-            field->setProperty("specId", spec.id);
+            field->setProperty("variableId", variable.id);
             field->installEventFilter(this);
             row->addWidget(field);
-            m_inputs.insert(spec.id, field);
+            m_inputs.insert(variable.id, field);
         } else {
             auto* chips = new QHBoxLayout;
             chips->setSpacing(2);
             auto* group = new QButtonGroup(this);
-            const QString selected = m_model.selectedOption(spec);
-            for (const QString& option : spec.options) {
+            const QString selected = m_model.selectedOption(variable);
+            for (const QString& option : variable.options) {
                 auto* button = new QToolButton(this);
                 button->setObjectName("variableOption");
                 button->setText(option);
                 button->setCheckable(true);
                 button->setChecked(option == selected);
-                button->setProperty("specId", spec.id);
+                button->setProperty("variableId", variable.id);
                 button->installEventFilter(this);
                 group->addButton(button);
                 chips->addWidget(button);
                 connect(button, &QToolButton::clicked, this,
-                        [this, name = spec.name, option] { m_model.setValue(name, option); });
-                m_options[spec.id].append(button);
+                        [this, name = variable.name, option] { m_model.setValue(name, option); });
+                m_options[variable.id].append(button);
             }
             chips->addStretch();
             row->addLayout(chips);
-            m_inputs.insert(spec.id, m_options[spec.id].value(0));
+            m_inputs.insert(variable.id, m_options[variable.id].value(0));
         }
         layout->addLayout(row);
     }
@@ -88,40 +88,40 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
     connect(&m_model, &VariableFillModel::focusedFieldChanged, this, &VariableFillInputs::followFocusedField);
     // Values set from outside (remembered ones) show in the fields.
     connect(&m_model, &VariableFillModel::valuesChanged, this, [this] {
-        for (const VarSpec& spec : m_model.specs()) {
-            if (auto* field = textField(spec.id); field && field->text() != m_model.value(spec.name))
-                field->setText(m_model.value(spec.name));
-            if (auto* growing = qobject_cast<GrowingTextField*>(input(spec.id)))
-                growing->setText(m_model.value(spec.name));
-            const QString selected = m_model.selectedOption(spec);
-            for (QAbstractButton* button : m_options.value(spec.id))
+        for (const PromptVariable& variable : m_model.variables()) {
+            if (auto* field = textField(variable.id); field && field->text() != m_model.value(variable.name))
+                field->setText(m_model.value(variable.name));
+            if (auto* growing = qobject_cast<GrowingTextField*>(input(variable.id)))
+                growing->setText(m_model.value(variable.name));
+            const QString selected = m_model.selectedOption(variable);
+            for (QAbstractButton* button : m_options.value(variable.id))
                 button->setChecked(button->text() == selected);
         }
     });
 }
 
-QLineEdit* VariableFillInputs::textField(const QString& specId) const {
-    return qobject_cast<QLineEdit*>(m_inputs.value(specId));
+QLineEdit* VariableFillInputs::textField(const QString& variableId) const {
+    return qobject_cast<QLineEdit*>(m_inputs.value(variableId));
 }
 
-QString VariableFillInputs::fieldText(const QString& specId) const {
-    if (auto* line = textField(specId))
+QString VariableFillInputs::fieldText(const QString& variableId) const {
+    if (auto* line = textField(variableId))
         return line->text();
-    if (auto* growing = qobject_cast<GrowingTextField*>(input(specId)))
+    if (auto* growing = qobject_cast<GrowingTextField*>(input(variableId)))
         return growing->text();
     return {};
 }
 
-QString VariableFillInputs::placeholder(const QString& specId) const {
-    if (auto* line = textField(specId))
+QString VariableFillInputs::placeholder(const QString& variableId) const {
+    if (auto* line = textField(variableId))
         return line->placeholderText();
-    if (auto* growing = qobject_cast<GrowingTextField*>(input(specId)))
+    if (auto* growing = qobject_cast<GrowingTextField*>(input(variableId)))
         return growing->placeholderText();
     return {};
 }
 
-QAbstractButton* VariableFillInputs::optionButton(const QString& specId, const QString& option) const {
-    for (QAbstractButton* button : m_options.value(specId)) {
+QAbstractButton* VariableFillInputs::optionButton(const QString& variableId, const QString& option) const {
+    for (QAbstractButton* button : m_options.value(variableId)) {
         if (button->text() == option)
             return button;
     }
@@ -138,7 +138,7 @@ void VariableFillInputs::followFocusedField() {
 
 bool VariableFillInputs::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
-        const QString id = watched->property("specId").toString();
+        const QString id = watched->property("variableId").toString();
         if (m_inputs.contains(id))
             m_model.setFocusedField(id);
     }

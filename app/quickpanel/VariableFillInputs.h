@@ -11,7 +11,7 @@ namespace cadrel::app {
 
 class VariableFillModel;
 
-// The inputs of a variable-filling form, one row per spec: its upper-cased name above a text field
+// The inputs of a variable-filling form, one row per variable: its upper-cased name above a text field
 // or a row of option buttons. Both fill forms lay their rows out with it and keep the keyboard focus
 // and the model's focused field in step.
 class VariableFillInputs : public QWidget {
@@ -26,20 +26,20 @@ public:
 
     VariableFillInputs(VariableFillModel& model, Style style, QWidget* parent = nullptr);
 
-    // The input of a spec id: its text field, or the first option button.
-    QWidget* input(const QString& specId) const { return m_inputs.value(specId); }
-    // The single-line field of a spec (null for growing fields and options).
-    QLineEdit* textField(const QString& specId) const;
-    QString fieldText(const QString& specId) const;
-    QString placeholder(const QString& specId) const;
-    QAbstractButton* optionButton(const QString& specId, const QString& option) const;
+    // The input of a variable id: its text field, or the first option button.
+    QWidget* input(const QString& variableId) const { return m_inputs.value(variableId); }
+    // The single-line field of a variable (null for growing fields and options).
+    QLineEdit* textField(const QString& variableId) const;
+    QString fieldText(const QString& variableId) const;
+    QString placeholder(const QString& variableId) const;
+    QAbstractButton* optionButton(const QString& variableId, const QString& option) const;
 
     // Moves the keyboard focus to the model's focused field.
     void followFocusedField();
 
 signals:
     // Return in a text field.
-    void textFieldSubmitted(const QString& specId);
+    void textFieldSubmitted(const QString& variableId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

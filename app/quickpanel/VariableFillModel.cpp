@@ -7,7 +7,7 @@ namespace cadrel::app {
 VariableFillModel::VariableFillModel(qint64 promptId, QString title, QString promptText,
                                      VariableValueStore valueStore, QObject* parent)
     : QObject(parent), m_promptId(promptId), m_title(std::move(title)), m_promptText(std::move(promptText)),
-      m_specs(VarSpec::parse(m_promptText)), m_valueStore(valueStore) {}
+      m_variables(PromptVariable::parse(m_promptText)), m_valueStore(valueStore) {}
 
 QString VariableFillModel::displayTitle() const {
     return m_title.isEmpty() ? QStringLiteral("Untitled") : m_title;
@@ -40,21 +40,21 @@ void VariableFillModel::setFocusedField(std::optional<QString> id) {
 }
 
 void VariableFillModel::focusFirstField() {
-    setFocusedField(m_specs.isEmpty() ? std::nullopt : std::optional<QString>(m_specs.first().id));
+    setFocusedField(m_variables.isEmpty() ? std::nullopt : std::optional<QString>(m_variables.first().id));
 }
 
 void VariableFillModel::focusNextField() {
-    if (m_specs.isEmpty())
+    if (m_variables.isEmpty())
         return;
     const QString current = m_focusedField.value_or(QString());
     qsizetype next = 0;
-    for (qsizetype i = 0; i < m_specs.size(); ++i) {
-        if (m_specs[i].id == current) {
-            next = (i + 1) % m_specs.size();
+    for (qsizetype i = 0; i < m_variables.size(); ++i) {
+        if (m_variables[i].id == current) {
+            next = (i + 1) % m_variables.size();
             break;
         }
     }
-    setFocusedField(m_specs[next].id);
+    setFocusedField(m_variables[next].id);
 }
 
 void VariableFillModel::loadRemembered() {
@@ -65,7 +65,7 @@ void VariableFillModel::loadRemembered() {
 }
 
 bool VariableFillModel::copyFromPanel(PromptCopier& copier) {
-    if (const auto missing = VarSpecs::firstMissing(m_specs, m_values)) {
+    if (const auto missing = PromptVariables::firstMissing(m_variables, m_values)) {
         setFocusedField(*missing);
         return false;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/quickpanel/VarSpec.h"
+#include "app/quickpanel/PromptVariable.h"
 #include "app/quickpanel/VariableValueStore.h"
 
 #include <QObject>
@@ -23,15 +23,17 @@ public:
     // The title, or "Untitled" when it is empty.
     QString displayTitle() const;
     const QString& promptText() const { return m_promptText; }
-    const QList<VarSpec>& specs() const { return m_specs; }
-    const VarSpecs::Values& values() const { return m_values; }
+    const QList<PromptVariable>& variables() const { return m_variables; }
+    const PromptVariables::Values& values() const { return m_values; }
     QString value(const QString& name) const { return m_values.value(name); }
     void setValue(const QString& name, const QString& value);
-    // For a spec with options: its value, else its first option.
-    QString selectedOption(const VarSpec& spec) const { return VarSpecs::selectedOption(spec, m_values); }
+    // For a variable with options: its value, else its first option.
+    QString selectedOption(const PromptVariable& variable) const {
+        return PromptVariables::selectedOption(variable, m_values);
+    }
 
-    int missingCount() const { return VarSpecs::missingCount(m_specs, m_values); }
-    QString filledText() const { return VarSpecs::filledText(m_promptText, m_specs, m_values); }
+    int missingCount() const { return PromptVariables::missingCount(m_variables, m_values); }
+    QString filledText() const { return PromptVariables::filledText(m_promptText, m_variables, m_values); }
     // The Quick Panel form's status badge and its footer line about remembering.
     QString badgeText() const;
     QString rememberFooterText() const;
@@ -39,7 +41,7 @@ public:
     const std::optional<QString>& focusedField() const { return m_focusedField; }
     void setFocusedField(std::optional<QString> id);
     void focusFirstField();
-    // The next spec after the focused one, wrapping; the first when none (or an unknown one) has it.
+    // The next variable after the focused one, wrapping; the first when none (or an unknown one) has it.
     void focusNextField();
 
     VariableValueStore& valueStore() { return m_valueStore; }
@@ -63,8 +65,8 @@ private:
     qint64 m_promptId;
     QString m_title;
     QString m_promptText;
-    QList<VarSpec> m_specs;
-    VarSpecs::Values m_values;
+    QList<PromptVariable> m_variables;
+    PromptVariables::Values m_values;
     std::optional<QString> m_focusedField;
     VariableValueStore m_valueStore;
 };

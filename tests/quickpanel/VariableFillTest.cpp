@@ -1,6 +1,6 @@
 #include "app/common/PromptCopier.h"
+#include "app/quickpanel/PromptVariable.h"
 #include "app/quickpanel/QuickPanelVariableFillView.h"
-#include "app/quickpanel/VarSpec.h"
 #include "app/quickpanel/VariableFillInputs.h"
 #include "app/quickpanel/VariableFillModel.h"
 #include "app/quickpanel/VariableFillSheet.h"
@@ -56,7 +56,7 @@ using Values = QHash<QString, QString>;
 
 } // namespace
 
-TEST(VarSpec, ParsesNamesAndOptions) {
+TEST(PromptVariable, ParsesNamesAndOptions) {
     struct Case {
         QString inner;
         QString name;
@@ -73,30 +73,30 @@ TEST(VarSpec, ParsesNamesAndOptions) {
         {"\ttabbed\t", "tabbed", {}},
     };
     for (const Case& c : cases) {
-        const auto specs = VarSpec::parse("{{" + c.inner + "}}");
-        ASSERT_EQ(specs.size(), 1) << c.inner.toStdString();
-        EXPECT_EQ(specs[0].name, c.name) << c.inner.toStdString();
-        EXPECT_EQ(specs[0].options, c.options) << c.inner.toStdString();
+        const auto variables = PromptVariable::parse("{{" + c.inner + "}}");
+        ASSERT_EQ(variables.size(), 1) << c.inner.toStdString();
+        EXPECT_EQ(variables[0].name, c.name) << c.inner.toStdString();
+        EXPECT_EQ(variables[0].options, c.options) << c.inner.toStdString();
     }
-    EXPECT_TRUE(VarSpec::parse("no placeholders").isEmpty());
-    // Repeats and spacing inside the braces give one spec; case makes two.
-    const auto specs = VarSpec::parse("{{topic}} and {{ topic }} and {{Topic}} and {{topic/a/b}}");
-    ASSERT_EQ(specs.size(), 3);
-    EXPECT_EQ(specs[0].id, "topic");
-    EXPECT_EQ(specs[1].id, "Topic");
-    EXPECT_EQ(specs[2].name, "topic"); // shares the value of {{topic}}
+    EXPECT_TRUE(PromptVariable::parse("no placeholders").isEmpty());
+    // Repeats and spacing inside the braces give one variable; case makes two.
+    const auto variables = PromptVariable::parse("{{topic}} and {{ topic }} and {{Topic}} and {{topic/a/b}}");
+    ASSERT_EQ(variables.size(), 3);
+    EXPECT_EQ(variables[0].id, "topic");
+    EXPECT_EQ(variables[1].id, "Topic");
+    EXPECT_EQ(variables[2].name, "topic"); // shares the value of {{topic}}
 }
 
-TEST(VarSpec, MissingCountAndFilledText) {
+TEST(PromptVariable, MissingCountAndFilledText) {
     const QString text = "Write {{topic}} in a {{tone / formal / casual}} tone for {{topic/x/y}}.";
-    const auto specs = VarSpec::parse(text);
+    const auto variables = PromptVariable::parse(text);
     struct Case {
         Values values;
         int missing;
         QString filled;
     };
     const QList<Case> cases{
-        // The option spec sharing the name falls back to its first option while no value is held...
+        // The option variable sharing the name falls back to its first option while no value is held...
         {{}, 1, "Write {{topic}} in a formal tone for x."},
         // ...and a blank value leaves both placeholders standing.
         {{{"topic", "   "}}, 1, "Write {{topic}} in a formal tone for {{topic/x/y}}."},
@@ -104,10 +104,11 @@ TEST(VarSpec, MissingCountAndFilledText) {
         {{{"topic", "AI"}, {"tone", "casual"}}, 0, "Write AI in a casual tone for AI."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(VarSpecs::missingCount(specs, c.values), c.missing);
-        EXPECT_EQ(VarSpecs::filledText(text, specs, c.values), c.filled);
+        EXPECT_EQ(PromptVariables::missingCount(variables, c.values), c.missing);
+        EXPECT_EQ(PromptVariables::filledText(text, variables, c.values), c.filled);
     }
-    EXPECT_EQ(VarSpecs::firstMissing(VarSpec::parse("{{a/x/y}} {{b}} {{c}}"), {{"c", "1"}}), "b");
+    EXPECT_EQ(PromptVariables::firstMissing(PromptVariable::parse("{{a/x/y}} {{b}} {{c}}"), {{"c", "1"}}),
+              "b");
 }
 
 TEST(VariableValueStore, MergeRules) {
