@@ -1,6 +1,7 @@
 #include "app/stitches/StitchesModel.h"
 
 #include "core/api/APIClient.h"
+#include "core/api/FailureMessage.h"
 
 #include <QPointer>
 
@@ -42,16 +43,6 @@ QCoro::Task<Answer<bool>> capture(QCoro::Task<> task) {
     co_return answer;
 }
 } // namespace
-
-QString stitchFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("The operation couldn't be completed.");
-}
 
 StitchesModel::StitchesModel(QObject* parent) : QObject(parent) {}
 
@@ -130,7 +121,7 @@ QCoro::Task<> StitchesModel::loadList(core::APIClient& api) {
     if (!self)
         co_return;
     if (answer.failure) {
-        setError(stitchFailureText(answer.failure));
+        setError(core::failureMessage(answer.failure));
     } else {
         m_stitches = std::move(*answer.value);
         emit listChanged();
@@ -146,7 +137,7 @@ QCoro::Task<> StitchesModel::loadDetail(qint64 id, core::APIClient& api) {
     if (!self)
         co_return;
     if (answer.failure)
-        setError(stitchFailureText(answer.failure));
+        setError(core::failureMessage(answer.failure));
     else
         acceptAnswer(*answer.value);
     setLoadingDetail(--m_detailLoads > 0);
@@ -158,7 +149,7 @@ QCoro::Task<std::optional<qint64>> StitchesModel::create(core::APIClient& api, Q
     if (!self)
         co_return std::nullopt;
     if (created.failure) {
-        setError(stitchFailureText(created.failure));
+        setError(core::failureMessage(created.failure));
         co_return std::nullopt;
     }
     co_await loadList(api);
@@ -175,7 +166,7 @@ QCoro::Task<> StitchesModel::setPrompts(core::APIClient& api, qint64 id, QList<q
     if (!self)
         co_return;
     if (answer.failure) {
-        setError(stitchFailureText(answer.failure));
+        setError(core::failureMessage(answer.failure));
         co_return;
     }
     acceptAnswer(*answer.value);
@@ -189,7 +180,7 @@ QCoro::Task<bool> StitchesModel::update(core::APIClient& api, qint64 id, std::op
     if (!self)
         co_return false;
     if (answer.failure) {
-        setError(stitchFailureText(answer.failure));
+        setError(core::failureMessage(answer.failure));
         co_return false;
     }
     acceptAnswer(*answer.value);
@@ -203,7 +194,7 @@ QCoro::Task<> StitchesModel::remove(core::APIClient& api, qint64 id) {
     if (!self)
         co_return;
     if (done.failure) {
-        setError(stitchFailureText(done.failure));
+        setError(core::failureMessage(done.failure));
         co_return;
     }
     co_await loadList(api);

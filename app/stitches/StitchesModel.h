@@ -83,7 +83,4 @@ private:
     std::optional<QString> m_error;
 };
 
-// The text shown for a failed service call: the error's own description.
-QString stitchFailureText(const std::exception_ptr& failure);
-
 } // namespace cadrel::app

@@ -13,6 +13,7 @@
 #include "core/api/KeychainHelper.h"
 #include "core/models/Prompt.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
+using cadrel::test::waitUntil;
 using Content = RootViewModel::Content;
 
 namespace {
@@ -35,9 +37,8 @@ QString shareProgram() {
     return QCoreApplication::applicationDirPath() + "/../share-extension/CadrelShareExtension";
 }
 
-bool waitUntil(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 30'000);
-}
+// Starting programs under Xvfb with a keyring is slow on a loaded machine.
+constexpr int kWaitMs = 30'000;
 
 QString xdotool(const QStringList& arguments) {
     QProcess tool;
@@ -65,7 +66,8 @@ struct RunningApplication {
     }
 
     void signInThroughTheScreen() {
-        ASSERT_TRUE(waitUntil([&] { return window->rootView()->model()->content() == Content::signIn; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return window->rootView()->model()->content() == Content::signIn; }, kWaitMs));
         auto* screen = qobject_cast<AuthView*>(window->rootView()->content());
         ASSERT_TRUE(screen);
         QLineEdit* identifier = field(screen, "Email or username");
@@ -74,7 +76,8 @@ struct RunningApplication {
         QTest::keyClicks(identifier, ShellFixture::userName);
         QTest::keyClicks(password, ShellFixture::password);
         QTest::keyClick(password, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return window->rootView()->model()->content() == Content::library; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return window->rootView()->model()->content() == Content::library; }, kWaitMs));
     }
 
     PromptListView* library() const { return window->findChild<PromptListView*>(); }
@@ -105,21 +108,26 @@ struct ShareRun {
     }
 
     bool waitForSheet() {
-        return waitUntil([&] {
-            window = xdotool({"search", "--onlyvisible", "--name", "^Save to Cadrel$"}).section('\n', 0, 0);
-            return !window.isEmpty();
-        });
+        return waitUntil(
+            [&] {
+                window =
+                    xdotool({"search", "--onlyvisible", "--name", "^Save to Cadrel$"}).section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            kWaitMs);
     }
 
     // Keys go to the sheet as a user's would. Return is pressed until the program ends: Save stays
     // off until the text has arrived and while the request runs, so extra presses do nothing.
     bool pressUntilFinished(const QString& key) {
-        return waitUntil([&] {
-            if (process.state() == QProcess::NotRunning)
-                return true;
-            press(key);
-            return process.waitForFinished(300);
-        });
+        return waitUntil(
+            [&] {
+                if (process.state() == QProcess::NotRunning)
+                    return true;
+                press(key);
+                return process.waitForFinished(300);
+            },
+            kWaitMs);
     }
 
     void press(const QString& key) {
@@ -169,7 +177,7 @@ TEST(ShareEndToEnd, ATerminalShareReachesTheServiceAndTheApplicationsLibrary) {
 
     // The application sees it at its next pull.
     QTest::mouseClick(library->syncButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return library->model()->rowCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return library->model()->rowCount() == 1; }, kWaitMs));
     EXPECT_EQ(library->model()->promptAt(0)->title(), "Saved from share");
 }
 
