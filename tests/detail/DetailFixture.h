@@ -16,6 +16,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
+#include "tests/support/SignedInClient.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -44,9 +45,7 @@ protected:
         beta = fake.addPrompt(account.userId, {{"title", "Beta email"}, {"prompt", "Write an email"}});
         store = std::make_unique<core::LibraryStore>(
             core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
-        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
-        api = std::make_unique<core::APIClient>(config, nullptr,
-                                                std::make_unique<MemoryTokenStore>(account.token));
+        api = signedInClient(fake, account.token);
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));
         QCoro::waitFor(sync->pullDeltas());

@@ -13,6 +13,7 @@
 #include "tests/editor/FakeSampleOutputSource.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
+#include "tests/support/SignedInClient.h"
 
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -36,9 +37,7 @@ protected:
     void SetUp() override {
         account = fake.addSignedInUser();
         store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::onDisk(storePath()));
-        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
-        api = std::make_unique<core::APIClient>(config, nullptr,
-                                                std::make_unique<MemoryTokenStore>(account.token));
+        api = signedInClient(fake, account.token);
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));
         writes = std::make_unique<core::LocalWrites>(*store, *sync);

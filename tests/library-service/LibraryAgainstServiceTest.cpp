@@ -24,6 +24,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
+#include "tests/support/SignedInClient.h"
 #include "tests/support/TemporaryStore.h"
 
 #include <QJsonArray>
@@ -55,9 +56,7 @@ protected:
             account.userId,
             {{"title", "Gamma plan"}, {"prompt", "Plan the week"}, {"tags", QJsonArray{"work", "home"}}});
         store = temp.open();
-        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
-        api = std::make_unique<core::APIClient>(config, nullptr,
-                                                std::make_unique<MemoryTokenStore>(account.token));
+        api = signedInClient(fake, account.token);
         auth = std::make_unique<core::AuthService>(api.get());
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));

@@ -13,6 +13,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/SignedInClient.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,20 +36,6 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-class Tokens : public core::TokenStore {
-public:
-    explicit Tokens(std::optional<QString> token) : m_token(std::move(token)) {}
-    std::optional<QString> loadToken() override { return m_token; }
-    std::optional<SaveFailure> saveToken(const QString& token) override {
-        m_token = token;
-        return std::nullopt;
-    }
-    void deleteToken() override { m_token.reset(); }
-
-private:
-    std::optional<QString> m_token;
-};
-
 QByteArray png(qsizetype size = 16) {
     QByteArray bytes = QByteArray::fromHex("89504E470D0A1A0A");
     bytes.resize(size, 'x');
@@ -65,8 +52,7 @@ protected:
                                                  {"output", "# Old notes"}});
         store = std::make_unique<core::LibraryStore>(
             core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
-        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
-        api = std::make_unique<core::APIClient>(config, nullptr, std::make_unique<Tokens>(account.token));
+        api = signedInClient(fake, account.token);
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));
         QCoro::waitFor(sync->pullDeltas());

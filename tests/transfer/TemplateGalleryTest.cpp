@@ -6,6 +6,7 @@
 #include "core/api/APIClientConfig.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
+#include "tests/support/SignedInClient.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -30,9 +31,7 @@ protected:
         fake.addTemplate({{"title", "Code review"}, {"description", "Review a DIFF carefully"}},
                          account.userId);
         fake.addTemplate({{"title", "Email"}, {"tags", QJsonArray{"outline"}}}, account.userId);
-        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
-        api = std::make_unique<core::APIClient>(config, nullptr,
-                                                std::make_unique<MemoryTokenStore>(account.token));
+        api = signedInClient(fake, account.token);
     }
     app::TemplateGallerySheet& open() {
         sheet = std::make_unique<app::TemplateGallerySheet>(
