@@ -60,6 +60,11 @@ void waitForPaint(QWidget& widget) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
 }
 
+// Five starts at each library size, timed by the clock (the event loop waits in between).
+void timedStarts(benchmark::internal::Benchmark* b) {
+    b->Arg(5000)->Arg(20000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
 void BM_StartToPaintedList(benchmark::State& bench) {
     const StoreFile& file = storeFile(int(bench.range(0)));
     for (auto _ : bench) {
@@ -75,13 +80,7 @@ void BM_StartToPaintedList(benchmark::State& bench) {
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_StartToPaintedList)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Arg(50000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_StartToPaintedList)->Apply(timedStarts);
 
 // The anchor: a bare Qt list of the same titles, read from the same file.
 void BM_BareQtListToPaintedList(benchmark::State& bench) {
@@ -114,13 +113,7 @@ void BM_BareQtListToPaintedList(benchmark::State& bench) {
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_BareQtListToPaintedList)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Arg(50000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_BareQtListToPaintedList)->Apply(timedStarts);
 
 qint64 statusKb(const QByteArray& status, const char* field) {
     for (const QByteArray& line : status.split('\n')) {
