@@ -28,6 +28,7 @@ QString sheet(const QPalette& palette) {
     const QColor accent = theme::AppColors::accent().resolve(appearance);
     const QColor primary = theme::SystemColors::label(palette);
     return QStringLiteral(
+               "QScrollArea,QScrollArea>QWidget>QWidget{background:transparent;border:none;}"
                "#secondary{color:%1;}"
                "#tertiary{color:%2;}"
                "#errorText{color:%3;}"
@@ -50,7 +51,9 @@ QString sheet(const QPalette& palette) {
                "padding:0 14px;min-height:30px;font-size:13px;font-weight:600;}"
                "QPushButton#generate:disabled{background:%12;}"
                "#generate QLabel{color:white;font-size:13px;font-weight:600;}"
-               "QPushButton#closeButton{background:%13;border:none;border-radius:6px;}")
+               "QPushButton#closeButton{background:%13;border:none;border-radius:6px;}"
+               "QToolButton#segment{background:transparent;border:1px solid %8;padding:3px 8px;}"
+               "QToolButton#segment:checked{background:%5;color:white;border-color:%5;}")
         .arg(rgba(theme::SystemColors::secondaryLabel(palette)),
              rgba(theme::SystemColors::tertiaryLabel(palette)), theme::SystemColors::red(appearance).name(),
              rgba(withOpacity(theme::AppColors::subtleFill(palette), 0.4)), accent.name(),

@@ -115,6 +115,7 @@ QWidget* AIToolsSheet::buildTabPicker(QWidget* body) {
     m_tabs->setExclusive(true);
     for (Tab tab : allTabs) {
         auto* segment = new QToolButton(picker);
+        segment->setObjectName(QStringLiteral("segment"));
         segment->setText(title(tab));
         segment->setIcon(theme::SymbolImage::icon(symbol(tab)));
         segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

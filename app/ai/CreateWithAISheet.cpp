@@ -7,6 +7,7 @@
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -78,8 +79,12 @@ QWidget* CreateWithAISheet::buildHeader(QWidget* card) {
     m_close->setFixedSize(24, 24);
     m_close->setAutoDefault(false);
     m_close->setToolTip(tr("Close"));
-    m_close->setIcon(theme::SymbolImage::icon(QStringLiteral("xmark")));
     m_close->setIconSize(QSize(11, 11));
+    theme::ThemeBinding::bind(header, [this, header] {
+        const QColor secondary = theme::SystemColors::secondaryLabel(header->palette());
+        m_close->setIcon(QIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(QStringLiteral("xmark")),
+                                                          11, secondary, header->devicePixelRatioF())));
+    });
     // Escape reaches the dialog's reject as well.
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(m_close);
@@ -104,7 +109,8 @@ QPlainTextEdit* CreateWithAISheet::multiLineField(const QString& placeholder, in
     input->setObjectName(QStringLiteral("field"));
     input->setPlaceholderText(placeholder);
     input->setTabChangesFocus(true);
-    input->setMinimumHeight(minimumHeight);
+    // The designed minimum height; longer texts scroll inside the field.
+    input->setFixedHeight(minimumHeight);
     input->setFont(theme::TextStyles::systemFont(13));
     return input;
 }
@@ -163,6 +169,8 @@ QWidget* CreateWithAISheet::buildForm(QWidget* card) {
 
     connect(m_goal, &QPlainTextEdit::textChanged, this, &CreateWithAISheet::updateGenerate);
     scroll->setWidget(form);
+    // The whole form shows without scrolling where the screen allows it.
+    scroll->setMinimumHeight(std::min(form->sizeHint().height(), 540));
     return scroll;
 }
 
