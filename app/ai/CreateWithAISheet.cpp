@@ -2,6 +2,7 @@
 
 #include "app/ai/AIResultViews.h"
 #include "app/ai/AIRunButton.h"
+#include "app/ai/AITextArea.h"
 #include "app/ai/AIToolStyle.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
@@ -105,12 +106,10 @@ QWidget* CreateWithAISheet::field(const QString& label, QWidget* input, QWidget*
 
 QPlainTextEdit* CreateWithAISheet::multiLineField(const QString& placeholder, int minimumHeight,
                                                   QWidget* parent) {
-    auto* input = new QPlainTextEdit(parent);
+    // Three to ten lines, never below the designed height.
+    auto* input = new AITextArea(3, 10, minimumHeight, parent);
     input->setObjectName(QStringLiteral("field"));
     input->setPlaceholderText(placeholder);
-    input->setTabChangesFocus(true);
-    // The designed minimum height; longer texts scroll inside the field.
-    input->setFixedHeight(minimumHeight);
     input->setFont(theme::TextStyles::systemFont(13));
     return input;
 }

@@ -2,9 +2,9 @@
 
 #include "app/ai/AIResultViews.h"
 #include "app/ai/AIRunButton.h"
+#include "app/ai/AITextArea.h"
 #include "app/ai/AIToolBodies.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,14 +30,10 @@ DraftPane::DraftPane(AIServices services, core::CachedPromptPtr prompt, QWidget*
                   tr("Drafting\u2026")},
                  parent) {
     QWidget* owner = runButton()->parentWidget();
-    m_goal = new QPlainTextEdit(owner);
+    // Between two and four lines; longer goals scroll.
+    m_goal = new AITextArea(2, 4, 0, owner);
     m_goal->setObjectName(QStringLiteral("field"));
     m_goal->setPlaceholderText(tr("Goal (required)"));
-    m_goal->setTabChangesFocus(true);
-    // Between two and four lines; longer goals scroll.
-    const int line = QFontMetrics(m_goal->font()).lineSpacing();
-    m_goal->setMinimumHeight(2 * line + 16);
-    m_goal->setMaximumHeight(4 * line + 16);
     m_audience = lineField(tr("Audience (optional)"), owner);
     m_tone = lineField(tr("Tone (optional)"), owner);
     inputs()->addWidget(m_goal);

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -193,6 +194,27 @@ TEST_F(CreateWithAISheetTest, ADraftOutlivesItsSheetButOnlyReachesALiveReceiver)
     delete gone;
     ASSERT_TRUE(waitUntil([&] { return store->allPrompts().size() == 2; }, kAIWaitMs));
     EXPECT_EQ(created.size(), 1);
+}
+
+TEST_F(CreateWithAISheetTest, TextAreasGrowFromTheirHeightUpToTenLines) {
+    std::unique_ptr<CreateWithAISheet> sheet(openSheet());
+    QPlainTextEdit* goal = sheet->goalField();
+    const int empty = goal->height();
+    EXPECT_GE(empty, 84);
+    const auto lines = [](int count) { return QStringList(count, QStringLiteral("line")).join(u'\n'); };
+    goal->setPlainText(lines(8));
+    const int eight = goal->height();
+    EXPECT_GT(eight, empty);
+    // A text that fits shows from its first line, even with the cursor on the last one.
+    goal->moveCursor(QTextCursor::End);
+    goal->ensureCursorVisible();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(goal->verticalScrollBar()->value(), 0);
+    goal->setPlainText(lines(10));
+    const int ten = goal->height();
+    EXPECT_GT(ten, eight);
+    goal->setPlainText(lines(30));
+    EXPECT_EQ(goal->height(), ten);
 }
 
 TEST_F(CreateWithAISheetTest, CloseButtonAndEscapeDismiss) {
