@@ -1,6 +1,7 @@
 #include "app/ai/SuggestImprovementsPanel.h"
 
 #include "app/ai/AIStyle.h"
+#include "app/ai/ElidedLabel.h"
 #include "app/ai/SuggestionSections.h"
 #include "theme/Appearance.h"
 #include "theme/ColorMath.h"
@@ -9,7 +10,6 @@
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -137,7 +139,9 @@ QWidget* SuggestImprovementsPanel::buildHeader(bool cached, const std::optional<
         items->addWidget(badge);
     }
     if (remaining) {
-        QLabel* count = plainLabel(*remaining, systemFont(10), header);
+        // The count gives way first when the column is narrow.
+        auto* count = new ElidedLabel(*remaining, header);
+        count->setFont(systemFont(10));
         count->setObjectName(QStringLiteral("remainingCount"));
         count->setProperty(toneProperty, QStringLiteral("tertiary"));
         items->addWidget(count);
@@ -245,13 +249,7 @@ QWidget* SuggestImprovementsPanel::improvedBlock(const QString& improved, bool i
     m_improvedText->document()->setDocumentMargin(10);
     m_improvedText->setPlainText(improved);
     m_improvedText->setProperty(toneProperty, QStringLiteral("textBox"));
-    const auto fitHeight = [text = m_improvedText](const QSizeF& size) {
-        const int frame = 2 * text->frameWidth();
-        text->setFixedHeight(std::min(improvedMaxHeight, int(std::ceil(size.height())) + frame));
-    };
-    connect(m_improvedText->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-            m_improvedText, fitHeight);
-    fitHeight(m_improvedText->document()->size());
+    m_improvedText->installEventFilter(this);
     layout->addWidget(m_improvedText);
 
     QHBoxLayout* actions = row(6);
@@ -274,6 +272,28 @@ QWidget* SuggestImprovementsPanel::improvedBlock(const QString& improved, bool i
     layout->addLayout(actions);
     showCopyState();
     return block;
+}
+
+bool SuggestImprovementsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_improvedText && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() !=
+            static_cast<QResizeEvent*>(event)->oldSize().width())
+        fitImprovedHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The box grows with its text up to 220. Measured on a document of its own: the box's document
+// lays out lazily, only as far as it shows, so its size would follow the box's own height.
+void SuggestImprovementsPanel::fitImprovedHeight() {
+    const int frame = 2 * m_improvedText->frameWidth();
+    QTextDocument measure;
+    measure.setDefaultFont(m_improvedText->font());
+    measure.setDocumentMargin(m_improvedText->document()->documentMargin());
+    measure.setDefaultTextOption(m_improvedText->document()->defaultTextOption());
+    measure.setPlainText(m_improved);
+    measure.setTextWidth(std::max(1, m_improvedText->width() - frame));
+    m_improvedText->setFixedHeight(
+        std::min(improvedMaxHeight, int(std::ceil(measure.size().height())) + frame));
 }
 
 void SuggestImprovementsPanel::copyImproved() {

@@ -45,6 +45,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader(bool cached, const std::optional<QString>& remaining);
@@ -54,6 +55,7 @@ private:
     QWidget* improvedBlock(const QString& improved, bool identical);
     void restyle();
     void showCopyState();
+    void fitImprovedHeight();
 
     QWidget* m_header = nullptr;
     QToolButton* m_close = nullptr;
