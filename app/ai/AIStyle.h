@@ -13,8 +13,6 @@ namespace cadrel::app {
 // Small drawing helpers the AI tools' widgets share.
 namespace AIStyle {
 
-// A colour as a style-sheet value.
-QString css(const QColor& color);
 // A label that never reads its text as markup: every text of the service is shown as it came.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);
 // A label showing one symbol in one colour.

@@ -31,8 +31,8 @@ namespace cadrel::app {
 namespace {
 
 namespace M = theme::MacDesignTokens;
-using AIStyle::css;
 using AIStyle::plainLabel;
+using theme::ColorMath::css;
 using theme::ColorMath::withOpacity;
 
 constexpr int copiedMs = 2000;

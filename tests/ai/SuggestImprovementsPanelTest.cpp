@@ -1,10 +1,10 @@
 // The suggestions panel and its error banner as widgets, offscreen: which sections show, the
 // request count's plural, the two actions, the copied flag and plain-text rendering.
 #include "app/ai/SuggestImprovementsPanel.h"
-#include "app/ai/AIStyle.h"
 #include "app/ai/SuggestImprovementsErrorBanner.h"
 #include "app/ai/SuggestionSections.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/ColorMath.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
@@ -208,7 +208,7 @@ TEST(SuggestImprovementsPanel, TextColoursFollowAnAppearanceSwitch) {
     const QLabel* item = panel->findChildren<QLabel*>().last();
     ASSERT_EQ(item->text(), "Vague");
     const auto primaryOf = [](const QPalette& palette) {
-        return app::AIStyle::css(theme::SystemColors::label(palette));
+        return theme::ColorMath::css(theme::SystemColors::label(palette));
     };
     EXPECT_TRUE(item->styleSheet().contains(primaryOf(theme::SystemColors::lightPalette())));
     window.setPalette(theme::SystemColors::darkPalette());

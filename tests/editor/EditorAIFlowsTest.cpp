@@ -68,7 +68,7 @@ TEST_F(EditorAIFlowsTest, SuggestSendsTheTrimmedBodyAndShowsTheSharedPanel) {
     EXPECT_FALSE(form->suggestError()->isVisibleTo(form.get()));
 
     // Apply puts the text into the body; the panel stays, now made for that text.
-    QTest::mouseClick(panel->applyButton(), Qt::LeftButton);
+    panel->applyButton()->click();
     EXPECT_EQ(form->bodyEditor()->toPlainText(), improved);
     EXPECT_EQ(form->model().suggestSourceText, improved);
     EXPECT_FALSE(form->model().suggestionOutdated());
@@ -76,7 +76,7 @@ TEST_F(EditorAIFlowsTest, SuggestSendsTheTrimmedBodyAndShowsTheSharedPanel) {
     EXPECT_TRUE(form->suggestionsPanel()->findChild<QLabel*>("identicalBadge"));
 
     ASSERT_TRUE(waitUntil([&] { return form->suggestionsPanel()->isVisible(); }));
-    QTest::mouseClick(form->suggestionsPanel()->closeButton(), Qt::LeftButton);
+    form->suggestionsPanel()->closeButton()->click();
     EXPECT_FALSE(form->suggestionsPanel());
     EXPECT_FALSE(form->model().suggestResult);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -121,7 +121,7 @@ TEST_F(EditorAIFlowsTest, FailedSuggestionsShowTheirTextInTheBannerAndKeepTheSes
     awaitTask(form->controller().suggestImprovements());
     EXPECT_TRUE(form->suggestError()->isVisible());
     ASSERT_TRUE(form->suggestionsPanel());
-    QTest::mouseClick(form->suggestionsPanel()->closeButton(), Qt::LeftButton);
+    form->suggestionsPanel()->closeButton()->click();
     EXPECT_FALSE(form->suggestError()->isVisible());
     EXPECT_FALSE(form->suggestionsPanel());
 }
