@@ -54,7 +54,8 @@ signals:
 
 private:
     QCoro::Task<> save();
-    void saveEdit(const QStringList& tags);
+    // False when the store refused the change.
+    bool saveEdit(const QStringList& tags);
     void stopGeneration();
     void abortRun();
 
