@@ -103,11 +103,12 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
+    // Before the library services: the editor sends its AI requests through it.
+    m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);
     buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));
     m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
                                         *m_network, this);
     m_detailPlugins = std::make_unique<DetailPlugins>();
-    m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);
     m_detailPlugins->evaluateSheet = [this](const core::CachedPromptPtr& prompt,
                                             std::function<void(const QString&)> applyRewrite,
                                             QWidget* parent) {
@@ -295,7 +296,8 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
     // The editor's sample output shares the Playground's client, model catalog and key.
     m_sampleOutput = new OpenRouterSampleOutput(m_playground->openRouter(), m_playground->catalog(),
                                                 m_playground->key(), this);
-    const EditorServices editor{*m_libraryStore, *m_api, *m_localWrites, *m_appSettings, *m_sampleOutput};
+    const EditorServices editor{*m_libraryStore, *m_api,         *m_aiRequest,
+                                *m_localWrites,  *m_appSettings, *m_sampleOutput};
     m_promptEditors = new PromptEditorSheets(editor, this);
     EditorLibraryViews::registerInto(*m_libraryViews, editor);
 }
