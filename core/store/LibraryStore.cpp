@@ -40,16 +40,26 @@ struct Connection {
     }
 };
 
+// SQLITE_BUSY and SQLITE_LOCKED (extended codes too): another connection held the lock past the
+// busy time-out. The file's path is added by whoever knows it.
+[[noreturn]] void fail(const QSqlError& error) {
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    if (numeric && (code == 5 || code == 6))
+        throw StoreBusyError(QString(), error.text());
+    throw StoreError(error.text());
+}
+
 void exec(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw StoreError(q.lastError().text());
+        fail(q.lastError());
 }
 
 int userVersion(const QSqlDatabase& db) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        throw StoreError(q.lastError().text());
+        fail(q.lastError());
     return q.value(0).toInt();
 }
 
@@ -100,25 +110,42 @@ struct LibraryStore::Private {
         : db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name)), prompts(db),
           collections(db), drafts(db), writeOps(db), metadata(db) {
         db.setDatabaseName(config.isInMemory() ? QStringLiteral(":memory:") : config.storage.filePath);
+        if (!config.isInMemory())
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.busyTimeoutMs));
         if (!db.open())
             throw StoreError(db.lastError().text());
-        if (!config.isInMemory()) {
-            exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-            // Every commit reaches the disk: the outbox holds edits the service has not seen yet.
-            exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
-            // Reading the whole library through a memory map spares a system call per page.
-            exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
+        try {
+            // A file this version cannot use is left exactly as it was found: its version is read
+            // before anything is written to it.
+            refuseUnsupportedVersion();
+            if (!config.isInMemory()) {
+                exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+                // Every commit reaches the disk: the outbox holds edits the service has not seen yet.
+                exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
+                // Reading the whole library through a memory map spares a system call per page.
+                exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
+            }
+            setUpSchema();
+            if (!config.isInMemory())
+                probeWritable();
+        } catch (const StoreBusyError& error) {
+            throw StoreBusyError(config.storage.filePath, error.message());
         }
-        setUpSchema();
-        if (!config.isInMemory())
-            probeWritable();
+    }
+
+    void refuseUnsupportedVersion() {
+        const int version = userVersion(db);
+        if (version != 0 && version != kSchemaVersion)
+            throw StoreError(
+                QStringLiteral("the library was written by a newer version of Cadrel (store schema %1)")
+                    .arg(version));
     }
 
     // SQLite opens a file it may not write read-only; such a store would fail every save, so it
     // must fail to open and let the caller try the next location.
     void probeWritable() {
         if (!db.transaction())
-            throw StoreError(db.lastError().text());
+            fail(db.lastError());
         try {
             exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         } catch (...) {
@@ -132,8 +159,6 @@ struct LibraryStore::Private {
         const int version = userVersion(db);
         if (version == kSchemaVersion)
             return;
-        if (version != 0)
-            throw StoreError(QStringLiteral("Unsupported store schema version %1.").arg(version));
         inTransaction([this] {
             for (const EntitySchema* schema : LibraryStore::allModels()) {
                 exec(db, schema->createTableSql());
@@ -146,7 +171,7 @@ struct LibraryStore::Private {
     // Commits what `work` wrote, or rolls it back when `work` or the commit throws.
     void inTransaction(const std::function<void()>& work) {
         if (!db.transaction())
-            throw StoreError(db.lastError().text());
+            fail(db.lastError());
         try {
             work();
             commit();
@@ -189,6 +214,8 @@ std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<Libra
             auto store = std::make_unique<LibraryStore>(config);
             store->m_openFailures = failures;
             return store;
+        } catch (const StoreBusyError&) {
+            throw; // in use, not broken: another file must not take its place
         } catch (const StoreError& error) {
             const QString where = config.isInMemory() ? QStringLiteral("memory") : config.storage.filePath;
             failures << QStringLiteral("%1: %2").arg(where, error.message());
