@@ -43,11 +43,13 @@ struct Connection {
 // SQLITE_BUSY and SQLITE_LOCKED (extended codes too): another connection held the lock past the
 // busy time-out. The file's path is added by whoever knows it.
 [[noreturn]] void fail(const QSqlError& error) {
+    // SQLite's own words ("file is not a database"), without the driver's "Unable to fetch row".
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
     if (numeric && (code == 5 || code == 6))
-        throw StoreBusyError(QString(), error.text());
-    throw StoreError(error.text());
+        throw StoreBusyError(QString(), text);
+    throw StoreError(text);
 }
 
 void exec(const QSqlDatabase& db, const QString& sql) {

@@ -112,14 +112,15 @@ QList<Found> adopt(LibraryStore& open, const QList<LibraryStoreConfig>& location
 std::optional<QString> notice(const QList<Found>& found) {
     QStringList lines;
     for (const Found& f : found) {
+        const QString them = f.count == 1 ? QStringLiteral("it") : QStringLiteral("them");
         if (f.moved())
-            lines << QStringLiteral("Cadrel found %1 in %2, a library file it used before. They are "
-                                    "queued here and will be sent.")
-                         .arg(changes(f.count), f.file);
+            lines << QStringLiteral("Cadrel found %1 in %2, a library file it used before, and queued %3 "
+                                    "here to be sent.")
+                         .arg(changes(f.count), f.file, them);
         else if (f.count > 0)
-            lines << QStringLiteral("Cadrel found %1 in %2, a library file it used before, and left them "
-                                    "there: %3.")
-                         .arg(changes(f.count), f.file, f.leftBecause);
+            lines << QStringLiteral("Cadrel found %1 in %2, a library file it used before, and left %3 "
+                                    "there: %4.")
+                         .arg(changes(f.count), f.file, them, f.leftBecause);
         else
             lines << QStringLiteral("Cadrel couldn't look for unsent changes in %1: %2.")
                          .arg(f.file, f.leftBecause);

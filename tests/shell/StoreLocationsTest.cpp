@@ -97,7 +97,7 @@ TEST(StoreLocations, EditsMadeInTheStandInFileAreSentOnceTheUsualFileOpensAgain)
     ASSERT_TRUE(view.storeNotice()->isVisible());
     const QString notice = view.storeNotice()->text();
     EXPECT_TRUE(notice.contains("1 unsent change in " + t.standIn)) << notice.toStdString();
-    EXPECT_TRUE(notice.contains("will be sent")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("queued it here to be sent")) << notice.toStdString();
     {
         auto standIn = LibraryStore::openFirstAvailable({LibraryStoreConfig::onDisk(t.standIn)});
         ASSERT_TRUE(standIn);
