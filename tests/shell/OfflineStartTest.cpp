@@ -142,3 +142,17 @@ TEST(OfflineStart, AnUnconfirmedTokenStillShowsTheSignInScreen) {
     EXPECT_FALSE(app.services->auth()->isOffline());
     EXPECT_TRUE(q.f.token->has_value()); // not refused, only unchecked: kept for the next start
 }
+
+// A service that answers but fails (503) cannot vouch for the token either: the same offline start.
+TEST(OfflineStart, AServerErrorAtStartCountsAsUnreachable) {
+    QueuedWhileDown q;
+    q.f.service.restart();
+    q.f.service.failNext(100000, 503);
+    Restarted app(q.f, 100ms);
+    ASSERT_TRUE(waitUntil([&] { return app.content() == Content::library; }));
+    EXPECT_TRUE(app.services->auth()->isOffline());
+
+    q.f.service.clearFaults();
+    ASSERT_TRUE(waitUntil([&] { return app.drained(); }, 15000));
+    EXPECT_TRUE(q.pinnedOnService());
+}
