@@ -64,6 +64,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -246,6 +247,11 @@ DetailServices RootServices::detailServices() const {
 }
 
 RootServices::~RootServices() {
+    // Requests still in flight end now, while everything their tasks touch still exists: a task
+    // left waiting for a reply that never comes would never finish (nor free what it holds).
+    m_api->shutDown();
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
+        reply->abort();
     delete m_servicesProvider;
     delete m_detailSession;
     delete m_sharing;

@@ -40,16 +40,13 @@ struct Connection {
     }
 };
 
-// SQLITE_BUSY and SQLITE_LOCKED (extended codes too): another connection held the lock past the
-// busy time-out. The file's path is added by whoever knows it.
+// A busy file (another connection held the lock past the busy time-out) is told apart from a
+// broken one; the file's path is added by whoever knows it.
 [[noreturn]] void fail(const QSqlError& error) {
-    // SQLite's own words ("file is not a database"), without the driver's "Unable to fetch row".
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    bool numeric = false;
-    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
-    if (numeric && (code == 5 || code == 6))
-        throw StoreBusyError(QString(), text);
-    throw StoreError(text);
+    const StoreError failure(error);
+    if (failure.cause() == StoreError::Cause::busy)
+        throw StoreBusyError(QString(), failure.reason());
+    throw failure;
 }
 
 void exec(const QSqlDatabase& db, const QString& sql) {
@@ -115,7 +112,7 @@ struct LibraryStore::Private {
         if (!config.isInMemory())
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.busyTimeoutMs));
         if (!db.open())
-            throw StoreError(db.lastError().text());
+            throw StoreError(db.lastError());
         try {
             // A file this version cannot use is left exactly as it was found: its version is read
             // before anything is written to it.
@@ -185,7 +182,7 @@ struct LibraryStore::Private {
 
     void commit() {
         if (!db.commit()) {
-            const QString error = db.lastError().text();
+            const QSqlError error = db.lastError();
             db.rollback();
             throw StoreError(error);
         }
@@ -220,7 +217,7 @@ std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<Libra
             throw; // in use, not broken: another file must not take its place
         } catch (const StoreError& error) {
             const QString where = config.isInMemory() ? QStringLiteral("memory") : config.storage.filePath;
-            failures << QStringLiteral("%1: %2").arg(where, error.message());
+            failures << QStringLiteral("%1: %2").arg(where, error.reason());
         }
     }
     return nullptr;
