@@ -60,6 +60,9 @@ QColor dotColor(LibraryTexts::SyncDot dot) {
         return Tokens::yellow();
     case LibraryTexts::SyncDot::pink:
         return Tokens::pink();
+    case LibraryTexts::SyncDot::grey:
+        // The system grey reads as "idle" on light and dark backgrounds alike.
+        return QColor(0x8e, 0x8e, 0x93);
     case LibraryTexts::SyncDot::green:
         break;
     }
@@ -133,6 +136,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     };
     connect(&controller->sync(), &core::SyncEngine::isPullingChanged, this, syncStateChanged);
     connect(&controller->sync(), &core::SyncEngine::lastErrorChanged, this, syncStateChanged);
+    connect(&controller->sync(), &core::SyncEngine::isOfflineChanged, this, syncStateChanged);
     refreshList();
     refresh();
 }
@@ -256,7 +260,8 @@ void PromptListView::refreshSyncStatus() {
     const bool pulling = sync.isPulling();
     const std::optional<QString> error =
         sync.lastError().isNull() ? std::nullopt : std::optional<QString>(sync.lastError());
-    const LibraryTexts::SyncStatus status = LibraryTexts::syncStatus(pulling, error);
+    const bool offline = sync.isOffline();
+    const LibraryTexts::SyncStatus status = LibraryTexts::syncStatus(pulling, error, offline);
     m_syncText->setText(status.text);
     // Runs on every change of the window's state (each keystroke): a style sheet is parsed again
     // whenever it is set, so it is set only when the colour changes.
@@ -266,7 +271,8 @@ void PromptListView::refreshSyncStatus() {
         m_syncDot->setStyleSheet(dotStyle);
     m_syncButton->setIcon(
         theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
-    m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error));
+    m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error, offline));
+    m_syncText->setToolTip(offline ? m_syncButton->toolTip() : QString());
 }
 
 void PromptListView::refreshList() {
