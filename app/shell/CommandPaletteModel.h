@@ -28,7 +28,7 @@ public:
         QByteArray lowerTitle;
         QByteArray lowerText;
         // Keeps the bytes alive when the two above are read in place.
-        std::shared_ptr<const char[]> lowerTextsStorage;
+        std::shared_ptr<const char[]> lowerTextsStorage = {};
     };
 
     struct Item {
