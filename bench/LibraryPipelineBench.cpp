@@ -26,9 +26,14 @@ struct Library {
     std::unique_ptr<app::LibraryWindowState> state;
 };
 
+// One library per size, made on first use and dropped before the application object goes.
+std::map<int, std::unique_ptr<Library>>& libraries() {
+    static std::map<int, std::unique_ptr<Library>> made;
+    return made;
+}
+
 Library& library(int prompts) {
-    static std::map<int, std::unique_ptr<Library>> libraries;
-    std::unique_ptr<Library>& lib = libraries[prompts];
+    std::unique_ptr<Library>& lib = libraries()[prompts];
     if (!lib) {
         lib = std::make_unique<Library>();
         lib->store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::inMemory());
@@ -161,5 +166,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    libraries().clear();
     return 0;
 }
