@@ -5,8 +5,11 @@
 namespace cadrel::core {
 
 // The result of sending one outbox operation. Lives only between the executor and the drain loop.
+// `unconfirmed`: the service took the operation but what it did could not be read back (a
+// follow-up fetch failed), so the operation stays in flight: the next drain looks at the service
+// before anything is sent again.
 struct OpOutcome {
-    enum class Kind { conflict, retryLater, failed, success };
+    enum class Kind { conflict, retryLater, failed, success, unconfirmed };
 
     Kind kind = Kind::success;
     QString message;
@@ -15,6 +18,7 @@ struct OpOutcome {
     static OpOutcome retryLater(const QString& m) { return {Kind::retryLater, m}; }
     static OpOutcome failed(const QString& m) { return {Kind::failed, m}; }
     static OpOutcome success() { return {Kind::success, {}}; }
+    static OpOutcome unconfirmed(const QString& m) { return {Kind::unconfirmed, m}; }
 
     bool operator==(const OpOutcome&) const = default;
 };

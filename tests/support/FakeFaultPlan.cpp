@@ -39,9 +39,14 @@ void FakeFaultPlan::setRandom(const FakeRandomFaults& faults) {
     randomFaults_ = 0;
 }
 
+void FakeFaultPlan::holdRequest(int ordinal) {
+    std::lock_guard lock(mutex_);
+    holdIn_ = std::max(ordinal, 0);
+}
+
 void FakeFaultPlan::clear() {
     std::lock_guard lock(mutex_);
-    failCount_ = delayCount_ = dropCount_ = streamCount_ = 0;
+    failCount_ = delayCount_ = dropCount_ = streamCount_ = holdIn_ = 0;
     random_.reset();
 }
 
@@ -76,6 +81,7 @@ FakeFault FakeFaultPlan::next() {
         fault = randomFault();
     if (fault.drop || fault.status || fault.streamBytes > 0 || fault.delay.count() > 0)
         ++injected_;
+    fault.hold = holdIn_ > 0 && --holdIn_ == 0;
     return fault;
 }
 

@@ -35,6 +35,8 @@ struct FakeFault {
     qint64 streamBytes = 0;
     qint64 streamChunk = 1;
     std::chrono::milliseconds streamInterval{0};
+    // Keep the request waiting until the test lets it go on or drops it (FakeTraffic::hold).
+    bool hold = false;
 };
 
 // The queued and random faults; thread-safe, consulted once per received request.
@@ -46,6 +48,8 @@ public:
     void dropNext(int count);
     void streamNext(int count, qint64 bytes, qint64 chunk, std::chrono::milliseconds interval);
     void setRandom(const FakeRandomFaults& faults);
+    // Holds the `ordinal`-th request from now (1 is the next one); other faults still apply to it.
+    void holdRequest(int ordinal);
     void clear();
 
     FakeFault next();
@@ -66,6 +70,7 @@ private:
     qint64 streamBytes_ = 0;
     qint64 streamChunk_ = 1;
     std::chrono::milliseconds streamInterval_{0};
+    int holdIn_ = 0;
     std::optional<FakeRandomFaults> random_;
     std::mt19937_64 engine_;
     int randomFaults_ = 0;
