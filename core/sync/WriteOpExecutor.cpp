@@ -341,8 +341,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
 }
 
 // A toggle carries no target value: sending it again after the service flipped the flag would
-// flip it back. Once answered 2xx the operation is never sent again; the refresh brings the
-// stamp that edits queued after it need.
+// flip it back. Once answered 2xx the operation is never sent blindly again; the refresh brings
+// the stamp that edits queued after it need, and until it has, the operation stays in flight.
 QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 id) {
     if (m_mayHaveBeenSent && co_await toggleAlreadyApplied(op, id))
         co_return OpOutcome::success();
@@ -362,9 +362,10 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
     } catch (const SyncSessionEnded&) {
         throw;
     } catch (...) {
-        // Edits queued after the flip need its new stamp; the next drain fetches it, and finds
-        // the flag already flipped.
-        if (hasFollowingUpdates(op))
+        // The flip moved the service's stamp; edits queued after it, now or later, need the new
+        // one. The next drain fetches it and finds the flag already flipped (a toggle that does
+        // not record its value could not tell, so it ends here).
+        if (intendedFlag(op))
             co_return OpOutcome::unconfirmed(OutcomeClassifier::errorText(std::current_exception()));
     }
     co_return OpOutcome::success();
@@ -372,16 +373,24 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
 
 // The toggle carries the value the user chose; when the service already has it, the earlier send
 // went through and sending again would undo it.
-QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint64 id) {
+std::optional<bool> WriteOpExecutor::intendedFlag(const WriteOp& op) {
     const bool pin = op.kind() == WriteOpKind::promptTogglePin;
     const QJsonValue intended =
         op.payload().value(pin ? QStringLiteral("pinned") : QStringLiteral("archived"));
     if (!intended.isBool())
+        return std::nullopt;
+    return intended.toBool();
+}
+
+QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint64 id) {
+    const bool pin = op.kind() == WriteOpKind::promptTogglePin;
+    const std::optional<bool> intended = intendedFlag(op);
+    if (!intended)
         co_return false;
     const std::optional<QString> before = cachedStamp(id);
     const Prompt current = co_await m_api.getPrompt(id);
     m_session.check();
-    if ((pin ? current.pinned : current.archived) != intended.toBool())
+    if ((pin ? current.pinned : current.archived) != *intended)
         co_return false;
     storeAnswer(op, current);
     // The flip moved the service's stamp; edits queued after it were made on top of it.

@@ -34,6 +34,8 @@ public:
 
 private:
     QCoro::Task<OpOutcome> dispatch(const WriteOp& op);
+    // The flag value a pin or archive toggle records (none for one queued before they did).
+    static std::optional<bool> intendedFlag(const WriteOp& op);
     QCoro::Task<bool> toggleAlreadyApplied(const WriteOp& op, qint64 id);
     QCoro::Task<bool> adoptCreatedPrompt(const WriteOp& op);
     QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);

@@ -55,6 +55,11 @@ int FakeFaultPlan::faultsInjected() const {
     return injected_;
 }
 
+FakeFaultCounts FakeFaultPlan::faultCounts() const {
+    std::lock_guard lock(mutex_);
+    return counts_;
+}
+
 FakeFault FakeFaultPlan::next() {
     std::lock_guard lock(mutex_);
     FakeFault fault;
@@ -81,6 +86,10 @@ FakeFault FakeFaultPlan::next() {
         fault = randomFault();
     if (fault.drop || fault.status || fault.streamBytes > 0 || fault.delay.count() > 0)
         ++injected_;
+    counts_.errors += fault.status ? 1 : 0;
+    counts_.drops += fault.drop ? 1 : 0;
+    counts_.delays += fault.delay.count() > 0 ? 1 : 0;
+    counts_.streams += fault.streamBytes > 0 ? 1 : 0;
     fault.hold = holdIn_ > 0 && --holdIn_ == 0;
     return fault;
 }

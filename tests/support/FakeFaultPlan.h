@@ -23,6 +23,14 @@ struct FakeRandomFaults {
     int maxFaults = 50;
 };
 
+// How many requests each kind of fault touched (a delayed error counts as both).
+struct FakeFaultCounts {
+    int errors = 0; // answered with an injected status
+    int drops = 0;
+    int delays = 0;
+    int streams = 0;
+};
+
 // What the fake does to one incoming request before routing it.
 struct FakeFault {
     std::chrono::milliseconds delay{0};
@@ -54,6 +62,7 @@ public:
 
     FakeFault next();
     int faultsInjected() const;
+    FakeFaultCounts faultCounts() const;
 
 private:
     FakeFault randomFault();
@@ -75,6 +84,7 @@ private:
     std::mt19937_64 engine_;
     int randomFaults_ = 0;
     int injected_ = 0;
+    FakeFaultCounts counts_;
 };
 
 } // namespace cadrel::test

@@ -234,6 +234,10 @@ int FakeService::faultsInjected() const {
     return d->backend.traffic.faults().faultsInjected();
 }
 
+FakeFaultCounts FakeService::faultCounts() const {
+    return d->backend.traffic.faults().faultCounts();
+}
+
 void FakeService::holdRequest(int ordinal) {
     d->backend.traffic.faults().holdRequest(ordinal);
 }

@@ -105,6 +105,7 @@ public:
     void setRandomFaults(const FakeRandomFaults& faults);
     void clearFaults();
     int faultsInjected() const;
+    FakeFaultCounts faultCounts() const;
     // Keeps the `ordinal`-th request from now (1 is the next one) waiting before it does anything,
     // so a test can act while that request is in flight (kill the client), then let it go on
     // (`proceed`: handled as usual, answered to whoever still listens) or drop it unhandled.

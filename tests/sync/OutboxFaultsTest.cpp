@@ -358,31 +358,45 @@ TEST_F(OutboxFaultsTest, UpdatesLeftInFlightDoNotConflictWithThemselves) {
 }
 
 // Pin, archive and trash answer without the prompt's new stamp; when the fetch that brings it
-// fails, the edits queued after them must wait for it rather than conflict with the user's own move.
+// fails, edits queued after them (before or after that fetch) must not conflict with the user's
+// own move.
 TEST_F(OutboxFaultsTest, EditsQueuedAfterAMoveWhoseStampCouldNotBeFetchedStillGoThrough) {
-    for (const WriteOpKind kind :
-         {WriteOpKind::promptTogglePin, WriteOpKind::promptToggleArchive, WriteOpKind::promptDelete}) {
-        SCOPED_TRACE(WriteOpKinds::rawValue(kind).toStdString());
+    struct Case {
+        WriteOpKind kind;
+        QJsonObject intended;
+        bool editQueuedLater;
+    };
+    const QList<Case> cases{
+        {WriteOpKind::promptTogglePin, {{"pinned", true}}, false},
+        {WriteOpKind::promptToggleArchive, {{"archived", true}}, false},
+        {WriteOpKind::promptDelete, {}, false},
+        {WriteOpKind::promptTogglePin, {{"pinned", true}}, true},
+        {WriteOpKind::promptToggleArchive, {{"archived", true}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WriteOpKinds::rawValue(c.kind).toStdString() + (c.editQueuedLater ? " later" : ""));
         const qint64 p = addPrompt(QStringLiteral("Prompt"));
         pull();
-        const QString stamp = *cachedPrompt(p)->contentUpdatedAt();
-        const QJsonObject intended = kind == WriteOpKind::promptTogglePin ? QJsonObject{{"pinned", true}}
-                                     : kind == WriteOpKind::promptToggleArchive
-                                         ? QJsonObject{{"archived", true}}
-                                         : QJsonObject{};
-        enqueue(kind, p, intended);
-        enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited after"}}, stamp);
+        const auto edit = [&] {
+            enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited after"}},
+                    cachedPrompt(p)->contentUpdatedAt());
+        };
+        enqueue(c.kind, p, c.intended);
+        if (!c.editQueuedLater)
+            edit();
         api->failPromptIds.insert(p);
         drain();
         api->failPromptIds.clear();
+        if (c.editQueuedLater)
+            edit();
         drain();
         EXPECT_TRUE(store->allWriteOps().isEmpty());
         EXPECT_TRUE(sync->conflicts().isEmpty());
         const QJsonObject service = servicePrompt(p);
         EXPECT_EQ(service.value("title").toString(), QStringLiteral("Edited after"));
-        EXPECT_EQ(service.value("pinned").toBool(), kind == WriteOpKind::promptTogglePin);
-        EXPECT_EQ(service.value("archived").toBool(), kind == WriteOpKind::promptToggleArchive);
-        EXPECT_EQ(service.value("deletedAt").isString(), kind == WriteOpKind::promptDelete);
+        EXPECT_EQ(service.value("pinned").toBool(), c.kind == WriteOpKind::promptTogglePin);
+        EXPECT_EQ(service.value("archived").toBool(), c.kind == WriteOpKind::promptToggleArchive);
+        EXPECT_EQ(service.value("deletedAt").isString(), c.kind == WriteOpKind::promptDelete);
     }
 }
 

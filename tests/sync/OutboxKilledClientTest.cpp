@@ -46,6 +46,8 @@ struct Damage {
     int flippedToggles = 0;
     int phantomRows = 0;
     int opsStuck = 0;
+    // Records the client's store shows otherwise than the service holds them.
+    int staleRows = 0;
 };
 
 // The client runs as a process of its own (tests/support/chaos-client) that is killed with SIGKILL
@@ -286,10 +288,30 @@ protected:
             damage.phantomRows += int(!servicePrompts.contains(cached->id()));
         for (const CachedCollectionPtr& cached : store->allCollections(true))
             damage.phantomRows += int(!serviceCollections.contains(cached->id()));
+        for (const qint64 id : intended.prompts.keys()) {
+            const CachedPromptPtr cached = store->prompt(id);
+            const QJsonObject service = servicePrompt(id);
+            const bool same = cached && cached->title() == service.value("title").toString() &&
+                              cached->promptText() == service.value("prompt").toString() &&
+                              cached->favorite() == service.value("favorite").toBool() &&
+                              cached->pinned() == service.value("pinned").toBool() &&
+                              cached->archived() == service.value("archived").toBool() &&
+                              cached->deletedAt().has_value() == service.value("deletedAt").isString();
+            tally(damage.staleRows, id, "shown as the service has it", same, true);
+        }
+        for (const qint64 id : intended.collections.keys()) {
+            const CachedCollectionPtr cached = store->collection(id);
+            const QJsonObject service = serviceCollection(id);
+            const bool same = cached && cached->name() == service.value("name").toString() &&
+                              cached->parentId().value_or(0) == service.value("parentId").toInteger(0);
+            tally(damage.staleRows, id, "shown as the service has it", same, true);
+        }
         for (const WriteOpPtr& op : store->allWriteOps()) {
             ++damage.opsStuck;
-            ADD_FAILURE() << op->kindRaw().toStdString() << " left " << op->statusRaw().toStdString() << ": "
-                          << op->lastError().value_or(QString()).toStdString();
+            ADD_FAILURE() << op->kindRaw().toStdString() << " of record " << op->targetId().value_or(0)
+                          << " left " << op->statusRaw().toStdString() << ": "
+                          << op->lastError().value_or(QString()).toStdString() << "; payload "
+                          << op->payloadJSON().toStdString();
         }
     }
 
@@ -322,6 +344,7 @@ TEST_F(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
 
     const bool finished = runUntilDone(script);
     const int faultsInjected = fake.faultsInjected();
+    const FakeFaultCounts faultKinds = fake.faultCounts();
     fake.clearFaults();
     restart();
 
@@ -331,10 +354,11 @@ TEST_F(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     countStore(damage);
     std::cout << "[ chaos    ] " << rounds << " runs, " << kills << " killed mid-request (" << heldApplied
               << " of those requests applied after the kill), " << fake.requestCount() << " requests, "
-              << faultsInjected << " faults injected; lost edits " << damage.lostEdits
-              << ", duplicate creates " << damage.duplicateCreates << ", flipped toggles "
+              << faultsInjected << " faults injected (" << faultKinds.errors << " 5xx answers, "
+              << faultKinds.drops << " dropped connections, " << faultKinds.delays << " delays); lost edits "
+              << damage.lostEdits << ", duplicate creates " << damage.duplicateCreates << ", flipped toggles "
               << damage.flippedToggles << ", phantom rows " << damage.phantomRows << ", ops stuck "
-              << damage.opsStuck << std::endl;
+              << damage.opsStuck << "; stale rows in the client's store " << damage.staleRows << std::endl;
 
     EXPECT_TRUE(finished);
     EXPECT_GE(kills, 20);
@@ -344,6 +368,7 @@ TEST_F(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_EQ(damage.flippedToggles, 0);
     EXPECT_EQ(damage.phantomRows, 0);
     EXPECT_EQ(damage.opsStuck, 0);
+    EXPECT_EQ(damage.staleRows, 0);
 }
 
 } // namespace
