@@ -259,9 +259,9 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         op.setStatus(WriteOpStatus::conflict);
     else if (outcome.kind == OpOutcome::Kind::failed)
         op.setStatus(WriteOpStatus::failed);
-    // Whether the earlier send arrived is still unknown (the check before sending again failed
-    // too): the next drain looks at the service first again.
-    else if (outcome.kind == OpOutcome::Kind::unconfirmed || mayHaveBeenSent)
+    // Whether the send arrived is unknown (the connection broke after it left, or the check before
+    // sending again failed too): the next drain looks at the service first.
+    else if (outcome.kind == OpOutcome::Kind::unconfirmed || outcome.mayHaveArrived || mayHaveBeenSent)
         op.setStatus(WriteOpStatus::inFlight);
     else
         op.setStatus(WriteOpStatus::pending);

@@ -1,6 +1,7 @@
 #include "tests/sync/SyncTestFixture.h"
 
 #include "core/api/DecodingError.h"
+#include "core/api/TransportError.h"
 #include "core/store/PromptPayload.h"
 #include "core/sync/LocalWrites.h"
 #include "tests/support/FakeSyncEngine.h"
@@ -280,6 +281,32 @@ TEST_F(OutboxFaultsTest, OperationsLeftInFlightLookAtTheServiceBeforeSendingAgai
         news += prompt.toObject().value("title").toString() == QStringLiteral("New") ? 1 : 0;
     EXPECT_EQ(news, 1);
     EXPECT_EQ(store->allCollections().size(), 2);
+}
+
+// The service did the work but the connection broke before its answer arrived: sent blindly again,
+// a toggle would flip back and a create would make a second record.
+TEST_F(OutboxFaultsTest, OperationsWhoseAnswerWasLostAreCheckedBeforeGoingAgain) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    enqueue(WriteOpKind::promptTogglePin, p, {{"pinned", true}});
+    enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", "New"}, {"prompt", "Body"}});
+    // The first answer of each is lost.
+    QSet<QString> lost;
+    api->afterRequest = [&](const QString& operation) {
+        const bool watched =
+            operation == QStringLiteral("togglePin") || operation == QStringLiteral("createPrompt");
+        if (watched && !lost.contains(operation)) {
+            lost.insert(operation);
+            throw TransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"));
+        }
+    };
+    drain();
+    drain();
+    drain();
+    api->afterRequest = nullptr;
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_TRUE(servicePrompt(p).value("pinned").toBool());
+    EXPECT_EQ(fake.prompts(account.userId).size(), 2);
 }
 
 // The look at the service before sending again can fail too; the operation must then still be
