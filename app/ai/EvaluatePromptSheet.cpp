@@ -1,9 +1,9 @@
 #include "app/ai/EvaluatePromptSheet.h"
 
+#include "app/ai/AIStyle.h"
 #include "app/common/CoroutineGuard.h"
 #include "theme/AppColors.h"
 #include "theme/MacDesignTokens.h"
-#include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
 #include <QFrame>
@@ -24,20 +24,8 @@ QFont calloutFont(QFont::Weight weight = QFont::Normal, bool monospaced = false)
     return theme::TextStyles::systemFont(12, weight, monospaced);
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
-
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent) {
-    auto* icon = new QLabel(parent);
-    icon->setPixmap(theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), size, color,
-                                               parent->devicePixelRatioF()));
-    icon->setFixedSize(size, size);
-    return icon;
-}
+using AIStyle::plainLabel;
+using AIStyle::symbolLabel;
 
 QColor bandColor(Evaluation::Band band) {
     switch (band) {

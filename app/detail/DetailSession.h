@@ -1,12 +1,14 @@
 #pragma once
 
-#include "app/common/SuggestImprovementsResult.h"
+#include "core/ai/SuggestImprovementsResult.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/WriteOpKind.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +42,7 @@ public:
     DetailSession(core::LibraryStore& store, core::SyncEngine& sync, core::LocalWrites& writes,
                   core::APIClient& api, PromptCopier& copier, QNetworkAccessManager& network,
                   QObject* parent = nullptr);
+    ~DetailSession() override;
 
     struct SaveOutcome {
         bool queued = false;
@@ -65,7 +68,7 @@ public:
     void copy(const core::CachedPromptPtr& prompt);
 
     // The review of a prompt, or the message to show.
-    using SuggestOutcome = std::variant<SuggestImprovementsResult, QString>;
+    using SuggestOutcome = std::variant<core::SuggestImprovementsResult, QString>;
     QCoro::Task<SuggestOutcome> suggest(qint64 promptId, bool force);
     // True when the service accepted the template.
     QCoro::Task<bool> saveAsTemplate(QJsonObject body);
@@ -107,6 +110,8 @@ private:
     core::APIClient& m_api;
     PromptCopier& m_copier;
     QNetworkAccessManager& m_network;
+    // Requests sent through send(), aborted when the session goes.
+    QList<QPointer<QNetworkReply>> m_sent;
     QString m_lastError;
 };
 

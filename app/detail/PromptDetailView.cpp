@@ -446,7 +446,8 @@ void PromptDetailView::flash(const std::function<void(PromptDetailView&, bool)>&
 }
 
 void PromptDetailView::showWriteError(const QString& message) {
-    m_error->setText(QStringLiteral("Couldn\u2019t save this change: ") + message);
+    // The write path's own words ("Couldn't save: the disk is full"); the edit stays open.
+    m_error->setText(message);
     m_error->show();
 }
 
@@ -659,7 +660,7 @@ void PromptDetailView::requestSuggestions() {
     finish<DetailSession::SuggestOutcome>(
         this, m_prompt->id(), m_services.session.suggest(m_prompt->id(), force),
         [](PromptDetailView& view, const DetailSession::SuggestOutcome& outcome) {
-            if (const auto* result = std::get_if<SuggestImprovementsResult>(&outcome))
+            if (const auto* result = std::get_if<core::SuggestImprovementsResult>(&outcome))
                 view.m_improveResult = *result;
             else
                 view.m_improveError = std::get<QString>(outcome);

@@ -1,5 +1,6 @@
 // The detail view against the fake service over HTTP: inline edits, conflicts, copy, the More
 // menu, suggestions, templates and image insertion.
+#include "app/ai/SuggestImprovementsErrorBanner.h"
 #include "app/common/AppNotifications.h"
 #include "app/detail/ConflictBanner.h"
 #include "app/detail/DetailActionBar.h"
@@ -9,6 +10,7 @@
 #include "app/detail/PromptTextPanel.h"
 #include "core/store/WriteOp.h"
 #include "tests/detail/DetailFixture.h"
+#include "tests/support/StoreRoom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,6 +101,32 @@ TEST_F(DetailAgainstServiceTest, InlineEditsReachTheServiceOnceWithTheContentSta
     QTest::qWait(100);
     EXPECT_TRUE(updates(alpha).isEmpty());
     EXPECT_TRUE(store->allWriteOps().isEmpty());
+}
+
+// A body the disk has no room for stays in the open editor with the reason in words; once there
+// is room the same edit is saved and sent.
+TEST_F(DetailAgainstServiceTest, AFullDiskKeepsTheEditOpenAndSaysSo) {
+    show(alpha);
+    const QString before = store->prompt(alpha)->promptText();
+    ASSERT_TRUE(leaveNoRoom(dir.filePath("Cadrel.store")));
+    const QString body = QString("A long body that needs pages of its own. ").repeated(5000);
+    view->beginInlineBodyEdit();
+    view->textPanel()->inlineEditor()->setPlainText(body);
+    view->commitInlineBody();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(view->textPanel()->isEditingInline());
+    EXPECT_EQ(view->textPanel()->inlineEditor()->toPlainText(), body);
+    EXPECT_FALSE(view->errorLabel()->isHidden());
+    EXPECT_EQ(view->errorLabel()->text(), "Couldn't save: the disk is full");
+    EXPECT_EQ(store->prompt(alpha)->promptText(), before);
+    EXPECT_TRUE(updates(alpha).isEmpty());
+
+    ASSERT_TRUE(giveRoomBack(dir.filePath("Cadrel.store")));
+    view->commitInlineBody();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(view->textPanel()->isEditingInline());
+    EXPECT_TRUE(view->errorLabel()->isHidden());
+    EXPECT_EQ(service(alpha).value("prompt").toString(), body);
 }
 
 TEST_F(DetailAgainstServiceTest, DescriptionEmptiedIsRemoved) {
@@ -274,14 +302,14 @@ TEST_F(DetailAgainstServiceTest, SuggestionsFirstForcedAndFailures) {
     EXPECT_EQ(view->textPanel()->suggestButton()->text(), QString::fromUtf8("Thinking\u2026"));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(received("POST", path)[1].query, "force=true");
-    EXPECT_EQ(view->textPanel()->suggestError()->text(), "Too many requests this hour");
+    EXPECT_EQ(view->textPanel()->suggestError()->message(), "Too many requests this hour");
 
     // After an error alone, no force.
     fake.answerNext(1, 404, "");
     view->requestSuggestions();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(received("POST", path)[2].query.isEmpty());
-    EXPECT_EQ(view->textPanel()->suggestError()->text(), "Failed to get suggestions");
+    EXPECT_EQ(view->textPanel()->suggestError()->message(), "Failed to get suggestions");
 
     // The empty object is a valid result; applying opens the body editor with the text.
     fake.answerNext(1, 200, R"({"improved":"Better body"})");
@@ -299,7 +327,7 @@ TEST_F(DetailAgainstServiceTest, SuggestionsFirstForcedAndFailures) {
     view->requestSuggestions();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(received("POST", path).isEmpty());
-    EXPECT_EQ(view->textPanel()->suggestError()->text(), "Session expired");
+    EXPECT_EQ(view->textPanel()->suggestError()->message(), "Session expired");
 }
 
 TEST_F(DetailAgainstServiceTest, LateAnswersForAnotherPromptAreDropped) {
@@ -404,8 +432,8 @@ TEST_F(DetailAgainstServiceTest, DataIsShownAsPlainText) {
     fake.answerNext(1, 400, R"({"error":"<b>bad</b>"})");
     view->requestSuggestions();
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(view->textPanel()->suggestError()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(view->textPanel()->suggestError()->text(), "<b>bad</b>");
+    EXPECT_EQ(view->textPanel()->suggestError()->messageLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view->textPanel()->suggestError()->message(), "<b>bad</b>");
 }
 
 TEST_F(DetailAgainstServiceTest, TestInPlaygroundPostsLoadThenOpen) {

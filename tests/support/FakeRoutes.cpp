@@ -400,18 +400,29 @@ FakeReply missingText() {
     return FakeReply::badRequest(QStringLiteral("Prompt text is required"));
 }
 
+QJsonObject suggestionFor(const QString& text, bool cached) {
+    return QJsonObject{{"issues", QJsonArray{"The audience is not named"}},
+                       {"suggestions", QJsonArray{"Say who the answer is for", "Ask for a length"}},
+                       {"improved", text + "\n\nAnswer in three short paragraphs."},
+                       {"noChangesNeeded", false},
+                       {"remaining", 19},
+                       {"cached", cached}};
+}
+
 void installAI(Router& r) {
     r.post("/api/prompts/suggest", Auth::required, objectBody([](FakeBackend&, const Call& c) {
                if (textMember(c, "promptText").isEmpty())
                    return missingText();
-               return FakeReply::ok(QJsonObject{
-                   {"issues", QJsonArray{"The audience is not named"}},
-                   {"suggestions", QJsonArray{"Say who the answer is for", "Ask for a length"}},
-                   {"improved", textMember(c, "promptText") + "\n\nAnswer in three short paragraphs."},
-                   {"noChangesNeeded", false},
-                   {"remaining", 19},
-                   {"cached", false}});
+               return FakeReply::ok(suggestionFor(textMember(c, "promptText"), false));
            }));
+    // A stored prompt's review; only "force=true" asks past the service's cache.
+    r.post("/api/prompts/" + kId + "/suggest", Auth::required, [](FakeBackend& b, const Call& c) {
+        const std::optional<QJsonObject> prompt = b.library.prompt(c.userId, c.id(1));
+        if (!prompt)
+            return FakeReply::notFound("Prompt");
+        const QString text = prompt->value("prompt").toString().trimmed();
+        return FakeReply::ok(suggestionFor(text, c.request.queryValue("force") != QLatin1String("true")));
+    });
     r.post("/api/ai/enrich-prompt", Auth::required, objectBody([](FakeBackend&, const Call& c) {
                if (textMember(c, "promptText").isEmpty())
                    return missingText();
@@ -421,6 +432,33 @@ void installAI(Router& r) {
                                {"tags", QJsonArray{"writing", "summary"}},
                                {"noChangesNeeded", false},
                                {"suggestedOutputType", "markdown"}});
+           }));
+    // A draft follows the brief's goal; the rest of the brief only colours the description.
+    r.post("/api/ai/draft-prompt", Auth::required, objectBody([](FakeBackend&, const Call& c) {
+               const QString goal = textMember(c, "goal");
+               if (goal.isEmpty())
+                   return FakeReply::badRequest(QStringLiteral("Goal is required"));
+               const QString audience = textMember(c, "audience");
+               return FakeReply::ok(
+                   QJsonObject{{"title", goal.left(40)},
+                               {"promptText", "You are a careful assistant. " + goal +
+                                                  "\n\nAsk one question first if anything is unclear."},
+                               {"description", audience.isEmpty() ? "Drafted from a goal."
+                                                                  : "Drafted for " + audience + "."},
+                               {"tags", QJsonArray{"drafted"}}});
+           }));
+    r.post("/api/ai/variants", Auth::required, objectBody([](FakeBackend&, const Call& c) {
+               const QString prompt = textMember(c, "prompt");
+               if (prompt.isEmpty())
+                   return missingText();
+               const int count = std::clamp(c.object().value("count").toInt(3), 1, 5);
+               static const char* const endings[] = {"Keep it short.", "Use a numbered list.",
+                                                     "Explain it to a newcomer.", "Give one example.",
+                                                     "End with a summary line."};
+               QJsonArray variants;
+               for (int i = 0; i < count; ++i)
+                   variants.append(prompt + " " + endings[i]);
+               return FakeReply::ok(QJsonObject{{"variants", variants}});
            }));
     r.post("/api/prompts/suggest-tags", Auth::required, objectBody([](FakeBackend&, const Call&) {
                return FakeReply::ok(QJsonObject{{"tags", QJsonArray{"writing", "summary"}},

@@ -26,6 +26,8 @@ public:
     // Sleeps for `delay`, or less when the service stops meanwhile.
     void wait(std::chrono::milliseconds delay);
     void stop();
+    // Waits are whole again after the service listens anew.
+    void resume();
 
     // A held request waits here until release() says whether it goes on (true) or is dropped
     // unanswered; stopping the service drops it.
