@@ -261,6 +261,9 @@ void LibrarySplitView::showDetail(const DetailKey& key, QWidget* view) {
     } else {
         m_detailColumn->setCurrentWidget(m_detail);
     }
+    // A splitter does not pass its children's new minimums up: the window's minimum (and with it
+    // its size) follows the detail content only when told.
+    m_splitter->updateGeometry();
 }
 
 void LibrarySplitView::refreshDetail() {

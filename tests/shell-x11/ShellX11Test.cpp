@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -298,7 +299,7 @@ TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
     const qint64 id = fixture.service.addPrompt(
         fixture.userId,
         QJsonObject{{"title", "A prompt with a rather long title to show in the detail column"},
-                    {"prompt", "Say hi to {{name}}"},
+                    {"prompt", "Say hi to {{name}}" + QString("\nand more").repeated(80)},
                     {"outputType", "markdown"}});
     QRect left;
     {
@@ -315,13 +316,21 @@ TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
             return detail && detail->objectName() == "promptDetailView" && detail->isVisible();
         }));
         QTest::qWait(0);
+        // A long prompt makes nothing ask for more height than a screen has.
+        EXPECT_LE(window->minimumSize().height(), 600);
         EXPECT_EQ(window->size(), MainWindow::defaultSize);
         EXPECT_LE(window->minimumSize().width(), MainWindow::defaultSize.width());
         EXPECT_TRUE(shownWhole(detail))
             << detail->visibleRegion().boundingRect().width() << " of " << detail->width();
+        // Rows fill the list's width: no sideways scrolling, no row cut off at the right.
+        EXPECT_FALSE(library->promptList()->list()->horizontalScrollBar()->isVisible());
         const auto* newPrompt = window->findChild<QWidget*>("CreatePromptMenu");
         ASSERT_NE(newPrompt, nullptr);
         EXPECT_TRUE(shownWhole(newPrompt));
+        // The long prompt scrolls the detail column; its actions still show whole beside the bar.
+        const auto* actions = detail->findChild<QWidget*>("detailActionBar");
+        ASSERT_NE(actions, nullptr);
+        EXPECT_TRUE(shownWhole(actions));
 
         // As narrow as the window allows: nothing is clipped, the columns' content sets the limit.
         window->resize(window->minimumSize());
@@ -329,6 +338,7 @@ TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
         QTest::qWait(0);
         EXPECT_GE(detail->width(), detail->minimumSizeHint().width());
         EXPECT_TRUE(shownWhole(detail));
+        EXPECT_TRUE(shownWhole(actions));
         EXPECT_TRUE(shownWhole(newPrompt));
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             if (button->text() == "Command Palette") {
@@ -338,7 +348,9 @@ TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
 
         left = QRect(QPoint(40, 30), QSize(1180, 740));
         window->setGeometry(left);
-        ASSERT_TRUE(waitUntil([&] { return window->geometry() == left; }));
+        ASSERT_TRUE(waitUntil([&] { return window->geometry() == left; }))
+            << window->geometry().x() << "," << window->geometry().y() << " " << window->width() << "x"
+            << window->height();
         window->close();
     }
     CadrelMacApp restarted(fixture.options());
