@@ -133,15 +133,19 @@ QWidget* PromptListView::buildToolbar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
-    m_toolbarRow = row;
-    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), bar);
-    row->addWidget(m_scopeTitle, 0, Qt::AlignTop);
-    row->addStretch();
-    // A narrow column wraps the items onto a second row instead of squeezing their labels.
+    // A narrow column wraps the items onto further rows instead of squeezing their labels; the
+    // scope title is the first item, so the rows use the column's whole width.
     auto* items = new QWidget(bar);
     auto* flow = new theme::FlowLayout(items, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(items);
+    row->addWidget(items, 1);
+    // The title is replaced when the scope changes: it sits in a slot of its own in the flow.
+    auto* titleSlot = new QWidget(items);
+    m_toolbarRow = new QHBoxLayout(titleSlot);
+    m_toolbarRow->setContentsMargins(0, 0, 0, 0);
+    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), titleSlot);
+    m_toolbarRow->addWidget(m_scopeTitle);
+    flow->addWidget(titleSlot);
 
     LibraryWindowState& state = m_controller->state();
     m_filter = new QToolButton(items);
@@ -387,9 +391,9 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
     QAction* copy = menu->addAction(theme::SymbolImage::icon("doc.on.doc"), QStringLiteral("Copy"), this,
                                     [c, p] { c->copyPrompt(p); });
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
-    QAction* fill =
-        menu->addAction(theme::SymbolImage::icon("curlybraces"), menuText(QStringLiteral("Fill Variables & Copy…")),
-                        this, [c, id = p->id()] { c->state().setSelectedPromptID(id); });
+    QAction* fill = menu->addAction(theme::SymbolImage::icon("curlybraces"),
+                                    menuText(QStringLiteral("Fill Variables & Copy…")), this,
+                                    [c, id = p->id()] { c->state().setSelectedPromptID(id); });
     fill->setEnabled(!core::PromptParsing::variableNames(p->promptText()).isEmpty());
     menu->addSeparator();
     menu->addAction(QStringLiteral("Duplicate"), this, [c, p] { c->duplicate(p); });
