@@ -17,11 +17,11 @@ QColor withOpacity(const QColor& color, double factor) {
 }
 
 QString css(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
         .arg(color.red())
         .arg(color.green())
         .arg(color.blue())
-        .arg(color.alphaF(), 0, 'f', 3);
+        .arg(QString::number(color.alphaF(), 'f', 3));
 }
 
 QColor mixed(const QColor& from, const QColor& to, double amount) {

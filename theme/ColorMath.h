@@ -14,7 +14,7 @@ QColor rgb(double red, double green, double blue, double opacity = 1.0);
 QColor rgb255(int red, int green, int blue);
 // The colour with its opacity multiplied by `factor`.
 QColor withOpacity(const QColor& color, double factor);
-// The colour as a style sheet value, "rgba(r, g, b, a)".
+// The colour as a style-sheet value, "rgba(r,g,b,a)".
 QString css(const QColor& color);
 // The colour `amount` (0...1) of the way from `from` to `to`, component by component.
 QColor mixed(const QColor& from, const QColor& to, double amount);

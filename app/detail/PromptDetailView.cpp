@@ -669,7 +669,7 @@ void PromptDetailView::requestSuggestions() {
     finish<DetailSession::SuggestOutcome>(
         this, m_prompt->id(), m_services.session.suggest(m_prompt->id(), force),
         [](PromptDetailView& view, const DetailSession::SuggestOutcome& outcome) {
-            if (const auto* result = std::get_if<SuggestImprovementsResult>(&outcome))
+            if (const auto* result = std::get_if<core::SuggestImprovementsResult>(&outcome))
                 view.m_improveResult = *result;
             else
                 view.m_improveError = std::get<QString>(outcome);

@@ -195,7 +195,7 @@ private:
     bool m_savingAsTemplate = false;
     bool m_uploadingImage = false;
     bool m_improveLoading = false;
-    std::optional<SuggestImprovementsResult> m_improveResult;
+    std::optional<core::SuggestImprovementsResult> m_improveResult;
     std::optional<QString> m_improveError;
     QString m_faviconHost;
     bool m_filterInstalled = false;

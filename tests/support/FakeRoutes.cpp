@@ -398,18 +398,29 @@ FakeReply missingText() {
     return FakeReply::badRequest(QStringLiteral("Prompt text is required"));
 }
 
+QJsonObject suggestionFor(const QString& text, bool cached) {
+    return QJsonObject{{"issues", QJsonArray{"The audience is not named"}},
+                       {"suggestions", QJsonArray{"Say who the answer is for", "Ask for a length"}},
+                       {"improved", text + "\n\nAnswer in three short paragraphs."},
+                       {"noChangesNeeded", false},
+                       {"remaining", 19},
+                       {"cached", cached}};
+}
+
 void installAI(Router& r) {
     r.post("/api/prompts/suggest", Auth::required, objectBody([](FakeBackend&, const Call& c) {
                if (textMember(c, "promptText").isEmpty())
                    return missingText();
-               return FakeReply::ok(QJsonObject{
-                   {"issues", QJsonArray{"The audience is not named"}},
-                   {"suggestions", QJsonArray{"Say who the answer is for", "Ask for a length"}},
-                   {"improved", textMember(c, "promptText") + "\n\nAnswer in three short paragraphs."},
-                   {"noChangesNeeded", false},
-                   {"remaining", 19},
-                   {"cached", false}});
+               return FakeReply::ok(suggestionFor(textMember(c, "promptText"), false));
            }));
+    // A stored prompt's review; only "force=true" asks past the service's cache.
+    r.post("/api/prompts/" + kId + "/suggest", Auth::required, [](FakeBackend& b, const Call& c) {
+        const std::optional<QJsonObject> prompt = b.library.prompt(c.userId, c.id(1));
+        if (!prompt)
+            return FakeReply::notFound("Prompt");
+        const QString text = prompt->value("prompt").toString().trimmed();
+        return FakeReply::ok(suggestionFor(text, c.request.queryValue("force") != QLatin1String("true")));
+    });
     r.post("/api/ai/enrich-prompt", Auth::required, objectBody([](FakeBackend&, const Call& c) {
                if (textMember(c, "promptText").isEmpty())
                    return missingText();

@@ -34,6 +34,10 @@ public:
 
     QUrl baseUrl() const;
     quint16 port() const;
+    // Stops listening (connections are refused) while keeping every account and record; restart()
+    // listens on the same port again.
+    void stop();
+    void restart();
 
     // ---- accounts ----
     qint64 addUser(const QString& username, const QString& email, const QString& password,

@@ -49,6 +49,11 @@ void FakeTraffic::wait(std::chrono::milliseconds delay) {
     stopSignal_.wait_for(lock, delay, [this] { return stopping_; });
 }
 
+void FakeTraffic::resume() {
+    std::lock_guard lock(stopMutex_);
+    stopping_ = false;
+}
+
 void FakeTraffic::stop() {
     {
         std::lock_guard lock(stopMutex_);

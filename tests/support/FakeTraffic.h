@@ -26,6 +26,8 @@ public:
     // Sleeps for `delay`, or less when the service stops meanwhile.
     void wait(std::chrono::milliseconds delay);
     void stop();
+    // Waits are whole again after the service listens anew.
+    void resume();
 
     // Closes the server side of accepted connections: the one from `peerPort`, or all of them.
     static void shutdownConnections(int serverPort, std::optional<int> peerPort);
