@@ -8,6 +8,7 @@
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/HeldRecords.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
@@ -59,44 +60,6 @@ bool needsPromptFetch(const SyncDelta::Item& item) {
 
 QString deletionTime(const SyncDelta::Item& item) {
     return item.contentUpdatedAt.value_or(WriteOpExecutor::nowText());
-}
-
-// An operation still owed to the service (or waiting on a conflict) holds its record: the user's
-// version stays until the drain's answer or the conflict's resolution replaces it. Failed ones
-// will never be sent, so they hold nothing.
-bool holdsRecord(const WriteOp& op) {
-    const WriteOpStatus status = op.status();
-    return status == WriteOpStatus::pending || status == WriteOpStatus::inFlight ||
-           status == WriteOpStatus::conflict;
-}
-
-struct HeldRecords {
-    QSet<qint64> prompts;
-    QSet<qint64> collections;
-};
-
-HeldRecords heldRecords(LibraryStore& store) {
-    HeldRecords held;
-    for (const WriteOpPtr& op : store.allWriteOps()) {
-        if (!holdsRecord(*op))
-            continue;
-        const WriteOpKind kind = op->kind();
-        if (kind == WriteOpKind::collectionReorder) {
-            for (const QJsonValue& item : op->payload().value(QStringLiteral("items")).toArray()) {
-                const QJsonValue id = item.toObject().value(QStringLiteral("id"));
-                if (id.isDouble())
-                    held.collections.insert(static_cast<qint64>(id.toDouble()));
-            }
-            continue;
-        }
-        if (!op->targetId())
-            continue;
-        if (WriteOpKinds::isCollectionKind(kind))
-            held.collections.insert(*op->targetId());
-        else
-            held.prompts.insert(*op->targetId());
-    }
-    return held;
 }
 
 } // namespace
@@ -151,14 +114,15 @@ QCoro::Task<> ChangePull::applyItems(const QList<SyncDelta::Item>& items) {
                 if (purged) {
                     m_store.hardDeletePrompt(item.id);
                 } else if (item.deleted) {
-                    m_store.markPromptDeleted(item.id, deletionTime(item));
+                    if (!HeldRecords::read(m_store).prompts.contains(item.id))
+                        m_store.markPromptDeleted(item.id, deletionTime(item));
                 } else {
                     QCoro::Task<PromptFetch> fetch = std::move(ahead.front());
                     ahead.pop_front();
                     const PromptFetch result = co_await std::move(fetch);
                     m_session.check();
                     if (result.prompt) {
-                        if (!heldRecords(m_store).prompts.contains(item.id))
+                        if (!HeldRecords::read(m_store).prompts.contains(item.id))
                             m_store.upsertFromServer(*result.prompt);
                     }
                     // Gone on the service meanwhile: one lost record must not stop every pull.
@@ -171,7 +135,8 @@ QCoro::Task<> ChangePull::applyItems(const QList<SyncDelta::Item>& items) {
                 if (purged) {
                     m_store.hardDeleteCollection(item.id);
                 } else if (item.deleted) {
-                    m_store.markCollectionDeleted(item.id, deletionTime(item));
+                    if (!HeldRecords::read(m_store).collections.contains(item.id))
+                        m_store.markCollectionDeleted(item.id, deletionTime(item));
                 } else {
                     // One list serves every collection item of the page.
                     if (!collections) {
@@ -186,7 +151,7 @@ QCoro::Task<> ChangePull::applyItems(const QList<SyncDelta::Item>& items) {
                         }
                     }
                     if (found) {
-                        if (!heldRecords(m_store).collections.contains(item.id))
+                        if (!HeldRecords::read(m_store).collections.contains(item.id))
                             m_store.upsertFromServer(*found);
                     } else
                         m_store.markCollectionDeleted(item.id, deletionTime(item));

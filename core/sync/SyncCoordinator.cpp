@@ -250,12 +250,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         if (!session.isCurrent())
             co_return;
         try {
-            applyOutcome(op, outcome);
+            applyOutcome(op, outcome, mayHaveBeenSent);
         } catch (...) {
             setLastError(OutcomeClassifier::errorText(std::current_exception()));
             break;
         }
-        if (outcome.kind == OpOutcome::Kind::retryLater)
+        if (outcome.kind == OpOutcome::Kind::retryLater || outcome.kind == OpOutcome::Kind::unconfirmed)
             break;
     }
     try {
@@ -266,7 +266,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     setDraining(false);
 }
 
-void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& outcome) {
+void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& outcome, bool mayHaveBeenSent) {
     WriteOp& op = *opPtr;
     if (outcome.kind == OpOutcome::Kind::success) {
         m_store->deleteOp(opPtr);
@@ -276,12 +276,17 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         op.setStatus(WriteOpStatus::conflict);
     else if (outcome.kind == OpOutcome::Kind::failed)
         op.setStatus(WriteOpStatus::failed);
+    // Whether the send arrived is unknown (the connection broke after it left, or the check before
+    // sending again failed too): the next drain looks at the service first.
+    else if (outcome.kind == OpOutcome::Kind::unconfirmed || outcome.mayHaveArrived || mayHaveBeenSent)
+        op.setStatus(WriteOpStatus::inFlight);
     else
         op.setStatus(WriteOpStatus::pending);
     op.setAttempts(op.attempts() + 1);
     op.setLastError(outcome.message);
     // A share password waits in the outbox only as long as the share may still be sent.
-    if (outcome.kind != OpOutcome::Kind::retryLater && isShareKind(op.kind())) {
+    if (outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed &&
+        isShareKind(op.kind())) {
         QJsonObject payload = op.payload();
         if (payload.contains(QStringLiteral("password"))) {
             payload.remove(QStringLiteral("password"));

@@ -101,8 +101,9 @@ private:
     QCoro::Task<> pullThenDrain();
     // Runs the drain a request made during the last one owes.
     void drainEnded();
-    // Records the outcome on the operation and saves it; throws the store's error.
-    void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome);
+    // Records the outcome on the operation and saves it; throws the store's error. mayHaveBeenSent:
+    // the operation was in flight before this attempt, so a retry-later leaves it in flight.
+    void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome, bool mayHaveBeenSent);
     // Removes the provisional collections left by an earlier run once no create is owed for them.
     void settleLeftoverProvisionals();
 

@@ -263,4 +263,24 @@ int FakeService::faultsInjected() const {
     return d->backend.traffic.faults().faultsInjected();
 }
 
+FakeFaultCounts FakeService::faultCounts() const {
+    return d->backend.traffic.faults().faultCounts();
+}
+
+void FakeService::holdRequest(int ordinal) {
+    d->backend.traffic.faults().holdRequest(ordinal);
+}
+
+bool FakeService::isHoldingRequest() const {
+    return d->backend.traffic.isHolding();
+}
+
+void FakeService::releaseHeldRequest(bool proceed) {
+    d->backend.traffic.release(proceed);
+}
+
+int FakeService::requestsInProgress() const {
+    return d->backend.traffic.inProgress();
+}
+
 } // namespace cadrel::test

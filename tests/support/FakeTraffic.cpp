@@ -62,6 +62,44 @@ void FakeTraffic::stop() {
     stopSignal_.notify_all();
 }
 
+bool FakeTraffic::hold() {
+    std::unique_lock lock(stopMutex_);
+    holding_ = true;
+    released_.reset();
+    stopSignal_.notify_all();
+    stopSignal_.wait(lock, [this] { return stopping_ || released_.has_value(); });
+    holding_ = false;
+    return !stopping_ && released_.value_or(false);
+}
+
+bool FakeTraffic::isHolding() const {
+    std::lock_guard lock(stopMutex_);
+    return holding_;
+}
+
+void FakeTraffic::release(bool proceed) {
+    {
+        std::lock_guard lock(stopMutex_);
+        released_ = proceed;
+    }
+    stopSignal_.notify_all();
+}
+
+int FakeTraffic::inProgress() const {
+    std::lock_guard lock(stopMutex_);
+    return inProgress_;
+}
+
+FakeTraffic::Handling::Handling(FakeTraffic& traffic) : traffic_(traffic) {
+    std::lock_guard lock(traffic_.stopMutex_);
+    ++traffic_.inProgress_;
+}
+
+FakeTraffic::Handling::~Handling() {
+    std::lock_guard lock(traffic_.stopMutex_);
+    --traffic_.inProgress_;
+}
+
 // The HTTP server does not expose its connections, so they are found among the process's sockets:
 // an accepted one has the server's port as its own port (the test's client sockets, in the same
 // process, have it as their peer port). Shutting one down makes the client see the connection
