@@ -47,6 +47,12 @@ public:
         return list;
     }
 
+    // How many objects all() returns.
+    qsizetype size() {
+        ensureLoaded();
+        return m_objects.size();
+    }
+
     Ptr find(const Key& key) {
         ensureLoaded();
         if (m_keyIndexStale)
