@@ -177,13 +177,17 @@ double floorSeconds(const QUrl& base, const QList<test::FakeRequest>& recorded) 
 }
 
 // Both measured in each iteration, so the ratio compares runs under the same conditions.
+// range(1): whether the service compresses its answers as the client accepts (it does; a real
+// service does so out of process, so the plain run shows the application's own share better).
 void BM_FirstPull(benchmark::State& state) {
     const int prompts = int(state.range(0));
+    const bool compressed = state.range(1) != 0;
     double pullTotal = 0;
     double floorTotal = 0;
     qsizetype requests = 0;
     for (auto _ : state) {
         SignedInApplication composed;
+        composed.service.setCompressesAnswers(compressed);
         core::SyncCoordinator& sync = *composed.services().sync();
         test::RealisticCorpus::seed(composed.service, composed.account.userId,
                                     test::RealisticCorpus::generate(prompts));
@@ -209,7 +213,12 @@ void BM_FirstPull(benchmark::State& state) {
     state.counters["ratio"] = pullTotal / floorTotal;
     state.counters["requests"] = double(requests);
 }
-BENCHMARK(BM_FirstPull)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstPull)
+    ->ArgNames({"prompts", "compressed"})
+    ->ArgsProduct({{5000, 20000}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_OneStoreChangeWhileTheLibraryShows(benchmark::State& state) {
     const int prompts = int(state.range(0));

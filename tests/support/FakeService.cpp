@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -14,6 +15,7 @@ struct FakeService::Impl {
     FakeBackend backend;
     httplib::Server server;
     std::thread thread;
+    std::atomic<bool> compresses{true};
 };
 
 FakeService::FakeService(quint16 port) : d(std::make_unique<Impl>()) {
@@ -31,6 +33,13 @@ FakeService::FakeService(quint16 port) : d(std::make_unique<Impl>()) {
     d->backend.baseUrl = QString("http://127.0.0.1:%1").arg(bound);
     d->backend.library.setBaseUrl(d->backend.baseUrl);
     d->server.set_keep_alive_timeout(2);
+    // The server compresses whatever the client accepts; without compression the request is read
+    // as if it had accepted none. (The request object itself is not const, only the handler's view.)
+    d->server.set_pre_routing_handler([impl = d.get()](const httplib::Request& req, httplib::Response&) {
+        if (!impl->compresses)
+            const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     FakeRoutes::install(d->server, d->backend);
     d->thread = std::thread([impl = d.get()] { impl->server.listen_after_bind(); });
     while (!d->server.is_running())
@@ -220,6 +229,10 @@ void FakeService::dropNext(int count) {
 
 void FakeService::streamNext(int count, qint64 bytes, qint64 chunk, std::chrono::milliseconds interval) {
     d->backend.traffic.faults().streamNext(count, bytes, chunk, interval);
+}
+
+void FakeService::setCompressesAnswers(bool compresses) {
+    d->compresses = compresses;
 }
 
 void FakeService::setRandomFaults(const FakeRandomFaults& faults) {
