@@ -69,6 +69,8 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("arrow.clockwise"), {"view-refresh", "↻"}},
         {QStringLiteral("arrow.triangle.2.circlepath"), {"view-refresh", "⟳"}},
         {QStringLiteral("sparkles"), {"tools-wizard", "✦"}},
+        {QStringLiteral("lightbulb"), {"help-hint", "💡"}},
+        {QStringLiteral("rectangle.stack"), {"window-duplicate", ""}},
         {QStringLiteral("plus"), {"list-add", "+"}},
         {QStringLiteral("play.fill"), {"media-playback-start", ""}},
         {QStringLiteral("bolt.fill"), {"quickopen", "⚡"}},

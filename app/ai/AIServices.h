@@ -2,6 +2,8 @@
 
 namespace cadrel::core {
 class AIServiceRequest;
+class APIClient;
+class LibraryStore;
 } // namespace cadrel::core
 
 namespace cadrel::app {
@@ -10,6 +12,10 @@ namespace cadrel::app {
 // sheet, so a request still completes after its sheet has closed.
 struct AIServices {
     core::AIServiceRequest& ai;
+    // A drafted prompt is created online through the client and cached in the store, never
+    // queued in the outbox.
+    core::APIClient& api;
+    core::LibraryStore& store;
 };
 
 } // namespace cadrel::app

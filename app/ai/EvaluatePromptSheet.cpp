@@ -1,5 +1,6 @@
 #include "app/ai/EvaluatePromptSheet.h"
 
+#include "app/ai/AIResultViews.h"
 #include "app/common/CoroutineGuard.h"
 #include "theme/AppColors.h"
 #include "theme/MacDesignTokens.h"
@@ -29,14 +30,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     return label;
-}
-
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent) {
-    auto* icon = new QLabel(parent);
-    icon->setPixmap(theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), size, color,
-                                               parent->devicePixelRatioF()));
-    icon->setFixedSize(size, size);
-    return icon;
 }
 
 QColor bandColor(Evaluation::Band band) {
@@ -109,8 +102,8 @@ QWidget* EvaluatePromptSheet::buildHeader() {
     row->setSpacing(8);
     QFont titleFont = theme::TextStyles::font(TextStyle::title3);
     titleFont.setBold(true);
-    row->addWidget(
-        symbolLabel(QStringLiteral("checkmark.seal"), palette().color(QPalette::WindowText), 20, header));
+    row->addWidget(AIResultViews::symbolLabel(QStringLiteral("checkmark.seal"),
+                                              palette().color(QPalette::WindowText), 20, header));
     row->addWidget(plainLabel(tr("Evaluate prompt"), titleFont, header));
     row->addStretch(1);
     m_done = new QPushButton(tr("Done"), header);
@@ -169,8 +162,9 @@ void EvaluatePromptSheet::showState() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         const QColor orange = theme::MacDesignTokens::orange();
-        line->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), orange, 16, row), 0,
-                        Qt::AlignTop);
+        line->addWidget(
+            AIResultViews::symbolLabel(QStringLiteral("exclamationmark.triangle"), orange, 16, row), 0,
+            Qt::AlignTop);
         m_status = plainLabel(*m_evaluation.error, calloutFont(), row);
         m_status->setWordWrap(true);
         QPalette palette = m_status->palette();
@@ -236,8 +230,8 @@ QWidget* EvaluatePromptSheet::failureModesBlock(const QStringList& modes) {
     for (const QString& mode : modes) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(symbolLabel(QStringLiteral("exclamationmark.bubble"),
-                                    theme::MacDesignTokens::orange(), 14, block),
+        line->addWidget(AIResultViews::symbolLabel(QStringLiteral("exclamationmark.bubble"),
+                                                   theme::MacDesignTokens::orange(), 14, block),
                         0, Qt::AlignTop);
         auto* text = plainLabel(mode, calloutFont(), block);
         text->setWordWrap(true);

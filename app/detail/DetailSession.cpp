@@ -41,6 +41,16 @@ DetailSession::DetailSession(core::LibraryStore& store, core::SyncEngine& sync, 
     : QObject(parent), m_store(store), m_sync(sync), m_writes(writes), m_api(api), m_copier(copier),
       m_network(network) {}
 
+DetailSession::~DetailSession() {
+    // A reply destroyed unanswered would leave its task suspended for good; aborted, each task ends
+    // now (views it would update check that they still exist).
+    const QList<QPointer<QNetworkReply>> sent = std::exchange(m_sent, {});
+    for (const QPointer<QNetworkReply>& reply : sent) {
+        if (reply)
+            reply->abort();
+    }
+}
+
 void DetailSession::record(qint64 promptId, const QString& error) {
     m_lastError = error;
     if (!error.isEmpty())
@@ -95,7 +105,9 @@ QCoro::Task<bool> DetailSession::keepMine(core::CachedPromptPtr prompt) {
     if (!payload)
         payload = core::PromptPayload::full(*prompt, {}, &error);
     const bool queued = payload && m_writes.overwritePrompt(id, *payload);
-    record(id, queued ? QString() : payload ? m_writes.lastError() : error);
+    record(id, queued    ? QString()
+               : payload ? m_writes.lastError()
+                         : QStringLiteral("Couldn't send this change: ") + error);
     if (!queued)
         co_return false;
     m_sync.clearConflict(promptKey(id));
@@ -150,7 +162,10 @@ QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, 
     if (request.hasRawHeader("Authorization"))
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::SameOriginRedirectPolicy);
-    co_return co_await answer(m_network.sendCustomRequest(request, verb, body));
+    QNetworkReply* reply = m_network.sendCustomRequest(request, verb, body);
+    m_sent.removeIf([](const QPointer<QNetworkReply>& sent) { return sent.isNull(); });
+    m_sent.append(reply);
+    co_return co_await answer(reply);
 }
 
 QCoro::Task<DetailSession::SuggestOutcome> DetailSession::suggest(qint64 promptId, bool force) {

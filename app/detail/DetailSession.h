@@ -5,8 +5,10 @@
 #include "core/store/WriteOpKind.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +42,7 @@ public:
     DetailSession(core::LibraryStore& store, core::SyncEngine& sync, core::LocalWrites& writes,
                   core::APIClient& api, PromptCopier& copier, QNetworkAccessManager& network,
                   QObject* parent = nullptr);
+    ~DetailSession() override;
 
     struct SaveOutcome {
         bool queued = false;
@@ -107,6 +110,8 @@ private:
     core::APIClient& m_api;
     PromptCopier& m_copier;
     QNetworkAccessManager& m_network;
+    // Requests sent through send(), aborted when the session goes.
+    QList<QPointer<QNetworkReply>> m_sent;
     QString m_lastError;
 };
 

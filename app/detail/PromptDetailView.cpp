@@ -446,7 +446,8 @@ void PromptDetailView::flash(const std::function<void(PromptDetailView&, bool)>&
 }
 
 void PromptDetailView::showWriteError(const QString& message) {
-    m_error->setText(QStringLiteral("Couldn\u2019t save this change: ") + message);
+    // The write path's own words ("Couldn't save: the disk is full"); the edit stays open.
+    m_error->setText(message);
     m_error->show();
 }
 

@@ -78,10 +78,15 @@ QCoro::Task<> PromptFormController::save() {
     m_model.error.reset();
     const QStringList tags = m_model.tagsToSave();
     if (m_model.isEditing()) {
-        saveEdit(tags);
+        // A change the store refused stays in the form (the cached prompt is left as it was), with
+        // the reason, so the user can save it again once there is room.
+        const bool stored = saveEdit(tags);
         m_model.saving = false;
+        if (!stored)
+            m_model.error = m_services.writes.lastError();
         m_model.notify();
-        emit saved(m_model.editing()->id());
+        if (stored)
+            emit saved(m_model.editing()->id());
         co_return;
     }
     m_model.notify();
@@ -118,7 +123,7 @@ QCoro::Task<> PromptFormController::save() {
         emit saved(*createdId);
 }
 
-void PromptFormController::saveEdit(const QStringList& tags) {
+bool PromptFormController::saveEdit(const QStringList& tags) {
     const std::optional<QJsonValue> value = m_model.outputValueForSave();
     core::PromptEdit edit;
     edit.title = trimHorizontal(m_model.title);
@@ -130,7 +135,7 @@ void PromptFormController::saveEdit(const QStringList& tags) {
     edit.model = orNone(trimHorizontal(m_model.model));
     edit.sourceUrl = orNone(trimHorizontal(m_model.sourceURL));
     edit.nsfw = m_model.nsfw;
-    m_services.writes.updatePrompt(m_model.editing(), edit, m_model.editOverrides());
+    return m_services.writes.updatePrompt(m_model.editing(), edit, m_model.editOverrides());
 }
 
 // ---- AI requests

@@ -66,7 +66,8 @@ private:
     };
     QCoro::Task<AIOutcome> askService(QString path, QJsonObject body, QString tooLarge);
     QCoro::Task<> save();
-    void saveEdit(const QStringList& tags);
+    // False when the store refused the change.
+    bool saveEdit(const QStringList& tags);
     void stopGeneration();
     void abortRun();
 

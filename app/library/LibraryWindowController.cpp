@@ -62,28 +62,34 @@ void LibraryWindowController::runInPlayground(const core::CachedPromptPtr& promp
 
 LibraryWindowController::~LibraryWindowController() = default;
 
+void LibraryWindowController::reportFailure(bool stored) {
+    // The list shows the stored value again, so without a word the click would seem ignored.
+    if (!stored)
+        m_state->setImportToast(m_writes.lastError());
+}
+
 void LibraryWindowController::toggleFavorite(const core::CachedPromptPtr& prompt) {
-    m_writes.toggleFavorite(prompt);
+    reportFailure(m_writes.toggleFavorite(prompt));
 }
 
 void LibraryWindowController::togglePin(const core::CachedPromptPtr& prompt) {
-    m_writes.togglePin(prompt);
+    reportFailure(m_writes.togglePin(prompt));
 }
 
 void LibraryWindowController::toggleArchive(const core::CachedPromptPtr& prompt) {
-    m_writes.toggleArchive(prompt);
+    reportFailure(m_writes.toggleArchive(prompt));
 }
 
 void LibraryWindowController::moveToTrash(const core::CachedPromptPtr& prompt) {
-    m_writes.moveToTrash(prompt);
+    reportFailure(m_writes.moveToTrash(prompt));
 }
 
 void LibraryWindowController::restore(const core::CachedPromptPtr& prompt) {
-    m_writes.restore(prompt);
+    reportFailure(m_writes.restore(prompt));
 }
 
 void LibraryWindowController::deletePermanently(const core::CachedPromptPtr& prompt) {
-    m_writes.deletePermanently(prompt);
+    reportFailure(m_writes.deletePermanently(prompt));
 }
 
 std::optional<QJsonObject> LibraryWindowController::duplicatePayload(const core::CachedPrompt& prompt) {
@@ -127,10 +133,10 @@ QCoro::Task<> LibraryWindowController::duplicate(core::CachedPromptPtr prompt) {
 void LibraryWindowController::bulkToggleArchived() {
     const QList<core::CachedPromptPtr> selected = m_state->bulkSelectedPrompts();
     const bool archived = !LibraryTexts::bulkAllArchived(selected);
-    m_writes.batch([&] {
+    reportFailure(m_writes.batch([&] {
         for (const core::CachedPromptPtr& prompt : selected)
             m_writes.setArchived(prompt, archived);
-    });
+    }));
 }
 
 bool LibraryWindowController::bulkAddTag() {
@@ -140,10 +146,10 @@ bool LibraryWindowController::bulkAddTag() {
     const QList<core::CachedPromptPtr> selected = m_state->bulkSelectedPrompts();
     m_state->setBulkTagDraft(QString());
     m_state->setShowingBulkTagPopover(false);
-    m_writes.batch([&] {
+    reportFailure(m_writes.batch([&] {
         for (const core::CachedPromptPtr& prompt : selected)
             m_writes.addTag(prompt, tag);
-    });
+    }));
     return true;
 }
 
@@ -151,10 +157,10 @@ void LibraryWindowController::bulkMoveToTrash() {
     const QList<core::CachedPromptPtr> selected = m_state->bulkSelectedPrompts();
     m_state->setBulkSelection({});
     const QString at = core::LocalWrites::trashTime();
-    m_writes.batch([&] {
+    reportFailure(m_writes.batch([&] {
         for (const core::CachedPromptPtr& prompt : selected)
             m_writes.moveToTrash(prompt, at);
-    });
+    }));
 }
 
 QCoro::Task<> LibraryWindowController::loadCollectionPrompts(qint64 collectionId) {

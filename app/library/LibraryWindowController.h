@@ -93,6 +93,8 @@ public:
     static constexpr int copiedMarkerMs = 1500;
 
 private:
+    // Tells the user why a change the write path refused was not saved (the window's toast).
+    void reportFailure(bool stored);
     void notificationPosted(AppNotification notification);
 
     LibraryServices m_services;

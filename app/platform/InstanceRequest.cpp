@@ -13,6 +13,7 @@ namespace {
 const QString linksKey = QStringLiteral("links");
 const QString saveSelectionKey = QStringLiteral("saveSelection");
 const QString selectedTextKey = QStringLiteral("selectedText");
+const QString selectionTooLargeKey = QStringLiteral("selectionTooLarge");
 const QString quickPanelKey = QStringLiteral("quickPanel");
 
 } // namespace
@@ -49,6 +50,8 @@ QByteArray InstanceRequest::toJson() const {
     QJsonObject object{{linksKey, linkArray}, {saveSelectionKey, saveSelection}};
     if (saveSelection)
         object.insert(selectedTextKey, selectedText);
+    if (saveSelection && selectionTooLarge)
+        object.insert(selectionTooLargeKey, true);
     if (toggleQuickPanel)
         object.insert(quickPanelKey, true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -72,8 +75,10 @@ std::optional<InstanceRequest> InstanceRequest::fromJson(const QByteArray& json)
     request.saveSelection = object.value(saveSelectionKey).toBool();
     // Absent in requests of starts that predate the option.
     request.toggleQuickPanel = object.value(quickPanelKey).toBool(false);
-    if (request.saveSelection)
+    if (request.saveSelection) {
         request.selectedText = object.value(selectedTextKey).toString();
+        request.selectionTooLarge = object.value(selectionTooLargeKey).toBool(false);
+    }
     return request;
 }
 

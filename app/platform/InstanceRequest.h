@@ -24,6 +24,8 @@ struct InstanceRequest {
     QStringList links;
     bool saveSelection = false;
     QString selectedText;
+    // The selection was too large to hand over and was left out (selectedText is empty).
+    bool selectionTooLarge = false;
     bool toggleQuickPanel = false;
 
     bool isEmpty() const { return links.isEmpty() && !saveSelection && !toggleQuickPanel; }

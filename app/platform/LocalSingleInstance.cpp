@@ -94,19 +94,22 @@ void LocalSingleInstance::serve(QLocalSocket* socket) {
         socket->deleteLater();
         return;
     }
-    // A peer that stalls is dropped rather than holding the connection open.
+    // A peer that stalls is dropped rather than holding the connection open; a large request that
+    // keeps arriving is not a stall.
     auto* stall = new QTimer(socket);
     stall->setSingleShot(true);
     connect(stall, &QTimer::timeout, socket, &QLocalSocket::abort);
     stall->start(timeoutMs);
 
-    auto reader = std::make_shared<FrameReader>();
+    auto reader = std::make_shared<FrameReader>(maxRequestSize);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, stall] {
         if (reader->status() != FrameReader::Status::incomplete)
             return;
         const FrameReader::Status status = reader->append(socket->readAll());
-        if (status == FrameReader::Status::incomplete)
+        if (status == FrameReader::Status::incomplete) {
+            stall->start();
             return;
+        }
         const std::optional<InstanceRequest> request = status == FrameReader::Status::complete
                                                            ? InstanceRequest::fromJson(reader->payload())
                                                            : std::nullopt;
@@ -135,9 +138,16 @@ void LocalSingleInstance::serve(QLocalSocket* socket) {
 QCoro::Task<InstanceAnswer> LocalSingleInstance::forward(InstanceRequest request) {
     // Nothing of `this` is used after the first suspension: the caller may be gone by then.
     const QString serverName = m_serverName;
-    const std::optional<QByteArray> frame = FrameReader::encode(request.toJson());
+    std::optional<QByteArray> frame = FrameReader::encode(request.toJson(), maxRequestSize);
+    // A selection too large to hand over still reaches the running instance as a request without
+    // its text, so the user is told rather than left wondering.
+    if (!frame && request.saveSelection) {
+        request.selectedText.clear();
+        request.selectionTooLarge = true;
+        frame = FrameReader::encode(request.toJson(), maxRequestSize);
+    }
     if (!frame)
-        co_return InstanceAnswer{};
+        co_return InstanceAnswer{InstanceAnswer::Status::failed, QStringLiteral("The request is too large.")};
 
     QLocalSocket socket;
     // A missing or refusing socket fails at once; only a busy server leaves us connecting.

@@ -18,6 +18,9 @@ public:
     static constexpr int timeoutMs = 5000;
     // How long a deferred answer (a selection being saved on the service) may take.
     static constexpr int answerTimeoutMs = 90'000;
+    // The largest request frame: room for a very large selection. A selection beyond it is not
+    // handed over; the running instance is told one was left out, so the user hears about it.
+    static constexpr qsizetype maxRequestSize = 64 * 1024 * 1024;
 
     // The per-user socket: "cadrel-<uid>" in the user's private runtime folder.
     static QString defaultServerName();

@@ -233,9 +233,11 @@ void CadrelMacApp::handleRequest(const InstanceRequest& request, InstanceReply* 
                     guard->finish(failure);
             };
         }
-        // A start that has not yet restored its session answers once it knows who is signed in.
         core::AuthService* auth = m_services->auth();
-        if (auth->isLoading()) {
+        if (request.selectionTooLarge) {
+            m_services->servicesProvider()->refuseTooLargeSelection(done);
+        } else if (auth->isLoading()) {
+            // A start that has not yet restored its session answers once it knows who is signed in.
             auto once = std::make_shared<QMetaObject::Connection>();
             const QString text = request.selectedText;
             *once = connect(auth, &core::AuthService::isLoadingChanged, this, [this, once, text, done] {

@@ -1,6 +1,8 @@
 #include "app/shell/RootServices.h"
 
 #include "app/ai/AIServices.h"
+#include "app/ai/AIToolsSheet.h"
+#include "app/ai/CreateWithAISheet.h"
 #include "app/ai/EvaluatePromptSheet.h"
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/LibraryIndex.h"
@@ -61,6 +63,7 @@
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 
@@ -110,6 +113,16 @@ RootServices::RootServices(Options options, QObject* parent)
                                             QWidget* parent) {
         EvaluatePromptSheet::open(aiServices(), prompt->promptText(), std::move(applyRewrite), parent);
     };
+    m_detailPlugins->aiToolsSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
+        AIToolsSheet::open(aiServices(), prompt, parent);
+    };
+    // A prompt drafted with AI becomes the window's selected prompt, if the window is still open.
+    m_libraryViews->setSheet(
+        LibrarySheet::createWithAI, [this](LibraryWindowController& window, QWidget* parent) -> QWidget* {
+            return new CreateWithAISheet(
+                aiServices(), &window, [&window](qint64 id) { window.state().setSelectedPromptID(id); },
+                parent);
+        });
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
     };
@@ -206,7 +219,7 @@ StitchesServices RootServices::stitchesServices() const {
 }
 
 AIServices RootServices::aiServices() const {
-    return {*m_aiRequest};
+    return {*m_aiRequest, *m_api, *m_libraryStore};
 }
 
 VersionsServices RootServices::versionsServices() const {
@@ -218,6 +231,11 @@ DetailServices RootServices::detailServices() const {
 }
 
 RootServices::~RootServices() {
+    // Requests still in flight end now, while everything their tasks touch still exists: a task
+    // left waiting for a reply that never comes would never finish (nor free what it holds).
+    m_api->shutDown();
+    for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
+        reply->abort();
     delete m_servicesProvider;
     delete m_detailSession;
     delete m_sharing;

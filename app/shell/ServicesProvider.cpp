@@ -42,6 +42,10 @@ std::optional<QString> ServicesProvider::saveSelection(const QString& text, Comp
     return std::nullopt;
 }
 
+std::optional<QString> ServicesProvider::refuseTooLargeSelection(Completion done) {
+    return refuse(tooLargeMessage, done);
+}
+
 std::optional<QString> ServicesProvider::refuse(const QString& message, const Completion& done) {
     emit userMessage(failureTitle, message);
     if (done)

@@ -32,6 +32,8 @@ public:
         QStringLiteral("Cadrel isn't ready. Try again in a moment.");
     static inline const QString signedOutMessage =
         QStringLiteral("Sign in to Cadrel to save the selected text as a prompt.");
+    static inline const QString tooLargeMessage =
+        QStringLiteral("The selected text is too large to save as a prompt.");
 
     explicit ServicesProvider(QObject* parent = nullptr);
 
@@ -44,6 +46,8 @@ public:
     // Nothing when the save has started; otherwise why it could not (also sent as userMessage()).
     // `done` hears the final outcome, so the start that asked can exit with it.
     std::optional<QString> saveSelection(const QString& text, Completion done = {});
+    // A selection another start could not hand over: nothing is saved, the user is told why.
+    std::optional<QString> refuseTooLargeSelection(Completion done = {});
 
 signals:
     void saved(qint64 promptId);

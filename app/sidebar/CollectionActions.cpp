@@ -29,14 +29,19 @@ bool CollectionActions::moveCollection(qint64 draggedId, qint64 targetId, Collec
         return false;
     if (plan.expandTarget)
         m_settings.setExpandedCollectionIDs(m_settings.expandedCollectionIDs() + QSet<qint64>{targetId});
-    // A failed commit is rolled back as a whole; the tree keeps showing the stored order.
-    m_writes.placeCollections(plan.changes);
+    // A failed commit is rolled back as a whole; the tree keeps showing the stored order, and the
+    // window says why.
+    if (!m_writes.placeCollections(plan.changes))
+        m_window.setImportToast(m_writes.lastError());
     return true;
 }
 
 void CollectionActions::deleteCollection(const CachedCollectionPtr& collection) {
     const qint64 id = collection->id();
-    m_writes.deleteCollection(collection);
+    if (!m_writes.deleteCollection(collection)) {
+        m_window.setImportToast(m_writes.lastError());
+        return;
+    }
     if (m_window.selectedCollectionID() == id)
         m_window.setSelectedCollectionID(std::nullopt);
 }

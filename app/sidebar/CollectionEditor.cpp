@@ -138,9 +138,12 @@ QCoro::Task<void> CollectionEditor::save(core::LocalWrites& writes, core::SyncEn
     if (!canSave())
         co_return;
     isSaving = true;
+    error.reset();
     if (m_existing) {
-        writes.updateCollection(m_existing, trimmedName(), iconValue(), parentId);
-        co_await sync.drainSettled();
+        if (writes.updateCollection(m_existing, trimmedName(), iconValue(), parentId))
+            co_await sync.drainSettled();
+        else
+            error = writes.lastError();
     } else {
         co_await saveNew(writes, sync, std::move(random));
     }
@@ -160,6 +163,10 @@ QCoro::Task<void> CollectionEditor::saveNew(core::LocalWrites& writes, core::Syn
     // The provisional row shows until the drain that sends its create has settled, whatever it
     // achieved; the service's record (with its real id) arrives through that drain or a later one.
     const bool queued = provisional && writes.createCollection(provisional);
+    if (provisional && !queued) {
+        error = writes.lastError();
+        co_return;
+    }
     if (!provisional)
         sync.requestDrain();
     co_await sync.drainSettled();

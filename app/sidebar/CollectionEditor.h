@@ -41,6 +41,8 @@ public:
     std::optional<QString> icon;
     std::optional<qint64> parentId;
     bool isSaving = false;
+    // Why the last save stored nothing ("Couldn't save: the disk is full"); the sheet stays open.
+    std::optional<QString> error;
 
     // A name with something besides spaces and tabs, and no provisional parent.
     bool canSave() const;
@@ -67,7 +69,7 @@ public:
 
     // Writes the change (and its outbox operation, in one transaction) and, in new mode, waits for
     // the drain to settle and removes the provisional collection again. Does nothing unless
-    // canSave().
+    // canSave(). A change the store refuses sets `error` and waits for nothing.
     QCoro::Task<void> save(core::LocalWrites& writes, core::SyncEngine& sync, RandomBelow random = {});
 
 private:

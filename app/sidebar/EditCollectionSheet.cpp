@@ -105,6 +105,16 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     m_hint->setFont(systemFont(11));
     parentSection->addWidget(m_hint);
     form->addLayout(parentSection);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setFont(systemFont(12));
+    theme::ThemeBinding::bindColor(this, m_error, QPalette::WindowText, [this](const QPalette& p) {
+        return theme::SystemColors::red(theme::appearanceOf(p));
+    });
+    m_error->hide();
+    form->addWidget(m_error);
     layout->addLayout(form);
     layout->addWidget(hairline(this));
 
@@ -173,6 +183,10 @@ void EditCollectionSheet::refresh() {
     m_primary->setEnabled(enabled);
     if (m_editor->isSaving)
         m_primary->setText(QStringLiteral("Saving…"));
+    else
+        m_primary->setText(m_editor->isNew() ? QStringLiteral("Create") : QStringLiteral("Save"));
+    m_error->setText(m_editor->error.value_or(QString()));
+    m_error->setVisible(m_editor->error.has_value());
     const QColor blue = Tokens::blue();
     m_primary->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: %1; border-radius: 8px; "
@@ -215,6 +229,9 @@ QCoro::Task<void> EditCollectionSheet::runSave(std::shared_ptr<CollectionEditor>
     if (!sheet)
         co_return;
     sheet->refresh();
+    // Nothing was stored: the sheet stays open with what the user typed and the reason.
+    if (editor->error)
+        co_return;
     emit sheet->saved();
     if (sheet)
         sheet->accept();

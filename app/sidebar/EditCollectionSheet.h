@@ -38,6 +38,8 @@ public:
     QPushButton* iconButton() const { return m_iconButton; }
     QComboBox* parentPicker() const { return m_parent; }
     QLabel* cycleHint() const { return m_hint; }
+    // Why the last save stored nothing; hidden otherwise.
+    QLabel* errorLabel() const { return m_error; }
     QPushButton* primaryButton() const { return m_primary; }
     QPushButton* cancelButton() const { return m_cancel; }
     // The open emoji picker, or null.
@@ -66,6 +68,7 @@ private:
     QPushButton* m_iconButton;
     QComboBox* m_parent;
     QLabel* m_hint;
+    QLabel* m_error;
     QPushButton* m_cancel;
     QPushButton* m_primary;
     QPointer<EmojiIconPicker> m_picker;

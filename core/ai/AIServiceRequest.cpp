@@ -44,11 +44,11 @@ QUrl AIServiceRequest::endpointURL(const QUrl& baseURL, const QString& path) {
     return url;
 }
 
-QString AIServiceRequest::failureMessage(const QByteArray& body) {
+QString AIServiceRequest::failureMessage(const QByteArray& body, const QString& fallback) {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     const QJsonValue error =
         document.isObject() ? document.object().value(QLatin1String("error")) : QJsonValue();
-    return error.isString() ? error.toString() : QStringLiteral("Request failed");
+    return error.isString() ? error.toString() : fallback;
 }
 
 QJsonObject AIServiceRequest::answerObject(const QByteArray& answer) {
@@ -65,7 +65,7 @@ void AIServiceRequest::throwWrongType() {
     throw DecodingError(QStringLiteral("The answer has a value of the wrong type."));
 }
 
-QCoro::Task<QByteArray> AIServiceRequest::postRaw(QString path, QJsonObject body) {
+QCoro::Task<QByteArray> AIServiceRequest::postRaw(QString path, QJsonObject body, QString fallbackMessage) {
     const QUrl baseURL = m_api.getBaseURL();
     const std::optional<QString> token = m_api.currentToken();
     if (!token)
@@ -88,13 +88,13 @@ QCoro::Task<QByteArray> AIServiceRequest::postRaw(QString path, QJsonObject body
     if (!statusAttribute.isValid() || !isAnswer(transferError)) {
         if (transferError != QNetworkReply::NoError)
             throw TransportError(transferError, reply->errorString());
-        throw APIError::serverError(QStringLiteral("Request failed"), 0);
+        throw APIError::serverError(fallbackMessage, 0);
     }
     const int status = statusAttribute.toInt();
     const QByteArray answer = reply->readAll();
     if (status >= 200 && status <= 299)
         co_return answer;
-    throw APIError::serverError(failureMessage(answer), status);
+    throw APIError::serverError(failureMessage(answer, fallbackMessage), status);
 }
 
 } // namespace cadrel::core

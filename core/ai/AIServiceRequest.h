@@ -34,13 +34,16 @@ public:
         co_return decode<R>(answer);
     }
 
-    // The body of a 2xx answer, unread.
-    QCoro::Task<QByteArray> postRaw(QString path, QJsonObject body);
+    // The body of a 2xx answer, unread. A failed answer without an "error" string is reported with
+    // `fallbackMessage`.
+    QCoro::Task<QByteArray> postRaw(QString path, QJsonObject body,
+                                    QString fallbackMessage = QStringLiteral("Request failed"));
 
     // The base URL, exactly one "/", then the path; the path's own "/" stay separators.
     static QUrl endpointURL(const QUrl& baseURL, const QString& path);
-    // The message of a failed answer: its "error" string, else "Request failed".
-    static QString failureMessage(const QByteArray& body);
+    // The message of a failed answer: its "error" string, else the fallback.
+    static QString failureMessage(const QByteArray& body,
+                                  const QString& fallback = QStringLiteral("Request failed"));
 
     template <class R> static R decode(const QByteArray& answer) {
         const std::optional<R> record = R::fromJson(answerObject(answer));

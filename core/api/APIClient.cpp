@@ -1,6 +1,7 @@
 #include "core/api/APIClient.h"
 
 #include "core/api/APIError.h"
+#include "core/api/AnswerDecoding.h"
 #include "core/api/AuthResponse.h"
 #include "core/api/DecodingError.h"
 #include "core/api/GoogleStartResponse.h"
@@ -157,7 +158,9 @@ APIClient::APIClient(APIClientConfig config, QNetworkAccessManager* network,
     m_token = m_tokenStore->loadToken();
 }
 
-APIClient::~APIClient() = default;
+APIClient::~APIClient() {
+    shutDown();
+}
 
 void APIClient::setToken(const std::optional<QString>& token) {
     m_token = token;
@@ -205,8 +208,20 @@ QString APIClient::timeoutMessage() {
     return QStringLiteral("The service did not answer in time");
 }
 
+void APIClient::shutDown() {
+    m_shutDown = true;
+    // Aborting finishes each reply at once, and its task resumes (and ends) inside abort().
+    const QList<QPointer<QNetworkReply>> replies = std::exchange(m_inFlight, {});
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (reply)
+            reply->abort();
+    }
+}
+
 QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body,
                                         bool requiresAuth, Headers headers, bool readsErrorCode) {
+    if (m_shutDown)
+        throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
     const QUrl reference(path, QUrl::StrictMode);
     if (!reference.isValid())
         throw APIError::invalidURL();
@@ -244,7 +259,11 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
              : m_network->sendCustomRequest(request, verb),
         [](QNetworkReply* r) { r->deleteLater(); });
     const auto watch = watchReply(reply.get(), m_limits);
+    m_inFlight.removeIf([](const QPointer<QNetworkReply>& sent) { return sent.isNull(); });
+    m_inFlight.append(reply.get());
     co_await reply.get();
+    if (self)
+        m_inFlight.removeOne(reply.get());
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (watch->tooLarge) {
@@ -399,16 +418,18 @@ QCoro::Task<AuthResponse> APIClient::exchangeCode(QString code, QString state, Q
 // ---- prompts ----
 
 QCoro::Task<QList<Prompt>> APIClient::getPrompts(PromptsParams params) {
-    co_return decode::recordList<Prompt>(
-        co_await get(QStringLiteral("/api/prompts") + params.queryString(), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/prompts") + params.queryString(), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::recordList<Prompt>);
 }
 
 QCoro::Task<Prompt> APIClient::getPrompt(qint64 id) {
-    co_return decode::record<Prompt>(co_await get(QStringLiteral("/api/prompts/") + idText(id), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/prompts/") + idText(id), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<Prompt>);
 }
 
 QCoro::Task<PromptCounts> APIClient::getPromptCounts() {
-    co_return decode::record<PromptCounts>(co_await get(QStringLiteral("/api/prompts/counts"), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/prompts/counts"), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<PromptCounts>);
 }
 
 QCoro::Task<Prompt> APIClient::createPrompt(QJsonObject payload) {
@@ -430,7 +451,8 @@ QCoro::Task<> APIClient::deletePrompt(qint64 id) {
 }
 
 QCoro::Task<QList<Prompt>> APIClient::getDeletedPrompts() {
-    co_return decode::recordList<Prompt>(co_await get(QStringLiteral("/api/prompts/deleted"), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/prompts/deleted"), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::recordList<Prompt>);
 }
 
 QCoro::Task<> APIClient::restorePrompt(qint64 id) {
@@ -463,13 +485,15 @@ QCoro::Task<> APIClient::trackCopy(qint64 id) {
 // ---- versions and share links ----
 
 QCoro::Task<QList<PromptVersion>> APIClient::getVersions(qint64 id) {
-    co_return decode::recordList<PromptVersion>(
-        co_await get(QStringLiteral("/api/prompts/%1/versions").arg(id), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/prompts/%1/versions").arg(id), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes,
+                                    &decode::recordList<PromptVersion>);
 }
 
 QCoro::Task<PromptVersion> APIClient::getVersion(qint64 id, qint64 versionId) {
-    co_return decode::record<PromptVersion>(
-        co_await get(QStringLiteral("/api/prompts/%1/versions/%2").arg(id).arg(versionId), true));
+    const QByteArray answer =
+        co_await get(QStringLiteral("/api/prompts/%1/versions/%2").arg(id).arg(versionId), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<PromptVersion>);
 }
 
 QCoro::Task<Prompt> APIClient::restoreVersion(qint64 id, qint64 versionId,
@@ -539,8 +563,9 @@ QCoro::Task<Prompt> APIClient::unlockSharedPrompt(QString token, QString passwor
 }
 
 QCoro::Task<SharedCollectionResponse> APIClient::getSharedCollection(QString token) {
-    co_return decode::record<SharedCollectionResponse>(
-        co_await get(sharePath(QStringLiteral("/api/share/collection/"), token), false));
+    const QByteArray answer = co_await get(sharePath(QStringLiteral("/api/share/collection/"), token), false);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes,
+                                    &decode::record<SharedCollectionResponse>);
 }
 
 QCoro::Task<SharedCollectionResponse> APIClient::unlockSharedCollection(QString token, QString password) {
@@ -550,8 +575,9 @@ QCoro::Task<SharedCollectionResponse> APIClient::unlockSharedCollection(QString 
 }
 
 QCoro::Task<ShareContext> APIClient::getShareContext(QString token) {
-    co_return decode::record<ShareContext>(
-        co_await get(sharePath(QStringLiteral("/api/share/"), token, QStringLiteral("/context")), true));
+    const QByteArray answer =
+        co_await get(sharePath(QStringLiteral("/api/share/"), token, QStringLiteral("/context")), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<ShareContext>);
 }
 
 QCoro::Task<QJsonObject> APIClient::saveSharedPrompt(QString token, std::optional<qint64> collectionId) {
@@ -563,8 +589,9 @@ QCoro::Task<QJsonObject> APIClient::saveSharedPrompt(QString token, std::optiona
 }
 
 QCoro::Task<ShareContext> APIClient::getCollectionShareContext(QString token) {
-    co_return decode::record<ShareContext>(co_await get(
-        sharePath(QStringLiteral("/api/share/collection/"), token, QStringLiteral("/context")), true));
+    const QByteArray answer = co_await get(
+        sharePath(QStringLiteral("/api/share/collection/"), token, QStringLiteral("/context")), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<ShareContext>);
 }
 
 QCoro::Task<QJsonObject> APIClient::saveSharedCollection(QString token) {
@@ -576,7 +603,9 @@ QCoro::Task<QJsonObject> APIClient::saveSharedCollection(QString token) {
 // ---- collections, stitches, templates ----
 
 QCoro::Task<QList<PromptCollection>> APIClient::getCollections() {
-    co_return decode::recordList<PromptCollection>(co_await get(QStringLiteral("/api/collections"), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/collections"), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes,
+                                    &decode::recordList<PromptCollection>);
 }
 
 QCoro::Task<PromptCollection> APIClient::createCollection(QString name, std::optional<qint64> parentId,
@@ -600,8 +629,9 @@ QCoro::Task<> APIClient::deleteCollection(qint64 id) {
 }
 
 QCoro::Task<QList<PromptCollection>> APIClient::getDeletedCollections() {
-    co_return decode::recordList<PromptCollection>(
-        co_await get(QStringLiteral("/api/collections/deleted"), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/collections/deleted"), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes,
+                                    &decode::recordList<PromptCollection>);
 }
 
 QCoro::Task<> APIClient::restoreCollection(qint64 id) {
@@ -621,8 +651,8 @@ QCoro::Task<> APIClient::reorderCollections(QList<QJsonObject> entries) {
 }
 
 QCoro::Task<QList<Prompt>> APIClient::getCollectionPrompts(qint64 id) {
-    co_return decode::recordList<Prompt>(
-        co_await get(QStringLiteral("/api/collections/%1/prompts").arg(id), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/collections/%1/prompts").arg(id), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::recordList<Prompt>);
 }
 
 QCoro::Task<> APIClient::addToCollection(qint64 id, qint64 promptId) {
@@ -636,11 +666,14 @@ QCoro::Task<> APIClient::removeFromCollection(qint64 id, qint64 promptId) {
 }
 
 QCoro::Task<QList<StitchSummary>> APIClient::getStitches() {
-    co_return decode::recordList<StitchSummary>(co_await get(QStringLiteral("/api/stitches"), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/stitches"), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes,
+                                    &decode::recordList<StitchSummary>);
 }
 
 QCoro::Task<Stitch> APIClient::getStitch(qint64 id) {
-    co_return decode::record<Stitch>(co_await get(QStringLiteral("/api/stitches/") + idText(id), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/stitches/") + idText(id), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<Stitch>);
 }
 
 QCoro::Task<Stitch> APIClient::createStitch(std::optional<QString> title, QList<qint64> promptIds) {
@@ -685,7 +718,8 @@ QCoro::Task<> APIClient::trackStitchCopy(qint64 id) {
 }
 
 QCoro::Task<QList<Template>> APIClient::getTemplates() {
-    co_return decode::recordList<Template>(co_await get(QStringLiteral("/api/templates"), true));
+    const QByteArray answer = co_await get(QStringLiteral("/api/templates"), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::recordList<Template>);
 }
 
 // ---- change feed ----
@@ -702,7 +736,8 @@ QCoro::Task<SyncDelta> APIClient::getSyncChanges(std::optional<QString> since, s
     QString path = QStringLiteral("/api/sync/changes");
     if (!parts.isEmpty())
         path += QLatin1Char('?') + parts.join(QLatin1Char('&'));
-    co_return decode::record<SyncDelta>(co_await get(path, true));
+    const QByteArray answer = co_await get(path, true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<SyncDelta>);
 }
 
 } // namespace cadrel::core

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -22,6 +23,7 @@
 #include <variant>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace cadrel::core {
 
@@ -96,6 +98,11 @@ public:
     const RequestLimits& limits() const { return m_limits; }
     // What a request that ran out of time reports.
     static QString timeoutMessage();
+    // Ends the client's work (the application quitting, or the client going away): every request
+    // in flight is aborted, so the tasks awaiting it end with "Operation canceled" instead of
+    // staying suspended forever, and later requests fail at once without being sent.
+    void shutDown();
+    bool isShutDown() const { return m_shutDown; }
 
     // Account
     virtual QCoro::Task<AuthResponse> login(QString identifier, QString password);
@@ -207,6 +214,8 @@ private:
     QNetworkAccessManager* m_network;
     std::unique_ptr<TokenStore> m_tokenStore;
     std::optional<TokenStore::SaveFailure> m_tokenSaveFailure;
+    QList<QPointer<QNetworkReply>> m_inFlight;
+    bool m_shutDown = false;
 };
 
 } // namespace cadrel::core

@@ -200,7 +200,7 @@ private:
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         if (!q.exec(E::schema().selectAllSql()))
-            throw StoreError(q.lastError().text());
+            throw StoreError(q.lastError());
         const int rowIdColumn = int(E::schema().columns.size());
         while (q.next()) {
             auto object = std::make_shared<E>(E::attributesFromRow(q));
@@ -213,7 +213,7 @@ private:
             m_objects.insert(object.get(), std::move(object));
         }
         if (q.lastError().isValid())
-            throw StoreError(q.lastError().text());
+            throw StoreError(q.lastError());
         m_loaded = true;
     }
 
@@ -265,7 +265,7 @@ private:
         if (!slot) {
             auto q = std::make_unique<QSqlQuery>(m_db);
             if (!q->prepare(sql))
-                throw StoreError(q->lastError().text());
+                throw StoreError(q->lastError());
             slot = std::move(q);
         }
         return *slot;
@@ -273,7 +273,7 @@ private:
 
     static void exec(QSqlQuery& q) {
         if (!q.exec())
-            throw StoreError(q.lastError().text());
+            throw StoreError(q.lastError());
     }
 
     QSqlDatabase m_db;

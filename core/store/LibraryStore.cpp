@@ -46,7 +46,7 @@ struct Connection {
 void exec(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw StoreError(q.lastError().text());
+        throw StoreError(q.lastError());
 }
 
 int userVersion(const QSqlDatabase& db) {
@@ -179,7 +179,7 @@ struct LibraryStore::Private {
 
     void commit() {
         if (!db.commit()) {
-            const QString error = db.lastError().text();
+            const QSqlError error = db.lastError();
             db.rollback();
             throw StoreError(error);
         }

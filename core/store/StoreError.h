@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+class QSqlError;
+
 namespace cadrel::core {
 
 // A failure of the store's database (open, read, write, commit), with SQLite's own text.
@@ -11,11 +13,21 @@ class StoreError : public std::runtime_error {
 public:
     explicit StoreError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
+    // Keeps SQLite's result code and its own words beside Qt's full text.
+    explicit StoreError(const QSqlError& error);
+
+    // What a failed write means for the user.
+    enum class Cause { other, diskFull, readOnly, busy, damaged, diskError };
 
     const QString& message() const { return m_message; }
+    // SQLite's description alone ("database or disk is full"), else the whole message.
+    const QString& reason() const { return m_reason.isEmpty() ? m_message : m_reason; }
+    Cause cause() const { return m_cause; }
 
 private:
     QString m_message;
+    QString m_reason;
+    Cause m_cause = Cause::other;
 };
 
 } // namespace cadrel::core

@@ -76,7 +76,7 @@ bool LocalWrites::commit(const char* what, const std::function<void()>& work, bo
         m_store.transaction(work);
     } catch (const StoreError& error) {
         qWarning("Library: saving %s failed: %s", what, qPrintable(error.message()));
-        m_lastError = error.message();
+        m_lastError = saveFailureText(error);
         committed = false;
     }
     if (requestDrain)
@@ -104,7 +104,8 @@ bool LocalWrites::write(const char* what, const std::function<void()>& change, W
         if (const std::optional<QJsonObject> body = payload())
             enqueue(kind, targetId, *body, stamp);
         else
-            unbuilt = m_lastError.isEmpty() ? QStringLiteral("The change could not be sent.") : m_lastError;
+            unbuilt = QStringLiteral("Couldn't send this change: ") +
+                      (m_lastError.isEmpty() ? QStringLiteral("it could not be built.") : m_lastError);
     });
     if (!committed || unbuilt.isEmpty())
         return committed;
@@ -147,15 +148,35 @@ std::optional<QJsonObject> LocalWrites::rejectedUpdatePayload(qint64 promptId) c
 bool LocalWrites::batch(const std::function<void()>& changes) {
     ++m_batchDepth;
     bool committed = true;
+    m_lastError.clear();
     try {
         m_store.transaction(changes);
     } catch (const StoreError& error) {
         qWarning("Library: saving a bulk change failed: %s", qPrintable(error.message()));
+        m_lastError = saveFailureText(error);
         committed = false;
     }
     --m_batchDepth;
     drained();
     return committed;
+}
+
+QString LocalWrites::saveFailureText(const StoreError& error) {
+    switch (error.cause()) {
+    case StoreError::Cause::diskFull:
+        return QStringLiteral("Couldn't save: the disk is full");
+    case StoreError::Cause::readOnly:
+        return QStringLiteral("Couldn't save: the library file is read-only");
+    case StoreError::Cause::busy:
+        return QStringLiteral("Couldn't save: another program is using the library file");
+    case StoreError::Cause::damaged:
+        return QStringLiteral("Couldn't save: the library file is damaged");
+    case StoreError::Cause::diskError:
+        return QStringLiteral("Couldn't save: the disk could not be written");
+    case StoreError::Cause::other:
+        break;
+    }
+    return QStringLiteral("Couldn't save: ") + error.reason();
 }
 
 std::optional<QJsonObject> LocalWrites::promptPayload(const CachedPrompt& prompt) {

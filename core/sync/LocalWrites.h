@@ -16,6 +16,7 @@
 namespace cadrel::core {
 
 class LibraryStore;
+class StoreError;
 class SyncEngine;
 
 // The fields of a prompt an edit may change; absent fields keep their value. Nullable fields take
@@ -105,8 +106,11 @@ public:
     bool queuePromptCreate(const QJsonObject& payload);
 
     // Why the last write did not queue its operation (a failed commit, or an update whose payload
-    // could not be built); empty after a write that went through.
+    // could not be built), in words for the user; empty after a write that went through. A failed
+    // commit leaves the cached records as they were, so the view that asked still holds the edit.
     QString lastError() const { return m_lastError; }
+    // What the user is told when a change could not be stored ("Couldn't save: the disk is full").
+    static QString saveFailureText(const StoreError& error);
 
     // Runs several changes as one transaction with one drain request at the end (bulk edits).
     // Changes made inside do not request drains of their own.

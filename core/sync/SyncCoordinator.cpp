@@ -151,6 +151,9 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
     } catch (const SyncSessionEnded&) {
         co_return; // abandoned: this object may be gone, and the store is someone else's now
     } catch (...) {
+        // A request cut short because the client shut down fails after this object may be gone.
+        if (!session.isCurrent())
+            co_return;
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
     }
     setPulling(false);

@@ -2,8 +2,7 @@
 // the sections shown, the one failure text, and handing back the rewrite.
 #include "app/ai/EvaluatePromptSheet.h"
 #include "core/ai/AIServiceRequest.h"
-#include "tests/api/ClientFixture.h"
-#include "tests/support/FakeService.h"
+#include "tests/ai/AIToolsFixture.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -27,16 +26,12 @@ QByteArray answer(const char* scores, const char* modes, const char* rewrite) {
            R"(,"recommendedPromptText":)" + rewrite + "}";
 }
 
-struct EvaluateSheetTest : ::testing::Test {
-    FakeService fake;
-    FakeService::Account account = fake.addSignedInUser();
-    ClientFixture client{fake.baseUrl(), account.token};
-    core::AIServiceRequest ai{*client.client, client.network};
+struct EvaluateSheetTest : AIToolsFixture {
     QStringList applied;
 
     std::unique_ptr<EvaluatePromptSheet> openSheet(const QString& text = "Summarise the text") {
         auto sheet = std::make_unique<EvaluatePromptSheet>(
-            app::AIServices{ai}, text, [this](const QString& rewrite) { applied.append(rewrite); });
+            services(), text, [this](const QString& rewrite) { applied.append(rewrite); });
         sheet->show();
         return sheet;
     }

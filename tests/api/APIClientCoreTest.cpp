@@ -6,7 +6,9 @@
 #include "core/models/Prompt.h"
 #include "tests/api/ClientFixture.h"
 #include "tests/api/RawHTTPServer.h"
+#include "tests/support/FakeService.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QTcpServer>
 
@@ -312,4 +314,47 @@ TEST(APIClientCore, MethodNamesAreExact) {
     EXPECT_EQ(APIClient::methodFromName("DELETE"), Method::delete_);
     EXPECT_EQ(APIClient::methodFromName("get"), std::nullopt);
     EXPECT_EQ(APIClient::methodName(Method::put), "PUT");
+}
+
+namespace {
+
+// Runs a request as a detached task (as the application's services do) and notes how it ended.
+QCoro::Task<> noteEnd(APIClient& client, std::optional<QString>& ended) {
+    try {
+        co_await client.getPrompts({});
+        ended = QStringLiteral("answered");
+    } catch (const TransportError& error) {
+        ended = error.description();
+    } catch (...) {
+        ended = QStringLiteral("another error");
+    }
+}
+
+} // namespace
+
+// A task waiting for a reply when its client goes away used to stay suspended for good (its frame
+// never freed); it now ends with the cancellation, and a shut-down client sends nothing more.
+TEST(APIClientCore, RequestsInFlightEndWhenTheClientGoesAway) {
+    FakeService fake;
+    const FakeService::Account account = fake.addSignedInUser();
+    QNetworkAccessManager network; // shared, so it outlives the client as the application's does
+    auto client = std::make_unique<APIClient>(testConfig(fake.baseUrl()), &network,
+                                              std::make_unique<MemoryTokenStore>(account.token));
+    fake.delayNext(2, std::chrono::milliseconds(3000));
+    std::optional<QString> first;
+    std::optional<QString> second;
+    noteEnd(*client, first);
+    noteEnd(*client, second);
+    ASSERT_TRUE(waitUntil([&] { return fake.requestCount() == 2; }));
+    EXPECT_FALSE(first || second);
+    client.reset();
+    EXPECT_EQ(first, QStringLiteral("Operation canceled"));
+    EXPECT_EQ(second, QStringLiteral("Operation canceled"));
+
+    ClientFixture closed(fake.baseUrl(), account.token);
+    closed.client->shutDown();
+    std::optional<QString> late;
+    noteEnd(*closed.client, late);
+    EXPECT_EQ(late, QStringLiteral("Operation canceled"));
+    EXPECT_EQ(fake.requestCount(), 2);
 }

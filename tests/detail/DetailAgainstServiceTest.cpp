@@ -9,6 +9,7 @@
 #include "app/detail/PromptTextPanel.h"
 #include "core/store/WriteOp.h"
 #include "tests/detail/DetailFixture.h"
+#include "tests/support/StoreRoom.h"
 
 #include <QAction>
 #include <QApplication>
@@ -99,6 +100,32 @@ TEST_F(DetailAgainstServiceTest, InlineEditsReachTheServiceOnceWithTheContentSta
     QTest::qWait(100);
     EXPECT_TRUE(updates(alpha).isEmpty());
     EXPECT_TRUE(store->allWriteOps().isEmpty());
+}
+
+// A body the disk has no room for stays in the open editor with the reason in words; once there
+// is room the same edit is saved and sent.
+TEST_F(DetailAgainstServiceTest, AFullDiskKeepsTheEditOpenAndSaysSo) {
+    show(alpha);
+    const QString before = store->prompt(alpha)->promptText();
+    ASSERT_TRUE(leaveNoRoom(dir.filePath("Cadrel.store")));
+    const QString body = QString("A long body that needs pages of its own. ").repeated(5000);
+    view->beginInlineBodyEdit();
+    view->textPanel()->inlineEditor()->setPlainText(body);
+    view->commitInlineBody();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(view->textPanel()->isEditingInline());
+    EXPECT_EQ(view->textPanel()->inlineEditor()->toPlainText(), body);
+    EXPECT_FALSE(view->errorLabel()->isHidden());
+    EXPECT_EQ(view->errorLabel()->text(), "Couldn't save: the disk is full");
+    EXPECT_EQ(store->prompt(alpha)->promptText(), before);
+    EXPECT_TRUE(updates(alpha).isEmpty());
+
+    ASSERT_TRUE(giveRoomBack(dir.filePath("Cadrel.store")));
+    view->commitInlineBody();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(view->textPanel()->isEditingInline());
+    EXPECT_TRUE(view->errorLabel()->isHidden());
+    EXPECT_EQ(service(alpha).value("prompt").toString(), body);
 }
 
 TEST_F(DetailAgainstServiceTest, DescriptionEmptiedIsRemoved) {

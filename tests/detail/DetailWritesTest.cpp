@@ -6,6 +6,7 @@
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
 #include "tests/support/FakeSyncEngine.h"
+#include "tests/support/StoreRoom.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +168,33 @@ TEST_F(DetailWritesTest, KeepMineQueuesTheNewestRejectedVersionWithoutAStamp) {
     ASSERT_TRUE(queued);
     EXPECT_FALSE(queued->lastSeenContentUpdatedAt());
     EXPECT_EQ(prompt->title(), "Title") << "the cached record is not touched";
+}
+
+} // namespace
+} // namespace cadrel::test
+
+namespace cadrel::test {
+namespace {
+
+// What the user is told when the store refuses a change, and that nothing is half-saved.
+TEST_F(DetailWritesTest, StoreFailuresAreToldInWords) {
+    ASSERT_TRUE(leaveNoRoom(path()));
+    core::PromptEdit edit;
+    edit.promptText = QString("A long body that needs pages of its own. ").repeated(5000);
+    EXPECT_FALSE(writes->updatePrompt(prompt, edit));
+    EXPECT_EQ(writes->lastError(), "Couldn't save: the disk is full");
+    EXPECT_EQ(prompt->promptText(), "Body {{x}}");
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_FALSE(writes->batch([&] { writes->updatePrompt(prompt, edit); }));
+    EXPECT_EQ(writes->lastError(), "Couldn't save: the disk is full") << "a bulk change says so too";
+    ASSERT_TRUE(giveRoomBack(path()));
+    EXPECT_TRUE(writes->updatePrompt(prompt, edit));
+    EXPECT_TRUE(writes->lastError().isEmpty());
+
+    // Any other refusal names SQLite's own reason.
+    failWritesTo("WriteOp");
+    EXPECT_FALSE(writes->togglePin(prompt));
+    EXPECT_EQ(writes->lastError(), "Couldn't save: planted failure");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "tests/editor/PromptFormFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/StoreRoom.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -212,6 +213,38 @@ TEST_F(PromptFormServiceTest, EditIsLocalFirstAndReachesTheServiceAfterItComesBa
         requestsTo("PUT", QByteArray("/api/prompts/") + QByteArray::number(prompt->id()));
     ASSERT_FALSE(puts.isEmpty());
     EXPECT_EQ(puts.last().json().toObject().value("versionMessage").toString(), "Better wording");
+}
+
+// An edit the disk has no room for is not lost: the form stays open with the typed text and says
+// why, and the same form saves it once there is room again.
+TEST_F(PromptFormServiceTest, AnEditTheDiskHasNoRoomForStaysInTheFormWithTheReason) {
+    const core::CachedPromptPtr prompt = cachedFromService({{"title", "Old"}, {"prompt", "Body"}});
+    app::PromptFormView form(prompt, services());
+    form.show();
+    ASSERT_TRUE(leaveNoRoom(storePath()));
+    const QString body = QString("A long body that needs pages of its own. ").repeated(5000);
+    form.bodyEditor()->setPlainText(body);
+    QSignalSpy saved(&form, &app::PromptFormView::saved);
+    form.saveButton()->click();
+    EXPECT_EQ(saved.count(), 0);
+    ASSERT_TRUE(form.model().error.has_value());
+    EXPECT_EQ(*form.model().error, "Couldn't save: the disk is full");
+    bool shown = false;
+    for (QLabel* label : form.findChildren<QLabel*>("error"))
+        shown = shown || (label->text() == *form.model().error && label->isVisibleTo(&form));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(form.bodyEditor()->toPlainText(), body);
+    EXPECT_EQ(prompt->promptText(), "Body") << "the cache keeps what is stored";
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+
+    ASSERT_TRUE(giveRoomBack(storePath()));
+    form.saveButton()->click();
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_FALSE(form.model().error.has_value());
+    EXPECT_EQ(store->prompt(prompt->id())->promptText(), body);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fake.prompt(account.userId, prompt->id())->value("prompt").toString() == body; },
+        kWaitMs));
 }
 
 // The edit's update always carries the whole record with the overrides on top, also for a record

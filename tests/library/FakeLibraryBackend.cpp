@@ -13,14 +13,18 @@ using namespace std::chrono_literals;
 QCoro::Task<std::optional<QList<core::Prompt>>> FakeLibraryBackend::collectionPrompts(qint64 collectionId) {
     collectionFetches.append(collectionId);
     const auto answer = members;
+    ++callsInFlight;
     co_await QCoro::sleepFor(20ms);
+    --callsInFlight;
     co_return answer;
 }
 
 QCoro::Task<std::optional<core::Prompt>> FakeLibraryBackend::createPrompt(QJsonObject payload) {
     created.append(payload);
     const auto answer = createdRecord;
+    ++callsInFlight;
     co_await QCoro::sleepFor(20ms);
+    --callsInFlight;
     co_return answer;
 }
 

@@ -24,6 +24,8 @@ public:
     static core::Prompt record(qint64 id, const QString& title);
 
     int signOuts = 0;
+    // Service calls still waiting for their timer.
+    int callsInFlight = 0;
     QList<qint64> copies;
     QList<qint64> collectionFetches;
     QList<QJsonObject> created;

@@ -44,6 +44,23 @@ TEST_F(LibraryWindowControllerTest, CopyPutsTextOnClipboardMarksRecordsUseAndTra
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s().copiedPromptID(); }, 5000));
 }
 
+// A change the store refuses leaves the list as it was and says why in the window's toast.
+TEST_F(LibraryWindowControllerTest, AChangeTheStoreRefusesIsToldInTheToast) {
+    const auto p = addPrompt(1);
+    ASSERT_TRUE(m_temp.execSql("CREATE TRIGGER refuse BEFORE INSERT ON \"WriteOp\" BEGIN SELECT "
+                               "RAISE(ABORT, 'planted failure'); END"));
+    controller->togglePin(p);
+    EXPECT_FALSE(p->pinned());
+    EXPECT_EQ(s().importToast(), QStringLiteral("Couldn't save: planted failure"));
+
+    s().setImportToast(std::nullopt);
+    s().setBulkSelection({1});
+    controller->bulkToggleArchived();
+    EXPECT_FALSE(p->archived());
+    EXPECT_EQ(s().importToast(), QStringLiteral("Couldn't save: planted failure"));
+    EXPECT_TRUE(reopen()->allWriteOps().isEmpty());
+}
+
 TEST_F(LibraryWindowControllerTest, DuplicateCachesAndSelectsTheServiceCopy) {
     const auto p = addPrompt(1, [](Attributes& x) { x.title = "Intro"; });
     backend.createdRecord = FakeLibraryBackend::record(50, "Intro (copy)");

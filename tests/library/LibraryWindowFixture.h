@@ -9,6 +9,7 @@
 #include "app/library/LibraryViewRegistry.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
+#include "tests/support/WaitUntil.h"
 
 namespace cadrel::test {
 
@@ -16,6 +17,13 @@ namespace cadrel::test {
 // model, a copier whose reports the stand-in backend counts, and an empty views registry.
 class LibraryWindowFixture : public LibraryFixture {
 protected:
+    // A test ends with no stand-in call still waiting for its timer: a task left suspended when
+    // the program ends is never resumed, and its frame never freed.
+    void TearDown() override {
+        EXPECT_TRUE(waitUntil([this] { return backend.callsInFlight == 0; }));
+        LibraryFixture::TearDown();
+    }
+
     app::LibraryServices services(app::FocusedValues* focused = nullptr) {
         return app::LibraryServices{.store = *m_store,
                                     .index = index,

@@ -165,15 +165,39 @@ TEST_F(LocalSingleInstanceTest, DropsOversizedAndMalformedMessages) {
     }
     EXPECT_EQ(received.size(), 0);
 
-    InstanceRequest tooLarge;
-    tooLarge.saveSelection = true;
-    tooLarge.selectedText = QString(FrameReader::defaultMaxPayloadSize, QLatin1Char('a'));
-    LocalSingleInstance second(serverName());
-    EXPECT_FALSE(QCoro::waitFor(second.forward(tooLarge)));
-
     // The server is still there for well-formed requests.
+    LocalSingleInstance second(serverName());
     EXPECT_TRUE(QCoro::waitFor(second.forward(linkRequest("cadrel://still-serving"))));
     EXPECT_EQ(received.size(), 1);
+}
+
+// A large selection (10 MB) is handed over whole; one beyond the frame limit still reaches the
+// running instance, without its text and marked as left out, so the user can be told.
+TEST_F(LocalSingleInstanceTest, LargeSelectionsArriveAndOversizedOnesAreAnnounced) {
+    LocalSingleInstance first(serverName());
+    ASSERT_EQ(first.start(), Role::primary);
+    QSignalSpy received(&first, &LocalSingleInstance::requestReceived);
+    LocalSingleInstance second(serverName());
+    ASSERT_EQ(second.start(), Role::secondary);
+
+    InstanceRequest large;
+    large.saveSelection = true;
+    large.selectedText = QString("0123456789").repeated(1024 * 1024);
+    EXPECT_TRUE(QCoro::waitFor(second.forward(large)));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0][0].value<InstanceRequest>(), large);
+
+    InstanceRequest oversized;
+    oversized.saveSelection = true;
+    oversized.links = {QStringLiteral("cadrel://kept")};
+    oversized.selectedText = QString(LocalSingleInstance::maxRequestSize, QLatin1Char('a'));
+    EXPECT_TRUE(QCoro::waitFor(second.forward(oversized)));
+    ASSERT_EQ(received.size(), 2);
+    const InstanceRequest announced = received[1][0].value<InstanceRequest>();
+    EXPECT_TRUE(announced.saveSelection);
+    EXPECT_TRUE(announced.selectionTooLarge);
+    EXPECT_TRUE(announced.selectedText.isEmpty());
+    EXPECT_EQ(announced.links, oversized.links);
 }
 
 TEST_F(LocalSingleInstanceTest, RefusesAPeerOfAnotherUser) {

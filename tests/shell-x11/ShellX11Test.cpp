@@ -121,6 +121,41 @@ TEST(ShellX11, SaveSelectionExitsNonZeroWhenTheSaveFails) {
     }
 }
 
+// A selection of 10 MB is handed over whole and saved; one too large to hand over is not dropped
+// without a word: the start that asked exits non-zero and the running instance tells the user.
+TEST(ShellX11, LargeSelectionsAreSavedAndOversizedOnesAreRefusedInWords) {
+    ASSERT_TRUE(QFile::exists(cadrelProgram()));
+    RunningInstance running;
+    running.fixture.signIn(*running.app->services());
+    const QString large = QString("A large selection. ").repeated(550'000);
+    setPrimarySelection(large);
+    QSignalSpy saved(running.app->services()->servicesProvider(), &ServicesProvider::saved);
+    EXPECT_EQ(runSecondStart({"--save-selection"}), 0);
+    ASSERT_TRUE(saved.count() > 0 || saved.wait(15000));
+    const QJsonArray prompts = running.fixture.service.prompts(running.fixture.userId);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().toObject()["prompt"].toString(), large);
+
+    QSignalSpy messages(running.app->services()->servicesProvider(), &ServicesProvider::userMessage);
+    InstanceRequest oversized;
+    oversized.saveSelection = true;
+    oversized.selectionTooLarge = true;
+    InstanceReply reply;
+    QSignalSpy answered(&reply, &InstanceReply::finished);
+    running.app->handleRequest(oversized, &reply);
+    ASSERT_EQ(answered.count(), 1);
+    const auto answer = answered.first().first().value<InstanceAnswer>();
+    EXPECT_EQ(answer.status, InstanceAnswer::Status::failed);
+    EXPECT_EQ(answer.message, ServicesProvider::tooLargeMessage);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.first().at(1).toString(), ServicesProvider::tooLargeMessage);
+    EXPECT_EQ(running.fixture.service.prompts(running.fixture.userId).size(), 1);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(window))
+            window->close();
+    }
+}
+
 // The global chord reaches the application whichever window has the focus, and each press
 // toggles the panel exactly once, also while a main window (whose menu shows the chord) is active.
 TEST(ShellX11, GlobalChordTogglesThePanelOncePerPress) {

@@ -1,6 +1,12 @@
 #include "app/shell/RootServices.h"
+#include "app/ai/AIToolsSheet.h"
+#include "app/ai/CreateWithAISheet.h"
 #include "app/ai/EvaluatePromptSheet.h"
+#include "app/common/FocusedValues.h"
 #include "app/detail/DetailPlugins.h"
+#include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibraryViewRegistry.h"
+#include "app/library/LibraryWindowController.h"
 #include "app/output-editing/SampleOutputView.h"
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/OutputView.h"
@@ -20,6 +26,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -151,4 +159,44 @@ TEST(RootServices, DetailEvaluateOpensTheEvaluationSheet) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->statusLabel()->text(), Evaluation::signInText());
     sheet->close();
+}
+
+// "Generate prompt variants" in the detail view opens the AI tools sheet on its Suggest tab.
+TEST(RootServices, DetailAIToolsOpensTheToolsSheet) {
+    ShellFixture f;
+    auto services = f.makeServices();
+    cadrel::core::CachedPrompt::Attributes a;
+    a.id = 42;
+    a.title = QStringLiteral("Tools");
+    auto prompt = std::make_shared<cadrel::core::CachedPrompt>(a);
+    ASSERT_TRUE(services->detailPlugins().aiToolsSheet);
+    QWidget parent;
+    services->detailPlugins().aiToolsSheet(prompt, &parent);
+    auto* sheet = parent.findChild<AIToolsSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->tab(), AIToolsSheet::Tab::suggest);
+    sheet->close();
+}
+
+// The library window's Create with AI drafts a prompt, caches it and makes it the selected one.
+TEST(RootServices, LibraryCreateWithAISelectsTheCreatedPrompt) {
+    ShellFixture f;
+    auto services = f.makeServices();
+    f.signIn(*services);
+    FocusedValues focused(false);
+    LibraryWindowController window(services->libraryServices(&focused));
+    const LibraryViewRegistry::SheetFactory factory =
+        services->libraryViews().sheet(LibrarySheet::createWithAI);
+    ASSERT_TRUE(factory);
+    QWidget parent;
+    auto* sheet = qobject_cast<CreateWithAISheet*>(factory(window, &parent));
+    ASSERT_NE(sheet, nullptr);
+    sheet->goalField()->setPlainText(QStringLiteral("Summarise meeting notes"));
+    sheet->generate();
+    ASSERT_TRUE(waitUntil([&] { return window.state().selectedPromptID().has_value(); }));
+    const auto cached = services->libraryStore()->prompt(*window.state().selectedPromptID());
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->title(), QStringLiteral("Summarise meeting notes"));
+    EXPECT_TRUE(services->libraryStore()->pendingWriteOps().isEmpty());
 }

@@ -211,6 +211,7 @@ TEST_F(CollectionMoveTest, AFailedOutboxWriteRollsTheMoveBack) {
     const auto reopened = reopenStore();
     EXPECT_EQ(reopened->collection(1)->sortOrder(), 1);
     EXPECT_TRUE(reopened->allWriteOps().isEmpty());
+    EXPECT_EQ(window.importToast(), QStringLiteral("Couldn't save: outbox refused"));
 }
 
 TEST_F(CollectionMoveTest, ToggleExpandedFlipsOneId) {
@@ -263,9 +264,12 @@ TEST_F(CollectionDeleteTest, AProvisionalCollectionIsTrashedHereOnly) {
 TEST_F(CollectionDeleteTest, AFailedOutboxWriteLeavesTheCollectionLive) {
     refuseOutboxInserts();
     auto tree = actions();
+    window.setSelectedCollectionID(3);
     tree.deleteCollection(store->collection(3));
     EXPECT_FALSE(store->collection(3)->deletedAt());
     EXPECT_FALSE(reopenStore()->collection(3)->deletedAt());
+    EXPECT_EQ(window.selectedCollectionID(), 3) << "the collection is still there";
+    EXPECT_EQ(window.importToast(), QStringLiteral("Couldn't save: outbox refused"));
 }
 
 } // namespace

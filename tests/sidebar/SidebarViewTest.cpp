@@ -437,6 +437,33 @@ TEST_F(SidebarViewTest, EditSheetHidesDescendantsAndSaves) {
               (QJsonObject{{"name", "Work"}, {"icon", QJsonValue::Null}, {"parentId", 3}}));
 }
 
+// A change the store refuses keeps the sheet open with what was typed and says why; the next
+// save, once the store takes it, closes it.
+TEST_F(SidebarViewTest, ARefusedSaveKeepsTheSheetOpenWithTheReason) {
+    const auto work = addCollection(1, "Work", std::nullopt, 1);
+    const auto view = makeView();
+    refuseOutboxInserts();
+    view->presentSheet(app::CollectionSheetMode::edit(work));
+    app::EditCollectionSheet* sheet = view->presentedSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->errorLabel()->isVisibleTo(sheet));
+    sheet->nameField()->setText("Renamed");
+    sheet->primaryButton()->click();
+    settle();
+    ASSERT_EQ(view->presentedSheet(), sheet);
+    EXPECT_TRUE(sheet->errorLabel()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->errorLabel()->text(), "Couldn't save: outbox refused");
+    EXPECT_EQ(sheet->nameField()->text(), "Renamed");
+    EXPECT_EQ(sheet->primaryButton()->text(), "Save");
+    EXPECT_EQ(work->name(), "Work");
+
+    ASSERT_TRUE(temp.execSql("DROP TRIGGER refuse_outbox"));
+    sheet->primaryButton()->click();
+    settle();
+    EXPECT_FALSE(view->presentedSheet());
+    EXPECT_EQ(work->name(), "Renamed");
+}
+
 TEST_F(SidebarViewTest, CancelWritesNothing) {
     const auto work = addCollection(1, "Work", std::nullopt, 1);
     const auto view = makeView();

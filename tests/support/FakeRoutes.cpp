@@ -420,6 +420,33 @@ void installAI(Router& r) {
                                {"noChangesNeeded", false},
                                {"suggestedOutputType", "markdown"}});
            }));
+    // A draft follows the brief's goal; the rest of the brief only colours the description.
+    r.post("/api/ai/draft-prompt", Auth::required, objectBody([](FakeBackend&, const Call& c) {
+               const QString goal = textMember(c, "goal");
+               if (goal.isEmpty())
+                   return FakeReply::badRequest(QStringLiteral("Goal is required"));
+               const QString audience = textMember(c, "audience");
+               return FakeReply::ok(
+                   QJsonObject{{"title", goal.left(40)},
+                               {"promptText", "You are a careful assistant. " + goal +
+                                                  "\n\nAsk one question first if anything is unclear."},
+                               {"description", audience.isEmpty() ? "Drafted from a goal."
+                                                                  : "Drafted for " + audience + "."},
+                               {"tags", QJsonArray{"drafted"}}});
+           }));
+    r.post("/api/ai/variants", Auth::required, objectBody([](FakeBackend&, const Call& c) {
+               const QString prompt = textMember(c, "prompt");
+               if (prompt.isEmpty())
+                   return missingText();
+               const int count = std::clamp(c.object().value("count").toInt(3), 1, 5);
+               static const char* const endings[] = {"Keep it short.", "Use a numbered list.",
+                                                     "Explain it to a newcomer.", "Give one example.",
+                                                     "End with a summary line."};
+               QJsonArray variants;
+               for (int i = 0; i < count; ++i)
+                   variants.append(prompt + " " + endings[i]);
+               return FakeReply::ok(QJsonObject{{"variants", variants}});
+           }));
     r.post("/api/prompts/suggest-tags", Auth::required, objectBody([](FakeBackend&, const Call&) {
                return FakeReply::ok(QJsonObject{{"tags", QJsonArray{"writing", "summary"}},
                                                 {"noAdditionalTagsNeeded", false},

@@ -1,0 +1,19 @@
+#include "app/ai/AIToolRun.h"
+
+#include "core/api/APIClient.h"
+#include "core/models/Prompt.h"
+#include "core/store/LibraryStore.h"
+
+namespace cadrel::app {
+
+QCoro::Task<AIToolRun::Outcome<qint64>> AIToolRun::createAndCache(AIServices services, QJsonObject payload) {
+    try {
+        const core::Prompt created = co_await services.api.createPrompt(std::move(payload));
+        services.store.upsertFromServer(created);
+        co_return Outcome<qint64>(std::in_place_index<0>, created.id);
+    } catch (...) {
+        co_return Outcome<qint64>(std::in_place_index<1>, core::failureMessage(std::current_exception()));
+    }
+}
+
+} // namespace cadrel::app

@@ -1,0 +1,384 @@
+// The four-tab AI tools sheet offscreen against the fake service: each tab's request, what its
+// answer shows, the failure texts, the draft turned into a new prompt, and requests that outlive
+// their pane or sheet.
+#include "app/ai/AIToolsSheet.h"
+#include "app/ai/AIRunButton.h"
+#include "app/ai/DraftPane.h"
+#include "app/ai/EnrichPane.h"
+#include "app/ai/SuggestPane.h"
+#include "app/ai/VariantsPane.h"
+#include "core/store/SyncState.h"
+#include "tests/ai/AIToolsFixture.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "theme/TagPill.h"
+
+namespace cadrel::test {
+namespace {
+
+using app::AIToolPane;
+using app::AIToolsSheet;
+using Tab = AIToolsSheet::Tab;
+
+QJsonObject object(const QByteArray& json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+// The texts the pane's results show now, in order.
+QStringList resultTexts(const AIToolPane* pane) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList texts;
+    for (const QLabel* label : pane->results()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        texts.append(label->text());
+    }
+    return texts;
+}
+
+struct AIToolsSheetTest : AIToolsFixture {
+    std::unique_ptr<AIToolsSheet>
+    openSheet(core::CachedPromptPtr prompt = cachedPrompt("Summarise the text")) {
+        auto sheet = std::make_unique<AIToolsSheet>(services(), std::move(prompt));
+        sheet->show();
+        return sheet;
+    }
+    template <class P> P* showTab(AIToolsSheet& sheet, Tab tab) {
+        sheet.tabButton(tab)->click();
+        EXPECT_EQ(sheet.tab(), tab);
+        return qobject_cast<P*>(sheet.pane());
+    }
+    // Presses the run button and waits for the answer (or the failure) to be shown.
+    void run(AIToolPane* pane) {
+        QSignalSpy finished(pane, &AIToolPane::runFinished);
+        pane->runButton()->click();
+        ASSERT_TRUE(finished.size() == 1 || finished.wait(kAIWaitMs));
+    }
+};
+
+TEST_F(AIToolsSheetTest, EachTabSendsItsBodyExactly) {
+    const core::CachedPromptPtr bare = cachedPrompt("Summarise the text");
+    const core::CachedPromptPtr full = cachedPrompt("", "For busy readers", R"({"text":"x"})");
+    const struct {
+        core::CachedPromptPtr prompt;
+        Tab tab;
+        const char* path;
+        const char* body;
+    } cases[] = {
+        {bare, Tab::suggest, "/api/prompts/suggest", R"({"promptText":"Summarise the text"})"},
+        {full, Tab::suggest, "/api/prompts/suggest", R"({"promptText":""})"},
+        {bare, Tab::enrich, "/api/ai/enrich-prompt",
+         R"({"title":"Summary","description":"","promptText":"Summarise the text","outputType":"markdown",)"
+         R"("outputText":""})"},
+        {full, Tab::enrich, "/api/ai/enrich-prompt",
+         R"({"title":"Summary","description":"For busy readers","promptText":"","outputType":"markdown",)"
+         R"("outputText":"{\"text\":\"x\"}"})"},
+        {bare, Tab::variants, "/api/ai/variants", R"({"prompt":"Summarise the text","count":3})"},
+        {full, Tab::variants, "/api/ai/variants", R"({"prompt":"","count":3})"},
+    };
+    for (const auto& c : cases) {
+        auto sheet = openSheet(c.prompt);
+        run(showTab<AIToolPane>(*sheet, c.tab));
+        const QJsonValue sent = lastRequestTo(c.path).json();
+        EXPECT_EQ(sent.toObject(), object(c.body)) << c.path;
+        if (c.tab == Tab::variants) {
+            EXPECT_TRUE(sent.toObject().value("count").isDouble());
+        }
+    }
+
+    auto sheet = openSheet();
+    auto* draft = showTab<app::DraftPane>(*sheet, Tab::draft);
+    draft->goalField()->setPlainText(" one space ");
+    draft->toneField()->setText("dry ");
+    run(draft);
+    EXPECT_EQ(lastRequestTo("/api/ai/draft-prompt").json().toObject(),
+              object(R"({"goal":" one space ","audience":"","context":"","outputType":"text","tone":"dry ",)"
+                     R"("constraints":""})"));
+    for (const FakeRequest& sent : fake.requests()) {
+        EXPECT_EQ(sent.method, "POST");
+        EXPECT_EQ(sent.header("Authorization"), "Bearer " + account.token.toUtf8());
+    }
+}
+
+TEST_F(AIToolsSheetTest, SuggestShowsOnlyTheSectionsItHasAsPlainText) {
+    auto sheet = openSheet();
+    auto* pane = qobject_cast<app::SuggestPane*>(sheet->pane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->runButton()->label(), "Run Suggest");
+
+    fake.answerNext(1, 200, R"({"issues":[],"suggestions":null,"improved":"","noChangesNeeded":true})");
+    run(pane);
+    EXPECT_TRUE(resultTexts(pane).isEmpty());
+    EXPECT_FALSE(pane->error());
+
+    fake.answerNext(1, 200,
+                    R"({"issues":["<b>Vague</b>","<b>Vague</b>"],"suggestions":["Name the <i>reader</i>"],)"
+                    R"("improved":"<h1>Better</h1>","remaining":3})");
+    run(pane);
+    EXPECT_EQ(resultTexts(pane),
+              (QStringList{"Issues", "<b>Vague</b>", "<b>Vague</b>", "Suggestions", "Name the <i>reader</i>",
+                           "Improved version", "<h1>Better</h1>"}));
+}
+
+TEST_F(AIToolsSheetTest, ASecondRunKeepsTheFirstAnswerAndShowsItsErrorAboveIt) {
+    auto sheet = openSheet();
+    auto* pane = qobject_cast<app::SuggestPane*>(sheet->pane());
+    run(pane);
+    const QStringList first = resultTexts(pane);
+    ASSERT_FALSE(first.isEmpty());
+
+    fake.delayNext(1, std::chrono::milliseconds(300));
+    fake.answerNext(1, 429, R"({"error":"You have used all 20 suggestions this hour."})");
+    QSignalSpy finished(pane, &AIToolPane::runFinished);
+    pane->runButton()->click();
+    EXPECT_TRUE(pane->isLoading());
+    EXPECT_EQ(pane->runButton()->label(), "Analyzing\u2026");
+    EXPECT_FALSE(pane->runButton()->isEnabled());
+    EXPECT_EQ(resultTexts(pane), first);
+    ASSERT_TRUE(finished.wait(kAIWaitMs));
+
+    EXPECT_EQ(pane->error(), "You have used all 20 suggestions this hour.");
+    EXPECT_TRUE(pane->errorLabel()->isVisibleTo(sheet.get()));
+    EXPECT_EQ(pane->errorLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(resultTexts(pane), first);
+    EXPECT_EQ(pane->runButton()->label(), "Run Suggest");
+    EXPECT_TRUE(pane->runButton()->isEnabled());
+
+    // The next run clears the error as it starts.
+    run(pane);
+    EXPECT_FALSE(pane->error());
+    EXPECT_FALSE(pane->errorLabel()->isVisibleTo(sheet.get()));
+}
+
+TEST_F(AIToolsSheetTest, FailuresShowTheServiceTextOrTheGenericOne) {
+    const struct {
+        int status;
+        QByteArray body;
+        const char* shown;
+    } cases[] = {
+        {413, R"({"error":"Prompt is too long for this tool"})", "Prompt is too long for this tool"},
+        {413, "<html><body>413 Request Entity Too Large</body></html>", "Request failed"},
+        {413, "", "Request failed"},
+        {429, R"({"error":"Rate limit exceeded. Try again in an hour."})",
+         "Rate limit exceeded. Try again in an hour."},
+        {401, R"({"error":"Invalid token"})", "Invalid token"},
+        {500, R"({"error":null})", "Request failed"},
+        {500, R"(["error"])", "Request failed"},
+        {400, R"({"error":"<script>alert(1)</script>"})", "<script>alert(1)</script>"},
+    };
+    auto sheet = openSheet();
+    auto* pane = showTab<app::VariantsPane>(*sheet, Tab::variants);
+    for (const auto& c : cases) {
+        fake.answerNext(1, c.status, c.body);
+        run(pane);
+        EXPECT_EQ(pane->error(), c.shown) << c.status << c.body.constData();
+        EXPECT_EQ(pane->errorLabel()->text(), c.shown);
+    }
+    // A 401 of these endpoints never signs out.
+    EXPECT_EQ(client.client->currentToken(), account.token);
+    EXPECT_EQ(client.expiryNotifications(), 0);
+
+    // An answer of the wrong kind fails the run with the decoder's text.
+    fake.answerNext(1, 200, R"({"variants":"one"})");
+    run(pane);
+    EXPECT_TRUE(pane->error() && !pane->error()->isEmpty());
+
+    client.client->setToken(std::nullopt);
+    const int sent = fake.requestCount();
+    run(pane);
+    EXPECT_EQ(pane->error(), "Session expired");
+    EXPECT_EQ(fake.requestCount(), sent);
+}
+
+TEST_F(AIToolsSheetTest, EnrichShowsEachProposalItHasAndChangesNothing) {
+    const core::CachedPromptPtr prompt = cachedPrompt("Summarise the text");
+    auto sheet = openSheet(prompt);
+    auto* pane = showTab<app::EnrichPane>(*sheet, Tab::enrich);
+
+    fake.answerNext(1, 200, R"({"improvedPromptText":"Summarise <b>it</b>","noChangesNeeded":false})");
+    run(pane);
+    EXPECT_EQ(resultTexts(pane), (QStringList{"Improved prompt body", "Summarise <b>it</b>"}));
+
+    fake.answerNext(1, 200, R"({"improvedTitle":"","tags":["a","a"],"improvedDescription":"D"})");
+    run(pane);
+    EXPECT_EQ(resultTexts(pane),
+              (QStringList{"Improved title", "", "Improved description", "D", "Suggested tags"}));
+    QStringList pills;
+    for (const auto* pill : pane->results()->findChildren<theme::TagPill*>())
+        pills.append(pill->tag());
+    EXPECT_EQ(pills, (QStringList{"a", "a"}));
+
+    fake.answerNext(1, 200, R"({"tags":[],"noChangesNeeded":true})");
+    run(pane);
+    EXPECT_TRUE(resultTexts(pane).isEmpty());
+
+    EXPECT_EQ(prompt->promptText(), "Summarise the text");
+    EXPECT_EQ(prompt->title(), "Summary");
+    EXPECT_TRUE(store->pendingWriteOps().isEmpty());
+}
+
+TEST_F(AIToolsSheetTest, VariantsShowOneNumberedCardEach) {
+    auto sheet = openSheet();
+    auto* pane = showTab<app::VariantsPane>(*sheet, Tab::variants);
+    EXPECT_EQ(pane->runButton()->label(), "Generate Variants");
+
+    fake.answerNext(1, 200, R"({"variants":["A","A"]})");
+    run(pane);
+    EXPECT_EQ(resultTexts(pane), (QStringList{"Variant 1", "A", "Variant 2", "A"}));
+
+    fake.answerNext(1, 200, R"({"variants":["1","2","3","4","5"]})");
+    run(pane);
+    EXPECT_EQ(resultTexts(pane).size(), 10);
+    EXPECT_EQ(resultTexts(pane).at(8), "Variant 5");
+
+    // A failure keeps the cards; an answer without variants removes them.
+    fake.answerNext(1, 500, "");
+    run(pane);
+    EXPECT_EQ(pane->variants().size(), 5);
+    fake.answerNext(1, 200, R"({"cached":true})");
+    run(pane);
+    EXPECT_TRUE(resultTexts(pane).isEmpty());
+    EXPECT_TRUE(pane->variants().isEmpty());
+}
+
+TEST_F(AIToolsSheetTest, SwitchingTabsStartsThePaneAfresh) {
+    auto sheet = openSheet();
+    EXPECT_EQ(sheet->tab(), Tab::suggest);
+    run(sheet->pane());
+    ASSERT_FALSE(resultTexts(sheet->pane()).isEmpty());
+    showTab<app::DraftPane>(*sheet, Tab::draft)->goalField()->setPlainText("Goal");
+    auto* again = showTab<app::SuggestPane>(*sheet, Tab::suggest);
+    EXPECT_FALSE(again->result());
+    EXPECT_TRUE(resultTexts(again).isEmpty());
+    EXPECT_TRUE(showTab<app::DraftPane>(*sheet, Tab::draft)->goalField()->toPlainText().isEmpty());
+}
+
+TEST_F(AIToolsSheetTest, DraftNeedsAGoalAsTyped) {
+    auto sheet = openSheet();
+    auto* pane = showTab<app::DraftPane>(*sheet, Tab::draft);
+    EXPECT_EQ(pane->runButton()->label(), "Generate Draft");
+    EXPECT_FALSE(pane->runButton()->isEnabled());
+    pane->goalField()->setPlainText(" ");
+    EXPECT_TRUE(pane->runButton()->isEnabled());
+}
+
+// Runs the Draft tab for goal and returns its pane with the draft shown.
+app::DraftPane* drafted(AIToolsSheetTest& test, AIToolsSheet& sheet, const QString& goal) {
+    auto* pane = test.showTab<app::DraftPane>(sheet, Tab::draft);
+    pane->goalField()->setPlainText(goal);
+    test.run(pane);
+    return pane;
+}
+
+bool create(app::DraftPane* pane) {
+    QSignalSpy finished(pane, &app::DraftPane::creationFinished);
+    pane->useAsNewPromptButton()->click();
+    return finished.wait(kAIWaitMs);
+}
+
+TEST_F(AIToolsSheetTest, UseAsNewPromptCreatesOnTheServiceThenCachesWithoutTheOutbox) {
+    auto sheet = openSheet();
+    app::DraftPane* pane = drafted(*this, *sheet, "Plan a sprint review");
+    EXPECT_EQ(resultTexts(pane).first(), "Plan a sprint review");
+    const QStringList before = resultTexts(pane);
+
+    ASSERT_TRUE(create(pane));
+    EXPECT_FALSE(pane->error());
+    EXPECT_EQ(
+        lastRequestTo("/api/prompts").json().toObject(),
+        object(R"({"title":"Plan a sprint review","prompt":"You are a careful assistant. Plan a sprint )"
+               R"(review\n\nAsk one question first if anything is unclear.","isDraft":false,)"
+               R"("tags":["drafted"],"description":"Drafted from a goal."})"));
+    const QJsonArray onService = fake.prompts(account.userId);
+    ASSERT_EQ(onService.size(), 1);
+    const qint64 id = onService.first().toObject().value("id").toInteger();
+    const core::CachedPromptPtr cached = store->prompt(id);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->title(), "Plan a sprint review");
+    EXPECT_EQ(cached->syncState(), core::SyncState::synced);
+    EXPECT_TRUE(store->pendingWriteOps().isEmpty());
+    EXPECT_EQ(resultTexts(pane), before);
+
+    // Not guarded: a second press creates a second prompt.
+    ASSERT_TRUE(create(pane));
+    EXPECT_EQ(fake.prompts(account.userId).size(), 2);
+    EXPECT_EQ(store->allPrompts().size(), 2);
+}
+
+TEST_F(AIToolsSheetTest, UseAsNewPromptSendsOnlyWhatTheDraftHasAndNeedsItsText) {
+    auto sheet = openSheet();
+    fake.answerNext(1, 200, R"({"promptText":"P"})");
+    app::DraftPane* pane = drafted(*this, *sheet, "Goal");
+    ASSERT_TRUE(create(pane));
+    EXPECT_EQ(lastRequestTo("/api/prompts").json().toObject(),
+              object(R"({"title":"Drafted prompt","prompt":"P","isDraft":false})"));
+
+    fake.answerNext(1, 200, R"({"title":"Only a title"})");
+    pane = drafted(*this, *sheet, "Goal");
+    EXPECT_EQ(resultTexts(pane), QStringList{"Only a title"});
+    const int sent = fake.requestCount();
+    pane->useAsNewPromptButton()->click();
+    EXPECT_EQ(fake.requestCount(), sent);
+}
+
+TEST_F(AIToolsSheetTest, AFailedCreationShowsItsErrorAndCachesNothing) {
+    auto sheet = openSheet();
+    fake.answerNext(1, 200, R"({"title":"","promptText":""})");
+    app::DraftPane* pane = drafted(*this, *sheet, "Goal");
+    ASSERT_TRUE(create(pane));
+    EXPECT_EQ(pane->error(), "A prompt needs a title or text");
+    EXPECT_TRUE(store->allPrompts().isEmpty());
+}
+
+TEST_F(AIToolsSheetTest, RequestsOutlivingTheirPaneOrSheetStillComplete) {
+    QSignalSpy answered(&client.network, &QNetworkAccessManager::finished);
+    auto sheet = openSheet();
+    app::DraftPane* pane = drafted(*this, *sheet, "Write release notes");
+    ASSERT_EQ(answered.size(), 1);
+
+    // A creation whose sheet has closed is still created and cached.
+    fake.delayNext(1, std::chrono::milliseconds(300));
+    pane->useAsNewPromptButton()->click();
+    sheet.reset();
+    ASSERT_TRUE(waitUntil([&] { return store->allPrompts().size() == 1; }, kAIWaitMs));
+    EXPECT_EQ(store->allPrompts().first()->title(), "Write release notes");
+    EXPECT_TRUE(store->pendingWriteOps().isEmpty());
+
+    // A run whose pane was left, and one whose sheet closed, end without anything to show.
+    sheet = openSheet();
+    fake.delayNext(1, std::chrono::milliseconds(300));
+    sheet->pane()->runButton()->click();
+    auto* variants = showTab<app::VariantsPane>(*sheet, Tab::variants);
+    run(variants);
+    EXPECT_EQ(variants->variants().size(), 3);
+    fake.delayNext(1, std::chrono::milliseconds(300));
+    variants->runButton()->click();
+    sheet.reset();
+    ASSERT_TRUE(waitUntil([&] { return answered.size() == 5; }, kAIWaitMs));
+}
+
+TEST_F(AIToolsSheetTest, HeaderAndTabs) {
+    auto sheet = openSheet();
+    EXPECT_EQ(sheet->windowTitle(), "AI Tools");
+    EXPECT_EQ(sheet->size(), QSize(640, 540));
+    const Tab tabs[] = {Tab::suggest, Tab::draft, Tab::enrich, Tab::variants};
+    QStringList titles;
+    for (Tab tab : tabs) {
+        titles.append(sheet->tabButton(tab)->text());
+        EXPECT_FALSE(sheet->tabButton(tab)->icon().isNull()) << AIToolsSheet::symbol(tab).toStdString();
+    }
+    EXPECT_EQ(titles, (QStringList{"Suggest", "Draft", "Enrich", "Variants"}));
+    sheet->closeButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+} // namespace
+} // namespace cadrel::test
