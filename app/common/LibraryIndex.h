@@ -45,7 +45,7 @@ public:
     };
 
     // The prompts changed (inserted, changed or deleted) since views were last told, or all of
-    // them when the index was read again as a whole (a cleared store, a large import).
+    // them after the store was cleared or refresh() read the index again.
     struct Changes {
         QSet<qint64> ids;
         bool all = false;
