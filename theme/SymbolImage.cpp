@@ -62,7 +62,8 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("arrow.up.circle"), {"go-up", "↑"}},
         {QStringLiteral("textformat.abc"), {"format-text-lowercase", "a"}},
         // actions and controls
-        {QStringLiteral("checkmark"), {"checkmark", "✓"}},
+        // Breeze's own "checkmark" is an emblem (a check on a filled square) that tints into a blot.
+        {QStringLiteral("checkmark"), {"dialog-ok-apply", "✓"}},
         {QStringLiteral("checkmark.circle.fill"), {"dialog-ok-apply", "✓"}},
         {QStringLiteral("checklist"), {"checkbox", "☑"}},
         {QStringLiteral("command"), {"system-run", "⌘"}},
@@ -90,7 +91,8 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("doc.badge.plus"), {"document-new", ""}},
         {QStringLiteral("exclamationmark.triangle.fill"), {"dialog-warning", "⚠"}},
         {QStringLiteral("ellipsis"), {"overflow-menu", ""}},
-        {QStringLiteral("xmark"), {"window-close", ""}},
+        // A bare cross: "window-close" is a filled disc that tints into a dot at small sizes.
+        {QStringLiteral("xmark"), {"edit-delete-remove", ""}},
         {QStringLiteral("key"), {"dialog-password", ""}},
         {QStringLiteral("key.fill"), {"dialog-password", ""}},
         {QStringLiteral("person.circle"), {"avatar-default", ""}},

@@ -1,5 +1,7 @@
 #include "app/ai/AIResultViews.h"
 
+#include "app/ai/AIStyle.h"
+
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
@@ -44,9 +46,7 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
 } // namespace
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel* label = AIStyle::plainLabel(text, font, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -55,14 +55,6 @@ QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) 
     QLabel* label = plainLabel(text, font, parent);
     label->setObjectName(QStringLiteral("secondary"));
     return label;
-}
-
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent) {
-    auto* icon = new QLabel(parent);
-    icon->setPixmap(theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), size, color,
-                                               parent->devicePixelRatioF()));
-    icon->setFixedSize(size, size);
-    return icon;
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {

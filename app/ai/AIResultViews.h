@@ -14,7 +14,7 @@ class QWidget;
 namespace cadrel::app::AIResultViews {
 
 // Every text in these views comes from the service or the user and is shown as plain text, never
-// as markup.
+// as markup; these labels wrap.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);
 // A label in the secondary text colour (object name "secondary", coloured by AIToolStyle).
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent);
@@ -29,8 +29,6 @@ QWidget* captionedTextBox(const QString& caption, const QString& text, QWidget* 
 // A titled list of items, each behind a dot in the section's colour (resolved per palette).
 QWidget* bulletSection(const QString& title, const QStringList& items,
                        std::function<QColor(const QPalette&)> color, QWidget* parent);
-// A symbol image drawn in one colour, size × size.
-QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidget* parent);
 // A small upper-case caption above its value.
 QWidget* labeledResultField(const QString& label, const QString& value, QWidget* parent);
 // The small upper-case caption of a result section.

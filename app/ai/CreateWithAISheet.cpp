@@ -2,6 +2,7 @@
 
 #include "app/ai/AIResultViews.h"
 #include "app/ai/AIRunButton.h"
+#include "app/ai/AIStyle.h"
 #include "app/ai/AITextArea.h"
 #include "app/ai/AIToolStyle.h"
 #include "theme/MacDesignTokens.h"
@@ -71,7 +72,7 @@ QWidget* CreateWithAISheet::buildHeader(QWidget* card) {
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(6);
     row->addWidget(
-        AIResultViews::symbolLabel(QStringLiteral("sparkles"), theme::MacDesignTokens::indigo(), 13, header));
+        AIStyle::symbolLabel(QStringLiteral("sparkles"), theme::MacDesignTokens::indigo(), 13, header));
     row->addWidget(AIResultViews::plainLabel(tr("Create with AI"),
                                              theme::TextStyles::systemFont(14, QFont::DemiBold), header));
     row->addStretch(1);

@@ -1,10 +1,9 @@
 #include "app/ai/EvaluatePromptSheet.h"
 
-#include "app/ai/AIResultViews.h"
+#include "app/ai/AIStyle.h"
 #include "app/common/CoroutineGuard.h"
 #include "theme/AppColors.h"
 #include "theme/MacDesignTokens.h"
-#include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
 #include <QFrame>
@@ -25,12 +24,8 @@ QFont calloutFont(QFont::Weight weight = QFont::Normal, bool monospaced = false)
     return theme::TextStyles::systemFont(12, weight, monospaced);
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
+using AIStyle::plainLabel;
+using AIStyle::symbolLabel;
 
 QColor bandColor(Evaluation::Band band) {
     switch (band) {
@@ -102,8 +97,8 @@ QWidget* EvaluatePromptSheet::buildHeader() {
     row->setSpacing(8);
     QFont titleFont = theme::TextStyles::font(TextStyle::title3);
     titleFont.setBold(true);
-    row->addWidget(AIResultViews::symbolLabel(QStringLiteral("checkmark.seal"),
-                                              palette().color(QPalette::WindowText), 20, header));
+    row->addWidget(
+        symbolLabel(QStringLiteral("checkmark.seal"), palette().color(QPalette::WindowText), 20, header));
     row->addWidget(plainLabel(tr("Evaluate prompt"), titleFont, header));
     row->addStretch(1);
     m_done = new QPushButton(tr("Done"), header);
@@ -162,9 +157,8 @@ void EvaluatePromptSheet::showState() {
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         const QColor orange = theme::MacDesignTokens::orange();
-        line->addWidget(
-            AIResultViews::symbolLabel(QStringLiteral("exclamationmark.triangle"), orange, 16, row), 0,
-            Qt::AlignTop);
+        line->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), orange, 16, row), 0,
+                        Qt::AlignTop);
         m_status = plainLabel(*m_evaluation.error, calloutFont(), row);
         m_status->setWordWrap(true);
         QPalette palette = m_status->palette();
@@ -230,8 +224,8 @@ QWidget* EvaluatePromptSheet::failureModesBlock(const QStringList& modes) {
     for (const QString& mode : modes) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(AIResultViews::symbolLabel(QStringLiteral("exclamationmark.bubble"),
-                                                   theme::MacDesignTokens::orange(), 14, block),
+        line->addWidget(symbolLabel(QStringLiteral("exclamationmark.bubble"),
+                                    theme::MacDesignTokens::orange(), 14, block),
                         0, Qt::AlignTop);
         auto* text = plainLabel(mode, calloutFont(), block);
         text->setWordWrap(true);

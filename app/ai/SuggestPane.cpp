@@ -16,12 +16,12 @@ SuggestPane::SuggestPane(AIServices services, core::CachedPromptPtr prompt, QWid
                  parent) {}
 
 void SuggestPane::run() {
-    runRequest<SuggestImprovementsResult>(
+    runRequest<core::SuggestImprovementsResult>(
         AIToolBodies::suggestPath, AIToolBodies::suggest(m_prompt->promptText()),
-        [this](const SuggestImprovementsResult& result) { showResult(result); });
+        [this](const core::SuggestImprovementsResult& result) { showResult(result); });
 }
 
-void SuggestPane::showResult(const SuggestImprovementsResult& result) {
+void SuggestPane::showResult(const core::SuggestImprovementsResult& result) {
     m_result = result;
     clearResults();
     QWidget* box = results();

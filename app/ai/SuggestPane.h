@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ai/AIToolPane.h"
-#include "app/common/SuggestImprovementsResult.h"
+#include "core/ai/SuggestImprovementsResult.h"
 
 namespace cadrel::app {
 
@@ -12,15 +12,15 @@ class SuggestPane : public AIToolPane {
 public:
     SuggestPane(AIServices services, core::CachedPromptPtr prompt, QWidget* parent = nullptr);
 
-    const std::optional<SuggestImprovementsResult>& result() const { return m_result; }
+    const std::optional<core::SuggestImprovementsResult>& result() const { return m_result; }
 
 protected:
     void run() override;
 
 private:
-    void showResult(const SuggestImprovementsResult& result);
+    void showResult(const core::SuggestImprovementsResult& result);
 
-    std::optional<SuggestImprovementsResult> m_result;
+    std::optional<core::SuggestImprovementsResult> m_result;
 };
 
 } // namespace cadrel::app

@@ -186,7 +186,8 @@ QCoro::Task<DetailSession::SuggestOutcome> DetailSession::suggest(qint64 promptI
     const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parseError);
     if (!doc.isObject())
         co_return QStringLiteral("The suggestions could not be read.");
-    if (std::optional<SuggestImprovementsResult> result = SuggestImprovementsResult::fromJson(doc.object()))
+    if (std::optional<core::SuggestImprovementsResult> result =
+            core::SuggestImprovementsResult::fromJson(doc.object()))
         co_return *result;
     co_return QStringLiteral("The suggestions could not be read.");
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/common/SuggestImprovementsResult.h"
+#include "core/ai/SuggestImprovementsResult.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/WriteOpKind.h"
 
@@ -68,7 +68,7 @@ public:
     void copy(const core::CachedPromptPtr& prompt);
 
     // The review of a prompt, or the message to show.
-    using SuggestOutcome = std::variant<SuggestImprovementsResult, QString>;
+    using SuggestOutcome = std::variant<core::SuggestImprovementsResult, QString>;
     QCoro::Task<SuggestOutcome> suggest(qint64 promptId, bool force);
     // True when the service accepted the template.
     QCoro::Task<bool> saveAsTemplate(QJsonObject body);

@@ -1,6 +1,7 @@
 #include "app/detail/DetailStyle.h"
 
 #include "theme/Appearance.h"
+#include "theme/ColorMath.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -13,11 +14,7 @@
 namespace cadrel::app::DetailStyle {
 
 QString css(const QColor& color, double alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF() * alpha, 'f', 3));
+    return theme::ColorMath::css(theme::ColorMath::withOpacity(color, alpha));
 }
 
 QString chip(const QColor& text, const QColor& fill, int radius, const QString& padding,

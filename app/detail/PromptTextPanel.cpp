@@ -1,10 +1,11 @@
 #include "app/detail/PromptTextPanel.h"
 
+#include "app/ai/SuggestImprovementsErrorBanner.h"
+#include "app/ai/SuggestImprovementsPanel.h"
 #include "app/detail/DetailStyle.h"
 #include "app/detail/DetailTexts.h"
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/SourceLink.h"
-#include "app/detail/SuggestImprovementsPanel.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/CachedPrompt.h"
 #include "theme/AppColors.h"
@@ -46,7 +47,7 @@ PromptTextPanel::PromptTextPanel(QWidget* parent)
       m_overlay(new QPushButton(m_bodyStack)), m_bodyFrame(new QWidget(m_bodyStack)),
       m_body(new PromptBodyTextView(m_bodyFrame)), m_prose(new QPlainTextEdit(m_bodyFrame)),
       m_saved(DetailStyle::plainLabel(DetailTexts::savedBadge, m_bodyFrame)), m_inlineEditor(nullptr),
-      m_suggestError(DetailStyle::plainLabel(QString(), this)),
+      m_suggestError(new SuggestImprovementsErrorBanner(QString(), this)),
       m_source(flatButton(QStringLiteral("sourceLink"), this)),
       m_metadata(DetailStyle::plainLabel(QString(), this)),
       m_sizeSummary(DetailStyle::plainLabel(QString(), this)) {
@@ -92,8 +93,6 @@ PromptTextPanel::PromptTextPanel(QWidget* parent)
     m_suggestSlot = new QVBoxLayout;
     m_suggestSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_suggestSlot);
-    m_suggestError->setObjectName(QStringLiteral("suggestError"));
-    m_suggestError->setWordWrap(true);
     m_suggestError->hide();
     column->addWidget(m_suggestError);
 
@@ -295,24 +294,30 @@ void PromptTextPanel::showSaved(bool shown) {
     showBody();
 }
 
-void PromptTextPanel::setSuggestState(bool loading, const std::optional<SuggestImprovementsResult>& result,
+void PromptTextPanel::setSuggestState(bool loading,
+                                      const std::optional<core::SuggestImprovementsResult>& result,
                                       const std::optional<QString>& error, const QString& originalPrompt) {
     m_loading = loading;
     m_hasResult = result.has_value();
     m_suggest->setEnabled(!loading);
     m_suggest->setText(DetailTexts::suggestLabel(loading, m_hasResult));
-    delete m_suggestions;
-    m_suggestions = nullptr;
+    // The panel may be the sender of what led here (its close or apply button): it goes later.
+    if (m_suggestions) {
+        m_suggestions->hide();
+        m_suggestions->deleteLater();
+        m_suggestions = nullptr;
+    }
     if (result) {
-        auto* panel = new SuggestImprovementsPanel(*result, originalPrompt, this);
+        auto* panel =
+            new SuggestImprovementsPanel(*result, result->cached.value_or(false), originalPrompt, this);
         connect(panel, &SuggestImprovementsPanel::applyRequested, this, &PromptTextPanel::suggestionApplied);
         connect(panel, &SuggestImprovementsPanel::dismissRequested, this,
                 &PromptTextPanel::suggestionsDismissed);
         m_suggestSlot->addWidget(panel);
         m_suggestions = panel;
     }
+    m_suggestError->setMessage(error.value_or(QString()));
     m_suggestError->setVisible(error.has_value());
-    m_suggestError->setText(error.value_or(QString()));
     restyle();
 }
 
@@ -367,9 +372,6 @@ void PromptTextPanel::restyle() {
     m_inlineEditor->setStyleSheet(
         QStringLiteral("QPlainTextEdit{background:%1;border:1px solid %2;border-radius:10px;padding:8px;}")
             .arg(DetailStyle::css(M::surface().resolve(this)), DetailStyle::css(M::blue(), 0.6)));
-    m_suggestError->setStyleSheet(DetailStyle::chip(theme::AppColors::rose().resolve(this),
-                                                    theme::AppColors::roseBackground().resolve(this), 6,
-                                                    QStringLiteral("6px 10px")));
     m_source->setIcon(m_favicon.isNull() ? DetailStyle::symbol(QStringLiteral("globe"), tertiary, 14)
                                          : QIcon(m_favicon));
     m_source->setStyleSheet(

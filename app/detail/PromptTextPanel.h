@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/common/SuggestImprovementsResult.h"
+#include "core/ai/SuggestImprovementsResult.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -21,6 +21,7 @@ class CachedPrompt;
 namespace cadrel::app {
 
 class PromptBodyTextView;
+class SuggestImprovementsErrorBanner;
 
 // The Prompt tab: counts and view switches, the body (hidden behind an overlay while sensitive,
 // read-only and marked, as wrapped prose, or in its in-place editor), AI suggestions, the source
@@ -41,7 +42,7 @@ public:
     QString inlineDraft() const;
     void showSaved(bool shown);
 
-    void setSuggestState(bool loading, const std::optional<SuggestImprovementsResult>& result,
+    void setSuggestState(bool loading, const std::optional<core::SuggestImprovementsResult>& result,
                          const std::optional<QString>& error, const QString& originalPrompt);
     void setFavicon(const QPixmap& icon);
 
@@ -55,7 +56,7 @@ public:
     QToolButton* sourceLink() const { return m_source; }
     QLabel* metadata() const { return m_metadata; }
     QLabel* sizeSummaryLabel() const { return m_sizeSummary; }
-    QLabel* suggestError() const { return m_suggestError; }
+    SuggestImprovementsErrorBanner* suggestError() const { return m_suggestError; }
     QWidget* suggestionsPanel() const { return m_suggestions; }
     bool wrapMode() const { return m_wrapMode; }
     bool charMode() const { return m_charMode; }
@@ -97,7 +98,7 @@ private:
     QPlainTextEdit* m_inlineEditor;
     QVBoxLayout* m_suggestSlot;
     QWidget* m_suggestions = nullptr;
-    QLabel* m_suggestError;
+    SuggestImprovementsErrorBanner* m_suggestError;
     QToolButton* m_source;
     QLabel* m_metadata;
     QLabel* m_sizeSummary;

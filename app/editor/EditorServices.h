@@ -1,6 +1,7 @@
 #pragma once
 
 namespace cadrel::core {
+class AIServiceRequest;
 class APIClient;
 class LibraryStore;
 class LocalWrites;
@@ -15,8 +16,10 @@ class SampleOutputSource;
 // every form, so a save or request that outlives its form still completes.
 struct EditorServices {
     core::LibraryStore& store;
-    // The service client: creating prompts and the AI requests.
+    // The service client: creating prompts.
     core::APIClient& api;
+    // The AI requests (metadata fill, suggestions, tag suggestions); a 401 there never signs out.
+    core::AIServiceRequest& ai;
     // Edits are local-first through the one write path.
     core::LocalWrites& writes;
     // The default generation model.

@@ -1,6 +1,7 @@
 #include "app/editor/EditorStyle.h"
 
 #include "theme/Appearance.h"
+#include "theme/ColorMath.h"
 #include "theme/MacDesignTokens.h"
 
 #include <QHBoxLayout>
@@ -11,11 +12,7 @@ namespace cadrel::app::EditorStyle {
 namespace T = theme::MacDesignTokens;
 
 QString css(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
+    return theme::ColorMath::css(color);
 }
 
 namespace {

@@ -4,15 +4,17 @@
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/SampleOutputSource.h"
 #include "app/settings/AppSettings.h"
+#include "core/ai/AIServiceRequest.h"
+#include "core/ai/EnrichResponse.h"
+#include "core/ai/SuggestImprovementsResult.h"
+#include "core/ai/TagSuggestResponse.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
-#include "core/api/DecodingError.h"
+#include "core/api/FailureMessage.h"
 #include "core/models/Prompt.h"
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
-
-#include <QJsonDocument>
 
 namespace cadrel::app {
 namespace {
@@ -28,15 +30,34 @@ bool isTooLarge(const core::APIError& error) {
 }
 
 // The message of a failed AI request; a 413 answer gets the action's own text.
-QString failureText(std::exception_ptr failure, const QString& tooLarge) {
+QString failureText(const std::exception_ptr& failure, const QString& tooLarge) {
     try {
         std::rethrow_exception(failure);
     } catch (const core::APIError& error) {
-        return isTooLarge(error) && !tooLarge.isEmpty() ? tooLarge : error.errorDescription();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        if (isTooLarge(error) && !tooLarge.isEmpty())
+            return tooLarge;
+    } catch (...) {
     }
-    return QStringLiteral("Request failed");
+    return core::failureMessage(failure);
+}
+
+// An AI request's decoded answer, or the message to show.
+template <class R> struct AIOutcome {
+    std::optional<R> answer;
+    std::optional<QString> error;
+};
+
+// Never throws. Holds only the long-lived request across the transfer, so it may outlive the form.
+template <class R>
+QCoro::Task<AIOutcome<R>> askService(core::AIServiceRequest& ai, QString path, QJsonObject body,
+                                     QString tooLarge) {
+    AIOutcome<R> outcome;
+    try {
+        outcome.answer = co_await ai.post<R>(std::move(path), std::move(body));
+    } catch (...) {
+        outcome.error = failureText(std::current_exception(), tooLarge);
+    }
+    co_return outcome;
 }
 
 } // namespace
@@ -47,15 +68,6 @@ PromptFormController::PromptFormController(PromptFormModel& model, EditorService
 PromptFormController::~PromptFormController() {
     // Closing the form ends a running generation so nothing keeps spending the user's key.
     abortRun();
-}
-
-QCoro::Task<QJsonObject> PromptFormController::postAI(core::APIClient& api, QString path, QJsonObject body) {
-    const QByteArray answer = co_await api.request(core::APIClient::Method::post, path, body, true);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw core::DecodingError(QStringLiteral("The AI answer is not a JSON object."));
-    co_return document.object();
 }
 
 // ---- saving
@@ -140,31 +152,19 @@ bool PromptFormController::saveEdit(const QStringList& tags) {
 
 // ---- AI requests
 
-QCoro::Task<PromptFormController::AIOutcome> PromptFormController::askService(QString path, QJsonObject body,
-                                                                              QString tooLarge) {
-    // Holds only the client (long-lived) across the request.
-    core::APIClient& api = m_services.api;
-    AIOutcome outcome;
-    try {
-        outcome.answer = co_await postAI(api, path, body);
-    } catch (...) {
-        outcome.error = failureText(std::current_exception(), tooLarge);
-    }
-    co_return outcome;
-}
-
 QCoro::Task<> PromptFormController::fillMetadata() {
     m_model.metaFilling = true;
     m_model.metaFillError.reset();
     m_model.metaFillNote.reset();
     m_model.notify();
-    const std::optional<AIOutcome> outcome =
-        co_await whileAlive(this, askService(QStringLiteral("/api/ai/enrich-prompt"), m_model.enrichBody(),
-                                             QStringLiteral("Prompt is too long for AI metadata fill.")));
+    const std::optional<AIOutcome<core::EnrichResponse>> outcome = co_await whileAlive(
+        this, askService<core::EnrichResponse>(m_services.ai, QStringLiteral("api/ai/enrich-prompt"),
+                                               m_model.enrichBody(),
+                                               QStringLiteral("Prompt is too long for AI metadata fill.")));
     if (!outcome)
         co_return;
     if (outcome->answer)
-        m_model.applyEnrich(EnrichResponse::fromJson(*outcome->answer));
+        m_model.applyEnrich(*outcome->answer);
     m_model.metaFillError = outcome->error;
     m_model.metaFilling = false;
     m_model.notify();
@@ -175,20 +175,16 @@ QCoro::Task<> PromptFormController::suggestImprovements() {
     m_model.suggestError.reset();
     m_model.notify();
     const QString source = m_model.promptBody;
-    const std::optional<AIOutcome> outcome =
-        co_await whileAlive(this, askService(QStringLiteral("/api/prompts/suggest"), m_model.suggestBody(),
-                                             QStringLiteral("Prompt is too long to analyze.")));
+    const std::optional<AIOutcome<core::SuggestImprovementsResult>> outcome = co_await whileAlive(
+        this, askService<core::SuggestImprovementsResult>(
+                  m_services.ai, QStringLiteral("api/prompts/suggest"), m_model.suggestBody(),
+                  QStringLiteral("Prompt is too long to analyze.")));
     if (!outcome)
         co_return;
     m_model.suggestError = outcome->error;
     if (outcome->answer) {
-        if (const std::optional<SuggestImprovementsResult> result =
-                SuggestImprovementsResult::fromJson(*outcome->answer)) {
-            m_model.suggestResult = result;
-            m_model.suggestSourceText = source;
-        } else {
-            m_model.suggestError = QStringLiteral("The suggestions could not be read.");
-        }
+        m_model.suggestResult = outcome->answer;
+        m_model.suggestSourceText = source;
     }
     m_model.suggesting = false;
     m_model.notify();
@@ -199,12 +195,13 @@ QCoro::Task<> PromptFormController::suggestTags() {
     m_model.tagSuggestError.reset();
     m_model.notify();
     // The tag request has no size message of its own: a 413 shows the service's text.
-    const std::optional<AIOutcome> outcome = co_await whileAlive(
-        this, askService(QStringLiteral("/api/prompts/suggest-tags"), m_model.tagSuggestBody(), QString()));
+    const std::optional<AIOutcome<core::TagSuggestResponse>> outcome = co_await whileAlive(
+        this, askService<core::TagSuggestResponse>(m_services.ai, QStringLiteral("api/prompts/suggest-tags"),
+                                                   m_model.tagSuggestBody(), QString()));
     if (!outcome)
         co_return;
     if (outcome->answer)
-        m_model.tagSuggestResult = TagSuggestResponse::fromJson(*outcome->answer);
+        m_model.tagSuggestResult = outcome->answer;
     m_model.tagSuggestError = outcome->error;
     m_model.tagSuggesting = false;
     m_model.notify();

@@ -2,13 +2,10 @@
 
 #include "app/editor/EditorServices.h"
 
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -47,9 +44,6 @@ public:
     // Model slugs for the setup, fetched once while the list is not empty.
     QCoro::Task<QStringList> generateModels();
 
-    // The service request core of the AI actions (exposed for tests).
-    static QCoro::Task<QJsonObject> postAI(core::APIClient& api, QString path, QJsonObject body);
-
 signals:
     void saved(qint64 id);
     void cancelled();
@@ -59,12 +53,6 @@ signals:
     void outputAppended(const QString& text);
 
 private:
-    // An AI request's answer object, or the message to show. Never throws.
-    struct AIOutcome {
-        std::optional<QJsonObject> answer;
-        std::optional<QString> error;
-    };
-    QCoro::Task<AIOutcome> askService(QString path, QJsonObject body, QString tooLarge);
     QCoro::Task<> save();
     // False when the store refused the change.
     bool saveEdit(const QStringList& tags);

@@ -165,7 +165,7 @@ QStringList PromptFormModel::tagsToSave() const {
 
 // ---- AI answers
 
-void PromptFormModel::applyEnrich(const EnrichResponse& answer) {
+void PromptFormModel::applyEnrich(const core::EnrichResponse& answer) {
     QStringList changedNames;
     if (answer.improvedTitle) {
         const QString improved = trimHorizontal(*answer.improvedTitle);

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "app/editor/EditorAIResponses.h"
 #include "app/editor/NewPromptSeed.h"
+#include "core/ai/EnrichResponse.h"
+#include "core/ai/SuggestImprovementsResult.h"
+#include "core/ai/TagSuggestResponse.h"
 #include "core/models/OutputType.h"
 #include "core/store/CachedPrompt.h"
 
@@ -54,11 +56,11 @@ public:
     std::optional<QString> metaFillNote;
     bool suggesting = false;
     std::optional<QString> suggestError;
-    std::optional<SuggestImprovementsResult> suggestResult;
+    std::optional<core::SuggestImprovementsResult> suggestResult;
     QString suggestSourceText;
     bool tagSuggesting = false;
     std::optional<QString> tagSuggestError;
-    std::optional<TagSuggestResponse> tagSuggestResult;
+    std::optional<core::TagSuggestResponse> tagSuggestResult;
     bool aiGenerating = false;
     std::optional<QString> aiGenerateError;
     QString generateModel;
@@ -88,7 +90,7 @@ public:
     QStringList tagsToSave() const;
 
     // Answers of the AI requests, applied to the values as they are now.
-    void applyEnrich(const EnrichResponse& answer);
+    void applyEnrich(const core::EnrichResponse& answer);
     void applySuggestion(const QString& improved);
     void dismissSuggestions();
     void dismissTagSuggestions();

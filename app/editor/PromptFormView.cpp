@@ -1,5 +1,7 @@
 #include "app/editor/PromptFormView.h"
 
+#include "app/ai/SuggestImprovementsErrorBanner.h"
+#include "app/ai/SuggestImprovementsPanel.h"
 #include "app/editor/EditorStyle.h"
 #include "app/editor/PromptFormController.h"
 #include "app/editor/PromptFormModel.h"
@@ -249,7 +251,8 @@ QWidget* PromptFormView::buildPromptSection() {
 
     m_metaMessage = plainLabel(QStringLiteral("note"), section);
     layout->addWidget(m_metaMessage);
-    m_suggestError = plainLabel(QStringLiteral("error"), section);
+    m_suggestError = new SuggestImprovementsErrorBanner(QString(), section);
+    m_suggestError->hide();
     layout->addWidget(m_suggestError);
     m_outdatedHint = plainLabel(QStringLiteral("hint"), section);
     m_outdatedHint->setText(QStringLiteral("Prompt changed \u2014 click Re-suggest for fresh results."));
@@ -573,7 +576,8 @@ void PromptFormView::refreshPromptSection() {
         setRole(m_metaMessage, QStringLiteral("note"));
         showText(m_metaMessage, m.metaFillNote);
     }
-    showText(m_suggestError, m.suggestError);
+    m_suggestError->setMessage(m.suggestError.value_or(QString()));
+    m_suggestError->setVisible(m.suggestError.has_value());
     m_outdatedHint->setVisible(m.suggestionOutdated());
     refreshSuggestions();
 }
@@ -647,61 +651,29 @@ std::pair<QFrame*, QVBoxLayout*> PromptFormView::suggestionPanel(const QString& 
 }
 
 void PromptFormView::refreshSuggestions() {
-    const std::optional<SuggestImprovementsResult>& result = m_model->suggestResult;
-    // Rebuilt only when the answer or the text it is compared with changes.
-    const std::optional<QString> key =
-        result ? std::optional<QString>(m_model->suggestSourceText + QChar(0) +
-                                        result->improved.value_or(QString()) + QChar(0) +
-                                        result->issues.value_or(QStringList()).join(QChar(1)) + QChar(0) +
-                                        result->suggestions.value_or(QStringList()).join(QChar(1)))
-               : std::nullopt;
-    if (key == m_shownSuggestionKey)
+    const std::optional<core::SuggestImprovementsResult>& result = m_model->suggestResult;
+    // Rebuilt only when the answer or the text it was made for changes, so "Copied!" survives
+    // typing in the body.
+    const std::optional<std::pair<core::SuggestImprovementsResult, QString>> key =
+        result ? std::optional(std::pair(*result, m_model->suggestSourceText)) : std::nullopt;
+    if (key == m_shownSuggestion)
         return;
-    m_shownSuggestionKey = key;
+    m_shownSuggestion = key;
     clearLayout(m_suggestionsBox);
+    m_suggestions = nullptr;
     if (!result)
         return;
-    auto [panel, layout] =
-        suggestionPanel(QStringLiteral("\u2726 AI SUGGESTIONS"), result->cached.value_or(false),
-                        QStringLiteral("Dismiss suggestions"), [this] { m_model->dismissSuggestions(); });
-    const auto addList = [&](const QString& caption, const QStringList& entries) {
-        if (entries.isEmpty())
-            return;
-        layout->addWidget(fieldCaption(caption, false, panel));
-        for (const QString& entry : entries) {
-            auto* line = plainLabel(QString(), panel);
-            line->setText(QStringLiteral("\u2022 ") + entry);
-            layout->addWidget(line);
-        }
-    };
-    if (result->noChangesNeeded.value_or(false)) {
-        auto* good = plainLabel(QStringLiteral("good"), panel);
-        good->setText(QStringLiteral("This prompt already looks good."));
-        layout->addWidget(good);
-    }
-    addList(QStringLiteral("Issues"), result->issues.value_or(QStringList()));
-    addList(QStringLiteral("Suggestions"), result->suggestions.value_or(QStringList()));
-    if (const QString improved = result->improved.value_or(QString()); !improved.isEmpty()) {
-        const bool identical = improved.trimmed() == m_model->suggestSourceText.trimmed();
-        layout->addWidget(fieldCaption(identical ? QStringLiteral("Improved \u2014 Identical to original")
-                                                 : QStringLiteral("Improved"),
-                                       false, panel));
-        auto* text = plainLabel(QString(), panel);
-        text->setFont(theme::TextStyles::systemFont(12, QFont::Normal, true));
-        text->setText(improved);
-        layout->addWidget(text);
-        auto* apply = new QPushButton(QStringLiteral("Apply to prompt"), panel);
-        connect(apply, &QPushButton::clicked, this, [this, improved] { m_model->applySuggestion(improved); });
-        auto* row = new QHBoxLayout();
-        row->addStretch(1);
-        row->addWidget(apply);
-        layout->addLayout(row);
-    }
-    m_suggestionsBox->addWidget(panel);
+    m_suggestions = new SuggestImprovementsPanel(*result, result->cached.value_or(false),
+                                                 m_model->suggestSourceText, this);
+    connect(m_suggestions, &SuggestImprovementsPanel::applyRequested, this,
+            [this](const QString& improved) { m_model->applySuggestion(improved); });
+    connect(m_suggestions, &SuggestImprovementsPanel::dismissRequested, this,
+            [this] { m_model->dismissSuggestions(); });
+    m_suggestionsBox->addWidget(m_suggestions);
 }
 
 void PromptFormView::refreshTagSuggestions() {
-    const std::optional<TagSuggestResponse>& result = m_model->tagSuggestResult;
+    const std::optional<core::TagSuggestResponse>& result = m_model->tagSuggestResult;
     const QStringList visible = m_model->visibleTagSuggestions();
     const std::optional<QString> key =
         result ? std::optional<QString>(visible.join(QChar(0)) + QChar(1) +

@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorServices.h"
 #include "app/editor/NewPromptSeed.h"
+#include "core/ai/SuggestImprovementsResult.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QStringList>
@@ -26,6 +27,8 @@ namespace cadrel::app {
 
 class PromptFormController;
 class PromptFormModel;
+class SuggestImprovementsErrorBanner;
+class SuggestImprovementsPanel;
 
 // The prompt form: a new prompt (from a seed) or an edit of a cached prompt, with its title, body
 // and variable count, AI help, sample output and its generation, tags, advanced fields and, when
@@ -55,6 +58,9 @@ public:
     QWidget* advancedFields() const { return m_advancedFields; }
     // The generation setup (model and "Generate"); open while shown.
     QFrame* generateSetup() const { return m_setup; }
+    // The suggestions on show (null without an answer) and the line of a failed request.
+    SuggestImprovementsPanel* suggestionsPanel() const { return m_suggestions; }
+    SuggestImprovementsErrorBanner* suggestError() const { return m_suggestError; }
     QStringList shownTags() const { return m_shownTags; }
     // The form's style sheet (on its inner content), for the current appearance.
     QString currentStyleSheet() const;
@@ -111,10 +117,11 @@ private:
     QToolButton* m_fill = nullptr;
     QToolButton* m_suggest = nullptr;
     QLabel* m_metaMessage = nullptr;
-    QLabel* m_suggestError = nullptr;
+    SuggestImprovementsErrorBanner* m_suggestError = nullptr;
     QLabel* m_outdatedHint = nullptr;
     QVBoxLayout* m_suggestionsBox = nullptr;
-    std::optional<QString> m_shownSuggestionKey;
+    std::optional<std::pair<core::SuggestImprovementsResult, QString>> m_shownSuggestion;
+    SuggestImprovementsPanel* m_suggestions = nullptr;
     QList<QToolButton*> m_typeChips;
     QToolButton* m_generate = nullptr;
     QPlainTextEdit* m_output = nullptr;

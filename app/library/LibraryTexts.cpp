@@ -29,7 +29,9 @@ QString importToast(qint64 count) {
     return QStringLiteral("Imported ") + counted(count, "prompt");
 }
 
-SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError) {
+SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError, bool isOffline) {
+    if (isOffline)
+        return {SyncDot::grey, QStringLiteral("Offline")};
     if (isPulling)
         return {SyncDot::yellow, QStringLiteral("Syncing…")};
     if (lastError)
@@ -37,7 +39,10 @@ SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError) {
     return {SyncDot::green, QStringLiteral("Synced")};
 }
 
-QString syncButtonHelp(const std::optional<QString>& lastError) {
+QString syncButtonHelp(const std::optional<QString>& lastError, bool isOffline) {
+    if (isOffline)
+        return QStringLiteral("Offline: the service can't be reached. Your changes are kept and sent "
+                              "when it is back. Click to try again now.");
     return lastError.value_or(QStringLiteral("Pull latest changes from the server"));
 }
 

@@ -26,14 +26,15 @@ QString rowTitle(const QString& title);
 // "Imported N prompt(s)".
 QString importToast(qint64 count);
 
-enum class SyncDot { yellow, pink, green };
+enum class SyncDot { yellow, pink, green, grey };
 struct SyncStatus {
     SyncDot dot;
     QString text;
 };
-// The footer's sync status: a running pull wins over a recorded error.
-SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError);
-QString syncButtonHelp(const std::optional<QString>& lastError);
+// The footer's sync status: waiting for the service wins over a running pull, which wins over a
+// recorded error.
+SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError, bool isOffline = false);
+QString syncButtonHelp(const std::optional<QString>& lastError, bool isOffline = false);
 
 // "N filter(s) active" while filters are active, else "Filter & sort prompts".
 QString filterButtonHelp(const PromptListFilters& filters);

@@ -58,6 +58,9 @@ QColor dotColor(LibraryTexts::SyncDot dot) {
         return Tokens::yellow();
     case LibraryTexts::SyncDot::pink:
         return Tokens::pink();
+    case LibraryTexts::SyncDot::grey:
+        // The system grey reads as "idle" on light and dark backgrounds alike.
+        return QColor(0x8e, 0x8e, 0x93);
     case LibraryTexts::SyncDot::green:
         break;
     }
@@ -124,6 +127,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     };
     connect(&controller->sync(), &core::SyncEngine::isPullingChanged, this, syncStateChanged);
     connect(&controller->sync(), &core::SyncEngine::lastErrorChanged, this, syncStateChanged);
+    connect(&controller->sync(), &core::SyncEngine::isOfflineChanged, this, syncStateChanged);
     refreshList();
     refresh();
 }
@@ -133,15 +137,19 @@ QWidget* PromptListView::buildToolbar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
-    m_toolbarRow = row;
-    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), bar);
-    row->addWidget(m_scopeTitle, 0, Qt::AlignTop);
-    row->addStretch();
-    // A narrow column wraps the items onto a second row instead of squeezing their labels.
+    // A narrow column wraps the items onto further rows instead of squeezing their labels; the
+    // scope title is the first item, so the rows use the column's whole width.
     auto* items = new QWidget(bar);
     auto* flow = new theme::FlowLayout(items, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(items);
+    row->addWidget(items, 1);
+    // The title is replaced when the scope changes: it sits in a slot of its own in the flow.
+    auto* titleSlot = new QWidget(items);
+    m_toolbarRow = new QHBoxLayout(titleSlot);
+    m_toolbarRow->setContentsMargins(0, 0, 0, 0);
+    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), titleSlot);
+    m_toolbarRow->addWidget(m_scopeTitle);
+    flow->addWidget(titleSlot);
 
     LibraryWindowState& state = m_controller->state();
     m_filter = new QToolButton(items);
@@ -247,13 +255,15 @@ void PromptListView::refreshSyncStatus() {
     const bool pulling = sync.isPulling();
     const std::optional<QString> error =
         sync.lastError().isNull() ? std::nullopt : std::optional<QString>(sync.lastError());
-    const LibraryTexts::SyncStatus status = LibraryTexts::syncStatus(pulling, error);
+    const bool offline = sync.isOffline();
+    const LibraryTexts::SyncStatus status = LibraryTexts::syncStatus(pulling, error, offline);
     m_syncText->setText(status.text);
     m_syncDot->setStyleSheet(
         QStringLiteral("background:%1;border-radius:3px;").arg(dotColor(status.dot).name()));
     m_syncButton->setIcon(
         theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
-    m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error));
+    m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error, offline));
+    m_syncText->setToolTip(offline ? m_syncButton->toolTip() : QString());
 }
 
 void PromptListView::refreshList() {
@@ -387,9 +397,9 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
     QAction* copy = menu->addAction(theme::SymbolImage::icon("doc.on.doc"), QStringLiteral("Copy"), this,
                                     [c, p] { c->copyPrompt(p); });
     copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+Return")));
-    QAction* fill =
-        menu->addAction(theme::SymbolImage::icon("curlybraces"), menuText(QStringLiteral("Fill Variables & Copy…")),
-                        this, [c, id = p->id()] { c->state().setSelectedPromptID(id); });
+    QAction* fill = menu->addAction(theme::SymbolImage::icon("curlybraces"),
+                                    menuText(QStringLiteral("Fill Variables & Copy…")), this,
+                                    [c, id = p->id()] { c->state().setSelectedPromptID(id); });
     fill->setEnabled(!core::PromptParsing::variableNames(p->promptText()).isEmpty());
     menu->addSeparator();
     menu->addAction(QStringLiteral("Duplicate"), this, [c, p] { c->duplicate(p); });

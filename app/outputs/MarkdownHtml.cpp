@@ -2,6 +2,7 @@
 
 #include "app/outputs/OutputCardPainter.h"
 #include "core/output/InlineMarkdown.h"
+#include "theme/ColorMath.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 
@@ -17,11 +18,7 @@ using core::MarkdownBlock;
 using core::MarkdownBlockKind;
 
 QString css(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
+    return theme::ColorMath::css(color);
 }
 
 // Qt's rich text takes opaque bgcolor attributes best; blend translucent fills over the surface.

@@ -1,5 +1,6 @@
 #include "app/playground/PlaygroundWidgets.h"
 
+#include "theme/ColorMath.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
@@ -56,11 +57,7 @@ void placePopup(QWidget* popup, const QPoint& desired, int anchorTop) {
 }
 
 QString css(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
+    return theme::ColorMath::css(color);
 }
 
 QColor withAlpha(QColor color, double alpha) {

@@ -4,9 +4,9 @@
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
 #include "app/common/WindowOpener.h"
+#include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/KeyboardShortcuts.h"
-#include "app/quickpanel/QuickPanelController.h"
 #include "core/api/AuthService.h"
 #include "core/sync/SyncEngine.h"
 
@@ -19,6 +19,7 @@ MenuBarRootModel::MenuBarRootModel(Services services, QObject* parent)
     connect(&m_services.auth, &core::AuthService::isAuthenticatedChanged, this, notify);
     connect(&m_services.sync, &core::SyncEngine::isPullingChanged, this, notify);
     connect(&m_services.sync, &core::SyncEngine::lastErrorChanged, this, notify);
+    connect(&m_services.sync, &core::SyncEngine::isOfflineChanged, this, notify);
     connect(&m_services.index, &LibraryIndex::promptsChanged, this, notify);
     connect(&m_services.settings, &AppSettings::showRecentsOnEmptyChanged, this, notify);
     connect(&m_services.settings, &AppSettings::appearanceModeChanged, this, notify);
@@ -42,6 +43,7 @@ QString MenuBarRootModel::statusText() const {
     status.authenticated = m_services.auth.isAuthenticated();
     status.pulling = m_services.sync.isPulling();
     status.hasSyncError = !m_services.sync.lastError().isNull();
+    status.offline = m_services.sync.isOffline();
     status.promptCount = livePrompts().size();
     return MenuBarTexts::statusText(status);
 }

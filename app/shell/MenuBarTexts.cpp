@@ -12,6 +12,8 @@ QString statusText(const Status& status) {
         return QStringLiteral("Connecting\u2026");
     if (!status.authenticated)
         return QStringLiteral("Not signed in");
+    if (status.offline)
+        return QStringLiteral("Offline \u00B7 %1 prompts kept here").arg(count);
     if (status.pulling)
         return QStringLiteral("Syncing %1 prompts\u2026").arg(count);
     if (status.hasSyncError)

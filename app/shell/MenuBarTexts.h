@@ -19,6 +19,7 @@ struct Status {
     bool pulling = false;
     bool hasSyncError = false;
     qsizetype promptCount = 0; // live, unarchived prompts
+    bool offline = false;      // the session waits for the service
 };
 
 struct Prompt {

@@ -56,18 +56,39 @@
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/StrandedOps.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/transfer/LibraryImport.h"
 #include "core/transfer/PromptSharing.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace cadrel::app {
+
+namespace {
+
+// Before any window exists, so the question stands on its own.
+bool askAgainWhenBusy(const QString& message) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Cadrel"), message);
+    QPushButton* again = box.addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+    box.setDefaultButton(again);
+    box.exec();
+    return box.clickedButton() == again;
+}
+
+} // namespace
 
 RootServices::RootServices(Options options, QObject* parent)
     : QObject(parent), m_onStep(std::move(options.onStep)),
@@ -97,17 +118,25 @@ RootServices::RootServices(Options options, QObject* parent)
     m_auth = new core::AuthService(m_api, this);
     step("auth");
 
-    m_libraryStore = openLibraryStore(
-        options.storeLocations.value_or(core::LibraryStore::defaultLocations(appGroupIdentifier)));
+    const QList<core::LibraryStoreConfig> locations =
+        options.storeLocations.value_or(core::LibraryStore::defaultLocations(appGroupIdentifier));
+    m_libraryStore = openLibraryStore(locations, options.storeBusy);
+    for (const QString& reason : m_libraryStore->openFailures())
+        qWarning("Library store passed over (left untouched): %s", qUtf8Printable(reason));
+    // Before the sync engine reads the outbox, so the moved edits are sent with the others.
+    m_strandedNotice = core::StrandedOps::notice(core::StrandedOps::adopt(*m_libraryStore, locations));
+    if (m_strandedNotice)
+        qWarning("Library store: %s", qUtf8Printable(*m_strandedNotice));
     step("libraryStore");
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
+    // Before the library services: the editor sends its AI requests through it.
+    m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);
     buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));
     m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
                                         *m_network, this);
     m_detailPlugins = std::make_unique<DetailPlugins>();
-    m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);
     m_detailPlugins->evaluateSheet = [this](const core::CachedPromptPtr& prompt,
                                             std::function<void(const QString&)> applyRewrite,
                                             QWidget* parent) {
@@ -295,7 +324,8 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
     // The editor's sample output shares the Playground's client, model catalog and key.
     m_sampleOutput = new OpenRouterSampleOutput(m_playground->openRouter(), m_playground->catalog(),
                                                 m_playground->key(), this);
-    const EditorServices editor{*m_libraryStore, *m_api, *m_localWrites, *m_appSettings, *m_sampleOutput};
+    const EditorServices editor{*m_libraryStore, *m_api,         *m_aiRequest,
+                                *m_localWrites,  *m_appSettings, *m_sampleOutput};
     m_promptEditors = new PromptEditorSheets(editor, this);
     EditorLibraryViews::registerInto(*m_libraryViews, editor);
 }
@@ -324,11 +354,35 @@ MenuBarServices RootServices::menuBarServices(std::function<void()> showAbout,
 }
 
 std::unique_ptr<core::LibraryStore>
-RootServices::openLibraryStore(const QList<core::LibraryStoreConfig>& locations) {
-    auto store = core::LibraryStore::openFirstAvailable(locations);
-    if (!store)
-        qFatal("%s", qUtf8Printable(fatalStoreMessage));
-    return store;
+RootServices::openLibraryStore(const QList<core::LibraryStoreConfig>& locations,
+                               const std::function<bool(const QString& message)>& busy) {
+    for (;;) {
+        try {
+            auto store = core::LibraryStore::openFirstAvailable(locations);
+            if (!store)
+                qFatal("%s", qUtf8Printable(fatalStoreMessage));
+            return store;
+        } catch (const core::StoreBusyError& error) {
+            const QString message = busyStoreMessage(error.filePath());
+            qWarning("%s (%s)", qUtf8Printable(message), qUtf8Printable(error.message()));
+            if (!(busy ? busy(message) : askAgainWhenBusy(message))) {
+                std::fprintf(stderr, "Cadrel: %s\n", qUtf8Printable(message));
+                std::exit(EXIT_FAILURE);
+            }
+        }
+    }
+}
+
+QString RootServices::busyStoreMessage(const QString& file) {
+    return QStringLiteral("Cadrel's library file %1 is in use by another program, which kept it locked. "
+                          "Close that program, then try again.")
+        .arg(file);
+}
+
+StoreReport RootServices::storeReport() const {
+    return {storeFallbackReasons(), m_libraryStore->isInMemory(),
+            m_libraryStore->isInMemory() ? QString() : m_libraryStore->config().storage.filePath,
+            m_strandedNotice};
 }
 
 SettingsServices RootServices::settingsServices() const {
@@ -337,7 +391,7 @@ SettingsServices RootServices::settingsServices() const {
 }
 
 QStringList RootServices::storeFallbackReasons() const {
-    return m_libraryStore->isInMemory() ? m_libraryStore->openFailures() : QStringList();
+    return m_libraryStore->openFailures();
 }
 
 // The default chord is stored only when none is: a chord the user recorded is kept at every start.

@@ -2,6 +2,7 @@
 
 #include "app/outputs/OutputsServices.h"
 #include "app/settings/SettingsServices.h"
+#include "app/shell/RootViewModel.h"
 #include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStoreConfig.h"
 
@@ -70,6 +71,9 @@ struct RootServicesOptions {
     std::function<std::unique_ptr<DesktopWindows>()> makeDesktopWindows; // the X server's when null
     std::function<void(const QString& step)> onStep;                     // told as each step completes
     std::optional<core::OpenRouterKey::Backend> openRouterKey;           // the keyring when absent
+    // Told that the library file is in use by another program; true tries again. When null, a
+    // dialog asks the user; declining ends the process.
+    std::function<bool(const QString& message)> storeBusy;
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -130,13 +134,19 @@ public:
     // Where "--save-selection" requests of later starts are answered.
     ServicesProvider* servicesProvider() const { return m_servicesProvider; }
 
-    // Why the library lives in memory only (each on-disk location and its failure); empty when the
-    // store is on disk.
+    // Why the locations before the one in use were passed over ("<file>: <reason>"); empty when
+    // the library is in its usual file.
     QStringList storeFallbackReasons() const;
+    // How the store was opened, with the unsent changes found in another library file.
+    StoreReport storeReport() const;
 
-    // The first location that opens, or the process stops with fatalStoreMessage.
+    // The first location that opens, or the process stops with fatalStoreMessage. A location in
+    // use by another program is waited for: `busy` is told and says whether to try again; the
+    // process ends when it says no.
     static std::unique_ptr<core::LibraryStore>
-    openLibraryStore(const QList<core::LibraryStoreConfig>& locations);
+    openLibraryStore(const QList<core::LibraryStoreConfig>& locations,
+                     const std::function<bool(const QString& message)>& busy = {});
+    static QString busyStoreMessage(const QString& file);
 
 private:
     void step(const QString& name);
@@ -159,6 +169,7 @@ private:
     core::APIClient* m_api = nullptr;
     core::AuthService* m_auth = nullptr;
     std::unique_ptr<core::LibraryStore> m_libraryStore;
+    std::optional<QString> m_strandedNotice;
     core::SyncCoordinator* m_sync = nullptr;
     std::unique_ptr<core::LocalWrites> m_localWrites;
     LibraryIndex* m_libraryIndex = nullptr;

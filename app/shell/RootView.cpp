@@ -41,7 +41,7 @@ QLabel* noticeLabel(const QString& name, QWidget* parent) {
 
 RootView::RootView(RootServices* services, FocusedValues* focused, QWidget* parent)
     : QWidget(parent), m_services(services), m_focused(focused),
-      m_model(new RootViewModel(services->auth(), services->storeFallbackReasons(), this)),
+      m_model(new RootViewModel(services->auth(), services->storeReport(), this)),
       m_layout(new QVBoxLayout(this)), m_notice(noticeLabel("StoreNotice", this)),
       m_keyringNotice(noticeLabel("KeyringNotice", this)) {
     setObjectName("RootView");

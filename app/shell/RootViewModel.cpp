@@ -4,9 +4,8 @@
 
 namespace cadrel::app {
 
-RootViewModel::RootViewModel(core::AuthService* auth, QStringList storeFallbackReasons, QObject* parent)
-    : QObject(parent), m_auth(auth), m_storeFallbackReasons(std::move(storeFallbackReasons)),
-      m_content(content()) {
+RootViewModel::RootViewModel(core::AuthService* auth, StoreReport store, QObject* parent)
+    : QObject(parent), m_auth(auth), m_store(std::move(store)), m_content(content()) {
     connect(auth, &core::AuthService::isLoadingChanged, this, &RootViewModel::update);
     connect(auth, &core::AuthService::isAuthenticatedChanged, this, &RootViewModel::update);
 }
@@ -18,10 +17,23 @@ RootViewModel::Content RootViewModel::content() const {
 }
 
 std::optional<QString> RootViewModel::storeNotice() const {
-    if (m_storeFallbackReasons.isEmpty())
+    QStringList paragraphs;
+    if (!m_store.fallbackReasons.isEmpty()) {
+        if (m_store.inMemory)
+            paragraphs << QStringLiteral(
+                "Cadrel couldn't open its library on disk. Changes will not be kept after you quit.");
+        else
+            paragraphs << QStringLiteral(
+                              "Cadrel couldn't use its library file %1. Your library is kept in %2 "
+                              "for now; that file was left as it was and is used again once it "
+                              "can be opened.")
+                              .arg(m_store.fallbackReasons.first(), m_store.file);
+    }
+    if (m_store.strandedNotice)
+        paragraphs << *m_store.strandedNotice;
+    if (paragraphs.isEmpty())
         return std::nullopt;
-    return QStringLiteral(
-        "Cadrel couldn't open its library on disk. Changes will not be kept after you quit.");
+    return paragraphs.join('\n');
 }
 
 void RootViewModel::progressShown() {

@@ -12,6 +12,17 @@ class AuthService;
 
 namespace cadrel::app {
 
+// How the library's store was opened, for the notice above the content.
+struct StoreReport {
+    // "<file>: <reason>" for each location passed over before the one in use.
+    QStringList fallbackReasons;
+    bool inMemory = false;
+    // The file in use (empty in memory).
+    QString file;
+    // Unsent changes found in another library file, and what became of them.
+    std::optional<QString> strandedNotice;
+};
+
 // What the main window shows, decided from the sign-in session: a progress indicator while the
 // session is restored, the library when signed in, the sign-in screen otherwise.
 class RootViewModel : public QObject {
@@ -20,13 +31,13 @@ public:
     enum class Content { progress, library, signIn };
     Q_ENUM(Content)
 
-    // `storeFallbackReasons`: why the on-disk stores failed when the library lives in memory only.
-    RootViewModel(core::AuthService* auth, QStringList storeFallbackReasons, QObject* parent = nullptr);
+    RootViewModel(core::AuthService* auth, StoreReport store, QObject* parent = nullptr);
 
     Content content() const;
-    // Shown above every content while changes are not kept beyond this run.
+    // Shown above every content while the library is not in its usual file (or not on disk at
+    // all), naming the file passed over and why, and when unsent changes were found elsewhere.
     std::optional<QString> storeNotice() const;
-    QString storeNoticeDetails() const { return m_storeFallbackReasons.join('\n'); }
+    QString storeNoticeDetails() const { return m_store.fallbackReasons.join('\n'); }
 
     // The progress indicator came into view: restore the session once for this appearance.
     void progressShown();
@@ -38,7 +49,7 @@ private:
     void update();
 
     QPointer<core::AuthService> m_auth;
-    QStringList m_storeFallbackReasons;
+    StoreReport m_store;
     Content m_content;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
 namespace cadrel::core::OptionalFields {
 namespace {
 
@@ -48,6 +50,18 @@ std::optional<double> number(const QJsonObject& json, const char* key, bool& ok)
     return value->toDouble();
 }
 
+std::optional<qint64> integer(const QJsonObject& json, const char* key, bool& ok) {
+    const std::optional<double> value = number(json, key, ok);
+    if (!value)
+        return std::nullopt;
+    // Also refuses what no 64-bit integer holds (the cast alone would be undefined there).
+    if (std::trunc(*value) != *value || std::abs(*value) >= 9.2e18) {
+        ok = false;
+        return std::nullopt;
+    }
+    return static_cast<qint64>(*value);
+}
+
 std::optional<QStringList> strings(const QJsonObject& json, const char* key, bool& ok) {
     const auto value = present(json, key);
     if (!value)
@@ -78,6 +92,11 @@ void put(QJsonObject& json, const char* key, const std::optional<bool>& value) {
 }
 
 void put(QJsonObject& json, const char* key, const std::optional<double>& value) {
+    if (value)
+        json.insert(QLatin1String(key), *value);
+}
+
+void put(QJsonObject& json, const char* key, const std::optional<qint64>& value) {
     if (value)
         json.insert(QLatin1String(key), *value);
 }

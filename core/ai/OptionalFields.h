@@ -13,6 +13,8 @@ namespace cadrel::core::OptionalFields {
 std::optional<QString> string(const QJsonObject& json, const char* key, bool& ok);
 std::optional<bool> boolean(const QJsonObject& json, const char* key, bool& ok);
 std::optional<double> number(const QJsonObject& json, const char* key, bool& ok);
+// A number without a fractional part.
+std::optional<qint64> integer(const QJsonObject& json, const char* key, bool& ok);
 // A list whose every element is a string.
 std::optional<QStringList> strings(const QJsonObject& json, const char* key, bool& ok);
 
@@ -20,6 +22,7 @@ std::optional<QStringList> strings(const QJsonObject& json, const char* key, boo
 void put(QJsonObject& json, const char* key, const std::optional<QString>& value);
 void put(QJsonObject& json, const char* key, const std::optional<bool>& value);
 void put(QJsonObject& json, const char* key, const std::optional<double>& value);
+void put(QJsonObject& json, const char* key, const std::optional<qint64>& value);
 void put(QJsonObject& json, const char* key, const std::optional<QStringList>& value);
 
 } // namespace cadrel::core::OptionalFields

@@ -5,9 +5,15 @@
 #include "core/api/AuthResponse.h"
 #include "core/api/DecodingError.h"
 #include "core/api/NotificationCenter.h"
+#include "core/api/SessionRecord.h"
 #include "core/api/TransportError.h"
 
+#include <QNetworkInformation>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace cadrel::core {
 
@@ -21,9 +27,40 @@ bool leavesTokenInDoubt(const APIError& error) {
     return error.kind() == APIError::Kind::serverError && status >= 500 && status <= 599;
 }
 
+// What the service said about a token: its user, a rejection, or nothing to go by.
+struct TokenCheck {
+    std::optional<User> user;
+    bool rejected = false;
+};
+
+// Touches nothing but its own frame after the request, so it may finish after its caller is gone.
+QCoro::Task<TokenCheck> askService(APIClient* api) {
+    TokenCheck check;
+    try {
+        check.user = co_await api->getMe();
+    } catch (const TransportError&) {
+    } catch (const DecodingError&) {
+    } catch (const APIError& error) {
+        check.rejected = !leavesTokenInDoubt(error);
+    } catch (const std::exception&) {
+        check.rejected = true;
+    }
+    co_return check;
+}
+
 } // namespace
 
-AuthService::AuthService(APIClient* api, QObject* parent) : QObject(parent), m_api(api) {}
+AuthService::AuthService(APIClient* api, QObject* parent)
+    : QObject(parent), m_api(api), m_recheckTimer(new QTimer(this)) {
+    m_recheckTimer->setSingleShot(true);
+    connect(m_recheckTimer, &QTimer::timeout, this, [this] { recheckSession(); });
+}
+
+void AuthService::setRecheckBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
+    m_firstBackoff = first;
+    m_longestBackoff = std::max(first, longest);
+    m_nextBackoff = first;
+}
 
 void AuthService::observeSessionExpiry() {
     if (m_observingExpiry)
@@ -48,31 +85,67 @@ QCoro::Task<> AuthService::bootstrap() {
     }
 
     QPointer<AuthService> self(this);
-    bool rejected = false;
-    try {
-        User user = co_await m_api->getMe();
-        if (!self)
-            co_return;
-        setCurrentUser(user);
+    const TokenCheck check = co_await askService(m_api);
+    if (!self)
+        co_return;
+    if (check.user) {
+        setCurrentUser(*check.user);
+        confirmSession(*check.user);
         setAuthenticated(true);
         setLoading(false);
         co_return;
-    } catch (const TransportError&) {
-    } catch (const DecodingError&) {
-    } catch (const APIError& error) {
-        // The client itself ends the session on a 401.
-        rejected = !leavesTokenInDoubt(error) && error.statusCode() != 401;
-    } catch (const std::exception&) {
-        rejected = true;
     }
-    if (!self)
-        co_return;
-    // A sign-in that happened meanwhile keeps its own, newer token.
-    if (rejected && m_api->currentToken() == token)
+    // A sign-in that happened meanwhile keeps its own, newer token (the client itself ends the
+    // session on a 401).
+    const bool sameToken = m_api->currentToken() == token;
+    if (check.rejected && sameToken)
         m_api->setToken(std::nullopt);
+    if (!check.rejected && sameToken && !m_isAuthenticated && m_sessionRecord) {
+        if (const std::optional<User> known = m_sessionRecord->confirmedUser(*token)) {
+            setCurrentUser(known);
+            setOffline(true);
+            setAuthenticated(true);
+        }
+    }
     setLoading(false);
 }
 
+QCoro::Task<> AuthService::recheckSession() {
+    if (m_rechecking)
+        m_recheckOwed = true;
+    if (!m_isOffline || m_rechecking)
+        co_return;
+    const std::optional<QString> token = m_api->currentToken();
+    if (!token) {
+        logout();
+        co_return;
+    }
+    m_rechecking = true;
+    m_recheckOwed = false;
+    m_recheckTimer->stop();
+    QPointer<AuthService> self(this);
+    const TokenCheck check = co_await askService(m_api);
+    if (!self)
+        co_return;
+    m_rechecking = false;
+    // Signed out, or signed in anew, while the service was asked.
+    if (!m_isOffline)
+        co_return;
+    // A token gone meanwhile was refused by the service (a 401 clears it in the client).
+    const bool tokenKept = m_api->currentToken() == token;
+    if (check.user && tokenKept) {
+        setCurrentUser(*check.user);
+        confirmSession(*check.user);
+        setOffline(false);
+    } else if (check.rejected || !tokenKept) {
+        logout();
+    } else if (std::exchange(m_recheckOwed, false)) {
+        // Asked again while this check ran: the network may have come back since it started.
+        recheckSession();
+    } else {
+        scheduleRecheck();
+    }
+}
 QCoro::Task<> AuthService::login(QString identifier, QString password) {
     QPointer<AuthService> self(this);
     const AuthResponse response = co_await m_api->login(identifier, password);
@@ -96,6 +169,7 @@ void AuthService::logout() {
     updateKeyringNotice();
     setCurrentUser(std::nullopt);
     setAuthenticated(false);
+    setOffline(false);
 }
 
 QCoro::Task<> AuthService::refreshUser() {
@@ -117,6 +191,7 @@ QCoro::Task<User> AuthService::updateProfile(QMap<QString, QString> fields) {
         m_api->setToken(response.token);
         updateKeyringNotice();
         setCurrentUser(response.user);
+        confirmSession(response.user);
     }
     co_return response.user;
 }
@@ -129,7 +204,51 @@ void AuthService::signIn(const QString& token, const User& user) {
     m_api->setToken(token);
     updateKeyringNotice();
     setCurrentUser(user);
+    confirmSession(user);
+    // After the store is made this user's: coming back online starts a sync.
+    setOffline(false);
     setAuthenticated(true);
+}
+
+// After currentUserChanged, whose followers make the kept library this user's first.
+void AuthService::confirmSession(const User& user) {
+    const std::optional<QString> token = m_api->currentToken();
+    if (m_sessionRecord && token)
+        m_sessionRecord->confirm(*token, user);
+}
+
+void AuthService::setOffline(bool offline) {
+    if (m_isOffline == offline)
+        return;
+    m_isOffline = offline;
+    m_nextBackoff = m_firstBackoff;
+    if (offline) {
+        followNetworkReachability();
+        scheduleRecheck();
+    } else {
+        m_recheckTimer->stop();
+    }
+    emit isOfflineChanged();
+}
+
+void AuthService::scheduleRecheck() {
+    m_recheckTimer->start(m_nextBackoff);
+    m_nextBackoff = std::min(m_nextBackoff * 2, m_longestBackoff);
+}
+
+// Where the platform reports reachability (NetworkManager), its return starts a check at once.
+void AuthService::followNetworkReachability() {
+    if (m_followingReachability)
+        return;
+    m_followingReachability = true;
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return;
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability reachability) {
+                if (reachability == QNetworkInformation::Reachability::Online ||
+                    reachability == QNetworkInformation::Reachability::Site)
+                    recheckSession();
+            });
 }
 
 void AuthService::setCurrentUser(const std::optional<User>& user) {

@@ -8,11 +8,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
+
+class QTimer;
 
 namespace cadrel::core {
 
 class APIClient;
+class SessionRecord;
 
 // The observable sign-in session. Holds no token of its own: the token lives in the client, which
 // keeps it in the keyring. Main thread only. Views read the three properties: a progress
@@ -26,6 +30,7 @@ class AuthService : public QObject {
     Q_PROPERTY(std::optional<cadrel::core::User> currentUser READ currentUser NOTIFY currentUserChanged)
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isOffline READ isOffline NOTIFY isOfflineChanged)
 
 public:
     explicit AuthService(APIClient* api, QObject* parent = nullptr);
@@ -35,15 +40,30 @@ public:
     bool isAuthenticated() const { return m_isAuthenticated; }
     // True from creation until bootstrap() has finished.
     bool isLoading() const { return m_isLoading; }
+    // Signed in from the kept token and library without the service's word (it could not be
+    // reached at start): the session is checked again when the network returns, on
+    // recheckSession() and on a backoff timer, until the service confirms or rejects the token.
+    bool isOffline() const { return m_isOffline; }
     // Set while signed in with a token the keyring could not keep: this run works, the next start
     // asks to sign in again.
     std::optional<QString> keyringNotice() const { return m_keyringNotice; }
 
+    // Where confirmed sessions are remembered (none: an unreachable service means signed out).
+    void setSessionRecord(SessionRecord* record) { m_sessionRecord = record; }
+    // The first wait before checking an offline session again; each failure doubles it up to
+    // `longest`.
+    void setRecheckBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+
     // Starts observing session expiry (once) and restores the session from the client's token.
     // Without a token nothing is sent. A token the service rejects is gone; one that could not be
-    // checked (no network, a 5xx answer, an unreadable answer) stays stored for the next start,
-    // while this run stays signed out.
+    // checked (no network, a 5xx answer, an unreadable answer) stays stored for the next start.
+    // Such a token the session record knows signs its user in offline; otherwise this run stays
+    // signed out.
     QCoro::Task<> bootstrap();
+    // While offline: asks the service about the token now (asked while a check runs, one more
+    // follows it unless it settles the question).
+    // Confirmed: online again. Rejected: signed out. Unreachable: the next check is scheduled.
+    QCoro::Task<> recheckSession();
     // The token is stored before isAuthenticated turns true.
     QCoro::Task<> login(QString identifier, QString password);
     // The service's "register": signs nobody in (e-mail verification follows).
@@ -61,6 +81,7 @@ signals:
     void currentUserChanged();
     void isAuthenticatedChanged();
     void isLoadingChanged();
+    void isOfflineChanged();
     void keyringNoticeChanged();
 
 private:
@@ -69,6 +90,10 @@ private:
     void setCurrentUser(const std::optional<User>& user);
     void setAuthenticated(bool authenticated);
     void setLoading(bool loading);
+    void setOffline(bool offline);
+    void confirmSession(const User& user);
+    void scheduleRecheck();
+    void followNetworkReachability();
     void updateKeyringNotice();
 
     APIClient* m_api;
@@ -76,6 +101,16 @@ private:
     bool m_isAuthenticated = false;
     bool m_isLoading = true;
     bool m_observingExpiry = false;
+    bool m_isOffline = false;
+    bool m_rechecking = false;
+    // A check was asked for while one ran.
+    bool m_recheckOwed = false;
+    bool m_followingReachability = false;
+    SessionRecord* m_sessionRecord = nullptr;
+    QTimer* m_recheckTimer;
+    std::chrono::milliseconds m_firstBackoff{2000};
+    std::chrono::milliseconds m_longestBackoff{60000};
+    std::chrono::milliseconds m_nextBackoff{2000};
     std::optional<QString> m_keyringNotice;
 };
 

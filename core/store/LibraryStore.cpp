@@ -43,16 +43,25 @@ struct Connection {
     }
 };
 
+// A busy file (another connection held the lock past the busy time-out) is told apart from a
+// broken one; the file's path is added by whoever knows it.
+[[noreturn]] void fail(const QSqlError& error) {
+    const StoreError failure(error);
+    if (failure.cause() == StoreError::Cause::busy)
+        throw StoreBusyError(QString(), failure.reason());
+    throw failure;
+}
+
 void exec(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw StoreError(q.lastError());
+        fail(q.lastError());
 }
 
 int userVersion(const QSqlDatabase& db) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        throw StoreError(q.lastError().text());
+        fail(q.lastError());
     return q.value(0).toInt();
 }
 
@@ -121,25 +130,42 @@ struct LibraryStore::Private {
         : db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name)), prompts(db),
           collections(db), drafts(db), writeOps(db), metadata(db) {
         db.setDatabaseName(config.isInMemory() ? QStringLiteral(":memory:") : config.storage.filePath);
-        if (!db.open())
-            throw StoreError(db.lastError().text());
-        if (!config.isInMemory()) {
-            exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-            // Every commit reaches the disk: the outbox holds edits the service has not seen yet.
-            exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
-            // Reading the whole library through a memory map spares a system call per page.
-            exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
-        }
-        setUpSchema();
         if (!config.isInMemory())
-            probeWritable();
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.busyTimeoutMs));
+        if (!db.open())
+            throw StoreError(db.lastError());
+        try {
+            // A file this version cannot use is left exactly as it was found: its version is read
+            // before anything is written to it.
+            refuseUnsupportedVersion();
+            if (!config.isInMemory()) {
+                exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+                // Every commit reaches the disk: the outbox holds edits the service has not seen yet.
+                exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
+                // Reading the whole library through a memory map spares a system call per page.
+                exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
+            }
+            setUpSchema();
+            if (!config.isInMemory())
+                probeWritable();
+        } catch (const StoreBusyError& error) {
+            throw StoreBusyError(config.storage.filePath, error.message());
+        }
+    }
+
+    void refuseUnsupportedVersion() {
+        const int version = userVersion(db);
+        if (version != 0 && version != kSchemaVersion)
+            throw StoreError(
+                QStringLiteral("the library was written by a newer version of Cadrel (store schema %1)")
+                    .arg(version));
     }
 
     // SQLite opens a file it may not write read-only; such a store would fail every save, so it
     // must fail to open and let the caller try the next location.
     void probeWritable() {
         if (!db.transaction())
-            throw StoreError(db.lastError().text());
+            fail(db.lastError());
         try {
             exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         } catch (...) {
@@ -153,8 +179,6 @@ struct LibraryStore::Private {
         const int version = userVersion(db);
         if (version == kSchemaVersion)
             return;
-        if (version != 0)
-            throw StoreError(QStringLiteral("Unsupported store schema version %1.").arg(version));
         inTransaction([this] {
             for (const EntitySchema* schema : LibraryStore::allModels()) {
                 exec(db, schema->createTableSql());
@@ -167,7 +191,7 @@ struct LibraryStore::Private {
     // Commits what `work` wrote, or rolls it back when `work` or the commit throws.
     void inTransaction(const std::function<void()>& work) {
         if (!db.transaction())
-            throw StoreError(db.lastError().text());
+            fail(db.lastError());
         try {
             work();
             commit();
@@ -272,9 +296,11 @@ std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<Libra
             auto store = std::make_unique<LibraryStore>(config);
             store->m_openFailures = failures;
             return store;
+        } catch (const StoreBusyError&) {
+            throw; // in use, not broken: another file must not take its place
         } catch (const StoreError& error) {
             const QString where = config.isInMemory() ? QStringLiteral("memory") : config.storage.filePath;
-            failures << QStringLiteral("%1: %2").arg(where, error.message());
+            failures << QStringLiteral("%1: %2").arg(where, error.reason());
         }
     }
     return nullptr;

@@ -39,7 +39,9 @@ public:
     ~LibraryStore() override;
 
     // Tries each location in order and returns the first store that opens, or null. The reasons
-    // the earlier locations failed are kept in the store's openFailures().
+    // the earlier locations failed are kept in the store's openFailures(). A location that is only
+    // busy (another program keeps its write lock past the busy time-out) ends the search with
+    // StoreBusyError: a file in use is not broken, and another must not stand in for it.
     static std::unique_ptr<LibraryStore> openFirstAvailable(const QList<LibraryStoreConfig>& candidates);
     // The app-group location, then the application's own folder, then memory.
     static QList<LibraryStoreConfig> defaultLocations(const QString& appGroupIdentifier);

@@ -15,6 +15,9 @@ struct LibraryStoreConfig {
     };
 
     Storage storage;
+    // How long opening waits for another program that holds the file's write lock before the
+    // store reports itself busy (StoreBusyError).
+    int busyTimeoutMs = 10000;
 
     static LibraryStoreConfig onDisk(const QString& filePath) { return {{Storage::Kind::onDisk, filePath}}; }
     static LibraryStoreConfig inMemory() { return {{Storage::Kind::inMemory, {}}}; }

@@ -30,4 +30,17 @@ private:
     Cause m_cause = Cause::other;
 };
 
+// The store's file is sound but another program held its write lock for longer than the busy
+// time-out: the file is in use, not broken, and no other location stands in for it.
+class StoreBusyError : public StoreError {
+public:
+    StoreBusyError(const QString& filePath, const QString& message)
+        : StoreError(message), m_filePath(filePath) {}
+
+    const QString& filePath() const { return m_filePath; }
+
+private:
+    QString m_filePath;
+};
+
 } // namespace cadrel::core

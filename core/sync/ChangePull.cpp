@@ -8,6 +8,7 @@
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/HeldRecords.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
@@ -61,44 +62,6 @@ bool needsPromptFetch(const SyncDelta::Item& item) {
 
 QString deletionTime(const SyncDelta::Item& item) {
     return item.contentUpdatedAt.value_or(WriteOpExecutor::nowText());
-}
-
-// An operation still owed to the service (or waiting on a conflict) holds its record: the user's
-// version stays until the drain's answer or the conflict's resolution replaces it. Failed ones
-// will never be sent, so they hold nothing.
-bool holdsRecord(const WriteOp& op) {
-    const WriteOpStatus status = op.status();
-    return status == WriteOpStatus::pending || status == WriteOpStatus::inFlight ||
-           status == WriteOpStatus::conflict;
-}
-
-struct HeldRecords {
-    QSet<qint64> prompts;
-    QSet<qint64> collections;
-};
-
-HeldRecords heldRecords(LibraryStore& store) {
-    HeldRecords held;
-    for (const WriteOpPtr& op : store.allWriteOps()) {
-        if (!holdsRecord(*op))
-            continue;
-        const WriteOpKind kind = op->kind();
-        if (kind == WriteOpKind::collectionReorder) {
-            for (const QJsonValue& item : op->payload().value(QStringLiteral("items")).toArray()) {
-                const QJsonValue id = item.toObject().value(QStringLiteral("id"));
-                if (id.isDouble())
-                    held.collections.insert(static_cast<qint64>(id.toDouble()));
-            }
-            continue;
-        }
-        if (!op->targetId())
-            continue;
-        if (WriteOpKinds::isCollectionKind(kind))
-            held.collections.insert(*op->targetId());
-        else
-            held.prompts.insert(*op->targetId());
-    }
-    return held;
 }
 
 bool needsCollectionList(const SyncDelta::Item& item) {
@@ -202,14 +165,15 @@ QCoro::Task<ChangePull::PageRecords> ChangePull::fetchRecords(const QList<SyncDe
 
 std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, const PageRecords& records) {
     // Nothing can queue an operation while the page's transaction runs.
-    const HeldRecords held = heldRecords(m_store);
+    const HeldRecords held = HeldRecords::read(m_store);
     for (const SyncDelta::Item& item : items) {
         const bool purged = item.purged.value_or(false);
         if (item.kind == promptKind) {
             if (purged) {
                 m_store.hardDeletePrompt(item.id);
             } else if (item.deleted) {
-                m_store.markPromptDeleted(item.id, deletionTime(item));
+                if (!held.prompts.contains(item.id))
+                    m_store.markPromptDeleted(item.id, deletionTime(item));
             } else {
                 const PromptFetch& result = *records.prompts.constFind(item.id);
                 if (result.prompt) {
@@ -226,7 +190,8 @@ std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, c
             if (purged) {
                 m_store.hardDeleteCollection(item.id);
             } else if (item.deleted) {
-                m_store.markCollectionDeleted(item.id, deletionTime(item));
+                if (!held.collections.contains(item.id))
+                    m_store.markCollectionDeleted(item.id, deletionTime(item));
             } else if (!records.collections) {
                 return records.collectionsError;
             } else if (const PromptCollection* found = findCollection(*records.collections, item.id)) {

@@ -5,16 +5,26 @@
 namespace cadrel::core {
 
 // The result of sending one outbox operation. Lives only between the executor and the drain loop.
+// `unconfirmed`: the service took the operation but what it did could not be read back (a
+// follow-up fetch failed), so the operation stays in flight: the next drain looks at the service
+// before anything is sent again.
 struct OpOutcome {
-    enum class Kind { conflict, retryLater, failed, success };
+    enum class Kind { conflict, retryLater, failed, success, unconfirmed };
 
     Kind kind = Kind::success;
     QString message;
+    // A retry-later whose request may have reached the service all the same (the connection broke
+    // or timed out after it was sent): the operation stays in flight, so it is checked before it
+    // goes again.
+    bool mayHaveArrived = false;
 
-    static OpOutcome conflict(const QString& m) { return {Kind::conflict, m}; }
-    static OpOutcome retryLater(const QString& m) { return {Kind::retryLater, m}; }
-    static OpOutcome failed(const QString& m) { return {Kind::failed, m}; }
-    static OpOutcome success() { return {Kind::success, {}}; }
+    static OpOutcome conflict(const QString& m) { return {Kind::conflict, m, false}; }
+    static OpOutcome retryLater(const QString& m, bool mayHaveArrived = false) {
+        return {Kind::retryLater, m, mayHaveArrived};
+    }
+    static OpOutcome failed(const QString& m) { return {Kind::failed, m, false}; }
+    static OpOutcome success() { return {Kind::success, {}, false}; }
+    static OpOutcome unconfirmed(const QString& m) { return {Kind::unconfirmed, m, false}; }
 
     bool operator==(const OpOutcome&) const = default;
 };

@@ -41,6 +41,11 @@ OpOutcome OutcomeClassifier::classify(const std::exception_ptr& error) {
             return OpOutcome::failed(text);
         }
         }
+    } catch (const TransportError& e) {
+        // Refused or unresolved, nothing left the client; otherwise the request may have arrived.
+        const bool notSent =
+            e.code() == QNetworkReply::ConnectionRefusedError || e.code() == QNetworkReply::HostNotFoundError;
+        return OpOutcome::retryLater(e.description(), !notSent);
     } catch (...) {
     }
     return OpOutcome::retryLater(errorText(error));

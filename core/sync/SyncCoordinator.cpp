@@ -11,6 +11,8 @@
 #include "core/sync/ChangePull.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
+#include "core/sync/StoreOwner.h"
+#include "core/sync/StoreSessionRecord.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
@@ -25,8 +27,7 @@ namespace cadrel::core {
 
 namespace {
 
-// Whose library the store holds; a different user signing in gets an emptied store first.
-const QString ownerUserIdKey = QStringLiteral("sync.ownerUserId");
+const QString& ownerUserIdKey = StoreOwner::userIdKey;
 
 bool isShareKind(WriteOpKind kind) {
     return kind == WriteOpKind::promptShare || kind == WriteOpKind::collectionShare;
@@ -104,7 +105,16 @@ void SyncCoordinator::setLastError(const QString& value) {
 // ---------------------------------------------------------------------------------------------
 // Requests
 
+bool SyncCoordinator::isOffline() const {
+    return m_session && m_session->isOffline();
+}
+
 void SyncCoordinator::requestPull() {
+    // Offline, the request is a reason to ask the service again; its return brings the pull.
+    if (isOffline()) {
+        m_session->recheckSession();
+        return;
+    }
     pullDeltas();
 }
 
@@ -118,6 +128,10 @@ void SyncCoordinator::requestDrain() {
 }
 
 void SyncCoordinator::requestSync() {
+    if (isOffline()) {
+        m_session->recheckSession();
+        return;
+    }
     pullThenDrain();
 }
 
@@ -138,7 +152,7 @@ QCoro::Task<> SyncCoordinator::drainSettled() {
 // Pull
 
 QCoro::Task<> SyncCoordinator::pullDeltas() {
-    if (m_isPulling || m_storeBlocked)
+    if (m_isPulling || m_storeBlocked || isOffline())
         co_return;
     const SyncSession session(m_generation);
     setPulling(true);
@@ -201,7 +215,7 @@ void SyncCoordinator::settleLeftoverProvisionals() {
 }
 
 QCoro::Task<> SyncCoordinator::drainQueue() {
-    if (m_isDraining || m_storeBlocked)
+    if (m_isDraining || m_storeBlocked || isOffline())
         co_return;
     const SyncSession session(m_generation);
     setDraining(true);
@@ -236,12 +250,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         if (!session.isCurrent())
             co_return;
         try {
-            applyOutcome(op, outcome);
+            applyOutcome(op, outcome, mayHaveBeenSent);
         } catch (...) {
             setLastError(OutcomeClassifier::errorText(std::current_exception()));
             break;
         }
-        if (outcome.kind == OpOutcome::Kind::retryLater)
+        if (outcome.kind == OpOutcome::Kind::retryLater || outcome.kind == OpOutcome::Kind::unconfirmed)
             break;
     }
     try {
@@ -252,7 +266,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     setDraining(false);
 }
 
-void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& outcome) {
+void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& outcome, bool mayHaveBeenSent) {
     WriteOp& op = *opPtr;
     if (outcome.kind == OpOutcome::Kind::success) {
         m_store->deleteOp(opPtr);
@@ -262,12 +276,17 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         op.setStatus(WriteOpStatus::conflict);
     else if (outcome.kind == OpOutcome::Kind::failed)
         op.setStatus(WriteOpStatus::failed);
+    // Whether the send arrived is unknown (the connection broke after it left, or the check before
+    // sending again failed too): the next drain looks at the service first.
+    else if (outcome.kind == OpOutcome::Kind::unconfirmed || outcome.mayHaveArrived || mayHaveBeenSent)
+        op.setStatus(WriteOpStatus::inFlight);
     else
         op.setStatus(WriteOpStatus::pending);
     op.setAttempts(op.attempts() + 1);
     op.setLastError(outcome.message);
     // A share password waits in the outbox only as long as the share may still be sent.
-    if (outcome.kind != OpOutcome::Kind::retryLater && isShareKind(op.kind())) {
+    if (outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed &&
+        isShareKind(op.kind())) {
         QJsonObject payload = op.payload();
         if (payload.contains(QStringLiteral("password"))) {
             payload.remove(QStringLiteral("password"));
@@ -317,10 +336,16 @@ bool SyncCoordinator::resetForSignOut(QString* error) {
 
 bool SyncCoordinator::resetLocalCache() {
     try {
-        const std::optional<QString> owner = m_store->metadata(ownerUserIdKey);
+        QList<std::pair<QString, std::optional<QString>>> kept;
+        for (const QString& key : StoreOwner::keptOnCacheReset())
+            kept.append({key, m_store->metadata(key)});
         m_store->clear();
-        if (owner)
-            m_store->setMetadata(owner, ownerUserIdKey);
+        m_store->transaction([&] {
+            for (const auto& [key, value] : std::as_const(kept)) {
+                if (value)
+                    m_store->setMetadata(value, key);
+            }
+        });
     } catch (...) {
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
         return false;
@@ -351,9 +376,24 @@ bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
 }
 
 void SyncCoordinator::followSession(AuthService* auth) {
+    m_session = auth;
+    m_sessionRecord = std::make_unique<StoreSessionRecord>(*m_store);
+    auth->setSessionRecord(m_sessionRecord.get());
     connect(auth, &AuthService::currentUserChanged, this, [this, auth] {
         if (const std::optional<User> user = auth->currentUser())
             prepareForUser(user->id);
+    });
+    // Edits an earlier run could not send go out as soon as the service has confirmed the session.
+    connect(auth, &AuthService::isAuthenticatedChanged, this, [this, auth] {
+        if (auth->isAuthenticated() && !auth->isOffline())
+            requestDrain();
+    });
+    connect(auth, &AuthService::isOfflineChanged, this, [this, auth] {
+        const bool offline = auth->isOffline();
+        emit isOfflineChanged(offline);
+        // Confirmed again: what was queued meanwhile goes out after the service's changes.
+        if (!offline && auth->isAuthenticated())
+            requestSync();
     });
 }
 

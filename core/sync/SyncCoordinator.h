@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -20,6 +21,7 @@ namespace cadrel::core {
 class APIClient;
 class AuthService;
 class LibraryStore;
+class StoreSessionRecord;
 class SyncSession;
 class WriteOp;
 
@@ -48,6 +50,7 @@ public:
 
     bool isPulling() const override { return m_isPulling; }
     bool isDraining() const override { return m_isDraining; }
+    bool isOffline() const override;
     QDateTime lastPullAt() const override { return m_lastPullAt; }
     QString lastError() const override { return m_lastError; }
     const Conflicts& conflicts() const override { return m_conflicts; }
@@ -82,7 +85,9 @@ public:
     // While this fails, pulls and drains refuse to run, so nobody's data crosses accounts.
     bool prepareForUser(qint64 userId, QString* error = nullptr);
     // Calls prepareForUser for every user the session signs in (or restores), before the session
-    // reports itself authenticated, so no view can pull into another user's store first.
+    // reports itself authenticated, so no view can pull into another user's store first. Keeps the
+    // session's record of confirmed users in the store, waits while the session is offline, and
+    // pulls and sends what is owed once the service confirms it again.
     void followSession(AuthService* auth);
 
 private:
@@ -96,8 +101,9 @@ private:
     QCoro::Task<> pullThenDrain();
     // Runs the drain a request made during the last one owes.
     void drainEnded();
-    // Records the outcome on the operation and saves it; throws the store's error.
-    void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome);
+    // Records the outcome on the operation and saves it; throws the store's error. mayHaveBeenSent:
+    // the operation was in flight before this attempt, so a retry-later leaves it in flight.
+    void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome, bool mayHaveBeenSent);
     // Removes the provisional collections left by an earlier run once no create is owed for them.
     void settleLeftoverProvisionals();
 
@@ -115,6 +121,8 @@ private:
     bool m_storeBlocked = false;
     // A drain was requested while one ran.
     bool m_drainOwed = false;
+    QPointer<AuthService> m_session;
+    std::unique_ptr<StoreSessionRecord> m_sessionRecord;
     // Provisional collections found at start: their creates belong to an earlier run, which can
     // no longer remove them.
     QSet<qint64> m_leftoverProvisionals;

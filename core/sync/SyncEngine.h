@@ -22,6 +22,7 @@ class SyncEngine : public QObject {
     Q_PROPERTY(bool isDraining READ isDraining NOTIFY isDrainingChanged)
     Q_PROPERTY(QDateTime lastPullAt READ lastPullAt NOTIFY lastPullAtChanged)
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool isOffline READ isOffline NOTIFY isOfflineChanged)
 
 public:
     struct ConflictKey {
@@ -42,6 +43,9 @@ public:
 
     virtual bool isPulling() const = 0;
     virtual bool isDraining() const = 0;
+    // The session waits for the service to be reachable again: nothing is pulled or sent, and a
+    // pull or sync request checks the session first.
+    virtual bool isOffline() const = 0;
     // Invalid while no pull has completed in this run.
     virtual QDateTime lastPullAt() const = 0;
     // Null while there is no error to show.
@@ -63,6 +67,7 @@ public:
 signals:
     void isPullingChanged(bool);
     void isDrainingChanged(bool);
+    void isOfflineChanged(bool);
     void lastPullAtChanged(const QDateTime&);
     void lastErrorChanged(const QString&);
     void conflictsChanged();

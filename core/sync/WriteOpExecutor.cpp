@@ -6,7 +6,9 @@
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/PromptPayload.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/HeldRecords.h"
 #include "core/sync/OutcomeClassifier.h"
 #include "core/sync/SyncSession.h"
 
@@ -117,14 +119,15 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         co_await m_api.deletePrompt(id);
         m_session.check();
         m_store.markPromptDeleted(id, nowText());
-        co_await adoptMovedStamp(op, before);
+        if (!co_await adoptMovedStamp(op, before))
+            co_return OpOutcome::unconfirmed(m_followUpError);
         co_return OpOutcome::success();
     }
     case WriteOpKind::promptRestore: {
         const std::optional<QString> before = cachedStamp(id);
         co_await m_api.restorePrompt(id);
         m_session.check();
-        const Prompt answer = co_await refreshPrompt(id);
+        const Prompt answer = co_await refreshPrompt(op, id);
         restampFollowingUpdates(op, before, answer.contentUpdatedAt);
         co_return OpOutcome::success();
     }
@@ -141,12 +144,12 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::promptUnshare:
         co_await m_api.unsharePrompt(id);
         m_session.check();
-        co_await refreshPrompt(id);
+        co_await refreshPrompt(op, id);
         co_return OpOutcome::success();
     case WriteOpKind::collectionUpdate: {
         const PromptCollection answer = co_await m_api.updateCollection(id, payload);
         m_session.check();
-        m_store.upsertFromServer(answer);
+        storeAnswer(op, answer);
         co_return OpOutcome::success();
     }
     case WriteOpKind::collectionDelete:
@@ -157,7 +160,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::collectionRestore:
         co_await m_api.restoreCollection(id);
         m_session.check();
-        co_await refreshCollection(id);
+        co_await refreshCollection(op, id);
         co_return OpOutcome::success();
     case WriteOpKind::collectionPermanentDelete:
         co_await m_api.permanentlyDeleteCollection(id);
@@ -181,7 +184,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::collectionUnshare:
         co_await m_api.unshareCollection(id);
         m_session.check();
-        co_await refreshCollection(id);
+        co_await refreshCollection(op, id);
         co_return OpOutcome::success();
     default:
         // Unknown kinds read as promptUpdate already; nothing else is left.
@@ -190,11 +193,53 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 id) {
+    if (m_mayHaveBeenSent && co_await updateAlreadyApplied(op, id))
+        co_return OpOutcome::success();
     const Prompt answer = co_await m_api.updatePrompt(id, op.payload(), op.lastSeenContentUpdatedAt());
     m_session.check();
-    m_store.upsertFromServer(answer);
+    storeAnswer(op, answer);
     restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), answer.contentUpdatedAt);
     co_return OpOutcome::success();
+}
+
+// An update that went through moved the service's stamp: sent again with the stamp it carries, it
+// would conflict with itself. When the service's record already holds every field it sends, the
+// earlier send arrived.
+QCoro::Task<bool> WriteOpExecutor::updateAlreadyApplied(const WriteOp& op, qint64 id) {
+    const Prompt current = co_await m_api.getPrompt(id);
+    m_session.check();
+    CachedPrompt asFetched{CachedPrompt::Attributes{}};
+    asFetched.apply(current);
+    const std::optional<QJsonObject> fetched = PromptPayload::full(asFetched);
+    const QJsonObject sent = op.payload();
+    if (!fetched || sent.isEmpty())
+        co_return false;
+    for (auto it = sent.begin(); it != sent.end(); ++it) {
+        if (fetched->contains(it.key()) && fetched->value(it.key()) != it.value())
+            co_return false;
+    }
+    storeAnswer(op, current);
+    restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), current.contentUpdatedAt);
+    co_return true;
+}
+
+// The service's answer to the operation. While later operations still hold the record, only its
+// stamp is taken: the record stays as the user left it (the last of those answers brings it up to
+// date), and edits made from now on carry the service's latest stamp.
+void WriteOpExecutor::storeAnswer(const WriteOp& op, const Prompt& answer) {
+    const CachedPromptPtr cached = m_store.prompt(answer.id);
+    if (!cached || !HeldRecords::read(m_store, op.id()).prompts.contains(answer.id)) {
+        m_store.upsertFromServer(answer);
+        return;
+    }
+    cached->setContentUpdatedAt(answer.contentUpdatedAt);
+    m_store.save();
+}
+
+void WriteOpExecutor::storeAnswer(const WriteOp& op, const PromptCollection& answer) {
+    if (m_store.collection(answer.id) && HeldRecords::read(m_store, op.id()).collections.contains(answer.id))
+        return;
+    m_store.upsertFromServer(answer);
 }
 
 // Edits made offline one after another all carry the stamp the prompt had before the first of
@@ -229,23 +274,27 @@ bool WriteOpExecutor::hasFollowingUpdates(const WriteOp& op) {
 }
 
 // A delete answers without the prompt's new stamp: it is fetched, but only when edits queued after
-// the delete need it. A failed fetch leaves them as they were.
-QCoro::Task<> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optional<QString> before) {
+// the delete need it. False when that fetch failed: those edits would conflict with the delete.
+QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optional<QString> before) {
     if (!before || !op.targetId() || !hasFollowingUpdates(op))
-        co_return;
+        co_return true;
     std::optional<Prompt> fetched;
     try {
         fetched = co_await m_api.getPrompt(*op.targetId());
     } catch (...) {
+        m_followUpError = OutcomeClassifier::errorText(std::current_exception());
     }
     m_session.check();
-    if (!fetched || !fetched->contentUpdatedAt)
-        co_return;
+    if (!fetched)
+        co_return false;
+    if (!fetched->contentUpdatedAt)
+        co_return true;
     if (const CachedPromptPtr prompt = m_store.prompt(*op.targetId())) {
         prompt->setContentUpdatedAt(fetched->contentUpdatedAt);
         m_store.save();
     }
     restampFollowingUpdates(op, before, fetched->contentUpdatedAt);
+    co_return true;
 }
 
 // Once the service has answered 2xx to a create, sending it again would make a second record:
@@ -292,7 +341,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
 }
 
 // A toggle carries no target value: sending it again after the service flipped the flag would
-// flip it back. Once answered 2xx the operation is done; the refresh is only a courtesy.
+// flip it back. Once answered 2xx the operation is never sent blindly again; the refresh brings
+// the stamp that edits queued after it need, and until it has, the operation stays in flight.
 QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 id) {
     if (m_mayHaveBeenSent && co_await toggleAlreadyApplied(op, id))
         co_return OpOutcome::success();
@@ -307,28 +357,44 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
     }
     m_session.check();
     try {
-        const Prompt answer = co_await refreshPrompt(id);
+        const Prompt answer = co_await refreshPrompt(op, id);
         restampFollowingUpdates(op, before, answer.contentUpdatedAt);
     } catch (const SyncSessionEnded&) {
         throw;
     } catch (...) {
+        // The flip moved the service's stamp; edits queued after it, now or later, need the new
+        // one. The next drain fetches it and finds the flag already flipped (a toggle that does
+        // not record its value could not tell, so it ends here).
+        if (intendedFlag(op))
+            co_return OpOutcome::unconfirmed(OutcomeClassifier::errorText(std::current_exception()));
     }
     co_return OpOutcome::success();
 }
 
 // The toggle carries the value the user chose; when the service already has it, the earlier send
 // went through and sending again would undo it.
-QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint64 id) {
+std::optional<bool> WriteOpExecutor::intendedFlag(const WriteOp& op) {
     const bool pin = op.kind() == WriteOpKind::promptTogglePin;
     const QJsonValue intended =
         op.payload().value(pin ? QStringLiteral("pinned") : QStringLiteral("archived"));
     if (!intended.isBool())
+        return std::nullopt;
+    return intended.toBool();
+}
+
+QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint64 id) {
+    const bool pin = op.kind() == WriteOpKind::promptTogglePin;
+    const std::optional<bool> intended = intendedFlag(op);
+    if (!intended)
         co_return false;
+    const std::optional<QString> before = cachedStamp(id);
     const Prompt current = co_await m_api.getPrompt(id);
     m_session.check();
-    if ((pin ? current.pinned : current.archived) != intended.toBool())
+    if ((pin ? current.pinned : current.archived) != *intended)
         co_return false;
-    m_store.upsertFromServer(current);
+    storeAnswer(op, current);
+    // The flip moved the service's stamp; edits queued after it were made on top of it.
+    restampFollowingUpdates(op, before, current.contentUpdatedAt);
     co_return true;
 }
 
@@ -380,7 +446,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
 QCoro::Task<OpOutcome> WriteOpExecutor::sharePrompt(const WriteOp& op, qint64 id) {
     co_await m_api.sharePrompt(id, textValue(op.payload(), QStringLiteral("password")), false, std::nullopt);
     m_session.check();
-    co_await refreshPrompt(id);
+    co_await refreshPrompt(op, id);
     co_return OpOutcome::success();
 }
 
@@ -392,23 +458,23 @@ QCoro::Task<OpOutcome> WriteOpExecutor::shareCollection(const WriteOp& op, qint6
     co_await m_api.shareCollection(id, textValue(payload, QStringLiteral("password")), clearPassword,
                                    expiresInDays);
     m_session.check();
-    co_await refreshCollection(id);
+    co_await refreshCollection(op, id);
     co_return OpOutcome::success();
 }
 
-QCoro::Task<Prompt> WriteOpExecutor::refreshPrompt(qint64 id) {
+QCoro::Task<Prompt> WriteOpExecutor::refreshPrompt(const WriteOp& op, qint64 id) {
     const Prompt prompt = co_await m_api.getPrompt(id);
     m_session.check();
-    m_store.upsertFromServer(prompt);
+    storeAnswer(op, prompt);
     co_return prompt;
 }
 
-QCoro::Task<> WriteOpExecutor::refreshCollection(qint64 id) {
+QCoro::Task<> WriteOpExecutor::refreshCollection(const WriteOp& op, qint64 id) {
     const QList<PromptCollection> collections = co_await m_api.getCollections();
     m_session.check();
     for (const PromptCollection& collection : collections) {
         if (collection.id == id) {
-            m_store.upsertFromServer(collection);
+            storeAnswer(op, collection);
             co_return;
         }
     }

@@ -15,6 +15,7 @@ class LibraryStore;
 class SyncSession;
 class WriteOp;
 struct Prompt;
+struct PromptCollection;
 
 // Sends one outbox operation to the service and writes the answer into the store. Every error
 // becomes an outcome; only SyncSessionEnded escapes, when the run was abandoned meanwhile.
@@ -33,9 +34,12 @@ public:
 
 private:
     QCoro::Task<OpOutcome> dispatch(const WriteOp& op);
+    // The flag value a pin or archive toggle records (none for one queued before they did).
+    static std::optional<bool> intendedFlag(const WriteOp& op);
     QCoro::Task<bool> toggleAlreadyApplied(const WriteOp& op, qint64 id);
     QCoro::Task<bool> adoptCreatedPrompt(const WriteOp& op);
     QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);
+    QCoro::Task<bool> updateAlreadyApplied(const WriteOp& op, qint64 id);
     QCoro::Task<OpOutcome> updatePrompt(const WriteOp& op, qint64 id);
     QCoro::Task<OpOutcome> createPrompt(const WriteOp& op);
     QCoro::Task<OpOutcome> togglePrompt(const WriteOp& op, qint64 id);
@@ -43,18 +47,21 @@ private:
     QCoro::Task<OpOutcome> createCollection(const WriteOp& op);
     QCoro::Task<OpOutcome> shareCollection(const WriteOp& op, qint64 id);
     // Fetches the collection list and caches the one with this id, if listed.
-    QCoro::Task<> refreshCollection(qint64 id);
-    QCoro::Task<Prompt> refreshPrompt(qint64 id);
+    QCoro::Task<> refreshCollection(const WriteOp& op, qint64 id);
+    QCoro::Task<Prompt> refreshPrompt(const WriteOp& op, qint64 id);
+    void storeAnswer(const WriteOp& op, const Prompt& answer);
+    void storeAnswer(const WriteOp& op, const PromptCollection& answer);
     void restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
                                  const std::optional<QString>& newStamp);
     std::optional<QString> cachedStamp(qint64 id);
     bool hasFollowingUpdates(const WriteOp& op);
-    QCoro::Task<> adoptMovedStamp(const WriteOp& op, std::optional<QString> before);
+    QCoro::Task<bool> adoptMovedStamp(const WriteOp& op, std::optional<QString> before);
 
     APIClient& m_api;
     LibraryStore& m_store;
     const SyncSession& m_session;
     bool m_mayHaveBeenSent = false;
+    QString m_followUpError;
 };
 
 } // namespace cadrel::core

@@ -1,8 +1,8 @@
 // The AI endpoints' request against the fake service on 127.0.0.1, and the strict decoding of
 // their answer records.
 #include "core/ai/AIServiceRequest.h"
-#include "app/common/SuggestImprovementsResult.h"
 #include "core/ai/EnrichResponse.h"
+#include "core/ai/SuggestImprovementsResult.h"
 #include "core/ai/TagSuggestResponse.h"
 #include "tests/api/ClientFixture.h"
 #include "tests/support/FakeService.h"
@@ -64,6 +64,30 @@ TEST(AIResponseRecords, MissingAndNullKeysAreAbsentAndWrongTypesFail) {
         EXPECT_FALSE(core::TagSuggestResponse::fromJson(object(wrong))) << wrong;
 }
 
+TEST(AIResponseRecords, SuggestionsEveryKeyOptionalAndStrict) {
+    using core::SuggestImprovementsResult;
+    EXPECT_EQ(SuggestImprovementsResult::fromJson({}), SuggestImprovementsResult{});
+    EXPECT_EQ(SuggestImprovementsResult::fromJson(object(R"({"issues":null,"remaining":null,"other":1})")),
+              SuggestImprovementsResult{});
+    const auto full = SuggestImprovementsResult::fromJson(
+        object(R"({"issues":["vague","vague"],"suggestions":[],"improved":"Better","noChangesNeeded":false,)"
+               R"("remaining":9,"cached":true})"));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->issues, (QStringList{"vague", "vague"}));
+    EXPECT_EQ(full->suggestions, QStringList());
+    EXPECT_EQ(full->improved, "Better");
+    EXPECT_EQ(full->noChangesNeeded, false);
+    EXPECT_EQ(full->remaining, 9);
+    EXPECT_EQ(full->cached, true);
+    EXPECT_EQ(SuggestImprovementsResult::fromJson(full->toJson()), full);
+    EXPECT_EQ(SuggestImprovementsResult{}.toJson(), QJsonObject());
+
+    for (const char* wrong : {R"({"issues":"x"})", R"({"suggestions":[1]})", R"({"improved":false})",
+                              R"({"noChangesNeeded":"true"})", R"({"remaining":"3"})", R"({"remaining":2.5})",
+                              R"({"remaining":1e300})", R"({"cached":0})"})
+        EXPECT_FALSE(SuggestImprovementsResult::fromJson(object(wrong))) << wrong;
+}
+
 TEST(AIResponseRecords, EncodingLeavesAbsentFieldsOut) {
     core::EnrichResponse enrich;
     enrich.improvedTitle = "T";
@@ -106,7 +130,7 @@ TEST_F(AIFixture, SendsOnlyTheTokenAndContentTypeAndDecodesTheAnswer) {
     EXPECT_EQ(sent.json().toObject(), (QJsonObject{{"promptText", "Summarise"}, {"outputType", "text"}}));
 
     EXPECT_EQ(post<core::TagSuggestResponse>("api/prompts/suggest-tags").noAdditionalTagsNeeded, false);
-    EXPECT_EQ(post<app::SuggestImprovementsResult>("api/prompts/suggest").remaining, 19);
+    EXPECT_EQ(post<core::SuggestImprovementsResult>("api/prompts/suggest").remaining, 19);
 }
 
 TEST_F(AIFixture, WithoutATokenNothingIsSent) {

@@ -1,5 +1,6 @@
 // The detail view against the fake service over HTTP: inline edits, conflicts, copy, the More
 // menu, suggestions, templates and image insertion.
+#include "app/ai/SuggestImprovementsErrorBanner.h"
 #include "app/common/AppNotifications.h"
 #include "app/detail/ConflictBanner.h"
 #include "app/detail/DetailActionBar.h"
@@ -301,14 +302,14 @@ TEST_F(DetailAgainstServiceTest, SuggestionsFirstForcedAndFailures) {
     EXPECT_EQ(view->textPanel()->suggestButton()->text(), QString::fromUtf8("Thinking\u2026"));
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(received("POST", path)[1].query, "force=true");
-    EXPECT_EQ(view->textPanel()->suggestError()->text(), "Too many requests this hour");
+    EXPECT_EQ(view->textPanel()->suggestError()->message(), "Too many requests this hour");
 
     // After an error alone, no force.
     fake.answerNext(1, 404, "");
     view->requestSuggestions();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(received("POST", path)[2].query.isEmpty());
-    EXPECT_EQ(view->textPanel()->suggestError()->text(), "Failed to get suggestions");
+    EXPECT_EQ(view->textPanel()->suggestError()->message(), "Failed to get suggestions");
 
     // The empty object is a valid result; applying opens the body editor with the text.
     fake.answerNext(1, 200, R"({"improved":"Better body"})");
@@ -326,7 +327,7 @@ TEST_F(DetailAgainstServiceTest, SuggestionsFirstForcedAndFailures) {
     view->requestSuggestions();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(received("POST", path).isEmpty());
-    EXPECT_EQ(view->textPanel()->suggestError()->text(), "Session expired");
+    EXPECT_EQ(view->textPanel()->suggestError()->message(), "Session expired");
 }
 
 TEST_F(DetailAgainstServiceTest, LateAnswersForAnotherPromptAreDropped) {
@@ -431,8 +432,8 @@ TEST_F(DetailAgainstServiceTest, DataIsShownAsPlainText) {
     fake.answerNext(1, 400, R"({"error":"<b>bad</b>"})");
     view->requestSuggestions();
     ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(view->textPanel()->suggestError()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(view->textPanel()->suggestError()->text(), "<b>bad</b>");
+    EXPECT_EQ(view->textPanel()->suggestError()->messageLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view->textPanel()->suggestError()->message(), "<b>bad</b>");
 }
 
 TEST_F(DetailAgainstServiceTest, TestInPlaygroundPostsLoadThenOpen) {

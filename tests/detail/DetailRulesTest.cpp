@@ -1,7 +1,6 @@
 // Arrow keys, inline edit commits, the tags working list, source links and suggestion answers.
 #include "app/detail/InlineEditRules.h"
 #include "app/detail/SourceLink.h"
-#include "app/common/SuggestImprovementsResult.h"
 #include "app/detail/SuggestionRequest.h"
 #include "app/detail/TabKeyRule.h"
 #include "app/detail/TagsDraft.h"
@@ -161,23 +160,6 @@ TEST(SuggestionRequestTest, FailureMessages) {
     EXPECT_EQ(SuggestionRequest::failureMessage(""), "Failed to get suggestions");
     EXPECT_EQ(SuggestionRequest::failureMessage(R"({"error":5})"), R"({"error":5})");
     EXPECT_EQ(SuggestionRequest::failureMessage("\xff\xfe"), "Failed to get suggestions"); // not UTF-8
-}
-
-TEST(SuggestImprovementsResultTest, EveryKeyOptional) {
-    const auto empty = app::SuggestImprovementsResult::fromJson({});
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(*empty, app::SuggestImprovementsResult{});
-    const auto full = app::SuggestImprovementsResult::fromJson(
-        QJsonDocument::fromJson(R"({"issues":["vague"],"suggestions":["be specific"],"improved":"Better",
-            "noChangesNeeded":false,"remaining":9,"cached":true})")
-            .object());
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->issues, QStringList({"vague"}));
-    EXPECT_EQ(full->improved, QString("Better"));
-    EXPECT_EQ(full->remaining, 9);
-    EXPECT_EQ(full->cached, true);
-    EXPECT_FALSE(
-        app::SuggestImprovementsResult::fromJson(QJsonDocument::fromJson(R"({"issues":"x"})").object()));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/editor/PromptFormView.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
+#include "core/ai/AIServiceRequest.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/models/Prompt.h"
@@ -16,6 +17,7 @@
 #include "tests/support/SignedInClient.h"
 
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +40,7 @@ protected:
         account = fake.addSignedInUser();
         store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::onDisk(storePath()));
         api = signedInClient(fake, account.token);
+        ai = std::make_unique<core::AIServiceRequest>(*api, network);
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));
         writes = std::make_unique<core::LocalWrites>(*store, *sync);
@@ -48,6 +51,7 @@ protected:
     void TearDown() override {
         writes.reset();
         sync.reset();
+        ai.reset();
         api.reset();
         store.reset();
     }
@@ -55,7 +59,7 @@ protected:
     QString storePath() const { return dir.filePath("Cadrel.store"); }
     app::EditorServices services() { return services(source); }
     app::EditorServices services(app::SampleOutputSource& generation) {
-        return {*store, *api, *writes, *settings, generation};
+        return {*store, *api, *ai, *writes, *settings, generation};
     }
 
     std::unique_ptr<app::PromptFormView> newForm() {
@@ -104,6 +108,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<core::APIClient> api;
+    QNetworkAccessManager network;
+    std::unique_ptr<core::AIServiceRequest> ai;
     std::unique_ptr<core::SyncCoordinator> sync;
     std::unique_ptr<core::LocalWrites> writes;
     std::unique_ptr<app::UserDefaults> defaults;

@@ -15,11 +15,11 @@
 namespace cadrel::test {
 namespace {
 
-using app::EnrichResponse;
 using app::NewPromptSeed;
 using app::PromptFormModel;
-using app::TagSuggestResponse;
+using core::EnrichResponse;
 using core::OutputType;
+using core::TagSuggestResponse;
 
 using Edit = std::function<void(core::CachedPrompt::Attributes&)>;
 
@@ -287,7 +287,7 @@ TEST(PromptFormModel, EnrichAnswerMerging) {
 TEST(PromptFormModel, SuggestionApplyAndOutdatedHint) {
     PromptFormModel model(NewPromptSeed::blank());
     model.promptBody = "v1";
-    model.suggestResult = app::SuggestImprovementsResult{};
+    model.suggestResult = core::SuggestImprovementsResult{};
     model.suggestSourceText = "v1";
     EXPECT_FALSE(model.suggestionOutdated());
     model.promptBody = "v2";

@@ -166,7 +166,8 @@ TEST_F(PromptFormServiceTest, AIRequestsOutlivingTheirFormLeaveItAlone) {
     // A later, slower request ends after the three answers have arrived and found no form.
     fake.delayNext(1, std::chrono::milliseconds(1000));
     fake.answerNext(1, 200, "{}");
-    EXPECT_EQ(awaitTask(app::PromptFormController::postAI(*api, "/api/prompts/suggest", {})), QJsonObject());
+    EXPECT_EQ(awaitTask(ai->post<core::SuggestImprovementsResult>("api/prompts/suggest", {})),
+              core::SuggestImprovementsResult{});
     EXPECT_TRUE(store->allPrompts().isEmpty());
 }
 
@@ -282,7 +283,7 @@ TEST_F(PromptFormServiceTest, AIButtonsFollowTheBodyAndTheirRuns) {
     form->bodyEditor()->setPlainText("\n");
     EXPECT_TRUE(button("AI Fill Metadata")->isEnabled());
     form->model().metaFilling = true;
-    form->model().suggestResult = app::SuggestImprovementsResult{};
+    form->model().suggestResult = core::SuggestImprovementsResult{};
     form->model().notify();
     ASSERT_TRUE(button("Filling"));
     EXPECT_TRUE(button("Filling")->isEnabled());

@@ -1,4 +1,5 @@
 #include "tests/fakeservice/FakeServiceTestHelpers.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -7,6 +8,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using cadrel::test::FakeRandomFaults;
 using cadrel::test::FakeService;
@@ -108,4 +111,32 @@ TEST(FakeServiceFaults, RandomFaultsAreDeterministicPerSeedAndBounded) {
     EXPECT_GE(first.count(200), 34);
     for (int status : first)
         EXPECT_TRUE(status == 200 || status == 500 || status == 502 || status == 503) << status;
+}
+
+// A held request does nothing until the test lets it go (then it is handled as usual) or drops it
+// (then the endpoint never runs and the client gets no answer).
+TEST(FakeServiceFaults, AHeldRequestWaitsUntilLetGoOrDropped) {
+    FakeService service;
+    const auto account = service.addSignedInUser();
+    for (const bool proceed : {true, false}) {
+        SCOPED_TRACE(proceed ? "let go" : "dropped");
+        const qsizetype before = service.prompts(account.userId).size();
+        FakeClient client(service);
+        client.setToken(account.token);
+        service.holdRequest(2);
+        EXPECT_EQ(client.get("/api/prompts").status, 200);
+        Answer answer;
+        std::thread sender([&] {
+            answer = client.post("/api/prompts", QJsonObject{{"title", "Held"}, {"prompt", "x"}});
+        });
+        EXPECT_TRUE(cadrel::test::waitUntil([&] { return service.isHoldingRequest(); }));
+        EXPECT_EQ(service.requestsInProgress(), 1);
+        EXPECT_EQ(service.prompts(account.userId).size(), before);
+        service.releaseHeldRequest(proceed);
+        sender.join();
+        EXPECT_TRUE(cadrel::test::waitUntil([&] { return service.requestsInProgress() == 0; }));
+        EXPECT_EQ(answer.status, proceed ? 201 : 0);
+        EXPECT_EQ(service.prompts(account.userId).size(), before + (proceed ? 1 : 0));
+        EXPECT_FALSE(service.isHoldingRequest());
+    }
 }

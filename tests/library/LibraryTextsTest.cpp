@@ -63,6 +63,10 @@ TEST(LibraryTextsTest, SyncStatusPrefersARunningPull) {
     EXPECT_EQ(Texts::syncStatus(false, std::nullopt).dot, Texts::SyncDot::green);
     EXPECT_EQ(Texts::syncButtonHelp(QString("boom")), "boom");
     EXPECT_EQ(Texts::syncButtonHelp(std::nullopt), "Pull latest changes from the server");
+    // Waiting for the service says so whatever else is recorded.
+    EXPECT_EQ(Texts::syncStatus(true, QString("boom"), true).text, "Offline");
+    EXPECT_EQ(Texts::syncStatus(false, std::nullopt, true).dot, Texts::SyncDot::grey);
+    EXPECT_TRUE(Texts::syncButtonHelp(QString("boom"), true).startsWith("Offline"));
 }
 
 TEST(LibraryTextsTest, FilterHelpAndPopoverSummary) {

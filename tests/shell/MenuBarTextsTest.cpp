@@ -17,6 +17,7 @@ TEST(MenuBarTexts, StatusTextFirstMatchingRowWins) {
         {{false, true, false, false, 1}, QString::fromUtf8("Listening \u00B7 1 prompts synced")},
         {{false, true, false, false, 0}, QString::fromUtf8("Listening \u00B7 0 prompts synced")},
         {{false, true, false, false, 12345}, QString::fromUtf8("Listening \u00B7 12345 prompts synced")},
+        {{false, true, true, true, 7, true}, QString::fromUtf8("Offline \u00B7 7 prompts kept here")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(texts::statusText(c.status), c.expected) << c.expected.toStdString();

@@ -72,7 +72,7 @@ TEST(RootServices, StoresTheDefaultHotKeyOnlyWhenNoneIsStoredAndTogglesThePanel)
 }
 
 // The real locations under a private XDG data folder: the shared group location first, then the
-// application's own folder, then memory, with the reasons kept when the library is in memory only.
+// application's own folder, then memory, with the reasons for every location passed over.
 TEST(RootServices, StoreFallbackChain) {
     ShellFixture f;
     const QString data = f.dir.filePath("data");
@@ -96,7 +96,9 @@ TEST(RootServices, StoreFallbackChain) {
         auto services = f.makeServices(locations());
         EXPECT_EQ(services->libraryStore()->config().storage.filePath, own);
         EXPECT_FALSE(services->libraryStore()->isInMemory());
-        EXPECT_TRUE(services->storeFallbackReasons().isEmpty());
+        const QStringList reasons = services->storeFallbackReasons();
+        ASSERT_EQ(reasons.size(), 1);
+        EXPECT_TRUE(reasons[0].startsWith(group + ": "));
     }
     // Neither location can hold a database: the library lives in memory, and says why.
     QFile::remove(own);

@@ -39,15 +39,25 @@ void FakeFaultPlan::setRandom(const FakeRandomFaults& faults) {
     randomFaults_ = 0;
 }
 
+void FakeFaultPlan::holdRequest(int ordinal) {
+    std::lock_guard lock(mutex_);
+    holdIn_ = std::max(ordinal, 0);
+}
+
 void FakeFaultPlan::clear() {
     std::lock_guard lock(mutex_);
-    failCount_ = delayCount_ = dropCount_ = streamCount_ = 0;
+    failCount_ = delayCount_ = dropCount_ = streamCount_ = holdIn_ = 0;
     random_.reset();
 }
 
 int FakeFaultPlan::faultsInjected() const {
     std::lock_guard lock(mutex_);
     return injected_;
+}
+
+FakeFaultCounts FakeFaultPlan::faultCounts() const {
+    std::lock_guard lock(mutex_);
+    return counts_;
 }
 
 FakeFault FakeFaultPlan::next() {
@@ -76,6 +86,11 @@ FakeFault FakeFaultPlan::next() {
         fault = randomFault();
     if (fault.drop || fault.status || fault.streamBytes > 0 || fault.delay.count() > 0)
         ++injected_;
+    counts_.errors += fault.status ? 1 : 0;
+    counts_.drops += fault.drop ? 1 : 0;
+    counts_.delays += fault.delay.count() > 0 ? 1 : 0;
+    counts_.streams += fault.streamBytes > 0 ? 1 : 0;
+    fault.hold = holdIn_ > 0 && --holdIn_ == 0;
     return fault;
 }
 

@@ -23,6 +23,14 @@ struct FakeRandomFaults {
     int maxFaults = 50;
 };
 
+// How many requests each kind of fault touched (a delayed error counts as both).
+struct FakeFaultCounts {
+    int errors = 0; // answered with an injected status
+    int drops = 0;
+    int delays = 0;
+    int streams = 0;
+};
+
 // What the fake does to one incoming request before routing it.
 struct FakeFault {
     std::chrono::milliseconds delay{0};
@@ -35,6 +43,8 @@ struct FakeFault {
     qint64 streamBytes = 0;
     qint64 streamChunk = 1;
     std::chrono::milliseconds streamInterval{0};
+    // Keep the request waiting until the test lets it go on or drops it (FakeTraffic::hold).
+    bool hold = false;
 };
 
 // The queued and random faults; thread-safe, consulted once per received request.
@@ -46,10 +56,13 @@ public:
     void dropNext(int count);
     void streamNext(int count, qint64 bytes, qint64 chunk, std::chrono::milliseconds interval);
     void setRandom(const FakeRandomFaults& faults);
+    // Holds the `ordinal`-th request from now (1 is the next one); other faults still apply to it.
+    void holdRequest(int ordinal);
     void clear();
 
     FakeFault next();
     int faultsInjected() const;
+    FakeFaultCounts faultCounts() const;
 
 private:
     FakeFault randomFault();
@@ -66,10 +79,12 @@ private:
     qint64 streamBytes_ = 0;
     qint64 streamChunk_ = 1;
     std::chrono::milliseconds streamInterval_{0};
+    int holdIn_ = 0;
     std::optional<FakeRandomFaults> random_;
     std::mt19937_64 engine_;
     int randomFaults_ = 0;
     int injected_ = 0;
+    FakeFaultCounts counts_;
 };
 
 } // namespace cadrel::test

@@ -78,9 +78,10 @@ void stream(FakeBackend& backend, const FakeFault& fault, httplib::Response& res
 bool intercept(FakeBackend& backend, const httplib::Request& req, httplib::Response& res) {
     backend.traffic.record(FakeRoutes::describe(req));
     const FakeFault fault = backend.traffic.faults().next();
+    const bool dropHeld = fault.hold && !backend.traffic.hold();
     if (fault.delay.count() > 0)
         backend.traffic.wait(fault.delay);
-    if (fault.drop) {
+    if (fault.drop || dropHeld) {
         FakeTraffic::shutdownConnections(backend.port, req.remote_port);
         return true;
     }
@@ -128,6 +129,7 @@ private:
     void add(const std::string& method, const std::string& pattern, Auth auth, Action action) {
         httplib::Server::Handler handler = [&backend = backend_, auth, action](const httplib::Request& req,
                                                                                httplib::Response& res) {
+            const FakeTraffic::Handling handling(backend.traffic);
             if (!intercept(backend, req, res))
                 write(res, handle(backend, req, auth, action));
         };
@@ -398,18 +400,29 @@ FakeReply missingText() {
     return FakeReply::badRequest(QStringLiteral("Prompt text is required"));
 }
 
+QJsonObject suggestionFor(const QString& text, bool cached) {
+    return QJsonObject{{"issues", QJsonArray{"The audience is not named"}},
+                       {"suggestions", QJsonArray{"Say who the answer is for", "Ask for a length"}},
+                       {"improved", text + "\n\nAnswer in three short paragraphs."},
+                       {"noChangesNeeded", false},
+                       {"remaining", 19},
+                       {"cached", cached}};
+}
+
 void installAI(Router& r) {
     r.post("/api/prompts/suggest", Auth::required, objectBody([](FakeBackend&, const Call& c) {
                if (textMember(c, "promptText").isEmpty())
                    return missingText();
-               return FakeReply::ok(QJsonObject{
-                   {"issues", QJsonArray{"The audience is not named"}},
-                   {"suggestions", QJsonArray{"Say who the answer is for", "Ask for a length"}},
-                   {"improved", textMember(c, "promptText") + "\n\nAnswer in three short paragraphs."},
-                   {"noChangesNeeded", false},
-                   {"remaining", 19},
-                   {"cached", false}});
+               return FakeReply::ok(suggestionFor(textMember(c, "promptText"), false));
            }));
+    // A stored prompt's review; only "force=true" asks past the service's cache.
+    r.post("/api/prompts/" + kId + "/suggest", Auth::required, [](FakeBackend& b, const Call& c) {
+        const std::optional<QJsonObject> prompt = b.library.prompt(c.userId, c.id(1));
+        if (!prompt)
+            return FakeReply::notFound("Prompt");
+        const QString text = prompt->value("prompt").toString().trimmed();
+        return FakeReply::ok(suggestionFor(text, c.request.queryValue("force") != QLatin1String("true")));
+    });
     r.post("/api/ai/enrich-prompt", Auth::required, objectBody([](FakeBackend&, const Call& c) {
                if (textMember(c, "promptText").isEmpty())
                    return missingText();
@@ -466,6 +479,7 @@ void installAI(Router& r) {
 // application's scheme with the code, the state and the client's nonce.
 void installUploadedFiles(httplib::Server& server, FakeBackend& backend) {
     server.Get(R"(/uploads/.+)", [&backend](const httplib::Request& req, httplib::Response& res) {
+        const FakeTraffic::Handling handling(backend.traffic);
         if (intercept(backend, req, res))
             return;
         std::lock_guard lock(backend.mutex);
@@ -481,6 +495,7 @@ void installUploadedFiles(httplib::Server& server, FakeBackend& backend) {
 void installWebSignInPage(httplib::Server& server, FakeBackend& backend) {
     server.Get(
         R"(/fake-auth/(google|apple))", [&backend](const httplib::Request& req, httplib::Response& res) {
+            const FakeTraffic::Handling handling(backend.traffic);
             if (intercept(backend, req, res))
                 return;
             std::lock_guard lock(backend.mutex);
@@ -498,6 +513,7 @@ void installWebSignInPage(httplib::Server& server, FakeBackend& backend) {
 
 void installFallback(httplib::Server& server, FakeBackend& backend) {
     const auto notFound = [&backend](const httplib::Request& req, httplib::Response& res) {
+        const FakeTraffic::Handling handling(backend.traffic);
         if (!intercept(backend, req, res))
             write(res, FakeReply::error(404, "Not found"));
     };

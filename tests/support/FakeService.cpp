@@ -7,51 +7,80 @@
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <thread>
 
 namespace cadrel::test {
 
 struct FakeService::Impl {
     FakeBackend backend;
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server;
     std::thread thread;
     std::atomic<bool> compresses{true};
+
+    // Listens on `port` (a free one when 0) and serves from a thread; returns the port or -1.
+    int listen(quint16 port) {
+        server = std::make_unique<httplib::Server>();
+        // Headers and body leave in separate writes; without this, Nagle holds the body until the
+        // client's delayed ACK, and every request on a kept-alive connection waits about 40 ms.
+        server->set_tcp_nodelay(true);
+        const int bound = port == 0 ? server->bind_to_any_port("127.0.0.1")
+                                    : (server->bind_to_port("127.0.0.1", port) ? port : -1);
+        if (bound <= 0)
+            return -1;
+        server->set_keep_alive_timeout(2);
+        // The server compresses whatever the client accepts; without compression the request is
+        // read as if it had accepted none (the request object is not const, only the handler's view).
+        server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+            if (!compresses)
+                const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        FakeRoutes::install(*server, backend);
+        thread = std::thread([s = server.get()] { s->listen_after_bind(); });
+        while (!server->is_running())
+            std::this_thread::yield();
+        return bound;
+    }
+
+    void shutDown() {
+        if (!server)
+            return;
+        backend.traffic.stop();
+        server->stop();
+        // Idle keep-alive connections would otherwise hold the worker threads until they time out.
+        FakeTraffic::shutdownConnections(backend.port, std::nullopt);
+        thread.join();
+        server.reset();
+    }
 };
 
 FakeService::FakeService(quint16 port) : d(std::make_unique<Impl>()) {
     // Writing to a connection the client already closed must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
 
-    // Headers and body leave in separate writes; without this, Nagle holds the body until the
-    // client's delayed ACK, and every request on a kept-alive connection waits about 40 ms.
-    d->server.set_tcp_nodelay(true);
-    const int bound = port == 0 ? d->server.bind_to_any_port("127.0.0.1")
-                                : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound = d->listen(port);
     if (bound <= 0)
         qFatal("FakeService: cannot listen on 127.0.0.1:%d", int(port));
     d->backend.port = bound;
     d->backend.baseUrl = QString("http://127.0.0.1:%1").arg(bound);
     d->backend.library.setBaseUrl(d->backend.baseUrl);
-    d->server.set_keep_alive_timeout(2);
-    // The server compresses whatever the client accepts; without compression the request is read
-    // as if it had accepted none. (The request object itself is not const, only the handler's view.)
-    d->server.set_pre_routing_handler([impl = d.get()](const httplib::Request& req, httplib::Response&) {
-        if (!impl->compresses)
-            const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    FakeRoutes::install(d->server, d->backend);
-    d->thread = std::thread([impl = d.get()] { impl->server.listen_after_bind(); });
-    while (!d->server.is_running())
-        std::this_thread::yield();
 }
 
 FakeService::~FakeService() {
-    d->backend.traffic.stop();
-    d->server.stop();
-    // Idle keep-alive connections would otherwise hold the worker threads until they time out.
-    FakeTraffic::shutdownConnections(d->backend.port, std::nullopt);
-    d->thread.join();
+    d->shutDown();
+}
+
+void FakeService::stop() {
+    d->shutDown();
+}
+
+void FakeService::restart() {
+    if (d->server)
+        return;
+    d->backend.traffic.resume();
+    if (d->listen(static_cast<quint16>(d->backend.port)) <= 0)
+        qFatal("FakeService: cannot listen again on 127.0.0.1:%d", d->backend.port);
 }
 
 QUrl FakeService::baseUrl() const {
@@ -245,6 +274,26 @@ void FakeService::clearFaults() {
 
 int FakeService::faultsInjected() const {
     return d->backend.traffic.faults().faultsInjected();
+}
+
+FakeFaultCounts FakeService::faultCounts() const {
+    return d->backend.traffic.faults().faultCounts();
+}
+
+void FakeService::holdRequest(int ordinal) {
+    d->backend.traffic.faults().holdRequest(ordinal);
+}
+
+bool FakeService::isHoldingRequest() const {
+    return d->backend.traffic.isHolding();
+}
+
+void FakeService::releaseHeldRequest(bool proceed) {
+    d->backend.traffic.release(proceed);
+}
+
+int FakeService::requestsInProgress() const {
+    return d->backend.traffic.inProgress();
 }
 
 } // namespace cadrel::test

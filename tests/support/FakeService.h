@@ -34,6 +34,10 @@ public:
 
     QUrl baseUrl() const;
     quint16 port() const;
+    // Stops listening (connections are refused) while keeping every account and record; restart()
+    // listens on the same port again.
+    void stop();
+    void restart();
 
     // ---- accounts ----
     qint64 addUser(const QString& username, const QString& email, const QString& password,
@@ -108,6 +112,15 @@ public:
     void setCompressesAnswers(bool compresses);
     void clearFaults();
     int faultsInjected() const;
+    FakeFaultCounts faultCounts() const;
+    // Keeps the `ordinal`-th request from now (1 is the next one) waiting before it does anything,
+    // so a test can act while that request is in flight (kill the client), then let it go on
+    // (`proceed`: handled as usual, answered to whoever still listens) or drop it unhandled.
+    void holdRequest(int ordinal);
+    bool isHoldingRequest() const;
+    void releaseHeldRequest(bool proceed);
+    // Requests whose handling has not ended yet (a held or delayed one included).
+    int requestsInProgress() const;
 
 private:
     struct Impl;

@@ -16,6 +16,7 @@ public:
 
     bool isPulling() const override { return pulling; }
     bool isDraining() const override { return draining; }
+    bool isOffline() const override { return offline; }
     QDateTime lastPullAt() const override { return pulledAt; }
     QString lastError() const override { return error; }
     const Conflicts& conflicts() const override { return conflictList; }
@@ -31,6 +32,7 @@ public:
 
     bool pulling = false;
     bool draining = false;
+    bool offline = false;
     QDateTime pulledAt;
     QString error;
     Conflicts conflictList;

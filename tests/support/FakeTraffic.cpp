@@ -49,12 +49,55 @@ void FakeTraffic::wait(std::chrono::milliseconds delay) {
     stopSignal_.wait_for(lock, delay, [this] { return stopping_; });
 }
 
+void FakeTraffic::resume() {
+    std::lock_guard lock(stopMutex_);
+    stopping_ = false;
+}
+
 void FakeTraffic::stop() {
     {
         std::lock_guard lock(stopMutex_);
         stopping_ = true;
     }
     stopSignal_.notify_all();
+}
+
+bool FakeTraffic::hold() {
+    std::unique_lock lock(stopMutex_);
+    holding_ = true;
+    released_.reset();
+    stopSignal_.notify_all();
+    stopSignal_.wait(lock, [this] { return stopping_ || released_.has_value(); });
+    holding_ = false;
+    return !stopping_ && released_.value_or(false);
+}
+
+bool FakeTraffic::isHolding() const {
+    std::lock_guard lock(stopMutex_);
+    return holding_;
+}
+
+void FakeTraffic::release(bool proceed) {
+    {
+        std::lock_guard lock(stopMutex_);
+        released_ = proceed;
+    }
+    stopSignal_.notify_all();
+}
+
+int FakeTraffic::inProgress() const {
+    std::lock_guard lock(stopMutex_);
+    return inProgress_;
+}
+
+FakeTraffic::Handling::Handling(FakeTraffic& traffic) : traffic_(traffic) {
+    std::lock_guard lock(traffic_.stopMutex_);
+    ++traffic_.inProgress_;
+}
+
+FakeTraffic::Handling::~Handling() {
+    std::lock_guard lock(traffic_.stopMutex_);
+    --traffic_.inProgress_;
 }
 
 // The HTTP server does not expose its connections, so they are found among the process's sockets:

@@ -26,6 +26,28 @@ public:
     // Sleeps for `delay`, or less when the service stops meanwhile.
     void wait(std::chrono::milliseconds delay);
     void stop();
+    // Waits are whole again after the service listens anew.
+    void resume();
+
+    // A held request waits here until release() says whether it goes on (true) or is dropped
+    // unanswered; stopping the service drops it.
+    bool hold();
+    bool isHolding() const;
+    void release(bool proceed);
+
+    // Requests whose handler is still running (a held or delayed one included); each handler
+    // counts itself in and out with a Handling guard.
+    int inProgress() const;
+    class Handling {
+    public:
+        explicit Handling(FakeTraffic& traffic);
+        ~Handling();
+        Handling(const Handling&) = delete;
+        Handling& operator=(const Handling&) = delete;
+
+    private:
+        FakeTraffic& traffic_;
+    };
 
     // Closes the server side of accepted connections: the one from `peerPort`, or all of them.
     static void shutdownConnections(int serverPort, std::optional<int> peerPort);
@@ -34,9 +56,12 @@ private:
     mutable std::mutex logMutex_;
     QList<FakeRequest> log_;
     FakeFaultPlan faults_;
-    std::mutex stopMutex_;
+    mutable std::mutex stopMutex_;
     std::condition_variable stopSignal_;
     bool stopping_ = false;
+    bool holding_ = false;
+    std::optional<bool> released_;
+    int inProgress_ = 0;
 };
 
 } // namespace cadrel::test

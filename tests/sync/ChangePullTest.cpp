@@ -366,12 +366,17 @@ TEST_F(ChangePullTest, KeepsLocalChangesWhoseOperationsAreStillOwed) {
     const qint64 parent = addCollection(QStringLiteral("Parent"));
     const qint64 moved = addCollection(QStringLiteral("Moved"));
     const qint64 edited = addPrompt(QStringLiteral("Service title"));
+    const qint64 restored = addPrompt(QStringLiteral("Restored here"));
+    pull();
+    fake.deletePrompt(account.userId, restored);
     pull();
 
     store->transaction([&] {
         cachedCollection(moved)->setParentId(parent);
         cachedPrompt(edited)->setTitle(QStringLiteral("Local title"));
+        cachedPrompt(restored)->setDeletedAt(std::nullopt);
     });
+    const WriteOpPtr restore = enqueue(WriteOpKind::promptRestore, restored);
     const WriteOpPtr move =
         enqueue(WriteOpKind::collectionUpdate, moved, {{QStringLiteral("parentId"), parent}});
     const WriteOpPtr edit = enqueue(WriteOpKind::promptUpdate, edited,
@@ -385,14 +390,16 @@ TEST_F(ChangePullTest, KeepsLocalChangesWhoseOperationsAreStillOwed) {
     ASSERT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
     EXPECT_EQ(cachedCollection(moved)->parentId(), std::optional<qint64>(parent));
     EXPECT_EQ(cachedPrompt(edited)->title(), QStringLiteral("Local title"));
+    EXPECT_FALSE(cachedPrompt(restored)->deletedAt().has_value());
 
-    move->setStatus(WriteOpStatus::failed);
-    edit->setStatus(WriteOpStatus::failed);
+    for (const WriteOpPtr& op : {move, edit, restore})
+        op->setStatus(WriteOpStatus::failed);
     store->saveOpUpdate();
     store->setMetadata(std::nullopt, sinceKey);
     pull();
     EXPECT_EQ(cachedCollection(moved)->parentId(), std::nullopt);
     EXPECT_EQ(cachedPrompt(edited)->title(), QStringLiteral("Service title"));
+    EXPECT_TRUE(cachedPrompt(restored)->deletedAt().has_value());
 }
 
 // A hostile or broken feed that hands back a position already read ends the pull with an error

@@ -327,7 +327,8 @@ TEST_F(OutboxDrainTest, TransportFailureKeepsTheOperationAndStopsTheDrain) {
     fake.clearFaults();
     EXPECT_TRUE(opGone(first));
     ASSERT_FALSE(opGone(second));
-    EXPECT_EQ(second->status(), WriteOpStatus::pending);
+    // The connection broke after the request left: whether it arrived is unknown.
+    EXPECT_EQ(second->status(), WriteOpStatus::inFlight);
     EXPECT_EQ(second->attempts(), 1);
     EXPECT_TRUE(second->lastError().has_value() && !second->lastError()->isEmpty());
     EXPECT_EQ(third->attempts(), 0);

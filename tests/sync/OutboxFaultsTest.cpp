@@ -1,6 +1,10 @@
 #include "tests/sync/SyncTestFixture.h"
 
 #include "core/api/DecodingError.h"
+#include "core/api/TransportError.h"
+#include "core/store/PromptPayload.h"
+#include "core/sync/LocalWrites.h"
+#include "tests/support/FakeSyncEngine.h"
 
 #include <QJsonDocument>
 
@@ -277,6 +281,197 @@ TEST_F(OutboxFaultsTest, OperationsLeftInFlightLookAtTheServiceBeforeSendingAgai
         news += prompt.toObject().value("title").toString() == QStringLiteral("New") ? 1 : 0;
     EXPECT_EQ(news, 1);
     EXPECT_EQ(store->allCollections().size(), 2);
+}
+
+// The service did the work but the connection broke before its answer arrived: sent blindly again,
+// a toggle would flip back and a create would make a second record.
+TEST_F(OutboxFaultsTest, OperationsWhoseAnswerWasLostAreCheckedBeforeGoingAgain) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    enqueue(WriteOpKind::promptTogglePin, p, {{"pinned", true}});
+    enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", "New"}, {"prompt", "Body"}});
+    // The first answer of each is lost.
+    QSet<QString> lost;
+    api->afterRequest = [&](const QString& operation) {
+        const bool watched =
+            operation == QStringLiteral("togglePin") || operation == QStringLiteral("createPrompt");
+        if (watched && !lost.contains(operation)) {
+            lost.insert(operation);
+            throw TransportError(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"));
+        }
+    };
+    drain();
+    drain();
+    drain();
+    api->afterRequest = nullptr;
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_TRUE(servicePrompt(p).value("pinned").toBool());
+    EXPECT_EQ(fake.prompts(account.userId).size(), 2);
+}
+
+// The look at the service before sending again can fail too; the operation must then still be
+// treated as possibly sent, or the next drain would flip the flag back or make a second record.
+TEST_F(OutboxFaultsTest, OperationsWhoseCheckFailedStayInFlight) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    struct Case {
+        WriteOpKind kind;
+        std::optional<qint64> target;
+        QJsonObject payload;
+        std::function<void()> madeOnTheService;
+    };
+    const QList<Case> cases{
+        {WriteOpKind::promptTogglePin, p, {{"pinned", true}}, [&] { QCoro::waitFor(api->togglePin(p)); }},
+        {WriteOpKind::promptCreate,
+         std::nullopt,
+         {{"title", "New"}, {"prompt", "Body"}},
+         [&] {
+             addPrompt(QStringLiteral("New"), {{"prompt", "Body"}});
+         }},
+        {WriteOpKind::collectionCreate,
+         std::nullopt,
+         {{"name", "Made"}},
+         [&] {
+             fake.addCollection(account.userId, QJsonObject{{"name", "Made"}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WriteOpKinds::rawValue(c.kind).toStdString());
+        const WriteOpPtr queued = enqueue(c.kind, c.target, c.payload);
+        queued->setStatus(WriteOpStatus::inFlight);
+        store->saveOpUpdate();
+        c.madeOnTheService();
+
+        restart();
+        fake.failNext(1, 503);
+        drain();
+        ASSERT_TRUE(op(queued->id()));
+        EXPECT_EQ(op(queued->id())->status(), WriteOpStatus::inFlight);
+        drain();
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+    }
+    EXPECT_TRUE(servicePrompt(p).value("pinned").toBool());
+    EXPECT_EQ(fake.prompts(account.userId).size(), 2);
+    EXPECT_EQ(fake.collections(account.userId).size(), 1);
+}
+
+// An update that reached the service before the program stopped moved the service's stamp; sent
+// again with the stamp it carries it would conflict with itself, and so would the edits queued
+// after it.
+TEST_F(OutboxFaultsTest, UpdatesLeftInFlightDoNotConflictWithThemselves) {
+    for (const bool arrived : {true, false}) {
+        SCOPED_TRACE(arrived ? "arrived" : "never arrived");
+        const qint64 p = addPrompt(QStringLiteral("Prompt"));
+        pull();
+        const QString stamp = *cachedPrompt(p)->contentUpdatedAt();
+        QJsonObject first = *PromptPayload::full(*cachedPrompt(p));
+        first.insert("title", "First");
+        const auto update = enqueue(WriteOpKind::promptUpdate, p, first, stamp);
+        update->setStatus(WriteOpStatus::inFlight);
+        store->saveOpUpdate();
+        QJsonObject second = first;
+        second.insert("favorite", true);
+        enqueue(WriteOpKind::promptToggleFavorite, p, second, stamp);
+        if (arrived)
+            QCoro::waitFor(api->updatePrompt(p, first, stamp));
+
+        restart();
+        drain();
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        EXPECT_EQ(servicePrompt(p).value("title").toString(), QStringLiteral("First"));
+        EXPECT_TRUE(servicePrompt(p).value("favorite").toBool());
+    }
+}
+
+// Pin, archive and trash answer without the prompt's new stamp; when the fetch that brings it
+// fails, edits queued after them (before or after that fetch) must not conflict with the user's
+// own move.
+TEST_F(OutboxFaultsTest, EditsQueuedAfterAMoveWhoseStampCouldNotBeFetchedStillGoThrough) {
+    struct Case {
+        WriteOpKind kind;
+        QJsonObject intended;
+        bool editQueuedLater;
+    };
+    const QList<Case> cases{
+        {WriteOpKind::promptTogglePin, {{"pinned", true}}, false},
+        {WriteOpKind::promptToggleArchive, {{"archived", true}}, false},
+        {WriteOpKind::promptDelete, {}, false},
+        {WriteOpKind::promptTogglePin, {{"pinned", true}}, true},
+        {WriteOpKind::promptToggleArchive, {{"archived", true}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WriteOpKinds::rawValue(c.kind).toStdString() + (c.editQueuedLater ? " later" : ""));
+        const qint64 p = addPrompt(QStringLiteral("Prompt"));
+        pull();
+        const auto edit = [&] {
+            enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited after"}},
+                    cachedPrompt(p)->contentUpdatedAt());
+        };
+        enqueue(c.kind, p, c.intended);
+        if (!c.editQueuedLater)
+            edit();
+        api->failPromptIds.insert(p);
+        drain();
+        api->failPromptIds.clear();
+        if (c.editQueuedLater)
+            edit();
+        drain();
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        const QJsonObject service = servicePrompt(p);
+        EXPECT_EQ(service.value("title").toString(), QStringLiteral("Edited after"));
+        EXPECT_EQ(service.value("pinned").toBool(), c.kind == WriteOpKind::promptTogglePin);
+        EXPECT_EQ(service.value("archived").toBool(), c.kind == WriteOpKind::promptToggleArchive);
+        EXPECT_EQ(service.value("deletedAt").isString(), c.kind == WriteOpKind::promptDelete);
+    }
+}
+
+// The answer to an earlier operation is not the user's latest version while later operations of
+// the same record are still owed: the store keeps what the user made, so an edit made meanwhile
+// (its payload is built from the store) does not send an older version back.
+TEST_F(OutboxFaultsTest, AnswersToEarlierOperationsKeepTheUsersLaterChanges) {
+    const qint64 parent = addCollection(QStringLiteral("Parent"));
+    const qint64 folder = addCollection(QStringLiteral("Folder"));
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    FakeSyncEngine engine;
+    LocalWrites writes(*store, engine);
+    const CachedCollectionPtr collection = cachedCollection(folder);
+    const CachedPromptPtr prompt = cachedPrompt(p);
+    writes.updateCollection(collection, QStringLiteral("Renamed"), std::nullopt, std::nullopt);
+    PromptEdit one;
+    one.title = QStringLiteral("One");
+    writes.updatePrompt(prompt, one);
+    writes.placeCollections({{folder, parent, 3}});
+    PromptEdit two;
+    two.title = QStringLiteral("Two");
+    writes.updatePrompt(prompt, two);
+
+    // The rename and the first title go through; the move and the second title wait.
+    api->afterRequest = [&](const QString& operation) {
+        if (operation == QStringLiteral("updatePrompt"))
+            fake.failNext(1, 503);
+    };
+    drain();
+    api->afterRequest = nullptr;
+    ASSERT_EQ(store->allWriteOps().size(), 2);
+    EXPECT_EQ(collection->parentId(), std::optional<qint64>(parent));
+    EXPECT_EQ(prompt->title(), QStringLiteral("Two"));
+
+    // Edits made now are built from the store.
+    writes.updateCollection(collection, QStringLiteral("Renamed again"), std::nullopt,
+                            collection->parentId());
+    PromptEdit text;
+    text.promptText = QStringLiteral("New text");
+    writes.updatePrompt(prompt, text);
+    drain();
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_EQ(serviceCollection(folder).value("parentId").toInteger(), parent);
+    EXPECT_EQ(serviceCollection(folder).value("name").toString(), QStringLiteral("Renamed again"));
+    EXPECT_EQ(servicePrompt(p).value("title").toString(), QStringLiteral("Two"));
+    EXPECT_EQ(servicePrompt(p).value("prompt").toString(), QStringLiteral("New text"));
 }
 
 // Provisional collections whose creates died with the program: once no create is owed for one,

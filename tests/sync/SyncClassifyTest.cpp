@@ -73,5 +73,24 @@ TEST(SyncClassify, DecodingErrorIsRetriedWithItsText) {
     EXPECT_EQ(outcome.message, QString::fromUtf8(decoding.what()));
 }
 
+// A broken or timed-out transfer may have delivered the request before it failed; a refused or
+// unresolved one cannot have.
+TEST(SyncClassify, BrokenTransfersMayHaveDeliveredTheRequest) {
+    const QList<std::pair<QNetworkReply::NetworkError, bool>> cases{
+        {QNetworkReply::RemoteHostClosedError, true},  {QNetworkReply::TimeoutError, true},
+        {QNetworkReply::OperationCanceledError, true}, {QNetworkReply::ConnectionRefusedError, false},
+        {QNetworkReply::HostNotFoundError, false},
+    };
+    for (const auto& [code, mayHaveArrived] : cases) {
+        SCOPED_TRACE(int(code));
+        const OpOutcome outcome =
+            OutcomeClassifier::classify(error(TransportError(code, QStringLiteral("x"))));
+        EXPECT_EQ(outcome.kind, Kind::retryLater);
+        EXPECT_EQ(outcome.mayHaveArrived, mayHaveArrived);
+    }
+    EXPECT_FALSE(OutcomeClassifier::classify(error(APIError::serverError(QStringLiteral("boom"), 503)))
+                     .mayHaveArrived);
+}
+
 } // namespace
 } // namespace cadrel::core

@@ -3,6 +3,8 @@
 #include "core/api/AuthService.h"
 #include "core/models/User.h"
 #include "core/store/KVMetadataKey.h"
+#include "core/sync/StoreOwner.h"
+#include "core/sync/StoreSessionRecord.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -150,6 +152,29 @@ TEST_F(SyncSignOutTest, FollowedSessionPreparesTheStoreBeforeItReportsSignedIn) 
     auth.logout();
     auth.finalizeSignIn(other.token, *User::fromJson(*fake.user(other.userId)));
     EXPECT_EQ(emptyWhenSignedIn, true);
+}
+
+// What lets a later start open the library without the service: only the token its user was
+// confirmed with, kept as a digest, through a cache reset but not past another user's sign-in.
+TEST_F(SyncSignOutTest, TheKeptLibraryVouchesOnlyForTheTokenItsUserWasConfirmedWith) {
+    AuthService auth(api.get());
+    sync->followSession(&auth);
+    auth.finalizeSignIn(account.token, *User::fromJson(*fake.user(account.userId)));
+    StoreSessionRecord record(*store);
+    ASSERT_TRUE(record.confirmedUser(account.token));
+    EXPECT_EQ(record.confirmedUser(account.token)->id, account.userId);
+    EXPECT_FALSE(record.confirmedUser(QStringLiteral("another token")));
+    EXPECT_NE(store->metadata(StoreOwner::tokenDigestKey), std::optional<QString>(account.token));
+
+    ASSERT_TRUE(sync->resetLocalCache());
+    ASSERT_TRUE(record.confirmedUser(account.token));
+
+    const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
+    auth.logout();
+    auth.finalizeSignIn(other.token, *User::fromJson(*fake.user(other.userId)));
+    EXPECT_FALSE(record.confirmedUser(account.token));
+    ASSERT_TRUE(record.confirmedUser(other.token));
+    EXPECT_EQ(record.confirmedUser(other.token)->id, other.userId);
 }
 
 TEST_F(SyncSignOutTest, StoreOfNoKnownUserIsEmptiedOnSignIn) {

@@ -62,6 +62,12 @@ QCoro::Task<> HookedClient::restorePrompt(qint64 id) {
     after(QStringLiteral("restorePrompt"));
 }
 
+QCoro::Task<PromptCollection> HookedClient::updateCollection(qint64 id, QJsonObject data) {
+    auto answer = co_await APIClient::updateCollection(id, std::move(data));
+    after(QStringLiteral("updateCollection"));
+    co_return answer;
+}
+
 QCoro::Task<QJsonObject> HookedClient::sharePrompt(qint64 id, std::optional<QString> password,
                                                    bool clearPassword, std::optional<qint64> expiresInDays) {
     auto answer = co_await APIClient::sharePrompt(id, std::move(password), clearPassword, expiresInDays);

@@ -51,6 +51,7 @@ public:
     QCoro::Task<core::Prompt> updatePrompt(qint64 id, QJsonObject data,
                                            std::optional<QString> stamp) override;
     QCoro::Task<> restorePrompt(qint64 id) override;
+    QCoro::Task<core::PromptCollection> updateCollection(qint64 id, QJsonObject data) override;
     QCoro::Task<QJsonObject> sharePrompt(qint64 id, std::optional<QString> password, bool clearPassword,
                                          std::optional<qint64> expiresInDays) override;
 

@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    // SIGUSR1 stops listening (connections are refused) and SIGUSR2 listens again, every account
+    // and token kept: an outage to try the application against.
+    sigaddset(&stopSignals, SIGUSR1);
+    sigaddset(&stopSignals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     int received = 0;
@@ -60,7 +64,19 @@ int main(int argc, char** argv) {
                         qPrintable(openRouter->root().toString()));
         }
         std::fflush(stdout);
-        sigwait(&stopSignals, &received);
+        for (;;) {
+            sigwait(&stopSignals, &received);
+            if (received == SIGUSR1) {
+                service.stop();
+                std::printf("Not listening (SIGUSR2 listens again)\n");
+            } else if (received == SIGUSR2) {
+                service.restart();
+                std::printf("Listening again on %s\n", qPrintable(service.baseUrl().toString()));
+            } else {
+                break;
+            }
+            std::fflush(stdout);
+        }
     }
     std::printf("Stopped (signal %d)\n", received);
     return 0;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace cadrel::app {
+
+// The red line a view shows when its suggestion request failed; the message is shown as plain
+// text, exactly as given.
+class SuggestImprovementsErrorBanner : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SuggestImprovementsErrorBanner(const QString& message = QString(), QWidget* parent = nullptr);
+
+    void setMessage(const QString& message);
+    QString message() const;
+    QLabel* messageLabel() const { return m_message; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void restyle();
+
+    QLabel* m_icon;
+    QLabel* m_message;
+};
+
+} // namespace cadrel::app

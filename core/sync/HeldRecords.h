@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSet>
+#include <QUuid>
+
+#include <optional>
+
+namespace cadrel::core {
+
+class LibraryStore;
+
+// The records that outbox operations still owed to the service (pending or in flight) or waiting
+// on a conflict hold: the user's version of them stays in the store until those operations are
+// done, so neither a pull nor the answer to an earlier operation may overwrite it. Failed
+// operations will never be sent and hold nothing.
+struct HeldRecords {
+    QSet<qint64> prompts;
+    QSet<qint64> collections;
+
+    // `except`: the operation whose own answer is being stored does not count.
+    static HeldRecords read(LibraryStore& store, const std::optional<QUuid>& except = std::nullopt);
+};
+
+} // namespace cadrel::core

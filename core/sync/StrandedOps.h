@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/store/LibraryStoreConfig.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace cadrel::core {
+
+class LibraryStore;
+
+// Edits queued in a library file this run does not use (the one used while the usual file could
+// not be opened, or the usual file while it was unusable). They are moved into the open store's
+// outbox, so they are sent with its own, instead of waiting for a start that opens their file.
+namespace StrandedOps {
+
+struct Found {
+    QString file;
+    qsizetype count = 0;
+    // Why they stay where they are; empty when they were moved.
+    QString leftBecause;
+
+    bool moved() const { return leftBecause.isEmpty(); }
+};
+
+// Looks at every other on-disk location whose file exists. Operations still owed to the service
+// move when both files hold the same user's library (or the open one holds nobody's yet, which
+// then becomes that user's): the open store gains them in one transaction, then the other file
+// loses them; if it cannot, the copies are taken back, so nothing is ever sent twice.
+QList<Found> adopt(LibraryStore& open, const QList<LibraryStoreConfig>& locations);
+
+// What the user is told, or nothing when nothing was found.
+std::optional<QString> notice(const QList<Found>& found);
+
+} // namespace StrandedOps
+
+} // namespace cadrel::core

@@ -1,0 +1,140 @@
+#include "app/common/FocusedValues.h"
+#include "app/shell/RootView.h"
+#include "core/api/AuthService.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+using cadrel::app::FocusedValues;
+using cadrel::app::RootView;
+using cadrel::core::LibraryStore;
+using cadrel::core::LibraryStoreConfig;
+using cadrel::test::fileBytes;
+using cadrel::test::replaceFileBytes;
+using cadrel::test::ShellFixture;
+using cadrel::test::waitUntil;
+using Content = cadrel::app::RootViewModel::Content;
+
+namespace {
+
+struct TwoLocations {
+    ShellFixture f;
+    QString usual = f.dir.filePath("group/Cadrel.store");
+    QString standIn = f.dir.filePath("own/Cadrel.store");
+
+    TwoLocations() {
+        QDir().mkpath(QFileInfo(usual).path());
+        QDir().mkpath(QFileInfo(standIn).path());
+    }
+
+    QList<LibraryStoreConfig> locations(int busyTimeoutMs = 10000) const {
+        LibraryStoreConfig first = LibraryStoreConfig::onDisk(usual);
+        first.busyTimeoutMs = busyTimeoutMs;
+        return {first, LibraryStoreConfig::onDisk(standIn), LibraryStoreConfig::inMemory()};
+    }
+};
+
+} // namespace
+
+// The usual file is damaged: the library opens from the other file under a notice naming the
+// damaged file and why, and an edit made there is queued there. Once the usual file is whole
+// again it is used again; the edit is moved into its outbox, the user is told, and it is sent.
+TEST(StoreLocations, EditsMadeInTheStandInFileAreSentOnceTheUsualFileOpensAgain) {
+    TwoLocations t;
+    const qint64 promptId =
+        t.f.service.addPrompt(t.f.userId, QJsonObject{{"title", "Survives"}, {"prompt", "Body"}});
+    {
+        auto services = t.f.makeServices(t.locations());
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+    }
+    const QByteArray whole = fileBytes(t.usual);
+    const QByteArray garbage(whole.size(), 'x');
+    ASSERT_TRUE(replaceFileBytes(t.usual, garbage));
+    {
+        auto services = t.f.makeServices(t.locations());
+        EXPECT_EQ(services->libraryStore()->config().storage.filePath, t.standIn);
+        FocusedValues focused(false);
+        RootView view(services.get(), &focused);
+        view.show();
+        ASSERT_TRUE(view.storeNotice()->isVisible());
+        const QString notice = view.storeNotice()->text();
+        EXPECT_TRUE(notice.contains(t.usual + ": ")) << notice.toStdString();
+        EXPECT_TRUE(notice.contains("not a database")) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(t.standIn)) << notice.toStdString();
+
+        ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
+        ASSERT_TRUE(waitUntil([&] { return services->libraryStore()->prompt(promptId) != nullptr; }));
+        QCoro::waitFor(services->sync()->drainSettled());
+        t.f.service.stop();
+        ASSERT_TRUE(services->localWrites().togglePin(services->libraryStore()->prompt(promptId)));
+        QCoro::waitFor(services->sync()->drainSettled());
+        ASSERT_EQ(services->libraryStore()->pendingWriteOps().size(), 1);
+    }
+    EXPECT_EQ(fileBytes(t.usual), garbage);
+
+    ASSERT_TRUE(replaceFileBytes(t.usual, whole));
+    t.f.service.restart();
+    auto services = t.f.makeServices(t.locations());
+    EXPECT_EQ(services->libraryStore()->config().storage.filePath, t.usual);
+    EXPECT_EQ(services->libraryStore()->pendingWriteOps().size(), 1);
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.show();
+    ASSERT_TRUE(view.storeNotice()->isVisible());
+    const QString notice = view.storeNotice()->text();
+    EXPECT_TRUE(notice.contains("1 unsent change in " + t.standIn)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("queued it here to be sent")) << notice.toStdString();
+    {
+        auto standIn = LibraryStore::openFirstAvailable({LibraryStoreConfig::onDisk(t.standIn)});
+        ASSERT_TRUE(standIn);
+        EXPECT_TRUE(standIn->pendingWriteOps().isEmpty());
+    }
+
+    ASSERT_TRUE(waitUntil([&] { return services->libraryStore()->pendingWriteOps().isEmpty(); }, 15000));
+    EXPECT_TRUE(t.f.service.prompt(t.f.userId, promptId)->value("pinned").toBool());
+}
+
+// Another connection keeps the usual file's write lock: the user is told the file is in use and
+// asked again instead of the library opening from another file; once the lock is gone it opens.
+TEST(StoreLocations, ALockedFileIsWaitedForAndNeverReplaced) {
+    TwoLocations t;
+    t.f.makeServices(t.locations()).reset();
+    QStringList told;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(t.usual);
+        ASSERT_TRUE(holder.open());
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE"));
+
+        auto options = t.f.options(t.locations(200));
+        options.storeBusy = [&](const QString& message) {
+            told << message;
+            if (told.size() == 2)
+                lock.exec("ROLLBACK");
+            return true;
+        };
+        cadrel::app::RootServices services(std::move(options));
+        EXPECT_EQ(services.libraryStore()->config().storage.filePath, t.usual);
+        EXPECT_TRUE(services.storeFallbackReasons().isEmpty());
+    }
+    QSqlDatabase::removeDatabase("holder");
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].contains(t.usual)) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains("in use by another program")) << told[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(t.standIn));
+}

@@ -1,0 +1,197 @@
+// cadrel-chaos-client: a client process for the sync chaos test, which kills it at random moments
+// and starts it again on the same store. It opens the store, the real sync engine and a signed-in
+// service client, pulls as the application does at start, then makes the script's edits through
+// LocalWrites (each edit committed together with the script position, so a restart neither skips
+// nor repeats an edit) and drains until nothing is owed.
+//
+// usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
+// Exit status: 0 done, 2 bad arguments or script, 3 no pull got through, 4 an edit's record is
+// missing from the store, 5 the outbox never emptied, 6 the store failed.
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/StoreError.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/support/MemoryTokenStore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace cadrel::core;
+
+const QString positionKey = QStringLiteral("chaos.nextEdit");
+// Every pull or drain that fails counts; the test's faults are bounded, so this is never reached
+// by an engine that makes progress.
+constexpr int attemptLimit = 400;
+
+enum Exit { done = 0, badInput = 2, noPull = 3, missingRecord = 4, outboxStuck = 5, storeFailed = 6 };
+
+class ChaosClient {
+public:
+    ChaosClient(LibraryStore& store, SyncCoordinator& sync)
+        : m_store(store), m_sync(sync), m_writes(store, sync) {}
+
+    QCoro::Task<int> run(const QJsonArray& script) {
+        // The application's start: the library is pulled before the user can touch it, and what an
+        // earlier run left in the outbox goes out after that pull.
+        if (!co_await pullOnce())
+            co_return noPull;
+        m_sync.requestDrain();
+        for (int index = m_store.metadata(positionKey).value_or(QStringLiteral("0")).toInt();
+             index < script.size(); ++index) {
+            const QJsonObject edit = script.at(index).toObject();
+            if (const Exit failure = apply(edit, index + 1); failure != done)
+                co_return failure;
+            if (m_provisional) {
+                // As the collection editor does: the provisional row shows until its drain settles.
+                co_await m_sync.drainSettled();
+                m_writes.forgetProvisionalCollection(std::exchange(m_provisional, nullptr));
+            } else if (edit.value("settle").toBool()) {
+                co_await m_sync.drainSettled();
+            }
+        }
+        co_return co_await drainEverything() ? done : outboxStuck;
+    }
+
+private:
+    QCoro::Task<bool> pullOnce() {
+        for (int attempt = 0; attempt < attemptLimit; ++attempt) {
+            co_await m_sync.pullDeltas();
+            if (m_sync.lastError().isNull())
+                co_return true;
+        }
+        co_return false;
+    }
+
+    QCoro::Task<bool> drainEverything() {
+        for (int attempt = 0; attempt < attemptLimit; ++attempt) {
+            co_await m_sync.drainSettled();
+            if (m_store.pendingWriteOps().isEmpty())
+                co_return true;
+            m_sync.requestDrain();
+        }
+        co_return false;
+    }
+
+    // The edit and the script position in one transaction.
+    Exit apply(const QJsonObject& edit, int next) {
+        bool found = true;
+        const bool committed = m_writes.batch([&] {
+            found = change(edit);
+            if (found)
+                m_store.setMetadata(QString::number(next), positionKey);
+        });
+        if (!found)
+            return missingRecord;
+        return committed ? done : storeFailed;
+    }
+
+    bool change(const QJsonObject& edit) {
+        const QString what = edit.value("do").toString();
+        if (what == "createPrompt")
+            return m_writes.queuePromptCreate(
+                {{"title", edit.value("title")}, {"prompt", edit.value("text")}});
+        if (what == "createCollection")
+            return createCollection(edit);
+        if (what == "move" || what == "rename")
+            return changeCollection(what, edit);
+        const CachedPromptPtr prompt = m_store.prompt(edit.value("prompt").toInteger());
+        if (!prompt)
+            return false;
+        PromptEdit change;
+        if (what == "title")
+            change.title = edit.value("value").toString();
+        else if (what == "text")
+            change.promptText = edit.value("value").toString();
+        if (change.title || change.promptText)
+            return m_writes.updatePrompt(prompt, change);
+        if (what == "favorite")
+            return m_writes.toggleFavorite(prompt);
+        if (what == "pin")
+            return m_writes.togglePin(prompt);
+        if (what == "archive")
+            return m_writes.toggleArchive(prompt);
+        if (what == "trash")
+            return m_writes.moveToTrash(prompt);
+        return what == "restore" && m_writes.restore(prompt);
+    }
+
+    bool createCollection(const QJsonObject& edit) {
+        CachedCollection::Attributes attributes;
+        attributes.id = -edit.value("provisionalId").toInteger();
+        attributes.name = edit.value("name").toString();
+        if (edit.value("parent").isDouble())
+            attributes.parentId = edit.value("parent").toInteger();
+        attributes.sortOrder = 1000;
+        attributes.localModifiedAt = QDateTime::currentDateTime();
+        attributes.syncStateRaw = SyncStates::rawValue(SyncState::pendingCreate);
+        m_provisional = std::make_shared<CachedCollection>(std::move(attributes));
+        return m_writes.createCollection(m_provisional);
+    }
+
+    bool changeCollection(const QString& what, const QJsonObject& edit) {
+        const CachedCollectionPtr collection = m_store.collection(edit.value("collection").toInteger());
+        if (!collection)
+            return false;
+        if (what == "rename")
+            return m_writes.updateCollection(collection, edit.value("name").toString(), collection->icon(),
+                                             collection->parentId());
+        std::optional<qint64> parent;
+        if (edit.value("parent").isDouble())
+            parent = edit.value("parent").toInteger();
+        return m_writes.placeCollections({{collection->id(), parent, edit.value("sortOrder").toInteger()}});
+    }
+
+    LibraryStore& m_store;
+    SyncCoordinator& m_sync;
+    LocalWrites m_writes;
+    CachedCollectionPtr m_provisional;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption storeOption("store", "Store file.", "file");
+    const QCommandLineOption serviceOption("service", "Service address.", "url");
+    const QCommandLineOption tokenOption("token", "Bearer token.", "token");
+    const QCommandLineOption userOption("user", "Signed-in user id.", "id");
+    const QCommandLineOption scriptOption("script", "Edits to make (JSON array).", "file");
+    parser.addOptions({storeOption, serviceOption, tokenOption, userOption, scriptOption});
+    parser.process(app);
+
+    QFile scriptFile(parser.value(scriptOption));
+    if (!scriptFile.open(QIODevice::ReadOnly))
+        return badInput;
+    const QJsonDocument script = QJsonDocument::fromJson(scriptFile.readAll());
+    if (!script.isArray() || parser.value(storeOption).isEmpty())
+        return badInput;
+
+    try {
+        LibraryStore store(LibraryStoreConfig::onDisk(parser.value(storeOption)));
+        const APIClientConfig config{QUrl(parser.value(serviceOption)), "macos", "CadrelChaos/1.0", "1.0"};
+        APIClient api(config, nullptr,
+                      std::make_unique<cadrel::test::MemoryTokenStore>(parser.value(tokenOption)));
+        SyncCoordinator sync(&api, &store);
+        if (!sync.prepareForUser(parser.value(userOption).toLongLong()))
+            return noPull;
+        ChaosClient client(store, sync);
+        return QCoro::waitFor(client.run(script.array()));
+    } catch (const StoreError& error) {
+        std::fprintf(stderr, "cadrel-chaos-client: %s\n", qPrintable(error.message()));
+        return storeFailed;
+    }
+}

@@ -1,0 +1,375 @@
+#include "tests/support/WaitUntil.h"
+#include "tests/sync/SyncTestFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSet>
+
+#include <iostream>
+#include <random>
+
+namespace cadrel::test {
+namespace {
+
+using namespace cadrel::core;
+
+struct IntendedPrompt {
+    QString title;
+    QString text;
+    bool favorite = false;
+    bool pinned = false;
+    bool archived = false;
+    bool trashed = false;
+};
+
+struct IntendedCollection {
+    QString name;
+    std::optional<qint64> parent;
+    std::optional<qint64> sortOrder;
+};
+
+// What the user did, as the service must end up holding it.
+struct Intended {
+    QMap<qint64, IntendedPrompt> prompts;
+    QMap<QString, QString> createdPrompts; // title → text
+    QMap<qint64, IntendedCollection> collections;
+    QMap<QString, std::optional<qint64>> createdCollections; // name → parent
+};
+
+// What went wrong, counted; all zero when the service holds exactly what the user did.
+struct Damage {
+    int lostEdits = 0;
+    int duplicateCreates = 0;
+    int flippedToggles = 0;
+    int phantomRows = 0;
+    int opsStuck = 0;
+    // Records the client's store shows otherwise than the service holds them.
+    int staleRows = 0;
+};
+
+// The client runs as a process of its own (tests/support/chaos-client) that is killed with SIGKILL
+// while one of its requests is held at the service, then started again on the same store, until
+// it ends on its own with every edit made and nothing owed.
+class OutboxKilledClientTest : public SyncTest {
+protected:
+    static constexpr int editCount = 300;
+    static constexpr int maxRounds = 300;
+    // A run is killed at one of its first this many requests (a start's pull takes a few).
+    static constexpr int killWindow = 30;
+
+    void seed() {
+        for (int i = 0; i < 20; ++i) {
+            IntendedPrompt prompt{QStringLiteral("Seed %1").arg(i), QStringLiteral("Text of Seed %1").arg(i)};
+            prompt.pinned = i % 3 == 0;
+            const qint64 id = addPrompt(prompt.title, {{"pinned", prompt.pinned}});
+            prompts.append(id);
+            intended.prompts.insert(id, prompt);
+        }
+        for (int i = 0; i < 3; ++i)
+            parents.append(addCollection(QStringLiteral("Parent %1").arg(i)));
+        for (int i = 0; i < 5; ++i) {
+            const QString name = QStringLiteral("Folder %1").arg(i);
+            const qint64 id = addCollection(name);
+            movable.append(id);
+            intended.collections.insert(id, IntendedCollection{name, std::nullopt, std::nullopt});
+        }
+    }
+
+    int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); }
+    qint64 prompt(int from, int to) { return prompts[from + below(to - from + 1)]; }
+    std::optional<qint64> anyParent() {
+        const int pick = below(parents.size() + 1);
+        return pick == parents.size() ? std::nullopt : std::optional<qint64>(parents[pick]);
+    }
+    static QJsonValue json(std::optional<qint64> id) { return id ? QJsonValue(*id) : QJsonValue(); }
+
+    // One user action, recorded in the intended state. Prompts 0-13 take edits, 0-5 favourites,
+    // 6-13 pins and archives, 14-19 trash and restore (edited too while out of the trash).
+    QJsonObject nextEdit(int n) {
+        const int roll = below(100);
+        if (roll < 30) {
+            const qint64 id = prompt(0, 19);
+            IntendedPrompt& target = intended.prompts[id];
+            if (target.trashed)
+                return nextEdit(n);
+            const bool title = n % 2 == 0;
+            const QString value = QStringLiteral("Edit %1").arg(n);
+            (title ? target.title : target.text) = value;
+            return {{"do", title ? "title" : "text"}, {"prompt", id}, {"value", value}};
+        }
+        if (roll < 35) {
+            const qint64 id = prompt(0, 5);
+            intended.prompts[id].favorite = !intended.prompts[id].favorite;
+            return {{"do", "favorite"}, {"prompt", id}};
+        }
+        if (roll < 55) {
+            const qint64 id = prompt(6, 13);
+            const bool pin = roll < 45;
+            bool& flag = pin ? intended.prompts[id].pinned : intended.prompts[id].archived;
+            flag = !flag;
+            return {{"do", pin ? "pin" : "archive"}, {"prompt", id}};
+        }
+        if (roll < 67) {
+            const qint64 id = prompt(14, 19);
+            bool& trashed = intended.prompts[id].trashed;
+            trashed = !trashed;
+            return {{"do", trashed ? "trash" : "restore"}, {"prompt", id}};
+        }
+        if (roll < 75) {
+            const QString title = QStringLiteral("Created %1").arg(n);
+            const QString text = QStringLiteral("Body %1").arg(n);
+            intended.createdPrompts.insert(title, text);
+            return {{"do", "createPrompt"}, {"title", title}, {"text", text}};
+        }
+        if (roll < 83) {
+            const QString name = QStringLiteral("New folder %1").arg(n);
+            const std::optional<qint64> parent = anyParent();
+            intended.createdCollections.insert(name, parent);
+            return {{"do", "createCollection"},
+                    {"name", name},
+                    {"parent", json(parent)},
+                    {"provisionalId", n + 1}};
+        }
+        const qint64 id = movable[below(movable.size())];
+        IntendedCollection& target = intended.collections[id];
+        if (roll < 93) {
+            target.parent = anyParent();
+            target.sortOrder = below(20);
+            return {{"do", "move"},
+                    {"collection", id},
+                    {"parent", json(target.parent)},
+                    {"sortOrder", *target.sortOrder}};
+        }
+        target.name = QStringLiteral("Renamed %1").arg(n);
+        return {{"do", "rename"}, {"collection", id}, {"name", target.name}};
+    }
+
+    QString writeScript() {
+        QJsonArray script;
+        for (int n = 0; n < editCount; ++n) {
+            QJsonObject edit = nextEdit(n);
+            edit.insert("settle", below(3) == 0);
+            script.append(edit);
+        }
+        QSaveFile file(m_temp.filePath(QStringLiteral("script.json")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(script).toJson(QJsonDocument::Compact));
+        EXPECT_TRUE(file.commit());
+        return file.fileName();
+    }
+
+    QStringList clientArguments(const QString& script) const {
+        return {"--store",  storePath(),   "--service", fake.baseUrl().toString(),
+                "--token",  account.token, "--user",    QString::number(account.userId),
+                "--script", script};
+    }
+
+    // Starts the client again and again, killing each run while one of its requests (a random one
+    // of the first killWindow) is held at the service; the held request then goes on or is dropped.
+    // True once a run ends on its own.
+    bool runUntilDone(const QString& script) {
+        for (rounds = 1; rounds <= maxRounds; ++rounds) {
+            fake.holdRequest(1 + below(killWindow));
+            QProcess client;
+            client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            client.start(QStringLiteral(CADREL_CHAOS_CLIENT), clientArguments(script));
+            if (!client.waitForStarted(30000)) {
+                ADD_FAILURE() << "the client did not start";
+                return false;
+            }
+            if (!waitUntil([&] { return fake.isHoldingRequest() || client.state() == QProcess::NotRunning; },
+                           60000)) {
+                ADD_FAILURE() << "the client neither sent a request nor ended";
+                return false;
+            }
+            const bool killed = fake.isHoldingRequest();
+            if (killed) {
+                client.kill();
+                client.waitForFinished(30000);
+                ++kills;
+                const bool proceed = below(2) == 0;
+                heldApplied += proceed ? 1 : 0;
+                fake.releaseHeldRequest(proceed);
+            }
+            fake.holdRequest(0);
+            // What the dead client left under way at the service ends before the next run starts.
+            EXPECT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }, 30000));
+            if (killed)
+                continue;
+            if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
+                ADD_FAILURE() << "the client ended with status " << client.exitCode() << ": "
+                              << client.readAllStandardError().toStdString();
+                return false;
+            }
+            return true;
+        }
+        ADD_FAILURE() << "the client did not finish in " << maxRounds << " runs";
+        return false;
+    }
+
+    // Adds one to `count` when the service's value differs from the intended one, and says which.
+    template <typename T>
+    static void tally(int& count, qint64 id, const char* field, const T& service, const T& want) {
+        if (service == want)
+            return;
+        ++count;
+        ADD_FAILURE() << "record " << id << ": " << field << " is " << ::testing::PrintToString(service)
+                      << ", the user made it " << ::testing::PrintToString(want);
+    }
+
+    void countPrompts(Damage& damage) {
+        for (auto it = intended.prompts.cbegin(); it != intended.prompts.cend(); ++it) {
+            const QJsonObject service = servicePrompt(it.key());
+            const IntendedPrompt& want = it.value();
+            tally(damage.lostEdits, it.key(), "title", service.value("title").toString(), want.title);
+            tally(damage.lostEdits, it.key(), "text", service.value("prompt").toString(), want.text);
+            tally(damage.lostEdits, it.key(), "favorite", service.value("favorite").toBool(), want.favorite);
+            tally(damage.lostEdits, it.key(), "trashed", service.value("deletedAt").isString(), want.trashed);
+            tally(damage.flippedToggles, it.key(), "pinned", service.value("pinned").toBool(), want.pinned);
+            tally(damage.flippedToggles, it.key(), "archived", service.value("archived").toBool(),
+                  want.archived);
+        }
+        QMap<QString, int> made;
+        for (const QJsonValue& value : fake.prompts(account.userId)) {
+            const QJsonObject record = value.toObject();
+            if (!intended.prompts.contains(record.value("id").toInteger()))
+                ++made[record.value("title").toString() + '\n' + record.value("prompt").toString()];
+        }
+        for (auto it = intended.createdPrompts.cbegin(); it != intended.createdPrompts.cend(); ++it) {
+            const int copies = made.take(it.key() + '\n' + it.value());
+            damage.lostEdits += int(copies == 0);
+            damage.duplicateCreates += std::max(copies - 1, 0);
+        }
+        for (const int copies : made) // records nobody asked for
+            damage.duplicateCreates += copies;
+    }
+
+    void countCollections(Damage& damage) {
+        QMap<QString, int> made;
+        for (const QJsonValue& value : fake.collections(account.userId)) {
+            const QJsonObject record = value.toObject();
+            const qint64 id = record.value("id").toInteger();
+            const qint64 parent = record.value("parentId").toInteger(0); // 0: at the top level
+            if (const auto want = intended.collections.constFind(id); want != intended.collections.cend()) {
+                tally(damage.lostEdits, id, "name", record.value("name").toString(), want->name);
+                tally(damage.lostEdits, id, "parent", parent, want->parent.value_or(0));
+                if (want->sortOrder)
+                    tally(damage.lostEdits, id, "sortOrder", record.value("sortOrder").toInteger(),
+                          *want->sortOrder);
+            } else if (!parents.contains(id)) {
+                const QString name = record.value("name").toString();
+                const auto created = intended.createdCollections.constFind(name);
+                const bool asMade =
+                    created != intended.createdCollections.cend() && created->value_or(0) == parent;
+                ++made[asMade ? name : QStringLiteral("\n") + name];
+            }
+        }
+        for (const QString& name : intended.createdCollections.keys()) {
+            const int copies = made.take(name);
+            damage.lostEdits += int(copies == 0);
+            damage.duplicateCreates += std::max(copies - 1, 0);
+        }
+        for (const int copies : made)
+            damage.duplicateCreates += copies;
+    }
+
+    // Rows of the store the service does not know: provisional collections and leftovers.
+    void countStore(Damage& damage) {
+        QSet<qint64> servicePrompts;
+        for (const QJsonValue& value : fake.prompts(account.userId))
+            servicePrompts.insert(value.toObject().value("id").toInteger());
+        QSet<qint64> serviceCollections;
+        for (const QJsonValue& value : fake.collections(account.userId))
+            serviceCollections.insert(value.toObject().value("id").toInteger());
+        for (const CachedPromptPtr& cached : store->allPrompts(true))
+            damage.phantomRows += int(!servicePrompts.contains(cached->id()));
+        for (const CachedCollectionPtr& cached : store->allCollections(true))
+            damage.phantomRows += int(!serviceCollections.contains(cached->id()));
+        for (const qint64 id : intended.prompts.keys()) {
+            const CachedPromptPtr cached = store->prompt(id);
+            const QJsonObject service = servicePrompt(id);
+            const bool same = cached && cached->title() == service.value("title").toString() &&
+                              cached->promptText() == service.value("prompt").toString() &&
+                              cached->favorite() == service.value("favorite").toBool() &&
+                              cached->pinned() == service.value("pinned").toBool() &&
+                              cached->archived() == service.value("archived").toBool() &&
+                              cached->deletedAt().has_value() == service.value("deletedAt").isString();
+            tally(damage.staleRows, id, "shown as the service has it", same, true);
+        }
+        for (const qint64 id : intended.collections.keys()) {
+            const CachedCollectionPtr cached = store->collection(id);
+            const QJsonObject service = serviceCollection(id);
+            const bool same = cached && cached->name() == service.value("name").toString() &&
+                              cached->parentId().value_or(0) == service.value("parentId").toInteger(0);
+            tally(damage.staleRows, id, "shown as the service has it", same, true);
+        }
+        for (const WriteOpPtr& op : store->allWriteOps()) {
+            ++damage.opsStuck;
+            ADD_FAILURE() << op->kindRaw().toStdString() << " of record " << op->targetId().value_or(0)
+                          << " left " << op->statusRaw().toStdString() << ": "
+                          << op->lastError().value_or(QString()).toStdString() << "; payload "
+                          << op->payloadJSON().toStdString();
+        }
+    }
+
+    std::mt19937 random{20261213};
+    QList<qint64> prompts;
+    QList<qint64> parents;
+    QList<qint64> movable;
+    Intended intended;
+    int rounds = 0;
+    int kills = 0;
+    int heldApplied = 0;
+};
+
+TEST_F(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest) {
+    seed();
+    const QString script = writeScript();
+    // The client processes own the store file from here on.
+    sync.reset();
+    api.reset();
+    store.reset();
+
+    FakeRandomFaults faults;
+    faults.seed = 14;
+    faults.errorRate = 0.1;
+    faults.dropRate = 0.05;
+    faults.delayRate = 0.1;
+    faults.maxDelay = std::chrono::milliseconds(20);
+    faults.maxFaults = 250;
+    fake.setRandomFaults(faults);
+
+    const bool finished = runUntilDone(script);
+    const int faultsInjected = fake.faultsInjected();
+    const FakeFaultCounts faultKinds = fake.faultCounts();
+    fake.clearFaults();
+    restart();
+
+    Damage damage;
+    countPrompts(damage);
+    countCollections(damage);
+    countStore(damage);
+    std::cout << "[ chaos    ] " << rounds << " runs, " << kills << " killed mid-request (" << heldApplied
+              << " of those requests applied after the kill), " << fake.requestCount() << " requests, "
+              << faultsInjected << " faults injected (" << faultKinds.errors << " 5xx answers, "
+              << faultKinds.drops << " dropped connections, " << faultKinds.delays << " delays); lost edits "
+              << damage.lostEdits << ", duplicate creates " << damage.duplicateCreates << ", flipped toggles "
+              << damage.flippedToggles << ", phantom rows " << damage.phantomRows << ", ops stuck "
+              << damage.opsStuck << "; stale rows in the client's store " << damage.staleRows << std::endl;
+
+    EXPECT_TRUE(finished);
+    EXPECT_GE(kills, 20);
+    EXPECT_GT(faultsInjected, 20);
+    EXPECT_EQ(damage.lostEdits, 0);
+    EXPECT_EQ(damage.duplicateCreates, 0);
+    EXPECT_EQ(damage.flippedToggles, 0);
+    EXPECT_EQ(damage.phantomRows, 0);
+    EXPECT_EQ(damage.opsStuck, 0);
+    EXPECT_EQ(damage.staleRows, 0);
+}
+
+} // namespace
+} // namespace cadrel::test
