@@ -116,6 +116,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::promptToggleFavorite:
         co_return co_await updatePrompt(op, id);
     case WriteOpKind::promptDelete: {
+        if (m_mayHaveBeenSent && co_await trashAlreadyApplied(op, id, true))
+            co_return OpOutcome::success();
         const std::optional<QString> before = cachedStamp(id);
         co_await m_api.deletePrompt(id);
         m_session.check();
@@ -125,6 +127,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         co_return OpOutcome::success();
     }
     case WriteOpKind::promptRestore: {
+        if (m_mayHaveBeenSent && co_await trashAlreadyApplied(op, id, false))
+            co_return OpOutcome::success();
         const std::optional<QString> before = cachedStamp(id);
         co_await m_api.restorePrompt(id);
         m_session.check();
@@ -392,6 +396,19 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
         co_return false;
     storeAnswer(op, current);
     // The flip moved the service's stamp; edits queued after it were made on top of it.
+    restampFollowingUpdates(op, before, current.contentUpdatedAt);
+    co_return true;
+}
+
+// A trash or restore the service already shows went through before: it is only read back (its
+// stamp is the one edits queued after it need), not sent again.
+QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64 id, bool trashed) {
+    const std::optional<QString> before = cachedStamp(id);
+    const Prompt current = co_await m_api.getPrompt(id);
+    m_session.check();
+    if (current.deletedAt.has_value() != trashed)
+        co_return false;
+    storeAnswer(op, current);
     restampFollowingUpdates(op, before, current.contentUpdatedAt);
     co_return true;
 }

@@ -44,6 +44,7 @@ private:
     // The flag value a pin or archive toggle records (none for one queued before they did).
     static std::optional<bool> intendedFlag(const WriteOp& op);
     QCoro::Task<bool> toggleAlreadyApplied(const WriteOp& op, qint64 id);
+    QCoro::Task<bool> trashAlreadyApplied(const WriteOp& op, qint64 id, bool trashed);
     QCoro::Task<bool> adoptCreatedPrompt(const WriteOp& op);
     QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);
     QCoro::Task<bool> updateAlreadyApplied(const WriteOp& op, qint64 id);

@@ -459,6 +459,43 @@ TEST_F(OutboxFaultsTest, EditsMadeAfterATrashOrRestoreSentOnTheirOwnGoThrough) {
     }
 }
 
+// A trash or restore the service applied before the program stopped is read back, not sent again,
+// and the edit queued behind it (on the stamp from before it) still goes through.
+TEST_F(OutboxFaultsTest, TrashAndRestoreLeftInFlightAreReadBackNotSentAgain) {
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restore" : "trash");
+        const qint64 p = addPrompt(QStringLiteral("Prompt"));
+        pull();
+        if (restore) {
+            fake.deletePrompt(account.userId, p);
+            pull();
+        }
+        ASSERT_TRUE(cachedPrompt(p));
+        const WriteOpPtr move = enqueue(restore ? WriteOpKind::promptRestore : WriteOpKind::promptDelete, p);
+        enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited after"}},
+                cachedPrompt(p)->contentUpdatedAt());
+        move->setStatus(WriteOpStatus::inFlight);
+        store->saveOpUpdate();
+        // What reached the service before the program stopped.
+        if (restore)
+            QCoro::waitFor(api->restorePrompt(p));
+        else
+            QCoro::waitFor(api->deletePrompt(p));
+
+        restart();
+        fake.clearRequests();
+        drain();
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        EXPECT_EQ(requestsTo(QStringLiteral("DELETE /api/prompts/")) +
+                      requestsTo(QStringLiteral("POST /api/prompts/")),
+                  0);
+        const QJsonObject service = servicePrompt(p);
+        EXPECT_EQ(service.value("title").toString(), QStringLiteral("Edited after"));
+        EXPECT_EQ(service.value("deletedAt").isString(), !restore);
+    }
+}
+
 // An edit queued while a pin is under way carries the stamp from before the pin. Whichever of the
 // client's store writes after the pin's answer it is killed at, the restart finds the pin done or
 // still owed together with a matching stamp on the edit, never the pin's stamp in the cache with
