@@ -140,15 +140,19 @@ QWidget* PromptListView::buildToolbar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
-    m_toolbarRow = row;
-    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), bar);
-    row->addWidget(m_scopeTitle, 0, Qt::AlignTop);
-    row->addStretch();
-    // A narrow column wraps the items onto a second row instead of squeezing their labels.
+    // A narrow column wraps the items onto further rows instead of squeezing their labels; the
+    // scope title is the first item, so the rows use the column's whole width.
     auto* items = new QWidget(bar);
     auto* flow = new theme::FlowLayout(items, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(items);
+    row->addWidget(items, 1);
+    // The title is replaced when the scope changes: it sits in a slot of its own in the flow.
+    auto* titleSlot = new QWidget(items);
+    m_toolbarRow = new QHBoxLayout(titleSlot);
+    m_toolbarRow->setContentsMargins(0, 0, 0, 0);
+    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), titleSlot);
+    m_toolbarRow->addWidget(m_scopeTitle);
+    flow->addWidget(titleSlot);
 
     LibraryWindowState& state = m_controller->state();
     m_filter = new QToolButton(items);

@@ -113,6 +113,15 @@ TEST_F(LibrarySplitViewTest, SearchFieldFiltersAndSelectionShowsTheDetail) {
     auto* title = list()->emptyStateView()->findChild<QLabel*>("title");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QString::fromUtf8("No matches for \u201czzz\u201d"));
+    // With room in the column the title stays on one line, and the state sits in the middle.
+    QWidget* empty = list()->emptyStateView();
+    QTest::qWait(0);
+    EXPECT_EQ(title->height(), title->heightForWidth(title->width()));
+    EXPECT_LE(title->heightForWidth(title->width()), 2 * title->fontMetrics().height() - 1);
+    QRect content;
+    for (QWidget* child : empty->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        content |= child->geometry();
+    EXPECT_NEAR(content.center().y(), empty->rect().center().y(), 2);
 }
 
 TEST_F(LibrarySplitViewTest, EmptyLibraryShowsTheWelcomeAndScopesTheirTexts) {
