@@ -11,14 +11,62 @@ LibraryWindowState::LibraryWindowState(LibraryIndex* queries, QObject* parent)
         return;
     // Readers see every save at once; views rebuild when the queries say so.
     connect(m_queries, &LibraryIndex::promptsStale, this, [this] {
-        // The rows point into the old cache's index: start afresh.
-        m_visibleInputs.reset();
-        m_visibleRows.clear();
-        m_baseInputs.reset();
-        m_baseRows.clear();
+        // Rows of the saved prompts point at dropped index entries; which ones is told later.
+        m_rowsUnsure = true;
         m_visibleStale = true;
     });
-    connect(m_queries, &LibraryIndex::promptsChanged, this, [this] { touch(Change::none, true); });
+    connect(m_queries, &LibraryIndex::promptsChanged, this,
+            [this](const LibraryIndex::Changes& changes) { promptsChanged(changes.ids, changes.all); });
+}
+
+namespace {
+// Past this many saved prompts, one full run costs less than re-placing each.
+constexpr qsizetype kMaxReplaced = 64;
+} // namespace
+
+void LibraryWindowState::forgetLists() {
+    m_visibleInputs.reset();
+    m_visibleRows.clear();
+    m_baseInputs.reset();
+    m_baseRows.clear();
+    m_replace.clear();
+    m_rowsUnsure = false;
+}
+
+void LibraryWindowState::promptsChanged(const QSet<qint64>& ids, bool all) {
+    if (all || m_replace.size() + ids.size() > kMaxReplaced) {
+        forgetLists();
+    } else {
+        m_replace.unite(ids);
+        m_rowsUnsure = false;
+    }
+    touch(Change::none, true);
+}
+
+bool LibraryWindowState::replaceChanged() {
+    if (m_rowsUnsure)
+        forgetLists();
+    if (m_replace.isEmpty())
+        return false;
+    QList<VisiblePromptPipeline::CurrentRow> current;
+    for (qint64 id : std::as_const(m_replace)) {
+        if (const auto row = m_queries->rowById(id))
+            current.append({row->first, row->second});
+    }
+    VisiblePromptPipeline pipeline(m_queries->index());
+    if (m_baseInputs && VisiblePromptPipeline::sameBase(*m_baseInputs, m_inputs))
+        pipeline.replace(m_baseRows, m_replace, current, *m_baseInputs, false);
+    else
+        m_baseInputs.reset();
+    const bool visibleCurrent =
+        m_visibleInputs && VisiblePromptPipeline::sameBase(*m_visibleInputs, m_inputs) &&
+        m_visibleInputs->searchQuery == m_inputs.searchQuery && m_visibleInputs->filters == m_inputs.filters;
+    if (visibleCurrent)
+        pipeline.replace(m_visibleRows, m_replace, current, m_inputs, true);
+    else
+        m_visibleInputs.reset();
+    m_replace.clear();
+    return visibleCurrent;
 }
 
 void LibraryWindowState::touch(Changes changes, bool affectsList) {
@@ -226,7 +274,9 @@ void LibraryWindowState::clearFiltersAndSearch() {
 
 const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
     if (m_visibleStale) {
-        if (m_queries) {
+        if (m_queries && replaceChanged()) {
+            // Only the saved prompts moved.
+        } else if (m_queries) {
             VisiblePromptPipeline pipeline(m_queries->index());
             // A subset of an ordered list keeps its order: narrowing needs no new sort.
             if (m_visibleInputs && VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs)) {

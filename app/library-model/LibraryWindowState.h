@@ -138,6 +138,11 @@ signals:
 
 private:
     void touch(Changes changes, bool affectsList);
+    void forgetLists();
+    void promptsChanged(const QSet<qint64>& ids, bool all);
+    // Re-places the prompts a save changed in the kept lists; true when the visible list is then
+    // current for the inputs.
+    bool replaceChanged();
 
     LibraryIndex* m_queries;
     PipelineInputs m_inputs;
@@ -163,6 +168,10 @@ private:
     // came from.
     QList<IndexedPrompt> m_baseRows;
     std::optional<PipelineInputs> m_baseInputs;
+    // The kept lists may hold rows of saved prompts not yet named (a save was seen, its ids not).
+    bool m_rowsUnsure = false;
+    // Prompts saved since the kept lists were made, to re-place before they are read.
+    QSet<qint64> m_replace;
     int m_pipelineRuns = 0;
 };
 
