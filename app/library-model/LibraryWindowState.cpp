@@ -276,6 +276,7 @@ const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
     if (m_visibleStale) {
         if (m_queries && replaceChanged()) {
             // Only the saved prompts moved.
+            ++m_inPlaceRuns;
         } else if (m_queries) {
             VisiblePromptPipeline pipeline(m_queries->index());
             // A subset of an ordered list keeps its order: narrowing needs no new sort.

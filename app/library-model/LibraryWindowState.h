@@ -116,6 +116,8 @@ public:
     QList<core::CachedPromptPtr> bulkSelectedPrompts();
     // How often the list was computed (for tests and the benchmark).
     int pipelineRuns() const { return m_pipelineRuns; }
+    // How many of those followed saves by re-placing only the saved prompts (for tests).
+    int inPlaceRuns() const { return m_inPlaceRuns; }
 
 signals:
     // Any change of the state (or of the list through the cache). Views listen to the finer signals
@@ -173,6 +175,7 @@ private:
     // Prompts saved since the kept lists were made, to re-place before they are read.
     QSet<qint64> m_replace;
     int m_pipelineRuns = 0;
+    int m_inPlaceRuns = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(LibraryWindowState::Changes)
