@@ -62,7 +62,7 @@ bool LibraryWindowState::replaceChanged() {
         m_visibleInputs && VisiblePromptPipeline::sameBase(*m_visibleInputs, m_inputs) &&
         m_visibleInputs->searchQuery == m_inputs.searchQuery && m_visibleInputs->filters == m_inputs.filters;
     if (visibleCurrent)
-        pipeline.replace(m_visibleRows, m_replace, current, m_inputs, true);
+        m_replaced = pipeline.replace(m_visibleRows, m_replace, current, m_inputs, true);
     else
         m_visibleInputs.reset();
     m_replace.clear();
@@ -273,7 +273,20 @@ void LibraryWindowState::clearFiltersAndSearch() {
 }
 
 const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
+    computeVisibleRows();
+    if (m_visiblePromptsStale) {
+        m_visible.clear();
+        m_visible.reserve(m_visibleRows.size());
+        for (const IndexedPrompt& row : std::as_const(m_visibleRows))
+            m_visible.append(row.prompt);
+        m_visiblePromptsStale = false;
+    }
+    return m_visible;
+}
+
+void LibraryWindowState::computeVisibleRows() {
     if (m_visibleStale) {
+        m_replaced.clear();
         if (m_queries && replaceChanged()) {
             // Only the saved prompts moved.
             ++m_inPlaceRuns;
@@ -298,22 +311,24 @@ const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
         } else {
             m_visibleRows.clear();
         }
-        m_visible.clear();
-        m_visible.reserve(m_visibleRows.size());
-        for (const IndexedPrompt& row : std::as_const(m_visibleRows))
-            m_visible.append(row.prompt);
+        // The prompts alone are listed again only when asked for.
+        m_visiblePromptsStale = true;
         m_visibleStale = false;
         ++m_pipelineRuns;
     }
-    return m_visible;
 }
 
 core::CachedPromptPtr LibraryWindowState::selectedVisiblePrompt() {
-    if (!m_selectedPromptID)
+    if (!m_selectedPromptID || !m_queries)
         return nullptr;
-    for (const core::CachedPromptPtr& p : visiblePrompts()) {
-        if (p->id() == *m_selectedPromptID)
-            return p;
+    const auto current = m_queries->rowById(*m_selectedPromptID);
+    if (!current)
+        return nullptr;
+    // Rows are told apart by their object, without reading every prompt.
+    const core::CachedPrompt* object = current->first.prompt.get();
+    for (const IndexedPrompt& row : visibleRows()) {
+        if (row.prompt.get() == object)
+            return row.prompt;
     }
     return nullptr;
 }

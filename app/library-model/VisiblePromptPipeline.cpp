@@ -160,15 +160,29 @@ bool VisiblePromptPipeline::inBase(const PipelineInputs& inputs, const CurrentRo
     return !current.trashed && inScope(inputs.scope, p);
 }
 
-void VisiblePromptPipeline::replace(QList<IndexedPrompt>& rows, const QSet<qint64>& ids,
-                                    const QList<CurrentRow>& current, const PipelineInputs& inputs,
-                                    bool filtered) {
-    // An object can carry a new id since it was listed: it leaves by either.
-    QSet<const CachedPrompt*> objects;
+QList<const CachedPrompt*> VisiblePromptPipeline::replace(QList<IndexedPrompt>& rows, const QSet<qint64>& ids,
+                                                          const QList<CurrentRow>& current,
+                                                          const PipelineInputs& inputs, bool filtered) {
+    // The saved prompts are few and the rows many: rows are told apart by their object, and only
+    // a prompt no list holds any more (deleted, or its object now under another id) is looked for
+    // by id, which reads every row's prompt.
+    QList<const CachedPrompt*> moved;
     for (const CurrentRow& c : current)
-        objects.insert(c.row.prompt.get());
+        moved.append(c.row.prompt.get());
+    std::vector<qint64> goneIds;
+    for (qint64 id : ids) {
+        if (std::none_of(current.cbegin(), current.cend(),
+                         [id](const CurrentRow& c) { return c.row.prompt->id() == id; }))
+            goneIds.push_back(id);
+    }
     rows.removeIf([&](const IndexedPrompt& row) {
-        return objects.contains(row.prompt.get()) || ids.contains(row.prompt->id());
+        const CachedPrompt* p = row.prompt.get();
+        if (moved.contains(p))
+            return true;
+        if (goneIds.empty() || std::find(goneIds.cbegin(), goneIds.cend(), p->id()) == goneIds.cend())
+            return false;
+        moved.append(p);
+        return true;
     });
     const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
     const QStringList foldedTagTerms = foldedTerms(search);
@@ -183,6 +197,7 @@ void VisiblePromptPipeline::replace(QList<IndexedPrompt>& rows, const QSet<qint6
             [&](const IndexedPrompt& row, const IndexedPrompt& key) { return before(row, key, order); });
         rows.insert(at - rows.cbegin(), c.row);
     }
+    return moved;
 }
 
 QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& rows,

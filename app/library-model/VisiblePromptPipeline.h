@@ -71,9 +71,11 @@ public:
     };
     // Brings an ordered list for `inputs` (its base set when `filtered` is false) up to date after
     // the prompts with these ids changed: their old rows leave, and those in `current` that belong
-    // come back where the order puts them. Gives the same list as a full run.
-    void replace(QList<IndexedPrompt>& rows, const QSet<qint64>& ids, const QList<CurrentRow>& current,
-                 const PipelineInputs& inputs, bool filtered);
+    // come back where the order puts them. Gives the same list as a full run, and the prompts
+    // whose rows left or came.
+    QList<const core::CachedPrompt*> replace(QList<IndexedPrompt>& rows, const QSet<qint64>& ids,
+                                             const QList<CurrentRow>& current, const PipelineInputs& inputs,
+                                             bool filtered);
     // Whether a comes before b in a list ordered by `sort`: pinned first, then the sort's key, then
     // as the live and trashed lists order them (most recently modified first, then entry order).
     bool before(const IndexedPrompt& a, const IndexedPrompt& b, PromptSort sort);
