@@ -95,8 +95,9 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("ellipsis"), {"overflow-menu", ""}},
         // A bare cross: "window-close" is a filled disc that tints into a dot at small sizes.
         {QStringLiteral("xmark"), {"edit-delete-remove", ""}},
-        {QStringLiteral("key"), {"dialog-password", ""}},
-        {QStringLiteral("key.fill"), {"dialog-password", ""}},
+        // Breeze has no "dialog-password"; the key-file icon draws a plain key at small sizes.
+        {QStringLiteral("key"), {"application-x-pem-key", ""}},
+        {QStringLiteral("key.fill"), {"application-x-pem-key", ""}},
         {QStringLiteral("person.circle"), {"avatar-default", ""}},
         {QStringLiteral("paintpalette"), {"games-config-theme", ""}},
         {QStringLiteral("wrench.and.screwdriver"), {"tools", ""}},
