@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace cadrel::app {
 namespace {
 
@@ -108,7 +110,14 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     connect(m_list, &QWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PromptListView::selectionEdited);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &PromptListView::refreshList);
+    connect(m_model, &PromptListModel::rowsUpdated, this, &PromptListView::refreshList);
+    // A changed prompt may need another height (the copied mark does not change any): the list is
+    // laid out again once the model is done, however many rows changed.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty())
+                    m_rowHeightsChanged = true;
+            });
     // Alt-click opens the prompt in a window of its own.
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!(QApplication::keyboardModifiers() & Qt::AltModifier) || m_controller->state().bulkMode())
@@ -128,6 +137,9 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     connect(&controller->sync(), &core::SyncEngine::isPullingChanged, this, syncStateChanged);
     connect(&controller->sync(), &core::SyncEngine::lastErrorChanged, this, syncStateChanged);
     connect(&controller->sync(), &core::SyncEngine::isOfflineChanged, this, syncStateChanged);
+    // Changes being sent are not synced yet; the list itself does not change with it.
+    connect(&controller->sync(), &core::SyncEngine::isDrainingChanged, this,
+            &PromptListView::refreshSyncStatus);
     refreshList();
     refresh();
 }
@@ -256,10 +268,15 @@ void PromptListView::refreshSyncStatus() {
     const std::optional<QString> error =
         sync.lastError().isNull() ? std::nullopt : std::optional<QString>(sync.lastError());
     const bool offline = sync.isOffline();
-    const LibraryTexts::SyncStatus status = LibraryTexts::syncStatus(pulling, error, offline);
+    const LibraryTexts::SyncStatus status =
+        LibraryTexts::syncStatus(pulling || sync.isDraining(), error, offline);
     m_syncText->setText(status.text);
-    m_syncDot->setStyleSheet(
-        QStringLiteral("background:%1;border-radius:3px;").arg(dotColor(status.dot).name()));
+    // Runs on every change of the window's state (each keystroke): a style sheet is parsed again
+    // whenever it is set, so it is set only when the colour changes.
+    const QString dotStyle =
+        QStringLiteral("background:%1;border-radius:3px;").arg(dotColor(status.dot).name());
+    if (m_syncDot->styleSheet() != dotStyle)
+        m_syncDot->setStyleSheet(dotStyle);
     m_syncButton->setIcon(
         theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
     m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error, offline));
@@ -267,6 +284,8 @@ void PromptListView::refreshSyncStatus() {
 }
 
 void PromptListView::refreshList() {
+    if (std::exchange(m_rowHeightsChanged, false) && m_model->rowCount() > 0)
+        emit m_delegate->sizeHintChanged(m_model->index(0));
     LibraryWindowState& state = m_controller->state();
     const qsizetype count = state.visiblePrompts().size();
     m_headerCount->setText(LibraryTexts::promptCount(count));
@@ -371,7 +390,9 @@ void PromptListView::syncSelectionFromState() {
 }
 
 void PromptListView::selectionEdited() {
-    if (m_applyingSelection)
+    // While the model moves to a new list its rows are partly old, partly new: the selection is
+    // put back from the state once it is done.
+    if (m_applyingSelection || m_model->isUpdating())
         return;
     LibraryWindowState& state = m_controller->state();
     const QModelIndexList rows = m_list->selectionModel()->selectedRows();

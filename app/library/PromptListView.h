@@ -91,6 +91,7 @@ private:
     BulkActionBar* m_bulkBar = nullptr;
     QPointer<PromptFilterPopover> m_popover;
     bool m_applyingSelection = false;
+    bool m_rowHeightsChanged = false;
 };
 
 } // namespace cadrel::app
