@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,6 +85,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     column->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_controller->state().setSearchQuery(text); });
+    installWindowKeys();
 
     column->addWidget(buildHeader());
     m_stack = new QStackedWidget(this);
@@ -439,6 +441,18 @@ void PromptListView::dragEnterEvent(QDragEnterEvent* event) {
 void PromptListView::dropEvent(QDropEvent* event) {
     m_controller->importDropped(event->mimeData()->urls());
     event->acceptProposedAction();
+}
+
+// The keys the shortcuts help lists for the library. A find inside the prompt body claims Ctrl+F
+// for itself first; the list is hidden while another section shows, and its keys with it.
+void PromptListView::installWindowKeys() {
+    auto* find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+    auto* syncNow = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), this);
+    connect(syncNow, &QShortcut::activated, this, [this] { m_controller->sync().requestSync(); });
 }
 
 } // namespace cadrel::app

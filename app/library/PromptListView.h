@@ -61,6 +61,7 @@ protected:
 
 private:
     QWidget* buildToolbar();
+    void installWindowKeys();
     QWidget* buildHeader();
     QWidget* buildFooter();
     void refresh();

@@ -107,6 +107,20 @@ TEST_F(LibrarySplitViewTest, SearchFieldFiltersAndSelectionShowsTheDetail) {
     EXPECT_EQ(title->text(), QString::fromUtf8("No matches for \u201czzz\u201d"));
 }
 
+// The window's own keys: Ctrl+F goes to the search field from anywhere in the library, Ctrl+R syncs
+// now (pull, then the outbox) as the palette's command does.
+TEST_F(LibrarySplitViewTest, FindAndSyncKeysWorkFromTheList) {
+    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
+    open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    list()->list()->setFocus();
+    QTest::keyClick(list()->list(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(list()->searchField()->hasFocus());
+    QTest::keyClick(list()->list(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(m_sync.syncs, 1);
+}
+
 TEST_F(LibrarySplitViewTest, EmptyLibraryShowsTheWelcomeAndScopesTheirTexts) {
     open();
     ASSERT_TRUE(list()->emptyStateView());
