@@ -453,6 +453,13 @@ void PromptListView::installWindowKeys() {
     });
     auto* syncNow = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), this);
     connect(syncNow, &QShortcut::activated, this, [this] { m_controller->sync().requestSync(); });
+    // The detail column claims the key for itself while the focus is inside it.
+    auto* openWindow = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")), this);
+    connect(openWindow, &QShortcut::activated, this, [this] {
+        const std::optional<qint64> id = m_controller->state().selectedPromptID();
+        if (const core::CachedPromptPtr prompt = id ? m_controller->store()->prompt(*id) : nullptr)
+            m_controller->openInNewWindow(prompt);
+    });
 }
 
 } // namespace cadrel::app

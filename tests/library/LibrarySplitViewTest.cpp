@@ -108,8 +108,9 @@ TEST_F(LibrarySplitViewTest, SearchFieldFiltersAndSelectionShowsTheDetail) {
 }
 
 // The window's own keys: Ctrl+F goes to the search field from anywhere in the library, Ctrl+R syncs
-// now (pull, then the outbox) as the palette's command does.
-TEST_F(LibrarySplitViewTest, FindAndSyncKeysWorkFromTheList) {
+// now (pull, then the outbox) as the palette's command does, Ctrl+Shift+O opens the selected prompt's
+// window.
+TEST_F(LibrarySplitViewTest, ListedLibraryKeysWorkFromTheList) {
     addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
     open();
     view->activateWindow();
@@ -119,6 +120,15 @@ TEST_F(LibrarySplitViewTest, FindAndSyncKeysWorkFromTheList) {
     EXPECT_TRUE(list()->searchField()->hasFocus());
     QTest::keyClick(list()->list(), Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(m_sync.syncs, 1);
+
+    QList<qint64> opened;
+    view->controller().openPromptWindow = [&](qint64 id) { opened << id; };
+    QTest::keyClick(list()->list(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(opened.isEmpty()) << "nothing selected";
+    s().setSelectedPromptID(1);
+    list()->list()->setFocus();
+    QTest::keyClick(list()->list(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(opened, QList<qint64>{1});
 }
 
 TEST_F(LibrarySplitViewTest, EmptyLibraryShowsTheWelcomeAndScopesTheirTexts) {
