@@ -152,7 +152,7 @@ QWidget* PlaygroundEditorPane::buildKeyCard() {
     column->addWidget(title);
     QLabel* text =
         plainLabel(QStringLiteral("The Playground uses your OpenRouter API key to call AI models directly. "
-                                  "Your key stays in your Keychain and is never sent to Cadrel servers."),
+                                  "Your key stays in your keyring and is never sent to Cadrel servers."),
                    systemFont(12), card);
     // A wrapped label given an alignment in its layout is sized for one line and cut off: it takes
     // the card's width instead, its lines centred.
@@ -342,7 +342,7 @@ void PlaygroundEditorPane::openKeyEditor() {
     const QString page = core::OpenRouterAddress::keysPage().toString(QUrl::RemoveScheme).mid(2);
     QLabel* message =
         plainLabel(QStringLiteral("Paste your key from %1. Keys start with %2 and are stored locally "
-                                  "in your Keychain — never sent to Cadrel servers.")
+                                  "in your keyring — never sent to Cadrel servers.")
                        .arg(page, core::OpenRouterAddress::keyPrefix()),
                    systemFont(12), dialog);
     message->setWordWrap(true);
