@@ -202,8 +202,7 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
         insertImage(path);
     });
     const DetailPlugins& plugins = m_services.plugins;
-    connect(m_actions, &DetailActionBar::shareRequested, this,
-            [this, &plugins] { presentSheet(QStringLiteral("Share"), plugins.shareSheet); });
+    connect(m_actions, &DetailActionBar::shareRequested, this, &PromptDetailView::share);
     connect(m_actions, &DetailActionBar::variantsRequested, this,
             [this, &plugins] { presentSheet(QStringLiteral("Generate Variants"), plugins.aiToolsSheet); });
     connect(m_actions, &DetailActionBar::evaluateRequested, this, [this, &plugins] {
@@ -638,6 +637,10 @@ void PromptDetailView::testInPlayground() {
 
 void PromptDetailView::showHistory() {
     setTab(DetailTab::versions);
+}
+
+void PromptDetailView::share() {
+    presentSheet(QStringLiteral("Share"), m_services.plugins.shareSheet);
 }
 
 void PromptDetailView::revealSensitiveContent() {

@@ -82,7 +82,9 @@ public:
     void copyBody();
     void requestEdit();
     void testInPlayground();
-    void showHistory();
+    // Also reached by name from the library window's Prompt menu, which knows no detail view type.
+    Q_INVOKABLE void showHistory();
+    Q_INVOKABLE void share();
     void requestSuggestions();
     void applySuggestion(const QString& improved);
     void applyRewrite(const QString& rewrite);

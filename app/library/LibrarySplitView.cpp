@@ -18,6 +18,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -363,9 +365,18 @@ std::optional<FocusedPromptActions> LibrarySplitView::promptActions() {
     actions.togglePin = onPrompt(&LibraryWindowController::togglePin);
     actions.toggleArchive = onPrompt(&LibraryWindowController::toggleArchive);
     actions.moveToTrash = onPrompt(&LibraryWindowController::moveToTrash);
-    // Sharing and history are offered by the prompt's detail view.
-    actions.share = [] {};
-    actions.showHistory = [] {};
+    // Sharing and history belong to the prompt's detail view: the menu asks the one this window
+    // shows (an editor in the column has neither, and the item then does nothing).
+    const QPointer<LibrarySplitView> self = this;
+    const auto onDetail = [self](const char* method) {
+        return [self, method] {
+            QWidget* detail = self ? self->detailWidget() : nullptr;
+            if (detail && detail->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
+                QMetaObject::invokeMethod(detail, method);
+        };
+    };
+    actions.share = onDetail("share");
+    actions.showHistory = onDetail("showHistory");
     actions.openInNewWindow = onPrompt(&LibraryWindowController::openInNewWindow);
     actions.runInPlayground = onPrompt(&LibraryWindowController::runInPlayground);
     return actions;
