@@ -1,47 +1,24 @@
-// The library window's visible-list pipeline over 20,000 cached prompts: per keystroke (a new
-// search text) and per store change (one prompt saved). Target: under 16 ms per keystroke.
-#include "app/common/LibraryIndex.h"
-#include "app/library-model/LibraryWindowState.h"
-#include "core/store/CachedPrompt.h"
-#include "core/store/LibraryStore.h"
+// The library window's visible list over a realistic library (1-4 KB bodies over a few thousand
+// words, 0-5 tags; tests/support/RealisticCorpus) of 5,000, 20,000 and 50,000 prompts: per
+// keystroke, typing a word and deleting it again, through the pipeline alone and through the
+// composed window (pipeline, list model update, list layout and paint, offscreen); and one store
+// change while browsing. Targets: a keystroke with the list under 16 ms at 20,000 prompts and
+// under 40 ms at 50,000, backspace included; one store change under 4 ms.
+#include "bench/ComposedLibraryWindow.h"
 
-#include "app/common/PromptCopier.h"
-#include "app/library/LibraryBackend.h"
-#include "app/library/LibrarySplitView.h"
-#include "app/library/LibraryViewRegistry.h"
-#include "app/library/LibraryWindowController.h"
-#include "app/settings/AppSettings.h"
-#include "app/settings/UserDefaults.h"
-#include "core/sync/LocalWrites.h"
-#include "tests/support/FakeSyncEngine.h"
+#include "app/library-model/LibraryWindowState.h"
+#include "tests/support/RealisticCorpus.h"
 
 #include <QApplication>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 namespace {
 
 using namespace cadrel;
-
-constexpr int kPrompts = 20000;
-
-const QStringList kWords{"summarise", "email", "draft",    "review",   "code",      "python",
-                         "marketing", "tone",  "friendly", "brief",    "report",    "table",
-                         "json",      "story", "customer", "refactor", "explain",   "plan",
-                         "launch",    "notes", "agenda",   "budget",   "translate", "poem"};
-const QStringList kTags{"ai",    "work",     "writing",   "code", "email",
-                        "ideas", "research", "marketing", "ML",   "daily"};
-
-QString words(QRandomGenerator& rng, int count) {
-    QStringList list;
-    for (int i = 0; i < count; ++i)
-        list << kWords.at(rng.bounded(int(kWords.size())));
-    return list.join(' ');
-}
 
 struct Library {
     std::unique_ptr<core::LibraryStore> store;
@@ -49,152 +26,136 @@ struct Library {
     std::unique_ptr<app::LibraryWindowState> state;
 };
 
-Library& library() {
-    static Library lib = [] {
-        Library l;
-        l.store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::inMemory());
-        QRandomGenerator rng(42);
-        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-400);
-        l.store->transaction([&] {
-            for (int i = 1; i <= kPrompts; ++i) {
-                core::CachedPrompt::Attributes a;
-                a.id = i;
-                a.title = words(rng, 4);
-                a.promptDescription = words(rng, 12);
-                a.promptText = words(rng, 80 + rng.bounded(80)) + (i % 5 == 0 ? " {{name}}" : "");
-                QStringList tags;
-                for (int t = rng.bounded(4); t > 0; --t)
-                    tags << kTags.at(rng.bounded(int(kTags.size())));
-                auto prompt = std::make_shared<core::CachedPrompt>(a);
-                prompt->setTags(tags);
-                prompt->setFavorite(i % 7 == 0);
-                prompt->setPinned(i % 97 == 0);
-                prompt->setArchived(i % 31 == 0);
-                prompt->setCopyCount(rng.bounded(50));
-                prompt->setLocalModifiedAt(base.addSecs(rng.bounded(400 * 86400)));
-                if (i % 3 == 0)
-                    prompt->setLastUsedAt(base.addSecs(rng.bounded(400 * 86400)));
-                l.store->insert(prompt);
-            }
-        });
-        l.queries = std::make_unique<app::LibraryIndex>(l.store.get());
-        l.state = std::make_unique<app::LibraryWindowState>(l.queries.get());
-        l.state->visiblePrompts(); // warm the derived-text index, as the first paint does
-        return l;
-    }();
-    return lib;
+// One library per size, made on first use and dropped before the application object goes.
+std::map<int, std::unique_ptr<Library>>& libraries() {
+    static std::map<int, std::unique_ptr<Library>> made;
+    return made;
 }
 
-// Typing "draft email" one key at a time, again and again.
-void BM_KeystrokeFreeText(benchmark::State& bench) {
-    Library& lib = library();
-    const QString typed = QStringLiteral("draft email");
-    int i = 0;
-    for (auto _ : bench) {
-        lib.state->setSearchQuery(typed.left(1 + i++ % typed.size()));
-        benchmark::DoNotOptimize(lib.state->visiblePrompts().size());
+Library& library(int prompts) {
+    std::unique_ptr<Library>& lib = libraries()[prompts];
+    if (!lib) {
+        lib = std::make_unique<Library>();
+        lib->store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::inMemory());
+        test::RealisticCorpus::fill(*lib->store, test::RealisticCorpus::generate(prompts, 42));
+        lib->queries = std::make_unique<app::LibraryIndex>(lib->store.get());
+        lib->state = std::make_unique<app::LibraryWindowState>(lib->queries.get());
+        lib->state->visiblePrompts();
     }
+    return *lib;
 }
-BENCHMARK(BM_KeystrokeFreeText)->Unit(benchmark::kMillisecond);
 
-// Deleting a character widens the search: a full run over the library each time.
-void BM_KeystrokeBackspace(benchmark::State& bench) {
-    Library& lib = library();
-    int i = 0;
-    for (auto _ : bench) {
-        lib.state->setSearchQuery(i++ % 2 ? QStringLiteral("plan notes") : QStringLiteral("plan note"));
-        benchmark::DoNotOptimize(lib.state->visiblePrompts().size());
-    }
+// A word typed one key at a time, a space and the start of a second word, then all of it deleted
+// again one key at a time: every query the search field sees along the way, in order.
+QStringList typingScript() {
+    const QString typed = test::RealisticCorpus::word(3) + ' ' + test::RealisticCorpus::word(11).left(3);
+    QStringList script;
+    for (qsizetype i = 1; i <= typed.size(); ++i)
+        script << typed.left(i);
+    for (qsizetype i = typed.size() - 1; i >= 0; --i)
+        script << typed.left(i);
+    return script;
 }
-BENCHMARK(BM_KeystrokeBackspace)->Unit(benchmark::kMillisecond);
+
+// Only the backspaces of the script (each widens the list again).
+QStringList backspaceScript() {
+    const QStringList all = typingScript();
+    return all.mid(all.size() / 2);
+}
+
+void runScript(benchmark::State& bench, const QStringList& script,
+               const std::function<void(const QString&)>& key) {
+    for (const QString& query : script.mid(0, 1))
+        key(query);
+    qsizetype i = 0;
+    for (auto _ : bench)
+        key(script.at(i++ % script.size()));
+}
+
+void BM_KeystrokePipeline(benchmark::State& bench) {
+    Library& lib = library(int(bench.range(0)));
+    runScript(bench, typingScript(), [&](const QString& query) {
+        lib.state->setSearchQuery(query);
+        benchmark::DoNotOptimize(lib.state->visiblePrompts().size());
+    });
+}
+BENCHMARK(BM_KeystrokePipeline)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void keystrokesWithListView(benchmark::State& bench, const QStringList& script) {
+    Library& lib = library(int(bench.range(0)));
+    bench::ComposedLibraryWindow window(*lib.store);
+    window.view.show();
+    window.settle();
+    app::LibraryWindowState& state = window.view.controller().state();
+    runScript(bench, script, [&](const QString& query) {
+        state.setSearchQuery(query);
+        window.settle();
+    });
+}
+
+// A keystroke as the user sees it: the pipeline, the list model's update and the list's layout
+// and paint, over the whole script (typing and deleting).
+void BM_KeystrokeWithListView(benchmark::State& bench) {
+    keystrokesWithListView(bench, typingScript());
+}
+BENCHMARK(BM_KeystrokeWithListView)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The same, the backspaces alone (a deleted character widens the list).
+void BM_BackspaceWithListView(benchmark::State& bench) {
+    keystrokesWithListView(bench, backspaceScript());
+}
+BENCHMARK(BM_BackspaceWithListView)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeTagAndWord(benchmark::State& bench) {
-    Library& lib = library();
-    const QString typed = QStringLiteral("#writing plan");
-    int i = 0;
+    Library& lib = library(int(bench.range(0)));
+    const QString typed = QStringLiteral("#writing ") + test::RealisticCorpus::word(5);
+    qsizetype i = 0;
     for (auto _ : bench) {
         lib.state->setSearchQuery(typed.left(2 + i++ % (typed.size() - 1)));
         benchmark::DoNotOptimize(lib.state->visiblePrompts().size());
     }
+    lib.state->setSearchQuery({});
 }
-BENCHMARK(BM_KeystrokeTagAndWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeTagAndWord)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeAlphabetical(benchmark::State& bench) {
-    Library& lib = library();
+    Library& lib = library(int(bench.range(0)));
     lib.state->setListSort(app::PromptSort::alphabetical);
-    const QString typed = QStringLiteral("e");
     int i = 0;
     for (auto _ : bench) {
-        lib.state->setSearchQuery(i++ % 2 ? typed : QString());
+        lib.state->setSearchQuery(i++ % 2 ? QStringLiteral("e") : QString());
         benchmark::DoNotOptimize(lib.state->visiblePrompts().size());
     }
     lib.state->setListSort(app::PromptSort::newest);
+    lib.state->setSearchQuery({});
 }
-BENCHMARK(BM_KeystrokeAlphabetical)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeAlphabetical)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// One prompt favourited and saved: the live queries refresh and the list is rebuilt.
-void BM_StoreChange(benchmark::State& bench) {
-    Library& lib = library();
-    lib.state->setSearchQuery(QStringLiteral("plan"));
+// One prompt favourited and saved while the window shows a searched list: the read model follows
+// the save, the list updates and lays out again.
+void BM_StoreChangeWithListView(benchmark::State& bench) {
+    Library& lib = library(int(bench.range(0)));
+    bench::ComposedLibraryWindow window(*lib.store);
+    window.view.show();
+    window.view.controller().state().setSearchQuery(test::RealisticCorpus::word(3));
+    window.settle();
     const core::CachedPromptPtr prompt = lib.store->prompt(1234);
+    bool listChanged = false;
+    QObject::connect(&window.view.controller().state(), &app::LibraryWindowState::visiblePromptsChanged,
+                     &window.view, [&] { listChanged = true; });
     for (auto _ : bench) {
+        listChanged = false;
         prompt->setFavorite(!prompt->favorite());
         lib.store->save();
-        benchmark::DoNotOptimize(lib.state->visiblePrompts().size());
+        // The read model tells the views at most a few times a second during a burst of saves:
+        // the wait sleeps, so the CPU column is the cost of the change.
+        while (!listChanged)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        window.settle();
     }
 }
-BENCHMARK(BM_StoreChange)->Unit(benchmark::kMillisecond);
-
-void BM_StoreAllPrompts(benchmark::State& bench) {
-    Library& lib = library();
-    for (auto _ : bench)
-        benchmark::DoNotOptimize(lib.store->allPrompts(true).size());
-}
-BENCHMARK(BM_StoreAllPrompts)->Unit(benchmark::kMillisecond);
-
-// A backend that never syncs: the window alone, over the same store.
-class IdleBackend : public app::LibraryBackend {
-public:
-    QCoro::Task<std::optional<QList<core::Prompt>>> collectionPrompts(qint64) override {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<core::Prompt>> createPrompt(QJsonObject) override { co_return std::nullopt; }
-    QCoro::Task<> signOut() override { co_return; }
-};
-
-// A keystroke as the user sees it: the pipeline, the list model's rebuild and the list view's
-// layout of the new rows (offscreen).
-void BM_KeystrokeWithListView(benchmark::State& bench) {
-    Library& lib = library();
-    IdleBackend backend;
-    test::FakeSyncEngine sync;
-    core::LocalWrites writes(*lib.store, sync);
-    app::LibraryIndex index(lib.store.get());
-    app::PromptCopier copier(*lib.store, {});
-    QTemporaryDir dir;
-    app::UserDefaults defaults(dir.filePath("defaults.json"));
-    app::AppSettings settings(defaults);
-    app::LibraryViewRegistry views;
-    app::LibrarySplitView view(app::LibraryServices{.store = *lib.store,
-                                                    .index = index,
-                                                    .sync = sync,
-                                                    .writes = writes,
-                                                    .copier = copier,
-                                                    .backend = backend,
-                                                    .settings = settings,
-                                                    .views = views});
-    view.resize(1100, 700);
-    view.show();
-    QCoreApplication::processEvents();
-    app::LibraryWindowState& state = view.controller().state();
-    const QString typed = QStringLiteral("draft email");
-    int i = 0;
-    for (auto _ : bench) {
-        state.setSearchQuery(typed.left(1 + i++ % typed.size()));
-        QCoreApplication::processEvents();
-    }
-}
-BENCHMARK(BM_KeystrokeWithListView)->Unit(benchmark::kMillisecond);
+// Read the CPU column: the wall time includes the read model's pause between two notifications.
+BENCHMARK(BM_StoreChangeWithListView)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -205,5 +166,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    libraries().clear();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "share-extension/ShareSheetModel.h"
 #include "theme/Appearance.h"
+#include "theme/ColorMath.h"
 #include "theme/SmallSpinner.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -26,14 +27,6 @@ constexpr int textBoxRadius = 6;
 constexpr qreal textBoxFillOpacity = 0.3;
 constexpr int headerPixelSize = 17;  // title 2
 constexpr int calloutPixelSize = 12; // callout
-
-QString rgba(const QColor& color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alphaF(), 0, 'f', 3);
-}
 
 } // namespace
 
@@ -144,7 +137,7 @@ void ShareSheetView::applyColors() {
     box.setAlphaF(fill.alphaF() * textBoxFillOpacity);
     m_text->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: %2px; }")
-            .arg(rgba(box))
+            .arg(theme::ColorMath::css(box))
             .arg(textBoxRadius));
     // Save is the prominent button: the accent fill with its text colour while it can be pressed.
     QPalette savePalette = m_save->palette();

@@ -39,6 +39,11 @@ const DynamicColor& violetBorder() {
     return color;
 }
 
+const DynamicColor& chipOutline() {
+    static const DynamicColor color = dynamic(rgb(0, 0, 0, 0.1), rgb(1, 1, 1, 0.24));
+    return color;
+}
+
 const DynamicColor& roseBackground() {
     static const DynamicColor color = dynamic(rgb(1.0, 0.898, 0.925), rgb(0.882, 0.239, 0.38, 0.15));
     return color;

@@ -25,6 +25,9 @@ const DynamicColor& green();
 const DynamicColor& amberBackground();
 const DynamicColor& amber();
 const QLinearGradient& accentGradient();
+// The outline of an unselected chip: faint on light windows, stronger on dark ones, where the
+// chip's own fill barely stands out from the window.
+const DynamicColor& chipOutline();
 
 // Computed at each read from the given palette, or from the application's.
 QColor subtleFill(const QPalette& palette);

@@ -8,7 +8,9 @@ namespace cadrel::theme::CadrelCoreOutputTypeMacBridge {
 using ColorMath::rgb;
 using core::OutputType;
 
-QColor backgroundColor(OutputType type) {
+namespace {
+
+QColor lightBackground(OutputType type) {
     switch (type) {
     case OutputType::text:
         return rgb(0.945, 0.961, 0.976);
@@ -30,7 +32,7 @@ QColor backgroundColor(OutputType type) {
     return rgb(0.945, 0.961, 0.976);
 }
 
-QColor tintColor(OutputType type) {
+QColor lightTint(OutputType type) {
     switch (type) {
     case OutputType::text:
         return rgb(0.278, 0.333, 0.412);
@@ -52,7 +54,17 @@ QColor tintColor(OutputType type) {
     return rgb(0.278, 0.333, 0.412);
 }
 
-QColor textColor(OutputType type) {
+} // namespace
+
+DynamicColor backgroundColor(OutputType type) {
+    return DynamicColor(lightBackground(type), ColorMath::withOpacity(lightTint(type), 0.24));
+}
+
+DynamicColor tintColor(OutputType type) {
+    return DynamicColor(lightTint(type), ColorMath::mixed(lightTint(type), Qt::white, 0.5));
+}
+
+DynamicColor textColor(OutputType type) {
     return tintColor(type);
 }
 

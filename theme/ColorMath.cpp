@@ -24,6 +24,12 @@ QString css(const QColor& color) {
         .arg(QString::number(color.alphaF(), 'f', 3));
 }
 
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+    const auto mix = [amount](float a, float b) { return double(a) + (double(b) - double(a)) * amount; };
+    return rgb(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+               mix(from.alphaF(), to.alphaF()));
+}
+
 QLinearGradient gradient(const QList<QColor>& stops, GradientDirection direction) {
     const QPointF end = direction == GradientDirection::leadingToTrailing ? QPointF(1, 0.5) : QPointF(1, 1);
     const QPointF start = direction == GradientDirection::leadingToTrailing ? QPointF(0, 0.5) : QPointF(0, 0);

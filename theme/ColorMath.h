@@ -16,6 +16,8 @@ QColor rgb255(int red, int green, int blue);
 QColor withOpacity(const QColor& color, double factor);
 // The colour as a style-sheet value, "rgba(r,g,b,a)".
 QString css(const QColor& color);
+// The colour `amount` (0...1) of the way from `from` to `to`, component by component.
+QColor mixed(const QColor& from, const QColor& to, double amount);
 
 enum class GradientDirection { leadingToTrailing, topLeadingToBottomTrailing };
 // A gradient of evenly spaced stops, in unit points of the filled rectangle.

@@ -43,8 +43,9 @@ void FilterChip::setSelected(bool selected) {
 
 FilterChip::Colors FilterChip::colors() const {
     if (m_selected)
-        return {AppColors::accent().resolve(this), QColor(Qt::white)};
-    return {AppColors::subtleFill(palette()), SystemColors::label(palette())};
+        return {AppColors::accent().resolve(this), QColor(Qt::white), QColor()};
+    return {AppColors::subtleFill(palette()), SystemColors::label(palette()),
+            AppColors::chipOutline().resolve(this)};
 }
 
 int FilterChip::iconSize() const {
@@ -72,6 +73,12 @@ void FilterChip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(capsule);
     painter.fillPath(capsule, c.fill);
+    if (c.border.isValid()) {
+        const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(c.border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    }
 
     QRect content = rect().marginsRemoved(chipPadding);
     if (m_icon) {

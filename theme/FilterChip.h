@@ -16,6 +16,7 @@ public:
     struct Colors {
         QColor fill;
         QColor text;
+        QColor border; // none when invalid
     };
 
     FilterChip(const QString& title, std::optional<QString> icon, bool isSelected,

@@ -21,8 +21,8 @@ void OutputTypeBadge::setType(core::OutputType type) {
 }
 
 PillLabel::Colors OutputTypeBadge::colors() const {
-    return {CadrelCoreOutputTypeMacBridge::backgroundColor(m_type),
-            CadrelCoreOutputTypeMacBridge::tintColor(m_type), QColor()};
+    return {CadrelCoreOutputTypeMacBridge::backgroundColor(m_type).resolve(this),
+            CadrelCoreOutputTypeMacBridge::tintColor(m_type).resolve(this), QColor()};
 }
 
 } // namespace cadrel::theme

@@ -132,9 +132,22 @@ const QHash<QString, Entry>& table() {
     return entries;
 }
 
+// The icons resolved so far, for the themes named in `theme`.
+struct ResolvedIcons {
+    QString theme;
+    QHash<QString, QIcon> icons;
+};
+
+ResolvedIcons& resolvedIcons() {
+    static ResolvedIcons cache;
+    return cache;
+}
+
 } // namespace
 
 void useIconTheme(bool dark) {
+    // The search paths may change too: resolve everything again.
+    resolvedIcons() = {};
     // Some platform plugins (offscreen, minimal) search only the resources; the theme lives in the
     // XDG data folders.
     QStringList searchPaths = QIcon::themeSearchPaths();
@@ -173,11 +186,24 @@ QIcon icon(const QString& symbol) {
         return true;
     }();
     Q_UNUSED(themeSet);
+    // Looking an icon up probes the theme folders on disk (for every missing size and name), and
+    // views ask on every paint: each symbol is resolved once per theme.
+    ResolvedIcons& cache = resolvedIcons();
+    QHash<QString, QIcon>& resolved = cache.icons;
+    const QString theme = QIcon::themeName() + u'\n' + QIcon::fallbackThemeName();
+    if (theme != cache.theme) {
+        resolved.clear();
+        cache.theme = theme;
+    }
+    const auto known = resolved.constFind(symbol);
+    if (known != resolved.cend())
+        return *known;
     const QString name = iconName(symbol);
     QIcon themed = QIcon::fromTheme(name);
     // Some desktop themes ship a name only in its symbolic form.
     if (themed.isNull())
         themed = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+    resolved.insert(symbol, themed);
     return themed;
 }
 
@@ -189,16 +215,29 @@ QString glyph(const QString& symbol) {
 } // namespace cadrel::theme::SymbolImage
 
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace cadrel::theme::SymbolImage {
 
 QPixmap tinted(const QIcon& icon, int size, const QColor& color, qreal devicePixelRatio) {
     if (icon.isNull())
         return {};
-    QPixmap pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
+    // Rows and sidebar items tint the same few icons on every paint: each tint is drawn once.
+    const QString key = QStringLiteral("cadrel-tint:%1:%2:%3:%4")
+                            .arg(icon.cacheKey())
+                            .arg(size)
+                            .arg(color.rgba())
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = icon.pixmap(QSize(size, size), devicePixelRatio);
+    {
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), color);
+    }
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

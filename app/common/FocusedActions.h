@@ -37,6 +37,8 @@ struct LibraryWindowActions {
     FocusedAction toggleSidebar;
     FocusedAction importLibrary;
     FocusedAction exportLibrary;
+    FocusedAction focusSearch;
+    FocusedAction syncNow;
 };
 
 } // namespace cadrel::app

@@ -3,6 +3,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 
@@ -54,6 +55,7 @@ void LibraryIndex::refresh() {
         QList<core::CachedPromptPtr> every;
         try {
             every = m_store->allPrompts(true);
+            indexStoredBodies(every);
         } catch (const core::StoreError& error) {
             qWarning("Library: reading the cached prompts failed: %s", qPrintable(error.message()));
         }
@@ -64,6 +66,22 @@ void LibraryIndex::refresh() {
         }
     }
     split();
+}
+
+// The bodies the store did not read with the prompts are folded in one pass over the file, one
+// at a time, rather than read (and kept) prompt by prompt.
+void LibraryIndex::indexStoredBodies(const QList<core::CachedPromptPtr>& prompts) {
+    QHash<qint64, const core::CachedPrompt*> stored;
+    for (const core::CachedPromptPtr& prompt : prompts) {
+        if (!prompt->promptTextInMemory())
+            stored.insert(prompt->id(), prompt.get());
+    }
+    if (stored.isEmpty())
+        return;
+    m_store->readStoredPromptTexts([&](qint64 id, QByteArrayView body) {
+        if (const core::CachedPrompt* prompt = stored.value(id))
+            m_index.addStored(*prompt, body);
+    });
 }
 
 void LibraryIndex::split() {

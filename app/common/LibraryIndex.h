@@ -78,6 +78,7 @@ private:
     void applyChanges(const core::EntityChanges<qint64>& changes);
     void notifyNow();
     void split();
+    void indexStoredBodies(const QList<core::CachedPromptPtr>& prompts);
 
     core::LibraryStore* m_store; // cleared if the store goes first
     QList<core::CachedPromptPtr> m_all;

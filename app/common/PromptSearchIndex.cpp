@@ -1,8 +1,9 @@
 #include "app/common/PromptSearchIndex.h"
 
+#include "app/common/ByteSearch.h"
 #include "core/models/PromptParsing.h"
 
-#include <string.h>
+#include <cstring>
 
 namespace cadrel::app {
 
@@ -14,10 +15,20 @@ PromptSearchIndex::Entry& PromptSearchIndex::entry(const core::CachedPrompt& pro
     auto it = m_entries.find(prompt.id());
     if (it != m_entries.end())
         return it->second;
+    return make(prompt, prompt.promptTextUtf8());
+}
+
+void PromptSearchIndex::addStored(const core::CachedPrompt& prompt, QByteArrayView storedBody) {
+    if (m_entries.find(prompt.id()) == m_entries.end())
+        make(prompt, prompt.promptTextInMemory() ? QByteArrayView(prompt.promptTextUtf8()) : storedBody);
+}
+
+PromptSearchIndex::Entry& PromptSearchIndex::make(const core::CachedPrompt& prompt, QByteArrayView body) {
     Entry e;
-    e.lowerTitle = prompt.title().toLower().toUtf8();
-    e.lowerDescription = prompt.promptDescription().value_or(QString()).toLower().toUtf8();
-    e.lowerText = prompt.promptText().toLower().toUtf8();
+    e.folded = m_texts.add(prompt.title(), prompt.promptDescription().value_or(QString()), body);
+    // Most bodies have no placeholder at all, and that needs no parse.
+    if (!ByteSearch::contains(body, "{{"))
+        e.variableCount = 0;
     e.modifiedMs = prompt.localModifiedAt().toMSecsSinceEpoch();
     if (prompt.lastUsedAt())
         e.lastUsedMs = prompt.lastUsedAt()->toMSecsSinceEpoch();
@@ -25,12 +36,16 @@ PromptSearchIndex::Entry& PromptSearchIndex::entry(const core::CachedPrompt& pro
     e.foldedTags.reserve(e.tags.size());
     for (const QString& tag : std::as_const(e.tags))
         e.foldedTags.append(tag.toCaseFolded());
+    e.version = ++m_nextVersion;
     return m_entries.emplace(prompt.id(), std::move(e)).first->second;
 }
 
 int PromptSearchIndex::variableCount(const core::CachedPrompt& prompt, Entry& e) {
-    if (e.variableCount < 0)
-        e.variableCount = int(core::PromptParsing::variableNames(prompt.promptText()).size());
+    if (e.variableCount < 0) {
+        // Decoded for the parse only: the prompt keeps no decoded copy of its body for this.
+        const QString text = QString::fromUtf8(prompt.promptTextUtf8());
+        e.variableCount = int(core::PromptParsing::variableNames(text).size());
+    }
     return e.variableCount;
 }
 
@@ -41,16 +56,21 @@ const QCollatorSortKey& PromptSearchIndex::titleKey(const core::CachedPrompt& pr
     return *e.titleKey;
 }
 
-namespace {
-bool contains(const QByteArray& haystack, const QByteArray& needle) {
-    return memmem(haystack.constData(), size_t(haystack.size()), needle.constData(), size_t(needle.size())) !=
-           nullptr;
+bool PromptSearchIndex::containsLowered(const Entry& e, QByteArrayView needle) {
+    // The texts are separated by NULs, which a needle without one cannot span.
+    if (!memchr(needle.data(), '\0', size_t(needle.size())))
+        return ByteSearch::contains(e.folded.all(), needle);
+    return ByteSearch::contains(e.folded.title(), needle) ||
+           ByteSearch::contains(e.folded.description(), needle) ||
+           ByteSearch::contains(e.folded.text(), needle);
 }
-} // namespace
 
-bool PromptSearchIndex::containsLowered(const Entry& e, const QByteArray& needle) {
-    return contains(e.lowerTitle, needle) || contains(e.lowerDescription, needle) ||
-           contains(e.lowerText, needle);
+void PromptSearchIndex::drop(qint64 id) {
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    m_texts.release(it->second.folded);
+    m_entries.erase(it);
 }
 
 void PromptSearchIndex::apply(const core::StoreChanges& changes) {
@@ -60,8 +80,25 @@ void PromptSearchIndex::apply(const core::StoreChanges& changes) {
     }
     for (const auto* ids : {&changes.prompts.inserted, &changes.prompts.updated, &changes.prompts.deleted}) {
         for (qint64 id : *ids)
-            m_entries.erase(id);
+            drop(id);
     }
+    compactIfWasteful();
+}
+
+// Saves leave the old texts of changed prompts behind in the buffer; once they are most of it, the
+// live texts move to fresh chunks (a chunk still read elsewhere stays until its readers let go).
+void PromptSearchIndex::compactIfWasteful() {
+    if (!m_texts.isWasteful())
+        return;
+    FoldedTexts fresh;
+    for (auto& [id, e] : m_entries)
+        e.folded = fresh.copy(e.folded);
+    m_texts = std::move(fresh);
+}
+
+void PromptSearchIndex::clear() {
+    m_entries.clear();
+    m_texts = {};
 }
 
 } // namespace cadrel::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/FoldedTexts.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/StoreChanges.h"
 
@@ -15,28 +16,34 @@ namespace cadrel::app {
 
 // What the prompt list derives from each cached prompt (lower-cased texts, decoded tags, variable
 // count, title sort key), computed once per stored change of the prompt rather than on every
-// keystroke or paint. Entries are dropped by apply() for the prompts a save touched.
+// keystroke or paint. Entries are dropped by apply() for the prompts a save touched. The
+// lower-cased texts live in one shared buffer (FoldedTexts); building an entry hands the prompt's
+// body over as UTF-8 without decoding it, so a body nobody reads stays out of memory.
 class PromptSearchIndex {
 public:
     struct Entry {
-        // Lower-cased, as UTF-8: a byte search finds exactly the substrings a text search would.
-        QByteArray lowerTitle;
-        QByteArray lowerDescription;
-        QByteArray lowerText;
+        // Lower-cased title, description and body, as UTF-8.
+        FoldedText folded;
         QStringList tags;       // stored order and spelling
         QStringList foldedTags; // case-folded, for comparisons that ignore case
         int variableCount = -1; // distinct {{variable}} names of the text; -1 until first asked
         qint64 modifiedMs = 0;  // localModifiedAt
         std::optional<qint64> lastUsedMs;
         std::optional<QCollatorSortKey> titleKey;
-        // The list row's height, measured once rather than on every list rebuild; -1 until then.
+        // The list row's height, measured once per change of the prompt; -1 until then.
         int rowHeight = -1;
+        // Differs between any two entries made for a prompt: a new version means the prompt changed.
+        quint64 version = 0;
     };
 
     PromptSearchIndex();
 
-    // Entries stay valid until apply() or clear() drops them.
+    // Entries stay valid until apply() or clear() drops them. A body only in the store is read
+    // from it (and not kept).
     Entry& entry(const core::CachedPrompt& prompt);
+    // Makes the prompt's entry, if it has none, from its body as stored (unless the prompt holds a
+    // newer one in memory): for building many entries in one pass over the store.
+    void addStored(const core::CachedPrompt& prompt, QByteArrayView storedBody);
     int variableCount(const core::CachedPrompt& prompt) { return variableCount(prompt, entry(prompt)); }
     int variableCount(const core::CachedPrompt& prompt, Entry& entry);
     const QCollatorSortKey& titleKey(const core::CachedPrompt& prompt, Entry& entry);
@@ -45,12 +52,23 @@ public:
 
     // Whether the lower-cased needle (UTF-8) occurs in the prompt's lower-cased title, description
     // or text.
-    static bool containsLowered(const Entry& entry, const QByteArray& needle);
-    void clear() { m_entries.clear(); }
+    static bool containsLowered(const Entry& entry, QByteArrayView needle);
+    void clear();
+
+    // The bytes the lower-cased texts of the current entries take.
+    qsizetype foldedBytes() const { return m_texts.liveBytes(); }
+    // The bytes of the buffer's chunks made since it was last compacted (live texts and waste).
+    qsizetype foldedBufferBytes() const { return m_texts.allocatedBytes(); }
 
 private:
+    Entry& make(const core::CachedPrompt& prompt, QByteArrayView body);
+    void drop(qint64 id);
+    void compactIfWasteful();
+
     std::unordered_map<qint64, Entry> m_entries;
+    FoldedTexts m_texts;
     QCollator m_collator;
+    quint64 m_nextVersion = 0;
 };
 
 // A cached prompt with its index entry, so the list can be filtered and ordered per keystroke

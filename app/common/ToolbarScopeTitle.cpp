@@ -1,6 +1,6 @@
 #include "app/common/ToolbarScopeTitle.h"
 
-#include "theme/MacDesignTokens.h"
+#include "theme/AppColors.h"
 #include "theme/SymbolImage.h"
 
 #include <QIcon>
@@ -32,15 +32,18 @@ void ToolbarScopeTitle::paintEvent(QPaintEvent*) {
     const QRectF capsule = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     QPainterPath shape;
     shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.fillPath(shape, QColor(128, 128, 128, int(255 * 0.1)));
-    painter.setPen(QPen(theme::MacDesignTokens::hairline().resolve(this), 0.5));
+    painter.fillPath(shape, theme::AppColors::subtleFill(palette()));
+    painter.setPen(QPen(theme::AppColors::chipOutline().resolve(this), 1));
     painter.drawPath(shape);
 
-    const QIcon icon = theme::SymbolImage::icon(m_icon);
-    if (!icon.isNull())
-        icon.paint(&painter, QRect(10, (height() - 14) / 2, 14, 14));
+    // The symbol takes the title's colour: an icon theme's own dark glyph would vanish on a dark bar.
+    const QColor text = palette().color(QPalette::WindowText);
+    const QPixmap symbol =
+        theme::SymbolImage::tinted(theme::SymbolImage::icon(m_icon), 14, text, devicePixelRatioF());
+    if (!symbol.isNull())
+        painter.drawPixmap(QRect(10, (height() - 14) / 2, 14, 14), symbol);
     painter.setFont(titleFont());
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(text);
     painter.drawText(QRect(10 + 14 + 6, 0, width() - 30, height()), Qt::AlignVCenter, m_title);
 }
 

@@ -167,9 +167,10 @@ void DetailHeader::restyle() {
     m_star->setPixmap(DetailStyle::symbol(QStringLiteral("star.fill"), M::yellow(), 14).pixmap(14, 14));
     const auto type = core::OutputType(m_outputType);
     m_type->setFont(DetailStyle::font(11, QFont::DemiBold));
-    m_type->setStyleSheet(DetailStyle::chip(theme::CadrelCoreOutputTypeMacBridge::tintColor(type),
-                                            theme::CadrelCoreOutputTypeMacBridge::backgroundColor(type), 9,
-                                            QStringLiteral("2px 8px")));
+    m_type->setStyleSheet(
+        DetailStyle::chip(theme::CadrelCoreOutputTypeMacBridge::tintColor(type).resolve(this),
+                          theme::CadrelCoreOutputTypeMacBridge::backgroundColor(type).resolve(this), 9,
+                          QStringLiteral("2px 8px")));
     m_model->setFont(DetailStyle::font(11));
     m_model->setStyleSheet(DetailStyle::chip(DetailStyle::secondary(this), QColor(128, 128, 128, 26), 9,
                                              QStringLiteral("2px 8px")));

@@ -35,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -103,7 +104,6 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
       m_tags(new DetailTagsSection), m_tabContent(new QStackedWidget), m_panel(new PromptTextPanel),
       m_revealTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("promptDetailView"));
-    setMinimumWidth(460);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -266,6 +266,15 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
 PromptDetailView::~PromptDetailView() {
     if (m_filterInstalled)
         qApp->removeEventFilter(this);
+}
+
+QSize PromptDetailView::minimumSizeHint() const {
+    QSize hint = QWidget::minimumSizeHint();
+    if (const QWidget* content = m_scroll->widget())
+        hint.setWidth(
+            std::max(hint.width(), content->minimumSizeHint().width() +
+                                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll)));
+    return hint;
 }
 
 QWidget* PromptDetailView::buildTabStrip() {

@@ -43,6 +43,10 @@ public:
     // onEditRequested: what Edit does instead of the edit sheet (the library window's editor).
     PromptDetailView(const DetailServices& services, core::CachedPromptPtr prompt,
                      std::function<void()> onEditRequested = {}, QWidget* parent = nullptr);
+
+    // The content's own minimum beside a vertical scroll bar: narrower, the content's right edge
+    // would be cut off as soon as a long prompt makes the view scroll.
+    QSize minimumSizeHint() const override;
     ~PromptDetailView() override;
 
     // Shows another prompt (or the same one again, refreshed); a new id closes every inline

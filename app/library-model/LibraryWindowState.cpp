@@ -14,6 +14,8 @@ LibraryWindowState::LibraryWindowState(LibraryIndex* queries, QObject* parent)
         // The rows point into the old cache's index: start afresh.
         m_visibleInputs.reset();
         m_visibleRows.clear();
+        m_baseInputs.reset();
+        m_baseRows.clear();
         m_visibleStale = true;
     });
     connect(m_queries, &LibraryIndex::promptsChanged, this, [this] { touch(Change::none, true); });
@@ -227,11 +229,20 @@ const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
         if (m_queries) {
             VisiblePromptPipeline pipeline(m_queries->index());
             // A subset of an ordered list keeps its order: narrowing needs no new sort.
-            if (m_visibleInputs && VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs))
+            if (m_visibleInputs && VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs)) {
                 m_visibleRows = pipeline.refine(m_visibleRows, m_inputs);
-            else
-                m_visibleRows =
-                    pipeline.visibleRows(m_inputs, m_queries->allRows(), m_queries->trashedRows());
+            } else {
+                // Sorting then keeping equals keeping then sorting (the sort is stable): the ordered
+                // base set is kept, and a backspace or a filter only filters it again.
+                if (!m_baseInputs || !VisiblePromptPipeline::sameBase(*m_baseInputs, m_inputs)) {
+                    m_baseRows =
+                        pipeline.sort(VisiblePromptPipeline::scopedPrompts(m_inputs, m_queries->allRows(),
+                                                                           m_queries->trashedRows()),
+                                      VisiblePromptPipeline::effectiveSort(m_inputs.scope, m_inputs.sort));
+                    m_baseInputs = m_inputs;
+                }
+                m_visibleRows = pipeline.refine(m_baseRows, m_inputs);
+            }
             m_visibleInputs = m_inputs;
         } else {
             m_visibleRows.clear();

@@ -105,6 +105,11 @@ public:
 
     // The prompts the list shows, in order.
     const QList<core::CachedPromptPtr>& visiblePrompts();
+    // The same prompts with their index entries (valid until the next store save).
+    const QList<IndexedPrompt>& visibleRows() {
+        visiblePrompts();
+        return m_visibleRows;
+    }
     // The selected prompt when the list shows it.
     core::CachedPromptPtr selectedVisiblePrompt();
     // The visible prompts whose ids are in the bulk selection, in list order.
@@ -154,6 +159,10 @@ private:
     // The last list with the inputs and cache it came from: typing more narrows it in place.
     QList<IndexedPrompt> m_visibleRows;
     std::optional<PipelineInputs> m_visibleInputs;
+    // The scope's prompts in the list's order, before the search and filters, with the inputs they
+    // came from.
+    QList<IndexedPrompt> m_baseRows;
+    std::optional<PipelineInputs> m_baseInputs;
     int m_pipelineRuns = 0;
 };
 

@@ -54,6 +54,12 @@ public:
     // typed: the same scope, filters and sort, every earlier tag term still there, and the earlier
     // free text inside the new one). Then refine() gives the same list as a full run.
     static bool narrows(const PipelineInputs& previous, const PipelineInputs& next);
+    // Whether both inputs order the same base set the same way (only the search or the filters
+    // differ), so refine() over one's sorted base set gives the other's list.
+    static bool sameBase(const PipelineInputs& a, const PipelineInputs& b) {
+        return a.scope == b.scope && a.collectionID == b.collectionID && a.sort == b.sort &&
+               a.promptIDsForCollection == b.promptIDsForCollection;
+    }
     // Keeps the rows (already in order) that pass the search and filters of `inputs`.
     QList<IndexedPrompt> refine(const QList<IndexedPrompt>& previousRows, const PipelineInputs& inputs);
 

@@ -215,7 +215,7 @@ void StatsSheet::drawCharts() {
         auto* set = new QBarSet(core::OutputTypes::label(type));
         for (qsizetype j = 0; j < m_stats.outputTypes.size(); ++j)
             set->append(j == i ? double(count) : 0.0);
-        set->setColor(theme::CadrelCoreOutputTypeMacBridge::tintColor(type));
+        set->setColor(theme::CadrelCoreOutputTypeMacBridge::tintColor(type).resolve(pal));
         set->setBorderColor(Qt::transparent);
         typeSeries->append(set);
         typeMax = std::max(typeMax, count);

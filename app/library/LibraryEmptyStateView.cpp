@@ -27,6 +27,16 @@ QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, QWidget*
     return l;
 }
 
+// A wrapping label takes the column's width up to its maximum, centred: placed at its size hint
+// it would wrap into a narrow block although the column has room.
+void addWrapped(QVBoxLayout* layout, QLabel* label) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(label, 1000);
+    row->addStretch(1);
+    layout->addLayout(row);
+}
+
 QLabel* symbol(const QString& name, int pixelSize, QWidget* parent) {
     auto* l = label(theme::SymbolImage::glyph(name), pixelSize, QFont::Normal, parent);
     l->setObjectName(QStringLiteral("symbol"));
@@ -50,8 +60,9 @@ QPushButton* button(const QString& title, const LibraryEmptyState::Callback& act
 
 LibraryEmptyStateView::LibraryEmptyStateView(LibraryEmptyState state, QWidget* parent)
     : QWidget(parent), m_state(std::move(state)) {
+    // Equal stretches above and below centre the state in the column whatever its height.
     auto* layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignCenter);
+    layout->addStretch(1);
     switch (m_state.kind) {
     case LibraryEmptyState::Kind::loading: {
         layout->setSpacing(8);
@@ -81,6 +92,7 @@ LibraryEmptyStateView::LibraryEmptyStateView(LibraryEmptyState state, QWidget* p
         buildFirstRun();
         break;
     }
+    layout->addStretch(1);
 }
 
 void LibraryEmptyStateView::buildMessagePanel(const LibraryEmptyState::Panel& panel,
@@ -91,7 +103,7 @@ void LibraryEmptyStateView::buildMessagePanel(const LibraryEmptyState::Panel& pa
     layout->addWidget(label(panel.title, 17, QFont::DemiBold, this), 0, Qt::AlignCenter);
     auto* message = label(panel.message, 13, QFont::Normal, this, 320);
     message->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(message, 0, Qt::AlignCenter);
+    addWrapped(layout, message);
     if (panel.actionTitle)
         layout->addWidget(button(*panel.actionTitle, action, this), 0, Qt::AlignCenter);
 }
@@ -102,7 +114,7 @@ void LibraryEmptyStateView::buildNoResults() {
     layout->addWidget(symbol(QStringLiteral("magnifyingglass"), 40, this), 0, Qt::AlignCenter);
     auto* title = label(m_state.noResultsTitle(), 17, QFont::DemiBold, this, 360);
     title->setObjectName(QStringLiteral("title"));
-    layout->addWidget(title, 0, Qt::AlignCenter);
+    addWrapped(layout, title);
     if (const std::optional<QString> line = m_state.activeFilterLine()) {
         auto* count = label(*line, 11, QFont::Normal, this);
         count->setObjectName(QStringLiteral("filterCount"));
@@ -123,10 +135,12 @@ void LibraryEmptyStateView::buildSyncError() {
     layout->addWidget(label(QStringLiteral("Couldn't sync"), 17, QFont::DemiBold, this), 0, Qt::AlignCenter);
     auto* message = label(m_state.message, 13, QFont::Normal, this, 360);
     message->setObjectName(QStringLiteral("message"));
-    layout->addWidget(message, 0, Qt::AlignCenter);
+    addWrapped(layout, message);
     auto* row = new QHBoxLayout;
+    row->addStretch();
     row->addWidget(button(QStringLiteral("Try again"), m_state.onRetry, this));
     row->addWidget(button(QStringLiteral("Copy diagnostics"), m_state.onCopyDiagnostics, this, false));
+    row->addStretch();
     layout->addLayout(row);
 }
 
@@ -145,7 +159,7 @@ void LibraryEmptyStateView::buildFirstRun() {
                              "desktop to copy a prompt without leaving what you're doing."),
               13, QFont::Normal, this, 360);
     hint->setContentsMargins(0, 8, 0, 0);
-    layout->addWidget(hint, 0, Qt::AlignCenter);
+    addWrapped(layout, hint);
 
     auto* primary = new QHBoxLayout;
     primary->setContentsMargins(0, 22, 0, 0);
@@ -162,9 +176,11 @@ void LibraryEmptyStateView::buildFirstRun() {
     auto* links = new QHBoxLayout;
     links->setContentsMargins(0, 32, 0, 0);
     links->setSpacing(8);
+    links->addStretch();
     links->addWidget(button(QStringLiteral("Import from Notion"), m_state.onImport, this, false));
     links->addWidget(button(QStringLiteral("Import JSON"), m_state.onImport, this, false));
     links->addWidget(button(QStringLiteral("Browse Templates"), m_state.onTemplates, this, false));
+    links->addStretch();
     layout->addLayout(links);
 }
 

@@ -27,6 +27,9 @@ LibraryPanePlaceholder::LibraryPanePlaceholder(const QString& title, const QStri
     }
     layout->addStretch(1);
     m_message->setForegroundRole(QPalette::PlaceholderText);
+    // The message may be a whole prompt: it takes the height the column has, never asks for more,
+    // or a long one would make the column (and the window) taller than the screen.
+    m_message->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     setTexts(title, message);
 }
 

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSplitter>
@@ -95,7 +96,9 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     // No column can be collapsed to nothing, and the list is never narrower than its toolbar.
     m_splitter->setChildrenCollapsible(false);
     m_promptList->setMinimumWidth(std::max(minimumListWidth, m_promptList->toolbarMinimumWidth()));
-    m_detailColumn->setMinimumWidth(minimumDetailWidth);
+    // The detail column is as narrow as its content allows and never narrower than this floor:
+    // a fixed minimum on the column itself would hide a wider content's minimum and clip it.
+    m_detail->setMinimumWidth(minimumDetailWidth);
     m_splitter->setSizes({240, 480, 380});
     if (const auto state = services.settings.layoutState(SettingsKeys::librarySplitterState))
         m_splitter->restoreState(*state);
@@ -260,6 +263,9 @@ void LibrarySplitView::showDetail(const DetailKey& key, QWidget* view) {
     } else {
         m_detailColumn->setCurrentWidget(m_detail);
     }
+    // A splitter does not pass its children's new minimums up: the window's minimum (and with it
+    // its size) follows the detail content only when told.
+    m_splitter->updateGeometry();
 }
 
 void LibrarySplitView::refreshDetail() {
@@ -337,6 +343,14 @@ LibraryWindowActions LibrarySplitView::windowActions() {
         if (sidebar)
             sidebar->setVisible(!sidebar->isVisible());
     };
+    QPointer<QLineEdit> search = m_promptList->searchField();
+    actions.focusSearch = [search] {
+        if (!search)
+            return;
+        search->setFocus(Qt::ShortcutFocusReason);
+        search->selectAll();
+    };
+    actions.syncNow = [&sync = m_services.sync] { sync.requestSync(); };
     return actions;
 }
 

@@ -4,10 +4,13 @@
 #include "app/library-model/FilterPopoverModel.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryTexts.h"
+#include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/ColorMath.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
+#include "theme/ThemeBinding.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -42,8 +45,8 @@ QToolButton* chip(const QString& symbol, const QString& title, bool selected, co
             QStringLiteral("QToolButton{color:%1;background:%2;border-radius:11px;padding:0 8px;}")
                 .arg(color.name(), fill.name(QColor::HexArgb)));
     } else {
-        b->setStyleSheet(
-            QStringLiteral("QToolButton{border:1px solid rgba(0,0,0,20);border-radius:11px;padding:0 8px;}"));
+        b->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:11px;padding:0 8px;}")
+                             .arg(theme::ColorMath::css(theme::AppColors::chipOutline().resolve(parent))));
     }
     return b;
 }
@@ -75,7 +78,8 @@ PromptFilterPopover::PromptFilterPopover(LibraryWindowState* state, QWidget* par
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     connect(m_state, &LibraryWindowState::changed, this, &PromptFilterPopover::rebuild);
-    rebuild();
+    // The chips take their colours from the palette: an appearance switch rebuilds them.
+    theme::ThemeBinding::bind(this, [this] { rebuild(); });
 }
 
 QString PromptFilterPopover::summaryText() const {

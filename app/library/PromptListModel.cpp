@@ -3,11 +3,39 @@
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryTexts.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+#include <vector>
+
 namespace cadrel::app {
+namespace {
+
+using core::CachedPrompt;
+
+// Whether every prompt of `part` appears in `whole`, in the same order; `found` (when given) marks
+// the positions of `whole` that hold them.
+template <typename Part, typename Whole, typename PartPtr, typename WholePtr>
+bool isOrderedSubset(const Part& part, const Whole& whole, PartPtr partPtr, WholePtr wholePtr,
+                     std::vector<char>* found = nullptr) {
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < whole.size() && j < part.size(); ++i) {
+        if (wholePtr(whole.at(i)) == partPtr(part.at(j))) {
+            if (found)
+                (*found)[size_t(i)] = 1;
+            ++j;
+        }
+    }
+    return j == part.size();
+}
+
+} // namespace
 
 PromptListModel::PromptListModel(LibraryWindowState* state, QObject* parent)
     : QAbstractListModel(parent), m_state(state) {
-    connect(m_state, &LibraryWindowState::visiblePromptsChanged, this, &PromptListModel::rebuild);
+    connect(m_state, &LibraryWindowState::visiblePromptsChanged, this, &PromptListModel::update);
     connect(m_state, &LibraryWindowState::changed, this, [this] {
         if (m_copied == m_state->copiedPromptID())
             return;
@@ -19,18 +47,162 @@ PromptListModel::PromptListModel(LibraryWindowState* state, QObject* parent)
                 emit dataChanged(index(row), index(row), {JustCopiedRole});
         }
     });
-    m_rows = m_state->visiblePrompts();
+    const QList<IndexedPrompt>& rows = m_state->visibleRows();
+    m_rows.reserve(rows.size());
+    for (const IndexedPrompt& row : rows)
+        m_rows.append({row.prompt, row.entry->version});
     m_copied = m_state->copiedPromptID();
 }
 
-void PromptListModel::rebuild() {
-    beginResetModel();
-    m_rows = m_state->visiblePrompts();
-    endResetModel();
+void PromptListModel::update() {
+    if (m_updating) {
+        // A view answered one of this update's signals by changing the list again.
+        m_updateAgain = true;
+        return;
+    }
+    m_updating = true;
+    do {
+        m_updateAgain = false;
+        // A copy (shared, not copied): the state may compute a newer list while views are told.
+        const QList<IndexedPrompt> target = m_state->visibleRows();
+        std::vector<quint64> versions;
+        versions.reserve(size_t(target.size()));
+        for (const IndexedPrompt& row : target)
+            versions.push_back(row.entry->version);
+        removeRowsMissingFrom(target);
+        reorderAs(target);
+        insertRowsMissingFrom(target, versions);
+        reportChangedRows(versions);
+    } while (m_updateAgain);
+    m_updating = false;
+    emit rowsUpdated();
+}
+
+void PromptListModel::removeRowsMissingFrom(const QList<IndexedPrompt>& target) {
+    const qsizetype count = m_rows.size();
+    std::vector<char> keep(size_t(count), 0);
+    const auto rowPtr = [](const Row& row) { return row.prompt.get(); };
+    const auto targetPtr = [](const IndexedPrompt& row) { return row.prompt.get(); };
+    // Typing more narrows the list without reordering it: one walk of both lists finds what stays.
+    if (!isOrderedSubset(target, m_rows, targetPtr, rowPtr, &keep)) {
+        QSet<const CachedPrompt*> wanted;
+        wanted.reserve(target.size());
+        for (const IndexedPrompt& row : target)
+            wanted.insert(row.prompt.get());
+        for (qsizetype i = 0; i < count; ++i)
+            keep[size_t(i)] = wanted.contains(m_rows.at(i).prompt.get());
+    }
+    if (std::find(keep.cbegin(), keep.cend(), 0) == keep.cend())
+        return;
+    m_pending = std::exchange(m_rows, {});
+    m_rows.reserve(count);
+    m_pendingStart = 0;
+    qsizetype i = 0;
+    while (i < count) {
+        if (keep[size_t(i)]) {
+            m_rows.append(std::move(m_pending[i]));
+            m_pendingStart = ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < count && !keep[size_t(end)])
+            ++end;
+        const int first = int(m_rows.size());
+        beginRemoveRows({}, first, first + int(end - i) - 1);
+        m_pendingStart = end;
+        endRemoveRows();
+        i = end;
+    }
+    m_pending.clear();
+    m_pendingStart = 0;
+}
+
+void PromptListModel::reorderAs(const QList<IndexedPrompt>& target) {
+    const auto rowPtr = [](const Row& row) { return row.prompt.get(); };
+    const auto targetPtr = [](const IndexedPrompt& row) { return row.prompt.get(); };
+    if (isOrderedSubset(m_rows, target, rowPtr, targetPtr))
+        return;
+    QHash<const CachedPrompt*, int> oldRow;
+    oldRow.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i)
+        oldRow.insert(m_rows.at(i).prompt.get(), i);
+    std::vector<int> newRowOf(size_t(m_rows.size()), -1);
+    std::vector<int> order; // old rows in their new order
+    order.reserve(size_t(m_rows.size()));
+    for (const IndexedPrompt& row : target) {
+        const auto it = oldRow.constFind(row.prompt.get());
+        if (it != oldRow.cend()) {
+            newRowOf[size_t(*it)] = int(order.size());
+            order.push_back(*it);
+        }
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to.append(this->index(newRowOf[size_t(index.row())]));
+    QList<Row> reordered;
+    reordered.reserve(m_rows.size());
+    for (int old : order)
+        reordered.append(std::move(m_rows[old]));
+    m_rows = std::move(reordered);
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void PromptListModel::insertRowsMissingFrom(const QList<IndexedPrompt>& target,
+                                            const std::vector<quint64>& versions) {
+    if (m_rows.size() == target.size())
+        return;
+    m_pending = std::exchange(m_rows, {});
+    m_rows.reserve(target.size());
+    m_pendingStart = 0;
+    const auto nextKept = [this](const IndexedPrompt& row) {
+        return m_pendingStart < m_pending.size() && m_pending.at(m_pendingStart).prompt == row.prompt;
+    };
+    qsizetype j = 0;
+    while (j < target.size()) {
+        if (nextKept(target.at(j))) {
+            m_rows.append(std::move(m_pending[m_pendingStart++]));
+            ++j;
+            continue;
+        }
+        qsizetype end = j;
+        while (end < target.size() && !nextKept(target.at(end)))
+            ++end;
+        const int first = int(m_rows.size());
+        beginInsertRows({}, first, first + int(end - j) - 1);
+        for (qsizetype k = j; k < end; ++k)
+            m_rows.append({target.at(k).prompt, versions[size_t(k)]});
+        endInsertRows();
+        j = end;
+    }
+    m_pending.clear();
+    m_pendingStart = 0;
+}
+
+void PromptListModel::reportChangedRows(const std::vector<quint64>& versions) {
+    int first = -1;
+    for (int i = 0; i <= int(m_rows.size()); ++i) {
+        const bool changed = i < m_rows.size() && m_rows.at(i).version != versions[size_t(i)];
+        if (changed) {
+            m_rows[i].version = versions[size_t(i)];
+            if (first < 0)
+                first = i;
+        } else if (first >= 0) {
+            emit dataChanged(index(first), index(i - 1));
+            first = -1;
+        }
+    }
+}
+
+const PromptListModel::Row& PromptListModel::rowAt(int row) const {
+    return row < m_rows.size() ? m_rows.at(row) : m_pending.at(m_pendingStart + row - m_rows.size());
 }
 
 int PromptListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows.size() + m_pending.size() - m_pendingStart);
 }
 
 QVariant PromptListModel::data(const QModelIndex& index, int role) const {
@@ -55,12 +227,13 @@ core::CachedPromptPtr PromptListModel::promptAt(const QModelIndex& index) const 
 }
 
 core::CachedPromptPtr PromptListModel::promptAt(int row) const {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+    return row >= 0 && row < rowCount() ? rowAt(row).prompt : nullptr;
 }
 
 int PromptListModel::rowOf(qint64 promptId) const {
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i)->id() == promptId)
+    const int count = rowCount();
+    for (int i = 0; i < count; ++i) {
+        if (rowAt(i).prompt->id() == promptId)
             return i;
     }
     return -1;

@@ -5,12 +5,19 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <optional>
+#include <vector>
+
 namespace cadrel::app {
 
 class LibraryWindowState;
+struct IndexedPrompt;
 
-// The visible prompt list as an item model: one row per prompt of the window state's list, rebuilt
-// whenever that list changes (a store save, a keystroke, a filter), never per reader.
+// The visible prompt list as an item model: one row per prompt of the window state's list. When
+// that list changes (a store save, a keystroke, a filter) the model moves to it in steps a view can
+// follow row by row: rows that left are removed, the rest reordered if the order changed, new rows
+// inserted, and rows whose prompt changed reported as changed. Rows that stay keep their place in
+// the view, their selection and their measured height.
 class PromptListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -26,12 +33,36 @@ public:
     core::CachedPromptPtr promptAt(int row) const;
     // The row of the prompt with this id, -1 when the list does not show it.
     int rowOf(qint64 promptId) const;
+    // True while the model moves to a new list (between its first and last change signal).
+    bool isUpdating() const { return m_updating; }
+
+signals:
+    // The model shows the window state's current list (sent after every update, even one that
+    // changed nothing).
+    void rowsUpdated();
 
 private:
-    void rebuild();
+    struct Row {
+        core::CachedPromptPtr prompt;
+        quint64 version = 0; // the prompt's derived-texts version when the row was last told
+    };
+
+    void update();
+    void removeRowsMissingFrom(const QList<IndexedPrompt>& target);
+    void reorderAs(const QList<IndexedPrompt>& target);
+    void insertRowsMissingFrom(const QList<IndexedPrompt>& target, const std::vector<quint64>& versions);
+    void reportChangedRows(const std::vector<quint64>& versions);
+    const Row& rowAt(int row) const;
 
     LibraryWindowState* m_state;
-    QList<core::CachedPromptPtr> m_rows;
+    // The rows in order. While an update walks the old list, the rows are m_rows followed by
+    // m_pending from m_pendingStart on (the part of the old list not walked yet), so the model reads
+    // consistently between any two signals without moving the tail of the list for every step.
+    QList<Row> m_rows;
+    QList<Row> m_pending;
+    qsizetype m_pendingStart = 0;
+    bool m_updating = false;
+    bool m_updateAgain = false;
     std::optional<qint64> m_copied;
 };
 

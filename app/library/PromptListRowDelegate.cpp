@@ -28,6 +28,7 @@ constexpr int titleHeight = 18;
 constexpr int metaHeight = 15;
 constexpr int tagHeight = 16;
 constexpr int nominalWidth = 380;
+constexpr int minimumRowWidth = 120;
 
 QFont font(const QFont& base, int pixelSize, QFont::Weight weight = QFont::Normal) {
     QFont f(base);
@@ -79,7 +80,9 @@ QSize PromptListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     const core::CachedPromptPtr p = m_model->promptAt(index);
     if (!p)
         return {};
-    const int width = std::max(120, option.rect.width() > 0 ? option.rect.width() : 380);
+    // The list stretches every row to the viewport's width; a wider hint would widen the list's
+    // content past its column, adding a horizontal scroll bar and cutting off each row's right end.
+    const int width = minimumRowWidth;
     PromptSearchIndex::Entry& entry = m_index->entry(*p);
     if (entry.rowHeight >= 0)
         return QSize(width, entry.rowHeight);

@@ -33,10 +33,11 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace cadrel::app {
 namespace {
@@ -85,7 +86,6 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     column->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_controller->state().setSearchQuery(text); });
-    installWindowKeys();
 
     column->addWidget(buildHeader());
     m_stack = new QStackedWidget(this);
@@ -110,7 +110,14 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     connect(m_list, &QWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PromptListView::selectionEdited);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &PromptListView::refreshList);
+    connect(m_model, &PromptListModel::rowsUpdated, this, &PromptListView::refreshList);
+    // A changed prompt may need another height (the copied mark does not change any): the list is
+    // laid out again once the model is done, however many rows changed.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles.isEmpty())
+                    m_rowHeightsChanged = true;
+            });
     // Alt-click opens the prompt in a window of its own.
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (!(QApplication::keyboardModifiers() & Qt::AltModifier) || m_controller->state().bulkMode())
@@ -139,15 +146,19 @@ QWidget* PromptListView::buildToolbar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
-    m_toolbarRow = row;
-    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), bar);
-    row->addWidget(m_scopeTitle, 0, Qt::AlignTop);
-    row->addStretch();
-    // A narrow column wraps the items onto a second row instead of squeezing their labels.
+    // A narrow column wraps the items onto further rows instead of squeezing their labels; the
+    // scope title is the first item, so the rows use the column's whole width.
     auto* items = new QWidget(bar);
     auto* flow = new theme::FlowLayout(items, 6);
     flow->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(items);
+    row->addWidget(items, 1);
+    // The title is replaced when the scope changes: it sits in a slot of its own in the flow.
+    auto* titleSlot = new QWidget(items);
+    m_toolbarRow = new QHBoxLayout(titleSlot);
+    m_toolbarRow->setContentsMargins(0, 0, 0, 0);
+    m_scopeTitle = new ToolbarScopeTitle(QString(), QString(), titleSlot);
+    m_toolbarRow->addWidget(m_scopeTitle);
+    flow->addWidget(titleSlot);
 
     LibraryWindowState& state = m_controller->state();
     m_filter = new QToolButton(items);
@@ -256,8 +267,12 @@ void PromptListView::refreshSyncStatus() {
     const bool offline = sync.isOffline();
     const LibraryTexts::SyncStatus status = LibraryTexts::syncStatus(pulling, error, offline);
     m_syncText->setText(status.text);
-    m_syncDot->setStyleSheet(
-        QStringLiteral("background:%1;border-radius:3px;").arg(dotColor(status.dot).name()));
+    // Runs on every change of the window's state (each keystroke): a style sheet is parsed again
+    // whenever it is set, so it is set only when the colour changes.
+    const QString dotStyle =
+        QStringLiteral("background:%1;border-radius:3px;").arg(dotColor(status.dot).name());
+    if (m_syncDot->styleSheet() != dotStyle)
+        m_syncDot->setStyleSheet(dotStyle);
     m_syncButton->setIcon(
         theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
     m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error, offline));
@@ -265,6 +280,8 @@ void PromptListView::refreshSyncStatus() {
 }
 
 void PromptListView::refreshList() {
+    if (std::exchange(m_rowHeightsChanged, false) && m_model->rowCount() > 0)
+        emit m_delegate->sizeHintChanged(m_model->index(0));
     LibraryWindowState& state = m_controller->state();
     const qsizetype count = state.visiblePrompts().size();
     m_headerCount->setText(LibraryTexts::promptCount(count));
@@ -369,7 +386,9 @@ void PromptListView::syncSelectionFromState() {
 }
 
 void PromptListView::selectionEdited() {
-    if (m_applyingSelection)
+    // While the model moves to a new list its rows are partly old, partly new: the selection is
+    // put back from the state once it is done.
+    if (m_applyingSelection || m_model->isUpdating())
         return;
     LibraryWindowState& state = m_controller->state();
     const QModelIndexList rows = m_list->selectionModel()->selectedRows();
@@ -441,25 +460,6 @@ void PromptListView::dragEnterEvent(QDragEnterEvent* event) {
 void PromptListView::dropEvent(QDropEvent* event) {
     m_controller->importDropped(event->mimeData()->urls());
     event->acceptProposedAction();
-}
-
-// The keys the shortcuts help lists for the library. A find inside the prompt body claims Ctrl+F
-// for itself first; the list is hidden while another section shows, and its keys with it.
-void PromptListView::installWindowKeys() {
-    auto* find = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
-    connect(find, &QShortcut::activated, this, [this] {
-        m_search->setFocus(Qt::ShortcutFocusReason);
-        m_search->selectAll();
-    });
-    auto* syncNow = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), this);
-    connect(syncNow, &QShortcut::activated, this, [this] { m_controller->sync().requestSync(); });
-    // The detail column claims the key for itself while the focus is inside it.
-    auto* openWindow = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")), this);
-    connect(openWindow, &QShortcut::activated, this, [this] {
-        const std::optional<qint64> id = m_controller->state().selectedPromptID();
-        if (const core::CachedPromptPtr prompt = id ? m_controller->store()->prompt(*id) : nullptr)
-            m_controller->openInNewWindow(prompt);
-    });
 }
 
 } // namespace cadrel::app

@@ -61,7 +61,6 @@ protected:
 
 private:
     QWidget* buildToolbar();
-    void installWindowKeys();
     QWidget* buildHeader();
     QWidget* buildFooter();
     void refresh();
@@ -92,6 +91,7 @@ private:
     BulkActionBar* m_bulkBar = nullptr;
     QPointer<PromptFilterPopover> m_popover;
     bool m_applyingSelection = false;
+    bool m_rowHeightsChanged = false;
 };
 
 } // namespace cadrel::app

@@ -6,9 +6,10 @@ QuickPanelFoldedPrompt QuickPanelFoldedPrompt::from(const core::CachedPrompt& pr
                                                     const PromptSearchIndex::Entry& entry) {
     QuickPanelFoldedPrompt folded;
     folded.id = prompt.id();
-    folded.title = entry.lowerTitle;
-    folded.description = entry.lowerDescription;
-    folded.text = entry.lowerText;
+    folded.folded = entry.folded;
+    folded.title = entry.folded.title();
+    folded.description = entry.folded.description();
+    folded.text = entry.folded.text();
     folded.foldedTags = entry.foldedTags;
     folded.favorite = prompt.favorite();
     folded.pinned = prompt.pinned();

@@ -15,9 +15,11 @@ namespace cadrel::app {
 // are UTF-8: a byte search finds exactly the substrings a search of the lower-cased strings would.
 struct QuickPanelFoldedPrompt {
     qint64 id = 0;
-    QByteArray title;
-    QByteArray description;
-    QByteArray text;
+    // Views into the index's buffer, which `folded` keeps alive.
+    QByteArrayView title;
+    QByteArrayView description;
+    QByteArrayView text;
+    FoldedText folded;
     QStringList foldedTags; // case-folded, for tag terms that ignore case
     bool favorite = false;
     bool pinned = false;

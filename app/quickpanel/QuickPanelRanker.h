@@ -46,7 +46,7 @@ public:
                                               qint64 nowMs);
 
     // Whether `needle` occurs in `haystack`, bytewise.
-    static bool containsBytes(const QByteArray& haystack, const QByteArray& needle);
+    static bool containsBytes(QByteArrayView haystack, QByteArrayView needle);
 
 private:
     enum class Known : char { unknown, present, absent };

@@ -2,6 +2,8 @@
 
 #include "app/settings/AppSettings.h"
 #include "theme/AppColors.h"
+#include "theme/ColorMath.h"
+#include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
@@ -54,7 +56,7 @@ AppearancePane::AppearancePane(SettingsServices services, QWidget* parent)
     auto* segments = new QWidget(this);
     auto* row = new QHBoxLayout(segments);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setSpacing(4);
     auto* group = new QButtonGroup(this);
     for (AppearanceMode mode : AppearanceModes::allCases()) {
         auto* button = new QPushButton(modeLabel(mode), segments);
@@ -66,6 +68,22 @@ AppearancePane::AppearancePane(SettingsServices services, QWidget* parent)
                 [&settings, mode] { settings.setAppearanceMode(mode); });
     }
     appearance->addRow("Mode", segments);
+    // The chosen mode is filled with the accent, the others sit on a faint fill, so the choice
+    // reads at a glance in either appearance.
+    theme::ThemeBinding::bind(this, [this, segments] {
+        const QPalette& pal = palette();
+        const QColor accent = theme::AppColors::accent().resolve(pal);
+        const QColor idle = theme::AppColors::subtleFill(pal);
+        const QColor edge = theme::MacDesignTokens::hairline().resolve(pal);
+        segments->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
+                "padding: 5px 14px; }"
+                "QPushButton:checked { background: %4; color: white; border-color: %4; "
+                "font-weight: 600; }")
+                .arg(theme::ColorMath::css(idle), theme::ColorMath::css(pal.color(QPalette::WindowText)),
+                     theme::ColorMath::css(edge), theme::ColorMath::css(accent)));
+    });
     connect(&settings, &AppSettings::appearanceModeChanged, this, &AppearancePane::showMode);
     showMode();
 

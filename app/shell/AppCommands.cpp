@@ -45,6 +45,7 @@ AppCommands::AppCommands(Dependencies dependencies, QObject* parent)
     buildPromptMenu();
     buildWindowMenu();
     buildHelpMenu();
+    buildListedKeys();
     connect(&m_deps.focused, &FocusedValues::changed, this, &AppCommands::refresh);
     refresh();
 }
@@ -55,6 +56,15 @@ QAction* AppCommands::add(const QString& title, const QKeySequence& shortcut, st
     action->setShortcut(shortcut);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { call(run); });
     m_all.append(action);
+    return action;
+}
+
+QAction* AppCommands::addKey(const QKeySequence& keys, std::function<void()> run) {
+    auto* action = new QAction(this);
+    action->setObjectName(keys.toString(QKeySequence::PortableText));
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { call(run); });
+    m_keyOnly.append(action);
     return action;
 }
 
@@ -165,6 +175,29 @@ void AppCommands::buildHelpMenu() {
     });
     m_menus.append(
         {"&Help", {shortcuts, separator(), documentation, support, separator(), about, m_checkForUpdates}});
+}
+
+// The Keyboard Shortcuts window lists its own keys for some commands the menus bind differently or
+// not at all; those keys work too, in every main window.
+void AppCommands::buildListedKeys() {
+    using L = LibraryWindowActions;
+    using P = FocusedPromptActions;
+    const auto library = [this](const char* keys, FocusedAction L::*member) {
+        m_libraryDependent.append(addKey(QKeySequence(keys), libraryAction(member)));
+    };
+    const auto prompt = [this](const char* keys, FocusedAction P::*member) {
+        m_promptDependent.append(addKey(QKeySequence(keys), promptAction(member)));
+    };
+    library("Ctrl+F", &L::focusSearch);
+    library("Ctrl+R", &L::syncNow);
+    prompt("Ctrl+Shift+O", &P::openInNewWindow);
+    prompt("Ctrl+D", &P::toggleFavorite);
+    prompt("Ctrl+P", &P::togglePin);
+    prompt("Ctrl+Shift+V", &P::fillAndCopy);
+}
+
+void AppCommands::installKeys(QWidget* window) const {
+    window->addActions(m_keyOnly);
 }
 
 void AppCommands::populate(QMenuBar* menuBar) const {

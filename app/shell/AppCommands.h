@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenuBar;
+class QWidget;
 
 namespace cadrel::app {
 
@@ -47,6 +48,8 @@ public:
 
     // Builds the menus into a main window's menu bar.
     void populate(QMenuBar* menuBar) const;
+    // Gives a main window the keys the Keyboard Shortcuts window lists beside the menus' own.
+    void installKeys(QWidget* window) const;
 
     // When the global hot key already answers the Quick Panel chord, the menu only shows it, so
     // that one press toggles the panel once.
@@ -55,6 +58,8 @@ public:
     // The action with the given menu title (without the shortcut text), for tests and toolbars.
     QAction* action(const QString& title) const;
     QList<QAction*> actions() const { return m_all; }
+    // The actions behind the listed keys that no menu item shows.
+    QList<QAction*> keyActions() const { return m_keyOnly; }
 
     // Recomputes enabled states and toggle titles from the key window's records.
     void refresh();
@@ -62,6 +67,7 @@ public:
 private:
     QAction* add(const QString& title, const QKeySequence& shortcut, std::function<void()> run);
     QAction* separator();
+    QAction* addKey(const QKeySequence& keys, std::function<void()> run);
     std::function<void()> libraryAction(FocusedAction LibraryWindowActions::*member);
     std::function<void()> promptAction(FocusedAction FocusedPromptActions::*member);
     // Items enabled only while the key window publishes the record they act on.
@@ -75,9 +81,11 @@ private:
     void buildPromptMenu();
     void buildWindowMenu();
     void buildHelpMenu();
+    void buildListedKeys();
 
     Dependencies m_deps;
     QList<QAction*> m_all;
+    QList<QAction*> m_keyOnly;
     QList<QAction*> m_libraryDependent;
     QList<QAction*> m_promptDependent;
     QAction* m_checkForUpdates = nullptr;

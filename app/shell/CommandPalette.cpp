@@ -67,8 +67,13 @@ QList<CommandPaletteModel::Prompt> CommandPalette::livePrompts(LibraryIndex& ind
     prompts.reserve(rows.size());
     for (const IndexedPrompt& row : rows) {
         const core::CachedPrompt& prompt = *row.prompt;
-        prompts.append({prompt.id(), prompt.title(), prompt.promptDescription(), prompt.promptText(),
-                        prompt.outputType(), row.entry->lowerTitle, row.entry->lowerText});
+        const FoldedText& folded = row.entry->folded;
+        // Read in place: the palette's prompts keep the index's buffer alive.
+        // The palette's own copy of each body: the prompts keep theirs out of memory.
+        prompts.append({prompt.id(), prompt.title(), prompt.promptDescription(),
+                        QString::fromUtf8(prompt.promptTextUtf8()), prompt.outputType(),
+                        QByteArray::fromRawData(folded.title().data(), folded.title().size()),
+                        QByteArray::fromRawData(folded.text().data(), folded.text().size()), folded.chunk});
     }
     return prompts;
 }

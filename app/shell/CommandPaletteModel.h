@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace cadrel::app {
@@ -26,6 +27,8 @@ public:
         // Title and text lower-cased as UTF-8 (the library index's); computed here when empty.
         QByteArray lowerTitle;
         QByteArray lowerText;
+        // Keeps the bytes alive when the two above are read in place.
+        std::shared_ptr<const char[]> lowerTextsStorage = {};
     };
 
     struct Item {

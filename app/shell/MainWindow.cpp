@@ -19,11 +19,14 @@ MainWindow::MainWindow(RootServices* services, FocusedValues* focused, const App
     setWindowTitle("Cadrel");
     setAttribute(Qt::WA_DeleteOnClose);
     WindowCoordinator::markWindow(this, WindowCoordinator::mainWindowId);
-    if (commands)
+    if (commands) {
         commands->populate(menuBar());
+        commands->installKeys(this);
+    }
     setCentralWidget(m_rootView);
-    setMinimumSize(minimumContentSize);
-    resize(1100, 720);
+    // No fixed minimum: the layout's own (the columns' content and the menu bar) is the window's,
+    // so the window can never be made smaller than what it shows.
+    resize(defaultSize.expandedTo(minimumSizeHint()));
     // The size and place of the last run; restoreGeometry keeps the window on a screen.
     if (const auto geometry = m_settings->layoutState(SettingsKeys::mainWindowGeometry))
         restoreGeometry(*geometry);

@@ -14,7 +14,8 @@ class RootView;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr QSize minimumContentSize{900, 600};
+    // The first start's size; a later start takes the last run's size and place.
+    static constexpr QSize defaultSize{1100, 720};
 
     MainWindow(RootServices* services, FocusedValues* focused, const AppCommands* commands,
                QWidget* parent = nullptr);

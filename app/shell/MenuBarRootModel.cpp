@@ -31,7 +31,8 @@ QList<MenuBarTexts::Prompt> MenuBarRootModel::livePrompts() const {
     for (const core::CachedPromptPtr& prompt : m_services.index.allPrompts()) {
         if (prompt->archived())
             continue;
-        prompts.append({prompt->id(), prompt->title(), prompt->promptText(), prompt->outputType(),
+        // Without bodies: the few recents shown get theirs (recentPrompts), the rest stay unread.
+        prompts.append({prompt->id(), prompt->title(), QString(), prompt->outputType(),
                         prompt->localModifiedAt(), prompt->lastUsedAt()});
     }
     return prompts;
@@ -52,7 +53,16 @@ QList<MenuBarTexts::Prompt> MenuBarRootModel::recentPrompts() const {
     const bool showRecents = m_services.settings.showRecentsOnEmpty();
     if (!m_services.auth.isAuthenticated() || !showRecents)
         return {};
-    return MenuBarTexts::recentPrompts(livePrompts(), true, showRecents);
+    QList<MenuBarTexts::Prompt> recents = MenuBarTexts::recentPrompts(livePrompts(), true, showRecents);
+    for (MenuBarTexts::Prompt& recent : recents) {
+        for (const core::CachedPromptPtr& prompt : m_services.index.allPrompts()) {
+            if (prompt->id() == recent.id) {
+                recent.promptText = prompt->promptText();
+                break;
+            }
+        }
+    }
+    return recents;
 }
 
 QString MenuBarRootModel::quickPanelHint() const {

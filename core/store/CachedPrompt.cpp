@@ -158,7 +158,8 @@ CachedPrompt::Attributes CachedPrompt::attributesFromRow(const QSqlQuery& q) {
     a.uuid = optionalText(q.value(1));
     a.title = text(q.value(2));
     a.promptDescription = optionalText(q.value(3));
-    a.promptText = LazyText::fromUtf8(q.value(4).toByteArray());
+    // Read on demand (the table's source is attached by the store).
+    a.promptText = LazyText::stored();
     a.outputTypeRaw = text(q.value(5));
     a.outputJSON = optionalText(q.value(6));
     a.tagsJSON = text(q.value(7));

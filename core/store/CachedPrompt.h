@@ -69,6 +69,11 @@ public:
         assign(m_attributes.promptDescription, std::move(value));
     }
     const QString& promptText() const { return m_attributes.promptText.text(); }
+    // The body as UTF-8 without decoding it; a body not read yet is not kept in memory by this
+    // (it is read from the store again when next asked for).
+    QByteArray promptTextUtf8() const { return m_attributes.promptText.utf8(); }
+    // False while the body is only in the store (read on first use).
+    bool promptTextInMemory() const { return m_attributes.promptText.inMemory(); }
     void setPromptText(QString value) { assign(m_attributes.promptText, std::move(value)); }
     const QString& outputTypeRaw() const { return m_attributes.outputTypeRaw; }
     void setOutputTypeRaw(QString value) { assign(m_attributes.outputTypeRaw, std::move(value)); }
@@ -138,6 +143,13 @@ public:
 
     Key key() const { return m_attributes.id; }
     const Attributes& attributes() const { return m_attributes; }
+
+    // The store reads the body back from the row when it was let go of (promptTextUtf8), and
+    // brings it into memory before the row is deleted.
+    void setStoredTextSource(std::shared_ptr<const LazyTextSource> source, qint64 rowId) {
+        m_attributes.promptText.setSource(std::move(source), rowId);
+    }
+    void keepStoredTexts() { m_attributes.promptText.text(); }
 
     static const EntitySchema& schema();
     void bindValues(QSqlQuery& query) const;

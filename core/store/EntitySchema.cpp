@@ -40,7 +40,7 @@ QString EntitySchema::selectAllSql() const {
     QStringList selected;
     for (const Column& column : columns) {
         const QString name = quoted(column.name);
-        selected << (column.readAsUtf8 ? QStringLiteral("CAST(%1 AS BLOB)").arg(name) : name);
+        selected << (column.readOnDemand ? QStringLiteral("NULL") : name);
     }
     return QStringLiteral("SELECT %1, rowid FROM %2").arg(selected.join(QStringLiteral(", ")), quoted(table));
 }

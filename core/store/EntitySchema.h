@@ -11,8 +11,8 @@ struct EntitySchema {
     struct Column {
         QString name;
         QString sqlType; // "INTEGER" or "TEXT"
-        // Read back as its UTF-8 bytes (for LazyText), not as a decoded string.
-        bool readAsUtf8 = false;
+        // Left out of the first read of the table: read later, by row, as UTF-8 (LazyText).
+        bool readOnDemand = false;
     };
 
     QString table;
@@ -20,7 +20,7 @@ struct EntitySchema {
 
     QString createTableSql() const;
     QString createUniqueIndexSql() const;
-    QString selectAllSql() const; // the columns in order, then rowid
+    QString selectAllSql() const; // the columns in order (NULL for those read on demand), then rowid
     QString insertSql() const;
     QString updateSql() const; // binds the columns in order, then rowid
     QString deleteSql() const; // binds rowid

@@ -3,6 +3,7 @@
 #include "core/store/StoreChanges.h"
 #include "core/store/StoreEntity.h"
 #include "core/store/StoreError.h"
+#include "core/store/StoredTextSource.h"
 
 #include <QHash>
 #include <QList>
@@ -30,7 +31,11 @@ public:
     using State = StoreEntity::State;
 
     explicit EntityTable(const QSqlDatabase& db) : m_db(db) {}
-    ~EntityTable() { detachEverything(); }
+    ~EntityTable() {
+        detachEverything();
+        if (m_textSource)
+            m_textSource->close();
+    }
 
     EntityTable(const EntityTable&) = delete;
     EntityTable& operator=(const EntityTable&) = delete;
@@ -82,6 +87,9 @@ public:
             forgetInMemory(object.get());
             detach(*object);
         } else if (object->m_state == State::persisted) {
+            // Texts read back from the row must be in memory before the row goes.
+            if constexpr (requires(E & e) { e.keepStoredTexts(); })
+                object->keepStoredTexts();
             forgetInMemory(object.get());
             object->m_state = State::pendingDelete;
             m_deleted.push_back(object);
@@ -202,6 +210,10 @@ private:
             object->m_state = State::persisted;
             object->m_rowId = q.value(rowIdColumn).toLongLong();
             object->m_order = object->m_rowId;
+            if constexpr (requires(E & e, std::shared_ptr<const LazyTextSource> s) {
+                              e.setStoredTextSource(s, qint64(0));
+                          })
+                object->setStoredTextSource(textSource(), object->m_rowId);
             m_nextOrder = std::max(m_nextOrder, object->m_rowId);
             m_byKey.insert(object->key(), object.get());
             m_objects.insert(object.get(), std::move(object));
@@ -209,6 +221,19 @@ private:
         if (q.lastError().isValid())
             throw StoreError(q.lastError());
         m_loaded = true;
+    }
+
+    // Reads the schema's text column kept as UTF-8 back by row.
+    const std::shared_ptr<StoredTextSource>& textSource() {
+        if (!m_textSource) {
+            for (const EntitySchema::Column& column : E::schema().columns) {
+                if (column.readOnDemand) {
+                    m_textSource = std::make_shared<StoredTextSource>(m_db, E::schema().table, column.name);
+                    break;
+                }
+            }
+        }
+        return m_textSource;
     }
 
     void undelete(const Ptr& object) {
@@ -283,6 +308,7 @@ private:
     std::unique_ptr<QSqlQuery> m_insertQuery;
     std::unique_ptr<QSqlQuery> m_update;
     std::unique_ptr<QSqlQuery> m_delete;
+    std::shared_ptr<StoredTextSource> m_textSource;
 };
 
 } // namespace cadrel::core

@@ -3,11 +3,24 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+#include <utility>
+
 namespace cadrel::core {
+
+// Where a stored text that was let go of is read back from (the store's file).
+class LazyTextSource {
+public:
+    virtual ~LazyTextSource() = default;
+    // The text's UTF-8 bytes; null when it cannot be read.
+    virtual QByteArray read(qint64 rowId) const = 0;
+};
 
 // A text attribute that keeps the UTF-8 bytes read from the store until it is first read. Listing
 // a large library reads every prompt body; most are never shown, so they are neither decoded nor
-// held twice as large in memory until someone asks for them.
+// held twice as large in memory until someone asks for them. A text the store can read back may
+// also leave memory altogether once its bytes were handed over (utf8()), and is read again from the
+// store when it is next asked for.
 class LazyText {
 public:
     LazyText() = default;
@@ -21,23 +34,59 @@ public:
         return lazy;
     }
 
+    // A text still in the store only: read (and kept) when first asked for, once a source is set.
+    static LazyText stored() {
+        LazyText lazy;
+        lazy.m_decoded = false;
+        lazy.m_released = true;
+        return lazy;
+    }
+
+    // Whether the text is held in memory (rather than read from the store when asked for).
+    bool inMemory() const { return !m_released; }
+
+    // Lets the bytes not yet decoded be read back from the source (at the row) once handed over.
+    void setSource(std::shared_ptr<const LazyTextSource> source, qint64 rowId) {
+        m_source = std::move(source);
+        m_rowId = rowId;
+    }
+
     const QString& text() const {
         if (!m_decoded) {
-            m_text = QString::fromUtf8(m_utf8);
+            m_text = QString::fromUtf8(m_released ? readBack() : m_utf8);
             m_utf8 = QByteArray();
             m_decoded = true;
+            m_released = false;
         }
         return m_text;
     }
     operator const QString&() const { return text(); }
 
+    // The text as UTF-8 without decoding it. A text not decoded yet that its source can read back
+    // is not kept: it stays out of memory until it is next asked for.
+    QByteArray utf8() const {
+        if (m_decoded)
+            return m_text.toUtf8();
+        if (m_released)
+            return readBack();
+        if (!m_source)
+            return m_utf8;
+        m_released = true;
+        return std::exchange(m_utf8, QByteArray());
+    }
+
     friend bool operator==(const LazyText& a, const LazyText& b) { return a.text() == b.text(); }
     friend bool operator==(const LazyText& a, const QString& b) { return a.text() == b; }
 
 private:
+    QByteArray readBack() const { return m_source ? m_source->read(m_rowId) : QByteArray(); }
+
     mutable QString m_text;
     mutable QByteArray m_utf8;
+    std::shared_ptr<const LazyTextSource> m_source;
+    qint64 m_rowId = 0;
     mutable bool m_decoded = true;
+    mutable bool m_released = false; // the bytes left memory; the source holds them
 };
 
 } // namespace cadrel::core

@@ -258,6 +258,31 @@ QList<CachedCollectionPtr> LibraryStore::allCollections(bool includeDeleted) {
     });
 }
 
+void LibraryStore::readStoredPromptTexts(const std::function<void(qint64 id, QByteArrayView utf8)>& each) {
+    {
+        QSqlQuery q(d->db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT id, CAST(promptText AS BLOB) FROM CachedPrompt")))
+            throw StoreError(q.lastError().text());
+        while (q.next()) {
+            const QByteArray bytes = q.value(1).toByteArray();
+            each(q.value(0).toLongLong(), bytes);
+        }
+        if (q.lastError().isValid())
+            throw StoreError(q.lastError().text());
+    }
+    // A pass over every row leaves the whole file resident through the memory map: a new map
+    // holds only the pages later reads touch.
+    if (!isInMemory()) {
+        try {
+            exec(d->db, QStringLiteral("PRAGMA mmap_size = 0"));
+            exec(d->db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
+        } catch (const StoreError&) {
+            // The map stays as it was: more memory, nothing wrong.
+        }
+    }
+}
+
 CachedPromptPtr LibraryStore::prompt(qint64 id) {
     return d->prompts.find(id);
 }

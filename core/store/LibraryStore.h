@@ -8,6 +8,7 @@
 #include "core/store/StoreChanges.h"
 #include "core/store/WriteOp.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -62,6 +63,11 @@ public:
     // Live collections (or all), by ascending sortOrder.
     QList<CachedCollectionPtr> allCollections(bool includeDeleted = false);
     CachedPromptPtr prompt(qint64 id);
+    // Every stored prompt body, as saved, with its prompt's id, in one pass over the file (bodies
+    // are otherwise read one by one when first asked for). The bytes are valid during the call only.
+    // Afterwards the pages the pass read are let go of (the file's memory map is dropped and made
+    // again as later reads need it).
+    void readStoredPromptTexts(const std::function<void(qint64 id, QByteArrayView utf8)>& each);
     CachedCollectionPtr collection(qint64 id);
     QList<LocalDraftPtr> allDrafts();
 

@@ -39,7 +39,7 @@ TEST_F(LibraryIndexTest, FollowSavesInTheStoresOrder) {
         trashed.removeIf([](const core::CachedPromptPtr& p) { return !p->isSoftDeleted(); });
         ASSERT_EQ(ids(queries.trashedPrompts()), ids(trashed)) << "step " << step;
         for (const app::IndexedPrompt& row : queries.allRows())
-            ASSERT_EQ(row.entry->lowerTitle, row.prompt->title().toLower().toUtf8());
+            ASSERT_EQ(row.entry->folded.title().toByteArray(), row.prompt->title().toLower().toUtf8());
     }
     m_store->clear();
     EXPECT_TRUE(queries.allPrompts().isEmpty());

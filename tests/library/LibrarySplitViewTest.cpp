@@ -105,30 +105,15 @@ TEST_F(LibrarySplitViewTest, SearchFieldFiltersAndSelectionShowsTheDetail) {
     auto* title = list()->emptyStateView()->findChild<QLabel*>("title");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QString::fromUtf8("No matches for \u201czzz\u201d"));
-}
-
-// The window's own keys: Ctrl+F goes to the search field from anywhere in the library, Ctrl+R syncs
-// now (pull, then the outbox) as the palette's command does, Ctrl+Shift+O opens the selected prompt's
-// window.
-TEST_F(LibrarySplitViewTest, ListedLibraryKeysWorkFromTheList) {
-    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
-    open();
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    list()->list()->setFocus();
-    QTest::keyClick(list()->list(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(list()->searchField()->hasFocus());
-    QTest::keyClick(list()->list(), Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(m_sync.syncs, 1);
-
-    QList<qint64> opened;
-    view->controller().openPromptWindow = [&](qint64 id) { opened << id; };
-    QTest::keyClick(list()->list(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(opened.isEmpty()) << "nothing selected";
-    s().setSelectedPromptID(1);
-    list()->list()->setFocus();
-    QTest::keyClick(list()->list(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(opened, QList<qint64>{1});
+    // With room in the column the title stays on one line, and the state sits in the middle.
+    QWidget* empty = list()->emptyStateView();
+    QTest::qWait(0);
+    EXPECT_EQ(title->height(), title->heightForWidth(title->width()));
+    EXPECT_LE(title->heightForWidth(title->width()), 2 * title->fontMetrics().height() - 1);
+    QRect content;
+    for (QWidget* child : empty->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        content |= child->geometry();
+    EXPECT_NEAR(content.center().y(), empty->rect().center().y(), 2);
 }
 
 TEST_F(LibrarySplitViewTest, EmptyLibraryShowsTheWelcomeAndScopesTheirTexts) {

@@ -1,3 +1,9 @@
+#include "app/library-model/LibrarySheet.h"
+#include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/PromptListModel.h"
+#include "app/library/PromptListView.h"
 #include "app/platform/LocalSingleInstance.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/shell/AppCommands.h"
@@ -6,7 +12,9 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootView.h"
 #include "app/shell/ServicesProvider.h"
+#include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
+#include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
 
 #include "tests/support/WaitUntil.h"
@@ -15,12 +23,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -231,4 +244,152 @@ TEST(ShellX11, TrayIconOpensTheMenuBarWindow) {
     EXPECT_TRUE(window->statusLabel()->text().endsWith("Not signed in"));
     app.toggleMenuBarWindow();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Every key the Keyboard Shortcuts window lists for the library works there with a row selected.
+TEST(ShellX11, ListedKeysWorkWithARowSelected) {
+    ShellFixture fixture;
+    const qint64 id = fixture.service.addPrompt(
+        fixture.userId, QJsonObject{{"title", "Greeting"}, {"prompt", "Say hi to {{name}}"}});
+    CadrelMacApp app(fixture.options());
+    fixture.signIn(*app.services());
+    MainWindow* window = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    LibrarySplitView* library = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        library = window->findChild<LibrarySplitView*>();
+        return library && library->promptList()->model()->rowCount() == 1;
+    }));
+    library->controller().state().setSelectedPromptID(id);
+    library->promptList()->list()->setFocus();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, key, modifiers);
+    };
+    const auto stored = [&] { return app.services()->libraryStore()->prompt(id); };
+
+    press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return stored()->favorite(); })) << "Ctrl+D";
+    press(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return stored()->pinned(); })) << "Ctrl+P";
+
+    QApplication::clipboard()->clear();
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([] { return QApplication::clipboard()->text() == "Say hi to {{name}}"; }))
+        << "Ctrl+Return";
+
+    const int requests = fixture.service.requestCount();
+    press(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return fixture.service.requestCount() > requests; })) << "Ctrl+R";
+
+    press(Qt::Key_Slash, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return library->presentedSheet(LibrarySheet::shortcutsHelp) != nullptr; }))
+        << "Ctrl+/";
+    library->presentedSheet(LibrarySheet::shortcutsHelp)->close();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return library->presentedSheet(LibrarySheet::commandPalette) != nullptr; }))
+        << "Ctrl+K";
+    library->presentedSheet(LibrarySheet::commandPalette)->close();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    library->promptList()->list()->setFocus();
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return library->promptList()->searchField()->hasFocus(); })) << "Ctrl+F";
+
+    press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() &&
+                WindowCoordinator::windowIdentifier(top) == WindowCoordinator::promptDetailWindowId)
+                return true;
+        }
+        return false;
+    })) << "Ctrl+Shift+O";
+}
+
+namespace {
+
+// True when the widget is drawn whole: no ancestor clips any part of it.
+bool shownWhole(const QWidget* widget) {
+    return widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+}
+
+LibrarySplitView* shownLibrary(MainWindow* window) {
+    LibrarySplitView* library = nullptr;
+    waitUntil([&] {
+        library = window->findChild<LibrarySplitView*>();
+        return library && library->isVisible() && library->promptList()->model()->rowCount() > 0;
+    });
+    return library;
+}
+
+} // namespace
+
+// At the first start's size the three columns show their content whole, and the window cannot be
+// made smaller than that content; a restart brings the window back where and as large as it was.
+TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
+    ShellFixture fixture;
+    const qint64 id = fixture.service.addPrompt(
+        fixture.userId,
+        QJsonObject{{"title", "A prompt with a rather long title to show in the detail column"},
+                    {"prompt", "Say hi to {{name}}" + QString("\nand more").repeated(80)},
+                    {"outputType", "markdown"}});
+    QRect left;
+    {
+        CadrelMacApp app(fixture.options());
+        fixture.signIn(*app.services());
+        MainWindow* window = app.openMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        LibrarySplitView* library = shownLibrary(window);
+        ASSERT_NE(library, nullptr);
+        library->controller().state().setSelectedPromptID(id);
+        QWidget* detail = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            detail = library->detailWidget();
+            return detail && detail->objectName() == "promptDetailView" && detail->isVisible();
+        }));
+        QTest::qWait(0);
+        // A long prompt makes nothing ask for more height than a screen has.
+        EXPECT_LE(window->minimumSize().height(), 600);
+        EXPECT_EQ(window->size(), MainWindow::defaultSize);
+        EXPECT_LE(window->minimumSize().width(), MainWindow::defaultSize.width());
+        EXPECT_TRUE(shownWhole(detail))
+            << detail->visibleRegion().boundingRect().width() << " of " << detail->width();
+        // Rows fill the list's width: no sideways scrolling, no row cut off at the right.
+        EXPECT_FALSE(library->promptList()->list()->horizontalScrollBar()->isVisible());
+        const auto* newPrompt = window->findChild<QWidget*>("CreatePromptMenu");
+        ASSERT_NE(newPrompt, nullptr);
+        EXPECT_TRUE(shownWhole(newPrompt));
+        // The long prompt scrolls the detail column; its actions still show whole beside the bar.
+        const auto* actions = detail->findChild<QWidget*>("detailActionBar");
+        ASSERT_NE(actions, nullptr);
+        EXPECT_TRUE(shownWhole(actions));
+
+        // As narrow as the window allows: nothing is clipped, the columns' content sets the limit.
+        window->resize(window->minimumSize());
+        ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }));
+        QTest::qWait(0);
+        EXPECT_GE(detail->width(), detail->minimumSizeHint().width());
+        EXPECT_TRUE(shownWhole(detail));
+        EXPECT_TRUE(shownWhole(actions));
+        EXPECT_TRUE(shownWhole(newPrompt));
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->text() == "Command Palette") {
+                EXPECT_TRUE(shownWhole(button));
+            }
+        }
+
+        left = QRect(QPoint(40, 30), QSize(1180, 740));
+        window->setGeometry(left);
+        ASSERT_TRUE(waitUntil([&] { return window->geometry() == left; }))
+            << window->geometry().x() << "," << window->geometry().y() << " " << window->width() << "x"
+            << window->height();
+        window->close();
+    }
+    CadrelMacApp restarted(fixture.options());
+    MainWindow* window = restarted.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->geometry(), left);
 }

@@ -35,13 +35,17 @@ struct Fixture {
         return {[this] { ran << "newPrompt"; },       [this] { ran << "newFromAI"; },
                 [this] { ran << "newFromTemplate"; }, [this] { ran << "palette"; },
                 [this] { ran << "filters"; },         [this] { ran << "sidebar"; },
-                [this] { ran << "import"; },          [this] { ran << "export"; }};
+                [this] { ran << "import"; },          [this] { ran << "export"; },
+                [this] { ran << "search"; },          [this] { ran << "sync"; }};
     }
     FocusedPromptActions prompt(bool flags) {
         FocusedPromptActions actions;
         actions.promptId = 7;
         actions.favorite = actions.pinned = actions.archived = flags;
         actions.toggleFavorite = [this] { ran << "favorite"; };
+        actions.togglePin = [this] { ran << "pin"; };
+        actions.fillAndCopy = [this] { ran << "fill"; };
+        actions.openInNewWindow = [this] { ran << "window"; };
         actions.copy = [this] { ran << "copy"; };
         return actions;
     }
@@ -188,4 +192,48 @@ TEST(AppCommands, LibraryItemsWorkWhileNoWindowIsActive) {
     library.reset();
     for (const QString& title : libraryItems + promptItems)
         EXPECT_FALSE(f.enabled(title)) << title.toStdString();
+}
+
+// The keys the Keyboard Shortcuts window lists reach their commands in a main window, also those
+// the menus bind differently or not at all; without a library window in front they do nothing.
+TEST(AppCommands, ListedKeysRunTheirCommands) {
+    Fixture f;
+    QMainWindow window;
+    f.commands.populate(window.menuBar());
+    f.commands.installKeys(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    f.focused.setKeyWindow(&window);
+    f.focused.publish(&window, f.library(), f.prompt(false));
+    const QList<std::pair<QKeySequence, QString>> keys{
+        {QKeySequence("Ctrl+F"), "search"},     {QKeySequence("Ctrl+R"), "sync"},
+        {QKeySequence("Ctrl+D"), "favorite"},   {QKeySequence("Ctrl+P"), "pin"},
+        {QKeySequence("Ctrl+Shift+V"), "fill"}, {QKeySequence("Ctrl+Shift+O"), "window"},
+        {QKeySequence("Ctrl+K"), "palette"},    {QKeySequence("Ctrl+Return"), "copy"},
+        {QKeySequence("Ctrl+N"), "newPrompt"},
+    };
+    for (const auto& [sequence, command] : keys) {
+        f.ran.clear();
+        QTest::keySequence(&window, sequence);
+        EXPECT_EQ(f.ran, QStringList{command}) << sequence.toString().toStdString();
+    }
+
+    f.focused.unpublish(&window);
+    f.ran.clear();
+    for (const char* keys : {"Ctrl+F", "Ctrl+R", "Ctrl+D", "Ctrl+P"})
+        QTest::keySequence(&window, QKeySequence(keys));
+    EXPECT_TRUE(f.ran.isEmpty()) << f.ran.join(",").toStdString();
+}
+
+TEST(AppCommands, ListedKeysAreNotTakenTwice) {
+    Fixture f;
+    QSet<QString> menuKeys;
+    for (QAction* action : f.commands.actions())
+        menuKeys.insert(action->shortcut().toString());
+    for (QAction* action : f.commands.keyActions()) {
+        EXPECT_FALSE(action->shortcut().isEmpty());
+        EXPECT_FALSE(menuKeys.contains(action->shortcut().toString()))
+            << action->shortcut().toString().toStdString();
+    }
 }

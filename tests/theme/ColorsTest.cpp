@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <cmath>
+
 using namespace cadrel::theme;
 using cadrel::core::OutputType;
 
@@ -113,11 +115,51 @@ TEST(OutputTypeBridge, AccentsBackgroundsAndTints) {
     EXPECT_EQ(CadrelCoreOutputTypeMacBridge::accentColor(OutputType::markdown), MacDesignTokens::blue());
     EXPECT_EQ(CadrelCoreOutputTypeMacBridge::accentColor(OutputType::grokimagine), MacDesignTokens::teal());
 
-    expectColor(CadrelCoreOutputTypeMacBridge::backgroundColor(OutputType::grokimagine), 0.957, 0.957, 0.961);
-    expectColor(CadrelCoreOutputTypeMacBridge::tintColor(OutputType::grokimagine), 0.247, 0.247, 0.275);
+    expectColor(CadrelCoreOutputTypeMacBridge::backgroundColor(OutputType::grokimagine).light(), 0.957, 0.957,
+                0.961);
+    expectColor(CadrelCoreOutputTypeMacBridge::tintColor(OutputType::grokimagine).light(), 0.247, 0.247,
+                0.275);
     for (OutputType type : cadrel::core::OutputTypes::allCases()) {
         EXPECT_EQ(CadrelCoreOutputTypeMacBridge::textColor(type),
                   CadrelCoreOutputTypeMacBridge::tintColor(type));
-        EXPECT_EQ(CadrelCoreOutputTypeMacBridge::backgroundColor(type).alphaF(), 1.0);
+        EXPECT_EQ(CadrelCoreOutputTypeMacBridge::backgroundColor(type).light().alphaF(), 1.0);
+    }
+}
+
+namespace {
+
+double luminance(const QColor& c) {
+    const auto linear = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+QColor over(const QColor& top, const QColor& below) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                            float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// A badge reads in both appearances: its text stands out from its pill, and in dark the pill does
+// not glare out of the window as a pale light-mode pill would.
+TEST(OutputTypeBridge, BadgesReadInBothAppearances) {
+    const QColor darkWindow = MacDesignTokens::surface().resolve(Appearance::dark);
+    for (OutputType type : cadrel::core::OutputTypes::allCases()) {
+        SCOPED_TRACE(cadrel::core::OutputTypes::label(type).toStdString());
+        const auto background = CadrelCoreOutputTypeMacBridge::backgroundColor(type);
+        const auto tint = CadrelCoreOutputTypeMacBridge::tintColor(type);
+        EXPECT_GE(contrast(tint.light(), background.light()), 4.0);
+        const QColor darkPill = over(background.dark(), darkWindow);
+        EXPECT_GE(contrast(tint.dark(), darkPill), 4.5);
+        EXPECT_LT(luminance(darkPill), 0.1);
     }
 }

@@ -171,6 +171,10 @@ TEST(FilterChip, SelectionColoursIconAndAction) {
     EXPECT_EQ(chip.sizeHint().width(), chip.fontMetrics().horizontalAdvance("Favorites") + 28);
     EXPECT_EQ(chip.colors().fill, AppColors::subtleFill(chip.palette()));
     EXPECT_EQ(chip.colors().text, SystemColors::label(chip.palette()));
+    EXPECT_EQ(chip.colors().border, AppColors::chipOutline().light());
+    chip.setPalette(SystemColors::darkPalette());
+    EXPECT_EQ(chip.colors().border, AppColors::chipOutline().dark()); // outlined on dark windows too
+    chip.setPalette(SystemColors::lightPalette());
 
     chip.setSelected(true);
     EXPECT_EQ(chip.colors().fill, AppColors::accent().light());

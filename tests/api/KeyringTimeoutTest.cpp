@@ -1,0 +1,93 @@
+#include "core/api/AuthService.h"
+#include "core/api/KeychainHelper.h"
+#include "core/api/KeychainTokenStore.h"
+#include "tests/api/ClientFixture.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace cadrel::core;
+using namespace cadrel::test;
+
+namespace {
+
+// A Secret Service that takes every call and never answers, as a keyring waiting on an unlock
+// prompt that nobody can see does.
+class SilentSecretService : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override {
+        ++calls;
+        return true; // taken, and no reply is ever sent
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    int calls = 0;
+};
+
+// A private session bus on which the silent service owns the Secret Service's name. The keyring
+// library reads the session bus address on first use, so the bus is set up before any keyring
+// call of the process (each test of this program runs in its own process).
+class SilentKeyringBus {
+public:
+    SilentKeyringBus() {
+        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        if (!m_daemon.waitForStarted() || !waitUntil([this] { return m_daemon.canReadLine(); }))
+            return;
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, "silent-secrets");
+        m_registered = bus.registerVirtualObject("/", &m_service, QDBusConnection::SubPath) &&
+                       bus.registerService("org.freedesktop.secrets");
+    }
+    ~SilentKeyringBus() {
+        QDBusConnection::disconnectFromBus("silent-secrets");
+        m_daemon.kill();
+        m_daemon.waitForFinished();
+    }
+
+    bool ready() const { return m_registered; }
+    int calls() const { return m_service.calls; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    SilentSecretService m_service;
+    bool m_registered = false;
+};
+
+} // namespace
+
+TEST(KeyringTimeout, SignInCompletesWhenTheKeyringNeverAnswers) {
+    SilentKeyringBus bus;
+    ASSERT_TRUE(bus.ready());
+    const auto previousTimeout = KeychainHelper::jobTimeout();
+    KeychainHelper::setJobTimeout(std::chrono::milliseconds(300));
+
+    FakeService fake;
+    fake.addUser("bob", "bob@example.org", "secret-pw");
+    QNetworkAccessManager network;
+    APIClient client(testConfig(fake.baseUrl()), &network, std::make_unique<KeychainTokenStore>());
+    AuthService session(&client);
+
+    QElapsedTimer clock;
+    clock.start();
+    awaitTask(session.login("bob", "secret-pw"));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_GT(bus.calls(), 0); // the keyring was asked, not skipped
+
+    ASSERT_TRUE(session.isAuthenticated());
+    EXPECT_EQ(
+        session.keyringNotice(),
+        "Signed in, but the keyring could not save your sign-in: the keyring did not answer (is it locked?)");
+    // The session goes on with the token held in memory.
+    EXPECT_EQ(awaitTask(client.getMe()).username, "bob");
+
+    KeychainHelper::setJobTimeout(previousTimeout);
+}

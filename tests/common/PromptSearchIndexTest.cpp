@@ -1,0 +1,124 @@
+// The search index's lower-cased texts, kept as UTF-8 in one shared buffer: a byte search finds
+// what a search of the lower-cased strings finds, for bodies read back from the store file too.
+#include "app/common/PromptSearchIndex.h"
+#include "core/store/LibraryStore.h"
+#include "tests/support/TemporaryStore.h"
+
+#include <gtest/gtest.h>
+
+namespace cadrel::test {
+namespace {
+
+struct Texts {
+    QString title;
+    QString description;
+    QString body;
+};
+
+// Case folding as the list has always done it (lower case, no locale), diacritics kept; texts whose
+// lower case is longer or shorter in UTF-8 than the original; and fields that meet end to end.
+const QList<Texts> kPrompts{
+    {"Crème Brûlée", "A French dessert", "Whisk the CRÈME until it thickens."},
+    {"STRASSE", "", "Die Straße ist lang."},
+    {"İstanbul trip", "Plans for ÀÉÎÕÜ", "Ⱥ is a letter whose lower case is longer in UTF-8."},
+    {"ΟΔΥΣΣΕΥΣ", "Greek", "ΣΊΣΥΦΟΣ and the stone"},
+    {"abc", "def", "ghi"},
+    {"plain ascii", "", "Mostly Plain ASCII text with {{name}} in it"},
+};
+
+const QStringList kQueries{"crème",   "CRÈME", "creme",       "brûlée",   "whisk the",  "straße",
+                           "STRASSE", "ss",    "istanbul",    "i̇stanbul", "stanbul",    "àéîõü",
+                           "ⱥ is",    "Ⱥ",     "οδυσσευς",    "σίσυφος",  "cd",         "fg",
+                           "c",       "de",    "plain ascii", "{{name}}", "ASCII TEXT", "nowhere"};
+
+bool literalMatch(const Texts& p, const QString& query) {
+    const QString q = query.toLower();
+    return p.title.toLower().contains(q) || p.description.toLower().contains(q) ||
+           p.body.toLower().contains(q);
+}
+
+void expectSameMatches(app::PromptSearchIndex& index, const QList<core::CachedPromptPtr>& prompts) {
+    ASSERT_EQ(prompts.size(), kPrompts.size());
+    for (const core::CachedPromptPtr& p : prompts) {
+        const Texts& texts = kPrompts.at(p->id() - 1);
+        const app::PromptSearchIndex::Entry& entry = index.entry(*p);
+        for (const QString& query : kQueries) {
+            EXPECT_EQ(app::PromptSearchIndex::containsLowered(entry, query.toLower().toUtf8()),
+                      literalMatch(texts, query))
+                << "prompt " << p->id() << " query " << query.toStdString();
+        }
+    }
+}
+
+core::CachedPromptPtr cachedPrompt(qint64 id, const Texts& texts) {
+    core::CachedPrompt::Attributes a;
+    a.id = id;
+    a.title = texts.title;
+    if (!texts.description.isEmpty())
+        a.promptDescription = texts.description;
+    a.promptText = texts.body;
+    a.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+    return std::make_shared<core::CachedPrompt>(a);
+}
+
+TEST(PromptSearchIndexTest, MatchesTheLowerCasedTexts) {
+    TemporaryStore temp;
+    {
+        auto store = temp.open();
+        store->transaction([&] {
+            for (qsizetype i = 0; i < kPrompts.size(); ++i)
+                store->insert(cachedPrompt(i + 1, kPrompts.at(i)));
+        });
+        // Prompts made in this run hold their bodies decoded.
+        app::PromptSearchIndex index;
+        expectSameMatches(index, store->allPrompts());
+    }
+    // Prompts read from the file hand their bodies over as UTF-8.
+    auto store = temp.open();
+    app::PromptSearchIndex index;
+    expectSameMatches(index, store->allPrompts());
+    // The variable count reads a body the index let go of back from the file.
+    EXPECT_EQ(index.variableCount(*store->prompt(6)), 1);
+    EXPECT_EQ(index.variableCount(*store->prompt(1)), 0);
+}
+
+// Saves leave old texts behind in the buffer; once they are most of it the buffer is compacted and
+// every entry still reads its own texts.
+TEST(PromptSearchIndexTest, EntriesSurviveCompaction) {
+    TemporaryStore temp;
+    auto store = temp.open();
+    // Every tenth body is larger than half a chunk and gets a chunk of its own.
+    store->transaction([&] {
+        for (qint64 id = 1; id <= 40; ++id) {
+            const QString body = QStringLiteral("filler ").repeated(id % 10 ? 20000 : 80000);
+            store->insert(
+                cachedPrompt(id, {QStringLiteral("Title %1").arg(id), {}, body + QString::number(id)}));
+        }
+    });
+    app::PromptSearchIndex index;
+    for (const core::CachedPromptPtr& p : store->allPrompts())
+        index.entry(*p);
+    const qsizetype live = index.foldedBytes();
+    for (int round = 0; round < 6; ++round) {
+        core::StoreChanges changes;
+        for (const core::CachedPromptPtr& p : store->allPrompts()) {
+            p->setTitle(QStringLiteral("Round %1 title %2").arg(round).arg(p->id()));
+            changes.prompts.updated.append(p->id());
+        }
+        store->save();
+        index.apply(changes);
+        for (const core::CachedPromptPtr& p : store->allPrompts())
+            index.entry(*p);
+    }
+    EXPECT_LE(index.foldedBytes(), live + 40 * 64);
+    EXPECT_LE(index.foldedBufferBytes(), 2 * index.foldedBytes() + app::FoldedTexts::chunkSize);
+    for (const core::CachedPromptPtr& p : store->allPrompts()) {
+        const app::PromptSearchIndex::Entry& entry = index.entry(*p);
+        EXPECT_EQ(entry.folded.title().toByteArray(), p->title().toLower().toUtf8());
+        EXPECT_TRUE(app::PromptSearchIndex::containsLowered(entry, "filler " + QByteArray::number(p->id())));
+        EXPECT_FALSE(app::PromptSearchIndex::containsLowered(entry, "round 0"));
+    }
+}
+
+} // namespace
+} // namespace cadrel::test

@@ -1,0 +1,76 @@
+// Prompt bodies read from the file may leave memory once handed over as UTF-8 and are read back
+// from their own row when next asked for.
+#include "core/store/LibraryStore.h"
+#include "tests/store/StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace cadrel::test {
+namespace {
+
+class StoredBodyTest : public StoreFixture {
+protected:
+    static QString bodyOf(qint64 id) {
+        return QStringLiteral("Body %1: é ✓ {{v%1}} ").arg(id).repeated(int(id % 7) + 1);
+    }
+
+    void fill(int count) {
+        auto store = openStore();
+        store->transaction([&] {
+            for (qint64 id = 1; id <= count; ++id) {
+                core::CachedPrompt::Attributes a;
+                a.id = id;
+                a.title = QStringLiteral("P%1").arg(id);
+                a.promptText = bodyOf(id);
+                a.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+                store->insert(std::make_shared<core::CachedPrompt>(a));
+            }
+        });
+    }
+};
+
+TEST_F(StoredBodyTest, BodiesHandedOverAreReadBackFromTheirOwnRow) {
+    fill(30);
+    auto store = openStore();
+    const QList<core::CachedPromptPtr> prompts = store->allPrompts();
+    for (const core::CachedPromptPtr& p : prompts)
+        ASSERT_EQ(QString::fromUtf8(p->promptTextUtf8()), bodyOf(p->id()));
+    // Handed over once: both readings now come from the file.
+    for (const core::CachedPromptPtr& p : prompts) {
+        EXPECT_EQ(QString::fromUtf8(p->promptTextUtf8()), bodyOf(p->id()));
+        EXPECT_EQ(p->promptText(), bodyOf(p->id()));
+    }
+}
+
+TEST_F(StoredBodyTest, ChangedDeletedAndRolledBackBodiesStayRight) {
+    fill(5);
+    auto store = openStore();
+    const core::CachedPromptPtr changed = store->prompt(1);
+    const core::CachedPromptPtr deleted = store->prompt(2);
+    const core::CachedPromptPtr rolledBack = store->prompt(3);
+    for (const core::CachedPromptPtr& p : store->allPrompts())
+        p->promptTextUtf8();
+
+    changed->setPromptText(QStringLiteral("New body"));
+    store->save();
+    EXPECT_EQ(changed->promptText(), QStringLiteral("New body"));
+    EXPECT_EQ(changed->promptTextUtf8(), QByteArray("New body"));
+
+    // A deleted prompt keeps its body for whoever still holds it (an undo, an open window).
+    store->remove(deleted);
+    store->save();
+    EXPECT_EQ(deleted->promptText(), bodyOf(2));
+
+    // Another prompt's edit rolled back: the saved body reads again.
+    rolledBack->setTitle(QStringLiteral("Renamed"));
+    store->rollback();
+    EXPECT_EQ(rolledBack->promptText(), bodyOf(3));
+
+    auto reopened = openStore();
+    EXPECT_EQ(reopened->prompt(1)->promptText(), QStringLiteral("New body"));
+    EXPECT_EQ(reopened->prompt(2), nullptr);
+    EXPECT_EQ(reopened->prompt(4)->promptText(), bodyOf(4));
+}
+
+} // namespace
+} // namespace cadrel::test
