@@ -1,5 +1,7 @@
 #include "app/detail/PromptDetailView.h"
 
+#include "core/models/PromptParsing.h"
+
 #include "app/common/AppNotifications.h"
 #include "app/common/CoroutineGuard.h"
 #include "app/detail/ConflictBanner.h"
@@ -646,6 +648,11 @@ void PromptDetailView::testInPlayground() {
 
 void PromptDetailView::showHistory() {
     setTab(DetailTab::versions);
+}
+
+void PromptDetailView::fillVariables() {
+    if (!core::PromptParsing::variableNames(m_prompt->promptText()).isEmpty())
+        emit m_panel->variablesRequested();
 }
 
 void PromptDetailView::share() {

@@ -371,16 +371,12 @@ std::optional<FocusedPromptActions> LibrarySplitView::promptActions() {
     actions.pinned = prompt->pinned();
     actions.archived = prompt->archived();
     actions.copy = onPrompt(&LibraryWindowController::copyPrompt);
-    actions.fillAndCopy = [c, id = prompt->id()] {
-        if (c)
-            c->state().setSelectedPromptID(id);
-    };
     actions.toggleFavorite = onPrompt(&LibraryWindowController::toggleFavorite);
     actions.togglePin = onPrompt(&LibraryWindowController::togglePin);
     actions.toggleArchive = onPrompt(&LibraryWindowController::toggleArchive);
     actions.moveToTrash = onPrompt(&LibraryWindowController::moveToTrash);
-    // Sharing and history belong to the prompt's detail view: the menu asks the one this window
-    // shows (an editor in the column has neither, and the item then does nothing).
+    // Sharing, history and the variables form belong to the prompt's detail view: the menu asks the
+    // one this window shows (an editor in the column has none of them, and the item does nothing).
     const QPointer<LibrarySplitView> self = this;
     const auto onDetail = [self](const char* method) {
         return [self, method] {
@@ -388,6 +384,12 @@ std::optional<FocusedPromptActions> LibrarySplitView::promptActions() {
             if (detail && detail->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
                 QMetaObject::invokeMethod(detail, method);
         };
+    };
+    actions.fillAndCopy = [c, id = prompt->id(), fill = onDetail("fillVariables")] {
+        if (!c)
+            return;
+        c->state().setSelectedPromptID(id);
+        fill();
     };
     actions.share = onDetail("share");
     actions.showHistory = onDetail("showHistory");

@@ -160,11 +160,11 @@ TEST(RootView, SignInTheKeyringCouldNotKeepSaysSoAndOpensTheLibrary) {
     EXPECT_FALSE(view.keyringNotice()->isVisible());
 }
 
-// The Prompt menu's "Share…" and "Show History" act on the prompt the library window shows: its
-// detail view opens the share sheet or turns to the versions tab.
-TEST(RootView, PromptMenuShareAndHistoryReachTheShownDetail) {
+// The Prompt menu's "Share…", "Show History" and "Fill Variables & Copy" act on the prompt the
+// library window shows: its detail view opens the share sheet, the versions tab or the variables form.
+TEST(RootView, PromptMenuShareHistoryAndFillReachTheShownDetail) {
     ShellFixture f;
-    f.service.addPrompt(f.userId, QJsonObject{{"title", "Welcome prompt"}, {"prompt", "Say hi"}});
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "Welcome prompt"}, {"prompt", "Say hi to {{name}}"}});
     auto services = f.makeServices();
     f.signIn(*services);
     FocusedValues focused(false);
@@ -182,14 +182,19 @@ TEST(RootView, PromptMenuShareAndHistoryReachTheShownDetail) {
     auto* detail = qobject_cast<PromptDetailView*>(library->detailWidget());
     ASSERT_NE(detail, nullptr);
 
+    const auto shown = [](const QString& title) {
+        return waitUntil([&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->windowTitle() == title)
+                    return true;
+            }
+            return false;
+        });
+    };
     focused.promptActions()->showHistory();
     EXPECT_EQ(detail->currentTab(), DetailTab::versions);
     focused.promptActions()->share();
-    EXPECT_TRUE(waitUntil([&] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && window->windowTitle().contains("Share"))
-                return true;
-        }
-        return false;
-    }));
+    EXPECT_TRUE(shown("Share Prompt"));
+    focused.promptActions()->fillAndCopy();
+    EXPECT_TRUE(shown("Fill variables"));
 }
