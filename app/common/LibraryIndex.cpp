@@ -7,11 +7,28 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
-#include <algorithm>
-
 namespace cadrel::app {
+
+namespace {
+
+// What one live prompt adds to the smart-list counts.
+enum CountFlag : quint8 {
+    recentFlag = 1 << 0,
+    favoriteFlag = 1 << 1,
+    pinnedFlag = 1 << 2,
+    sharedFlag = 1 << 3,
+    variablesFlag = 1 << 4,
+    draftFlag = 1 << 5,
+    archivedFlag = 1 << 6,
+};
+
+// Past this share of the library, one burst is cheaper read again as a whole.
+constexpr qsizetype kRebuildDivisor = 16;
+
+} // namespace
 
 LibraryIndex::LibraryIndex(core::LibraryStore* store, QObject* parent)
     : QObject(parent), m_store(store), m_notifyTimer(new QTimer(this)) {
@@ -25,6 +42,7 @@ LibraryIndex::LibraryIndex(core::LibraryStore* store, QObject* parent)
         connect(m_store, &QObject::destroyed, this, [this] { m_store = nullptr; });
     }
     refresh();
+    m_unannounced = {};
 }
 
 const QList<core::CachedPromptPtr>& LibraryIndex::allPrompts() {
@@ -50,22 +68,17 @@ const QList<IndexedPrompt>& LibraryIndex::trashedRows() {
 void LibraryIndex::refresh() {
     m_pending = {};
     m_pendingClear = false;
-    m_every.clear();
+    QList<core::CachedPromptPtr> every;
     if (m_store) {
-        QList<core::CachedPromptPtr> every;
         try {
             every = m_store->allPrompts(true);
             indexStoredBodies(every);
         } catch (const core::StoreError& error) {
             qWarning("Library: reading the cached prompts failed: %s", qPrintable(error.message()));
         }
-        m_every.reserve(every.size());
-        for (core::CachedPromptPtr& prompt : every) {
-            PromptSearchIndex::Entry* entry = &m_index.entry(*prompt);
-            m_every.append({std::move(prompt), entry});
-        }
     }
-    split();
+    rebuild(std::move(every));
+    m_unannounced.all = true;
 }
 
 // The bodies the store did not read with the prompts are folded in one pass over the file, one
@@ -84,73 +97,145 @@ void LibraryIndex::indexStoredBodies(const QList<core::CachedPromptPtr>& prompts
     });
 }
 
-void LibraryIndex::split() {
-    m_counts.reset();
+// `every` is in the store's order, which is the lists' order.
+void LibraryIndex::rebuild(QList<core::CachedPromptPtr> every) {
     m_all.clear();
     m_trashed.clear();
     m_allRows.clear();
     m_trashedRows.clear();
-    m_all.reserve(m_every.size());
-    m_allRows.reserve(m_every.size());
-    for (const IndexedPrompt& row : std::as_const(m_every)) {
-        if (row.prompt->isSoftDeleted()) {
-            m_trashed.append(row.prompt);
-            m_trashedRows.append(row);
+    m_placements.clear();
+    m_placedById.clear();
+    m_counts = {};
+    m_all.reserve(every.size());
+    m_allRows.reserve(every.size());
+    m_placements.reserve(every.size());
+    m_placedById.reserve(every.size());
+    for (core::CachedPromptPtr& prompt : every) {
+        const Placement placement = placementOf(*prompt);
+        m_placements.insert(prompt.get(), placement);
+        m_placedById.insert(prompt->id(), prompt.get());
+        count(placement, 1);
+        IndexedPrompt row{prompt, &m_index.entry(*prompt)};
+        if (placement.trashed) {
+            m_trashedRows.append(std::move(row));
+            m_trashed.append(std::move(prompt));
         } else {
-            m_all.append(row.prompt);
-            m_allRows.append(row);
+            m_allRows.append(std::move(row));
+            m_all.append(std::move(prompt));
         }
     }
 }
 
-// Follows one save without reading every prompt again: deleted rows leave, inserted ones join,
-// changed ones get fresh index entries, and the list is put back in the store's order (most
-// recently modified first, then the order in which prompts entered the store).
+LibraryIndex::Placement LibraryIndex::placementOf(const core::CachedPrompt& p) {
+    Placement placement;
+    placement.id = p.id();
+    placement.modifiedMs = p.localModifiedAt().toMSecsSinceEpoch();
+    placement.rowId = p.persistentId();
+    placement.trashed = p.isSoftDeleted();
+    placement.flags = (p.lastUsedAt() ? recentFlag : 0) | (p.favorite() ? favoriteFlag : 0) |
+                      (p.pinned() ? pinnedFlag : 0) | (p.shareToken() ? sharedFlag : 0) |
+                      (p.hasVariables() ? variablesFlag : 0) | (p.isDraft() ? draftFlag : 0) |
+                      (p.archived() ? archivedFlag : 0);
+    return placement;
+}
+
+// The lists' order, read from the placements: a row keeps its place until it is moved, even
+// when its object already holds newer values.
+bool LibraryIndex::before(const core::CachedPrompt* a, const core::CachedPrompt* b) const {
+    const Placement& pa = *m_placements.constFind(a);
+    const Placement& pb = *m_placements.constFind(b);
+    if (pa.modifiedMs != pb.modifiedMs)
+        return pa.modifiedMs > pb.modifiedMs;
+    return pa.rowId < pb.rowId;
+}
+
+void LibraryIndex::count(const Placement& placement, int sign) {
+    if (placement.trashed) {
+        m_counts.trash += sign;
+        return;
+    }
+    const quint8 f = placement.flags;
+    m_counts.all += sign;
+    m_counts.recent += (f & recentFlag) ? sign : 0;
+    m_counts.favorites += (f & favoriteFlag) ? sign : 0;
+    m_counts.pinned += (f & pinnedFlag) ? sign : 0;
+    m_counts.shared += (f & sharedFlag) ? sign : 0;
+    m_counts.withVariables += (f & variablesFlag) ? sign : 0;
+    m_counts.drafts += (f & draftFlag) ? sign : 0;
+    m_counts.archived += (f & archivedFlag) ? sign : 0;
+}
+
+// Takes a placed row out of its list and the counts.
+void LibraryIndex::unplace(const core::CachedPrompt* object) {
+    const auto found = m_placements.constFind(object);
+    if (found == m_placements.cend())
+        return;
+    const Placement placement = *found;
+    QList<core::CachedPromptPtr>& prompts = placement.trashed ? m_trashed : m_all;
+    QList<IndexedPrompt>& rows = placement.trashed ? m_trashedRows : m_allRows;
+    auto at = std::lower_bound(prompts.cbegin(), prompts.cend(), object,
+                               [this](const core::CachedPromptPtr& row, const core::CachedPrompt* key) {
+                                   return before(row.get(), key);
+                               });
+    const qsizetype index = at - prompts.cbegin();
+    if (index < prompts.size() && prompts.at(index).get() == object) {
+        prompts.removeAt(index);
+        rows.removeAt(index);
+    }
+    count(placement, -1);
+    m_placements.erase(found);
+    auto byId = m_placedById.find(placement.id);
+    if (byId != m_placedById.end() && byId.value() == object)
+        m_placedById.erase(byId);
+}
+
+void LibraryIndex::place(const core::CachedPromptPtr& prompt) {
+    const Placement placement = placementOf(*prompt);
+    m_placements.insert(prompt.get(), placement);
+    m_placedById.insert(prompt->id(), prompt.get());
+    count(placement, 1);
+    QList<core::CachedPromptPtr>& prompts = placement.trashed ? m_trashed : m_all;
+    QList<IndexedPrompt>& rows = placement.trashed ? m_trashedRows : m_allRows;
+    auto at = std::lower_bound(prompts.cbegin(), prompts.cend(), prompt.get(),
+                               [this](const core::CachedPromptPtr& row, const core::CachedPrompt* key) {
+                                   return before(row.get(), key);
+                               });
+    const qsizetype index = at - prompts.cbegin();
+    rows.insert(index, {prompt, &m_index.entry(*prompt)});
+    prompts.insert(index, prompt);
+}
+
+// Follows a burst of saves without reading every prompt again: each changed row leaves its list
+// from where it was placed and comes back where it belongs now (or not at all once deleted).
 void LibraryIndex::applyChanges(const core::EntityChanges<qint64>& c) {
-    if (!c.deleted.isEmpty()) {
-        const QSet<qint64> deleted(c.deleted.cbegin(), c.deleted.cend());
-        m_every.removeIf([&](const IndexedPrompt& row) { return deleted.contains(row.prompt->id()); });
+    QSet<qint64> ids(c.deleted.cbegin(), c.deleted.cend());
+    ids.unite(QSet<qint64>(c.updated.cbegin(), c.updated.cend()));
+    ids.unite(QSet<qint64>(c.inserted.cbegin(), c.inserted.cend()));
+    if (ids.size() * kRebuildDivisor > m_placements.size()) {
+        rebuild(m_store->allPrompts(true));
+        return;
     }
-    QSet<qint64> changed(c.updated.cbegin(), c.updated.cend());
-    for (qint64 id : c.inserted) {
+    QList<core::CachedPromptPtr> current;
+    current.reserve(ids.size());
+    for (qint64 id : std::as_const(ids)) {
+        if (const core::CachedPrompt* placed = m_placedById.value(id))
+            unplace(placed);
         if (core::CachedPromptPtr prompt = m_store->prompt(id)) {
-            changed.remove(id);
-            PromptSearchIndex::Entry* entry = &m_index.entry(*prompt);
-            m_every.append({std::move(prompt), entry});
+            // An object placed under another id (its id changed since) leaves too.
+            unplace(prompt.get());
+            current.append(std::move(prompt));
         }
     }
-    if (!changed.isEmpty()) {
-        for (IndexedPrompt& row : m_every) {
-            if (changed.contains(row.prompt->id()))
-                row.entry = &m_index.entry(*row.prompt);
-        }
-    }
-    std::stable_sort(m_every.begin(), m_every.end(), [](const IndexedPrompt& a, const IndexedPrompt& b) {
-        if (a.entry->modifiedMs != b.entry->modifiedMs)
-            return a.entry->modifiedMs > b.entry->modifiedMs;
-        return a.prompt->persistentId() < b.prompt->persistentId();
-    });
-    split();
+    for (const core::CachedPromptPtr& prompt : std::as_const(current))
+        place(prompt);
+    // Objects sharing an id cannot be told apart by a save's ids.
+    if (m_placements.size() != m_all.size() + m_trashed.size())
+        rebuild(m_store->allPrompts(true));
 }
 
 const LibraryIndex::SmartListCounts& LibraryIndex::smartListCounts() {
     ensureFresh();
-    if (m_counts)
-        return *m_counts;
-    SmartListCounts counts;
-    counts.all = m_all.size();
-    counts.trash = m_trashed.size();
-    for (const core::CachedPromptPtr& p : std::as_const(m_all)) {
-        counts.recent += p->lastUsedAt().has_value();
-        counts.favorites += p->favorite();
-        counts.pinned += p->pinned();
-        counts.shared += p->shareToken().has_value();
-        counts.withVariables += p->hasVariables();
-        counts.drafts += p->isDraft();
-        counts.archived += p->archived();
-    }
-    m_counts = counts;
-    return *m_counts;
+    return m_counts;
 }
 
 QList<core::CachedPromptPtr> LibraryIndex::recents(qsizetype limit) {
@@ -197,10 +282,14 @@ void LibraryIndex::storeChanged(const core::StoreChanges& changes) {
     if (changes.cleared) {
         m_pendingClear = true;
         m_pending = {};
+        announce(true);
     } else {
         m_pending.inserted += changes.prompts.inserted;
         m_pending.updated += changes.prompts.updated;
         m_pending.deleted += changes.prompts.deleted;
+        announce(false, changes.prompts.inserted);
+        announce(false, changes.prompts.updated);
+        announce(false, changes.prompts.deleted);
     }
     emit promptsStale();
     // After a quiet moment: once control is back in the event loop, so the saves of one action
@@ -210,12 +299,22 @@ void LibraryIndex::storeChanged(const core::StoreChanges& changes) {
         m_notifyTimer->start(0);
 }
 
+void LibraryIndex::announce(bool all, const QList<qint64>& ids) {
+    if (all) {
+        m_unannounced.all = true;
+        m_unannounced.ids.clear();
+    } else if (!m_unannounced.all) {
+        for (qint64 id : ids)
+            m_unannounced.ids.insert(id);
+    }
+}
+
 void LibraryIndex::notifyNow() {
     m_notifyPending = false;
     ensureFresh();
     // A quiet interval follows; saves within it are told at its end.
     m_notifyTimer->start(notifyIntervalMs);
-    emit promptsChanged();
+    emit promptsChanged(std::exchange(m_unannounced, {}));
 }
 
 void LibraryIndex::ensureFresh() {
@@ -226,7 +325,6 @@ void LibraryIndex::ensureFresh() {
     }
     if (m_pending.isEmpty())
         return;
-    // Deletions first: a prompt deleted and then saved again within one burst comes back.
     const core::EntityChanges<qint64> pending = std::exchange(m_pending, {});
     try {
         applyChanges(pending);

@@ -4,11 +4,11 @@
 #include "core/store/CachedPrompt.h"
 #include "core/store/StoreChanges.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
-
-#include <optional>
 
 class QTimer;
 
@@ -23,7 +23,9 @@ namespace cadrel::app {
 // (each most recently modified first) with their folded texts and tags, the smart-list counts, the
 // recents and the recent tags. Reading always reflects every store save so far; views are told at
 // once of a save that follows a quiet moment, and at most a few times a second while saves come in
-// bursts (a pull saves once per record). Owned by the composition root for the process's life.
+// bursts (a pull, an import), with the ids those saves changed. Each change moves only the changed
+// rows and counts, so a burst costs what it changed, not the size of the library. Owned by the
+// composition root for the process's life.
 class LibraryIndex : public QObject {
     Q_OBJECT
 
@@ -40,6 +42,14 @@ public:
         qint64 archived = 0;
         qint64 trash = 0; // trashed prompts
         friend bool operator==(const SmartListCounts&, const SmartListCounts&) = default;
+    };
+
+    // The prompts changed (inserted, changed or deleted) since views were last told, or all of
+    // them after the store was cleared or refresh() read the index again.
+    struct Changes {
+        QSet<qint64> ids;
+        bool all = false;
+        bool contains(qint64 id) const { return all || ids.contains(id); }
     };
 
     explicit LibraryIndex(core::LibraryStore* store, QObject* parent = nullptr);
@@ -69,30 +79,53 @@ public:
 signals:
     // A save changed prompts: lists read from now on differ (sent at once, for every save).
     void promptsStale();
-    // Views should rebuild (sent at once after a quiet moment, else at most every notifyIntervalMs).
-    void promptsChanged();
+    // Views should follow (sent at once after a quiet moment, else at most every
+    // notifyIntervalMs), with what changed since they were last told.
+    void promptsChanged(const cadrel::app::LibraryIndex::Changes& changes);
 
 private:
+    // Where a row sits in the lists and what it adds to the counts, as of its last placement (the
+    // prompt object itself may already hold newer values).
+    struct Placement {
+        qint64 id = 0;
+        qint64 modifiedMs = 0;
+        qint64 rowId = 0;
+        bool trashed = false;
+        quint8 flags = 0;
+    };
+
     void storeChanged(const core::StoreChanges& changes);
     void ensureFresh();
     void applyChanges(const core::EntityChanges<qint64>& changes);
     void notifyNow();
-    void split();
+    void rebuild(QList<core::CachedPromptPtr> every);
+    static Placement placementOf(const core::CachedPrompt& prompt);
+    bool before(const core::CachedPrompt* a, const core::CachedPrompt* b) const;
+    void place(const core::CachedPromptPtr& prompt);
+    void unplace(const core::CachedPrompt* object);
+    void count(const Placement& placement, int sign);
+    void announce(bool all, const QList<qint64>& ids = {});
     void indexStoredBodies(const QList<core::CachedPromptPtr>& prompts);
 
     core::LibraryStore* m_store; // cleared if the store goes first
+    // Live and trashed rows (and their prompts), each most recently modified first, then in the
+    // order prompts entered the store.
     QList<core::CachedPromptPtr> m_all;
     QList<core::CachedPromptPtr> m_trashed;
-    QList<IndexedPrompt> m_every; // live and trashed, in the store's order
     QList<IndexedPrompt> m_allRows;
     QList<IndexedPrompt> m_trashedRows;
+    QHash<const core::CachedPrompt*, Placement> m_placements;
+    QHash<qint64, const core::CachedPrompt*> m_placedById;
     PromptSearchIndex m_index;
     // Saves not yet folded into the lists (their index entries are already dropped).
     core::EntityChanges<qint64> m_pending;
     bool m_pendingClear = false;
+    Changes m_unannounced;
     QTimer* m_notifyTimer;
     bool m_notifyPending = false;
-    std::optional<SmartListCounts> m_counts; // dropped whenever the lists change
+    SmartListCounts m_counts;
 };
 
 } // namespace cadrel::app
+
+Q_DECLARE_METATYPE(cadrel::app::LibraryIndex::Changes)

@@ -94,7 +94,10 @@ StatsSheet::StatsSheet(LibraryIndex& index, core::LibraryStore& store, QWidget* 
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll);
     connect(&m_index, &LibraryIndex::promptsChanged, this, &StatsSheet::rebuild);
-    connect(&m_store, &core::LibraryStore::changed, this, &StatsSheet::rebuild);
+    connect(&m_store, &core::LibraryStore::changed, this, [this](const core::StoreChanges& changes) {
+        if (changes.touchesCollections())
+            rebuild();
+    });
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("content"));
     scroll->setWidget(content);

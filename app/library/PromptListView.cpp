@@ -137,6 +137,9 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     connect(&controller->sync(), &core::SyncEngine::isPullingChanged, this, syncStateChanged);
     connect(&controller->sync(), &core::SyncEngine::lastErrorChanged, this, syncStateChanged);
     connect(&controller->sync(), &core::SyncEngine::isOfflineChanged, this, syncStateChanged);
+    // Changes being sent are not synced yet; the list itself does not change with it.
+    connect(&controller->sync(), &core::SyncEngine::isDrainingChanged, this,
+            &PromptListView::refreshSyncStatus);
     refreshList();
     refresh();
 }
@@ -265,7 +268,8 @@ void PromptListView::refreshSyncStatus() {
     const std::optional<QString> error =
         sync.lastError().isNull() ? std::nullopt : std::optional<QString>(sync.lastError());
     const bool offline = sync.isOffline();
-    const LibraryTexts::SyncStatus status = LibraryTexts::syncStatus(pulling, error, offline);
+    const LibraryTexts::SyncStatus status =
+        LibraryTexts::syncStatus(pulling || sync.isDraining(), error, offline);
     m_syncText->setText(status.text);
     // Runs on every change of the window's state (each keystroke): a style sheet is parsed again
     // whenever it is set, so it is set only when the colour changes.

@@ -87,7 +87,11 @@ SampleOutputView::SampleOutputView(OutputEditingServices services, core::CachedP
     column->addWidget(makeEmptyState());
     column->addWidget(makeEditorCard(), 1);
     column->addStretch();
-    connect(&m_services.index, &LibraryIndex::promptsChanged, this, &SampleOutputView::refresh);
+    connect(&m_services.index, &LibraryIndex::promptsChanged, this,
+            [this](const LibraryIndex::Changes& changes) {
+                if (changes.contains(m_prompt->id()))
+                    refresh();
+            });
     refresh();
 }
 

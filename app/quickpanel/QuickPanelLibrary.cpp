@@ -16,7 +16,7 @@ QuickPanelLibrary::QuickPanelLibrary(LibraryIndex& index, core::LibraryStore& st
         emit changed();
     });
     connect(&m_store, &core::LibraryStore::changed, this, [this](const core::StoreChanges& changes) {
-        if (!changes.cleared && changes.collections.isEmpty())
+        if (!changes.touchesCollections())
             return;
         m_collectionsStale = true;
         emit stale();

@@ -32,7 +32,10 @@ GeneralPane::GeneralPane(SettingsServices services, QWidget* parent)
         const qint64 id = m_collections->itemData(index).toLongLong();
         m_services.settings.setDefaultCollectionID(id == 0 ? std::nullopt : std::optional<qint64>(id));
     });
-    connect(&m_services.store, &core::LibraryStore::changed, this, &GeneralPane::reloadCollections);
+    connect(&m_services.store, &core::LibraryStore::changed, this, [this](const core::StoreChanges& changes) {
+        if (changes.touchesCollections())
+            reloadCollections();
+    });
 
     QFormLayout* deleting = addSection();
     auto* confirm = new QCheckBox("Confirm before deleting prompts", this);

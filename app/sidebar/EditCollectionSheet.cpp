@@ -150,7 +150,10 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     });
 
     // The parent choices follow the store while the sheet is open.
-    connect(&m_store, &core::LibraryStore::changed, this, &EditCollectionSheet::buildParentChoices);
+    connect(&m_store, &core::LibraryStore::changed, this, [this](const core::StoreChanges& changes) {
+        if (changes.touchesCollections())
+            buildParentChoices();
+    });
     m_editor->load();
     m_name->setText(m_editor->name);
     buildParentChoices();

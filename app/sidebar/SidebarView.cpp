@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace cadrel::app {
 
 namespace Tokens = theme::MacDesignTokens;
@@ -53,6 +55,9 @@ void clearLayout(QWidget* container) {
     qDeleteAll(container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
+// What a refresh redraws.
+enum SidebarPart : unsigned { countsPart = 1, treePart = 2, tagsPart = 4, footerPart = 8 };
+
 } // namespace
 
 SidebarView::SidebarView(const SidebarServices& services, LibraryWindowState& window, QWidget* parent)
@@ -60,13 +65,26 @@ SidebarView::SidebarView(const SidebarServices& services, LibraryWindowState& wi
       m_settings(services.settings), m_auth(services.auth),
       m_actions(new CollectionActions(services.writes, services.settings, window, this)) {
     buildLayout();
-    connect(&m_store, &core::LibraryStore::changed, this, &SidebarView::scheduleRefresh);
-    connect(&m_services.index, &LibraryIndex::promptsChanged, this, &SidebarView::scheduleRefresh);
+    // Each source redraws only its part: a pull saves hundreds of times, and prompts reach the
+    // sidebar only as the index's counts and tags.
+    connect(&m_store, &core::LibraryStore::changed, this, [this](const core::StoreChanges& changes) {
+        if (changes.touchesCollections())
+            scheduleRefresh(treePart);
+    });
+    // The index already tells of a burst of saves once, from the event loop.
+    connect(&m_services.index, &LibraryIndex::promptsChanged, this, [this] {
+        if (m_dragging)
+            m_stale |= countsPart | tagsPart;
+        else
+            refreshParts(countsPart | tagsPart);
+    });
     connect(&m_window, &LibraryWindowState::listInputsChanged, this, &SidebarView::scheduleSelectionRefresh);
     connect(&m_window, &LibraryWindowState::sectionChanged, this, &SidebarView::scheduleSelectionRefresh);
-    connect(&m_settings, &AppSettings::expandedCollectionIDsChanged, this, &SidebarView::scheduleRefresh);
+    connect(&m_settings, &AppSettings::expandedCollectionIDsChanged, this,
+            [this] { scheduleRefresh(treePart); });
     if (m_auth)
-        connect(m_auth, &core::AuthService::currentUserChanged, this, &SidebarView::scheduleRefresh);
+        connect(m_auth, &core::AuthService::currentUserChanged, this,
+                [this] { scheduleRefresh(footerPart); });
     refresh();
 }
 
@@ -241,22 +259,40 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void SidebarView::scheduleRefresh() {
-    if (m_refreshScheduled)
-        return;
+void SidebarView::scheduleRefresh(unsigned parts) {
+    const bool scheduled = m_refreshScheduled;
     m_refreshScheduled = true;
+    m_stale |= parts;
+    if (scheduled)
+        return;
     QTimer::singleShot(0, this, [this] {
         m_refreshScheduled = false;
+        // A drag holds its parts until it ends (setDragging schedules them again).
         if (!m_dragging)
-            refresh();
+            refreshParts(std::exchange(m_stale, 0u));
     });
 }
 
 void SidebarView::refresh() {
+    m_stale = 0;
     refreshCounts();
     refreshTree();
     refreshTags();
     refreshFooter();
+}
+
+void SidebarView::refreshParts(unsigned parts) {
+    if (parts & countsPart)
+        refreshCounts();
+    if (parts & treePart)
+        refreshTree();
+    if (parts & tagsPart) {
+        // The chips are rebuilt only when the tags shown change.
+        if (m_services.index.recentTags(SidebarTags::maximumChips) != m_tagsShown)
+            refreshTags();
+    }
+    if (parts & footerPart)
+        refreshFooter();
 }
 
 void SidebarView::scheduleSelectionRefresh() {
@@ -400,7 +436,7 @@ void SidebarView::openPlayground() {
 void SidebarView::setDragging(bool dragging) {
     m_dragging = dragging;
     if (!dragging)
-        scheduleRefresh();
+        scheduleRefresh(treePart);
 }
 
 } // namespace cadrel::app

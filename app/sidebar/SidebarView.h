@@ -31,9 +31,10 @@ class SidebarRow;
 class SidebarTagChip;
 
 // The library window's sidebar: smart lists with counts, the collection tree with its "New
-// Collection" button, the tools, the most recent tags and the account footer. It reads the store
-// (refreshed after each save) and writes the window's selection; sheets of the window open
-// through the window's state, the rest is handed out through signals.
+// Collection" button, the tools, the most recent tags and the account footer. It reads the
+// library index (counts and tags) and the store's collections, redrawing only the part a change
+// touches, and writes the window's selection; sheets of the window open through the window's
+// state, the rest is handed out through signals.
 class SidebarView : public QWidget {
     Q_OBJECT
 
@@ -82,7 +83,9 @@ private:
     QLabel* addHeader(QVBoxLayout* layout, const QString& title);
     SidebarRow* addScopeRow(QVBoxLayout* layout, LibraryScope scope);
     QWidget* buildFooter();
-    void scheduleRefresh();
+    // parts: a combination of the parts named in the source file.
+    void scheduleRefresh(unsigned parts);
+    void refreshParts(unsigned parts);
     // After a change of the window's selection or search: counts' selection marks always, the tree
     // and the tag chips only when what they mark changed.
     void refreshSelection();
@@ -121,6 +124,7 @@ private:
     std::optional<CollectionSheetMode> m_sheetMode;
     QPointer<EditCollectionSheet> m_sheet;
     bool m_refreshScheduled = false;
+    unsigned m_stale = 0; // parts waiting for the scheduled refresh
     bool m_selectionRefreshScheduled = false;
     std::optional<qint64> m_treeSelection;
     QStringList m_tagsShown;

@@ -146,6 +146,11 @@ QCoro::Task<> AuthService::recheckSession() {
         scheduleRecheck();
     }
 }
+void AuthService::reportUnreachable() {
+    if (m_isAuthenticated && m_api->currentToken())
+        setOffline(true);
+}
+
 QCoro::Task<> AuthService::login(QString identifier, QString password) {
     QPointer<AuthService> self(this);
     const AuthResponse response = co_await m_api->login(identifier, password);

@@ -64,6 +64,9 @@ public:
     // follows it unless it settles the question).
     // Confirmed: online again. Rejected: signed out. Unreachable: the next check is scheduled.
     QCoro::Task<> recheckSession();
+    // A request of the signed-in session found the service out of reach: the session goes offline
+    // and is checked again as after an offline start.
+    void reportUnreachable();
     // The token is stored before isAuthenticated turns true.
     QCoro::Task<> login(QString identifier, QString password);
     // The service's "register": signs nobody in (e-mail verification follows).

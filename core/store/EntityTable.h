@@ -52,6 +52,12 @@ public:
         return list;
     }
 
+    // How many objects all() returns.
+    qsizetype size() {
+        ensureLoaded();
+        return m_objects.size();
+    }
+
     Ptr find(const Key& key) {
         ensureLoaded();
         if (m_keyIndexStale)

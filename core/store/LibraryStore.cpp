@@ -6,11 +6,14 @@
 #include "core/store/StoreError.h"
 
 #include <QAtomicInteger>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace cadrel::core {
 namespace {
@@ -93,6 +96,16 @@ CachedCollectionPtr newCachedCollection(const PromptCollection& r) {
     return collection;
 }
 
+// allPrompts() order: most recently changed here first, then the order in which prompts entered
+// the store (their row in the file once saved).
+bool comesBefore(const CachedPromptPtr& a, const CachedPromptPtr& b) {
+    const QDateTime aModified = a->localModifiedAt();
+    const QDateTime bModified = b->localModifiedAt();
+    if (aModified != bModified)
+        return aModified > bModified;
+    return a->persistentId() < b->persistentId();
+}
+
 } // namespace
 
 struct LibraryStore::Private {
@@ -104,6 +117,14 @@ struct LibraryStore::Private {
     EntityTable<WriteOp> writeOps;
     EntityTable<KVMetadata> metadata;
     int batchDepth = 0;
+    // Every saved prompt in allPrompts() order, kept across commits so a read neither copies nor
+    // sorts the library: a commit only notes the prompts it changed, and the next read moves just
+    // those (many at once are cheaper sorted afresh). The live ones are filtered once per change.
+    QList<CachedPromptPtr> promptOrder;
+    bool promptOrderKnown = false;
+    QSet<qint64> promptsToMove;
+    QList<CachedPromptPtr> livePromptOrder;
+    bool livePromptOrderKnown = false;
 
     explicit Private(const LibraryStoreConfig& config)
         : db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name)), prompts(db),
@@ -188,6 +209,68 @@ struct LibraryStore::Private {
         }
     }
 
+    void sortAllPrompts() {
+        promptOrder = prompts.all();
+        std::stable_sort(promptOrder.begin(), promptOrder.end(), comesBefore);
+        promptOrderKnown = true;
+        promptsToMove.clear();
+    }
+
+    const QList<CachedPromptPtr>& orderedPrompts(bool includeDeleted) {
+        if (!promptOrderKnown)
+            sortAllPrompts();
+        else if (!promptsToMove.isEmpty())
+            movePrompts();
+        if (includeDeleted)
+            return promptOrder;
+        if (!livePromptOrderKnown) {
+            livePromptOrder.clear();
+            livePromptOrder.reserve(promptOrder.size());
+            for (const CachedPromptPtr& prompt : std::as_const(promptOrder)) {
+                if (!prompt->isSoftDeleted())
+                    livePromptOrder.append(prompt);
+            }
+            livePromptOrderKnown = true;
+        }
+        return livePromptOrder;
+    }
+
+    // The moved prompts leave the order and come back at their new places, merged in one pass.
+    void movePrompts() {
+        const QSet<qint64> keys = std::exchange(promptsToMove, {});
+        promptOrder.removeIf([&keys](const CachedPromptPtr& p) { return keys.contains(p->id()); });
+        QList<CachedPromptPtr> moved;
+        for (qint64 key : keys) {
+            if (CachedPromptPtr prompt = prompts.find(key))
+                moved.append(std::move(prompt));
+        }
+        std::sort(moved.begin(), moved.end(), comesBefore);
+        QList<CachedPromptPtr> merged;
+        merged.reserve(promptOrder.size() + moved.size());
+        std::merge(std::make_move_iterator(promptOrder.begin()), std::make_move_iterator(promptOrder.end()),
+                   std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()),
+                   std::back_inserter(merged), comesBefore);
+        promptOrder = std::move(merged);
+        // Objects sharing an id cannot be told apart by a commit's keys.
+        if (promptOrder.size() != prompts.size())
+            sortAllPrompts();
+    }
+
+    void followCommit(const EntityChanges<qint64>& changes) {
+        if (!promptOrderKnown || changes.isEmpty())
+            return;
+        livePromptOrderKnown = false;
+        for (const QList<qint64>* keys : {&changes.inserted, &changes.updated, &changes.deleted}) {
+            for (qint64 key : *keys)
+                promptsToMove.insert(key);
+        }
+        if (promptsToMove.size() * 16 > promptOrder.size()) {
+            promptOrderKnown = false;
+            promptsToMove.clear();
+            promptOrder.clear();
+        }
+    }
+
     bool hasChanges() const {
         return prompts.hasChanges() || collections.hasChanges() || drafts.hasChanges() ||
                writeOps.hasChanges() || metadata.hasChanges();
@@ -241,6 +324,9 @@ std::unique_ptr<LibraryStore> LibraryStore::openDefault(const QString& appGroupI
 }
 
 QList<CachedPromptPtr> LibraryStore::allPrompts(bool includeDeleted) {
+    if (!d->prompts.hasChanges())
+        return d->orderedPrompts(includeDeleted);
+    // Unsaved changes (inside a transaction) are read as they stand.
     QList<CachedPromptPtr> list = d->prompts.all();
     if (!includeDeleted)
         list.removeIf([](const CachedPromptPtr& p) { return p->isSoftDeleted(); });
@@ -404,6 +490,10 @@ void LibraryStore::clear() {
     d->drafts.forgetAll();
     d->writeOps.forgetAll();
     d->metadata.forgetAll();
+    d->promptOrder.clear();
+    d->promptOrderKnown = false;
+    d->promptsToMove.clear();
+    d->livePromptOrderKnown = false;
     StoreChanges changes;
     changes.cleared = true;
     emit changed(changes);
@@ -465,6 +555,7 @@ void LibraryStore::commitStaged() {
     changes.drafts = d->drafts.commitDone();
     changes.writeOps = d->writeOps.commitDone();
     changes.metadata = d->metadata.commitDone();
+    d->followCommit(changes.prompts);
     emit changed(changes);
 }
 

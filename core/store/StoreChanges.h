@@ -26,6 +26,9 @@ struct StoreChanges {
     // Set by LibraryStore::clear(): every object of every entity is gone.
     bool cleared = false;
 
+    // Whether views of the collections must read them again.
+    bool touchesCollections() const { return cleared || !collections.isEmpty(); }
+
     bool isEmpty() const {
         return !cleared && prompts.isEmpty() && collections.isEmpty() && drafts.isEmpty() &&
                writeOps.isEmpty() && metadata.isEmpty();

@@ -12,6 +12,7 @@
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace cadrel::core {
 
@@ -62,7 +64,26 @@ QString deletionTime(const SyncDelta::Item& item) {
     return item.contentUpdatedAt.value_or(WriteOpExecutor::nowText());
 }
 
+bool needsCollectionList(const SyncDelta::Item& item) {
+    return item.kind == collectionKind && !item.purged.value_or(false) && !item.deleted;
+}
+
+const PromptCollection* findCollection(const QList<PromptCollection>& collections, qint64 id) {
+    for (const PromptCollection& collection : collections) {
+        if (collection.id == id)
+            return &collection;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+struct ChangePull::PageRecords {
+    QHash<qint64, PromptFetch> prompts;
+    // One list serves every collection item of the page.
+    std::optional<QList<PromptCollection>> collections;
+    std::exception_ptr collectionsError;
+};
 
 QCoro::Task<> ChangePull::run() {
     const std::optional<QString> since = m_store.metadata(QString::fromLatin1(KVMetadataKey::lastSyncSince));
@@ -73,103 +94,115 @@ QCoro::Task<> ChangePull::run() {
     for (;;) {
         const SyncDelta page = co_await m_api.getSyncChanges(since, cursor, pageLimit);
         m_session.check();
-        co_await applyItems(page.items);
-        if (page.cursor && cursorsSeen.contains(*page.cursor)) {
-            // A feed that leads back to a page already read would be read forever. The next pull
-            // starts over from the saved since value rather than at the same bad position.
-            m_store.setMetadata(std::nullopt, QString::fromLatin1(KVMetadataKey::inFlightCursor));
+        const PageRecords records = co_await fetchRecords(page.items);
+        m_session.check();
+        // A feed that leads back to a page already read would be read forever.
+        const bool repeated = page.cursor && cursorsSeen.contains(*page.cursor);
+        std::exception_ptr failure;
+        m_store.transaction([&] {
+            failure = applyItems(page.items, records);
+            if (!failure)
+                applyPosition(page, repeated);
+        });
+        if (failure)
+            std::rethrow_exception(failure);
+        if (repeated)
             throw DecodingError(QStringLiteral("the change feed repeated a page position"));
-        }
-        if (page.cursor) {
-            cursorsSeen.insert(*page.cursor);
-            m_store.setMetadata(page.cursor, QString::fromLatin1(KVMetadataKey::inFlightCursor));
-            cursor = page.cursor;
-            continue;
-        }
-        if (page.nextSince)
-            m_store.setMetadata(page.nextSince, QString::fromLatin1(KVMetadataKey::lastSyncSince));
-        m_store.setMetadata(std::nullopt, QString::fromLatin1(KVMetadataKey::inFlightCursor));
-        co_return;
+        if (!page.cursor)
+            co_return;
+        cursorsSeen.insert(*page.cursor);
+        cursor = page.cursor;
     }
 }
 
-// Prompt fetches run ahead of the item being applied, but every store change happens in feed
-// order and the first error stops the page exactly where one-by-one application would stop.
-QCoro::Task<> ChangePull::applyItems(const QList<SyncDelta::Item>& items) {
-    std::deque<QCoro::Task<PromptFetch>> ahead;
-    qsizetype nextFetch = 0;
-    std::optional<QList<PromptCollection>> collections;
-    std::exception_ptr failure;
+// Where the next page (or the next pull) starts. After a repeated position the next pull starts
+// over from the saved since value rather than at the same bad position.
+void ChangePull::applyPosition(const SyncDelta& page, bool repeated) {
+    const QString cursorKey = QString::fromLatin1(KVMetadataKey::inFlightCursor);
+    if (repeated) {
+        m_store.setMetadata(std::nullopt, cursorKey);
+    } else if (page.cursor) {
+        m_store.setMetadata(page.cursor, cursorKey);
+    } else {
+        if (page.nextSince)
+            m_store.setMetadata(page.nextSince, QString::fromLatin1(KVMetadataKey::lastSyncSince));
+        m_store.setMetadata(std::nullopt, cursorKey);
+    }
+}
 
-    try {
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            for (; nextFetch < items.size() && ahead.size() < fetchWindow; ++nextFetch) {
-                if (needsPromptFetch(items[nextFetch]))
-                    ahead.push_back(fetchPrompt(m_api, items[nextFetch].id));
+// Every record the page needs, each prompt fetched once, up to fetchWindow at a time. Failures are
+// kept with their record so they are met in feed order.
+QCoro::Task<ChangePull::PageRecords> ChangePull::fetchRecords(const QList<SyncDelta::Item>& items) {
+    PageRecords records;
+    QList<qint64> ids;
+    QSet<qint64> named;
+    bool wantsCollections = false;
+    for (const SyncDelta::Item& item : items) {
+        if (needsPromptFetch(item) && !named.contains(item.id)) {
+            named.insert(item.id);
+            ids.append(item.id);
+        }
+        wantsCollections = wantsCollections || needsCollectionList(item);
+    }
+    std::deque<std::pair<qint64, QCoro::Task<PromptFetch>>> running;
+    qsizetype next = 0;
+    while (next < ids.size() || !running.empty()) {
+        for (; next < ids.size() && running.size() < fetchWindow; ++next)
+            running.emplace_back(ids[next], fetchPrompt(m_api, ids[next]));
+        auto [id, fetch] = std::move(running.front());
+        running.pop_front();
+        records.prompts.insert(id, co_await std::move(fetch));
+    }
+    if (wantsCollections) {
+        try {
+            records.collections = co_await m_api.getCollections();
+        } catch (...) {
+            records.collectionsError = std::current_exception();
+        }
+    }
+    co_return records;
+}
+
+std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, const PageRecords& records) {
+    // Nothing can queue an operation while the page's transaction runs.
+    const HeldRecords held = HeldRecords::read(m_store);
+    for (const SyncDelta::Item& item : items) {
+        const bool purged = item.purged.value_or(false);
+        if (item.kind == promptKind) {
+            if (purged) {
+                m_store.hardDeletePrompt(item.id);
+            } else if (item.deleted) {
+                if (!held.prompts.contains(item.id))
+                    m_store.markPromptDeleted(item.id, deletionTime(item));
+            } else {
+                const PromptFetch& result = *records.prompts.constFind(item.id);
+                if (result.prompt) {
+                    if (!held.prompts.contains(item.id))
+                        m_store.upsertFromServer(*result.prompt);
+                }
+                // Gone on the service meanwhile: one lost record must not stop every pull.
+                else if (isNotFound(result.error))
+                    m_store.markPromptDeleted(item.id, deletionTime(item));
+                else
+                    return result.error;
             }
-
-            const SyncDelta::Item& item = items[i];
-            const bool purged = item.purged.value_or(false);
-            if (item.kind == promptKind) {
-                if (purged) {
-                    m_store.hardDeletePrompt(item.id);
-                } else if (item.deleted) {
-                    if (!HeldRecords::read(m_store).prompts.contains(item.id))
-                        m_store.markPromptDeleted(item.id, deletionTime(item));
-                } else {
-                    QCoro::Task<PromptFetch> fetch = std::move(ahead.front());
-                    ahead.pop_front();
-                    const PromptFetch result = co_await std::move(fetch);
-                    m_session.check();
-                    if (result.prompt) {
-                        if (!HeldRecords::read(m_store).prompts.contains(item.id))
-                            m_store.upsertFromServer(*result.prompt);
-                    }
-                    // Gone on the service meanwhile: one lost record must not stop every pull.
-                    else if (isNotFound(result.error))
-                        m_store.markPromptDeleted(item.id, deletionTime(item));
-                    else
-                        std::rethrow_exception(result.error);
-                }
-            } else if (item.kind == collectionKind) {
-                if (purged) {
-                    m_store.hardDeleteCollection(item.id);
-                } else if (item.deleted) {
-                    if (!HeldRecords::read(m_store).collections.contains(item.id))
-                        m_store.markCollectionDeleted(item.id, deletionTime(item));
-                } else {
-                    // One list serves every collection item of the page.
-                    if (!collections) {
-                        collections = co_await m_api.getCollections();
-                        m_session.check();
-                    }
-                    const PromptCollection* found = nullptr;
-                    for (const PromptCollection& collection : *collections) {
-                        if (collection.id == item.id) {
-                            found = &collection;
-                            break;
-                        }
-                    }
-                    if (found) {
-                        if (!HeldRecords::read(m_store).collections.contains(item.id))
-                            m_store.upsertFromServer(*found);
-                    } else
-                        m_store.markCollectionDeleted(item.id, deletionTime(item));
-                }
+        } else if (item.kind == collectionKind) {
+            if (purged) {
+                m_store.hardDeleteCollection(item.id);
+            } else if (item.deleted) {
+                if (!held.collections.contains(item.id))
+                    m_store.markCollectionDeleted(item.id, deletionTime(item));
+            } else if (!records.collections) {
+                return records.collectionsError;
+            } else if (const PromptCollection* found = findCollection(*records.collections, item.id)) {
+                if (!held.collections.contains(item.id))
+                    m_store.upsertFromServer(*found);
+            } else {
+                m_store.markCollectionDeleted(item.id, deletionTime(item));
             }
         }
-    } catch (...) {
-        failure = std::current_exception();
     }
-    // Fetches still running belong to this page; let them finish before the page is left.
-    while (!ahead.empty()) {
-        QCoro::Task<PromptFetch> fetch = std::move(ahead.front());
-        ahead.pop_front();
-        co_await std::move(fetch);
-    }
-    m_session.check();
-    if (failure)
-        std::rethrow_exception(failure);
+    return nullptr;
 }
 
 } // namespace cadrel::core

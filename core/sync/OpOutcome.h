@@ -17,14 +17,18 @@ struct OpOutcome {
     // or timed out after it was sent): the operation stays in flight, so it is checked before it
     // goes again.
     bool mayHaveArrived = false;
+    // A retry-later for want of a connection (refused, no such host, no network): the service is
+    // out of reach, not merely failing.
+    bool unreachable = false;
 
-    static OpOutcome conflict(const QString& m) { return {Kind::conflict, m, false}; }
+    static OpOutcome conflict(const QString& m) { return {Kind::conflict, m}; }
     static OpOutcome retryLater(const QString& m, bool mayHaveArrived = false) {
         return {Kind::retryLater, m, mayHaveArrived};
     }
-    static OpOutcome failed(const QString& m) { return {Kind::failed, m, false}; }
-    static OpOutcome success() { return {Kind::success, {}, false}; }
-    static OpOutcome unconfirmed(const QString& m) { return {Kind::unconfirmed, m, false}; }
+    static OpOutcome notReached(const QString& m) { return {Kind::retryLater, m, false, true}; }
+    static OpOutcome failed(const QString& m) { return {Kind::failed, m}; }
+    static OpOutcome success() { return {Kind::success, {}}; }
+    static OpOutcome unconfirmed(const QString& m) { return {Kind::unconfirmed, m}; }
 
     bool operator==(const OpOutcome&) const = default;
 };

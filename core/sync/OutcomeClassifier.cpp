@@ -45,7 +45,14 @@ OpOutcome OutcomeClassifier::classify(const std::exception_ptr& error) {
         // Refused or unresolved, nothing left the client; otherwise the request may have arrived.
         const bool notSent =
             e.code() == QNetworkReply::ConnectionRefusedError || e.code() == QNetworkReply::HostNotFoundError;
-        return OpOutcome::retryLater(e.description(), !notSent);
+        if (notSent)
+            return OpOutcome::notReached(e.description());
+        OpOutcome outcome = OpOutcome::retryLater(e.description(), true);
+        // No route or no network: the request may have been written before the connection died.
+        outcome.unreachable = e.code() == QNetworkReply::TemporaryNetworkFailureError ||
+                              e.code() == QNetworkReply::NetworkSessionFailedError ||
+                              e.code() == QNetworkReply::UnknownNetworkError;
+        return outcome;
     } catch (...) {
     }
     return OpOutcome::retryLater(errorText(error));

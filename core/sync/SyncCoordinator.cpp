@@ -40,8 +40,10 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
     // Whoever empties the store (a sign-out path, the settings), a run still going must not
     // write its leftovers into it.
     connect(m_store, &LibraryStore::changed, this, [this](const StoreChanges& changes) {
-        if (changes.cleared)
+        if (changes.cleared) {
             stop();
+            m_drainError = QString();
+        }
     });
     try {
         for (const CachedCollectionPtr& collection : m_store->allCollections(true)) {
@@ -156,7 +158,8 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
         co_return;
     const SyncSession session(m_generation);
     setPulling(true);
-    setLastError(QString());
+    // A drain's error stays: what it left owed is still owed.
+    setLastError(m_drainError);
     try {
         ChangePull pull(*m_api, *m_store, session);
         co_await pull.run();
@@ -232,6 +235,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     }
 
     WriteOpExecutor executor(*m_api, *m_store, session);
+    std::optional<OpOutcome> stoppedOn;
     for (const WriteOpPtr& op : ops) {
         const bool mayHaveBeenSent = op->status() == WriteOpStatus::inFlight;
         try {
@@ -249,21 +253,51 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         if (!session.isCurrent())
             co_return;
+        // The answer and the operation's end are one write: a stop between them would leave an
+        // operation owed whose stamp (and that of the edits after it) was already moved on.
         try {
-            applyOutcome(op, outcome, mayHaveBeenSent);
+            m_store->transaction([&] {
+                executor.writeAnswer();
+                applyOutcome(op, outcome, mayHaveBeenSent);
+            });
         } catch (...) {
-            setLastError(OutcomeClassifier::errorText(std::current_exception()));
+            stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
             break;
         }
-        if (outcome.kind == OpOutcome::Kind::retryLater || outcome.kind == OpOutcome::Kind::unconfirmed)
+        if (outcome.kind == OpOutcome::Kind::conflict && op->targetId()) {
+            const SyncKind kind =
+                WriteOpKinds::isCollectionKind(op->kind()) ? SyncKind::collection : SyncKind::prompt;
+            recordConflict(ConflictKey{kind, *op->targetId()}, outcome.message);
+        }
+        if (outcome.kind == OpOutcome::Kind::retryLater || outcome.kind == OpOutcome::Kind::unconfirmed) {
+            stoppedOn = outcome;
             break;
+        }
     }
     try {
         settleLeftoverProvisionals();
     } catch (...) {
-        setLastError(OutcomeClassifier::errorText(std::current_exception()));
+        stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
     }
+    showDrainResult(stoppedOn);
     setDraining(false);
+}
+
+// Operations left owed never read as "synced": the reason shows until a drain sends them. One the
+// service could not be reached for takes the session offline, which checks it again with backoff
+// and sends what is owed once it answers.
+void SyncCoordinator::showDrainResult(const std::optional<OpOutcome>& stoppedOn) {
+    if (!stoppedOn) {
+        if (!m_drainError.isNull() && m_lastError == m_drainError)
+            setLastError(QString());
+        m_drainError = QString();
+        return;
+    }
+    m_drainError =
+        stoppedOn->message.isEmpty() ? QStringLiteral("Changes could not be sent.") : stoppedOn->message;
+    setLastError(m_drainError);
+    if (stoppedOn->unreachable && m_session)
+        m_session->reportUnreachable();
 }
 
 void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& outcome, bool mayHaveBeenSent) {
@@ -294,12 +328,6 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         }
     }
     m_store->saveOpUpdate();
-
-    if (outcome.kind == OpOutcome::Kind::conflict && op.targetId()) {
-        const SyncKind kind =
-            WriteOpKinds::isCollectionKind(op.kind()) ? SyncKind::collection : SyncKind::prompt;
-        recordConflict(ConflictKey{kind, *op.targetId()}, outcome.message);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,6 +341,7 @@ void SyncCoordinator::stop() {
 }
 
 void SyncCoordinator::resetState() {
+    m_drainError = QString();
     setLastError(QString());
     setLastPullAt(QDateTime());
     if (!m_conflicts.isEmpty()) {

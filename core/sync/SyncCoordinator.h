@@ -101,6 +101,8 @@ private:
     QCoro::Task<> pullThenDrain();
     // Runs the drain a request made during the last one owes.
     void drainEnded();
+    // Shows why a drain left operations owed (nothing once one sends everything).
+    void showDrainResult(const std::optional<OpOutcome>& stoppedOn);
     // Records the outcome on the operation and saves it; throws the store's error. mayHaveBeenSent:
     // the operation was in flight before this attempt, so a retry-later leaves it in flight.
     void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome, bool mayHaveBeenSent);
@@ -113,6 +115,8 @@ private:
     bool m_isDraining = false;
     QDateTime m_lastPullAt;
     QString m_lastError;
+    // The error the last drain stopped on, while it is the one shown.
+    QString m_drainError;
     Conflicts m_conflicts;
     // Bumped by stop(); a run whose generation is stale abandons itself. Shared with running
     // coroutines so they can tell even after this object is gone.

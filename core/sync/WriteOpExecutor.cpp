@@ -75,6 +75,7 @@ QString WriteOpExecutor::nowText() {
 
 QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op, bool mayHaveBeenSent) {
     m_mayHaveBeenSent = mayHaveBeenSent;
+    m_answerWrites.clear();
     try {
         co_return co_await dispatch(op);
     } catch (const SyncSessionEnded&) {
@@ -115,26 +116,30 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::promptToggleFavorite:
         co_return co_await updatePrompt(op, id);
     case WriteOpKind::promptDelete: {
+        if (m_mayHaveBeenSent && co_await trashAlreadyApplied(op, id, true))
+            co_return OpOutcome::success();
         const std::optional<QString> before = cachedStamp(id);
         co_await m_api.deletePrompt(id);
         m_session.check();
-        m_store.markPromptDeleted(id, nowText());
+        later([this, id, deletedAt = nowText()] { m_store.markPromptDeleted(id, deletedAt); });
         if (!co_await adoptMovedStamp(op, before))
             co_return OpOutcome::unconfirmed(m_followUpError);
         co_return OpOutcome::success();
     }
     case WriteOpKind::promptRestore: {
+        if (m_mayHaveBeenSent && co_await trashAlreadyApplied(op, id, false))
+            co_return OpOutcome::success();
         const std::optional<QString> before = cachedStamp(id);
         co_await m_api.restorePrompt(id);
         m_session.check();
-        const Prompt answer = co_await refreshPrompt(op, id);
-        restampFollowingUpdates(op, before, answer.contentUpdatedAt);
+        if (!co_await adoptMovedStamp(op, before))
+            co_return OpOutcome::unconfirmed(m_followUpError);
         co_return OpOutcome::success();
     }
     case WriteOpKind::promptPermanentDelete:
         co_await m_api.permanentlyDeletePrompt(id);
         m_session.check();
-        m_store.hardDeletePrompt(id);
+        later([this, id] { m_store.hardDeletePrompt(id); });
         co_return OpOutcome::success();
     case WriteOpKind::promptTogglePin:
     case WriteOpKind::promptToggleArchive:
@@ -155,7 +160,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::collectionDelete:
         co_await m_api.deleteCollection(id);
         m_session.check();
-        m_store.markCollectionDeleted(id, nowText());
+        later([this, id, deletedAt = nowText()] { m_store.markCollectionDeleted(id, deletedAt); });
         co_return OpOutcome::success();
     case WriteOpKind::collectionRestore:
         co_await m_api.restoreCollection(id);
@@ -165,7 +170,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::collectionPermanentDelete:
         co_await m_api.permanentlyDeleteCollection(id);
         m_session.check();
-        m_store.hardDeleteCollection(id);
+        later([this, id] { m_store.hardDeleteCollection(id); });
         co_return OpOutcome::success();
     case WriteOpKind::collectionAddPrompt:
     case WriteOpKind::collectionRemovePrompt: {
@@ -227,19 +232,33 @@ QCoro::Task<bool> WriteOpExecutor::updateAlreadyApplied(const WriteOp& op, qint6
 // stamp is taken: the record stays as the user left it (the last of those answers brings it up to
 // date), and edits made from now on carry the service's latest stamp.
 void WriteOpExecutor::storeAnswer(const WriteOp& op, const Prompt& answer) {
-    const CachedPromptPtr cached = m_store.prompt(answer.id);
-    if (!cached || !HeldRecords::read(m_store, op.id()).prompts.contains(answer.id)) {
-        m_store.upsertFromServer(answer);
-        return;
-    }
-    cached->setContentUpdatedAt(answer.contentUpdatedAt);
-    m_store.save();
+    later([this, opId = op.id(), answer] {
+        const CachedPromptPtr cached = m_store.prompt(answer.id);
+        if (!cached || !HeldRecords::read(m_store, opId).prompts.contains(answer.id)) {
+            m_store.upsertFromServer(answer);
+            return;
+        }
+        cached->setContentUpdatedAt(answer.contentUpdatedAt);
+        m_store.save();
+    });
 }
 
 void WriteOpExecutor::storeAnswer(const WriteOp& op, const PromptCollection& answer) {
-    if (m_store.collection(answer.id) && HeldRecords::read(m_store, op.id()).collections.contains(answer.id))
-        return;
-    m_store.upsertFromServer(answer);
+    later([this, opId = op.id(), answer] {
+        if (m_store.collection(answer.id) && HeldRecords::read(m_store, opId).collections.contains(answer.id))
+            return;
+        m_store.upsertFromServer(answer);
+    });
+}
+
+void WriteOpExecutor::later(std::function<void()> write) {
+    m_answerWrites.push_back(std::move(write));
+}
+
+void WriteOpExecutor::writeAnswer() {
+    const std::vector<std::function<void()>> writes = std::exchange(m_answerWrites, {});
+    for (const std::function<void()>& write : writes)
+        write();
 }
 
 // Edits made offline one after another all carry the stamp the prompt had before the first of
@@ -251,12 +270,14 @@ void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const std::opti
                                               const std::optional<QString>& newStamp) {
     if (!oldStamp || !newStamp || *oldStamp == *newStamp)
         return;
-    for (const WriteOpPtr& other : m_store.pendingWriteOps()) {
-        if (other.get() == &op || !sendsAsPromptUpdate(other->kind()) || other->targetId() != op.targetId() ||
-            other->lastSeenContentUpdatedAt() != oldStamp)
-            continue;
-        other->setLastSeenContentUpdatedAt(newStamp);
-    }
+    later([this, self = &op, target = op.targetId(), oldStamp, newStamp] {
+        for (const WriteOpPtr& other : m_store.pendingWriteOps()) {
+            if (other.get() == self || !sendsAsPromptUpdate(other->kind()) || other->targetId() != target ||
+                other->lastSeenContentUpdatedAt() != oldStamp)
+                continue;
+            other->setLastSeenContentUpdatedAt(newStamp);
+        }
+    });
 }
 
 std::optional<QString> WriteOpExecutor::cachedStamp(qint64 id) {
@@ -265,18 +286,11 @@ std::optional<QString> WriteOpExecutor::cachedStamp(qint64 id) {
     return std::nullopt;
 }
 
-bool WriteOpExecutor::hasFollowingUpdates(const WriteOp& op) {
-    for (const WriteOpPtr& other : m_store.pendingWriteOps()) {
-        if (other.get() != &op && sendsAsPromptUpdate(other->kind()) && other->targetId() == op.targetId())
-            return true;
-    }
-    return false;
-}
-
-// A delete answers without the prompt's new stamp: it is fetched, but only when edits queued after
-// the delete need it. False when that fetch failed: those edits would conflict with the delete.
+// Trash and restore answer without the prompt's new stamp: it is fetched, so that edits queued
+// after them, now or later (once restored), carry it. False when that fetch failed: the operation
+// stays in flight until it has the stamp (sending either again changes nothing on the service).
 QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optional<QString> before) {
-    if (!before || !op.targetId() || !hasFollowingUpdates(op))
+    if (!before || !op.targetId())
         co_return true;
     std::optional<Prompt> fetched;
     try {
@@ -287,18 +301,14 @@ QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optio
     m_session.check();
     if (!fetched)
         co_return false;
-    if (!fetched->contentUpdatedAt)
-        co_return true;
-    if (const CachedPromptPtr prompt = m_store.prompt(*op.targetId())) {
-        prompt->setContentUpdatedAt(fetched->contentUpdatedAt);
-        m_store.save();
-    }
+    storeAnswer(op, *fetched);
     restampFollowingUpdates(op, before, fetched->contentUpdatedAt);
     co_return true;
 }
 
-// Once the service has answered 2xx to a create, sending it again would make a second record:
-// whatever goes wrong afterwards ends the operation as failed; the record arrives with the next pull.
+// Once the service has answered 2xx to a create, sending it again would make a second record: an
+// answer it cannot read ends the operation as failed (the record arrives with the next pull); one
+// that cannot be stored leaves it in flight, so the next drain adopts the record.
 QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
     if (m_mayHaveBeenSent && co_await adoptCreatedPrompt(op))
         co_return OpOutcome::success();
@@ -310,11 +320,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
         co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
-    try {
-        m_store.upsertFromServer(*answer);
-    } catch (...) {
-        co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
-    }
+    later([this, created = *answer] { m_store.upsertFromServer(created); });
     co_return OpOutcome::success();
 }
 
@@ -332,11 +338,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
         co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
-    try {
-        m_store.upsertFromServer(*answer);
-    } catch (...) {
-        co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
-    }
+    later([this, created = *answer] { m_store.upsertFromServer(created); });
     co_return OpOutcome::success();
 }
 
@@ -398,6 +400,19 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
     co_return true;
 }
 
+// A trash or restore the service already shows went through before: it is only read back (its
+// stamp is the one edits queued after it need), not sent again.
+QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64 id, bool trashed) {
+    const std::optional<QString> before = cachedStamp(id);
+    const Prompt current = co_await m_api.getPrompt(id);
+    m_session.check();
+    if (current.deletedAt.has_value() != trashed)
+        co_return false;
+    storeAnswer(op, current);
+    restampFollowingUpdates(op, before, current.contentUpdatedAt);
+    co_return true;
+}
+
 // A create whose answer was never recorded may have made its record: one with the same title and
 // text is taken as it.
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
@@ -413,7 +428,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     m_session.check();
     for (const Prompt& candidate : candidates) {
         if (candidate.title == *title && candidate.promptText == *text) {
-            m_store.upsertFromServer(candidate);
+            later([this, candidate] { m_store.upsertFromServer(candidate); });
             co_return true;
         }
     }
@@ -436,7 +451,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
             continue;
         const QDateTime made = QDateTime::fromString(*candidate.createdAt, Qt::ISODateWithMs);
         if (made.isValid() && made >= earliest) {
-            m_store.upsertFromServer(candidate);
+            later([this, candidate] { m_store.upsertFromServer(candidate); });
             co_return true;
         }
     }

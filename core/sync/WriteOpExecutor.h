@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,6 +30,11 @@ public:
     // could not be recorded), so the service may already have applied it. Toggles and creates
     // then look at the service first instead of flipping a flag back or making a second record.
     QCoro::Task<OpOutcome> execute(const WriteOp& op, bool mayHaveBeenSent = false);
+    // Writes what the last execute() learned from the service into the store. The caller runs it
+    // in one store transaction with the operation's own bookkeeping: a stop between the two must
+    // not leave the answer stored (a stamp taken) while the operation is still owed, nor the
+    // other way round.
+    void writeAnswer();
 
     // ISO 8601 in UTC, whole seconds: the deletion time the store gets for local deletes.
     static QString nowText();
@@ -37,6 +44,7 @@ private:
     // The flag value a pin or archive toggle records (none for one queued before they did).
     static std::optional<bool> intendedFlag(const WriteOp& op);
     QCoro::Task<bool> toggleAlreadyApplied(const WriteOp& op, qint64 id);
+    QCoro::Task<bool> trashAlreadyApplied(const WriteOp& op, qint64 id, bool trashed);
     QCoro::Task<bool> adoptCreatedPrompt(const WriteOp& op);
     QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);
     QCoro::Task<bool> updateAlreadyApplied(const WriteOp& op, qint64 id);
@@ -53,8 +61,9 @@ private:
     void storeAnswer(const WriteOp& op, const PromptCollection& answer);
     void restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
                                  const std::optional<QString>& newStamp);
+    // Holds a store write back for writeAnswer().
+    void later(std::function<void()> write);
     std::optional<QString> cachedStamp(qint64 id);
-    bool hasFollowingUpdates(const WriteOp& op);
     QCoro::Task<bool> adoptMovedStamp(const WriteOp& op, std::optional<QString> before);
 
     APIClient& m_api;
@@ -62,6 +71,7 @@ private:
     const SyncSession& m_session;
     bool m_mayHaveBeenSent = false;
     QString m_followUpError;
+    std::vector<std::function<void()>> m_answerWrites;
 };
 
 } // namespace cadrel::core

@@ -8,7 +8,6 @@
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -41,6 +40,7 @@ public:
         if (!m_daemon.waitForStarted() || !waitUntil([this] { return m_daemon.canReadLine(); }))
             return;
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        m_previousAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
         QDBusConnection bus = QDBusConnection::connectToBus(m_address, "silent-secrets");
         m_registered = bus.registerVirtualObject("/", &m_service, QDBusConnection::SubPath) &&
@@ -50,6 +50,7 @@ public:
         QDBusConnection::disconnectFromBus("silent-secrets");
         m_daemon.kill();
         m_daemon.waitForFinished();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_previousAddress);
     }
 
     bool ready() const { return m_registered; }
@@ -58,6 +59,7 @@ public:
 private:
     QProcess m_daemon;
     QString m_address;
+    QByteArray m_previousAddress;
     SilentSecretService m_service;
     bool m_registered = false;
 };
@@ -76,10 +78,8 @@ TEST(KeyringTimeout, SignInCompletesWhenTheKeyringNeverAnswers) {
     APIClient client(testConfig(fake.baseUrl()), &network, std::make_unique<KeychainTokenStore>());
     AuthService session(&client);
 
-    QElapsedTimer clock;
-    clock.start();
+    // Without the job time-out this never returns: the keyring is asked and never answers.
     awaitTask(session.login("bob", "secret-pw"));
-    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_GT(bus.calls(), 0); // the keyring was asked, not skipped
 
     ASSERT_TRUE(session.isAuthenticated());

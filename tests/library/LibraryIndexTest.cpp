@@ -2,47 +2,108 @@
 
 #include "app/common/LibraryIndex.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <QRandomGenerator>
+#include <QSet>
 
 namespace cadrel::test {
 namespace {
 
 class LibraryIndexTest : public LibraryFixture {};
 
-// The live queries follow each save incrementally; they must always equal a fresh read.
-TEST_F(LibraryIndexTest, FollowSavesInTheStoresOrder) {
+QList<qint64> rowIds(const QList<app::IndexedPrompt>& rows) {
+    QList<qint64> list;
+    for (const app::IndexedPrompt& row : rows)
+        list << row.prompt->id();
+    return list;
+}
+
+// Everything a view reads from the index, compared with an index that read the store afresh.
+void expectSameAsFreshRead(app::LibraryIndex& followed, core::LibraryStore& store, int step) {
+    app::LibraryIndex fresh(&store);
+    ASSERT_EQ(rowIds(followed.allRows()), rowIds(fresh.allRows())) << "step " << step;
+    ASSERT_EQ(rowIds(followed.trashedRows()), rowIds(fresh.trashedRows())) << "step " << step;
+    ASSERT_EQ(followed.allPrompts().size(), followed.allRows().size());
+    for (qsizetype i = 0; i < followed.allRows().size(); ++i)
+        ASSERT_EQ(followed.allPrompts().at(i), followed.allRows().at(i).prompt);
+    ASSERT_EQ(followed.smartListCounts(), fresh.smartListCounts()) << "step " << step;
+    ASSERT_EQ(followed.recentTags(8), fresh.recentTags(8)) << "step " << step;
+    ASSERT_EQ(followed.recents(5), fresh.recents(5)) << "step " << step;
+    for (const app::IndexedPrompt& row : followed.allRows())
+        ASSERT_EQ(row.entry->folded.title().toByteArray(), row.prompt->title().toLower().toUtf8());
+}
+
+// The index follows saves by moving only the changed rows and counts; after any mix of inserts,
+// changes, trashing and deletions, single or in bursts, it must equal a fresh read of the store,
+// and views are told exactly which prompts changed.
+TEST_F(LibraryIndexTest, FollowsSavesAsAFreshReadSeesThem) {
     app::LibraryIndex queries(m_store.get());
+    app::LibraryIndex::Changes told;
+    QObject::connect(&queries, &app::LibraryIndex::promptsChanged,
+                     [&](const app::LibraryIndex::Changes& changes) {
+                         told.all = told.all || changes.all;
+                         told.ids.unite(changes.ids);
+                     });
     QRandomGenerator rng(7);
     qint64 nextId = 1;
-    for (int step = 0; step < 300; ++step) {
+    QSet<qint64> changedSinceTold;
+    QObject::connect(m_store.get(), &core::LibraryStore::changed, [&](const core::StoreChanges& changes) {
+        for (const QList<qint64>* ids :
+             {&changes.prompts.inserted, &changes.prompts.updated, &changes.prompts.deleted})
+            changedSinceTold.unite(QSet<qint64>(ids->cbegin(), ids->cend()));
+    });
+    const auto change = [&] {
         const QList<core::CachedPromptPtr> every = m_store->allPrompts(true);
-        const int action = every.isEmpty() ? 0 : rng.bounded(5);
+        const int action = every.isEmpty() ? 0 : rng.bounded(6);
         if (action == 0) {
             const qint64 id = nextId++;
             // Some share a modification time, so ties must keep the store's order.
-            addPrompt(id, [&](Attributes& a) { a.localModifiedAt = minutesAfterBase(rng.bounded(20)); });
-        } else {
-            const core::CachedPromptPtr p = every.at(rng.bounded(int(every.size())));
-            if (action == 1)
-                p->setLocalModifiedAt(minutesAfterBase(rng.bounded(20)));
-            else if (action == 2)
-                p->setDeletedAt(p->deletedAt() ? std::nullopt
-                                               : std::optional<QString>("2026-01-01T00:00:00Z"));
-            else if (action == 3)
-                p->setTitle(QStringLiteral("t%1").arg(step));
-            else
-                m_store->remove(p);
-            m_store->save();
+            auto prompt = std::make_shared<core::CachedPrompt>([&] {
+                Attributes a;
+                a.id = id;
+                a.title = QStringLiteral("p%1").arg(id);
+                a.localModifiedAt = minutesAfterBase(rng.bounded(20));
+                a.tagsJSON = QStringLiteral(R"(["t%1"])").arg(rng.bounded(12));
+                a.favorite = rng.bounded(2);
+                return a;
+            }());
+            m_store->insert(prompt);
+            return;
         }
-        ASSERT_EQ(ids(queries.allPrompts()), ids(m_store->allPrompts(false))) << "step " << step;
-        QList<core::CachedPromptPtr> trashed = m_store->allPrompts(true);
-        trashed.removeIf([](const core::CachedPromptPtr& p) { return !p->isSoftDeleted(); });
-        ASSERT_EQ(ids(queries.trashedPrompts()), ids(trashed)) << "step " << step;
-        for (const app::IndexedPrompt& row : queries.allRows())
-            ASSERT_EQ(row.entry->folded.title().toByteArray(), row.prompt->title().toLower().toUtf8());
+        const core::CachedPromptPtr p = every.at(rng.bounded(int(every.size())));
+        if (action == 1)
+            p->setLocalModifiedAt(minutesAfterBase(rng.bounded(20)));
+        else if (action == 2)
+            p->setDeletedAt(p->deletedAt() ? std::nullopt : std::optional<QString>("2026-01-01T00:00:00Z"));
+        else if (action == 3)
+            p->setTitle(QStringLiteral("t%1").arg(rng.bounded(1000)));
+        else if (action == 4) {
+            p->setFavorite(!p->favorite());
+            p->setArchived(!p->archived());
+            p->setLastUsedAt(minutesAfterBase(rng.bounded(30)));
+        } else
+            m_store->remove(p);
+    };
+    for (int step = 0; step < 300; ++step) {
+        // Mostly single saves; now and then a burst large enough to be read again as a whole.
+        const int burst = step % 25 == 0 ? 1 + rng.bounded(60) : 1 + rng.bounded(3);
+        m_store->transaction([&] {
+            for (int i = 0; i < burst; ++i)
+                change();
+        });
+        ASSERT_NO_FATAL_FAILURE(expectSameAsFreshRead(queries, *m_store, step));
+        if (step % 30 != 29)
+            continue;
+        ASSERT_TRUE(waitUntil([&] { return told.ids.contains(changedSinceTold); }, 5000)) << "step " << step;
+        EXPECT_FALSE(told.all);
+        ASSERT_EQ(told.ids, changedSinceTold) << "step " << step;
+        told = {};
+        changedSinceTold.clear();
     }
     m_store->clear();
     EXPECT_TRUE(queries.allPrompts().isEmpty());
+    EXPECT_EQ(queries.smartListCounts(), app::LibraryIndex::SmartListCounts{});
 }
 
 // The read model's derived values equal what the views computed from a full read, and follow saves.

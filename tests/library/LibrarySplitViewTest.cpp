@@ -79,6 +79,14 @@ TEST_F(LibrarySplitViewTest, ShowsTheLibraryAndPullsOnceWhenShown) {
     EXPECT_EQ(list()->scopeTitle()->icon(), "tray.full");
     EXPECT_EQ(view->detail()->title(), "Select a prompt");
 
+    // Changes being sent are not "Synced" yet.
+    m_sync.draining = true;
+    emit m_sync.isDrainingChanged(true);
+    EXPECT_EQ(list()->syncStatus()->text(), "Syncing…");
+    m_sync.draining = false;
+    emit m_sync.isDrainingChanged(false);
+    EXPECT_EQ(list()->syncStatus()->text(), "Synced");
+
     // A pull running shows in the footer.
     m_sync.setState(true, QString("old error"));
     EXPECT_EQ(list()->syncStatus()->text(), "Syncing…");

@@ -11,6 +11,7 @@
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/sidebar/SidebarFixture.h"
+#include "tests/support/WaitUntil.h"
 #include "theme/Appearance.h"
 #include "theme/SystemColors.h"
 
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -120,6 +122,33 @@ TEST_F(SidebarViewTest, CountsTagsAndTreeFollowTheStore) {
     for (const auto* chip : view->tagChips())
         chips.append(chip->text());
     EXPECT_EQ(chips, (QStringList{"#AI", "#code"}));
+}
+
+// A burst of prompt saves (a pull) reaches the sidebar as counts and tags only: the collection
+// tree and unchanged tag chips stay as they are; a collection save redraws the tree.
+TEST_F(SidebarViewTest, PromptSavesRedrawCountsAndTagsButNotTheTree) {
+    addCollection(10, "Work", std::nullopt, 1);
+    addPrompt(1, {"ai"});
+    const auto view = makeView();
+    settle();
+    ASSERT_EQ(view->treeRows().size(), 1);
+    ASSERT_EQ(view->tagChips().size(), 1);
+    // Widgets that are deleted (rebuilt) leave their guards null.
+    const QPointer<CollectionTreeRow> row = view->treeRows().first();
+    const QPointer<app::SidebarTagChip> chip = view->tagChips().first();
+
+    for (qint64 id = 2; id <= 30; ++id)
+        addPrompt(id, {"ai"});
+    EXPECT_TRUE(waitUntil([&] { return view->scopeRow(LibraryScope::all)->countText() == "30"; }));
+    EXPECT_TRUE(row);
+    EXPECT_TRUE(chip);
+
+    addPrompt(31, {"code"});
+    EXPECT_TRUE(waitUntil([&] { return view->tagChips().size() == 2; }));
+    EXPECT_TRUE(row);
+
+    addCollection(11, "Home", std::nullopt, 2);
+    EXPECT_TRUE(waitUntil([&] { return view->treeRows().size() == 2; }));
 }
 
 TEST_F(SidebarViewTest, RowsWriteTheSelection) {

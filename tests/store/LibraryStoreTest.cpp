@@ -1,10 +1,12 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/KVMetadataKey.h"
+#include "core/store/StoreError.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -134,6 +136,56 @@ TEST_F(LibraryStoreTest, ListsFilterSoftDeletedAndSortLocally) {
         collectionIds << c->id();
     EXPECT_EQ(collectionIds, QList<qint64>({11, 10}));
     EXPECT_EQ(store->allCollections(true).size(), 3);
+}
+
+// The list order is kept across saves rather than sorted per read; after any mix of saves it must
+// equal the order a freshly opened store sorts from the file (ties on the change time included).
+TEST_F(LibraryStoreTest, ListOrderFollowsEverySaveAsAFreshReadSortsIt) {
+    auto store = openStore();
+    const QDateTime base = QDateTime::currentDateTimeUtc();
+    QRandomGenerator rng(11);
+    qint64 nextId = 1;
+    const auto randomPrompt = [&] {
+        const QList<CachedPromptPtr> every = store->allPrompts(true);
+        return every.at(rng.bounded(int(every.size())));
+    };
+    const auto change = [&](int action) {
+        if (action == 0 || store->allPrompts(true).isEmpty()) {
+            store->upsertFromServer(promptRecord(nextId));
+            store->prompt(nextId++)->setLocalModifiedAt(base.addSecs(rng.bounded(12)));
+            return;
+        }
+        const CachedPromptPtr p = randomPrompt();
+        if (action == 1)
+            p->setLocalModifiedAt(base.addSecs(rng.bounded(12)));
+        else if (action == 2)
+            p->setDeletedAt(p->deletedAt() ? std::nullopt : std::optional<QString>("2026-01-01T00:00:00Z"));
+        else if (action == 3)
+            store->remove(p);
+        else
+            store->upsertFromServer(promptRecord(p->id(), R"("title":"again")"));
+    };
+    for (int step = 0; step < 400; ++step) {
+        // Single saves and bursts of several changes in one commit, large ones too.
+        const int burst = step % 10 == 0 ? 1 + rng.bounded(40) : 1;
+        store->transaction([&] {
+            for (int i = 0; i < burst; ++i)
+                change(rng.bounded(5));
+        });
+        if (step % 20 != 19)
+            continue;
+        auto fresh = openStore();
+        ASSERT_EQ(ids(store->allPrompts(true)), ids(fresh->allPrompts(true))) << "step " << step;
+        ASSERT_EQ(ids(store->allPrompts()), ids(fresh->allPrompts())) << "step " << step;
+    }
+    // A rolled-back unit of work leaves the order as it was.
+    const QList<qint64> before = ids(store->allPrompts(true));
+    EXPECT_THROW(store->transaction([&] {
+        randomPrompt()->setLocalModifiedAt(base.addYears(1));
+        throw StoreError("abandoned");
+    }),
+                 StoreError);
+    EXPECT_EQ(ids(store->allPrompts(true)), before);
 }
 
 TEST_F(LibraryStoreTest, DeletesAndTouchOfUnknownIdsSucceedQuietly) {

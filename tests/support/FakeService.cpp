@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -15,6 +16,7 @@ struct FakeService::Impl {
     FakeBackend backend;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
+    std::atomic<bool> compresses{true};
 
     // Listens on `port` (a free one when 0) and serves from a thread; returns the port or -1.
     int listen(quint16 port) {
@@ -27,6 +29,13 @@ struct FakeService::Impl {
         if (bound <= 0)
             return -1;
         server->set_keep_alive_timeout(2);
+        // The server compresses whatever the client accepts; without compression the request is
+        // read as if it had accepted none (the request object is not const, only the handler's view).
+        server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+            if (!compresses)
+                const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         FakeRoutes::install(*server, backend);
         thread = std::thread([s = server.get()] { s->listen_after_bind(); });
         while (!server->is_running())
@@ -249,6 +258,10 @@ void FakeService::dropNext(int count) {
 
 void FakeService::streamNext(int count, qint64 bytes, qint64 chunk, std::chrono::milliseconds interval) {
     d->backend.traffic.faults().streamNext(count, bytes, chunk, interval);
+}
+
+void FakeService::setCompressesAnswers(bool compresses) {
+    d->compresses = compresses;
 }
 
 void FakeService::setRandomFaults(const FakeRandomFaults& faults) {

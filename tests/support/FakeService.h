@@ -107,6 +107,9 @@ public:
     // at a time with `interval` between pieces (a trickling or a huge answer).
     void streamNext(int count, qint64 bytes, qint64 chunk, std::chrono::milliseconds interval);
     void setRandomFaults(const FakeRandomFaults& faults);
+    // Answers compressed as the client accepts (the default), or always plain: the in-process
+    // compression costs more than everything else the service does for a request.
+    void setCompressesAnswers(bool compresses);
     void clearFaults();
     int faultsInjected() const;
     FakeFaultCounts faultCounts() const;

@@ -4,6 +4,7 @@
 #include "core/store/KVMetadataKey.h"
 
 #include <QJsonArray>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -73,6 +74,89 @@ TEST_F(ChangePullTest, ReadsAThreePageFeedAndSavesThePositionAfterEveryPage) {
     EXPECT_EQ(next[0].queryValue(QStringLiteral("since")), *since);
     EXPECT_FALSE(next[0].hasQueryValue(QStringLiteral("cursor")));
     EXPECT_EQ(store->allPrompts().size(), 451);
+}
+
+// A page and the position after it are one commit: the stored position can never point past
+// records the store does not hold, nor before records it holds.
+TEST_F(ChangePullTest, EachPageIsCommittedTogetherWithItsPosition) {
+    addPrompts(450);
+    struct Commit {
+        qsizetype prompts;
+        QStringList metadata;
+    };
+    QList<Commit> commits;
+    QObject::connect(store.get(), &LibraryStore::changed, [&](const StoreChanges& changes) {
+        QStringList keys = changes.metadata.inserted + changes.metadata.updated + changes.metadata.deleted;
+        keys.sort();
+        commits.append({changes.prompts.inserted.size() + changes.prompts.updated.size(), keys});
+    });
+    pull();
+    ASSERT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    ASSERT_EQ(commits.size(), 3);
+    EXPECT_EQ(commits[0].prompts, 200);
+    EXPECT_EQ(commits[0].metadata, QStringList{cursorKey});
+    EXPECT_EQ(commits[1].prompts, 200);
+    EXPECT_EQ(commits[1].metadata, QStringList{cursorKey});
+    EXPECT_EQ(commits[2].prompts, 50);
+    QStringList last{cursorKey, sinceKey};
+    last.sort();
+    EXPECT_EQ(commits[2].metadata, last);
+}
+
+// The store refusing one record of the second page keeps that whole page out, position included:
+// the next pull reads the same page again and completes it.
+TEST_F(ChangePullTest, APageTheStoreRefusesLeavesNeitherItsRecordsNorItsPosition) {
+    addPrompts(300);
+    m_temp.execSql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"CachedPrompt\" WHEN "
+                                  "(SELECT COUNT(*) FROM \"CachedPrompt\") >= 250 BEGIN SELECT "
+                                  "RAISE(ABORT, 'planted failure'); END"));
+    pull();
+    EXPECT_FALSE(sync->lastError().isNull());
+    EXPECT_EQ(store->allPrompts().size(), 200);
+    const QString c1 = feedRequests().at(1).queryValue(QStringLiteral("cursor"));
+    EXPECT_EQ(store->metadata(cursorKey), c1);
+    restart();
+    EXPECT_EQ(store->allPrompts().size(), 200);
+    EXPECT_EQ(store->metadata(cursorKey), c1);
+
+    m_temp.execSql(QStringLiteral("DROP TRIGGER refuse"));
+    fake.clearRequests();
+    pull();
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    EXPECT_EQ(feedRequests().at(0).queryValue(QStringLiteral("cursor")), c1);
+    EXPECT_EQ(store->allPrompts().size(), 300);
+    EXPECT_FALSE(store->metadata(cursorKey).has_value());
+}
+
+// A feed may name one record several times in a page: it is fetched once and every item is
+// applied in feed order (here a deletion between two updates leaves the record live).
+TEST_F(ChangePullTest, ARecordNamedSeveralTimesInAPageIsFetchedOnce) {
+    const qint64 a = addPrompt(QStringLiteral("A"));
+    const qint64 b = addPrompt(QStringLiteral("B"));
+    const QByteArray page = QStringLiteral(R"({"items":[
+        {"kind":"prompt","id":%1,"deleted":false},
+        {"kind":"prompt","id":%2,"deleted":false},
+        {"kind":"prompt","id":%1,"deleted":true,"content_updated_at":"2026-01-01T00:00:00Z"},
+        {"kind":"prompt","id":%1,"deleted":false},
+        {"kind":"prompt","id":%2,"deleted":false}],
+        "cursor":null,"nextSince":"2026-01-02T00:00:00.000Z"})")
+                                .arg(a)
+                                .arg(b)
+                                .toUtf8();
+    fake.answerNext(1, 200, page);
+    pull();
+    ASSERT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    QMap<QByteArray, int> gets;
+    for (const FakeRequest& request : fake.requests()) {
+        if (request.method == "GET" && request.path.startsWith("/api/prompts/"))
+            ++gets[request.path];
+    }
+    EXPECT_EQ(gets, (QMap<QByteArray, int>{{QByteArray("/api/prompts/") + QByteArray::number(a), 1},
+                                           {QByteArray("/api/prompts/") + QByteArray::number(b), 1}}));
+    ASSERT_TRUE(cachedPrompt(a));
+    EXPECT_EQ(cachedPrompt(a)->title(), QStringLiteral("A"));
+    EXPECT_FALSE(cachedPrompt(a)->isSoftDeleted());
+    ASSERT_TRUE(cachedPrompt(b));
 }
 
 TEST_F(ChangePullTest, LastPageWithoutNextSinceKeepsTheFormerSince) {

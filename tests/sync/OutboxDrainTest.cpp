@@ -101,7 +101,8 @@ TEST_F(OutboxDrainTest, EveryPromptKindSendsItsRequests) {
     {
         SCOPED_TRACE("promptDelete, promptRestore, promptPermanentDelete");
         auto trash = enqueue(WriteOpKind::promptDelete, p, {{"deletedAt", "2001-01-01T00:00:00Z"}});
-        EXPECT_EQ(drainOne(trash), QStringList{"DELETE " + path});
+        // The trash moved the service's stamp: the cache takes it for the edits that follow.
+        EXPECT_EQ(drainOne(trash), (QStringList{"DELETE " + path, "GET " + path}));
         const std::optional<QString> deletedAt = cachedPrompt(p)->deletedAt();
         ASSERT_TRUE(deletedAt.has_value());
         EXPECT_LE(
@@ -273,12 +274,15 @@ TEST_F(OutboxDrainTest, OutcomesPerAnswer) {
             sync->clearConflict(*k.conflict);
         }
         EXPECT_TRUE(sync->conflicts().isEmpty());
-        // A retry-later answer ends the drain: the next operation waits.
+        // A retry-later answer ends the drain: the next operation waits, and the status says so
+        // until a drain sends what is owed.
         EXPECT_EQ(opGone(next), k.expected != WriteOpStatus::pending);
+        EXPECT_EQ(sync->lastError().isNull(), k.expected != WriteOpStatus::pending);
         store->deleteOp(target);
         if (!opGone(next))
             store->deleteOp(next);
     }
+    drain();
     EXPECT_TRUE(sync->lastError().isNull());
 }
 

@@ -1,12 +1,18 @@
 #include "tests/sync/SyncTestFixture.h"
 
+#include "core/api/APIClientConfig.h"
+#include "core/api/AuthService.h"
 #include "core/api/DecodingError.h"
 #include "core/api/TransportError.h"
+#include "core/models/User.h"
 #include "core/store/PromptPayload.h"
 #include "core/sync/LocalWrites.h"
 #include "tests/support/FakeSyncEngine.h"
+#include "tests/support/MemoryTokenStore.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
+#include <QTcpServer>
 
 #include <qcoro/qcorotask.h>
 
@@ -425,6 +431,144 @@ TEST_F(OutboxFaultsTest, EditsQueuedAfterAMoveWhoseStampCouldNotBeFetchedStillGo
         EXPECT_EQ(service.value("archived").toBool(), c.kind == WriteOpKind::promptToggleArchive);
         EXPECT_EQ(service.value("deletedAt").isString(), c.kind == WriteOpKind::promptDelete);
     }
+}
+
+// Trash and restore move the service's stamp even when nothing else of the prompt is queued: the
+// cache takes the new one, so an edit made afterwards (in the trash, or once restored) is the
+// user's own next change, not a conflict with it.
+TEST_F(OutboxFaultsTest, EditsMadeAfterATrashOrRestoreSentOnTheirOwnGoThrough) {
+    const QList<QList<WriteOpKind>> cases{{WriteOpKind::promptDelete},
+                                          {WriteOpKind::promptDelete, WriteOpKind::promptRestore}};
+    for (const QList<WriteOpKind>& moves : cases) {
+        SCOPED_TRACE(WriteOpKinds::rawValue(moves.last()).toStdString());
+        const qint64 p = addPrompt(QStringLiteral("Prompt"));
+        pull();
+        for (WriteOpKind kind : moves) {
+            enqueue(kind, p);
+            drain();
+        }
+        enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited after"}},
+                cachedPrompt(p)->contentUpdatedAt());
+        drain();
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        const QJsonObject service = servicePrompt(p);
+        EXPECT_EQ(service.value("title").toString(), QStringLiteral("Edited after"));
+        EXPECT_EQ(service.value("deletedAt").isString(), moves.size() == 1);
+        EXPECT_EQ(cachedPrompt(p)->contentUpdatedAt(), service.value("content_updated_at").toString());
+    }
+}
+
+// A trash or restore the service applied before the program stopped is read back, not sent again,
+// and the edit queued behind it (on the stamp from before it) still goes through.
+TEST_F(OutboxFaultsTest, TrashAndRestoreLeftInFlightAreReadBackNotSentAgain) {
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "restore" : "trash");
+        const qint64 p = addPrompt(QStringLiteral("Prompt"));
+        pull();
+        if (restore) {
+            fake.deletePrompt(account.userId, p);
+            pull();
+        }
+        ASSERT_TRUE(cachedPrompt(p));
+        const WriteOpPtr move = enqueue(restore ? WriteOpKind::promptRestore : WriteOpKind::promptDelete, p);
+        enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited after"}},
+                cachedPrompt(p)->contentUpdatedAt());
+        move->setStatus(WriteOpStatus::inFlight);
+        store->saveOpUpdate();
+        // What reached the service before the program stopped.
+        if (restore)
+            QCoro::waitFor(api->restorePrompt(p));
+        else
+            QCoro::waitFor(api->deletePrompt(p));
+
+        restart();
+        fake.clearRequests();
+        drain();
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        EXPECT_EQ(requestsTo(QStringLiteral("DELETE /api/prompts/")) +
+                      requestsTo(QStringLiteral("POST /api/prompts/")),
+                  0);
+        const QJsonObject service = servicePrompt(p);
+        EXPECT_EQ(service.value("title").toString(), QStringLiteral("Edited after"));
+        EXPECT_EQ(service.value("deletedAt").isString(), !restore);
+    }
+}
+
+// An edit queued while a pin is under way carries the stamp from before the pin. Whichever of the
+// client's store writes after the pin's answer it is killed at, the restart finds the pin done or
+// still owed together with a matching stamp on the edit, never the pin's stamp in the cache with
+// the pin still owed and the edit on the old stamp.
+TEST_F(OutboxFaultsTest, AnEditQueuedDuringAPinSurvivesAKillAtAnyWriteAfterThePinsAnswer) {
+    for (int killAt = 0;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        const qint64 p = addPrompt(QStringLiteral("Prompt %1").arg(killAt));
+        pull();
+        const QString snapshot = m_temp.filePath(QStringLiteral("killed-%1.store").arg(killAt));
+        bool pinAnswered = false;
+        int writes = 0;
+        const QMetaObject::Connection watch = QObject::connect(store.get(), &LibraryStore::changed, [&] {
+            if (pinAnswered && writes++ == killAt)
+                snapshotStore(snapshot);
+        });
+        enqueue(WriteOpKind::promptTogglePin, p, {{"pinned", true}});
+        api->afterRequest = [&](const QString& operation) {
+            if (operation != QStringLiteral("togglePin"))
+                return;
+            pinAnswered = true;
+            enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited"}}, cachedPrompt(p)->contentUpdatedAt());
+        };
+        drain();
+        api->afterRequest = nullptr;
+        QObject::disconnect(watch);
+        if (writes <= killAt)
+            break; // no write left to be killed at
+
+        restartFrom(snapshot);
+        drain();
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        const QJsonObject service = servicePrompt(p);
+        EXPECT_EQ(service.value("title").toString(), QStringLiteral("Edited"));
+        EXPECT_TRUE(service.value("pinned").toBool());
+    }
+}
+
+// A pin made while the network is down, before the client knows it: the drain finds no service,
+// so the session goes offline and the status says why the change is still owed; it is sent once.
+TEST_F(OutboxFaultsTest, ADrainThatFindsNoServiceShowsTheChangesOwed) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    APIClientConfig config{QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), QStringLiteral("macos"),
+                           QStringLiteral("CadrelTest/1.0"), QStringLiteral("1.0")};
+    APIClient unreachable(config, nullptr, std::make_unique<MemoryTokenStore>(account.token));
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    {
+        SyncCoordinator offlineSync(&unreachable, store.get());
+        AuthService auth(&unreachable);
+        offlineSync.followSession(&auth);
+        auth.finalizeSignIn(account.token, *User::fromJson(*fake.user(account.userId)));
+        ASSERT_FALSE(offlineSync.isOffline());
+        const auto pin = enqueue(WriteOpKind::promptTogglePin, p, {{"pinned", true}});
+        QCoro::waitFor(offlineSync.drainSettled());
+        QCoro::waitFor(offlineSync.drainQueue());
+        EXPECT_TRUE(offlineSync.isOffline());
+        EXPECT_TRUE(auth.isAuthenticated());
+        EXPECT_FALSE(offlineSync.lastError().isNull());
+        EXPECT_EQ(pin->status(), WriteOpStatus::pending); // refused: it never left
+        // Asking again while the service is still out of reach changes nothing.
+        offlineSync.requestSync();
+        EXPECT_TRUE(offlineSync.isOffline());
+    }
+    drain();
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_TRUE(sync->lastError().isNull());
+    EXPECT_TRUE(servicePrompt(p).value("pinned").toBool());
+    EXPECT_EQ(requestsTo(QStringLiteral("POST /api/prompts/%1/pin").arg(p)), 1);
 }
 
 // The answer to an earlier operation is not the user's latest version while later operations of

@@ -6,7 +6,11 @@
 #include "core/models/SyncDelta.h"
 #include "tests/support/MemoryTokenStore.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -99,6 +103,29 @@ void SyncTest::restart() {
     sync.reset();
     api.reset();
     store.reset();
+    open();
+}
+
+void SyncTest::snapshotStore(const QString& path) const {
+    const QString connection = QStringLiteral("snapshot");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(storePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("VACUUM INTO '%1'").arg(path)))
+            << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+void SyncTest::restartFrom(const QString& snapshot) {
+    sync.reset();
+    api.reset();
+    store.reset();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(storePath() + suffix);
+    ASSERT_TRUE(QFile::copy(snapshot, storePath()));
     open();
 }
 

@@ -71,6 +71,10 @@ protected:
     QString storePath() const { return m_temp.storePath(); }
     // Drops the coordinator, client and store and opens them again from the file, as after a restart.
     void restart();
+    // The store file as it stands now (what a client killed at this moment leaves on disk).
+    void snapshotStore(const QString& path) const;
+    // A restart from such a snapshot instead of the current file.
+    void restartFrom(const QString& snapshot);
 
     void pull();
     void drain();
