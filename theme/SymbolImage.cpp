@@ -71,12 +71,14 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("arrow.triangle.2.circlepath"), {"view-refresh", "⟳"}},
         {QStringLiteral("sparkles"), {"tools-wizard", "✦"}},
         {QStringLiteral("lightbulb"), {"help-hint", "💡"}},
-        {QStringLiteral("rectangle.stack"), {"window-duplicate", ""}},
+        {QStringLiteral("rectangle.stack"), {"dialog-layers", ""}},
         {QStringLiteral("plus"), {"list-add", "+"}},
         {QStringLiteral("play.fill"), {"media-playback-start", ""}},
+        // Breeze's "cpu" is a full-colour device picture that tints into a square.
+        {QStringLiteral("cpu"), {"view-process-system", ""}},
         {QStringLiteral("bolt.fill"), {"quickopen", "⚡"}},
         {QStringLiteral("chart.bar.fill"), {"office-chart-bar", ""}},
-        {QStringLiteral("globe"), {"applications-internet", "🌐"}},
+        {QStringLiteral("globe"), {"globe", "🌐"}},
         {QStringLiteral("gearshape"), {"configure", ""}},
         {QStringLiteral("square.and.arrow.up"), {"document-share", ""}},
         {QStringLiteral("lock"), {"object-locked", ""}},
@@ -93,11 +95,12 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("ellipsis"), {"overflow-menu", ""}},
         // A bare cross: "window-close" is a filled disc that tints into a dot at small sizes.
         {QStringLiteral("xmark"), {"edit-delete-remove", ""}},
-        {QStringLiteral("key"), {"dialog-password", ""}},
-        {QStringLiteral("key.fill"), {"dialog-password", ""}},
+        // Breeze has no "dialog-password"; the key-file icon draws a plain key at small sizes.
+        {QStringLiteral("key"), {"application-x-pem-key", ""}},
+        {QStringLiteral("key.fill"), {"application-x-pem-key", ""}},
         {QStringLiteral("person.circle"), {"avatar-default", ""}},
-        {QStringLiteral("paintpalette"), {"preferences-desktop-theme", ""}},
-        {QStringLiteral("wrench.and.screwdriver"), {"applications-utilities", ""}},
+        {QStringLiteral("paintpalette"), {"games-config-theme", ""}},
+        {QStringLiteral("wrench.and.screwdriver"), {"tools", ""}},
         {QStringLiteral("tray.and.arrow.up"), {"mail-send", ""}},
         {QStringLiteral("xmark.circle.fill"), {"edit-clear", ""}},
         {QStringLiteral("chevron.down"), {"go-down", ""}},
@@ -120,7 +123,7 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("person.crop.circle.badge.questionmark"), {"user-identity", ""}},
         // appearance
         {QStringLiteral("circle.righthalf.filled"), {"contrast", ""}},
-        {QStringLiteral("sun.max"), {"weather-clear", ""}},
+        {QStringLiteral("sun.max"), {"brightness-high", ""}},
         {QStringLiteral("moon"), {"weather-clear-night", ""}},
         // sign-in providers and onboarding
         {QStringLiteral("apple.logo"), {"computer-laptop", ""}},

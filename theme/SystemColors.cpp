@@ -23,6 +23,15 @@ QColor windowBackground(const QPalette& palette) {
     return palette.color(QPalette::Window);
 }
 
+QColor controlBorder(const QPalette& palette) {
+    QColor text = label(palette);
+    text.setAlpha(255);
+    return ColorMath::mixed(windowBackground(palette), text, 0.45);
+}
+QColor controlFill(const QPalette& palette) {
+    return palette.color(QPalette::Button);
+}
+
 QColor red(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
 }

@@ -14,6 +14,9 @@ QColor secondaryLabel(const QPalette& palette);
 QColor tertiaryLabel(const QPalette& palette);
 QColor quaternaryLabel(const QPalette& palette);
 QColor windowBackground(const QPalette& palette);
+// The outline and fill of a check box or radio button: the outline stands clear of the window.
+QColor controlBorder(const QPalette& palette);
+QColor controlFill(const QPalette& palette);
 QColor red(Appearance appearance);
 
 // The palettes installed when the appearance is forced (or the desktop asks for a scheme).

@@ -1,12 +1,13 @@
 #include "theme/ThemeBinding.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
 namespace cadrel::theme {
 
-ThemeBinding::ThemeBinding(QObject* owner, QWidget* watched, Apply apply)
-    : QObject(owner), m_apply(std::move(apply)) {
+ThemeBinding::ThemeBinding(QObject* owner, QObject* watched, Apply apply)
+    : QObject(owner), m_watched(watched), m_apply(std::move(apply)) {
     watched->installEventFilter(this);
     m_apply();
 }
@@ -24,9 +25,15 @@ ThemeBinding* ThemeBinding::bindColor(QWidget* source, QWidget* target, QPalette
     });
 }
 
+ThemeBinding* ThemeBinding::bindApplication(QObject* owner, Apply apply) {
+    return new ThemeBinding(owner, QCoreApplication::instance(), std::move(apply));
+}
+
 bool ThemeBinding::eventFilter(QObject* watched, QEvent* event) {
+    // A filter on the application sees every object's events; only the application's own count.
     const QEvent::Type type = event->type();
-    if ((type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) && !m_applying) {
+    if (watched == m_watched && (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange) &&
+        !m_applying) {
         m_applying = true;
         m_apply();
         m_applying = false;

@@ -27,13 +27,17 @@ public:
     // Sets target's role (for a label: WindowText) to color(source's palette), now and on every
     // change; source is usually the container target sits in. The binding goes with target.
     static ThemeBinding* bindColor(QWidget* source, QWidget* target, QPalette::ColorRole role, ColorOf color);
+    // Calls apply now and again after every change of the application's palette. For a view whose
+    // own style sheet pins its palette: no palette change reaches such a widget any more.
+    static ThemeBinding* bindApplication(QObject* owner, Apply apply);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ThemeBinding(QObject* owner, QWidget* watched, Apply apply);
+    ThemeBinding(QObject* owner, QObject* watched, Apply apply);
 
+    QObject* m_watched;
     Apply m_apply;
     bool m_applying = false;
 };

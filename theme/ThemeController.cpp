@@ -1,6 +1,7 @@
 #include "theme/ThemeController.h"
 
 #include "theme/ColorSchemeSource.h"
+#include "theme/IndicatorStyle.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 
@@ -11,6 +12,7 @@ namespace cadrel::theme {
 ThemeController::ThemeController(ColorSchemeSource* source, QObject* parent)
     : QObject(parent), m_source(source), m_platformPalette(QApplication::palette()),
       m_appearance(appearanceOf(m_platformPalette)) {
+    IndicatorStyle::install();
     if (source) {
         if (!source->parent())
             source->setParent(this);

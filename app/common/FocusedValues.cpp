@@ -21,13 +21,16 @@ void FocusedValues::publish(QWidget* window, std::optional<LibraryWindowActions>
             m_published.remove(window);
             emit changed();
         });
+    if (library)
+        m_libraryWindow = window;
     m_published.insert(window, {std::move(library), std::move(prompt)});
-    if (window == m_keyWindow)
+    if (isShown(window))
         emit changed();
 }
 
 void FocusedValues::unpublish(QWidget* window) {
-    if (m_published.remove(window) > 0 && window == m_keyWindow.data())
+    const bool shown = isShown(window);
+    if (m_published.remove(window) > 0 && shown)
         emit changed();
 }
 
@@ -41,20 +44,33 @@ void FocusedValues::setKeyWindow(QWidget* window) {
 }
 
 std::optional<LibraryWindowActions> FocusedValues::libraryWindowActions() const {
-    const Published* records = keyRecords();
+    const Published* records = shownRecords();
     return records ? records->library : std::nullopt;
 }
 
 std::optional<FocusedPromptActions> FocusedValues::promptActions() const {
-    const Published* records = keyRecords();
+    const Published* records = shownRecords();
     return records ? records->prompt : std::nullopt;
 }
 
-const FocusedValues::Published* FocusedValues::keyRecords() const {
-    if (!m_keyWindow)
+const FocusedValues::Published* FocusedValues::recordsOf(const QWidget* window) const {
+    if (!window)
         return nullptr;
-    auto it = m_published.constFind(m_keyWindow.data());
+    auto it = m_published.constFind(const_cast<QWidget*>(window));
     return it == m_published.constEnd() ? nullptr : &it.value();
+}
+
+bool FocusedValues::isShown(const QWidget* window) const {
+    return m_keyWindow ? window == m_keyWindow.data() : window == m_libraryWindow.data();
+}
+
+const FocusedValues::Published* FocusedValues::shownRecords() const {
+    return m_keyWindow ? recordsOf(m_keyWindow.data()) : libraryRecords();
+}
+
+const FocusedValues::Published* FocusedValues::libraryRecords() const {
+    const Published* records = recordsOf(m_libraryWindow.data());
+    return records && records->library ? records : nullptr;
 }
 
 // An open menu or tooltip takes focus for a moment without changing which window the menus act on.

@@ -12,7 +12,9 @@
 namespace cadrel::app {
 
 // The per-window store of published actions. Readers see the records of the key (active) window
-// only; a window that publishes nothing leaves both absent.
+// only; a window that publishes nothing leaves both absent. While no window of the application is
+// active (another application in front, or an X server without a window manager, which activates
+// nothing) the library window's records stay available: its menu bar is still there to be used.
 class FocusedValues : public QObject {
     Q_OBJECT
 public:
@@ -38,11 +40,15 @@ private:
         std::optional<LibraryWindowActions> library;
         std::optional<FocusedPromptActions> prompt;
     };
-    const Published* keyRecords() const;
+    const Published* recordsOf(const QWidget* window) const;
+    bool isShown(const QWidget* window) const;
+    const Published* shownRecords() const;
+    const Published* libraryRecords() const;
     void followActiveWindow();
 
     QHash<QWidget*, Published> m_published;
     QPointer<QWidget> m_keyWindow;
+    QPointer<QWidget> m_libraryWindow;
 };
 
 } // namespace cadrel::app

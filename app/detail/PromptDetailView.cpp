@@ -1,5 +1,7 @@
 #include "app/detail/PromptDetailView.h"
 
+#include "core/models/PromptParsing.h"
+
 #include "app/common/AppNotifications.h"
 #include "app/common/CoroutineGuard.h"
 #include "app/detail/ConflictBanner.h"
@@ -202,8 +204,7 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
         insertImage(path);
     });
     const DetailPlugins& plugins = m_services.plugins;
-    connect(m_actions, &DetailActionBar::shareRequested, this,
-            [this, &plugins] { presentSheet(QStringLiteral("Share"), plugins.shareSheet); });
+    connect(m_actions, &DetailActionBar::shareRequested, this, &PromptDetailView::share);
     connect(m_actions, &DetailActionBar::variantsRequested, this,
             [this, &plugins] { presentSheet(QStringLiteral("Generate Variants"), plugins.aiToolsSheet); });
     connect(m_actions, &DetailActionBar::evaluateRequested, this, [this, &plugins] {
@@ -647,6 +648,15 @@ void PromptDetailView::testInPlayground() {
 
 void PromptDetailView::showHistory() {
     setTab(DetailTab::versions);
+}
+
+void PromptDetailView::fillVariables() {
+    if (!core::PromptParsing::variableNames(m_prompt->promptText()).isEmpty())
+        emit m_panel->variablesRequested();
+}
+
+void PromptDetailView::share() {
+    presentSheet(QStringLiteral("Share"), m_services.plugins.shareSheet);
 }
 
 void PromptDetailView::revealSensitiveContent() {

@@ -86,7 +86,11 @@ public:
     void copyBody();
     void requestEdit();
     void testInPlayground();
-    void showHistory();
+    // Also reached by name from the library window's Prompt menu, which knows no detail view type.
+    Q_INVOKABLE void showHistory();
+    Q_INVOKABLE void share();
+    // Opens the form for the body's variables; a body without variables has none to fill.
+    Q_INVOKABLE void fillVariables();
     void requestSuggestions();
     void applySuggestion(const QString& improved);
     void applyRewrite(const QString& rewrite);

@@ -130,6 +130,7 @@ void PromptFormView::build() {
     column(this, 0)->addWidget(m_styled);
     auto* outer = column(m_styled, 0);
     auto* scroll = new QScrollArea(m_styled);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
@@ -538,9 +539,22 @@ void PromptFormView::refresh() {
     if (m_nsfw->isChecked() != m.nsfw)
         m_nsfw->setChecked(m.nsfw);
 
-    showText(m_saveError, m.error);
+    showSaveError(m.error);
     m_save->setEnabled(m.canSave() && !m.saving);
     m_save->setText(m.saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save Prompt"));
+}
+
+// The message sits under the last section, often below the visible part of the form: a new one is
+// scrolled into view once the layout has placed it, or a failed save would look like no answer.
+void PromptFormView::showSaveError(const std::optional<QString>& error) {
+    const bool news = error && (m_saveError->isHidden() || m_saveError->text() != *error);
+    showText(m_saveError, error);
+    if (!news)
+        return;
+    QTimer::singleShot(0, m_scroll, [scroll = m_scroll, label = QPointer<QLabel>(m_saveError)] {
+        if (label && label->isVisibleTo(scroll))
+            scroll->ensureWidgetVisible(label);
+    });
 }
 
 void PromptFormView::refreshPromptSection() {

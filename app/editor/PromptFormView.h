@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -91,6 +92,7 @@ private:
 
     // Shows the model's state again (cheap; the rebuilt parts only when they differ).
     void refresh();
+    void showSaveError(const std::optional<QString>& error);
     void refreshPromptSection();
     void refreshOutputSections();
     void refreshTags();
@@ -145,6 +147,7 @@ private:
     QCheckBox* m_nsfw = nullptr;
     QWidget* m_versionSection = nullptr;
     QLineEdit* m_versionNote = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QLabel* m_saveError = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -19,6 +19,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -369,17 +371,28 @@ std::optional<FocusedPromptActions> LibrarySplitView::promptActions() {
     actions.pinned = prompt->pinned();
     actions.archived = prompt->archived();
     actions.copy = onPrompt(&LibraryWindowController::copyPrompt);
-    actions.fillAndCopy = [c, id = prompt->id()] {
-        if (c)
-            c->state().setSelectedPromptID(id);
-    };
     actions.toggleFavorite = onPrompt(&LibraryWindowController::toggleFavorite);
     actions.togglePin = onPrompt(&LibraryWindowController::togglePin);
     actions.toggleArchive = onPrompt(&LibraryWindowController::toggleArchive);
     actions.moveToTrash = onPrompt(&LibraryWindowController::moveToTrash);
-    // Sharing and history are offered by the prompt's detail view.
-    actions.share = [] {};
-    actions.showHistory = [] {};
+    // Sharing, history and the variables form belong to the prompt's detail view: the menu asks the
+    // one this window shows (an editor in the column has none of them, and the item does nothing).
+    const QPointer<LibrarySplitView> self = this;
+    const auto onDetail = [self](const char* method) {
+        return [self, method] {
+            QWidget* detail = self ? self->detailWidget() : nullptr;
+            if (detail && detail->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
+                QMetaObject::invokeMethod(detail, method);
+        };
+    };
+    actions.fillAndCopy = [c, id = prompt->id(), fill = onDetail("fillVariables")] {
+        if (!c)
+            return;
+        c->state().setSelectedPromptID(id);
+        fill();
+    };
+    actions.share = onDetail("share");
+    actions.showHistory = onDetail("showHistory");
     actions.openInNewWindow = onPrompt(&LibraryWindowController::openInNewWindow);
     actions.runInPlayground = onPrompt(&LibraryWindowController::runInPlayground);
     return actions;

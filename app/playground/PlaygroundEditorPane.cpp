@@ -10,7 +10,9 @@
 #include "core/openrouter/OpenRouterClient.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -74,7 +76,8 @@ PlaygroundEditorPane::PlaygroundEditorPane(PlaygroundController& controller, QWi
     connect(&m_controller, &PlaygroundController::apiKeyChanged, this, &PlaygroundEditorPane::refresh);
     connect(&m_controller, &PlaygroundController::testingKeyChanged, this, &PlaygroundEditorPane::refresh);
     connect(&m_controller, &PlaygroundController::keyTested, this, &PlaygroundEditorPane::showKeyTestResult);
-    restyle();
+    // The pane's style sheet pins its palette: it follows the application's.
+    theme::ThemeBinding::bindApplication(this, [this] { restyle(); });
     refresh();
 }
 
@@ -142,11 +145,9 @@ QWidget* PlaygroundEditorPane::buildKeyCard() {
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(10);
     column->addStretch(1);
-    auto* cpu = new QLabel(card);
-    cpu->setAlignment(Qt::AlignCenter);
-    cpu->setPixmap(
-        PlaygroundIcons::tinted(QStringLiteral("cpu"), 36, palette().color(QPalette::PlaceholderText)));
-    column->addWidget(cpu);
+    m_keyIcon = new QLabel(card);
+    m_keyIcon->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_keyIcon);
     QLabel* title = plainLabel(QStringLiteral("Set up your API key"), systemFont(14, QFont::DemiBold), card);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
@@ -476,9 +477,12 @@ void PlaygroundEditorPane::changeEvent(QEvent* event) {
 }
 
 void PlaygroundEditorPane::restyle() {
-    const QColor surface = Tokens::surface().resolve(this);
-    const QColor line = Tokens::hairline().resolve(this);
-    const QColor text = palette().color(QPalette::Text);
+    // The pane's own palette is frozen by its style sheet: it draws from the application's.
+    const QPalette live = QApplication::palette();
+    const theme::Appearance appearance = theme::appearanceOf(live);
+    const QColor surface = Tokens::surface().resolve(appearance);
+    const QColor line = Tokens::hairline().resolve(appearance);
+    const QColor text = live.color(QPalette::Text);
     const QColor runFill = m_model.isRunning() ? QColor(255, 59, 48) : Tokens::blue();
     const QString sheet =
         QStringLiteral(
@@ -499,13 +503,15 @@ void PlaygroundEditorPane::restyle() {
             "  border-radius: 3px; padding: 1px 4px; }")
             .arg(surface.name(), css(line), css(withAlpha(text, 0.06)), Tokens::blue().name(),
                  css(Tokens::blueTint()), css(withAlpha(Tokens::pink(), 0.06)),
-                 Tokens::surfaceRaised().resolve(this).name(), css(withAlpha(Tokens::pink(), 0.2)),
+                 Tokens::surfaceRaised().resolve(appearance).name(), css(withAlpha(Tokens::pink(), 0.2)),
                  runFill.name())
             .arg(css(withAlpha(runFill, 0.4)));
     if (styleSheet() == sheet)
         return;
     setStyleSheet(sheet);
     m_reset->setIcon(PlaygroundIcons::secondary(QStringLiteral("arrow.counterclockwise"), this));
+    m_keyIcon->setPixmap(
+        PlaygroundIcons::tinted(QStringLiteral("cpu"), 36, live.color(QPalette::PlaceholderText)));
 }
 
 } // namespace cadrel::app

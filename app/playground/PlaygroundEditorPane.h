@@ -79,6 +79,7 @@ private:
     QProgressBar* m_testingIndicator = nullptr;
     QToolButton* m_keyMenu = nullptr;
     QToolButton* m_reset = nullptr;
+    QLabel* m_keyIcon = nullptr;
     QAction* m_testKeyAction = nullptr;
     QStackedWidget* m_body = nullptr;
     QPlainTextEdit* m_systemEditor = nullptr;

@@ -16,7 +16,6 @@ const QHash<QString, QString>& names() {
         {QStringLiteral("bolt.fill"), QStringLiteral("media-playback-start")},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("edit-undo")},
-        {QStringLiteral("cpu"), QStringLiteral("cpu")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("internet-web-browser")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("go-down")},
         {QStringLiteral("checkmark"), QStringLiteral("dialog-ok")},

@@ -12,6 +12,7 @@
 #include "core/sync/LocalWrites.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,8 +79,11 @@ PlaygroundResponsePane::PlaygroundResponsePane(PlaygroundController& controller,
     column->addWidget(line);
     column->addWidget(buildArea(), 1);
     connect(&m_model, &PlaygroundModel::changed, this, &PlaygroundResponsePane::refresh);
-    restyle();
-    refresh();
+    // The pane's style sheet pins its palette: it follows the application's.
+    theme::ThemeBinding::bindApplication(this, [this] {
+        restyle();
+        refresh();
+    });
 }
 
 QWidget* PlaygroundResponsePane::buildHeader() {
@@ -190,7 +194,7 @@ void PlaygroundResponsePane::refresh() {
 
     const bool hasText = !m_model.responseText().isEmpty();
     const bool hasOutput = hasText || !m_model.responseImages().isEmpty();
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = QApplication::palette().color(QPalette::PlaceholderText);
     setLabel(m_history, QStringLiteral("History"), QStringLiteral("clock.arrow.circlepath"), secondary);
     setLabel(m_saveAsPrompt, QStringLiteral("Save as Prompt"), QStringLiteral("tray.and.arrow.down"),
              secondary);
@@ -260,9 +264,10 @@ QWidget* PlaygroundResponsePane::imageItem(const core::GeneratedImage& image, QW
     picture->setObjectName(QStringLiteral("image"));
     const QPixmap pixmap = QPixmap::fromImage(decoded);
     picture->setPixmap(pixmap.width() > 640 ? pixmap.scaledToWidth(640, Qt::SmoothTransformation) : pixmap);
-    picture->setStyleSheet(QStringLiteral("QLabel { background: css(0,0,0,0.04); border: 1px solid %1;"
-                                          " border-radius: 10px; }")
-                               .arg(Tokens::hairline().resolve(this).name(QColor::HexArgb)));
+    picture->setStyleSheet(
+        QStringLiteral("QLabel { background: css(0,0,0,0.04); border: 1px solid %1;"
+                       " border-radius: 10px; }")
+            .arg(Tokens::hairline().resolve(QApplication::palette()).name(QColor::HexArgb)));
     column->addWidget(picture, 0, Qt::AlignLeft);
     auto* captionRow = new QHBoxLayout();
     captionRow->setSpacing(8);
@@ -272,7 +277,7 @@ QWidget* PlaygroundResponsePane::imageItem(const core::GeneratedImage& image, QW
     size->setForegroundRole(QPalette::PlaceholderText);
     captionRow->addWidget(size);
     captionRow->addStretch(1);
-    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor secondary = QApplication::palette().color(QPalette::PlaceholderText);
     QToolButton* copy = headerButton(QStringLiteral("copyImage"), item);
     setLabel(copy, QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), secondary);
     connect(copy, &QToolButton::clicked, this, [this, image] { copyImage(image); });
@@ -381,12 +386,14 @@ void PlaygroundResponsePane::changeEvent(QEvent* event) {
 
 void PlaygroundResponsePane::restyle() {
     // Setting a style sheet changes the palette again: only a different sheet is set.
+    // The pane's own palette is frozen by this sheet: it draws from the application's.
+    const theme::Appearance appearance = theme::appearanceOf(QApplication::palette());
     const QString sheet =
         QStringLiteral("#PlaygroundResponsePane, #PlaygroundResponsePane QScrollArea, #responseContent"
                        " { background: %1; }"
                        "#hairline { background: %2; border: none; }")
-            .arg(Tokens::surfaceRaised().resolve(this).name(),
-                 Tokens::hairline().resolve(this).name(QColor::HexArgb));
+            .arg(Tokens::surfaceRaised().resolve(appearance).name(),
+                 Tokens::hairline().resolve(appearance).name(QColor::HexArgb));
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
 }

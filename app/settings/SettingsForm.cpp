@@ -1,6 +1,7 @@
 #include "app/settings/SettingsForm.h"
 
 #include "theme/AppColors.h"
+#include "theme/ColorMath.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
@@ -58,8 +59,11 @@ QString SettingsForm::errorText() const {
 }
 
 void SettingsForm::setSecondary(QLabel* label) {
+    // The secondary label tier: the placeholder tier reads as disabled, and on a dark window falls
+    // below a readable contrast. Derived from Text, which the label keeps inheriting (its own
+    // WindowText is what this sets).
     theme::ThemeBinding::bindColor(label, label, QPalette::WindowText, [](const QPalette& palette) {
-        return palette.color(QPalette::PlaceholderText);
+        return theme::ColorMath::withOpacity(palette.color(QPalette::Text), 0.5);
     });
 }
 

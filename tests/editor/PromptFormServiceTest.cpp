@@ -111,6 +111,31 @@ TEST_F(PromptFormServiceTest, CreateFailureKeepsTheFormOpenWithTheMessageAsPlain
     EXPECT_TRUE(store->allPrompts().isEmpty());
 }
 
+// The message sits under the last section: a failed save scrolls it into view, so a form taller
+// than its window does not look as if the save did nothing.
+TEST_F(PromptFormServiceTest, CreateFailureScrollsItsMessageIntoView) {
+    fake.failNext(1, 503, R"({"error":"Service unavailable"})");
+    auto form = newForm();
+    form->resize(480, 380);
+    form->show();
+    type(form->titleField(), "T");
+    form->bodyEditor()->setPlainText("B");
+    form->controller().submit();
+    QLabel* message = nullptr;
+    const auto messageInView = [&] {
+        for (QLabel* label : form->findChildren<QLabel*>("error")) {
+            if (label->isVisibleTo(form.get()) && label->text() == "Service unavailable")
+                message = label;
+        }
+        if (!message)
+            return false;
+        const QRect shown = form->rect();
+        const QRect place(message->mapTo(form.get(), QPoint(0, 0)), message->size());
+        return shown.contains(place) && !message->visibleRegion().isEmpty();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(messageInView, kWaitMs));
+}
+
 TEST_F(PromptFormServiceTest, CreateWithoutASessionSaysSessionExpired) {
     api->setToken(std::nullopt);
     auto form = newForm();

@@ -47,6 +47,25 @@ TEST_F(PlaygroundPanesTest, WithoutAKeyOnlyTheSetupCardShows) {
     EXPECT_FALSE(model.isRunning());
     EXPECT_TRUE(openRouter.requests().isEmpty());
 
+    // Where the key is kept is named as this desktop calls it, on the card and in the key editor.
+    const auto storeNamed = [&] {
+        QStringList named;
+        for (const QLabel* label : pane.findChildren<QLabel*>()) {
+            if (label->text().contains("Keychain") || label->text().contains("keyring"))
+                named << label->text();
+        }
+        return named;
+    };
+    ASSERT_EQ(storeNamed().size(), 1);
+    for (QPushButton* button : pane.findChildren<QPushButton*>()) {
+        if (button->text() == "Configure API Key")
+            button->click();
+    }
+    const QStringList named = storeNamed();
+    ASSERT_EQ(named.size(), 2);
+    for (const QString& text : named)
+        EXPECT_TRUE(text.contains("in your keyring") && !text.contains("Keychain")) << text.toStdString();
+
     controller.saveKey("sk-or-v1-typed");
     EXPECT_EQ(pane.body()->currentIndex(), 1);
     EXPECT_TRUE(pane.keyMenuButton()->isVisibleTo(&pane));

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace cadrel::app;
 
 namespace {
@@ -172,6 +174,24 @@ TEST(AppCommands, EveryShortcutIsUnique) {
         EXPECT_FALSE(seen.contains(keys)) << keys.toStdString();
         seen.insert(keys);
     }
+}
+
+// With no window of the application active (another application in front, or an X server without a
+// window manager) the library window's menu bar still acts on it and on its selected prompt.
+TEST(AppCommands, LibraryItemsWorkWhileNoWindowIsActive) {
+    Fixture f;
+    auto library = std::make_unique<QWidget>();
+    f.focused.publish(library.get(), f.library(), f.prompt(false));
+    for (const QString& title : libraryItems)
+        EXPECT_TRUE(f.enabled(title)) << title.toStdString();
+    EXPECT_TRUE(f.enabled("Copy"));
+    f.commands.action(QString::fromUtf8("New from AI\u2026"))->trigger();
+    f.commands.action("Copy")->trigger();
+    EXPECT_EQ(f.ran, QStringList({"newFromAI", "copy"}));
+
+    library.reset();
+    for (const QString& title : libraryItems + promptItems)
+        EXPECT_FALSE(f.enabled(title)) << title.toStdString();
 }
 
 // The keys the Keyboard Shortcuts window lists reach their commands in a main window, also those

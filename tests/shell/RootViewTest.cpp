@@ -2,6 +2,7 @@
 #include "app/auth/AuthScreenModel.h"
 #include "app/auth/AuthView.h"
 #include "app/common/FocusedValues.h"
+#include "app/detail/PromptDetailView.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/PromptListView.h"
 #include "app/shell/CommandPalette.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,4 +158,43 @@ TEST(RootView, SignInTheKeyringCouldNotKeepSaysSoAndOpensTheLibrary) {
 
     services->auth()->logout();
     EXPECT_FALSE(view.keyringNotice()->isVisible());
+}
+
+// The Prompt menu's "Share…", "Show History" and "Fill Variables & Copy" act on the prompt the
+// library window shows: its detail view opens the share sheet, the versions tab or the variables form.
+TEST(RootView, PromptMenuShareHistoryAndFillReachTheShownDetail) {
+    ShellFixture f;
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "Welcome prompt"}, {"prompt", "Say hi to {{name}}"}});
+    auto services = f.makeServices();
+    f.signIn(*services);
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.resize(1100, 700);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
+    auto* library = contentAs<LibrarySplitView>(view);
+    ASSERT_NE(library, nullptr);
+    QListView* list = library->promptList()->list();
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount() == 1; }));
+    list->setCurrentIndex(list->model()->index(0, 0));
+    focused.setKeyWindow(view.window());
+    ASSERT_TRUE(focused.promptActions().has_value());
+    auto* detail = qobject_cast<PromptDetailView*>(library->detailWidget());
+    ASSERT_NE(detail, nullptr);
+
+    const auto shown = [](const QString& title) {
+        return waitUntil([&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->windowTitle() == title)
+                    return true;
+            }
+            return false;
+        });
+    };
+    focused.promptActions()->showHistory();
+    EXPECT_EQ(detail->currentTab(), DetailTab::versions);
+    focused.promptActions()->share();
+    EXPECT_TRUE(shown("Share Prompt"));
+    focused.promptActions()->fillAndCopy();
+    EXPECT_TRUE(shown("Fill variables"));
 }

@@ -1,3 +1,4 @@
+#include "tests/theme/Contrast.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
 #include "theme/MacDesignTokens.h"
@@ -126,28 +127,9 @@ TEST(OutputTypeBridge, AccentsBackgroundsAndTints) {
     }
 }
 
-namespace {
-
-double luminance(const QColor& c) {
-    const auto linear = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-QColor over(const QColor& top, const QColor& below) {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
-                            float(top.greenF() * a + below.greenF() * (1 - a)),
-                            float(top.blueF() * a + below.blueF() * (1 - a)));
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
+using cadrel::test::contrast;
+using cadrel::test::luminance;
+using cadrel::test::over;
 
 // A badge reads in both appearances: its text stands out from its pill, and in dark the pill does
 // not glare out of the window as a pale light-mode pill would.

@@ -1,0 +1,101 @@
+#include "theme/IndicatorStyle.h"
+
+#include "theme/Appearance.h"
+#include "theme/SystemColors.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
+
+namespace cadrel::theme {
+
+namespace {
+
+struct IndicatorColors {
+    QColor border, fill, mark;
+};
+
+IndicatorColors colorsFor(const QStyleOption* option) {
+    const QPalette& palette = option->palette;
+    const bool on = option->state & (QStyle::State_On | QStyle::State_NoChange);
+    const bool enabled = option->state & QStyle::State_Enabled;
+    IndicatorColors colors{SystemColors::controlBorder(palette), SystemColors::controlFill(palette),
+                           palette.color(QPalette::Text)};
+    if (on && enabled) {
+        colors.fill = palette.color(QPalette::Highlight);
+        colors.border = colors.fill;
+        colors.mark = palette.color(QPalette::HighlightedText);
+    }
+    if (option->state & QStyle::State_Sunken)
+        colors.fill = colors.fill.lighter(125);
+    if (option->state & QStyle::State_HasFocus && option->state & QStyle::State_KeyboardFocusChange)
+        colors.border = palette.color(QPalette::Highlight).lighter(130);
+    return colors;
+}
+
+QRectF indicatorRect(const QStyleOption* option) {
+    return QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+}
+
+} // namespace
+
+void IndicatorStyle::install() {
+    if (!qobject_cast<IndicatorStyle*>(QApplication::style()))
+        QApplication::setStyle(new IndicatorStyle);
+}
+
+void IndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const {
+    const bool dark = appearanceOf(option->palette) == Appearance::dark;
+    if (dark && element == PE_IndicatorCheckBox)
+        drawCheckBox(option, painter);
+    else if (dark && element == PE_IndicatorRadioButton)
+        drawRadioButton(option, painter);
+    else
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void IndicatorStyle::drawCheckBox(const QStyleOption* option, QPainter* painter) {
+    const IndicatorColors colors = colorsFor(option);
+    const QRectF box = indicatorRect(option);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(colors.border, 1.0));
+    painter->setBrush(colors.fill);
+    painter->drawRoundedRect(box, 2.5, 2.5);
+    QPen mark(colors.mark, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter->setPen(mark);
+    painter->setBrush(Qt::NoBrush);
+    const qreal w = box.width(), h = box.height();
+    if (option->state & State_NoChange) {
+        painter->drawLine(QPointF(box.left() + w * 0.25, box.center().y()),
+                          QPointF(box.right() - w * 0.25, box.center().y()));
+    } else if (option->state & State_On) {
+        QPainterPath check;
+        check.moveTo(box.left() + w * 0.22, box.top() + h * 0.52);
+        check.lineTo(box.left() + w * 0.42, box.top() + h * 0.72);
+        check.lineTo(box.left() + w * 0.78, box.top() + h * 0.28);
+        painter->drawPath(check);
+    }
+    painter->restore();
+}
+
+void IndicatorStyle::drawRadioButton(const QStyleOption* option, QPainter* painter) {
+    const IndicatorColors colors = colorsFor(option);
+    const QRectF circle = indicatorRect(option);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(colors.border, 1.0));
+    painter->setBrush(colors.fill);
+    painter->drawEllipse(circle);
+    if (option->state & State_On) {
+        const qreal radius = circle.width() * 0.2;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors.mark);
+        painter->drawEllipse(circle.center(), radius, radius);
+    }
+    painter->restore();
+}
+
+} // namespace cadrel::theme
