@@ -65,6 +65,22 @@ const QList<IndexedPrompt>& LibraryIndex::trashedRows() {
     return m_trashedRows;
 }
 
+std::optional<std::pair<IndexedPrompt, bool>> LibraryIndex::rowById(qint64 id) {
+    ensureFresh();
+    const core::CachedPrompt* object = m_placedById.value(id);
+    if (!object)
+        return std::nullopt;
+    const bool trashed = m_placements.value(object).trashed;
+    const QList<core::CachedPromptPtr>& prompts = trashed ? m_trashed : m_all;
+    auto at = std::lower_bound(prompts.cbegin(), prompts.cend(), object,
+                               [this](const core::CachedPromptPtr& row, const core::CachedPrompt* key) {
+                                   return before(row.get(), key);
+                               });
+    if (at == prompts.cend() || at->get() != object)
+        return std::nullopt;
+    return std::pair{(trashed ? m_trashedRows : m_allRows).at(at - prompts.cbegin()), trashed};
+}
+
 void LibraryIndex::refresh() {
     m_pending = {};
     m_pendingClear = false;

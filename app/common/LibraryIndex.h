@@ -64,6 +64,9 @@ public:
     const QList<IndexedPrompt>& allRows();
     const QList<IndexedPrompt>& trashedRows();
     PromptSearchIndex& index() { return m_index; }
+    // The row of the prompt with this id as the lists hold it now, and whether it is the trashed
+    // list that holds it; none when neither does.
+    std::optional<std::pair<IndexedPrompt, bool>> rowById(qint64 id);
 
     const SmartListCounts& smartListCounts();
     // Live prompts, most recently used first (lastUsedAt, else localModifiedAt; ties keep the

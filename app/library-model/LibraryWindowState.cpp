@@ -11,14 +11,62 @@ LibraryWindowState::LibraryWindowState(LibraryIndex* queries, QObject* parent)
         return;
     // Readers see every save at once; views rebuild when the queries say so.
     connect(m_queries, &LibraryIndex::promptsStale, this, [this] {
-        // The rows point into the old cache's index: start afresh.
-        m_visibleInputs.reset();
-        m_visibleRows.clear();
-        m_baseInputs.reset();
-        m_baseRows.clear();
+        // Rows of the saved prompts point at dropped index entries; which ones is told later.
+        m_rowsUnsure = true;
         m_visibleStale = true;
     });
-    connect(m_queries, &LibraryIndex::promptsChanged, this, [this] { touch(Change::none, true); });
+    connect(m_queries, &LibraryIndex::promptsChanged, this,
+            [this](const LibraryIndex::Changes& changes) { promptsChanged(changes.ids, changes.all); });
+}
+
+namespace {
+// Past this many saved prompts, one full run costs less than re-placing each.
+constexpr qsizetype kMaxReplaced = 64;
+} // namespace
+
+void LibraryWindowState::forgetLists() {
+    m_visibleInputs.reset();
+    m_visibleRows.clear();
+    m_baseInputs.reset();
+    m_baseRows.clear();
+    m_replace.clear();
+    m_rowsUnsure = false;
+}
+
+void LibraryWindowState::promptsChanged(const QSet<qint64>& ids, bool all) {
+    if (all || m_replace.size() + ids.size() > kMaxReplaced) {
+        forgetLists();
+    } else {
+        m_replace.unite(ids);
+        m_rowsUnsure = false;
+    }
+    touch(Change::none, true);
+}
+
+bool LibraryWindowState::replaceChanged() {
+    if (m_rowsUnsure)
+        forgetLists();
+    if (m_replace.isEmpty())
+        return false;
+    QList<VisiblePromptPipeline::CurrentRow> current;
+    for (qint64 id : std::as_const(m_replace)) {
+        if (const auto row = m_queries->rowById(id))
+            current.append({row->first, row->second});
+    }
+    VisiblePromptPipeline pipeline(m_queries->index());
+    if (m_baseInputs && VisiblePromptPipeline::sameBase(*m_baseInputs, m_inputs))
+        pipeline.replace(m_baseRows, m_replace, current, *m_baseInputs, false);
+    else
+        m_baseInputs.reset();
+    const bool visibleCurrent =
+        m_visibleInputs && VisiblePromptPipeline::sameBase(*m_visibleInputs, m_inputs) &&
+        m_visibleInputs->searchQuery == m_inputs.searchQuery && m_visibleInputs->filters == m_inputs.filters;
+    if (visibleCurrent)
+        m_replaced = pipeline.replace(m_visibleRows, m_replace, current, m_inputs, true);
+    else
+        m_visibleInputs.reset();
+    m_replace.clear();
+    return visibleCurrent;
 }
 
 void LibraryWindowState::touch(Changes changes, bool affectsList) {
@@ -225,8 +273,24 @@ void LibraryWindowState::clearFiltersAndSearch() {
 }
 
 const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
+    computeVisibleRows();
+    if (m_visiblePromptsStale) {
+        m_visible.clear();
+        m_visible.reserve(m_visibleRows.size());
+        for (const IndexedPrompt& row : std::as_const(m_visibleRows))
+            m_visible.append(row.prompt);
+        m_visiblePromptsStale = false;
+    }
+    return m_visible;
+}
+
+void LibraryWindowState::computeVisibleRows() {
     if (m_visibleStale) {
-        if (m_queries) {
+        m_replaced.clear();
+        if (m_queries && replaceChanged()) {
+            // Only the saved prompts moved.
+            ++m_inPlaceRuns;
+        } else if (m_queries) {
             VisiblePromptPipeline pipeline(m_queries->index());
             // A subset of an ordered list keeps its order: narrowing needs no new sort.
             if (m_visibleInputs && VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs)) {
@@ -247,22 +311,24 @@ const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
         } else {
             m_visibleRows.clear();
         }
-        m_visible.clear();
-        m_visible.reserve(m_visibleRows.size());
-        for (const IndexedPrompt& row : std::as_const(m_visibleRows))
-            m_visible.append(row.prompt);
+        // The prompts alone are listed again only when asked for.
+        m_visiblePromptsStale = true;
         m_visibleStale = false;
         ++m_pipelineRuns;
     }
-    return m_visible;
 }
 
 core::CachedPromptPtr LibraryWindowState::selectedVisiblePrompt() {
-    if (!m_selectedPromptID)
+    if (!m_selectedPromptID || !m_queries)
         return nullptr;
-    for (const core::CachedPromptPtr& p : visiblePrompts()) {
-        if (p->id() == *m_selectedPromptID)
-            return p;
+    const auto current = m_queries->rowById(*m_selectedPromptID);
+    if (!current)
+        return nullptr;
+    // Rows are told apart by their object, without reading every prompt.
+    const core::CachedPrompt* object = current->first.prompt.get();
+    for (const IndexedPrompt& row : visibleRows()) {
+        if (row.prompt.get() == object)
+            return row.prompt;
     }
     return nullptr;
 }

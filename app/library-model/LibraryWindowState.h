@@ -107,7 +107,7 @@ public:
     const QList<core::CachedPromptPtr>& visiblePrompts();
     // The same prompts with their index entries (valid until the next store save).
     const QList<IndexedPrompt>& visibleRows() {
-        visiblePrompts();
+        computeVisibleRows();
         return m_visibleRows;
     }
     // The selected prompt when the list shows it.
@@ -116,6 +116,11 @@ public:
     QList<core::CachedPromptPtr> bulkSelectedPrompts();
     // How often the list was computed (for tests and the benchmark).
     int pipelineRuns() const { return m_pipelineRuns; }
+    // The prompts whose rows the last computation of the list moved, took out or put in, when it
+    // only re-placed saved prompts; empty after a full computation.
+    const QList<const core::CachedPrompt*>& replacedPrompts() const { return m_replaced; }
+    // How many of those followed saves by re-placing only the saved prompts (for tests).
+    int inPlaceRuns() const { return m_inPlaceRuns; }
 
 signals:
     // Any change of the state (or of the list through the cache). Views listen to the finer signals
@@ -138,6 +143,12 @@ signals:
 
 private:
     void touch(Changes changes, bool affectsList);
+    void forgetLists();
+    void computeVisibleRows();
+    void promptsChanged(const QSet<qint64>& ids, bool all);
+    // Re-places the prompts a save changed in the kept lists; true when the visible list is then
+    // current for the inputs.
+    bool replaceChanged();
 
     LibraryIndex* m_queries;
     PipelineInputs m_inputs;
@@ -156,6 +167,7 @@ private:
 
     QList<core::CachedPromptPtr> m_visible;
     bool m_visibleStale = true;
+    bool m_visiblePromptsStale = true;
     // The last list with the inputs and cache it came from: typing more narrows it in place.
     QList<IndexedPrompt> m_visibleRows;
     std::optional<PipelineInputs> m_visibleInputs;
@@ -163,7 +175,13 @@ private:
     // came from.
     QList<IndexedPrompt> m_baseRows;
     std::optional<PipelineInputs> m_baseInputs;
+    // The kept lists may hold rows of saved prompts not yet named (a save was seen, its ids not).
+    bool m_rowsUnsure = false;
+    // Prompts saved since the kept lists were made, to re-place before they are read.
+    QSet<qint64> m_replace;
     int m_pipelineRuns = 0;
+    int m_inPlaceRuns = 0;
+    QList<const core::CachedPrompt*> m_replaced;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(LibraryWindowState::Changes)

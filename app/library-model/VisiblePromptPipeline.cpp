@@ -93,51 +93,111 @@ bool VisiblePromptPipeline::applyFilters(const IndexedPrompt& row, const QString
     return freeTextLower.isEmpty() || PromptSearchIndex::containsLowered(*row.entry, freeTextLower);
 }
 
+VisiblePromptPipeline::SortKey VisiblePromptPipeline::sortKey(const IndexedPrompt& in, PromptSort sort) {
+    const PromptSearchIndex::Entry& e = *in.entry;
+    SortKey key{in.prompt->pinned(), 0, nullptr};
+    switch (sort) {
+    case PromptSort::newest:
+        key.key = -e.modifiedMs;
+        break;
+    case PromptSort::oldest:
+        key.key = e.modifiedMs;
+        break;
+    case PromptSort::mostCopied:
+        key.key = -in.prompt->copyCount();
+        break;
+    case PromptSort::recentlyUsed:
+        // Never used counts as the distant past: after every used prompt.
+        key.key = e.lastUsedMs ? -*e.lastUsedMs : std::numeric_limits<qint64>::max();
+        break;
+    case PromptSort::alphabetical:
+        key.title = &m_index.titleKey(*in.prompt, *in.entry);
+        break;
+    }
+    return key;
+}
+
 QList<IndexedPrompt> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& input, PromptSort sort) {
     // One key per prompt up front, so the comparisons themselves do no work.
     struct Row {
-        bool pinned;
-        qint64 key;
-        const QCollatorSortKey* title;
+        SortKey key;
         const IndexedPrompt* source;
     };
     std::vector<Row> rows;
     rows.reserve(input.size());
-    for (const IndexedPrompt& in : input) {
-        const PromptSearchIndex::Entry& e = *in.entry;
-        Row row{in.prompt->pinned(), 0, nullptr, &in};
-        switch (sort) {
-        case PromptSort::newest:
-            row.key = -e.modifiedMs;
-            break;
-        case PromptSort::oldest:
-            row.key = e.modifiedMs;
-            break;
-        case PromptSort::mostCopied:
-            row.key = -in.prompt->copyCount();
-            break;
-        case PromptSort::recentlyUsed:
-            // Never used counts as the distant past: after every used prompt.
-            row.key = e.lastUsedMs ? -*e.lastUsedMs : std::numeric_limits<qint64>::max();
-            break;
-        case PromptSort::alphabetical:
-            row.title = &m_index.titleKey(*in.prompt, *in.entry);
-            break;
-        }
-        rows.push_back(row);
-    }
-    std::stable_sort(rows.begin(), rows.end(), [sort](const Row& a, const Row& b) {
-        if (a.pinned != b.pinned)
-            return a.pinned;
-        if (sort == PromptSort::alphabetical)
-            return a.title->compare(*b.title) < 0;
-        return a.key < b.key;
-    });
+    for (const IndexedPrompt& in : input)
+        rows.push_back({sortKey(in, sort), &in});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [sort](const Row& a, const Row& b) { return keyBefore(a.key, b.key, sort); });
     QList<IndexedPrompt> list;
     list.reserve(qsizetype(rows.size()));
     for (const Row& row : rows)
         list.append(*row.source);
     return list;
+}
+
+bool VisiblePromptPipeline::before(const IndexedPrompt& a, const IndexedPrompt& b, PromptSort sort) {
+    const SortKey ka = sortKey(a, sort);
+    const SortKey kb = sortKey(b, sort);
+    if (keyBefore(ka, kb, sort))
+        return true;
+    if (keyBefore(kb, ka, sort))
+        return false;
+    const qint64 ma = a.prompt->localModifiedAt().toMSecsSinceEpoch();
+    const qint64 mb = b.prompt->localModifiedAt().toMSecsSinceEpoch();
+    if (ma != mb)
+        return ma > mb;
+    return a.prompt->persistentId() < b.prompt->persistentId();
+}
+
+bool VisiblePromptPipeline::inBase(const PipelineInputs& inputs, const CurrentRow& current) {
+    const CachedPrompt& p = *current.row.prompt;
+    if (inputs.collectionID)
+        return !current.trashed && !p.archived() &&
+               inputs.promptIDsForCollection.value(*inputs.collectionID).contains(p.id());
+    if (inputs.scope == LibraryScope::trash)
+        return current.trashed;
+    return !current.trashed && inScope(inputs.scope, p);
+}
+
+QList<const CachedPrompt*> VisiblePromptPipeline::replace(QList<IndexedPrompt>& rows, const QSet<qint64>& ids,
+                                                          const QList<CurrentRow>& current,
+                                                          const PipelineInputs& inputs, bool filtered) {
+    // The saved prompts are few and the rows many: rows are told apart by their object, and only
+    // a prompt no list holds any more (deleted, or its object now under another id) is looked for
+    // by id, which reads every row's prompt.
+    QList<const CachedPrompt*> moved;
+    for (const CurrentRow& c : current)
+        moved.append(c.row.prompt.get());
+    std::vector<qint64> goneIds;
+    for (qint64 id : ids) {
+        if (std::none_of(current.cbegin(), current.cend(),
+                         [id](const CurrentRow& c) { return c.row.prompt->id() == id; }))
+            goneIds.push_back(id);
+    }
+    rows.removeIf([&](const IndexedPrompt& row) {
+        const CachedPrompt* p = row.prompt.get();
+        if (moved.contains(p))
+            return true;
+        if (goneIds.empty() || std::find(goneIds.cbegin(), goneIds.cend(), p->id()) == goneIds.cend())
+            return false;
+        moved.append(p);
+        return true;
+    });
+    const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
+    const QStringList foldedTagTerms = foldedTerms(search);
+    const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
+    const PromptSort order = effectiveSort(inputs.scope, inputs.sort);
+    for (const CurrentRow& c : current) {
+        if (!inBase(inputs, c) ||
+            (filtered && !applyFilters(c.row, foldedTagTerms, freeTextLower, inputs.filters)))
+            continue;
+        const auto at = std::lower_bound(
+            rows.cbegin(), rows.cend(), c.row,
+            [&](const IndexedPrompt& row, const IndexedPrompt& key) { return before(row, key, order); });
+        rows.insert(at - rows.cbegin(), c.row);
+    }
+    return moved;
 }
 
 QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& rows,

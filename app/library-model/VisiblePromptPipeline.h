@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -63,12 +64,43 @@ public:
     // Keeps the rows (already in order) that pass the search and filters of `inputs`.
     QList<IndexedPrompt> refine(const QList<IndexedPrompt>& previousRows, const PipelineInputs& inputs);
 
+    // A prompt as the lists hold it now, and whether it sits in the trashed list.
+    struct CurrentRow {
+        IndexedPrompt row;
+        bool trashed = false;
+    };
+    // Brings an ordered list for `inputs` (its base set when `filtered` is false) up to date after
+    // the prompts with these ids changed: their old rows leave, and those in `current` that belong
+    // come back where the order puts them. Gives the same list as a full run, and the prompts
+    // whose rows left or came.
+    QList<const core::CachedPrompt*> replace(QList<IndexedPrompt>& rows, const QSet<qint64>& ids,
+                                             const QList<CurrentRow>& current, const PipelineInputs& inputs,
+                                             bool filtered);
+    // Whether a comes before b in a list ordered by `sort`: pinned first, then the sort's key, then
+    // as the live and trashed lists order them (most recently modified first, then entry order).
+    bool before(const IndexedPrompt& a, const IndexedPrompt& b, PromptSort sort);
+    static bool inBase(const PipelineInputs& inputs, const CurrentRow& current);
+
     // The recent scope always lists by recent use.
     static PromptSort effectiveSort(LibraryScope scope, PromptSort chosen) {
         return scope == LibraryScope::recent ? PromptSort::recentlyUsed : chosen;
     }
 
 private:
+    struct SortKey {
+        bool pinned;
+        qint64 key;
+        const QCollatorSortKey* title;
+    };
+    SortKey sortKey(const IndexedPrompt& row, PromptSort sort);
+    static bool keyBefore(const SortKey& a, const SortKey& b, PromptSort sort) {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        if (sort == PromptSort::alphabetical)
+            return a.title->compare(*b.title) < 0;
+        return a.key < b.key;
+    }
+
     PromptSearchIndex& m_index;
 };
 

@@ -31,6 +31,14 @@ bool isOrderedSubset(const Part& part, const Whole& whole, PartPtr partPtr, Whol
     return j == part.size();
 }
 
+std::vector<quint64> versionsOf(const QList<IndexedPrompt>& rows) {
+    std::vector<quint64> versions;
+    versions.reserve(size_t(rows.size()));
+    for (const IndexedPrompt& row : rows)
+        versions.push_back(row.entry->version);
+    return versions;
+}
+
 } // namespace
 
 PromptListModel::PromptListModel(LibraryWindowState* state, QObject* parent)
@@ -65,10 +73,9 @@ void PromptListModel::update() {
         m_updateAgain = false;
         // A copy (shared, not copied): the state may compute a newer list while views are told.
         const QList<IndexedPrompt> target = m_state->visibleRows();
-        std::vector<quint64> versions;
-        versions.reserve(size_t(target.size()));
-        for (const IndexedPrompt& row : target)
-            versions.push_back(row.entry->version);
+        if (followReplaced(target, m_state->replacedPrompts()))
+            continue;
+        const std::vector<quint64> versions = versionsOf(target);
         removeRowsMissingFrom(target);
         reorderAs(target);
         insertRowsMissingFrom(target, versions);
@@ -76,6 +83,90 @@ void PromptListModel::update() {
     } while (m_updateAgain);
     m_updating = false;
     emit rowsUpdated();
+}
+
+// After saves the state names the few prompts it re-placed; when every other row keeps its order,
+// only those rows are moved, taken out, put in and reported changed.
+bool PromptListModel::followReplaced(const QList<IndexedPrompt>& target,
+                                     const QList<const CachedPrompt*>& replaced) {
+    if (replaced.isEmpty())
+        return false;
+    const auto isReplaced = [&replaced](const CachedPrompt* p) { return replaced.contains(p); };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (true) {
+        while (i < m_rows.size() && isReplaced(m_rows.at(i).prompt.get()))
+            ++i;
+        while (j < target.size() && isReplaced(target.at(j).prompt.get()))
+            ++j;
+        if (i == m_rows.size() || j == target.size())
+            break;
+        if (m_rows.at(i).prompt != target.at(j).prompt)
+            return false;
+        ++i;
+        ++j;
+    }
+    if (i != m_rows.size() || j != target.size())
+        return false;
+    if (std::equal(m_rows.cbegin(), m_rows.cend(), target.cbegin(), target.cend(),
+                   [](const Row& row, const IndexedPrompt& want) { return row.prompt == want.prompt; })) {
+        // Already in place (the list was read before the saves were told): versions only.
+        reportChangedRows(versionsOf(target));
+        return true;
+    }
+    const auto inTarget = [&target](const CachedPrompt* p) {
+        return std::any_of(target.cbegin(), target.cend(),
+                           [p](const IndexedPrompt& row) { return row.prompt.get() == p; });
+    };
+    // Rows that left go; those that stay wait at the end (moved, so they keep their selection).
+    for (int row = int(m_rows.size()) - 1; row >= 0; --row) {
+        const CachedPrompt* p = m_rows.at(row).prompt.get();
+        if (!isReplaced(p) || inTarget(p))
+            continue;
+        beginRemoveRows({}, row, row);
+        m_rows.removeAt(row);
+        endRemoveRows();
+    }
+    int waiting = 0;
+    for (int row = int(m_rows.size()) - 1 - waiting; row >= 0; --row) {
+        if (isReplaced(m_rows.at(row).prompt.get())) {
+            moveRow(row, int(m_rows.size()) - 1 - waiting);
+            ++waiting;
+        }
+    }
+    // Each row the target holds in its place, in order: rows before it are already right.
+    for (int t = 0; t < int(target.size()); ++t) {
+        const IndexedPrompt& want = target.at(t);
+        if (!isReplaced(want.prompt.get()))
+            continue;
+        int from = -1;
+        for (int row = int(m_rows.size()) - waiting; row < int(m_rows.size()); ++row) {
+            if (m_rows.at(row).prompt == want.prompt)
+                from = row;
+        }
+        if (from >= 0) {
+            moveRow(from, t);
+            --waiting;
+            if (m_rows.at(t).version != want.entry->version) {
+                m_rows[t].version = want.entry->version;
+                m_rows[t].height = -1;
+                emit dataChanged(index(t), index(t));
+            }
+        } else {
+            beginInsertRows({}, t, t);
+            m_rows.insert(t, Row{want.prompt, want.entry->version});
+            endInsertRows();
+        }
+    }
+    return true;
+}
+
+void PromptListModel::moveRow(int from, int to) {
+    if (from == to)
+        return;
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    m_rows.move(from, to);
+    endMoveRows();
 }
 
 void PromptListModel::removeRowsMissingFrom(const QList<IndexedPrompt>& target) {
@@ -188,6 +279,7 @@ void PromptListModel::reportChangedRows(const std::vector<quint64>& versions) {
         const bool changed = i < m_rows.size() && m_rows.at(i).version != versions[size_t(i)];
         if (changed) {
             m_rows[i].version = versions[size_t(i)];
+            m_rows[i].height = -1;
             if (first < 0)
                 first = i;
         } else if (first >= 0) {
@@ -228,6 +320,15 @@ core::CachedPromptPtr PromptListModel::promptAt(const QModelIndex& index) const 
 
 core::CachedPromptPtr PromptListModel::promptAt(int row) const {
     return row >= 0 && row < rowCount() ? rowAt(row).prompt : nullptr;
+}
+
+int PromptListModel::rowHeight(int row) const {
+    return row >= 0 && row < rowCount() ? rowAt(row).height : -1;
+}
+
+void PromptListModel::rememberRowHeight(int row, int height) const {
+    if (row >= 0 && row < rowCount())
+        rowAt(row).height = height;
 }
 
 int PromptListModel::rowOf(qint64 promptId) const {

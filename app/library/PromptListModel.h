@@ -31,6 +31,10 @@ public:
 
     core::CachedPromptPtr promptAt(const QModelIndex& index) const;
     core::CachedPromptPtr promptAt(int row) const;
+    // The height the row was measured at since its prompt last changed, -1 when not yet: laying
+    // out tens of thousands of rows then reads one number per row.
+    int rowHeight(int row) const;
+    void rememberRowHeight(int row, int height) const;
     // The row of the prompt with this id, -1 when the list does not show it.
     int rowOf(qint64 promptId) const;
     // True while the model moves to a new list (between its first and last change signal).
@@ -45,9 +49,12 @@ private:
     struct Row {
         core::CachedPromptPtr prompt;
         quint64 version = 0; // the prompt's derived-texts version when the row was last told
+        mutable int height = -1;
     };
 
     void update();
+    bool followReplaced(const QList<IndexedPrompt>& target, const QList<const core::CachedPrompt*>& replaced);
+    void moveRow(int from, int to);
     void removeRowsMissingFrom(const QList<IndexedPrompt>& target);
     void reorderAs(const QList<IndexedPrompt>& target);
     void insertRowsMissingFrom(const QList<IndexedPrompt>& target, const std::vector<quint64>& versions);

@@ -77,15 +77,19 @@ QRect PromptListRowDelegate::copyButtonRect(const QRect& row) {
 }
 
 QSize PromptListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const core::CachedPromptPtr p = m_model->promptAt(index);
-    if (!p)
-        return {};
     // The list stretches every row to the viewport's width; a wider hint would widen the list's
     // content past its column, adding a horizontal scroll bar and cutting off each row's right end.
     const int width = minimumRowWidth;
+    if (const int known = m_model->rowHeight(index.row()); known >= 0)
+        return QSize(width, known);
+    const core::CachedPromptPtr p = m_model->promptAt(index);
+    if (!p)
+        return {};
     PromptSearchIndex::Entry& entry = m_index->entry(*p);
-    if (entry.rowHeight >= 0)
+    if (entry.rowHeight >= 0) {
+        m_model->rememberRowHeight(index.row(), entry.rowHeight);
         return QSize(width, entry.rowHeight);
+    }
     // Heights follow the column's ideal width, not its current one, so a list of tens of
     // thousands of rows is measured once per prompt change rather than on every resize or
     // scroll-bar change; a description that needs more room at a narrower width is elided.
@@ -98,6 +102,7 @@ QSize PromptListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     if (!entry.tags.isEmpty())
         h += 3 + 4 + tagHeight;
     entry.rowHeight = h + vPad;
+    m_model->rememberRowHeight(index.row(), entry.rowHeight);
     return QSize(width, entry.rowHeight);
 }
 

@@ -287,7 +287,7 @@ void PromptListView::refreshList() {
     if (std::exchange(m_rowHeightsChanged, false) && m_model->rowCount() > 0)
         emit m_delegate->sizeHintChanged(m_model->index(0));
     LibraryWindowState& state = m_controller->state();
-    const qsizetype count = state.visiblePrompts().size();
+    const qsizetype count = state.visibleRows().size();
     m_headerCount->setText(LibraryTexts::promptCount(count));
     m_footerCount->setText(LibraryTexts::itemCount(count));
     if (count == 0) {

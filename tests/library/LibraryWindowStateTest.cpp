@@ -2,8 +2,12 @@
 
 #include "app/common/LibraryIndex.h"
 #include "app/library-model/LibraryWindowState.h"
+#include "app/library-model/VisiblePromptPipeline.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -190,6 +194,127 @@ TEST_F(LibraryWindowStateTest, ClearFiltersEmptiesTheSearchToo) {
     EXPECT_FALSE(s.listFilters().isActive());
     EXPECT_EQ(s.searchQuery(), "");
     EXPECT_EQ(s.listSort(), app::PromptSort::oldest);
+}
+
+// Saves move only the saved prompts in a window's kept list; after any mix of saves that list is the
+// one a full run gives, whatever the scope, collection, sort, filters and search.
+TEST_F(LibraryWindowStateTest, SavesKeepEveryKindOfListAsAFullRunWouldMakeIt) {
+    QRandomGenerator random(7);
+    const QStringList titlePool{"Alpha", "alpha", "Beta", "beta draft", "Ωmega"};
+    const QList<QStringList> tagPool{{}, {"work"}, {"Work", "mail"}, {"mail"}};
+    // Few distinct times and counts, so many rows tie on the sort key.
+    const auto minutes = [&] { return int(random.bounded(6)); };
+    const auto edit = [&](Attributes& a) {
+        a.title = titlePool.at(random.bounded(titlePool.size()));
+        a.pinned = random.bounded(5) == 0;
+        a.favorite = random.bounded(3) == 0;
+        a.archived = random.bounded(6) == 0;
+        a.isDraft = random.bounded(7) == 0;
+        a.copyCount = random.bounded(3);
+        a.localModifiedAt = minutesAfterBase(minutes());
+        if (random.bounded(2))
+            a.lastUsedAt = minutesAfterBase(minutes());
+        if (random.bounded(8) == 0)
+            a.deletedAt = QStringLiteral("2026-03-01T09:00:00Z");
+    };
+    qint64 nextId = 1;
+    for (; nextId <= 120; ++nextId) {
+        addPrompt(nextId, [&](Attributes& a) {
+            edit(a);
+            a.tagsJSON = QJsonDocument(QJsonArray::fromStringList(tagPool.at(nextId % 4))).toJson();
+        });
+    }
+    state();
+    struct Case {
+        LibraryScope scope;
+        app::PromptSort sort;
+        QString search;
+        bool favoritesOnly = false;
+        bool collection = false;
+    };
+    const QList<Case> cases{
+        {LibraryScope::all, app::PromptSort::newest, ""},
+        {LibraryScope::all, app::PromptSort::alphabetical, "alpha"},
+        {LibraryScope::all, app::PromptSort::oldest, "#work", true},
+        {LibraryScope::favorites, app::PromptSort::mostCopied, ""},
+        {LibraryScope::recent, app::PromptSort::newest, ""},
+        {LibraryScope::pinned, app::PromptSort::alphabetical, ""},
+        {LibraryScope::drafts, app::PromptSort::newest, "beta"},
+        {LibraryScope::archived, app::PromptSort::mostCopied, ""},
+        {LibraryScope::trash, app::PromptSort::oldest, ""},
+        {LibraryScope::all, app::PromptSort::newest, "", false, true},
+    };
+    QList<qint64> members;
+    for (qint64 id = 1; id <= 120; id += 3)
+        members.append(id);
+    std::vector<std::unique_ptr<app::LibraryWindowState>> windows;
+    for (const Case& c : cases) {
+        auto w = std::make_unique<app::LibraryWindowState>(m_queries.get());
+        w->setSelectedScope(c.scope);
+        w->setListSort(c.sort);
+        w->setSearchQuery(c.search);
+        app::PromptListFilters filters;
+        filters.favoritesOnly = c.favoritesOnly;
+        w->setListFilters(filters);
+        if (c.collection) {
+            w->setSelectedCollectionID(7);
+            w->setCollectionMembers(7, members);
+        }
+        w->visiblePrompts();
+        windows.push_back(std::move(w));
+    }
+    const auto fullRun = [&](const app::LibraryWindowState& w) {
+        app::PipelineInputs inputs;
+        inputs.scope = w.selectedScope();
+        inputs.sort = w.listSort();
+        inputs.searchQuery = w.searchQuery();
+        inputs.filters = w.listFilters();
+        inputs.collectionID = w.selectedCollectionID();
+        inputs.promptIDsForCollection = w.promptIDsForCollection();
+        app::VisiblePromptPipeline pipeline(m_queries->index());
+        return ids(pipeline.visiblePrompts(inputs, m_queries->allRows(), m_queries->trashedRows()));
+    };
+
+    for (int round = 0; round < 20; ++round) {
+        const int saves = 1 + int(random.bounded(4));
+        for (int i = 0; i < saves; ++i) {
+            const qint64 id = 1 + random.bounded(nextId - 1);
+            const core::CachedPromptPtr p = m_store->prompt(id);
+            const quint32 kind = random.bounded(10);
+            if (kind == 0) {
+                addPrompt(nextId++, edit);
+            } else if (!p) {
+                continue;
+            } else if (kind == 1) {
+                m_store->remove(p);
+            } else if (kind == 2) {
+                // A prompt the service numbered anew keeps its object.
+                p->setId(nextId++);
+            } else {
+                Attributes a = p->attributes();
+                edit(a);
+                p->setTitle(a.title);
+                p->setPinned(a.pinned);
+                p->setFavorite(a.favorite);
+                p->setArchived(a.archived);
+                p->setIsDraft(a.isDraft);
+                p->setCopyCount(a.copyCount);
+                p->setLocalModifiedAt(a.localModifiedAt);
+                p->setLastUsedAt(a.lastUsedAt);
+                p->setDeletedAt(a.deletedAt);
+                p->setTags(tagPool.at(random.bounded(tagPool.size())));
+            }
+            m_store->save();
+        }
+        QSignalSpy told(windows.front().get(), &app::LibraryWindowState::visiblePromptsChanged);
+        ASSERT_TRUE(told.wait(5000));
+        for (qsizetype c = 0; c < qsizetype(cases.size()); ++c) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", case " << c);
+            const int inPlace = windows[size_t(c)]->inPlaceRuns();
+            EXPECT_EQ(ids(windows[size_t(c)]->visiblePrompts()), fullRun(*windows[size_t(c)]));
+            EXPECT_EQ(windows[size_t(c)]->inPlaceRuns(), inPlace + 1);
+        }
+    }
 }
 
 } // namespace

@@ -28,6 +28,12 @@ public:
         QObject::connect(
             &model, &QAbstractItemModel::rowsRemoved,
             [this](const QModelIndex&, int first, int last) { m_ids.remove(first, last - first + 1); });
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved,
+                         [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                             ASSERT_EQ(first, last);
+                             m_ids.move(first, to > first ? to - 1 : to);
+                             ++moves;
+                         });
         QObject::connect(&model, &QAbstractItemModel::layoutAboutToBeChanged, [this] {
             m_held.clear();
             for (int row = 0; row < m_ids.size(); ++row)
@@ -52,6 +58,7 @@ public:
 
     const QList<qint64>& ids() const { return m_ids; }
     int resets = 0;
+    int moves = 0;
     QSet<qint64> changed; // ids of rows reported as changed
 
 private:
@@ -201,6 +208,49 @@ TEST_F(PromptListModelTest, ASavedPromptChangesItsRowOnly) {
     ASSERT_TRUE(waitUntil([&] { return !mirror.changed.isEmpty(); }, 5000));
     EXPECT_EQ(mirror.changed, QSet<qint64>{7});
     EXPECT_EQ(mirror.ids(), before);
+    EXPECT_EQ(mirror.resets, 0);
+}
+
+// Saves told after the fact move, take out and put in just the saved prompts' rows: the list ends
+// as a rebuild gives it, a selected row that was not saved stays on its prompt, and only the rows
+// of saved prompts still shown are reported changed.
+TEST_F(PromptListModelTest, SavesToldLaterTouchOnlyTheSavedRows) {
+    QRandomGenerator rng(5);
+    qint64 nextId = 1;
+    for (; nextId <= 40; ++nextId)
+        addRandomPrompt(rng, nextId);
+    PromptListModel model(&state());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    SignalMirror mirror(model);
+    for (int round = 0; round < 8; ++round) {
+        const QPersistentModelIndex held(model.index(int(rng.bounded(model.rowCount()))));
+        const qint64 heldId = held.data(PromptListModel::PromptIdRole).toLongLong();
+        const int runs = state().inPlaceRuns();
+        mirror.changed.clear();
+        QSet<qint64> saved;
+        for (int i = 0; i < 2; ++i) {
+            const QList<core::CachedPromptPtr> every = m_store->allPrompts(true);
+            core::CachedPromptPtr p = every.at(rng.bounded(int(every.size())));
+            if (p->id() == heldId)
+                continue;
+            saved.insert(p->id());
+            if (rng.bounded(2)) {
+                p->setLocalModifiedAt(minutesAfterBase(40 + round));
+                p->setTitle(words(rng, 2));
+            } else {
+                p->setFavorite(!p->favorite());
+            }
+            m_store->save();
+        }
+        ASSERT_TRUE(waitUntil([&] { return state().inPlaceRuns() > runs; }, 5000));
+        const QList<qint64> expected = ids(state().visiblePrompts());
+        ASSERT_EQ(modelIds(model), expected) << "round " << round;
+        ASSERT_EQ(mirror.ids(), expected) << "round " << round;
+        ASSERT_TRUE(held.isValid());
+        EXPECT_EQ(held.data(PromptListModel::PromptIdRole).toLongLong(), heldId);
+        EXPECT_TRUE(saved.contains(mirror.changed)) << "round " << round;
+    }
+    EXPECT_GT(mirror.moves, 0);
     EXPECT_EQ(mirror.resets, 0);
 }
 

@@ -55,7 +55,13 @@ void FakeLibrary::logChange(qint64 userId, const QString& kind, qint64 id, bool 
     change.contentUpdatedAt = contentUpdatedAt;
     if (purged)
         change.purgedAt = FakeClock::recordStamp(change.at);
-    changes_[userId].append(change);
+    QList<Change>& log = changes_[userId];
+    QHash<QPair<QString, qint64>, qsizetype>& latest = latestChange_[userId];
+    const auto previous = latest.constFind({kind, id});
+    if (previous != latest.cend())
+        log[*previous].nextSeq = change.seq;
+    latest.insert({kind, id}, log.size());
+    log.append(change);
 }
 
 void FakeLibrary::logPrompt(qint64 id) {
@@ -146,6 +152,7 @@ void FakeLibrary::removeUser(qint64 userId) {
     for (auto it = templates_.begin(); it != templates_.end();)
         it = it->ownerId == userId ? templates_.erase(it) : std::next(it);
     changes_.remove(userId);
+    latestChange_.remove(userId);
 }
 
 // ---- prompts -------------------------------------------------------------------------------
@@ -575,27 +582,9 @@ FakeReply FakeLibrary::changes(qint64 userId, const FakeRequest& request) const 
 
     // Each record changed in the window once, at the position of its latest change there. Its
     // flags are those of its latest change overall, so a page asked for again after a purge
-    // reports the purge instead of a record that can no longer be fetched.
-    QHash<QPair<QString, qint64>, Change> latest;
-    QHash<QPair<QString, qint64>, Change> current;
-    for (const Change& change : log) {
-        current.insert({change.kind, change.id}, change);
-        if (change.seq > sinceSeq && change.seq <= uptoSeq)
-            latest.insert({change.kind, change.id}, change);
-    }
-    for (auto it = latest.begin(); it != latest.end(); ++it) {
-        const Change& now = current.value(it.key());
-        it->deleted = now.deleted;
-        it->purged = now.purged;
-        it->contentUpdatedAt = now.contentUpdatedAt;
-        it->purgedAt = now.purgedAt;
-    }
-    QList<Change> window = latest.values();
-    std::sort(window.begin(), window.end(), [](const Change& a, const Change& b) { return a.seq < b.seq; });
-    window.erase(
-        std::remove_if(window.begin(), window.end(), [&](const Change& c) { return c.seq <= afterSeq; }),
-        window.end());
-
+    // reports the purge instead of a record that can no longer be fetched. The log is in seq order
+    // and each change knows the record's next one, so a page reads only its own part of the log.
+    const QList<Change> window = feedWindow(userId, std::max(sinceSeq, afterSeq), uptoSeq, limit + 1);
     QJsonArray items;
     for (int i = 0; i < std::min<qsizetype>(limit, window.size()); ++i) {
         const Change& change = window[i];
@@ -613,16 +602,38 @@ FakeReply FakeLibrary::changes(qint64 userId, const FakeRequest& request) const 
         page.insert("nextSince", QJsonValue::Null);
     } else {
         QString nextSince = since;
-        for (const Change& change : log) {
-            if (change.seq == uptoSeq)
-                nextSince = FakeClock::feedStamp(change.at);
-        }
+        const auto upto = std::lower_bound(log.cbegin(), log.cend(), uptoSeq,
+                                           [](const Change& c, qint64 seq) { return c.seq < seq; });
+        if (upto != log.cend() && upto->seq == uptoSeq)
+            nextSince = FakeClock::feedStamp(upto->at);
         if (nextSince.isEmpty())
             nextSince = FakeClock::feedStamp(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
         page.insert("cursor", QJsonValue::Null);
         page.insert("nextSince", nextSince);
     }
     return FakeReply::ok(page);
+}
+
+QList<FakeLibrary::Change> FakeLibrary::feedWindow(qint64 userId, qint64 afterSeq, qint64 uptoSeq,
+                                                   qsizetype count) const {
+    const QList<Change> log = changes_.value(userId);
+    const QHash<QPair<QString, qint64>, qsizetype> latest = latestChange_.value(userId);
+    QList<Change> window;
+    auto it = std::upper_bound(log.cbegin(), log.cend(), afterSeq,
+                               [](qint64 seq, const Change& c) { return seq < c.seq; });
+    for (; it != log.cend() && it->seq <= uptoSeq && window.size() < count; ++it) {
+        // A later change of the record inside the window stands for it.
+        if (it->nextSeq != 0 && it->nextSeq <= uptoSeq)
+            continue;
+        Change change = *it;
+        const Change& now = log[latest.value({change.kind, change.id})];
+        change.deleted = now.deleted;
+        change.purged = now.purged;
+        change.contentUpdatedAt = now.contentUpdatedAt;
+        change.purgedAt = now.purgedAt;
+        window.append(change);
+    }
+    return window;
 }
 
 } // namespace cadrel::test

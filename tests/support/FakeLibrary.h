@@ -139,11 +139,14 @@ private:
         bool purged = false;
         QString contentUpdatedAt;
         QString purgedAt;
+        qint64 nextSeq = 0; // the same record's next change, 0 while this is its latest
     };
 
     QString stamp();
     void logChange(qint64 userId, const QString& kind, qint64 id, bool deleted, bool purged,
                    const QString& contentUpdatedAt);
+    // The feed's records after afterSeq up to uptoSeq, in seq order, at most count of them.
+    QList<Change> feedWindow(qint64 userId, qint64 afterSeq, qint64 uptoSeq, qsizetype count) const;
     void logPrompt(qint64 id);
     void logCollection(qint64 id);
     void logStitch(qint64 id);
@@ -180,6 +183,8 @@ private:
     QMap<qint64, StitchRecord> stitches_;
     QMap<qint64, TemplateRecord> templates_;
     QHash<qint64, QList<Change>> changes_;
+    // Per user, where in the log each record's latest change sits (by kind and id).
+    QHash<qint64, QHash<QPair<QString, qint64>, qsizetype>> latestChange_;
 };
 
 } // namespace cadrel::test
