@@ -22,6 +22,7 @@
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncEngine.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/ThemeBinding.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -169,6 +170,14 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The fill goes through the palette, not a style sheet: a sheet would pin the content's palette
+    // and every view inside would keep the appearance it was built in.
+    for (QWidget* filled : {static_cast<QWidget*>(m_scroll->viewport()), content}) {
+        filled->setAutoFillBackground(true);
+        theme::ThemeBinding::bindColor(this, filled, QPalette::Window, [](const QPalette& palette) {
+            return M::surfaceRaised().resolve(palette);
+        });
+    }
 
     connect(m_header, &DetailHeader::titleEditRequested, this, &PromptDetailView::beginTitleEdit);
     connect(m_header, &DetailHeader::titleCommitRequested, this, &PromptDetailView::commitTitle);
@@ -1060,8 +1069,6 @@ void PromptDetailView::changeEvent(QEvent* event) {
         QWidget::changeEvent(event);
     if (event && event->type() != QEvent::PaletteChange)
         return;
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, #detailContent{background:%1;}")
-                                .arg(DetailStyle::css(M::surfaceRaised().resolve(this))));
     m_conflictLabel->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(M::orange())));
     m_error->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(M::orange())));
     if (QWidget* hairline = findChild<QWidget*>(QStringLiteral("tabHairline")))

@@ -73,7 +73,8 @@ ShareSheet::ShareSheet(Services services, qint64 promptId, QWidget* parent)
     layout->addWidget(divider(this));
     layout->addWidget(buildFooter());
     connect(&m_services.store, &core::LibraryStore::changed, this, &ShareSheet::refresh);
-    theme::ThemeBinding::bind(this, [this] { applyColors(); });
+    // The sheet's own style sheet pins its palette: it follows the application's.
+    theme::ThemeBinding::bindApplication(this, [this] { applyColors(); });
     refresh();
 }
 
@@ -315,9 +316,10 @@ void ShareSheet::refreshLibrary() {
 }
 
 void ShareSheet::applyColors() {
-    const QColor hairline = tokens::hairline().resolve(this);
-    const QColor surface = tokens::surface().resolve(this);
-    QColor secondary = palette().color(QPalette::WindowText);
+    const QPalette& colors = QApplication::palette();
+    const QColor hairline = tokens::hairline().resolve(colors);
+    const QColor surface = tokens::surface().resolve(colors);
+    QColor secondary = colors.color(QPalette::WindowText);
     secondary.setAlphaF(0.6);
     QColor pinkTint = tokens::pinkTint();
     pinkTint.setAlphaF(pinkTint.alphaF() * 0.6);

@@ -140,11 +140,10 @@ QWidget* PlaygroundResponsePane::buildArea() {
     emptyColumn->setContentsMargins(40, 40, 40, 40);
     emptyColumn->setSpacing(6);
     emptyColumn->addStretch(1);
-    auto* icon = new QLabel(empty);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(PlaygroundIcons::tinted(QStringLiteral("bolt.badge.clock"), 28,
-                                            palette().color(QPalette::PlaceholderText)));
-    emptyColumn->addWidget(icon);
+    m_emptyIcon = new QLabel(empty);
+    m_emptyIcon->setObjectName(QStringLiteral("emptyIcon"));
+    m_emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(m_emptyIcon);
     QLabel* hint =
         plainLabel(QStringLiteral("Press Run to send the prompt to the model."), systemFont(12), empty);
     hint->setObjectName(QStringLiteral("emptyHint"));
@@ -396,6 +395,11 @@ void PlaygroundResponsePane::restyle() {
                  Tokens::hairline().resolve(appearance).name(QColor::HexArgb));
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
+    // A tinted pixmap keeps the colour it was drawn in: it is drawn again for the new appearance.
+    if (m_emptyIcon)
+        m_emptyIcon->setPixmap(
+            PlaygroundIcons::tinted(QStringLiteral("bolt.badge.clock"), 28,
+                                    QApplication::palette().color(QPalette::PlaceholderText)));
 }
 
 } // namespace cadrel::app

@@ -70,6 +70,7 @@ private:
     QToolButton* m_saveAsSample = nullptr;
     QStackedWidget* m_area = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_emptyIcon = nullptr;
     QWidget* m_images = nullptr;
     QVBoxLayout* m_imageList = nullptr;
     QList<QUuid> m_shownImages;

@@ -5,7 +5,9 @@
 #include "app/settings/AppSettings.h"
 #include "core/store/CachedPrompt.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/ThemeBinding.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -103,7 +105,8 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
         if (isVisible())
             QTimer::singleShot(0, this, &VariableFillSheet::fitFields);
     });
-    applyLook();
+    // The sheet's own style sheet pins its palette: it follows the application's.
+    theme::ThemeBinding::bindApplication(this, [this] { applyLook(); });
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     refresh();
@@ -130,6 +133,7 @@ void VariableFillSheet::applyLook() {
             .arg(color.blue())
             .arg(alpha < 0 ? color.alphaF() : alpha);
     };
+    const QPalette& colors = QApplication::palette();
     setStyleSheet(
         QStringLiteral(
             "QDialog#VariableFillSheet { background: %1; }"
@@ -146,8 +150,8 @@ void VariableFillSheet::applyLook() {
             "QPushButton#sheetCopy { background: %5; color: white; border: none; border-radius: 6px;"
             " padding: 4px 10px; font-weight: 600; }"
             "QPushButton#sheetCopy:disabled { background: %7; }")
-            .arg(css(surface().resolve(this)), css(hairline().resolve(this)), css(indigo(), 0.1),
-                 css(indigo(), 0.7), css(blue()), css(palette().color(QPalette::WindowText), 0.6),
+            .arg(css(surface().resolve(colors)), css(hairline().resolve(colors)), css(indigo(), 0.1),
+                 css(indigo(), 0.7), css(blue()), css(colors.color(QPalette::WindowText), 0.6),
                  css(blue(), 0.5)));
 }
 
@@ -164,15 +168,6 @@ void VariableFillSheet::fitFields() {
     m_inputs->adjustSize();
     m_scroll->setMinimumHeight(std::min(320, m_inputs->sizeHint().height() + 2));
     adjustSize();
-}
-
-void VariableFillSheet::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && !m_applyingLook) {
-        m_applyingLook = true;
-        applyLook();
-        m_applyingLook = false;
-    }
-    QDialog::changeEvent(event);
 }
 
 void VariableFillSheet::refresh() {

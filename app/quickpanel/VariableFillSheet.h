@@ -51,7 +51,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -67,7 +66,6 @@ private:
     QCheckBox* m_remember;
     QPushButton* m_copy;
     bool m_copied = false;
-    bool m_applyingLook = false;
 };
 
 } // namespace cadrel::app

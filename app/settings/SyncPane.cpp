@@ -5,6 +5,7 @@
 #include "theme/AppColors.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
+#include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
@@ -74,13 +75,14 @@ SyncPane::SyncPane(SettingsServices services, QWidget* parent) : SettingsForm(pa
 
 QColor SyncPane::pendingColor(qint64 pending, const QPalette& palette) {
     return pending >= 1 ? theme::AppColors::amber().resolve(palette)
-                        : palette.color(QPalette::PlaceholderText);
+                        : theme::SystemColors::secondaryLabel(palette);
 }
 
 void SyncPane::refresh() {
     const core::SyncCoordinator& sync = m_services.sync;
     const QPalette& colors = palette();
-    const QColor secondary = colors.color(QPalette::PlaceholderText);
+    // A placeholder's colour reads as disabled; a zero count is still information.
+    const QColor secondary = theme::SystemColors::secondaryLabel(colors);
     const QColor orange = theme::MacDesignTokens::orange();
 
     const QDateTime lastPull = sync.lastPullAt();

@@ -12,8 +12,10 @@
 #include "app/playground/SaveRunAsPrompt.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/playground/PlaygroundFixture.h"
+#include "theme/SystemColors.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -173,6 +175,28 @@ TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return pane.copyButton()->text() == "Copy text"; }, 5000));
     model.setModel("trailing/");
     EXPECT_EQ(pane.modelName()->text(), "trailing");
+}
+
+// The pane's style sheet pins its palette; its background and the drawn empty-state icon still
+// follow a switch of appearance both ways.
+TEST_F(PlaygroundPanesTest, TheResponsePaneFollowsALightDarkSwitch) {
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(theme::SystemColors::lightPalette());
+    app::PlaygroundResponsePane pane(controller);
+    auto* icon = pane.findChild<QLabel*>(QStringLiteral("emptyIcon"));
+    ASSERT_NE(icon, nullptr);
+    const QImage lightIcon = icon->pixmap().toImage();
+    const QString lightSheet = pane.styleSheet();
+
+    QApplication::setPalette(theme::SystemColors::darkPalette());
+    EXPECT_NE(icon->pixmap().toImage(), lightIcon);
+    EXPECT_NE(pane.styleSheet(), lightSheet);
+    EXPECT_EQ(theme::appearanceOf(&pane), theme::Appearance::dark);
+
+    QApplication::setPalette(theme::SystemColors::lightPalette());
+    EXPECT_EQ(icon->pixmap().toImage(), lightIcon);
+    EXPECT_EQ(pane.styleSheet(), lightSheet);
+    QApplication::setPalette(original);
 }
 
 TEST_F(PlaygroundPanesTest, SaveAsSampleIsOfferedForALoadedPromptAndThenSaysSaved) {

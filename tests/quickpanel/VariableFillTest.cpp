@@ -10,10 +10,12 @@
 #include "core/store/CachedPrompt.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -282,6 +284,28 @@ TEST(VariableFillSheet, RememberCheckboxWritesTheApplicationPreference) {
     EXPECT_EQ(f.shell.defaults->kind(VariableValueStore::rememberKey), UserDefaults::Kind::boolean);
     EXPECT_FALSE(VariableValueStore(*f.shell.defaults).isRememberEnabled());
     EXPECT_FALSE(f.services->appSettings()->rememberVarValues());
+}
+
+// The sheet's own style sheet pins its palette; its colours still follow a switch of appearance.
+TEST(VariableFillSheet, ColoursFollowALightDarkSwitch) {
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(cadrel::theme::SystemColors::lightPalette());
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(3, "", "{{a}}");
+    VariableFillSheet sheet(*prompt,
+                            {f.services->promptCopier(), *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    const QString light = sheet.styleSheet();
+    const QColor lightBackground = sheet.palette().color(QPalette::Window);
+
+    QApplication::setPalette(cadrel::theme::SystemColors::darkPalette());
+    EXPECT_NE(sheet.styleSheet(), light);
+    EXPECT_EQ(cadrel::theme::appearanceOf(&sheet), cadrel::theme::Appearance::dark);
+    EXPECT_LT(sheet.palette().color(QPalette::Window).lightness(), lightBackground.lightness());
+
+    QApplication::setPalette(cadrel::theme::SystemColors::lightPalette());
+    EXPECT_EQ(sheet.styleSheet(), light);
+    QApplication::setPalette(original);
 }
 
 // The 0.8 s close belongs to the sheet: one closed by the user before it fires is left alone.

@@ -9,6 +9,7 @@
 #include "tests/settings-window/SettingsFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/AppColors.h"
+#include "theme/SystemColors.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ TEST(SyncPane, ShowsTheEngineAndThePendingCountInAmber) {
     EXPECT_EQ(pane.lastSyncLabel()->text(), "Never");
     EXPECT_EQ(pane.pendingLabel()->text(), "0");
     EXPECT_EQ(pane.pendingLabel()->palette().color(QPalette::WindowText),
-              pane.palette().color(QPalette::PlaceholderText));
+              cadrel::theme::SystemColors::secondaryLabel(pane.palette()));
     EXPECT_FALSE(pane.lastErrorLabel()->isVisibleTo(&pane));
 
     queueOperation(*f.graph->libraryStore());
