@@ -312,8 +312,18 @@ TEST(ShellX11, ListedKeysWorkWithARowSelected) {
 namespace {
 
 // True when the widget is drawn whole: no ancestor clips any part of it.
+// Whole inside every ancestor up to its window, so nothing of it is clipped away. (Not the visible
+// region: that also leaves out whatever opaque children of the widget paint over it.)
 bool shownWhole(const QWidget* widget) {
-    return widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+    if (!widget->isVisible())
+        return false;
+    QRect area = widget->rect();
+    for (const QWidget* child = widget; !child->isWindow(); child = child->parentWidget()) {
+        area.translate(child->pos());
+        if (!child->parentWidget()->rect().contains(area))
+            return false;
+    }
+    return true;
 }
 
 LibrarySplitView* shownLibrary(MainWindow* window) {
