@@ -20,6 +20,8 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
+#include "bench/WidgetBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -151,11 +153,5 @@ BENCHMARK(BM_RefreshSameLargePrompt)->Unit(benchmark::kMillisecond)->Iterations(
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return cadrel::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -6,6 +6,8 @@
 #include "core/output/MarkdownParser.h"
 #include "core/output/NormalizedOutput.h"
 
+#include "bench/WidgetBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -100,11 +102,5 @@ BENCHMARK(BM_StreamedResponse2000Words)->Unit(benchmark::kMillisecond)->Iteratio
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return cadrel::bench::runWidgetBenchmarks(argc, argv);
 }
