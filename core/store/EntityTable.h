@@ -52,6 +52,16 @@ public:
         return list;
     }
 
+    // Calls visit for every object in the store, saved or not, in no particular order: for a caller
+    // that looks at each object on its own and may stop early (visit returns false to stop).
+    template <typename Visit> void forEach(Visit visit) {
+        ensureLoaded();
+        for (const Ptr& object : std::as_const(m_objects)) {
+            if (!visit(object))
+                return;
+        }
+    }
+
     // How many objects all() returns.
     qsizetype size() {
         ensureLoaded();

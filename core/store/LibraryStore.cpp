@@ -444,6 +444,15 @@ QList<WriteOpPtr> LibraryStore::allWriteOps() {
     });
 }
 
+bool LibraryStore::anyWriteOp(const std::function<bool(const WriteOp&)>& test) {
+    bool found = false;
+    d->writeOps.forEach([&](const WriteOpPtr& op) {
+        found = test(*op);
+        return !found;
+    });
+    return found;
+}
+
 QList<WriteOpPtr> LibraryStore::pendingWriteOps() {
     QList<WriteOpPtr> list = allWriteOps();
     list.removeIf([](const WriteOpPtr& op) {

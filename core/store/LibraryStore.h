@@ -88,6 +88,8 @@ public:
     QList<WriteOpPtr> pendingWriteOps();
     // Every operation, whatever its status, in the same order.
     QList<WriteOpPtr> allWriteOps();
+    // Whether any operation satisfies test, looking at them in no particular order (no sort).
+    bool anyWriteOp(const std::function<bool(const WriteOp&)>& test);
     void deleteOp(const WriteOpPtr& op);
     // Saves changes made to operations' attributes.
     void saveOpUpdate();

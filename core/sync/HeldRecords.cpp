@@ -15,6 +15,32 @@ bool holdsRecord(const WriteOp& op) {
            status == WriteOpStatus::conflict;
 }
 
+// Calls add(isCollection, id) for every record op holds.
+template <typename Add> void forEachHeld(const WriteOp& op, Add add) {
+    const WriteOpKind kind = op.kind();
+    if (kind == WriteOpKind::collectionReorder) {
+        for (const QJsonValue& item : op.payload().value(QStringLiteral("items")).toArray()) {
+            const QJsonValue id = item.toObject().value(QStringLiteral("id"));
+            if (id.isDouble())
+                add(true, static_cast<qint64>(id.toDouble()));
+        }
+        return;
+    }
+    if (op.targetId())
+        add(WriteOpKinds::isCollectionKind(kind), *op.targetId());
+}
+
+bool holds(LibraryStore& store, bool collection, qint64 id, const std::optional<QUuid>& except) {
+    return store.anyWriteOp([&](const WriteOp& op) {
+        bool held = false;
+        if (holdsRecord(op) && op.id() != except)
+            forEachHeld(op, [&](bool isCollection, qint64 heldId) {
+                held = held || (isCollection == collection && heldId == id);
+            });
+        return held;
+    });
+}
+
 } // namespace
 
 HeldRecords HeldRecords::read(LibraryStore& store, const std::optional<QUuid>& except) {
@@ -22,23 +48,19 @@ HeldRecords HeldRecords::read(LibraryStore& store, const std::optional<QUuid>& e
     for (const WriteOpPtr& op : store.allWriteOps()) {
         if (!holdsRecord(*op) || op->id() == except)
             continue;
-        const WriteOpKind kind = op->kind();
-        if (kind == WriteOpKind::collectionReorder) {
-            for (const QJsonValue& item : op->payload().value(QStringLiteral("items")).toArray()) {
-                const QJsonValue id = item.toObject().value(QStringLiteral("id"));
-                if (id.isDouble())
-                    held.collections.insert(static_cast<qint64>(id.toDouble()));
-            }
-            continue;
-        }
-        if (!op->targetId())
-            continue;
-        if (WriteOpKinds::isCollectionKind(kind))
-            held.collections.insert(*op->targetId());
-        else
-            held.prompts.insert(*op->targetId());
+        forEachHeld(*op, [&](bool isCollection, qint64 id) {
+            (isCollection ? held.collections : held.prompts).insert(id);
+        });
     }
     return held;
+}
+
+bool HeldRecords::holdsPrompt(LibraryStore& store, qint64 id, const std::optional<QUuid>& except) {
+    return holds(store, false, id, except);
+}
+
+bool HeldRecords::holdsCollection(LibraryStore& store, qint64 id, const std::optional<QUuid>& except) {
+    return holds(store, true, id, except);
 }
 
 } // namespace cadrel::core

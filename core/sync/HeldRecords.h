@@ -19,6 +19,10 @@ struct HeldRecords {
 
     // `except`: the operation whose own answer is being stored does not count.
     static HeldRecords read(LibraryStore& store, const std::optional<QUuid>& except = std::nullopt);
+    // Whether one record is held: the same rule as read(), for a single id, without gathering the
+    // whole set (an operation's answer asks this once per answer during a drain).
+    static bool holdsPrompt(LibraryStore& store, qint64 id, const std::optional<QUuid>& except);
+    static bool holdsCollection(LibraryStore& store, qint64 id, const std::optional<QUuid>& except);
 };
 
 } // namespace cadrel::core

@@ -234,7 +234,7 @@ QCoro::Task<bool> WriteOpExecutor::updateAlreadyApplied(const WriteOp& op, qint6
 void WriteOpExecutor::storeAnswer(const WriteOp& op, const Prompt& answer) {
     later([this, opId = op.id(), answer] {
         const CachedPromptPtr cached = m_store.prompt(answer.id);
-        if (!cached || !HeldRecords::read(m_store, opId).prompts.contains(answer.id)) {
+        if (!cached || !HeldRecords::holdsPrompt(m_store, answer.id, opId)) {
             m_store.upsertFromServer(answer);
             return;
         }
@@ -245,7 +245,7 @@ void WriteOpExecutor::storeAnswer(const WriteOp& op, const Prompt& answer) {
 
 void WriteOpExecutor::storeAnswer(const WriteOp& op, const PromptCollection& answer) {
     later([this, opId = op.id(), answer] {
-        if (m_store.collection(answer.id) && HeldRecords::read(m_store, opId).collections.contains(answer.id))
+        if (m_store.collection(answer.id) && HeldRecords::holdsCollection(m_store, answer.id, opId))
             return;
         m_store.upsertFromServer(answer);
     });
