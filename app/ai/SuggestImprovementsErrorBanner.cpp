@@ -40,6 +40,11 @@ void SuggestImprovementsErrorBanner::setMessage(const QString& message) {
     m_message->setText(message);
 }
 
+void SuggestImprovementsErrorBanner::showError(const std::optional<QString>& error) {
+    setMessage(error.value_or(QString()));
+    setVisible(error.has_value());
+}
+
 QString SuggestImprovementsErrorBanner::message() const {
     return m_message->text();
 }

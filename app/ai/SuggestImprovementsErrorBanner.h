@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 
 namespace cadrel::app {
@@ -16,6 +18,8 @@ public:
     explicit SuggestImprovementsErrorBanner(const QString& message = QString(), QWidget* parent = nullptr);
 
     void setMessage(const QString& message);
+    // Shows the error, or hides the banner when there is none.
+    void showError(const std::optional<QString>& error);
     QString message() const;
     QLabel* messageLabel() const { return m_message; }
 

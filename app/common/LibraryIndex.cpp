@@ -72,10 +72,7 @@ std::optional<std::pair<IndexedPrompt, bool>> LibraryIndex::rowById(qint64 id) {
         return std::nullopt;
     const bool trashed = m_placements.value(object).trashed;
     const QList<core::CachedPromptPtr>& prompts = trashed ? m_trashed : m_all;
-    auto at = std::lower_bound(prompts.cbegin(), prompts.cend(), object,
-                               [this](const core::CachedPromptPtr& row, const core::CachedPrompt* key) {
-                                   return before(row.get(), key);
-                               });
+    auto at = prompts.cbegin() + position(prompts, object);
     if (at == prompts.cend() || at->get() != object)
         return std::nullopt;
     return std::pair{(trashed ? m_trashedRows : m_allRows).at(at - prompts.cbegin()), trashed};
@@ -157,6 +154,16 @@ LibraryIndex::Placement LibraryIndex::placementOf(const core::CachedPrompt& p) {
 
 // The lists' order, read from the placements: a row keeps its place until it is moved, even
 // when its object already holds newer values.
+// Where prompt stands, or would stand, in a list kept in the index's order.
+qsizetype LibraryIndex::position(const QList<core::CachedPromptPtr>& prompts,
+                                 const core::CachedPrompt* prompt) const {
+    const auto at = std::lower_bound(prompts.cbegin(), prompts.cend(), prompt,
+                                     [this](const core::CachedPromptPtr& row, const core::CachedPrompt* key) {
+                                         return before(row.get(), key);
+                                     });
+    return at - prompts.cbegin();
+}
+
 bool LibraryIndex::before(const core::CachedPrompt* a, const core::CachedPrompt* b) const {
     const Placement& pa = *m_placements.constFind(a);
     const Placement& pb = *m_placements.constFind(b);
@@ -189,10 +196,7 @@ void LibraryIndex::unplace(const core::CachedPrompt* object) {
     const Placement placement = *found;
     QList<core::CachedPromptPtr>& prompts = placement.trashed ? m_trashed : m_all;
     QList<IndexedPrompt>& rows = placement.trashed ? m_trashedRows : m_allRows;
-    auto at = std::lower_bound(prompts.cbegin(), prompts.cend(), object,
-                               [this](const core::CachedPromptPtr& row, const core::CachedPrompt* key) {
-                                   return before(row.get(), key);
-                               });
+    auto at = prompts.cbegin() + position(prompts, object);
     const qsizetype index = at - prompts.cbegin();
     if (index < prompts.size() && prompts.at(index).get() == object) {
         prompts.removeAt(index);
@@ -212,10 +216,7 @@ void LibraryIndex::place(const core::CachedPromptPtr& prompt) {
     count(placement, 1);
     QList<core::CachedPromptPtr>& prompts = placement.trashed ? m_trashed : m_all;
     QList<IndexedPrompt>& rows = placement.trashed ? m_trashedRows : m_allRows;
-    auto at = std::lower_bound(prompts.cbegin(), prompts.cend(), prompt.get(),
-                               [this](const core::CachedPromptPtr& row, const core::CachedPrompt* key) {
-                                   return before(row.get(), key);
-                               });
+    auto at = prompts.cbegin() + position(prompts, prompt.get());
     const qsizetype index = at - prompts.cbegin();
     rows.insert(index, {prompt, &m_index.entry(*prompt)});
     prompts.insert(index, prompt);

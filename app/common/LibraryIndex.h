@@ -104,6 +104,7 @@ private:
     void rebuild(QList<core::CachedPromptPtr> every);
     static Placement placementOf(const core::CachedPrompt& prompt);
     bool before(const core::CachedPrompt* a, const core::CachedPrompt* b) const;
+    qsizetype position(const QList<core::CachedPromptPtr>& prompts, const core::CachedPrompt* prompt) const;
     void place(const core::CachedPromptPtr& prompt);
     void unplace(const core::CachedPrompt* object);
     void count(const Placement& placement, int sign);

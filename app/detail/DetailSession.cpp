@@ -14,7 +14,6 @@
 #include "core/sync/SyncEngine.h"
 
 #include <QFileInfo>
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

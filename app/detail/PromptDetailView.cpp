@@ -230,8 +230,7 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
             },
             this);
     });
-    connect(m_panel, &PromptTextPanel::variablesRequested, this,
-            [this, &plugins] { presentSheet(QStringLiteral("Fill Variables"), plugins.variableFillSheet); });
+    connect(m_panel, &PromptTextPanel::variablesRequested, this, &PromptDetailView::presentVariableFill);
 
     connect(m_panel, &PromptTextPanel::bodyDoubleClicked, this, [this] {
         if (!m_panel->wrapMode())
@@ -661,7 +660,11 @@ void PromptDetailView::showHistory() {
 
 void PromptDetailView::fillVariables() {
     if (!core::PromptParsing::variableNames(m_prompt->promptText()).isEmpty())
-        emit m_panel->variablesRequested();
+        presentVariableFill();
+}
+
+void PromptDetailView::presentVariableFill() {
+    presentSheet(QStringLiteral("Fill Variables"), m_services.plugins.variableFillSheet);
 }
 
 void PromptDetailView::share() {
@@ -973,7 +976,7 @@ void PromptDetailView::runKeyAction(KeyAction action) {
         m_openInNewWindow();
         return;
     case KeyAction::fillVariables:
-        emit m_panel->variablesRequested();
+        presentVariableFill();
         return;
     case KeyAction::commitEditor:
         switch (activeEditor()) {

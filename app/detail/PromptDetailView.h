@@ -131,6 +131,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void presentVariableFill();
     QWidget* buildTabStrip();
     void refresh();
     void refreshTabs();

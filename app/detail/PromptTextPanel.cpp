@@ -316,8 +316,7 @@ void PromptTextPanel::setSuggestState(bool loading,
         m_suggestSlot->addWidget(panel);
         m_suggestions = panel;
     }
-    m_suggestError->setMessage(error.value_or(QString()));
-    m_suggestError->setVisible(error.has_value());
+    m_suggestError->showError(error);
     restyle();
 }
 

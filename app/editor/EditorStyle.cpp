@@ -11,11 +11,9 @@ namespace cadrel::app::EditorStyle {
 
 namespace T = theme::MacDesignTokens;
 
-QString css(const QColor& color) {
-    return theme::ColorMath::css(color);
-}
-
 namespace {
+
+using theme::ColorMath::css;
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(alpha);

@@ -8,8 +8,6 @@ class QWidget;
 
 namespace cadrel::app::EditorStyle {
 
-// CSS colour text (rgba) of a colour.
-QString css(const QColor& color);
 // The form's stylesheet for the current appearance of `form` (light or dark).
 QString sheet(const QWidget* form);
 // The upper-cased section caption, with a pink "*" when required.

@@ -590,8 +590,7 @@ void PromptFormView::refreshPromptSection() {
         setRole(m_metaMessage, QStringLiteral("note"));
         showText(m_metaMessage, m.metaFillNote);
     }
-    m_suggestError->setMessage(m.suggestError.value_or(QString()));
-    m_suggestError->setVisible(m.suggestError.has_value());
+    m_suggestError->showError(m.suggestError);
     m_outdatedHint->setVisible(m.suggestionOutdated());
     refreshSuggestions();
 }

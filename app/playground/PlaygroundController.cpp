@@ -194,11 +194,8 @@ void PlaygroundController::loadPrompt(qint64 promptID) {
 }
 
 core::CachedPromptPtr PlaygroundController::livePrompt(qint64 promptID) const {
-    for (const core::CachedPromptPtr& prompt : m_services.writes.store().allPrompts(false)) {
-        if (prompt->id() == promptID)
-            return prompt;
-    }
-    return nullptr;
+    core::CachedPromptPtr prompt = m_services.writes.store().prompt(promptID);
+    return prompt && !prompt->isSoftDeleted() ? prompt : nullptr;
 }
 
 void PlaygroundController::saveAsSample() {

@@ -349,13 +349,13 @@ void LibraryStore::readStoredPromptTexts(const std::function<void(qint64 id, QBy
         QSqlQuery q(d->db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT id, CAST(promptText AS BLOB) FROM CachedPrompt")))
-            throw StoreError(q.lastError().text());
+            fail(q.lastError());
         while (q.next()) {
             const QByteArray bytes = q.value(1).toByteArray();
             each(q.value(0).toLongLong(), bytes);
         }
         if (q.lastError().isValid())
-            throw StoreError(q.lastError().text());
+            fail(q.lastError());
     }
     // A pass over every row leaves the whole file resident through the memory map: a new map
     // holds only the pages later reads touch.
