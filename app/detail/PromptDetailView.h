@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/PromptDetailCommands.h"
 #include "app/detail/DetailPlugins.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
@@ -36,7 +37,7 @@ class PromptTextPanel;
 // One prompt, read and acted on in place: the detail column of the library window and the whole
 // of a prompt's own window. Every in-place change goes through the session's local-first save;
 // an answer that comes back after the view has moved on to another prompt is dropped.
-class PromptDetailView : public QWidget {
+class PromptDetailView : public QWidget, public PromptDetailCommands {
     Q_OBJECT
 
 public:
@@ -86,11 +87,10 @@ public:
     void copyBody();
     void requestEdit();
     void testInPlayground();
-    // Also reached by name from the library window's Prompt menu, which knows no detail view type.
-    Q_INVOKABLE void showHistory();
-    Q_INVOKABLE void share();
-    // Opens the form for the body's variables; a body without variables has none to fill.
-    Q_INVOKABLE void fillVariables();
+    // Also reached from the library window's Prompt menu.
+    void showHistory() override;
+    void share() override;
+    void fillVariables() override;
     void requestSuggestions();
     void applySuggestion(const QString& improved);
     void applyRewrite(const QString& rewrite);

@@ -2,6 +2,7 @@
 
 #include "app/common/FocusedValues.h"
 #include "app/common/LibraryTransfer.h"
+#include "app/common/PromptDetailCommands.h"
 #include "app/common/ToastController.h"
 #include "app/common/ToastOverlay.h"
 #include "app/common/WindowOpener.h"
@@ -378,21 +379,20 @@ std::optional<FocusedPromptActions> LibrarySplitView::promptActions() {
     // Sharing, history and the variables form belong to the prompt's detail view: the menu asks the
     // one this window shows (an editor in the column has none of them, and the item does nothing).
     const QPointer<LibrarySplitView> self = this;
-    const auto onDetail = [self](const char* method) {
-        return [self, method] {
-            QWidget* detail = self ? self->detailWidget() : nullptr;
-            if (detail && detail->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
-                QMetaObject::invokeMethod(detail, method);
+    const auto onDetail = [self](void (PromptDetailCommands::*command)()) {
+        return [self, command] {
+            if (auto* detail = dynamic_cast<PromptDetailCommands*>(self ? self->detailWidget() : nullptr))
+                (detail->*command)();
         };
     };
-    actions.fillAndCopy = [c, id = prompt->id(), fill = onDetail("fillVariables")] {
+    actions.fillAndCopy = [c, id = prompt->id(), fill = onDetail(&PromptDetailCommands::fillVariables)] {
         if (!c)
             return;
         c->state().setSelectedPromptID(id);
         fill();
     };
-    actions.share = onDetail("share");
-    actions.showHistory = onDetail("showHistory");
+    actions.share = onDetail(&PromptDetailCommands::share);
+    actions.showHistory = onDetail(&PromptDetailCommands::showHistory);
     actions.openInNewWindow = onPrompt(&LibraryWindowController::openInNewWindow);
     actions.runInPlayground = onPrompt(&LibraryWindowController::runInPlayground);
     return actions;
