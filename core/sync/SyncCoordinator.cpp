@@ -9,14 +9,17 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/ChangePull.h"
+#include "core/sync/HeldRecords.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
+#include "core/sync/RecordsToFetch.h"
 #include "core/sync/StoreOwner.h"
 #include "core/sync/StoreSessionRecord.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QJsonObject>
 
@@ -33,6 +36,20 @@ bool isShareKind(WriteOpKind kind) {
     return kind == WriteOpKind::promptShare || kind == WriteOpKind::collectionShare;
 }
 
+// A provisional row (a collection create's target) is unknown to the service: nothing to settle.
+bool recordsConflict(const WriteOp& op) {
+    return op.targetId() && !LocalWrites::isProvisional(*op.targetId());
+}
+
+// A create the service refused for good takes its provisional row with it.
+void dropRefusedProvisional(LibraryStore& store, const WriteOp& op) {
+    if (op.kind() != WriteOpKind::collectionCreate || !op.targetId() ||
+        !LocalWrites::isProvisional(*op.targetId()))
+        return;
+    if (const CachedCollectionPtr row = store.collection(*op.targetId()))
+        store.remove(row);
+}
+
 } // namespace
 
 SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* parent)
@@ -44,6 +61,8 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
             stop();
             m_drainError = QString();
         }
+        if (changes.cleared || !changes.writeOps.isEmpty())
+            readConflicts();
     });
     try {
         for (const CachedCollectionPtr& collection : m_store->allCollections(true)) {
@@ -53,6 +72,7 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
     } catch (...) {
         // An unreadable store shows its error with the first sync.
     }
+    readConflicts(true);
 }
 
 SyncCoordinator::~SyncCoordinator() {
@@ -66,7 +86,45 @@ void SyncCoordinator::clearConflict(const ConflictKey& key) {
 }
 
 void SyncCoordinator::recordConflict(const ConflictKey& key, const QString& message) {
+    // Reading the stored operation usually listed it already.
+    const std::optional<ConflictInfo> known = conflict(key);
     m_conflicts.insert(key, ConflictInfo{key, message, QDateTime::currentDateTime()});
+    if (!known || known->message != message)
+        emit conflictsChanged();
+}
+
+void SyncCoordinator::readConflicts(bool atStart) {
+    Conflicts found;
+    // The newest rejected operation of each record gives its message.
+    QHash<ConflictKey, QDateTime> newest;
+    try {
+        m_store->anyWriteOp([&](const WriteOp& op) {
+            if (op.status() != WriteOpStatus::conflict || !recordsConflict(op))
+                return false;
+            const SyncKind kind =
+                WriteOpKinds::isCollectionKind(op.kind()) ? SyncKind::collection : SyncKind::prompt;
+            const ConflictKey key{kind, *op.targetId()};
+            if (newest.contains(key) && newest.value(key) > op.createdAt())
+                return false;
+            newest.insert(key, op.createdAt());
+            const auto known = m_conflicts.constFind(key);
+            const QDateTime at = known != m_conflicts.cend() ? known->occurredAt
+                                 : atStart                   ? op.createdAt()
+                                                             : QDateTime::currentDateTime();
+            found.insert(key, ConflictInfo{key, op.lastError().value_or(QString()), at});
+            return false;
+        });
+    } catch (...) {
+        return; // the list stays as it was; the store's error shows with the next sync
+    }
+    const bool same = found.size() == m_conflicts.size() &&
+                      std::all_of(found.cbegin(), found.cend(), [&](const ConflictInfo& info) {
+                          const auto known = m_conflicts.constFind(info.key);
+                          return known != m_conflicts.cend() && known->message == info.message;
+                      });
+    if (same)
+        return;
+    m_conflicts = std::move(found);
     emit conflictsChanged();
 }
 
@@ -165,6 +223,12 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
         co_await pull.run();
         session.check();
         setLastPullAt(QDateTime::currentDateTime());
+        if (!pull.notices().isEmpty()) {
+            QStringList shown = pull.notices();
+            if (!m_drainError.isEmpty())
+                shown.prepend(m_drainError);
+            setLastError(shown.join(QLatin1Char('\n')));
+        }
     } catch (const SyncSessionEnded&) {
         co_return; // abandoned: this object may be gone, and the store is someone else's now
     } catch (...) {
@@ -174,6 +238,42 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
     }
     setPulling(false);
+    if (std::exchange(m_pullOwed, false))
+        pullDeltas();
+}
+
+// Records a pull passed over while operations held them are fetched as soon as the drain has
+// released them, not at some later pull. (Unreadable ones wait for the next pull the user or the
+// application asks for: fetching them after every drain would gain nothing.)
+std::optional<RecordsToFetch> SyncCoordinator::heldToFetch() {
+    try {
+        RecordsToFetch toFetch = RecordsToFetch::read(*m_store);
+        if (toFetch.isEmpty())
+            return std::nullopt;
+        const HeldRecords held = HeldRecords::read(*m_store);
+        toFetch.prompts.intersect(held.prompts);
+        toFetch.collections.intersect(held.collections);
+        if (toFetch.isEmpty())
+            return std::nullopt;
+        return toFetch;
+    } catch (...) {
+        return std::nullopt; // the next pull reads them again
+    }
+}
+
+void SyncCoordinator::fetchReleasedRecords(const std::optional<RecordsToFetch>& heldBefore) {
+    if (!heldBefore || isOffline())
+        return;
+    try {
+        if (!heldBefore->anyReleased(HeldRecords::read(*m_store)))
+            return;
+    } catch (...) {
+        return;
+    }
+    if (m_isPulling)
+        m_pullOwed = true;
+    else
+        pullDeltas();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,6 +284,9 @@ namespace {
 bool createIsOwed(const WriteOp& op, const CachedCollection& collection) {
     if (op.kind() != WriteOpKind::collectionCreate)
         return false;
+    if (op.targetId())
+        return *op.targetId() == collection.id();
+    // Queued by a version that did not name its row: the same name and parent.
     const QJsonObject payload = op.payload();
     const QJsonValue parent = payload.value(QStringLiteral("parentId"));
     const std::optional<qint64> parentId = collection.parentId();
@@ -224,10 +327,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     setDraining(true);
 
     QList<WriteOpPtr> ops;
+    std::optional<RecordsToFetch> heldBefore;
     try {
         settleLeftoverProvisionals();
         // Operations left in flight (the program stopped mid-request) go out again, after a check.
         ops = m_store->pendingWriteOps();
+        heldBefore = heldToFetch();
     } catch (...) {
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
         setDraining(false);
@@ -238,6 +343,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     std::optional<OpOutcome> stoppedOn;
     for (const WriteOpPtr& op : ops) {
         const bool mayHaveBeenSent = op->status() == WriteOpStatus::inFlight;
+        if (mayHaveBeenSent && !co_await earlierSendEnded(*op, session))
+            co_return; // abandoned while it waited
         try {
             op->setStatus(WriteOpStatus::inFlight);
             m_store->saveOpUpdate();
@@ -264,11 +371,19 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
             break;
         }
-        if (outcome.kind == OpOutcome::Kind::conflict && op->targetId()) {
+        if (outcome.kind == OpOutcome::Kind::conflict && recordsConflict(*op)) {
             const SyncKind kind =
                 WriteOpKinds::isCollectionKind(op->kind()) ? SyncKind::collection : SyncKind::prompt;
             recordConflict(ConflictKey{kind, *op->targetId()}, outcome.message);
         }
+        // The request went out and its end is unknown: the service may still be working on it.
+        if (outcome.kind == OpOutcome::Kind::retryLater && outcome.mayHaveArrived)
+            m_sentUnanswered.insert(op->id(), QDateTime::currentDateTimeUtc());
+        // Answered, but what it did could not be read back: nothing of it is left at the service.
+        else if (outcome.kind == OpOutcome::Kind::unconfirmed)
+            m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+        else if (outcome.kind != OpOutcome::Kind::retryLater)
+            m_sentUnanswered.remove(op->id());
         if (outcome.kind == OpOutcome::Kind::retryLater || outcome.kind == OpOutcome::Kind::unconfirmed) {
             stoppedOn = outcome;
             break;
@@ -280,7 +395,30 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
     }
     showDrainResult(stoppedOn);
+    fetchReleasedRecords(heldBefore);
     setDraining(false);
+}
+
+// A toggle or a create sent again while the service still works on the first send would be
+// applied twice: the check before sending again would read the record as the first send has not
+// yet left it. So one that may still be under way at the service (found in flight when this
+// process first saw it, or sent here without an answer) is checked only once the service's own
+// time-out for that request has passed. Updates carry their stamp and trash and restore are
+// idempotent: those are checked at once.
+QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const SyncSession& session) {
+    const WriteOpKind kind = op.kind();
+    const bool appliesTwice = kind == WriteOpKind::promptTogglePin ||
+                              kind == WriteOpKind::promptToggleArchive || kind == WriteOpKind::promptCreate ||
+                              kind == WriteOpKind::collectionCreate;
+    if (!appliesTwice)
+        co_return true;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime since = m_sentUnanswered.value(op.id(), now);
+    m_sentUnanswered.insert(op.id(), since);
+    const qint64 remaining = now.msecsTo(since.addMSecs(m_serviceRequestTimeout.count()));
+    if (remaining > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(remaining));
+    co_return session.isCurrent();
 }
 
 // Operations left owed never read as "synced": the reason shows until a drain sends them. One the
@@ -306,10 +444,11 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         m_store->deleteOp(opPtr);
         return;
     }
-    if (outcome.kind == OpOutcome::Kind::conflict)
-        op.setStatus(WriteOpStatus::conflict);
-    else if (outcome.kind == OpOutcome::Kind::failed)
-        op.setStatus(WriteOpStatus::failed);
+    if (outcome.kind == OpOutcome::Kind::conflict || outcome.kind == OpOutcome::Kind::failed) {
+        op.setStatus(outcome.kind == OpOutcome::Kind::conflict ? WriteOpStatus::conflict
+                                                               : WriteOpStatus::failed);
+        dropRefusedProvisional(*m_store, op);
+    }
     // Whether the send arrived is unknown (the connection broke after it left, or the check before
     // sending again failed too): the next drain looks at the service first.
     else if (outcome.kind == OpOutcome::Kind::unconfirmed || outcome.mayHaveArrived || mayHaveBeenSent)
@@ -336,6 +475,7 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
 void SyncCoordinator::stop() {
     ++*m_generation;
     m_drainOwed = false;
+    m_pullOwed = false;
     setPulling(false);
     setDraining(false);
 }

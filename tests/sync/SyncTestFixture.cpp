@@ -2,6 +2,7 @@
 
 #include "core/api/APIClientConfig.h"
 #include "core/api/APIError.h"
+#include "core/api/DecodingError.h"
 #include "core/models/Prompt.h"
 #include "core/models/SyncDelta.h"
 #include "tests/support/MemoryTokenStore.h"
@@ -40,6 +41,8 @@ QCoro::Task<Prompt> HookedClient::getPrompt(qint64 id) {
 QCoro::Task<Prompt> HookedClient::createPrompt(QJsonObject payload) {
     auto answer = co_await APIClient::createPrompt(std::move(payload));
     after(QStringLiteral("createPrompt"));
+    if (garbleCreateAnswers)
+        throw DecodingError(QStringLiteral("the answer is not JSON"));
     co_return answer;
 }
 
