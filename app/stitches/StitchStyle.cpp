@@ -50,6 +50,7 @@ QString sheet(const QWidget* widget) {
                "#dashed{border:1px dashed %4;border-radius:14px;background:transparent;}"
                "#hairline{background:%4;}"
                "#secondary{color:%5;}#tertiary{color:%6;}"
+               "#failure{color:%14;font-size:12px;}"
                "#heading{font-size:15px;font-weight:600;}"
                "#caps{color:%5;font-size:10.5px;font-weight:600;letter-spacing:0.4px;}"
                "QLineEdit#field,QPlainTextEdit#field{background:%2;border:1px solid %4;border-radius:8px;"
