@@ -29,6 +29,17 @@ constexpr qreal textBoxFillOpacity = 0.3;
 constexpr int headerPixelSize = 17;  // title 2
 constexpr int calloutPixelSize = 12; // callout
 
+// A line of plain text under the text box, shown only while it has something to say.
+QLabel* messageLine(const QString& name) {
+    auto* line = new QLabel;
+    line->setObjectName(name);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setFont(theme::TextStyles::systemFont(calloutPixelSize));
+    line->hide();
+    return line;
+}
+
 } // namespace
 
 ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialog(parent), m_model(model) {
@@ -56,19 +67,8 @@ ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialo
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // Why there is nothing to save; without it a disabled Save would leave the user guessing.
-    m_notice = new QLabel;
-    m_notice->setObjectName(QStringLiteral("notice"));
-    m_notice->setTextFormat(Qt::PlainText);
-    m_notice->setWordWrap(true);
-    m_notice->setFont(theme::TextStyles::systemFont(calloutPixelSize));
-    m_notice->hide();
-
-    m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("error"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->setFont(theme::TextStyles::systemFont(calloutPixelSize));
-    m_error->hide();
+    m_notice = messageLine(QStringLiteral("notice"));
+    m_error = messageLine(QStringLiteral("error"));
 
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
