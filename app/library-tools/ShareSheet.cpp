@@ -3,6 +3,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/transfer/PromptSharing.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 #include "theme/ThemeBinding.h"
 
 #include <QApplication>
@@ -91,6 +92,10 @@ QWidget* ShareSheet::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(6);
+    auto* symbol = new QLabel(header);
+    symbol->setObjectName(QStringLiteral("headerSymbol"));
+    symbol->setPixmap(theme::SymbolImage::tinted(theme::SymbolImage::icon(QStringLiteral("link.circle.fill")),
+                                                 13, tokens::blue(), devicePixelRatioF()));
     QLabel* title = plainLabel(QStringLiteral("Share Prompt"), header);
     QFont font = title->font();
     font.setPointSizeF(14);
@@ -103,6 +108,7 @@ QWidget* ShareSheet::buildHeader() {
     close->setFixedSize(24, 24);
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    row->addWidget(symbol);
     row->addWidget(title);
     row->addStretch();
     row->addWidget(close);

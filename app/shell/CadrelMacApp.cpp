@@ -22,7 +22,7 @@
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
 #include "core/api/ServiceEndpoints.h"
-#include "theme/MacDesignTokens.h"
+#include "theme/BrandLogo.h"
 #include "theme/PortalColorSchemeSource.h"
 #include "theme/ThemeController.h"
 
@@ -30,37 +30,10 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
 namespace cadrel::app {
-
-namespace {
-
-// The program's icon: from the icon theme when installed, else drawn.
-QIcon applicationIcon() {
-    QIcon themed = QIcon::fromTheme("cadrel");
-    if (!themed.isNull())
-        return themed;
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
-    painter.fillPath(shape, theme::MacDesignTokens::indigo());
-    QFont font = painter.font();
-    font.setPixelSize(40);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, "C");
-    return QIcon(pixmap);
-}
-
-} // namespace
 
 CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
     : QObject(parent), m_services(new RootServices(std::move(options), this)),
@@ -98,8 +71,9 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
     connect(m_services->deepLinks(), &DeepLinkHandler::activationRequested, this,
             &CadrelMacApp::activateApplication);
     connect(m_services->servicesProvider(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
-    // Drawn once; every window and the tray icon take it from the application.
-    QApplication::setWindowIcon(applicationIcon());
+    // The logo mark, the same as the installed icon; every window and the tray icon take it from
+    // the application.
+    QApplication::setWindowIcon(theme::BrandLogo::icon());
 }
 
 CadrelMacApp::~CadrelMacApp() {

@@ -34,6 +34,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
+
 namespace cadrel::core {
 
 namespace decode = ResponseDecoding;
@@ -194,14 +196,14 @@ QCoro::Task<QByteArray> APIClient::request(Method method, QString path, std::opt
     std::optional<QByteArray> bytes;
     if (body)
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, std::move(headers),
-                            true);
+    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, std::move(headers), true,
+                            {});
 }
 
 QCoro::Task<QByteArray> APIClient::requestArray(Method method, QString path, QJsonArray arrayBody,
                                                 bool requiresAuth) {
     QByteArray bytes = QJsonDocument(arrayBody).toJson(QJsonDocument::Compact);
-    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, {}, false);
+    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, {}, false, {});
 }
 
 QString APIClient::timeoutMessage() {
@@ -219,7 +221,8 @@ void APIClient::shutDown() {
 }
 
 QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body,
-                                        bool requiresAuth, Headers headers, bool readsErrorCode) {
+                                        bool requiresAuth, Headers headers, bool readsErrorCode,
+                                        AnswerRule rule) {
     if (m_shutDown)
         throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
     const QUrl reference(path, QUrl::StrictMode);
@@ -258,7 +261,9 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         body ? m_network->sendCustomRequest(request, verb, *body)
              : m_network->sendCustomRequest(request, verb),
         [](QNetworkReply* r) { r->deleteLater(); });
-    const auto watch = watchReply(reply.get(), m_limits);
+    RequestLimits limits = m_limits;
+    limits.maxAnswerBytes = rule.cap.value_or(limits.maxAnswerBytes);
+    const auto watch = watchReply(reply.get(), limits);
     m_inFlight.removeIf([](const QPointer<QNetworkReply>& sent) { return sent.isNull(); });
     m_inFlight.append(reply.get());
     co_await reply.get();
@@ -268,8 +273,10 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (watch->tooLarge) {
         const QString detail =
-            QStringLiteral("the service's answer is larger than %1").arg(sizeText(m_limits.maxAnswerBytes));
+            QStringLiteral("the service's answer is larger than %1").arg(sizeText(limits.maxAnswerBytes));
         const int answered = statusAttribute.toInt();
+        if (answered >= 200 && answered <= 299 && !rule.bodyNeeded)
+            co_return QByteArray();
         if (answered >= 200 && answered <= 299)
             throw DecodingError(detail);
         throw APIError::serverError(detail, answered);
@@ -433,8 +440,23 @@ QCoro::Task<PromptCounts> APIClient::getPromptCounts() {
 }
 
 QCoro::Task<Prompt> APIClient::createPrompt(QJsonObject payload) {
+    QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    const AnswerRule rule = createAnswerRule(body, true);
     co_return decode::record<Prompt>(
-        co_await request(Method::post, QStringLiteral("/api/prompts"), payload, true));
+        co_await send(Method::post, QStringLiteral("/api/prompts"), std::move(body), true, {}, true, rule));
+}
+
+QCoro::Task<> APIClient::createPromptIgnoringAnswer(QJsonObject payload) {
+    QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    const AnswerRule rule = createAnswerRule(body, false);
+    co_await send(Method::post, QStringLiteral("/api/prompts"), std::move(body), true, {}, true, rule);
+}
+
+APIClient::AnswerRule APIClient::createAnswerRule(const QByteArray& body, bool bodyNeeded) const {
+    // The record repeats the sent text, perhaps with each non-ASCII character escaped (up to three
+    // times its UTF-8 size), plus the service's own fields.
+    constexpr qint64 ownFields = 1024 * 1024;
+    return {std::max(m_limits.maxAnswerBytes, 3 * qint64(body.size()) + ownFields), bodyNeeded};
 }
 
 QCoro::Task<Prompt> APIClient::updatePrompt(qint64 id, QJsonObject data,

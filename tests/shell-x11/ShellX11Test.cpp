@@ -18,6 +18,7 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "tests/support/WaitUntil.h"
+#include "theme/BrandLogo.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,10 @@ TEST(ShellX11, TrayIconOpensTheMenuBarWindow) {
     app.start();
     ASSERT_NE(app.trayIcon(), nullptr);
     EXPECT_TRUE(app.trayIcon()->isVisible());
+    // The tray and every window show the logo mark.
+    EXPECT_EQ(app.trayIcon()->icon().pixmap(32).toImage(), cadrel::theme::BrandLogo::pixmap(32).toImage());
+    EXPECT_EQ(QApplication::windowIcon().pixmap(32).toImage(),
+              cadrel::theme::BrandLogo::pixmap(32).toImage());
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     ASSERT_TRUE(waitUntil([&] { return !app.services()->auth()->isLoading(); }));
 

@@ -127,6 +127,7 @@ protected:
 
 TEST_F(ShareSheetTest, GenerateOpenThenProtectedThenRevoke) {
     open();
+    EXPECT_FALSE(child<QLabel>("headerSymbol")->pixmap().isNull()); // the header's link symbol
     EXPECT_TRUE(child<QWidget>("generate")->isVisible());
     // Text left in the hidden field is not sent when the box is off.
     child<QCheckBox>("protect")->setChecked(true);
