@@ -34,10 +34,13 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace cadrel::app {
 
 namespace {
+
+constexpr int quickPanelPrepareDelayMs = 1500;
 
 // The program's icon: from the icon theme when installed, else drawn.
 QIcon applicationIcon() {
@@ -120,6 +123,9 @@ void CadrelMacApp::start() {
     // With the tray icon the application stays reachable after its last window closes.
     QApplication::setQuitOnLastWindowClosed(m_tray == nullptr);
     openMainWindow();
+    // Once the start is over, the Quick Panel is built and its results made ready, so the first
+    // press of the hot key only shows it.
+    QTimer::singleShot(quickPanelPrepareDelayMs, m_services->quickPanel(), &QuickPanelController::prepare);
 }
 
 MainWindow* CadrelMacApp::openMainWindow() {
