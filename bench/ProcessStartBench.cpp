@@ -30,8 +30,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -128,45 +130,39 @@ void timedStarts(benchmark::internal::Benchmark* b) {
         ->Iterations(5);
 }
 
-bool onX() {
-    return qgetenv("QT_QPA_PLATFORM") == "xcb";
-}
-
-void BM_SignedInStartToPaintedList(benchmark::State& state) {
-    if (!onX()) {
+// Times the starts of one program (given the library's HOME) at the benchmark's library size.
+void timeStarts(benchmark::State& state,
+                const std::function<std::pair<QString, QStringList>(const Home&)>& program) {
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb") {
         state.SkipWithError("needs an X server: QT_QPA_PLATFORM=xcb under xvfb-run");
         return;
     }
     const Home& h = home(int(state.range(0)));
+    const auto [path, arguments] = program(h);
     for (auto _ : state)
-        state.SetIterationTime(timeToPaint(cadrelProgram(), {}, h));
+        state.SetIterationTime(timeToPaint(path, arguments, h));
+}
+
+void BM_SignedInStartToPaintedList(benchmark::State& state) {
+    timeStarts(state, [](const Home&) { return std::pair{cadrelProgram(), QStringList()}; });
 }
 BENCHMARK(BM_SignedInStartToPaintedList)->Apply(timedStarts);
 
 // Anchor: a bare Qt program painting a plain list of as many rows.
 void BM_BareListProgram(benchmark::State& state) {
-    if (!onX()) {
-        state.SkipWithError("needs an X server");
-        return;
-    }
-    const Home& h = home(int(state.range(0)));
-    for (auto _ : state)
-        state.SetIterationTime(timeToPaint(QCoreApplication::applicationFilePath(),
-                                           {"--bare-list", QString::number(state.range(0))}, h));
+    const QStringList arguments{"--bare-list", QString::number(state.range(0))};
+    timeStarts(state, [&](const Home&) {
+        return std::pair{QCoreApplication::applicationFilePath(), arguments};
+    });
 }
 BENCHMARK(BM_BareListProgram)->Apply(timedStarts);
 
 // Anchor: a bare Qt program that reads every row of the same store (all columns but the bodies,
 // which the application leaves in the file too) and paints the titles.
 void BM_BareStoreProgram(benchmark::State& state) {
-    if (!onX()) {
-        state.SkipWithError("needs an X server");
-        return;
-    }
-    const Home& h = home(int(state.range(0)));
-    for (auto _ : state)
-        state.SetIterationTime(
-            timeToPaint(QCoreApplication::applicationFilePath(), {"--bare-store", h.storePath}, h));
+    timeStarts(state, [](const Home& h) {
+        return std::pair{QCoreApplication::applicationFilePath(), QStringList{"--bare-store", h.storePath}};
+    });
 }
 BENCHMARK(BM_BareStoreProgram)->Apply(timedStarts);
 

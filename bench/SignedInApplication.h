@@ -58,6 +58,7 @@ inline void drainEvents() {
     }
 }
 
+// Whether the widget it watches has painted.
 class FirstPaint : public QObject {
 public:
     bool painted = false;

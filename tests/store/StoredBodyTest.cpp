@@ -14,19 +14,21 @@ protected:
         return QStringLiteral("Body %1: é ✓ {{v%1}} ").arg(id).repeated(int(id % 7) + 1);
     }
 
-    void fill(int count) {
-        auto store = openStore();
-        store->transaction([&] {
-            for (qint64 id = 1; id <= count; ++id) {
+    // Prompts from..to with their bodies, saved in one transaction.
+    static void insert(core::LibraryStore& store, qint64 from, qint64 to) {
+        store.transaction([&] {
+            for (qint64 id = from; id <= to; ++id) {
                 core::CachedPrompt::Attributes a;
                 a.id = id;
                 a.title = QStringLiteral("P%1").arg(id);
                 a.promptText = bodyOf(id);
                 a.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
-                store->insert(std::make_shared<core::CachedPrompt>(a));
+                store.insert(std::make_shared<core::CachedPrompt>(a));
             }
         });
     }
+
+    void fill(int count) { insert(*openStore(), 1, count); }
 };
 
 TEST_F(StoredBodyTest, BodiesHandedOverAreReadBackFromTheirOwnRow) {
@@ -76,20 +78,8 @@ TEST_F(StoredBodyTest, ChangedDeletedAndRolledBackBodiesStayRight) {
 // from its row, new rows included. A small save keeps its bodies in memory.
 TEST_F(StoredBodyTest, BodiesOfABurstOfSavesLeaveMemoryAndReadBack) {
     auto store = openStore();
-    const auto insert = [&](qint64 from, qint64 to) {
-        store->transaction([&] {
-            for (qint64 id = from; id <= to; ++id) {
-                core::CachedPrompt::Attributes a;
-                a.id = id;
-                a.title = QStringLiteral("P%1").arg(id);
-                a.promptText = bodyOf(id);
-                a.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
-                store->insert(std::make_shared<core::CachedPrompt>(a));
-            }
-        });
-    };
-    insert(1, 3);
-    insert(4, 103);
+    insert(*store, 1, 3);
+    insert(*store, 4, 103);
     for (qint64 id = 1; id <= 103; ++id) {
         EXPECT_EQ(store->prompt(id)->promptTextInMemory(), id <= 3) << id;
         EXPECT_EQ(store->prompt(id)->promptText(), bodyOf(id)) << id;
