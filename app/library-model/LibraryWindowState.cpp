@@ -286,6 +286,9 @@ const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
 
 void LibraryWindowState::computeVisibleRows() {
     if (m_visibleStale) {
+        // Searched texts must all be folded before the first search runs.
+        if (m_queries && !m_inputs.searchQuery.isEmpty())
+            m_queries->awaitFoldedTexts();
         m_replaced.clear();
         if (m_queries && replaceChanged()) {
             // Only the saved prompts moved.

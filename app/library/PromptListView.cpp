@@ -90,6 +90,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     column->addWidget(buildHeader());
     m_stack = new QStackedWidget(this);
     m_list = new QListView(m_stack);
+    m_list->setObjectName(QStringLiteral("PromptList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->setMouseTracking(true);

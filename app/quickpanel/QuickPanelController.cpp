@@ -150,6 +150,17 @@ QuickPanelWindow* QuickPanelController::makePanel() {
     return m_panel;
 }
 
+void QuickPanelController::prepare() {
+    QuickPanelWindow* panel = makePanel();
+    if (panel->isVisible())
+        return;
+    panel->winId();
+    m_services.desktop.keepOffTaskbarAndPager(panel->windowHandle());
+    panel->ensurePolished();
+    m_model->sections();
+    panel->view()->prepareWhileHidden();
+}
+
 void QuickPanelController::resizeKeepingTop(int height) {
     if (m_panel && m_panel->height() != height)
         m_panel->resize(m_panel->width(), height);

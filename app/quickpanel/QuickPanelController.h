@@ -43,6 +43,9 @@ public:
     void openInMain(qint64 promptId);
 
     QuickPanelWindow* makePanel();
+    // Builds the panel (its native window included) and ranks the library ahead of the first hot
+    // key, so a press only has to show it.
+    void prepare();
     QuickPanelWindow* panel() const;
     QuickPanelModel& model() const { return *m_model; }
     std::optional<DesktopWindows::WindowId> previousWindow() const { return m_previousWindow; }

@@ -32,8 +32,15 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace cadrel::app {
+
+namespace {
+
+constexpr int quickPanelPrepareDelayMs = 1500;
+
+} // namespace
 
 CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
     : QObject(parent), m_services(new RootServices(std::move(options), this)),
@@ -94,6 +101,9 @@ void CadrelMacApp::start() {
     // With the tray icon the application stays reachable after its last window closes.
     QApplication::setQuitOnLastWindowClosed(m_tray == nullptr);
     openMainWindow();
+    // Once the start is over, the Quick Panel is built and its results made ready, so the first
+    // press of the hot key only shows it.
+    QTimer::singleShot(quickPanelPrepareDelayMs, m_services->quickPanel(), &QuickPanelController::prepare);
 }
 
 MainWindow* CadrelMacApp::openMainWindow() {

@@ -74,6 +74,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <malloc.h>
+
 namespace cadrel::app {
 
 namespace {
@@ -131,6 +133,12 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
+    // A pull allocates and frees a great deal (answers, records, the pulled bodies it lets go of at
+    // its end); the freed heap is handed back to the system rather than kept for later.
+    connect(m_sync, &core::SyncEngine::isPullingChanged, this, [](bool pulling) {
+        if (!pulling)
+            malloc_trim(0);
+    });
     // Before the library services: the editor sends its AI requests through it.
     m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);
     buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));

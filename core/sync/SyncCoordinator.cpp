@@ -7,6 +7,7 @@
 #include "core/api/TransportError.h"
 #include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/StoreDiskSync.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/ChangePull.h"
 #include "core/sync/LocalWrites.h"
@@ -16,6 +17,7 @@
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 #include <QJsonObject>
@@ -245,6 +247,11 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             setLastError(OutcomeClassifier::errorText(std::current_exception()));
             break;
         }
+        // The mark (and the edit it sends) must survive a crash of the machine before anything
+        // leaves: a send found in flight later is checked against the service, never repeated.
+        co_await StoreDiskSync(m_store->config()).sync();
+        if (!session.isCurrent())
+            co_return;
         OpOutcome outcome;
         try {
             outcome = co_await executor.execute(*op, mayHaveBeenSent);

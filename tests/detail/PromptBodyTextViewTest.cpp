@@ -4,6 +4,7 @@
 #include "core/store/CachedPrompt.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -69,7 +70,8 @@ TEST(PromptBodyTextViewTest, FontSizeChangesKeepTextAndMarks) {
     EXPECT_EQ(view.fontSize(), 14);
 }
 
-TEST(PromptBodyTextViewTest, LongTextsAreMarkedToTheEnd) {
+// A long text is marked where the reader looks, so showing it costs what a screen costs.
+TEST(PromptBodyTextViewTest, LongTextsAreMarkedWhereTheyAreSeen) {
     app::PromptBodyTextView view;
     view.resize(600, 400);
     view.show();
@@ -80,7 +82,13 @@ TEST(PromptBodyTextViewTest, LongTextsAreMarkedToTheEnd) {
     const QTextBlock first = view.editor()->document()->firstBlock();
     EXPECT_FALSE(marks(first).isEmpty()) << "the visible part is marked at once";
     const QTextBlock last = view.editor()->document()->findBlockByNumber(4999);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !marks(last).isEmpty(); }, 10000));
+    EXPECT_TRUE(marks(last).isEmpty());
+    QScrollBar* bar = view.editor()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(marks(last).isEmpty()) << "scrolled into view";
+    bar->setValue(bar->maximum() / 2);
+    const QTextBlock middle = view.editor()->cursorForPosition(QPoint(0, 0)).block();
+    EXPECT_FALSE(marks(middle).isEmpty());
 }
 
 TEST(PromptTextPanelTest, LongBodiesCountTheirVariablesRightAfterShowing) {

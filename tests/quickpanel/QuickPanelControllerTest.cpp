@@ -218,6 +218,30 @@ TEST(QuickPanelView, CardHeightAndMessages) {
     EXPECT_EQ(f.model().panelHeight(), 420);
 }
 
+// Prepared ahead of the hot key, the panel exists hidden with its results drawn; a change to the
+// library while it stays hidden is drawn once the library is quiet, so showing only shows.
+TEST(QuickPanelView, PreparedWhileHiddenAndKeptUpToDate) {
+    QuickPanelFixture f;
+    f.model().setSignedIn(true);
+    for (int i = 1; i <= 3; ++i)
+        f.addPrompt(i, QStringLiteral("Prompt %1").arg(i), "text");
+    f.controller().prepare();
+    QuickPanelWindow* panel = f.controller().panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(f.controller().isVisible());
+    EXPECT_EQ(f.desktop->keptOffTaskbar.size(), 1);
+    QuickPanelView* view = panel->view();
+    EXPECT_EQ(view->footerStatusText(), "3 prompts indexed");
+
+    f.addPrompt(4, "Prompt 4", "text");
+    EXPECT_TRUE(waitUntil([&] { return view->footerStatusText() == "4 prompts indexed"; }));
+    EXPECT_FALSE(panel->isVisible());
+    f.controller().show();
+    EXPECT_EQ(f.controller().panel(), panel);
+    EXPECT_EQ(view->footerStatusText(), "4 prompts indexed");
+}
+
 // Signed out, the previous account's prompts are still in the store but hidden; nothing may act on
 // them. Only Escape works.
 TEST(QuickPanelView, SignedOutOnlyEscapeActs) {
