@@ -385,7 +385,7 @@ void PromptDetailView::refreshTabs() {
         button->setFont(DetailStyle::font(13, selected ? QFont::DemiBold : QFont::Medium));
         button->setStyleSheet(
             QStringLiteral("QToolButton{color:%1;border:none;border-bottom:2px solid %2;"
-                           "padding:6px 8px 4px 8px;background:transparent;}")
+                           "padding:6px 4px 4px 4px;background:transparent;}")
                 .arg(DetailStyle::css(selected ? M::blue() : DetailStyle::secondary(this)),
                      selected ? DetailStyle::css(M::blue()) : QStringLiteral("transparent")));
     }

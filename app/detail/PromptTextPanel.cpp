@@ -180,6 +180,7 @@ QWidget* PromptTextPanel::buildHeader() {
     m_headerRow = row;
     m_headerCounts = counts;
     m_headerSwitches = switches;
+    arrangeHeader();
     connect(m_size, &QToolButton::clicked, this, [this] {
         m_charMode = !m_charMode;
         refreshCounts();
@@ -195,8 +196,12 @@ QWidget* PromptTextPanel::buildHeader() {
 }
 
 void PromptTextPanel::arrangeHeader() {
-    const int oneRow = m_headerCounts->sizeHint().width() + m_headerRow->spacing() +
-                       m_headerSwitches->sizeHint().width();
+    // The header asks only for what it needs with the switches under the counts, so a narrow
+    // column can make it switch.
+    m_headerRow->parentWidget()->setMinimumWidth(
+        std::max(m_headerCounts->sizeHint().width(), m_headerSwitches->sizeHint().width()));
+    const int oneRow =
+        m_headerCounts->sizeHint().width() + m_headerRow->spacing() + m_headerSwitches->sizeHint().width();
     m_headerRow->setDirection(width() >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 

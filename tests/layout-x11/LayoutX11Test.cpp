@@ -139,17 +139,6 @@ QStringList layoutFaults(QWidget* window, QSize expected) {
             faults << QStringLiteral("the detail column scrolls sideways (content needs %1 px of %2)")
                           .arg(static_cast<QScrollArea*>(widget)->widget()->minimumSizeHint().width())
                           .arg(widget->width());
-        if (qEnvironmentVariableIsSet("CADREL_LAYOUT_DEBUG") &&
-            widget->objectName() == QLatin1String("detailColumnScroll")) {
-            for (QWidget* inner : widget->findChildren<QWidget*>()) {
-                if (inner->isVisible() && inner->minimumSizeHint().width() > 250 &&
-                    !inner->findChildren<QWidget*>().isEmpty() == false)
-                    faults << "  wide: " + describe(inner) + " " + QString::number(inner->minimumSizeHint().width());
-                else if (inner->isVisible() && inner->minimumSizeHint().width() > 250)
-                    faults << "  wide container: " + describe(inner) + " " +
-                                  QString::number(inner->minimumSizeHint().width());
-            }
-        }
         if (const QString why = clipping(widget); !why.isEmpty())
             faults << describe(widget) + QStringLiteral(": ") + why;
         const auto* label = qobject_cast<const QLabel*>(widget);
