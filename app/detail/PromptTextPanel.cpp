@@ -69,6 +69,7 @@ PromptTextPanel::PromptTextPanel(QWidget* parent)
     overlayStack->addStretch(1);
     m_overlayIcon = new QLabel(m_overlay);
     m_overlayIcon->setObjectName(QStringLiteral("sensitiveIcon"));
+    m_overlayIcon->setTextFormat(Qt::PlainText);
     m_overlayTitle = DetailStyle::plainLabel(QStringLiteral("Sensitive content hidden"), m_overlay);
     m_overlayTitle->setObjectName(QStringLiteral("sensitiveTitle"));
     m_overlayTitle->setFont(DetailStyle::font(12, QFont::DemiBold));
