@@ -163,8 +163,9 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     contentRow->setContentsMargins(28, 18, 28, 24);
     m_tabContent->addWidget(m_panel);
     contentRow->addWidget(m_tabContent);
-    column->addLayout(contentRow);
-    column->addStretch(1);
+    // The tab takes the height the column has: a long body or output reads through the whole
+    // column, not a fixed box with its own scroll bar.
+    column->addLayout(contentRow, 1);
 
     m_scroll->setWidget(content);
     m_scroll->setWidgetResizable(true);
@@ -384,7 +385,7 @@ void PromptDetailView::refreshTabs() {
         button->setFont(DetailStyle::font(13, selected ? QFont::DemiBold : QFont::Medium));
         button->setStyleSheet(
             QStringLiteral("QToolButton{color:%1;border:none;border-bottom:2px solid %2;"
-                           "padding:6px 14px 4px 14px;background:transparent;}")
+                           "padding:6px 4px 4px 4px;background:transparent;}")
                 .arg(DetailStyle::css(selected ? M::blue() : DetailStyle::secondary(this)),
                      selected ? DetailStyle::css(M::blue()) : QStringLiteral("transparent")));
     }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -161,6 +162,7 @@ QWidget* ShareSheet::buildBody() {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(12);
     m_link->setFont(mono);
+    m_link->installEventFilter(this);
     m_copy = new QPushButton(QStringLiteral("Copy"), m_shared);
     m_copy->setObjectName(QStringLiteral("copy"));
     m_copy->setAutoDefault(false);
@@ -235,17 +237,36 @@ QString ShareSheet::linkText() const {
     return url ? url->toString(QUrl::FullyEncoded) : QString();
 }
 
+void ShareSheet::showLink() {
+    const QString link = linkText();
+    if (m_link->hasFocus()) {
+        if (m_link->text() != link)
+            m_link->setText(link);
+        return;
+    }
+    const QMargins margins = m_link->textMargins() + m_link->contentsMargins();
+    const int room = m_link->width() - margins.left() - margins.right() - 8;
+    m_link->setText(m_link->fontMetrics().elidedText(link, Qt::ElideMiddle, std::max(room, 0)));
+    m_link->setCursorPosition(0);
+}
+
+bool ShareSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_link && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+                              event->type() == QEvent::Resize))
+        showLink();
+    return QDialog::eventFilter(watched, event);
+}
+
 void ShareSheet::refresh() {
     const core::CachedPromptPtr prompt = m_services.store.prompt(m_promptId);
     const bool shared = prompt && prompt->shareToken().has_value();
     m_notShared->setVisible(!shared);
     m_shared->setVisible(shared);
     m_password->setVisible(m_protect->isChecked());
-    m_link->setText(linkText());
-    m_link->setCursorPosition(0);
+    showLink();
     m_badge->setVisible(shared && prompt->sharePasswordProtected());
     m_copy->setText(m_copied ? QStringLiteral("\u2713 Copied") : QStringLiteral("Copy"));
-    m_copy->setEnabled(!m_link->text().isEmpty());
+    m_copy->setEnabled(!linkText().isEmpty());
 
     m_revoke->setVisible(shared);
     m_revoke->setEnabled(!m_working);

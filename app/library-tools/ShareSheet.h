@@ -56,8 +56,12 @@ private:
     QWidget* buildBody();
     QWidget* buildFooter();
     void refresh();
+    // The link field shows the whole link while it has the focus (to select from), else a link
+    // too long for it shortened in the middle, so both the address and the token's end show.
+    void showLink();
     void finish(const std::optional<core::ShareError>& error);
     void applyColors();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Services m_services;
     qint64 m_promptId;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -88,23 +89,33 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     m_content->addWidget(m_playgroundPane);
     m_splitter->addWidget(m_content);
 
-    m_detailColumn = new QStackedWidget(m_splitter);
+    // What the detail column shows never sets the window's width: content wider than the column
+    // (before it elides or wraps) scrolls sideways inside it instead of growing the window, and
+    // the other columns keep their widths whatever is selected.
+    m_detailScroll = new QScrollArea(m_splitter);
+    m_detailScroll->setObjectName(QStringLiteral("detailColumnScroll"));
+    m_detailScroll->setFrameShape(QFrame::NoFrame);
+    m_detailScroll->setWidgetResizable(true);
+    m_detailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detailScroll->setMinimumWidth(minimumDetailWidth);
+    m_detailColumn = new QStackedWidget;
     m_detail = new LibraryPanePlaceholder(QString(), QString(), m_detailColumn);
     m_detailColumn->addWidget(m_detail);
-    m_splitter->addWidget(m_detailColumn);
+    m_detailScroll->setWidget(m_detailColumn);
+    m_splitter->addWidget(m_detailScroll);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 2);
     // No column can be collapsed to nothing, and the list is never narrower than its toolbar.
     m_splitter->setChildrenCollapsible(false);
     m_promptList->setMinimumWidth(std::max(minimumListWidth, m_promptList->toolbarMinimumWidth()));
-    // The detail column is as narrow as its content allows and never narrower than this floor:
-    // a fixed minimum on the column itself would hide a wider content's minimum and clip it.
-    m_detail->setMinimumWidth(minimumDetailWidth);
-    m_splitter->setSizes({240, 480, 380});
+    // The sidebar and the list at their ideal widths; the detail column takes the rest.
+    m_splitter->setSizes({232, 380, 488});
     if (const auto state = services.settings.layoutState(SettingsKeys::librarySplitterState))
         m_splitter->restoreState(*state);
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-        m_services.settings.setLayoutState(SettingsKeys::librarySplitterState, m_splitter->saveState());
+        // Only the prompt list's widths are kept: the Stitches column has its own range.
+        if (m_controller->state().section() == LibrarySection::prompts)
+            m_services.settings.setLayoutState(SettingsKeys::librarySplitterState, m_splitter->saveState());
     });
 
     // The application's one toast: it slides in, stays its time and clears the import message.
@@ -224,7 +235,34 @@ void LibrarySplitView::showEvent(QShowEvent* event) {
     m_services.sync.requestPull();
 }
 
+void LibrarySplitView::fitContentColumn(LibrarySection section) {
+    if (m_fittedSection == section)
+        return;
+    const bool wasPrompts = !m_fittedSection || *m_fittedSection == LibrarySection::prompts;
+    m_fittedSection = section;
+    if (wasPrompts && section != LibrarySection::prompts)
+        m_promptSizes = m_splitter->sizes();
+    if (section == LibrarySection::stitches) {
+        const QList<int> sizes = m_splitter->sizes();
+        const int total = sizes.at(1) + sizes.at(2);
+        m_content->setMinimumWidth(minimumStitchesWidth);
+        m_content->setMaximumWidth(maximumStitchesWidth);
+        m_splitter->setSizes({sizes.at(0), idealStitchesWidth, total - idealStitchesWidth});
+        return;
+    }
+    // The prompt list and the Playground: the panes' own minimums, no maximum.
+    m_content->setMinimumWidth(0);
+    m_content->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (section == LibrarySection::prompts && !wasPrompts && !m_promptSizes.isEmpty()) {
+        const QList<int> sizes = m_splitter->sizes();
+        const int total = sizes.at(1) + sizes.at(2);
+        const int content = std::min(m_promptSizes.at(1), total - minimumDetailWidth);
+        m_splitter->setSizes({sizes.at(0), content, total - content});
+    }
+}
+
 void LibrarySplitView::showSection() {
+    fitContentColumn(m_controller->state().section());
     switch (m_controller->state().section()) {
     case LibrarySection::prompts:
         m_content->setCurrentWidget(m_promptList);
@@ -264,9 +302,6 @@ void LibrarySplitView::showDetail(const DetailKey& key, QWidget* view) {
     } else {
         m_detailColumn->setCurrentWidget(m_detail);
     }
-    // A splitter does not pass its children's new minimums up: the window's minimum (and with it
-    // its size) follows the detail content only when told.
-    m_splitter->updateGeometry();
 }
 
 void LibrarySplitView::refreshDetail() {

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QLabel;
@@ -36,6 +37,10 @@ class LibrarySplitView : public QWidget {
 public:
     static constexpr int minimumListWidth = 340;
     static constexpr int minimumDetailWidth = 300;
+    // The Stitches list column: between these widths, opening at the ideal one.
+    static constexpr int minimumStitchesWidth = 280;
+    static constexpr int idealStitchesWidth = 300;
+    static constexpr int maximumStitchesWidth = 360;
 
     explicit LibrarySplitView(const LibraryServices& services, QWidget* parent = nullptr);
     QSplitter* splitter() const { return m_splitter; }
@@ -72,6 +77,8 @@ private:
     SidebarView* buildSidebar();
     QWidget* sectionPane(LibrarySection section);
     void showSection();
+    // Gives the content column the width range of the section it shows.
+    void fitContentColumn(LibrarySection section);
     void showToast();
     // Binds the controller's import and export hooks to the library transfer, when there is one.
     void connectTransfer();
@@ -101,6 +108,10 @@ private:
     QWidget* m_stitchesPane = nullptr;
     QWidget* m_playgroundPane = nullptr;
     QStackedWidget* m_detailColumn = nullptr;
+    QScrollArea* m_detailScroll = nullptr;
+    // The columns' widths while the prompt list shows, brought back when it shows again.
+    QList<int> m_promptSizes;
+    std::optional<LibrarySection> m_fittedSection;
     LibraryPanePlaceholder* m_detail = nullptr;
     QWidget* m_detailView = nullptr;
     std::optional<DetailKey> m_detailKey;

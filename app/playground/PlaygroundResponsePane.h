@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/openrouter/GeneratedImage.h"
+#include "theme/ElidedLabel.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -50,6 +52,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -58,12 +61,16 @@ private:
     void refresh();
     void refreshImages();
     void restyle();
+    // The buttons go under the model and run summary when the pane cannot hold all in one row.
+    void arrangeHeader();
 
     PlaygroundController& m_controller;
     PlaygroundModel& m_model;
+    QBoxLayout* m_headerRow = nullptr;
+    QWidget* m_headerButtons = nullptr;
     QLabel* m_modelName = nullptr;
     QProgressBar* m_busy = nullptr;
-    QLabel* m_summary = nullptr;
+    theme::ElidedLabel* m_summary = nullptr;
     QToolButton* m_history = nullptr;
     QToolButton* m_saveAsPrompt = nullptr;
     QToolButton* m_copy = nullptr;

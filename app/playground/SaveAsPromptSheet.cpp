@@ -27,6 +27,7 @@ using PlaygroundWidgets::caption;
 using PlaygroundWidgets::css;
 using PlaygroundWidgets::divider;
 using PlaygroundWidgets::plainLabel;
+using PlaygroundWidgets::withAlpha;
 using theme::TextStyles::systemFont;
 
 } // namespace
@@ -169,9 +170,9 @@ QWidget* SaveAsPromptSheet::section(const QString& title, const QString& text, b
     box->setObjectName(QStringLiteral("sectionText"));
     box->setWordWrap(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setStyleSheet(QStringLiteral("QLabel { background: css(128,128,128,0.06); border: 1px solid %1;"
-                                      " border-radius: 8px; padding: 8px; }")
-                           .arg(Tokens::hairline().resolve(this).name(QColor::HexArgb)));
+    box->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px; padding: 8px; }")
+            .arg(css(withAlpha(QColor(128, 128, 128), 0.06)), css(Tokens::hairline().resolve(this))));
     column->addWidget(box);
     return block;
 }

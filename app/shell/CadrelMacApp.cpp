@@ -2,7 +2,9 @@
 
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/AppNotifications.h"
+#include "app/common/CloseWindowKey.h"
 #include "app/common/FocusedValues.h"
+#include "app/common/WindowPlacement.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/PromptDetailWindow.h"
 #include "app/platform/InstanceReply.h"
@@ -116,8 +118,12 @@ MainWindow* CadrelMacApp::openMainWindow() {
 }
 
 void CadrelMacApp::openSettings() {
-    if (!m_settingsWindow)
+    if (!m_settingsWindow) {
         m_settingsWindow = new SettingsWindow(m_services->settingsServices());
+        CloseWindowKey::install(m_settingsWindow);
+    }
+    if (m_settingsWindow->isHidden())
+        WindowPlacement::placeOverMainWindow(m_settingsWindow);
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();
@@ -135,7 +141,9 @@ void CadrelMacApp::openPromptDetail(qint64 promptId) {
     }
     auto* window = new PromptDetailWindow(m_services->detailServices(), promptId);
     WindowCoordinator::markWindow(window, WindowCoordinator::promptDetailWindowId);
+    CloseWindowKey::install(window);
     window->resize(900, 720);
+    WindowPlacement::placeOverMainWindow(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -5,6 +5,7 @@
 #include "app/ai/CreateWithAISheet.h"
 #include "app/ai/EvaluatePromptSheet.h"
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/common/CloseWindowKey.h"
 #include "app/common/LibraryIndex.h"
 #include "app/common/PromptCopier.h"
 #include "app/detail/DetailPlugins.h"
@@ -310,7 +311,9 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
     m_libraryViews->setSheet(LibrarySheet::stats,
                              [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
-                                 return new StatsSheet(*m_libraryIndex, *m_libraryStore, parent);
+                                 auto* stats = new StatsSheet(*m_libraryIndex, *m_libraryStore, parent);
+                                 CloseWindowKey::install(stats);
+                                 return stats;
                              });
     // A chosen template opens the editor's new-prompt sheet filled from it.
     const auto templates = [this](LibraryWindowController&, QWidget* parent) -> QWidget* {

@@ -32,8 +32,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -382,13 +385,16 @@ TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
         ASSERT_NE(actions, nullptr);
         EXPECT_TRUE(shownWhole(actions));
 
-        // As narrow as the window allows: nothing is clipped, the columns' content sets the limit.
+        // As narrow as the window allows (the columns' floors, within a small screen): the list's
+        // controls show whole, and a detail that needs more than its column scrolls sideways there.
+        EXPECT_LE(window->minimumSize().width(), 1024);
         window->resize(window->minimumSize());
         ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }));
         QTest::qWait(0);
-        EXPECT_GE(detail->width(), detail->minimumSizeHint().width());
-        EXPECT_TRUE(shownWhole(detail));
-        EXPECT_TRUE(shownWhole(actions));
+        const auto* column = window->findChild<QScrollArea*>("detailColumnScroll");
+        ASSERT_NE(column, nullptr);
+        EXPECT_TRUE(detail->width() >= detail->minimumSizeHint().width() ||
+                    column->horizontalScrollBar()->isVisible());
         EXPECT_TRUE(shownWhole(newPrompt));
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             if (button->text() == "Command Palette") {
@@ -407,4 +413,49 @@ TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
     MainWindow* window = restarted.openMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->geometry(), left);
+}
+
+// Secondary windows open over the main window, wholly on its screen, and Ctrl+W closes each.
+TEST(ShellX11, SecondaryWindowsOpenOnScreenAndCloseWithCtrlW) {
+    ShellFixture fixture;
+    const qint64 id =
+        fixture.service.addPrompt(fixture.userId, QJsonObject{{"title", "Greeting"}, {"prompt", "Hi"}});
+    CadrelMacApp app(fixture.options());
+    fixture.signIn(*app.services());
+    MainWindow* window = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The main window low on the screen: what opens from it still fits on the screen.
+    window->move(window->screen()->availableGeometry().bottomRight() - QPoint(400, 300));
+
+    const auto shownWindow = [](const char* className) -> QWidget* {
+        QWidget* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && top->inherits(className))
+                    found = top;
+            }
+            return found != nullptr;
+        });
+        return found;
+    };
+    const auto closesWithCtrlW = [](QPointer<QWidget> secondary) {
+        secondary->activateWindow();
+        if (!QTest::qWaitForWindowActive(secondary))
+            return false;
+        QTest::keyClick(secondary, Qt::Key_W, Qt::ControlModifier);
+        return waitUntil([&] { return !secondary || !secondary->isVisible(); });
+    };
+
+    app.openSettings();
+    QWidget* settings = shownWindow("cadrel::app::SettingsWindow");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->screen()->availableGeometry().contains(settings->frameGeometry()));
+    EXPECT_TRUE(closesWithCtrlW(settings)) << "Settings";
+
+    app.openPromptDetail(id);
+    QPointer<QWidget> prompt = shownWindow("cadrel::app::PromptDetailWindow");
+    ASSERT_FALSE(prompt.isNull());
+    EXPECT_TRUE(prompt->screen()->availableGeometry().contains(prompt->frameGeometry()));
+    EXPECT_TRUE(closesWithCtrlW(prompt)) << "prompt window";
+    EXPECT_TRUE(window->isVisible()) << "the main window stays";
 }

@@ -125,6 +125,26 @@ protected:
     std::unique_ptr<app::ShareSheet> sheet;
 };
 
+// A link longer than its field is shortened in the middle, so the token's end still shows; with
+// the focus the field holds the whole link to select from.
+TEST_F(ShareSheetTest, ALongLinkIsShortenedInTheMiddle) {
+    open();
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    const QString link = sheet->linkText();
+    ASSERT_FALSE(link.isEmpty());
+    auto* field = child<QLineEdit>("link");
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(link) / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() != link; }, 5000));
+    EXPECT_TRUE(field->text().contains(QString::fromUtf8("\u2026")));
+    EXPECT_TRUE(field->text().startsWith("https://"));
+    EXPECT_EQ(field->text().right(3), link.right(3)) << field->text().toStdString();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == link; }, 5000));
+    child<QPushButton>("copy")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), link);
+}
+
 TEST_F(ShareSheetTest, GenerateOpenThenProtectedThenRevoke) {
     open();
     EXPECT_FALSE(child<QLabel>("headerSymbol")->pixmap().isNull()); // the header's link symbol

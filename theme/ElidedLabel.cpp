@@ -1,11 +1,17 @@
-#include "app/ai/ElidedLabel.h"
+#include "theme/ElidedLabel.h"
 
 #include <QPainter>
 
-namespace cadrel::app {
+namespace cadrel::theme {
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, Qt::TextElideMode mode)
+    : QLabel(parent), m_mode(mode) {
     setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+void ElidedLabel::setText(const QString& text) {
+    QLabel::setText(text);
     setToolTip(text);
 }
 
@@ -18,7 +24,7 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
-    painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), m_mode, area.width()));
 }
 
-} // namespace cadrel::app
+} // namespace cadrel::theme
