@@ -196,6 +196,11 @@ public:
     virtual QCoro::Task<QByteArray> requestArray(Method method, QString path, QJsonArray arrayBody,
                                                  bool requiresAuth);
 
+signals:
+    // A request sent with the token the client still holds was answered with success: the service
+    // is reachable and accepts the session (an offline session learns it is back from this).
+    void sessionAnswered();
+
 private:
     struct Outgoing;
     QCoro::Task<QByteArray> send(Method method, QString path, std::optional<QByteArray> body,
