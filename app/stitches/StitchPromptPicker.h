@@ -60,6 +60,7 @@ private:
 
     LibraryIndex& m_index;
     StitchPickerSelection m_selection;
+    bool m_confirmed = false;
     ConfirmLabel m_confirmLabel;
     OnConfirm m_onConfirm;
     QList<core::CachedPromptPtr> m_prompts; // live, not archived; read on library changes only
