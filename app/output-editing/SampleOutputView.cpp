@@ -1,4 +1,5 @@
 #include "app/output-editing/SampleOutputView.h"
+#include "app/common/PopupKeyGuard.h"
 
 #include "app/common/LibraryIndex.h"
 #include "app/output-editing/EditorCard.h"
@@ -248,6 +249,7 @@ QWidget* SampleOutputView::makeEditorCard() {
     connect(m_format, &QToolButton::clicked, this, &SampleOutputView::formatJSON);
     connect(cancel, &QToolButton::clicked, this, &SampleOutputView::cancelEditing);
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { save(); });
+    PopupKeyGuard::install();
     auto* saveKey =
         new QShortcut(QKeySequence::Save, m_card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(saveKey, &QShortcut::activated, this, [this] {

@@ -3,6 +3,7 @@
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/AppNotifications.h"
 #include "app/common/FocusedValues.h"
+#include "app/common/PopupKeyGuard.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/PromptDetailWindow.h"
 #include "app/platform/InstanceReply.h"
@@ -100,6 +101,8 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
     connect(m_services->servicesProvider(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
     // Drawn once; every window and the tray icon take it from the application.
     QApplication::setWindowIcon(applicationIcon());
+    // Every window's shortcuts wait while a drop-down, completer or popover has the keys.
+    PopupKeyGuard::install();
 }
 
 CadrelMacApp::~CadrelMacApp() {
