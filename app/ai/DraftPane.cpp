@@ -71,13 +71,16 @@ void DraftPane::showResult(const core::DraftResponse& result) {
     rowLayout->setContentsMargins(0, 0, 0, 0);
     m_createdLabel = nullptr;
     rowLayout->addStretch(1);
+    // "Open" comes up on the left, away from the button: the second click of a double click on
+    // "Use as new prompt" must not land on it.
     m_openCreated = new QPushButton(tr("Open"), row);
+    m_openCreated->setAutoDefault(false);
     m_openCreated->hide();
     connect(m_openCreated, &QPushButton::clicked, this, [this] {
         if (m_createdId && m_openPrompt)
             m_openPrompt(*m_createdId);
     });
-    rowLayout->addWidget(m_openCreated);
+    rowLayout->insertWidget(0, m_openCreated);
     m_useAsNew = new QPushButton(tr("Use as new prompt"), row);
     m_useAsNew->setObjectName(QStringLiteral("prominent"));
     m_useAsNew->setAutoDefault(false);
@@ -105,13 +108,13 @@ void DraftPane::setCreating(bool creating) {
 
 void DraftPane::showCreated(qint64 id, const QString& title) {
     m_createdId = id;
-    m_useAsNew->hide();
+    m_useAsNew->setEnabled(false);
     // Made only now, so the draft's own texts are all the results hold until then.
     QWidget* row = m_useAsNew->parentWidget();
     m_createdLabel = new QLabel(tr("Created \u201c%1\u201d").arg(title), row);
     m_createdLabel->setTextFormat(Qt::PlainText);
     m_createdLabel->setObjectName(QStringLiteral("createdNote"));
-    static_cast<QHBoxLayout*>(row->layout())->insertWidget(0, m_createdLabel, 1);
+    static_cast<QHBoxLayout*>(row->layout())->insertWidget(0, m_createdLabel);
     m_createdLabel->show();
     m_openCreated->setVisible(bool(m_openPrompt));
 }

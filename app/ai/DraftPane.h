@@ -14,8 +14,8 @@ namespace cadrel::app {
 
 // The Draft tab: a brand-new prompt drafted from a goal, an audience and a tone. "Use as new
 // prompt" creates it on the service and caches it; the sheet's own prompt is never touched. One
-// draft makes at most one prompt: the button waits while its request runs and, once the prompt
-// exists, gives way to "Created “…”" with a way to open it.
+// draft makes at most one prompt: the button waits while its request runs and stays off once the
+// prompt exists, beside "Created “…”" and a way to open it.
 class DraftPane : public AIToolPane {
     Q_OBJECT
 public:

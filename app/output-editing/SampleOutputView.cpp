@@ -354,6 +354,9 @@ void SampleOutputView::formatJSON() {
     setSaveError(error);
     if (!error)
         m_textBox->setPlainText(m_draft.text);
+    // The text goes on being edited, and the editor's keys (Ctrl+S, Escape) answer from it: the
+    // focus is not left on the button, nor wherever the click put it.
+    m_textBox->setFocus(Qt::OtherFocusReason);
 }
 
 void SampleOutputView::cancelEditing() {

@@ -311,7 +311,7 @@ TEST_F(AIToolsSheetTest, UseAsNewPromptCreatesOnTheServiceThenCachesWithoutTheOu
     QStringList draftTexts = before;
     draftTexts.removeAll(QString());
     EXPECT_EQ(after, draftTexts);
-    EXPECT_TRUE(pane->useAsNewPromptButton()->isHidden());
+    EXPECT_FALSE(pane->useAsNewPromptButton()->isEnabled());
     EXPECT_TRUE(pane->createdLabel()->isVisibleTo(pane));
     EXPECT_EQ(pane->createdLabel()->text(), "Created \u201cPlan a sprint review\u201d");
 

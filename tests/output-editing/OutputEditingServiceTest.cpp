@@ -278,7 +278,8 @@ TEST_F(OutputEditingServiceTest, EscapeInTheTypeListClosesOnlyTheList) {
     EXPECT_FALSE(view->isEditing());
 }
 
-// The editor's keys work wherever the focus is inside it: after Format, from its button.
+// After Format the focus is back in the text, where the editor's keys answer (a click that left it
+// on the button made Ctrl+S do nothing).
 TEST_F(OutputEditingServiceTest, CtrlSSavesWithTheFocusOnFormat) {
     auto view = makeView();
     view->activateWindow();
@@ -291,9 +292,11 @@ TEST_F(OutputEditingServiceTest, CtrlSSavesWithTheFocusOnFormat) {
         if (button->text() == "Format")
             format = button;
     ASSERT_NE(format, nullptr);
+    format->setFocus(Qt::MouseFocusReason);
     QTest::mouseClick(format, Qt::LeftButton);
     ASSERT_FALSE(view->saveError());
     QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, view->textBox()) << "the formatted text keeps the focus";
     ASSERT_NE(focus, nullptr);
 
     QSignalSpy finished(view.get(), &app::SampleOutputView::saveFinished);
