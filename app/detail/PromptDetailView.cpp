@@ -4,6 +4,7 @@
 
 #include "app/common/AppNotifications.h"
 #include "app/common/CoroutineGuard.h"
+#include "app/common/PopupKeyGuard.h"
 #include "app/detail/ConflictBanner.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailHeader.h"
@@ -932,7 +933,8 @@ PromptDetailView::KeyAction PromptDetailView::commandKey(int key, Qt::KeyboardMo
 
 PromptDetailView::KeyAction PromptDetailView::keyAction(const QKeyEvent* key, QObject* receiver) const {
     auto* target = qobject_cast<QWidget*>(receiver);
-    if (!target || !isVisible() || !m_prompt)
+    // An open drop-down or completer keeps its keys, Escape and the arrows included.
+    if (!target || !isVisible() || !m_prompt || PopupKeyGuard::popupHasKeys())
         return KeyAction::none;
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const int k = key->key();

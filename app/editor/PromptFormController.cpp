@@ -88,6 +88,7 @@ void PromptFormController::cancel() {
 QCoro::Task<> PromptFormController::save() {
     m_model.saving = true;
     m_model.error.reset();
+    m_model.errorDetail.clear();
     const QStringList tags = m_model.tagsToSave();
     if (m_model.isEditing()) {
         // A change the store refused stays in the form (the cached prompt is left as it was), with
@@ -110,6 +111,7 @@ QCoro::Task<> PromptFormController::save() {
     core::LibraryStore& store = m_services.store;
     std::optional<qint64> createdId;
     std::optional<QString> failure;
+    QString detail;
     try {
         const core::Prompt created = co_await api.createPrompt(body);
         createdId = created.id;
@@ -125,11 +127,13 @@ QCoro::Task<> PromptFormController::save() {
         failure = error.errorDescription();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
+        detail = core::failureDetail(std::current_exception());
     }
     if (!guard)
         co_return;
     m_model.saving = false;
     m_model.error = failure;
+    m_model.errorDetail = detail;
     m_model.notify();
     if (createdId)
         emit saved(*createdId);

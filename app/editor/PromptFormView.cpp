@@ -1,4 +1,6 @@
 #include "app/editor/PromptFormView.h"
+#include "app/common/PopupKeyGuard.h"
+#include "app/common/ScrollIntoView.h"
 
 #include "app/ai/SuggestImprovementsErrorBanner.h"
 #include "app/ai/SuggestImprovementsPanel.h"
@@ -158,6 +160,7 @@ void PromptFormView::build() {
     outer->addWidget(buildBottomBar());
     buildSetup();
 
+    PopupKeyGuard::install();
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, m_controller, &PromptFormController::cancel);
@@ -549,12 +552,10 @@ void PromptFormView::refresh() {
 void PromptFormView::showSaveError(const std::optional<QString>& error) {
     const bool news = error && (m_saveError->isHidden() || m_saveError->text() != *error);
     showText(m_saveError, error);
+    m_saveError->setToolTip(m_model->errorDetail);
     if (!news)
         return;
-    QTimer::singleShot(0, m_scroll, [scroll = m_scroll, label = QPointer<QLabel>(m_saveError)] {
-        if (label && label->isVisibleTo(scroll))
-            scroll->ensureWidgetVisible(label);
-    });
+    scrollIntoView(m_saveError);
 }
 
 void PromptFormView::refreshPromptSection() {

@@ -1,5 +1,6 @@
 #include "app/library-tools/ShareSheet.h"
 
+#include "app/common/ScrollIntoView.h"
 #include "core/store/LibraryStore.h"
 #include "core/transfer/PromptSharing.h"
 #include "theme/MacDesignTokens.h"
@@ -278,8 +279,11 @@ void ShareSheet::refresh() {
     m_done->setDefault(shared);
     m_generate->setDefault(!shared);
 
+    const bool news = m_error && (m_banner->isHidden() || m_bannerText->text() != m_error->displayMessage());
     m_banner->setVisible(m_error.has_value());
     m_bannerText->setText(m_error ? m_error->displayMessage() : QString());
+    if (news)
+        scrollIntoView(m_banner);
     m_refresh->setVisible(m_error && m_error->kind == core::ShareError::Kind::notFoundOnServer);
     // The sheet's height follows its content up to the body's limit.
     if (QWidget* content = m_body->widget()) {

@@ -169,9 +169,10 @@ void LibrarySplitView::connectTransfer() {
     if (!transfer)
         return;
     QPointer<LibrarySplitView> self = this;
+    // An import's report (counts, failures) is read at the user's pace.
     const LibraryTransfer::Report report = [self](const QString& text) {
         if (self)
-            self->m_controller->state().setImportToast(text);
+            self->m_controller->state().setImportToast(text, true);
     };
     m_controller->importWithPanel = [self, transfer, report] {
         if (self && transfer)
@@ -277,9 +278,12 @@ void LibrarySplitView::showSection() {
 }
 
 void LibrarySplitView::showToast() {
-    const std::optional<QString>& toast = m_controller->state().importToast();
+    const LibraryWindowState& state = m_controller->state();
+    const std::optional<QString>& toast = state.importToast();
     if (toast && !toast->isEmpty())
-        m_toastController->show(*toast);
+        m_toastController->show(*toast, state.importToastUntilDismissed()
+                                            ? ToastController::Lifetime::untilDismissed
+                                            : ToastController::Lifetime::timed);
     else if (m_toastController->message())
         m_toastController->clear();
 }

@@ -4,6 +4,7 @@
 #include "app/common/AppNotifications.h"
 #include "app/common/CloseWindowKey.h"
 #include "app/common/FocusedValues.h"
+#include "app/common/PopupKeyGuard.h"
 #include "app/common/WindowPlacement.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/PromptDetailWindow.h"
@@ -83,6 +84,8 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
     // The logo mark, the same as the installed icon; every window and the tray icon take it from
     // the application.
     QApplication::setWindowIcon(theme::BrandLogo::icon());
+    // Every window's shortcuts wait while a drop-down, completer or popover has the keys.
+    PopupKeyGuard::install();
 }
 
 CadrelMacApp::~CadrelMacApp() {

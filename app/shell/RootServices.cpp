@@ -152,7 +152,11 @@ RootServices::RootServices(Options options, QObject* parent)
         EvaluatePromptSheet::open(aiServices(), prompt->promptText(), std::move(applyRewrite), parent);
     };
     m_detailPlugins->aiToolsSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
-        AIToolsSheet::open(aiServices(), prompt, parent);
+        AIToolsSheet::open(aiServices(), prompt, parent,
+                           [coordinator = QPointer<WindowCoordinator>(m_windowCoordinator)](qint64 id) {
+                               if (coordinator)
+                                   coordinator->openPromptDetail(id);
+                           });
     };
     // A prompt drafted with AI becomes the window's selected prompt, if the window is still open.
     m_libraryViews->setSheet(

@@ -1,4 +1,5 @@
 #include "app/stitches/StitchDetail.h"
+#include "app/common/PopupKeyGuard.h"
 
 #include "app/common/PromptCopier.h"
 #include "app/stitches/StitchChainEdits.h"
@@ -143,6 +144,7 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     footerRow->addWidget(m_copyButton);
     layout->addWidget(footer);
 
+    PopupKeyGuard::install();
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);

@@ -143,8 +143,11 @@ void StitchPromptPicker::refreshSelection() {
 }
 
 void StitchPromptPicker::confirm() {
-    if (m_selection.order().isEmpty())
+    // One choice, one write: a second click or Ctrl+Return arriving before the picker has closed
+    // would create the stitch again.
+    if (m_selection.order().isEmpty() || m_confirmed)
         return;
+    m_confirmed = true;
     const QList<qint64> order = m_selection.order();
     if (m_onConfirm)
         m_onConfirm(order);

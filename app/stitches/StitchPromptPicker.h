@@ -62,6 +62,7 @@ private:
     void refreshSelection();
 
     StitchPickerSelection m_selection;
+    bool m_confirmed = false;
     ConfirmLabel m_confirmLabel;
     OnConfirm m_onConfirm;
     StitchPickerModel* m_model;

@@ -1,4 +1,5 @@
 #include "app/stitches/StitchStyle.h"
+#include "app/common/PopupKeyGuard.h"
 
 #include "theme/Appearance.h"
 #include "theme/MacDesignTokens.h"
@@ -161,6 +162,7 @@ QPushButton* cancelButton(QDialog* dialog, QWidget* body) {
 }
 
 void onConfirmKeys(QWidget* owner, std::function<void()> action) {
+    PopupKeyGuard::install();
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         QObject::connect(new QShortcut(keys, owner), &QShortcut::activated, owner, action);

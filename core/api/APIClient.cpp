@@ -294,8 +294,11 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
 
     const int status = statusAttribute.toInt();
     const QByteArray answer = reply->readAll();
-    if (status >= 200 && status <= 299)
+    if (status >= 200 && status <= 299) {
+        if (requiresAuth && m_token && m_token == sentToken)
+            emit sessionAnswered();
         co_return answer;
+    }
 
     const ErrorBody error = readErrorBody(answer);
     if (status == 401) {

@@ -199,6 +199,11 @@ public:
     virtual QCoro::Task<QByteArray> requestArray(Method method, QString path, QJsonArray arrayBody,
                                                  bool requiresAuth);
 
+signals:
+    // A request sent with the token the client still holds was answered with success: the service
+    // is reachable and accepts the session (an offline session learns it is back from this).
+    void sessionAnswered();
+
 private:
     struct Outgoing;
     // How much of an answer a request reads, and whether a 2xx answer's body matters at all.

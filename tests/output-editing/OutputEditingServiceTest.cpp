@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QToolButton>
 
 #include <qcoro/qcorotask.h>
 
@@ -248,6 +251,60 @@ TEST_F(OutputEditingServiceTest, EmptyStatesAndInvalidJSON) {
     EXPECT_TRUE(fake.requests().isEmpty());
     view->formatJSON();
     EXPECT_EQ(view->saveError(), "JSON is not valid \u2014 can't format.");
+}
+
+// Escape in the output-type list closes the list; the editor and the typed change stay.
+TEST_F(OutputEditingServiceTest, EscapeInTheTypeListClosesOnlyTheList) {
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->beginEditing();
+    view->textBox()->setFocus();
+    view->textBox()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view->textBox(), " and more");
+    auto* picker = view->editorCard()->findChild<QComboBox*>();
+    ASSERT_NE(picker, nullptr);
+    picker->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kWaitMs));
+
+    QWidget* list = QApplication::activePopupWidget();
+    QTest::keyClick(list->focusWidget() ? list->focusWidget() : list, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs));
+    EXPECT_TRUE(view->isEditing());
+    EXPECT_EQ(view->textBox()->toPlainText(), "# Old notes and more");
+
+    // With no popup left, Escape cancels the editor as before.
+    QTest::keyClick(view->textBox(), Qt::Key_Escape);
+    EXPECT_FALSE(view->isEditing());
+}
+
+// After Format the focus is back in the text, where the editor's keys answer (a click that left it
+// on the button made Ctrl+S do nothing).
+TEST_F(OutputEditingServiceTest, CtrlSSavesWithTheFocusOnFormat) {
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->beginEditing();
+    view->selectEditorType(core::OutputType::json);
+    view->textBox()->setPlainText(R"({"b":1,"a":[1,2]})");
+    QToolButton* format = nullptr;
+    for (QToolButton* button : view->editorCard()->findChildren<QToolButton*>())
+        if (button->text() == "Format")
+            format = button;
+    ASSERT_NE(format, nullptr);
+    format->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(format, Qt::LeftButton);
+    ASSERT_FALSE(view->saveError());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, view->textBox()) << "the formatted text keeps the focus";
+    ASSERT_NE(focus, nullptr);
+
+    QSignalSpy finished(view.get(), &app::SampleOutputView::saveFinished);
+    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(kWaitMs));
+    EXPECT_FALSE(view->saveError()) << view->saveError().value_or("").toStdString();
+    EXPECT_EQ(received("PUT", "/api/prompts/" + QByteArray::number(prompt)).size(), 1);
+    EXPECT_FALSE(view->isEditing());
 }
 
 } // namespace

@@ -113,6 +113,19 @@ TEST_F(StitchesViewsTest, PickerFiltersInMemoryTogglesInOrderAndHidesArchived) {
     EXPECT_EQ(confirmed, QList<qint64>{intro});
 }
 
+// A double press (or a click and Ctrl+Return) on "Create stitch" creates one stitch.
+TEST_F(StitchesViewsTest, PickerConfirmsOnceFromADoublePress) {
+    int confirmations = 0;
+    app::StitchPromptPicker picker(*index, {}, "New stitch", &app::StitchTexts::createStitchLabel,
+                                   [&](const QList<qint64>&) { ++confirmations; });
+    picker.show();
+    picker.toggle(intro);
+    picker.confirmButton()->click();
+    picker.confirmButton()->click();
+    picker.confirm();
+    EXPECT_EQ(confirmations, 1);
+}
+
 TEST_F(StitchesViewsTest, DetailFillsSharedVariablesCopiesTheChainAndReportsIt) {
     const qint64 id = fake.addStitch(account.userId, "Launch", {intro, body, outro});
     showPanes();
