@@ -2,6 +2,8 @@
 #include "app/common/PopupKeyGuard.h"
 #include "app/common/ScrollIntoView.h"
 
+#include "app/model-picker/ModelPickerField.h"
+
 #include "app/ai/SuggestImprovementsErrorBanner.h"
 #include "app/ai/SuggestImprovementsPanel.h"
 #include "app/editor/EditorStyle.h"
@@ -13,7 +15,6 @@
 #include "theme/ThemeBinding.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -334,18 +335,17 @@ void PromptFormView::buildSetup() {
         QStringLiteral("Runs your prompt through OpenRouter with your own API key and streams the "
                        "result into Sample Output (replaces the current content)."));
     layout->addWidget(explanation);
-    m_setupModel = new QComboBox(m_setup);
-    m_setupModel->setEditable(true);
-    m_setupModel->setInsertPolicy(QComboBox::NoInsert);
-    m_setupModel->lineEdit()->setPlaceholderText(QStringLiteral("Search models, providers, slugs\u2026"));
-    connect(m_setupModel, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-        m_model->generateModel = text.trimmed();
+    // The Playground's picker: providers, labels, search, the IMAGE badge and its empty texts.
+    m_setupModel = new ModelPickerField({}, m_setup);
+    connect(m_setupModel, &ModelPickerField::selectionChosen, this, [this](const QString& slug) {
+        m_model->generateModel = slug;
         m_setupGenerate->setEnabled(!m_model->generateModel.isEmpty());
     });
     layout->addWidget(m_setupModel);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     m_setupGenerate = new QPushButton(QStringLiteral("Generate"), m_setup);
+    m_setupGenerate->setObjectName(QStringLiteral("generate"));
     connect(m_setupGenerate, &QPushButton::clicked, this, [this] {
         m_setup->hide();
         m_controller->startGeneration();
@@ -355,7 +355,7 @@ void PromptFormView::buildSetup() {
 }
 
 void PromptFormView::openSetup() {
-    m_setupModel->setEditText(m_model->generateModel);
+    m_setupModel->setSelection(m_model->generateModel);
     m_setupGenerate->setEnabled(!m_model->generateModel.isEmpty());
     m_setup->adjustSize();
     m_setup->move(
@@ -363,12 +363,9 @@ void PromptFormView::openSetup() {
     m_setup->show();
     QPointer<PromptFormView> guard = this;
     [](QPointer<PromptFormView> form) -> QCoro::Task<> {
-        const QStringList slugs = co_await form->m_controller->generateModels();
-        if (!form || slugs.isEmpty() || form->m_setupModel->count() > 0)
-            co_return;
-        const QString current = form->m_model->generateModel;
-        form->m_setupModel->addItems(slugs);
-        form->m_setupModel->setEditText(current);
+        const QList<core::AvailableModel> models = co_await form->m_controller->generateModels();
+        if (form)
+            form->m_setupModel->setModels(models);
     }(guard);
 }
 
@@ -616,6 +613,9 @@ void PromptFormView::refreshOutputSections() {
 }
 
 void PromptFormView::refreshTags() {
+    // The field follows the model even when the chips stay: a committed "###" or a tag already
+    // present leaves the tags as they were but empties the entry.
+    setFieldText(m_tagField, m_model->tagInput);
     if (m_shownTags == m_model->tags && m_tagField->placeholderText().isEmpty() == !m_model->tags.isEmpty())
         return;
     m_shownTags = m_model->tags;
@@ -633,7 +633,6 @@ void PromptFormView::refreshTags() {
     flow->addWidget(m_tagField);
     m_tagField->setPlaceholderText(m_model->tags.isEmpty() ? QStringLiteral("Add tags\u2026 (Enter or comma)")
                                                            : QString());
-    setFieldText(m_tagField, m_model->tagInput);
 }
 
 std::pair<QFrame*, QVBoxLayout*> PromptFormView::suggestionPanel(const QString& title, bool cached,

@@ -142,6 +142,7 @@ QWidget* ShareSheet::buildBody() {
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setPlaceholderText(QStringLiteral("Password"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_protect->setChecked(!m_services.startPublic);
     m_password->setVisible(false);
     connect(m_protect, &QCheckBox::toggled, this, &ShareSheet::refresh);
     connect(m_password, &QLineEdit::textChanged, this, &ShareSheet::refresh);
@@ -308,6 +309,8 @@ void ShareSheet::generate() {
                      if (!error)
                          sheet.m_password->clear();
                      sheet.finish(error);
+                     if (!error && sheet.m_services.copyWhenGenerated)
+                         sheet.copyLink();
                  });
 }
 

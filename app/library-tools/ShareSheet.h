@@ -32,6 +32,10 @@ public:
         core::PromptSharing& sharing;
         core::LibraryStore& store;
         QUrl dashboard;
+        // The preferences as they are when the sheet opens: whether "Password-protect this link"
+        // starts off, and whether a generated link goes to the clipboard at once.
+        bool startPublic = true;
+        bool copyWhenGenerated = false;
     };
 
     ShareSheet(Services services, qint64 promptId, QWidget* parent = nullptr);

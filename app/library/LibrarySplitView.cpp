@@ -20,8 +20,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -135,6 +137,10 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
                 guard->openPromptDetail(id);
         };
     }
+    m_controller->askToConfirm = [this](const LibraryTexts::DeleteQuestion& question,
+                                        std::function<void()> confirmed) {
+        askToConfirm(question, std::move(confirmed));
+    };
     connectTransfer();
     // Each part follows only what it shows: a keystroke in the search field touches the list
     // inputs, which only the list and (through the visible list) the detail column follow.
@@ -448,6 +454,24 @@ void LibrarySplitView::publish(bool force) {
         return;
     m_published = key;
     m_services.focused->publish(window(), windowActions(), prompt);
+}
+
+void LibrarySplitView::askToConfirm(const LibraryTexts::DeleteQuestion& question,
+                                    std::function<void()> confirmed) {
+    // Window-modal and not blocking: Escape or Cancel closes it and nothing is deleted.
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, question.title, question.title, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(question.message);
+    QPushButton* destroy = box->addButton(question.action, QMessageBox::DestructiveRole);
+    box->setDefaultButton(box->addButton(QMessageBox::Cancel));
+    box->setEscapeButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::finished, this, [box, destroy, confirmed = std::move(confirmed)] {
+        if (box->clickedButton() == destroy)
+            confirmed();
+    });
+    box->open();
 }
 
 QWidget* LibrarySplitView::presentedSheet(LibrarySheet sheet) const {

@@ -3,11 +3,13 @@
 #include "app/library-model/LibrarySection.h"
 #include "app/library-model/LibrarySheet.h"
 #include "app/library/LibraryServices.h"
+#include "app/library/LibraryTexts.h"
 #include "app/library/LibraryViewRegistry.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QScrollArea;
@@ -76,6 +78,8 @@ private:
 
     SidebarView* buildSidebar();
     QWidget* sectionPane(LibrarySection section);
+    // The question before prompts are deleted, as a window-modal dialog; `confirmed` runs on "yes".
+    void askToConfirm(const LibraryTexts::DeleteQuestion& question, std::function<void()> confirmed);
     void showSection();
     // Gives the content column the width range of the section it shows.
     void fitContentColumn(LibrarySection section);

@@ -1,6 +1,6 @@
 #include "app/playground/PlaygroundEditorPane.h"
 
-#include "app/playground/ModelPickerField.h"
+#include "app/model-picker/ModelPickerField.h"
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundIcons.h"
 #include "app/playground/PlaygroundModel.h"

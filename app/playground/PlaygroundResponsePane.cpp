@@ -1,4 +1,5 @@
 #include "app/playground/PlaygroundResponsePane.h"
+#include "app/common/PopupPlacement.h"
 
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundHistoryFormat.h"
@@ -370,7 +371,7 @@ void PlaygroundResponsePane::toggleHistory() {
                     m_popover->close();
                 openSaveSheet(entry);
             });
-    PlaygroundWidgets::placePopup(
+    PopupPlacement::place(
         m_popover,
         m_history->mapToGlobal(QPoint(m_history->width() - m_popover->width(), m_history->height() + 4)),
         m_history->mapToGlobal(QPoint(0, 0)).y() - 4);
@@ -382,8 +383,8 @@ void PlaygroundResponsePane::openSaveSheet(const PlaygroundHistoryEntry& entry) 
         return;
     const PlaygroundServices& services = m_controller.services();
     // The save belongs to the controller, so it finishes even when the sheet or the pane goes.
-    auto* save =
-        new SaveRunAsPrompt(entry, services.api, services.writes.store(), services.network, &m_controller);
+    auto* save = new SaveRunAsPrompt(entry, services.api, services.writes.store(), services.network,
+                                     services.filing, &m_controller);
     m_sheet = new SaveAsPromptSheet(*save, this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The save goes once it has nothing left to do: saved, or its sheet closed and no save running.

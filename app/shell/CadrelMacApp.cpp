@@ -11,6 +11,7 @@
 #include "app/platform/InstanceReply.h"
 #include "app/platform/InstanceRequest.h"
 #include "app/quickpanel/QuickPanelController.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings/AppearanceModeBinding.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/AppCommands.h"
@@ -102,9 +103,8 @@ CadrelMacApp::~CadrelMacApp() {
 }
 
 void CadrelMacApp::start() {
+    QApplication::setQuitOnLastWindowClosed(true);
     setUpTray();
-    // With the tray icon the application stays reachable after its last window closes.
-    QApplication::setQuitOnLastWindowClosed(m_tray == nullptr);
     openMainWindow();
     // Once the start is over, the Quick Panel is built and its results made ready, so the first
     // press of the hot key only shows it.
@@ -186,7 +186,19 @@ void CadrelMacApp::setUpTray() {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
             toggleMenuBarWindow();
     });
-    m_tray->show();
+    connect(m_services->appSettings(), &AppSettings::showMenuBarItemChanged, this,
+            &CadrelMacApp::followMenuBarItemSetting);
+    followMenuBarItemSetting();
+}
+
+void CadrelMacApp::followMenuBarItemSetting() {
+    const bool shown = m_services->appSettings()->showMenuBarItem();
+    m_tray->setVisible(shown);
+    if (!shown && m_menuBarWindow)
+        m_menuBarWindow->hide();
+    // With the tray icon the application stays reachable after its last window closes; without
+    // it, closing the last window ends the application as the user would expect.
+    QApplication::setQuitOnLastWindowClosed(!shown);
 }
 
 void CadrelMacApp::toggleMenuBarWindow() {

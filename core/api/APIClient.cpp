@@ -6,6 +6,7 @@
 #include "core/api/DecodingError.h"
 #include "core/api/GoogleStartResponse.h"
 #include "core/api/KeychainTokenStore.h"
+#include "core/api/NetworkLog.h"
 #include "core/api/NotificationCenter.h"
 #include "core/api/PromptCounts.h"
 #include "core/api/PromptsParams.h"
@@ -30,6 +31,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -69,6 +72,26 @@ QString sizeText(qint64 bytes) {
 }
 
 // Aborts the reply once the request's deadline passes or its answer grows beyond the size cap.
+// A request's path for the verbose log: no query, and only the service's own words and numeric
+// ids; anything else, and whatever follows "share" (a share token, even an all-letter one), is
+// left out.
+QString loggablePath(const QUrl& url) {
+    static const QRegularExpression word(QStringLiteral("^[a-z-]+$"));
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    QStringList segments = url.path().split(QLatin1Char('/'));
+    bool afterShare = false;
+    for (QString& segment : segments) {
+        const bool known =
+            number.match(segment).hasMatch() ||
+            (word.match(segment).hasMatch() && (!afterShare || segment == QLatin1String("collection")));
+        afterShare =
+            segment == QLatin1String("share") || (afterShare && segment == QLatin1String("collection"));
+        if (!segment.isEmpty() && !known)
+            segment = QStringLiteral("\u2026");
+    }
+    return segments.join(QLatin1Char('/'));
+}
+
 std::shared_ptr<ReplyWatch> watchReply(QNetworkReply* reply, const RequestLimits& limits) {
     auto watch = std::make_shared<ReplyWatch>();
     const auto expire = [reply, watch] {
@@ -271,6 +294,9 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         m_inFlight.removeOne(reply.get());
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    qCDebug(lcNetwork).noquote() << verb << loggablePath(url) << "->"
+                                 << (statusAttribute.isValid() ? QString::number(statusAttribute.toInt())
+                                                               : reply->errorString());
     if (watch->tooLarge) {
         const QString detail =
             QStringLiteral("the service's answer is larger than %1").arg(sizeText(limits.maxAnswerBytes));

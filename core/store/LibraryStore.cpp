@@ -1,5 +1,7 @@
 #include "core/store/LibraryStore.h"
 
+#include "core/store/StoreLog.h"
+
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/EntityTable.h"
@@ -301,12 +303,15 @@ std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<Libra
         try {
             auto store = std::make_unique<LibraryStore>(config);
             store->m_openFailures = failures;
+            qCDebug(lcStore).noquote()
+                << "opened" << (config.isInMemory() ? QStringLiteral("in memory") : config.storage.filePath);
             return store;
         } catch (const StoreBusyError&) {
             throw; // in use, not broken: another file must not take its place
         } catch (const StoreError& error) {
             const QString where = config.isInMemory() ? QStringLiteral("memory") : config.storage.filePath;
             failures << QStringLiteral("%1: %2").arg(where, error.reason());
+            qCDebug(lcStore).noquote() << "passed over" << where << error.reason();
         }
     }
     return nullptr;
@@ -510,6 +515,7 @@ void LibraryStore::clear() {
     d->promptOrderKnown = false;
     d->promptsToMove.clear();
     d->livePromptOrderKnown = false;
+    qCDebug(lcStore) << "cleared";
     StoreChanges changes;
     changes.cleared = true;
     emit changed(changes);
@@ -577,6 +583,9 @@ void LibraryStore::commitStaged() {
     changes.writeOps = d->writeOps.commitDone();
     changes.metadata = d->metadata.commitDone();
     d->followCommit(changes.prompts);
+    qCDebug(lcStore) << "committed" << changes.prompts.inserted.size() << "new,"
+                     << changes.prompts.updated.size() << "changed," << changes.prompts.deleted.size()
+                     << "removed prompts," << changes.writeOps.inserted.size() << "queued operations";
     emit changed(changes);
 }
 

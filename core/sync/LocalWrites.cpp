@@ -125,6 +125,13 @@ bool LocalWrites::overwritePrompt(qint64 promptId, const QJsonObject& payload) {
                   [&] { enqueue(WriteOpKind::promptUpdate, promptId, payload, std::nullopt); });
 }
 
+bool LocalWrites::addPromptToCollection(qint64 collectionId, qint64 promptId) {
+    return commit("a prompt filed in a collection", [&] {
+        enqueue(WriteOpKind::collectionAddPrompt, collectionId,
+                QJsonObject{{QStringLiteral("promptId"), promptId}}, std::nullopt);
+    });
+}
+
 bool LocalWrites::queuePromptCreate(const QJsonObject& payload) {
     return commit(
         "an imported prompt",

@@ -1,5 +1,7 @@
 #include "core/sync/SyncCoordinator.h"
 
+#include "core/sync/SyncLog.h"
+
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
 #include "core/api/AuthService.h"
@@ -163,10 +165,12 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
     // A drain's error stays: what it left owed is still owed.
     setLastError(m_drainError);
     try {
+        qCDebug(lcSync) << "pull started";
         ChangePull pull(*m_api, *m_store, session);
         co_await pull.run();
         session.check();
         setLastPullAt(QDateTime::currentDateTime());
+        qCDebug(lcSync) << "pull finished";
     } catch (const SyncSessionEnded&) {
         co_return; // abandoned: this object may be gone, and the store is someone else's now
     } catch (...) {
@@ -174,6 +178,7 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
         if (!session.isCurrent())
             co_return;
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
+        qCDebug(lcSync) << "pull failed";
     }
     setPulling(false);
 }
@@ -253,6 +258,10 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         if (!session.isCurrent())
             co_return;
         OpOutcome outcome;
+        qCDebug(lcSync).noquote() << "sending" << WriteOpKinds::rawValue(op->kind()) << "of"
+                                  << (op->targetId() ? QString::number(*op->targetId())
+                                                     : QStringLiteral("new"))
+                                  << (mayHaveBeenSent ? "(checked first)" : "");
         try {
             outcome = co_await executor.execute(*op, mayHaveBeenSent);
         } catch (const SyncSessionEnded&) {
@@ -260,6 +269,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         if (!session.isCurrent())
             co_return;
+        qCDebug(lcSync) << "outcome" << int(outcome.kind);
         // The answer and the operation's end are one write: a stop between them would leave an
         // operation owed whose stamp (and that of the edits after it) was already moved on.
         try {

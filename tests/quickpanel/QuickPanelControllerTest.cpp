@@ -3,6 +3,8 @@
 #include "app/quickpanel/QuickPanelResultList.h"
 #include "app/quickpanel/QuickPanelView.h"
 #include "app/quickpanel/QuickPanelWindow.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/CopyBehavior.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
@@ -11,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 using namespace cadrel;
 using namespace cadrel::app;
@@ -170,6 +174,40 @@ TEST(QuickPanelView, ReturnCopiesMarksCopiedAndDismissesAfterADelay) {
     ASSERT_TRUE(waitUntil([&] { return !f.controller().isVisible(); }));
     EXPECT_EQ(f.model().copiedID(), std::nullopt);
     EXPECT_EQ(f.desktop->activated, QList<DesktopWindows::WindowId>{42});
+}
+
+// "After copy": copy only hands the focus back; copy then paste types Ctrl+V once the previous
+// window has the focus (never into our own windows).
+TEST(QuickPanelView, AfterCopyFollowsThePreference) {
+    const struct {
+        CopyBehavior behavior;
+        bool ownWindow;
+        int pastes;
+    } cases[] = {{CopyBehavior::copy, false, 0},
+                 {CopyBehavior::copyPaste, false, 1},
+                 {CopyBehavior::copyPaste, true, 0},
+                 {CopyBehavior::copyHide, false, 0}};
+    for (const auto& c : cases) {
+        QuickPanelFixture f;
+        f.services->appSettings()->setQuickPanelCopyBehavior(c.behavior);
+        f.addPrompt(1, "Greeting", "Hello there");
+        f.desktop->active = 42;
+        if (c.ownWindow)
+            f.desktop->ownWindows = {42};
+        f.model().setSignedIn(true);
+        f.controller().show();
+        f.model().setQuery("greet");
+        f.model().activateSelection(Qt::NoModifier);
+        ASSERT_TRUE(waitUntil([&] { return !f.controller().isVisible(); }));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "Hello there");
+        if (c.pastes > 0) {
+            EXPECT_TRUE(waitUntil([&] { return f.desktop->pastedInto.size() == c.pastes; }));
+            EXPECT_EQ(f.desktop->pastedInto.first(), 42);
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(f.desktop->pastedInto.isEmpty()) << int(c.behavior);
+        }
+    }
 }
 
 TEST(QuickPanelView, ReturnOnCollectionTagAndAction) {

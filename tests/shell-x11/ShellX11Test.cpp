@@ -6,6 +6,7 @@
 #include "app/library/PromptListView.h"
 #include "app/platform/LocalSingleInstance.h"
 #include "app/quickpanel/QuickPanelController.h"
+#include "app/settings/AppSettings.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/DeepLinkHandler.h"
@@ -76,6 +77,20 @@ struct RunningInstance {
         app = std::make_unique<CadrelMacApp>(fixture.options());
         QObject::connect(&instance, &SingleInstance::requestReceived, app.get(),
                          &CadrelMacApp::handleRequest);
+    }
+};
+
+// A tray host on the display (trayer), stopped when the test ends.
+struct TrayHost {
+    QProcess trayer;
+    bool start() {
+        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request"});
+        return trayer.waitForStarted(10000) &&
+               waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    }
+    ~TrayHost() {
+        trayer.kill();
+        trayer.waitForFinished(5000);
     }
 };
 
@@ -217,17 +232,8 @@ TEST(ShellX11, KeyboardShortcutsItemAnswersCtrlQuestionMark) {
 // With a tray host on the display the application shows its tray icon, whose window reports the
 // session's state.
 TEST(ShellX11, TrayIconOpensTheMenuBarWindow) {
-    QProcess trayer;
-    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request"});
-    ASSERT_TRUE(trayer.waitForStarted(10000));
-    struct Stop {
-        QProcess& process;
-        ~Stop() {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    } stop{trayer};
-    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    TrayHost host;
+    ASSERT_TRUE(host.start());
 
     ShellFixture fixture;
     CadrelMacApp app(fixture.options());
@@ -252,6 +258,29 @@ TEST(ShellX11, TrayIconOpensTheMenuBarWindow) {
     EXPECT_TRUE(window->statusLabel()->text().endsWith("Not signed in"));
     app.toggleMenuBarWindow();
     EXPECT_FALSE(window->isVisible());
+
+    // "Show menu bar item" hides and shows the icon at once; hidden, closing the last window quits.
+    app.toggleMenuBarWindow();
+    app.services()->appSettings()->setShowMenuBarItem(false);
+    EXPECT_FALSE(app.trayIcon()->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    app.services()->appSettings()->setShowMenuBarItem(true);
+    EXPECT_TRUE(app.trayIcon()->isVisible());
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+}
+
+TEST(ShellX11, TrayIconStaysHiddenAtStartWhenTheSettingIsOff) {
+    TrayHost host;
+    ASSERT_TRUE(host.start());
+
+    ShellFixture fixture;
+    CadrelMacApp app(fixture.options());
+    app.services()->appSettings()->setShowMenuBarItem(false);
+    app.start();
+    ASSERT_NE(app.trayIcon(), nullptr);
+    EXPECT_FALSE(app.trayIcon()->isVisible());
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
 }
 
 // Every key the Keyboard Shortcuts window lists for the library works there with a row selected.
