@@ -195,6 +195,11 @@ void LibrarySplitView::connectTransfer() {
         if (self && transfer)
             transfer->exportLibrary(self->window());
     };
+    // Once the window is up: an import the program was stopped in says how far it got.
+    QTimer::singleShot(0, this, [self, transfer, report] {
+        if (self && transfer)
+            transfer->offerUnfinishedImport(self->window(), report);
+    });
 }
 
 SidebarView* LibrarySplitView::buildSidebar() {

@@ -5,5 +5,9 @@ namespace cadrel::core::KVMetadataKey {
 // Where the change pull keeps its position in the service's change feed.
 inline constexpr const char* lastSyncSince = "sync.lastSince";
 inline constexpr const char* inFlightCursor = "sync.inFlightCursor";
+// The files of an import that has not ended, and how far it has come (written with the operations
+// it queued, so a stopped import can go on where it stopped).
+inline constexpr const char* importFiles = "import.files";
+inline constexpr const char* importPosition = "import.position";
 
 } // namespace cadrel::core::KVMetadataKey
