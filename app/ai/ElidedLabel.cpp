@@ -1,12 +1,14 @@
 #include "app/ai/ElidedLabel.h"
 
+#include "app/common/PlainToolTip.h"
+
 #include <QPainter>
 
 namespace cadrel::app {
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -2,6 +2,7 @@
 
 #include "app/ai/SuggestImprovementsErrorBanner.h"
 #include "app/ai/SuggestImprovementsPanel.h"
+#include "app/common/PlainToolTip.h"
 #include "app/detail/DetailStyle.h"
 #include "app/detail/DetailTexts.h"
 #include "app/detail/PromptBodyTextView.h"
@@ -211,7 +212,7 @@ void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed)
         const QFontMetrics metrics(m_source->font());
         m_source->setText(metrics.elidedText(link->title, Qt::ElideMiddle, 320) +
                           (m_sourceUrl ? QStringLiteral("  \u2197") : QString()));
-        m_source->setToolTip(source);
+        m_source->setToolTip(plainToolTip(source));
         m_source->setEnabled(m_sourceUrl.has_value());
         m_source->setCursor(m_sourceUrl ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }

@@ -1,5 +1,6 @@
 #include "app/library-tools/TemplateGallerySheet.h"
 
+#include "app/common/PlainToolTip.h"
 #include "app/library-tools/TemplateGallery.h"
 #include "core/api/APIClient.h"
 #include "theme/AppColors.h"
@@ -204,7 +205,7 @@ QWidget* TemplateGallerySheet::card(const core::Template& item) {
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);
     title->setText(title->fontMetrics().elidedText(item.title, Qt::ElideRight, kMinimumCardWidth - 60));
-    title->setToolTip(item.title);
+    title->setToolTip(plainToolTip(item.title));
     top->addWidget(title);
     top->addStretch();
     if (item.isSystem.value_or(false)) {

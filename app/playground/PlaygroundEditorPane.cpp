@@ -1,5 +1,6 @@
 #include "app/playground/PlaygroundEditorPane.h"
 
+#include "app/common/PlainToolTip.h"
 #include "app/playground/ModelPickerField.h"
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundIcons.h"
@@ -395,7 +396,7 @@ void PlaygroundEditorPane::refresh() {
     m_fromCaption->setVisible(fromPrompt);
     const QString from = QStringLiteral("from %1").arg(m_model.loadedPromptTitle());
     m_fromCaption->setText(from);
-    m_fromCaption->setToolTip(from);
+    m_fromCaption->setToolTip(plainToolTip(from));
     m_keyMenu->setVisible(hasKey);
     m_testingIndicator->setVisible(hasKey && m_controller.isTestingKey());
     m_testKeyAction->setEnabled(!m_controller.isTestingKey());
