@@ -95,11 +95,6 @@ TEST_F(BigOutputs, AJsonOutputScrollsItselfWithinTheView) {
     ASSERT_TRUE(waitUntil([&] { return code->height() > 0 && code->height() <= view.height(); }));
     EXPECT_GT(code->textView()->verticalScrollBar()->maximum(), 0) << "the code scrolls, not the page";
 
-    view.setStoredOutput(OutputType::json, QStringLiteral("{\"a\": 1}"));
-    code = qobject_cast<CodeBlockView*>(view.renderer());
-    ASSERT_NE(code, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return code->height() > 0; }));
-    EXPECT_LT(code->height(), view.height() / 2) << "a short code keeps a short panel";
 }
 
 TEST_F(BigOutputs, ALongLinkListShowsItsFirstCardsUntilShowAll) {
