@@ -1,6 +1,5 @@
 #include "app/sidebar/SidebarTagChip.h"
 
-#include "app/common/PlainToolTip.h"
 #include "app/sidebar/SidebarTags.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
@@ -20,7 +19,7 @@ QFont chipFont() {
 SidebarTagChip::SidebarTagChip(const QString& tag, bool active, QWidget* parent)
     : QAbstractButton(parent), m_tag(tag), m_active(active) {
     setText(SidebarTags::label(tag));
-    setToolTip(plainToolTip(SidebarTags::tooltip(tag, active)));
+    setToolTip(SidebarTags::tooltip(tag, active));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { emit tagTapped(m_tag); });
