@@ -1,5 +1,7 @@
 #include "theme/ElidedLabel.h"
 
+#include "theme/PlainToolTip.h"
+
 #include <QPainter>
 
 namespace cadrel::theme {
@@ -12,7 +14,7 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, Qt::TextElideMode
 
 void ElidedLabel::setText(const QString& text) {
     QLabel::setText(text);
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -18,6 +18,7 @@
 #include "app/detail/PromptTextPanel.h"
 #include "app/detail/SourceLink.h"
 #include "app/detail/TabKeyRule.h"
+#include "app/outputs/OutputActions.h"
 #include "app/settings/AppSettings.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
@@ -27,7 +28,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -247,10 +247,8 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
         m_improveResult.reset();
         m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_prompt->promptText());
     });
-    connect(m_panel, &PromptTextPanel::sourceOpenRequested, this, [](const QUrl& url) {
-        // The panel only hands over http and https addresses.
-        QDesktopServices::openUrl(url);
-    });
+    connect(m_panel, &PromptTextPanel::sourceOpenRequested, this,
+            [](const QUrl& url) { OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded)); });
 
     m_revealTimer->setSingleShot(true);
     connect(m_revealTimer, &QTimer::timeout, this, [this] {

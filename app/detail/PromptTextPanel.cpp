@@ -10,6 +10,7 @@
 #include "core/store/CachedPrompt.h"
 #include "theme/AppColors.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
 
 #include <QEvent>
@@ -263,7 +264,7 @@ void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed)
         const QFontMetrics metrics(m_source->font());
         m_source->setText(metrics.elidedText(link->title, Qt::ElideMiddle, 320) +
                           (m_sourceUrl ? QStringLiteral("  \u2197") : QString()));
-        m_source->setToolTip(source);
+        m_source->setToolTip(theme::plainToolTip(source));
         m_source->setEnabled(m_sourceUrl.has_value());
         m_source->setCursor(m_sourceUrl ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }

@@ -9,6 +9,7 @@
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
@@ -396,6 +397,7 @@ void PlaygroundEditorPane::refresh() {
     m_fromCaption->setVisible(fromPrompt);
     const QString from = QStringLiteral("from %1").arg(m_model.loadedPromptTitle());
     m_fromCaption->setText(from);
+    m_fromCaption->setToolTip(theme::plainToolTip(from));
     m_keyMenu->setVisible(hasKey);
     m_testingIndicator->setVisible(hasKey && m_controller.isTestingKey());
     m_testKeyAction->setEnabled(!m_controller.isTestingKey());

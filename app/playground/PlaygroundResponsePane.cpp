@@ -82,7 +82,12 @@ PlaygroundResponsePane::PlaygroundResponsePane(PlaygroundController& controller,
     line->setFixedHeight(1);
     column->addWidget(line);
     column->addWidget(buildArea(), 1);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(kStreamRefreshMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &PlaygroundResponsePane::refresh);
     connect(&m_model, &PlaygroundModel::changed, this, &PlaygroundResponsePane::refresh);
+    connect(&m_model, &PlaygroundModel::responseTextGrew, this, &PlaygroundResponsePane::textGrew);
     // The pane's style sheet pins its palette: it follows the application's.
     theme::ThemeBinding::bindApplication(this, [this] {
         restyle();
@@ -190,6 +195,13 @@ QWidget* PlaygroundResponsePane::buildArea() {
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(14);
+    m_notice = plainLabel(QString(), systemFont(11), content);
+    m_notice->setObjectName(QStringLiteral("runNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(14, 10, 14, 0);
+    m_notice->setForegroundRole(QPalette::PlaceholderText);
+    m_notice->hide();
+    contentColumn->addWidget(m_notice);
     m_images = new QWidget(content);
     m_imageList = new QVBoxLayout(m_images);
     m_imageList->setContentsMargins(14, 14, 14, 14);
@@ -210,7 +222,13 @@ SaveAsPromptSheet* PlaygroundResponsePane::saveSheet() const {
     return m_sheet;
 }
 
+void PlaygroundResponsePane::textGrew() {
+    if (!m_refreshTimer->isActive())
+        m_refreshTimer->start();
+}
+
 void PlaygroundResponsePane::refresh() {
+    m_refreshTimer->stop();
     const QString& slug = m_model.model();
     m_modelName->setText(PlaygroundHistoryFormat::shortModelName(slug));
     m_busy->setVisible(m_model.isRunning());
@@ -250,6 +268,8 @@ void PlaygroundResponsePane::refresh() {
         return;
     }
     m_area->setCurrentIndex(responsePage);
+    m_notice->setVisible(m_model.notice().has_value());
+    m_notice->setText(m_model.notice().value_or(QString()));
     refreshImages();
     m_text->setVisible(hasText);
     m_text->show(m_model.loadedPromptOutputType(), m_model.responseText());

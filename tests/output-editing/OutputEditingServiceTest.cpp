@@ -12,6 +12,7 @@
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/DesktopOpenerSpy.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/SignedInClient.h"
 
@@ -22,17 +23,22 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace cadrel::test {
 namespace {
@@ -305,6 +311,58 @@ TEST_F(OutputEditingServiceTest, CtrlSSavesWithTheFocusOnFormat) {
     EXPECT_FALSE(view->saveError()) << view->saveError().value_or("").toStdString();
     EXPECT_EQ(received("PUT", "/api/prompts/" + QByteArray::number(prompt)).size(), 1);
     EXPECT_FALSE(view->isEditing());
+}
+
+TEST_F(OutputEditingServiceTest, ChosenAndDroppedSpecialFilesGetTheSameMessage) {
+    // A FIFO would block the reader forever and a device never ends; neither is read either way.
+    const QString fifo = dir.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.png");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString nothingDroppable = "Nothing droppable \u2014 drop image files or images.";
+    for (const QString& path : {fifo, zero, QStringLiteral("/dev/null")}) {
+        app::ImageListEditor chosen(*session, *loader);
+        chosen.addFiles({path});
+        EXPECT_EQ(chosen.uploadError(), nothingDroppable) << path.toStdString();
+        app::ImageListEditor dropped(*session, *loader);
+        QMimeData drop;
+        drop.setUrls({QUrl::fromLocalFile(path)});
+        dropped.handleDrop(&drop);
+        EXPECT_EQ(dropped.uploadError(), nothingDroppable) << path.toStdString();
+    }
+    EXPECT_TRUE(received("POST", "/api/upload").isEmpty());
+}
+
+TEST_F(OutputEditingServiceTest, ARowOpensOnlyAWebAddressAndShowsItAsText) {
+    DesktopOpenerSpy opener;
+    app::ImageListEditor editor(*session, *loader);
+    const QStringList addresses{"javascript:alert(1)",      "smb://host/share", "file:///etc/passwd",
+                                "cadrel://reset?token=abc", "ssh://host",       "<b>https://a.test/x.png</b>",
+                                "https://a.test/y.png"};
+    QList<core::ImageDraft> drafts;
+    for (const QString& address : addresses)
+        drafts.append(core::ImageDraft{QUuid::createUuid(), address, QString()});
+    editor.setImages(drafts);
+    QList<QToolButton*> opens;
+    for (QToolButton* button : editor.findChildren<QToolButton*>())
+        if (button->toolTip() == "Open in browser")
+            opens.append(button);
+    ASSERT_EQ(opens.size(), addresses.size());
+    for (QToolButton* open : opens) {
+        EXPECT_EQ(open->isEnabled(), open == opens.last());
+        open->setEnabled(true); // even a forced click opens nothing else
+        open->click();
+    }
+    EXPECT_EQ(opener.opened(), QList<QUrl>{QUrl("https://a.test/y.png")});
+
+    const QStringList tips = [&] {
+        QStringList all;
+        for (QLabel* label : editor.findChildren<QLabel*>())
+            all << label->toolTip();
+        return all;
+    }();
+    EXPECT_TRUE(tips.contains(Qt::convertFromPlainText("<b>https://a.test/x.png</b>", Qt::WhiteSpaceNoWrap)))
+        << "an address that looks like markup shows as the text it is";
 }
 
 } // namespace

@@ -163,7 +163,8 @@ TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
     model.setRunning(true);
     EXPECT_EQ(pane.area()->currentIndex(), 2);
     model.appendResponseText("Hello");
-    EXPECT_EQ(pane.textView()->text(), "Hello");
+    // A streamed piece is drawn on the pane's next update, not on its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.textView()->text() == "Hello"; }, 5000));
     EXPECT_TRUE(pane.copyButton()->isVisibleTo(&pane));
     EXPECT_FALSE(pane.saveAsSampleButton()->isVisibleTo(&pane));
     model.setError(QString("OpenRouter (500) — down"));
