@@ -10,9 +10,11 @@
 #include "tests/support/RealisticCorpus.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -105,6 +107,39 @@ void BM_BackspaceWithListView(benchmark::State& bench) {
     keystrokesWithListView(bench, backspaceScript());
 }
 BENCHMARK(BM_BackspaceWithListView)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The spread of keystroke times through the list view, as the user feels it: every key of the
+// script (typing and deleting) five times over; the counters give the median, the 90th percentile
+// and the slowest key.
+void BM_KeystrokeSpreadWithListView(benchmark::State& bench) {
+    Library& lib = library(int(bench.range(0)));
+    bench::ComposedLibraryWindow window(*lib.store);
+    window.view.show();
+    window.settle();
+    app::LibraryWindowState& state = window.view.controller().state();
+    const QStringList script = typingScript();
+    std::vector<double> times;
+    qsizetype i = 0;
+    for (auto _ : bench) {
+        QElapsedTimer clock;
+        clock.start();
+        state.setSearchQuery(script.at(i++ % script.size()));
+        window.settle();
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    state.setSearchQuery({});
+    window.settle();
+    std::sort(times.begin(), times.end());
+    const auto at = [&times](double share) { return times.at(size_t(share * double(times.size() - 1))); };
+    bench.counters["p50_ms"] = at(0.5);
+    bench.counters["p90_ms"] = at(0.9);
+    bench.counters["max_ms"] = times.back();
+}
+BENCHMARK(BM_KeystrokeSpreadWithListView)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Iterations(5 * 16)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeTagAndWord(benchmark::State& bench) {
     Library& lib = library(int(bench.range(0)));

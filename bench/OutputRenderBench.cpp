@@ -1,7 +1,13 @@
 // Sample output rendering: a 1 MB markdown text parsed into blocks, and parsed and laid out by the
 // markdown view at a usual width (target: under 100 ms together); a stored output read again
-// through the per-(type, text) cache; a streamed response fed word by word.
+// through the per-(type, text) cache; a streamed response fed word by word. Long outputs as the
+// reader meets them: a 1 MB markdown and a 6.5 MB JSON output scrolled from top to bottom a page
+// at a time with a paint per page (target: under 2 s each, no step over 50 ms: "maxStepMs"), the
+// JSON output's first paint (target: under 100 ms), and 10,000 links shown with their "Show all".
+#include "app/outputs/CodeBlockView.h"
+#include "app/outputs/LinksOutputView.h"
 #include "app/outputs/MarkdownOutputView.h"
+#include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "core/output/MarkdownParser.h"
 #include "core/output/NormalizedOutput.h"
@@ -10,11 +16,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLayout>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 using namespace cadrel;
@@ -98,6 +110,139 @@ void BM_StreamedResponse2000Words(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StreamedResponse2000Words)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A stored JSON output of about `bytes` bytes: records with nested fields, written compactly.
+const QString& jsonOutput() {
+    static const QString text = [] {
+        QJsonArray records;
+        qsizetype size = 0;
+        for (int i = 0; size < 6'500'000; ++i) {
+            const QJsonObject record{{"id", i},
+                                     {"name", QStringLiteral("Record number %1").arg(i)},
+                                     {"tags", QJsonArray{"alpha", "beta", "gamma"}},
+                                     {"detail", QJsonObject{{"score", i * 0.5}, {"active", i % 2 == 0}}}};
+            size += 110;
+            records.append(record);
+        }
+        return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
+    }();
+    return text;
+}
+
+// A few turns of the event loop (zero-interval timers and posted events run); the longest turn in
+// `maxStepMs`.
+void settle(double& maxStepMs) {
+    for (int turn = 0; turn < 4; ++turn) {
+        QElapsedTimer step;
+        step.start();
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+    }
+}
+
+// Scrolls `area` a page at a time from top to bottom, painting each page; the longest step.
+double scrollToEnd(QAbstractScrollArea* area, QWidget* painted) {
+    double maxStepMs = 0;
+    QScrollBar* bar = area->verticalScrollBar();
+    settle(maxStepMs);
+    for (int guard = 0; guard < 100000; ++guard) {
+        QElapsedTimer step;
+        step.start();
+        const int before = bar->value();
+        bar->setValue(before + bar->pageStep());
+        painted->repaint();
+        maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+        settle(maxStepMs);
+        if (bar->value() == before && bar->value() == bar->maximum())
+            break;
+    }
+    return maxStepMs;
+}
+
+void BM_ScrollMarkdown1MBToEnd(benchmark::State& state) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    for (auto _ : state) {
+        app::MarkdownOutputView view(loader, app::MarkdownOutputView::Scrolling::own);
+        view.resize(900, 700);
+        view.show();
+        view.setText(oneMegabyte());
+        auto* area = view.findChild<QAbstractScrollArea*>();
+        state.counters["maxStepMs"] = scrollToEnd(area, &view);
+        state.counters["drawnBlocks"] = double(view.drawnBlockCount());
+        state.counters["blocks"] = double(view.blocks().size());
+    }
+}
+BENCHMARK(BM_ScrollMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ShowJson6_5MB(benchmark::State& state) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    const QString& stored = jsonOutput();
+    for (auto _ : state) {
+        app::OutputView view(app::OutputsServices{loader});
+        view.resize(900, 700);
+        view.show();
+        // A new text each time: the normaliser's cache would otherwise answer.
+        view.setStoredOutput(core::OutputType::json, stored + QString(state.iterations(), u' '));
+        view.repaint();
+        state.PauseTiming();
+        double maxStepMs = 0;
+        settle(maxStepMs);
+        state.counters["settleMaxStepMs"] = maxStepMs;
+        state.ResumeTiming();
+    }
+    state.counters["storedBytes"] = double(stored.size());
+}
+BENCHMARK(BM_ShowJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    app::OutputView view(app::OutputsServices{loader});
+    view.resize(900, 700);
+    view.show();
+    view.setStoredOutput(core::OutputType::json, jsonOutput());
+    auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
+    double maxStepMs = 0;
+    while (code->filledCharacters() < code->targetCharacters())
+        settle(maxStepMs);
+    state.counters["fillMaxStepMs"] = maxStepMs;
+    for (auto _ : state) {
+        code->textView()->verticalScrollBar()->setValue(0);
+        state.counters["maxStepMs"] = scrollToEnd(code->textView(), code);
+    }
+    state.counters["lines"] = double(code->textView()->document()->blockCount());
+}
+BENCHMARK(BM_ScrollJson6_5MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Show10000LinksThenAll(benchmark::State& state) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    QList<core::OutputNormalizer::LinkItem> links;
+    for (int i = 0; i < 10000; ++i)
+        links.append({QStringLiteral("https://site%1.test/page").arg(i), {}, {}, {}, {}});
+    for (auto _ : state) {
+        QElapsedTimer first;
+        first.start();
+        app::LinksOutputView view(loader, links);
+        view.resize(900, 700);
+        view.show();
+        view.repaint();
+        state.counters["firstPaintMs"] = double(first.elapsed());
+        double maxStepMs = 0;
+        view.showAllButton()->click();
+        while (view.cards().size() < links.size())
+            settle(maxStepMs);
+        state.counters["showAllMaxStepMs"] = maxStepMs;
+    }
+}
+BENCHMARK(BM_Show10000LinksThenAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

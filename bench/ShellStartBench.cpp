@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "bench/SignedInApplication.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -26,15 +27,7 @@ namespace {
 
 constexpr int libraryPrompts = 20000;
 
-class FirstPaint : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
+using bench::FirstPaint;
 
 void fillStore(const QString& path) {
     core::LibraryStore store(core::LibraryStoreConfig::onDisk(path));

@@ -6,6 +6,42 @@ namespace {
 
 const QString textOption = QStringLiteral("--text");
 
+// The options Qt itself takes from the command line (the toolkit's, the X11 platform's and the
+// widget style's), written with one dash or two: how many values follow each, or absent for an
+// option that is not one of them. They pass through untouched, for Qt to read.
+std::optional<int> toolkitOptionValueCount(const QString& argument) {
+    static const QStringList withValue{"platform",
+                                       "platformpluginpath",
+                                       "platformtheme",
+                                       "plugin",
+                                       "qwindowgeometry",
+                                       "geometry",
+                                       "qwindowtitle",
+                                       "title",
+                                       "qwindowicon",
+                                       "icon",
+                                       "session",
+                                       "display",
+                                       "name",
+                                       "visual",
+                                       "ncols",
+                                       "cmap",
+                                       "style",
+                                       "stylesheet"};
+    static const QStringList flags{"reverse", "testability", "widgetcount", "nograb", "dograb", "sync"};
+    static const QStringList joined{"qmljsdebugger=", "style=", "stylesheet="};
+    const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    if (withValue.contains(name))
+        return 1;
+    if (flags.contains(name))
+        return 0;
+    for (const QString& prefix : joined) {
+        if (name.startsWith(prefix))
+            return 0;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ShareCommandLine ShareCommandLine::parse(const QStringList& arguments) {
@@ -31,6 +67,12 @@ ShareCommandLine ShareCommandLine::parse(const QStringList& arguments) {
             result.helpRequested = true;
         } else if (argument == QLatin1String("--version")) {
             result.versionRequested = true;
+        } else if (const std::optional<int> values = toolkitOptionValueCount(argument)) {
+            if (i + *values >= arguments.size()) {
+                result.error = QStringLiteral("%1 needs a value").arg(argument);
+                return result;
+            }
+            i += *values;
         } else {
             result.error = QStringLiteral("unknown option '%1'").arg(argument);
             return result;

@@ -10,7 +10,9 @@ namespace cadrel::app {
 
 // The share program's command line: the items to share, in the order given. Each argument is one
 // item: "--text TEXT" (or "--text=TEXT") the text itself, "-" standard input, anything else a file.
-// "--" ends the options, so later arguments are files even when they start with "-".
+// "--" ends the options, so later arguments are files even when they start with "-". Qt's own
+// options (-platform, -display, -style...) are passed over, so the command line can be judged
+// before Qt connects to a display.
 class ShareCommandLine {
 public:
     struct Item {
@@ -21,7 +23,7 @@ public:
         bool operator==(const Item&) const = default;
     };
 
-    // `arguments` as QCoreApplication::arguments() gives them, the program's name first.
+    // `arguments` as main() receives them, the program's name first.
     static ShareCommandLine parse(const QStringList& arguments);
     static QString usage();
 

@@ -14,12 +14,16 @@ class ShareItemProvider : public QObject {
     Q_OBJECT
 public:
     using Completion = std::function<void(std::optional<QString>)>;
+    // Why an item that offered plain text delivered none.
+    enum class Refusal { notText, tooLarge };
 
     using QObject::QObject;
 
     virtual bool hasPlainText() const = 0;
     // Starts loading; `completion` runs at most once, possibly before this returns or much later.
     virtual void loadPlainText(Completion completion) = 0;
+    // Once the completion has delivered nothing: why, when the item knows.
+    virtual std::optional<Refusal> refusal() const { return std::nullopt; }
 };
 
 } // namespace cadrel::app

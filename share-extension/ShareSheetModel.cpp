@@ -2,7 +2,6 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/FailureMessage.h"
-#include "core/models/Prompt.h"
 #include "share-extension/ShareDraftRequest.h"
 
 #include <QPointer>
@@ -21,6 +20,13 @@ void ShareSheetModel::setInitialText(const QString& text) {
     emit initialTextChanged();
 }
 
+void ShareSheetModel::setTextProblem(const std::optional<QString>& problem) {
+    if (problem == m_textProblem)
+        return;
+    m_textProblem = problem;
+    emit textProblemChanged();
+}
+
 void ShareSheetModel::setTitle(const QString& title) {
     if (title == m_title)
         return;
@@ -37,16 +43,18 @@ QCoro::Task<> ShareSheetModel::save() {
                            m_services.makeTokenStore ? m_services.makeTokenStore() : nullptr);
     std::exception_ptr failure;
     try {
-        co_await client.createPrompt(ShareDraftRequest::body(m_title, m_initialText));
+        co_await client.createPromptIgnoringAnswer(ShareDraftRequest::body(m_title, m_initialText));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (failure)
+    if (failure) {
         setError(core::failureMessage(failure));
-    else
+    } else {
+        m_saved = true;
         emit saved();
+    }
     setSaving(false);
 }
 

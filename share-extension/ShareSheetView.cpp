@@ -2,6 +2,7 @@
 
 #include "share-extension/ShareSheetModel.h"
 #include "theme/Appearance.h"
+#include "theme/BrandLogo.h"
 #include "theme/ColorMath.h"
 #include "theme/SmallSpinner.h"
 #include "theme/SystemColors.h"
@@ -28,10 +29,22 @@ constexpr qreal textBoxFillOpacity = 0.3;
 constexpr int headerPixelSize = 17;  // title 2
 constexpr int calloutPixelSize = 12; // callout
 
+// A line of plain text under the text box, shown only while it has something to say.
+QLabel* messageLine(const QString& name) {
+    auto* line = new QLabel;
+    line->setObjectName(name);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setFont(theme::TextStyles::systemFont(calloutPixelSize));
+    line->hide();
+    return line;
+}
+
 } // namespace
 
 ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialog(parent), m_model(model) {
     setWindowTitle(QStringLiteral("Save to Cadrel"));
+    setWindowIcon(theme::BrandLogo::icon());
     setFixedSize(fixedSheetSize);
 
     auto* header = new QLabel(QStringLiteral("Save to Cadrel"));
@@ -53,12 +66,9 @@ ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialo
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    m_error = new QLabel;
-    m_error->setObjectName(QStringLiteral("error"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    m_error->setFont(theme::TextStyles::systemFont(calloutPixelSize));
-    m_error->hide();
+    // Why there is nothing to save; without it a disabled Save would leave the user guessing.
+    m_notice = messageLine(QStringLiteral("notice"));
+    m_error = messageLine(QStringLiteral("error"));
 
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
@@ -76,11 +86,13 @@ ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialo
     layout->addWidget(header);
     layout->addWidget(m_title);
     layout->addWidget(m_text);
+    layout->addWidget(m_notice);
     layout->addWidget(m_error);
     layout->addStretch(1);
     layout->addLayout(buttons);
 
     connect(m_model, &ShareSheetModel::initialTextChanged, this, &ShareSheetView::showText);
+    connect(m_model, &ShareSheetModel::textProblemChanged, this, &ShareSheetView::showText);
     connect(m_model, &ShareSheetModel::savingChanged, this, &ShareSheetView::showSaving);
     connect(m_model, &ShareSheetModel::errorChanged, this, &ShareSheetView::showError);
     theme::ThemeBinding::bind(this, [this] { applyColors(); });
@@ -113,7 +125,11 @@ void ShareSheetView::startSave() {
 }
 
 void ShareSheetView::showText() {
-    m_text->setPlainText(m_model->initialText());
+    if (m_text->toPlainText() != m_model->initialText())
+        m_text->setPlainText(m_model->initialText());
+    const std::optional<QString> problem = m_model->textProblem();
+    m_notice->setText(problem.value_or(QString()));
+    m_notice->setVisible(problem.has_value());
     m_save->setEnabled(m_model->canSave());
 }
 
@@ -148,6 +164,10 @@ void ShareSheetView::applyColors() {
     }
     m_save->setPalette(savePalette);
     m_saveLabel->setPalette(labelPalette);
+
+    QPalette noticePalette = m_notice->palette();
+    noticePalette.setColor(QPalette::WindowText, theme::SystemColors::secondaryLabel(palette()));
+    m_notice->setPalette(noticePalette);
 
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::WindowText, theme::SystemColors::red(theme::appearanceOf(palette())));

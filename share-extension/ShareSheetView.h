@@ -15,9 +15,10 @@ namespace cadrel::app {
 
 class ShareSheetModel;
 
-// The fixed 460 × 320 sheet: the header, the title field, the shared text (read-only), the error
-// line of a failed save, and Cancel and Save. Return saves; Escape and closing the window cancel
-// like Cancel does. The host ends the program either way, so the sheet never closes itself.
+// The fixed 460 × 320 sheet: the header, the title field, the shared text (read-only), why there is
+// nothing to save (when so), the error line of a failed save, and Cancel and Save. Return saves; Escape and
+// closing the window cancel like Cancel does. The host ends the program either way, so the sheet never closes
+// itself.
 class ShareSheetView : public QDialog {
     Q_OBJECT
 public:
@@ -40,6 +41,7 @@ private:
     ShareSheetModel* m_model;
     QLineEdit* m_title = nullptr;
     QPlainTextEdit* m_text = nullptr;
+    QLabel* m_notice = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;

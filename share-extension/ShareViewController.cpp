@@ -36,9 +36,11 @@ QCoro::Task<> ShareViewController::readSharedText() {
     QList<QPointer<ShareItemProvider>> items;
     if (m_context)
         items = m_context->inputItems();
-    const std::optional<QString> text = co_await SharedTextReader::read(std::move(items));
-    if (self)
-        m_model->setInitialText(text.value_or(QString()));
+    const SharedTextReader::Result shared = co_await SharedTextReader::read(std::move(items));
+    if (!self)
+        co_return;
+    m_model->setInitialText(shared.text.value_or(QString()));
+    m_model->setTextProblem(shared.problem);
 }
 
 } // namespace cadrel::app

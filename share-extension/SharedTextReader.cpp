@@ -8,11 +8,39 @@
 
 namespace cadrel::app {
 
-QCoro::Task<std::optional<QString>> SharedTextReader::read(QList<QPointer<ShareItemProvider>> items,
-                                                           std::chrono::milliseconds wait) {
+namespace {
+
+using Refusal = ShareItemProvider::Refusal;
+
+// The reason to tell when no item delivers text: a text too large says more than data that is not
+// text, which says more than nothing at all.
+void keepWeightiest(std::optional<Refusal>& kept, std::optional<Refusal> refusal) {
+    if (refusal && (!kept || *refusal == Refusal::tooLarge))
+        kept = refusal;
+}
+
+SharedTextReader::Result resultOf(std::optional<QString> text, std::optional<Refusal> refusal) {
+    if (text && !text->isEmpty())
+        return {std::move(text), std::nullopt};
+    if (!text && refusal == Refusal::tooLarge)
+        return {std::nullopt, SharedTextReader::tooLargeMessage};
+    if (!text && refusal == Refusal::notText)
+        return {std::nullopt, SharedTextReader::notTextMessage};
+    return {std::move(text), SharedTextReader::noTextMessage};
+}
+
+} // namespace
+
+QCoro::Task<SharedTextReader::Result> SharedTextReader::read(QList<QPointer<ShareItemProvider>> items,
+                                                             std::chrono::milliseconds wait) {
+    std::optional<Refusal> refusal;
     for (const QPointer<ShareItemProvider>& item : items) {
-        if (!item || !item->hasPlainText())
+        if (!item)
             continue;
+        if (!item->hasPlainText()) {
+            keepWeightiest(refusal, Refusal::notText);
+            continue;
+        }
         // The item may deliver after the wait is over: the box lives as long as its completion.
         // The wait ends inside the box's own queued signal, so the box goes only on a later turn.
         std::shared_ptr<SharedStringBox> box(new SharedStringBox,
@@ -21,9 +49,11 @@ QCoro::Task<std::optional<QString>> SharedTextReader::read(QList<QPointer<ShareI
         if (!box->isSignalled())
             co_await qCoro(box.get(), &SharedStringBox::signalled, wait);
         if (box->value)
-            co_return box->value;
+            co_return resultOf(box->value, std::nullopt);
+        if (item && box->isSignalled())
+            keepWeightiest(refusal, item->refusal());
     }
-    co_return std::nullopt;
+    co_return resultOf(std::nullopt, refusal);
 }
 
 } // namespace cadrel::app

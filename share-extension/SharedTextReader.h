@@ -20,8 +20,20 @@ class SharedTextReader {
 public:
     static constexpr std::chrono::milliseconds waitPerItem{1500};
 
-    static QCoro::Task<std::optional<QString>> read(QList<QPointer<ShareItemProvider>> items,
-                                                    std::chrono::milliseconds wait = waitPerItem);
+    static inline const QString noTextMessage = QStringLiteral("No text was shared.");
+    static inline const QString notTextMessage = QStringLiteral("The shared data is not text.");
+    static inline const QString tooLargeMessage =
+        QStringLiteral("The text is too large to save as a prompt.");
+
+    struct Result {
+        std::optional<QString> text;
+        // Why there is nothing to save (no text, or an empty one), in the user's words: the
+        // weightiest reason any item gave (too large, then not text), else that nothing came.
+        std::optional<QString> problem;
+    };
+
+    static QCoro::Task<Result> read(QList<QPointer<ShareItemProvider>> items,
+                                    std::chrono::milliseconds wait = waitPerItem);
 };
 
 } // namespace cadrel::app

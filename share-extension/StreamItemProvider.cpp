@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +15,9 @@ namespace cadrel::app {
 
 namespace {
 
-constexpr qsizetype chunkSize = 64 * 1024;
+// One read per readiness report: a pipe gives what it holds (at most its 64 KB buffer), a file or a
+// device this much, so a large input is read in few turns of the event loop.
+constexpr qsizetype chunkSize = 1024 * 1024;
 
 bool isTextFile(const QString& path) {
     return QMimeDatabase().mimeTypeForFile(path).inherits(QStringLiteral("text/plain"));
@@ -53,24 +56,35 @@ void StreamItemProvider::loadPlainText(Completion completion) {
 }
 
 // Called only when the descriptor is readable, so the read returns at once even on a terminal or
-// a pipe that is otherwise blocking.
+// a pipe that is otherwise blocking. One byte past the cap is enough to know the text is too large.
 void StreamItemProvider::readAvailable() {
     const qsizetype before = m_content.size();
-    m_content.resize(before + chunkSize);
-    const ssize_t count = ::read(m_fd, m_content.data() + before, chunkSize);
+    const qsizetype wanted = std::min(chunkSize, maxBytes + 1 - before);
+    m_content.resize(before + wanted);
+    const ssize_t count = ::read(m_fd, m_content.data() + before, wanted);
     m_content.resize(before + std::max<ssize_t>(count, 0));
-    if (count > 0)
-        return;
-    if (count < 0 && (errno == EINTR || errno == EAGAIN))
-        return;
-    finish(count == 0 ? decode(m_content) : std::nullopt);
+    if (m_content.size() > maxBytes) {
+        m_refusal = Refusal::tooLarge;
+        finish(std::nullopt);
+    } else if (count == 0) {
+        finishRead();
+    } else if (count < 0 && errno != EINTR && errno != EAGAIN) {
+        finish(std::nullopt);
+    }
+}
+
+void StreamItemProvider::finishRead() {
+    std::optional<QString> text = decode(m_content);
+    if (!text)
+        m_refusal = Refusal::notText;
+    finish(std::move(text));
 }
 
 void StreamItemProvider::finish(std::optional<QString> text) {
     m_notifier->setEnabled(false);
     m_notifier->deleteLater();
     m_notifier = nullptr;
-    m_content.clear();
+    m_content = QByteArray();
     if (auto completion = std::exchange(m_completion, {}))
         completion(std::move(text));
 }

@@ -10,11 +10,15 @@ namespace cadrel::app {
 
 // Text read from a file descriptor (standard input or an opened file) up to its end, as the event
 // loop reports data, so a slow or silent writer never blocks the program. The content is text
-// when it is valid UTF-8; anything else (an image piped in, say) delivers nothing.
+// when it is valid UTF-8; anything else (an image piped in, say) delivers nothing. Reading stops
+// past maxBytes, so an endless source (/dev/zero) cannot fill memory.
 class StreamItemProvider : public ShareItemProvider {
     Q_OBJECT
 public:
     enum class Ownership { borrowed, owned };
+
+    // The most the application takes from a selection handed to it ("--save-selection").
+    static constexpr qsizetype maxBytes = 64 * 1024 * 1024;
 
     // `offersPlainText` false makes an item of another kind that is never read.
     StreamItemProvider(int fd, Ownership ownership, bool offersPlainText, QObject* parent = nullptr);
@@ -26,12 +30,14 @@ public:
 
     bool hasPlainText() const override { return m_offersPlainText; }
     void loadPlainText(Completion completion) override;
+    std::optional<Refusal> refusal() const override { return m_refusal; }
 
     // Strict UTF-8: absent for bytes that are not text.
     static std::optional<QString> decode(const QByteArray& bytes);
 
 private:
     void readAvailable();
+    void finishRead();
     void finish(std::optional<QString> text);
 
     int m_fd;
@@ -41,6 +47,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QByteArray m_content;
     Completion m_completion;
+    std::optional<Refusal> m_refusal;
 };
 
 } // namespace cadrel::app

@@ -1,8 +1,11 @@
+#include "app/settings/UserDefaults.h"
 #include "core/api/BundleInfo.h"
+#include "share-extension/ShareAppearance.h"
 #include "share-extension/ShareCommandLine.h"
 #include "share-extension/ShareExtensionContext.h"
 #include "share-extension/ShareSheetView.h"
 #include "share-extension/ShareViewController.h"
+#include "theme/BrandLogo.h"
 #include "theme/PortalColorSchemeSource.h"
 #include "theme/ThemeController.h"
 
@@ -24,10 +27,14 @@ void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
-// --help and --version: the text and status 0. Absent for anything else.
-std::optional<int> answerInformationRequest(const ShareCommandLine& commandLine) {
-    if (commandLine.error)
-        return std::nullopt;
+// A command line that cannot be used (status 2), --help and --version (status 0): answered before
+// Qt connects to a display, so they work without one. Absent when the sheet is to be shown.
+std::optional<int> answerWithoutSheet(const ShareCommandLine& commandLine) {
+    if (commandLine.error) {
+        print(stderr, QStringLiteral("CadrelShareExtension: %1\n\n").arg(*commandLine.error));
+        print(stderr, ShareCommandLine::usage());
+        return usageError;
+    }
     if (commandLine.helpRequested) {
         print(stdout, ShareCommandLine::usage());
         return 0;
@@ -49,11 +56,11 @@ int main(int argc, char** argv) {
     // would take descriptor 0 and be read as the shared text.
     if (::fcntl(STDIN_FILENO, F_GETFD) == -1)
         ::open("/dev/null", O_RDONLY);
-    // Help and version need no display, so they are answered before Qt connects to one.
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const std::optional<int> status = answerInformationRequest(ShareCommandLine::parse(rawArguments)))
+    const ShareCommandLine commandLine = ShareCommandLine::parse(rawArguments);
+    if (const std::optional<int> status = answerWithoutSheet(commandLine))
         return *status;
 
     QApplication application(argc, argv);
@@ -63,15 +70,10 @@ int main(int argc, char** argv) {
     // The exit status says how the request ended; closing the sheet is a cancel, not a quit.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Parsed again without the options Qt has taken (-platform, -display...).
-    const ShareCommandLine commandLine = ShareCommandLine::parse(QApplication::arguments());
-    if (commandLine.error) {
-        print(stderr, QStringLiteral("CadrelShareExtension: %1\n\n").arg(*commandLine.error));
-        print(stderr, ShareCommandLine::usage());
-        return usageError;
-    }
+    QApplication::setWindowIcon(theme::BrandLogo::icon());
 
     theme::ThemeController theme(new theme::PortalColorSchemeSource);
+    ShareAppearance::apply(UserDefaults(UserDefaults::standardFilePath()), theme);
     ShareExtensionContext context;
     context.loadInputItems(commandLine.items);
     for (const QString& warning : context.warnings())

@@ -25,6 +25,7 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), {"format-text-code", "</>"}},
         {QStringLiteral("photo"), {"image-x-generic", "▣"}},
         {QStringLiteral("link"), {"insert-link", "🔗"}},
+        {QStringLiteral("link.circle.fill"), {"insert-link", "🔗"}},
         {QStringLiteral("wand.and.stars"), {"tools-wizard", "✧"}},
         {QStringLiteral("square.stack.3d.up"), {"view-list-details", "≡"}},
         // library scopes, flags and states

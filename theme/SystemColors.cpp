@@ -10,11 +10,13 @@ using ColorMath::withOpacity;
 QColor label(const QPalette& palette) {
     return palette.color(QPalette::WindowText);
 }
+// Both text tiers stay readable (4.5:1) on the window, the list and the content surfaces in
+// light and dark; the tertiary one is still the fainter.
 QColor secondaryLabel(const QPalette& palette) {
-    return withOpacity(label(palette), 0.5);
+    return withOpacity(label(palette), 0.75);
 }
 QColor tertiaryLabel(const QPalette& palette) {
-    return withOpacity(label(palette), 0.26);
+    return withOpacity(label(palette), 0.65);
 }
 QColor quaternaryLabel(const QPalette& palette) {
     return withOpacity(label(palette), 0.1);
@@ -55,7 +57,8 @@ QPalette build(const Shades& s, Appearance appearance) {
         p.setColor(group, QPalette::ButtonText, text);
         p.setColor(group, QPalette::ToolTipBase, s.base);
         p.setColor(group, QPalette::ToolTipText, s.text);
-        p.setColor(group, QPalette::PlaceholderText, withOpacity(s.text, 0.26));
+        // Views draw their secondary texts (counts, footers, captions) in this role: it has to read.
+        p.setColor(group, QPalette::PlaceholderText, withOpacity(s.text, 0.65));
         p.setColor(group, QPalette::BrightText, Qt::white);
         p.setColor(group, QPalette::Link, s.link);
         p.setColor(group, QPalette::LinkVisited, s.link);

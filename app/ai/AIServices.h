@@ -8,6 +8,8 @@ class LibraryStore;
 
 namespace cadrel::app {
 
+class NewPromptFiling;
+
 // What the AI tools work with; the composition root fills it and everything in it outlives every
 // sheet, so a request still completes after its sheet has closed.
 struct AIServices {
@@ -16,6 +18,8 @@ struct AIServices {
     // queued in the outbox.
     core::APIClient& api;
     core::LibraryStore& store;
+    // Files a drafted prompt in the chosen collection (none: not filed).
+    NewPromptFiling* filing = nullptr;
 };
 
 } // namespace cadrel::app

@@ -2,6 +2,7 @@
 
 #include "app/ai/AIResultViews.h"
 #include "app/ai/AIRunButton.h"
+#include "app/common/ScrollIntoView.h"
 #include "theme/TextStyles.h"
 
 #include <QLabel>
@@ -60,6 +61,9 @@ void AIToolPane::setError(std::optional<QString> error) {
     m_error = std::move(error);
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
+    // A failure of a button further down (the Draft tab's "Use as new prompt") shows up here.
+    if (m_error)
+        scrollIntoView(m_errorLabel);
 }
 
 void AIToolPane::setLoading(bool loading) {

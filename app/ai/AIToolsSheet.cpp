@@ -25,8 +25,10 @@ constexpr AIToolsSheet::Tab allTabs[] = {AIToolsSheet::Tab::suggest, AIToolsShee
 
 } // namespace
 
-AIToolsSheet::AIToolsSheet(AIServices services, core::CachedPromptPtr prompt, QWidget* parent)
-    : QDialog(parent), m_services(services), m_prompt(std::move(prompt)) {
+AIToolsSheet::AIToolsSheet(AIServices services, core::CachedPromptPtr prompt, QWidget* parent,
+                           OpenPrompt openPrompt)
+    : QDialog(parent), m_services(services), m_prompt(std::move(prompt)),
+      m_openPrompt(std::move(openPrompt)) {
     setWindowTitle(tr("AI Tools"));
     setFixedSize(640, 540);
     auto* outer = new QVBoxLayout(this);
@@ -55,8 +57,9 @@ AIToolsSheet::AIToolsSheet(AIServices services, core::CachedPromptPtr prompt, QW
     m_paneSlot->addWidget(m_pane);
 }
 
-AIToolsSheet* AIToolsSheet::open(AIServices services, core::CachedPromptPtr prompt, QWidget* parent) {
-    auto* sheet = new AIToolsSheet(services, std::move(prompt), parent);
+AIToolsSheet* AIToolsSheet::open(AIServices services, core::CachedPromptPtr prompt, QWidget* parent,
+                                 OpenPrompt openPrompt) {
+    auto* sheet = new AIToolsSheet(services, std::move(prompt), parent, std::move(openPrompt));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->show();
@@ -147,8 +150,17 @@ void AIToolsSheet::setTab(Tab tab) {
 
 AIToolPane* AIToolsSheet::makePane(Tab tab) {
     switch (tab) {
-    case Tab::draft:
-        return new DraftPane(m_services, m_prompt, this);
+    case Tab::draft: {
+        auto* pane = new DraftPane(m_services, m_prompt, this);
+        if (m_openPrompt) {
+            pane->setOpenPrompt([this](qint64 id) {
+                const OpenPrompt openPrompt = m_openPrompt;
+                close();
+                openPrompt(id);
+            });
+        }
+        return pane;
+    }
     case Tab::enrich:
         return new EnrichPane(m_services, m_prompt, this);
     case Tab::variants:

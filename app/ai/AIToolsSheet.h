@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QAbstractButton;
 class QButtonGroup;
 class QPushButton;
@@ -22,10 +24,15 @@ class AIToolsSheet : public QDialog {
 public:
     enum class Tab { suggest, draft, enrich, variants };
 
-    AIToolsSheet(AIServices services, core::CachedPromptPtr prompt, QWidget* parent = nullptr);
+    // Shows a prompt the Draft tab created (its "Open"); the sheet closes first.
+    using OpenPrompt = std::function<void(qint64)>;
+
+    AIToolsSheet(AIServices services, core::CachedPromptPtr prompt, QWidget* parent = nullptr,
+                 OpenPrompt openPrompt = {});
 
     // Presents the sheet window-modal over parent's window; it deletes itself when closed.
-    static AIToolsSheet* open(AIServices services, core::CachedPromptPtr prompt, QWidget* parent);
+    static AIToolsSheet* open(AIServices services, core::CachedPromptPtr prompt, QWidget* parent,
+                              OpenPrompt openPrompt = {});
 
     static QString title(Tab tab);
     static QString symbol(Tab tab);
@@ -43,6 +50,7 @@ private:
 
     AIServices m_services;
     core::CachedPromptPtr m_prompt;
+    OpenPrompt m_openPrompt;
     Tab m_tab = Tab::suggest;
     QButtonGroup* m_tabs = nullptr;
     QPushButton* m_close = nullptr;

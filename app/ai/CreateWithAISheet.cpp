@@ -1,4 +1,6 @@
 #include "app/ai/CreateWithAISheet.h"
+#include "app/common/PopupKeyGuard.h"
+#include "app/common/ScrollIntoView.h"
 
 #include "app/ai/AIResultViews.h"
 #include "app/ai/AIRunButton.h"
@@ -60,6 +62,7 @@ CreateWithAISheet::CreateWithAISheet(AIServices services, QObject* receiver, OnP
     layout->addWidget(hairline(card));
     layout->addWidget(buildFooter(card));
 
+    PopupKeyGuard::install();
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &CreateWithAISheet::generate);
@@ -225,6 +228,9 @@ void CreateWithAISheet::setError(std::optional<QString> error) {
     m_error = std::move(error);
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
+    // The message sits under the last field; the Generate button the user pressed is in the footer.
+    if (m_error)
+        scrollIntoView(m_errorLabel);
 }
 
 void CreateWithAISheet::generate() {

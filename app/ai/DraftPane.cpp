@@ -57,6 +57,9 @@ void DraftPane::run() {
 
 void DraftPane::showResult(const core::DraftResponse& result) {
     m_result = result;
+    ++m_draftNumber;
+    m_creating = false;
+    m_createdId.reset();
     clearResults();
     QWidget* box = results();
     if (result.title)
@@ -66,29 +69,74 @@ void DraftPane::showResult(const core::DraftResponse& result) {
     auto* row = new QWidget(box);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_createdLabel = nullptr;
     rowLayout->addStretch(1);
+    // "Open" comes up on the left, away from the button: the second click of a double click on
+    // "Use as new prompt" must not land on it.
+    m_openCreated = new QPushButton(tr("Open"), row);
+    m_openCreated->setAutoDefault(false);
+    m_openCreated->hide();
+    connect(m_openCreated, &QPushButton::clicked, this, [this] {
+        if (m_createdId && m_openPrompt)
+            m_openPrompt(*m_createdId);
+    });
+    rowLayout->insertWidget(0, m_openCreated);
     m_useAsNew = new QPushButton(tr("Use as new prompt"), row);
     m_useAsNew->setObjectName(QStringLiteral("prominent"));
+    m_useAsNew->setAutoDefault(false);
     connect(m_useAsNew, &QPushButton::clicked, this, &DraftPane::useAsNewPrompt);
     rowLayout->addWidget(m_useAsNew);
     resultsLayout()->addWidget(row);
 }
 
 void DraftPane::useAsNewPrompt() {
-    if (!m_result)
+    if (!m_result || m_creating || m_createdId)
         return;
-    if (std::optional<QJsonObject> payload = AIToolBodies::newPrompt(*m_result))
-        create(std::move(*payload));
+    if (std::optional<QJsonObject> payload = AIToolBodies::newPrompt(*m_result)) {
+        const QString title = payload->value(QStringLiteral("title")).toString();
+        create(std::move(*payload), title);
+    }
 }
 
-QCoro::Task<> DraftPane::create(QJsonObject payload) {
+void DraftPane::setCreating(bool creating) {
+    m_creating = creating;
+    if (!m_useAsNew)
+        return;
+    m_useAsNew->setEnabled(!creating);
+    m_useAsNew->setText(creating ? tr("Creating\u2026") : tr("Use as new prompt"));
+}
+
+void DraftPane::showCreated(qint64 id, const QString& title) {
+    m_createdId = id;
+    m_useAsNew->setEnabled(false);
+    // Made only now, so the draft's own texts are all the results hold until then.
+    QWidget* row = m_useAsNew->parentWidget();
+    m_createdLabel = new QLabel(tr("Created \u201c%1\u201d").arg(title), row);
+    m_createdLabel->setTextFormat(Qt::PlainText);
+    m_createdLabel->setObjectName(QStringLiteral("createdNote"));
+    static_cast<QHBoxLayout*>(row->layout())->insertWidget(0, m_createdLabel);
+    m_createdLabel->show();
+    m_openCreated->setVisible(bool(m_openPrompt));
+}
+
+QCoro::Task<> DraftPane::create(QJsonObject payload, QString title) {
+    setCreating(true);
+    const int draft = m_draftNumber;
     // The creation and the cache write finish even when the pane or the sheet has gone; only the
-    // error line needs the pane.
+    // confirmation and the error line need the pane.
     const auto outcome = co_await whileAlive(this, AIToolRun::createAndCache(m_services, std::move(payload)));
     if (!outcome)
         co_return;
-    if (const QString* failure = std::get_if<1>(&*outcome))
-        setError(*failure);
+    // A newer draft has replaced the one this creation came from: its own button stays as it is.
+    if (draft != m_draftNumber) {
+        emit creationFinished();
+        co_return;
+    }
+    setCreating(false);
+    if (const qint64* id = std::get_if<0>(&*outcome))
+        showCreated(*id, title);
+    else
+        setError(std::get<1>(*outcome));
     emit creationFinished();
 }
 

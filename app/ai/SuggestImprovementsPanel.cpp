@@ -1,10 +1,10 @@
 #include "app/ai/SuggestImprovementsPanel.h"
 
 #include "app/ai/AIStyle.h"
-#include "app/ai/ElidedLabel.h"
 #include "app/ai/SuggestionSections.h"
 #include "theme/Appearance.h"
 #include "theme/ColorMath.h"
+#include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -127,26 +127,27 @@ QWidget* SuggestImprovementsPanel::buildHeader(bool cached, const std::optional<
     header->setObjectName(QStringLiteral("suggestionsHeader"));
     QHBoxLayout* items = row(6, header);
     items->setContentsMargins(14, 8, 14, 8);
-    items->addWidget(AIStyle::symbolLabel(QStringLiteral("sparkles"), M::indigo(), 11, header));
+    // The title's parts flow onto a second line in a narrow column rather than cut the count short.
+    auto* titleParts = new QWidget(header);
+    auto* flow = new theme::FlowLayout(titleParts, 6);
+    flow->addWidget(AIStyle::symbolLabel(QStringLiteral("sparkles"), M::indigo(), 11, titleParts));
     QLabel* title =
-        plainLabel(QStringLiteral("AI Improvement Suggestions"), systemFont(12, QFont::DemiBold), header);
+        plainLabel(QStringLiteral("AI Improvement Suggestions"), systemFont(12, QFont::DemiBold), titleParts);
     title->setStyleSheet(textColour(M::indigo()));
-    items->addWidget(title);
+    flow->addWidget(title);
     if (cached) {
-        QLabel* badge = plainLabel(QStringLiteral("cached"), systemFont(10), header);
+        QLabel* badge = plainLabel(QStringLiteral("cached"), systemFont(10), titleParts);
         badge->setObjectName(QStringLiteral("cachedBadge"));
         badge->setStyleSheet(capsule(withOpacity(M::indigo(), 0.6), withOpacity(M::indigo(), 0.1)));
-        items->addWidget(badge);
+        flow->addWidget(badge);
     }
     if (remaining) {
-        // The count gives way first when the column is narrow.
-        auto* count = new ElidedLabel(*remaining, header);
-        count->setFont(systemFont(10));
+        QLabel* count = plainLabel(*remaining, systemFont(10), titleParts);
         count->setObjectName(QStringLiteral("remainingCount"));
         count->setProperty(toneProperty, QStringLiteral("tertiary"));
-        items->addWidget(count);
+        flow->addWidget(count);
     }
-    items->addStretch(1);
+    items->addWidget(titleParts, 1);
     m_close = new QToolButton(header);
     m_close->setObjectName(QStringLiteral("dismissSuggestions"));
     m_close->setFixedSize(22, 22);

@@ -1,9 +1,9 @@
 #include "app/auth/AuthView.h"
 
 #include "app/auth/AuthScreenModel.h"
-#include "app/auth/BrandLogo.h"
 #include "app/auth/ServiceAuthScreenActions.h"
 #include "theme/AppColors.h"
+#include "theme/BrandLogo.h"
 #include "theme/PrimaryButtonStyle.h"
 #include "theme/SmallSpinner.h"
 #include "theme/SymbolImage.h"
@@ -151,7 +151,7 @@ QWidget* AuthView::buildHeader() {
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(new BrandLogo(56), 0, Qt::AlignHCenter);
+    layout->addWidget(new theme::BrandLogo(56), 0, Qt::AlignHCenter);
     m_fields->title = new QLabel(QStringLiteral("Cadrel"));
     m_fields->title->setFont(systemFont(26, QFont::Bold));
     layout->addWidget(m_fields->title, 0, Qt::AlignHCenter);

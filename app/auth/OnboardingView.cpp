@@ -1,8 +1,8 @@
 #include "app/auth/OnboardingView.h"
 
-#include "app/auth/BrandLogo.h"
 #include "app/auth/OnboardingModel.h"
 #include "theme/AppColors.h"
+#include "theme/BrandLogo.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -55,7 +55,7 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    header->addWidget(new BrandLogo(44), 0, Qt::AlignHCenter);
+    header->addWidget(new theme::BrandLogo(44), 0, Qt::AlignHCenter);
     m_title = new QLabel;
     m_title->setFont(systemFont(17, QFont::Bold));
     header->addWidget(m_title, 0, Qt::AlignHCenter);

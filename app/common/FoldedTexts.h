@@ -19,6 +19,11 @@ public:
     FoldedText copy(const FoldedText& text);
     // A text no longer used (its bytes count as waste until its chunk goes or is compacted).
     void release(const FoldedText& text) { m_liveBytes -= text.size(); }
+    // Counts another buffer's chunks as this one's (its texts now belong to this buffer's users).
+    void adopt(const FoldedTexts& other) {
+        m_allocatedBytes += other.m_allocatedBytes;
+        m_liveBytes += other.m_liveBytes;
+    }
     // Whether most of the chunks' bytes are waste.
     bool isWasteful() const { return m_allocatedBytes > 2 * m_liveBytes + chunkSize; }
     qsizetype liveBytes() const { return m_liveBytes; }

@@ -3,8 +3,12 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 
+#include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QHash>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,11 +31,17 @@ enum CountFlag : quint8 {
 
 // Past this share of the library, one burst is cheaper read again as a whole.
 constexpr qsizetype kRebuildDivisor = 16;
+// The quiet interval after telling the views lasts at least this many times what telling took.
+constexpr qint64 kQuietPerBusy = 4;
 
 } // namespace
 
 LibraryIndex::LibraryIndex(core::LibraryStore* store, QObject* parent)
-    : QObject(parent), m_store(store), m_notifyTimer(new QTimer(this)) {
+    : QObject(parent), m_store(store), m_notifyTimer(new QTimer(this)),
+      m_folding(new QFutureWatcher<PromptSearchIndex::FoldedBatch>(this)) {
+    // Taken in as soon as they are ready, so a later search does not wait.
+    connect(m_folding, &QFutureWatcherBase::finished, this,
+            [this] { m_index.takeReadyTexts([this](qint64 id) { return m_placedById.value(id); }); });
     m_notifyTimer->setSingleShot(true);
     connect(m_notifyTimer, &QTimer::timeout, this, [this] {
         if (m_notifyPending)
@@ -94,8 +104,13 @@ void LibraryIndex::refresh() {
     m_unannounced.all = true;
 }
 
+void LibraryIndex::awaitFoldedTexts() {
+    m_index.awaitPendingTexts([this](qint64 id) { return m_placedById.value(id); });
+}
+
 // The bodies the store did not read with the prompts are folded in one pass over the file, one
-// at a time, rather than read (and kept) prompt by prompt.
+// at a time, rather than read (and kept) prompt by prompt. From a file that pass runs on a worker
+// thread while the window appears: the list needs no body, only a search does.
 void LibraryIndex::indexStoredBodies(const QList<core::CachedPromptPtr>& prompts) {
     QHash<qint64, const core::CachedPrompt*> stored;
     for (const core::CachedPromptPtr& prompt : prompts) {
@@ -104,6 +119,20 @@ void LibraryIndex::indexStoredBodies(const QList<core::CachedPromptPtr>& prompts
     }
     if (stored.isEmpty())
         return;
+    if (!m_store->isInMemory()) {
+        for (const core::CachedPrompt* prompt : std::as_const(stored))
+            m_index.addPending(*prompt);
+        auto promise = std::make_shared<QPromise<PromptSearchIndex::FoldedBatch>>();
+        QFuture<PromptSearchIndex::FoldedBatch> batch = promise->future();
+        promise->start();
+        QThreadPool::globalInstance()->start([promise, path = m_store->config().storage.filePath] {
+            promise->addResult(PromptSearchIndex::foldStoredTexts(path));
+            promise->finish();
+        });
+        m_index.foldLater(batch);
+        m_folding->setFuture(batch);
+        return;
+    }
     m_store->readStoredPromptTexts([&](qint64 id, QByteArrayView body) {
         if (const core::CachedPrompt* prompt = stored.value(id))
             m_index.addStored(*prompt, body);
@@ -328,10 +357,14 @@ void LibraryIndex::announce(bool all, const QList<qint64>& ids) {
 
 void LibraryIndex::notifyNow() {
     m_notifyPending = false;
+    QElapsedTimer clock;
+    clock.start();
     ensureFresh();
-    // A quiet interval follows; saves within it are told at its end.
-    m_notifyTimer->start(notifyIntervalMs);
     emit promptsChanged(std::exchange(m_unannounced, {}));
+    // A quiet interval follows; saves within it are told at its end. Following a change costs the
+    // views more as the library grows, so during a long burst (a pull) the interval grows with
+    // that cost: the views never take more than a fixed share of the burst, whatever its size.
+    m_notifyTimer->start(std::max<qint64>(notifyIntervalMs, clock.elapsed() * kQuietPerBusy));
 }
 
 void LibraryIndex::ensureFresh() {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QTimer;
+template <typename T> class QFutureWatcher;
 
 namespace cadrel::core {
 class LibraryStore;
@@ -76,8 +77,12 @@ public:
     // first met.
     QStringList recentTags(qsizetype limit);
 
-    // Reads both lists from the store again.
+    // Reads both lists from the store again. The bodies of a library on disk are folded for search
+    // on a worker thread meanwhile: whoever reads the entries' folded texts calls
+    // awaitFoldedTexts() first.
     void refresh();
+    // Returns once every entry's folded texts are in (at once, after the start's first moments).
+    void awaitFoldedTexts();
 
 signals:
     // A save changed prompts: lists read from now on differ (sent at once, for every save).
@@ -126,6 +131,7 @@ private:
     bool m_pendingClear = false;
     Changes m_unannounced;
     QTimer* m_notifyTimer;
+    QFutureWatcher<PromptSearchIndex::FoldedBatch>* m_folding;
     bool m_notifyPending = false;
     SmartListCounts m_counts;
 };

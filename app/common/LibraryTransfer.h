@@ -25,6 +25,9 @@ public:
     // Asks for files, imports them, then reports (nothing when the dialog is cancelled).
     virtual void importWithPanel(QWidget* window, Report report) = 0;
     virtual void importFiles(const QStringList& paths, QWidget* window, Report report) = 0;
+    // When an import stopped before it ended (the program was stopped), says how far it got and
+    // offers to import the rest; nothing otherwise.
+    virtual void offerUnfinishedImport(QWidget* window, Report report) = 0;
 };
 
 } // namespace cadrel::app

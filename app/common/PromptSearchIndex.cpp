@@ -2,6 +2,7 @@
 
 #include "app/common/ByteSearch.h"
 #include "core/models/PromptParsing.h"
+#include "core/store/StoredPromptTexts.h"
 
 #include <cstring>
 
@@ -23,12 +24,79 @@ void PromptSearchIndex::addStored(const core::CachedPrompt& prompt, QByteArrayVi
         make(prompt, prompt.promptTextInMemory() ? QByteArrayView(prompt.promptTextUtf8()) : storedBody);
 }
 
-PromptSearchIndex::Entry& PromptSearchIndex::make(const core::CachedPrompt& prompt, QByteArrayView body) {
+void PromptSearchIndex::addPending(const core::CachedPrompt& prompt) {
+    if (m_entries.find(prompt.id()) != m_entries.end())
+        return;
     Entry e;
-    e.folded = m_texts.add(prompt.title(), prompt.promptDescription().value_or(QString()), body);
-    // Most bodies have no placeholder at all, and that needs no parse.
-    if (!ByteSearch::contains(body, "{{"))
-        e.variableCount = 0;
+    e.textsPending = true;
+    describe(e, prompt);
+    e.version = ++m_nextVersion;
+    m_entries.emplace(prompt.id(), std::move(e));
+    ++m_pendingCount;
+}
+
+void PromptSearchIndex::foldLater(QFuture<FoldedBatch> batch) {
+    m_batch = std::move(batch);
+}
+
+void PromptSearchIndex::takePendingTexts(const PromptLookup& lookup, bool wait) {
+    if (m_pendingCount == 0)
+        return;
+    if (m_batch.isValid()) {
+        if (!wait && !m_batch.isFinished())
+            return;
+        m_batch.waitForFinished();
+        if (m_batch.resultCount() > 0)
+            takeIn(m_batch.takeResult());
+        m_batch = {};
+    }
+    if (m_pendingCount == 0)
+        return;
+    // The file could not be read (or changed under the batch): the rest are folded here.
+    for (auto& [id, e] : m_entries) {
+        if (!e.textsPending)
+            continue;
+        const core::CachedPrompt* prompt = lookup(id);
+        const QByteArray body = prompt ? prompt->promptTextUtf8() : QByteArray();
+        e.folded = prompt
+                       ? m_texts.add(prompt->title(), prompt->promptDescription().value_or(QString()), body)
+                       : FoldedText{};
+        if (!ByteSearch::contains(body, "{{"))
+            e.variableCount = 0;
+        e.textsPending = false;
+    }
+    m_pendingCount = 0;
+}
+
+// An entry still pending has not changed since it was made (a save drops it), so the texts the
+// file held when the batch read it are the entry's.
+void PromptSearchIndex::takeIn(FoldedBatch batch) {
+    for (FoldedBatch::Row& row : batch.rows) {
+        const auto it = m_entries.find(row.id);
+        if (it == m_entries.end() || !it->second.textsPending) {
+            batch.texts.release(row.folded);
+            continue;
+        }
+        Entry& e = it->second;
+        e.folded = std::move(row.folded);
+        if (!row.mayHaveVariables)
+            e.variableCount = 0;
+        e.textsPending = false;
+        --m_pendingCount;
+    }
+    m_texts.adopt(batch.texts);
+}
+
+PromptSearchIndex::FoldedBatch PromptSearchIndex::foldStoredTexts(const QString& storePath) {
+    FoldedBatch batch;
+    core::StoredPromptTexts::read(storePath, [&batch](const core::StoredPromptTexts::Row& row) {
+        batch.rows.push_back({row.id, batch.texts.add(row.title, row.description, row.bodyUtf8),
+                              ByteSearch::contains(row.bodyUtf8, "{{")});
+    });
+    return batch;
+}
+
+void PromptSearchIndex::describe(Entry& e, const core::CachedPrompt& prompt) {
     e.modifiedMs = prompt.localModifiedAt().toMSecsSinceEpoch();
     if (prompt.lastUsedAt())
         e.lastUsedMs = prompt.lastUsedAt()->toMSecsSinceEpoch();
@@ -36,6 +104,15 @@ PromptSearchIndex::Entry& PromptSearchIndex::make(const core::CachedPrompt& prom
     e.foldedTags.reserve(e.tags.size());
     for (const QString& tag : std::as_const(e.tags))
         e.foldedTags.append(tag.toCaseFolded());
+}
+
+PromptSearchIndex::Entry& PromptSearchIndex::make(const core::CachedPrompt& prompt, QByteArrayView body) {
+    Entry e;
+    e.folded = m_texts.add(prompt.title(), prompt.promptDescription().value_or(QString()), body);
+    // Most bodies have no placeholder at all, and that needs no parse.
+    if (!ByteSearch::contains(body, "{{"))
+        e.variableCount = 0;
+    describe(e, prompt);
     e.version = ++m_nextVersion;
     return m_entries.emplace(prompt.id(), std::move(e)).first->second;
 }
@@ -69,6 +146,7 @@ void PromptSearchIndex::drop(qint64 id) {
     const auto it = m_entries.find(id);
     if (it == m_entries.end())
         return;
+    m_pendingCount -= it->second.textsPending ? 1 : 0;
     m_texts.release(it->second.folded);
     m_entries.erase(it);
 }
@@ -99,6 +177,9 @@ void PromptSearchIndex::compactIfWasteful() {
 void PromptSearchIndex::clear() {
     m_entries.clear();
     m_texts = {};
+    m_pendingCount = 0;
+    // A batch still being folded is let go of: nothing waits for it any more.
+    m_batch = {};
 }
 
 } // namespace cadrel::app

@@ -6,11 +6,14 @@
 
 #include <QByteArray>
 #include <QCollator>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace cadrel::app {
 
@@ -34,7 +37,22 @@ public:
         int rowHeight = -1;
         // Differs between any two entries made for a prompt: a new version means the prompt changed.
         quint64 version = 0;
+        // Made by addPending(): `folded` is empty until the batch folded elsewhere is taken in.
+        bool textsPending = false;
     };
+
+    // Texts folded on a worker thread straight from the store file (foldStoredTexts).
+    struct FoldedBatch {
+        struct Row {
+            qint64 id = 0;
+            FoldedText folded;
+            bool mayHaveVariables = true;
+        };
+        FoldedTexts texts;
+        std::vector<Row> rows;
+    };
+    // Finds the prompt of an entry whose texts must be folded here after all.
+    using PromptLookup = std::function<const core::CachedPrompt*(qint64 id)>;
 
     PromptSearchIndex();
 
@@ -44,6 +62,19 @@ public:
     // Makes the prompt's entry, if it has none, from its body as stored (unless the prompt holds a
     // newer one in memory): for building many entries in one pass over the store.
     void addStored(const core::CachedPrompt& prompt, QByteArrayView storedBody);
+    // Makes the prompt's entry, if it has none, without its folded texts: they come from the batch
+    // given to foldLater(). Until they are taken in, whoever reads `folded` calls awaitPendingTexts().
+    void addPending(const core::CachedPrompt& prompt);
+    void foldLater(QFuture<FoldedBatch> batch);
+    bool hasPendingTexts() const { return m_pendingCount > 0; }
+    // Waits for the batch if it is still being folded and takes it in; an entry the batch missed
+    // is folded here from its prompt.
+    void awaitPendingTexts(const PromptLookup& lookup) { takePendingTexts(lookup, true); }
+    // Takes the batch in if it is ready, without waiting.
+    void takeReadyTexts(const PromptLookup& lookup) { takePendingTexts(lookup, false); }
+    // Reads the file and folds every stored prompt's texts, as entry() would (any thread).
+    static FoldedBatch foldStoredTexts(const QString& storePath);
+
     int variableCount(const core::CachedPrompt& prompt) { return variableCount(prompt, entry(prompt)); }
     int variableCount(const core::CachedPrompt& prompt, Entry& entry);
     const QCollatorSortKey& titleKey(const core::CachedPrompt& prompt, Entry& entry);
@@ -62,6 +93,9 @@ public:
 
 private:
     Entry& make(const core::CachedPrompt& prompt, QByteArrayView body);
+    static void describe(Entry& e, const core::CachedPrompt& prompt);
+    void takePendingTexts(const PromptLookup& lookup, bool wait);
+    void takeIn(FoldedBatch batch);
     void drop(qint64 id);
     void compactIfWasteful();
 
@@ -69,6 +103,8 @@ private:
     FoldedTexts m_texts;
     QCollator m_collator;
     quint64 m_nextVersion = 0;
+    qsizetype m_pendingCount = 0;
+    QFuture<FoldedBatch> m_batch;
 };
 
 // A cached prompt with its index entry, so the list can be filtered and ordered per keystroke

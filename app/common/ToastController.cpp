@@ -6,14 +6,23 @@ namespace cadrel::app {
 
 ToastController::ToastController(QObject* parent) : QObject(parent) {}
 
-void ToastController::setMessage(std::optional<QString> message) {
-    if (message == m_message)
+void ToastController::setMessage(std::optional<QString> message, Lifetime lifetime) {
+    if (!message)
+        lifetime = Lifetime::timed;
+    if (message == m_message && lifetime == m_lifetime)
         return;
-    const bool appearing = !m_message.has_value() && message.has_value();
+    // A timed text starts its timer when it comes into view, or takes over from a report.
+    const bool startsTimer = message && lifetime == Lifetime::timed && (!m_message || untilDismissed());
     m_message = std::move(message);
+    m_lifetime = lifetime;
     emit messageChanged(m_message);
-    if (appearing)
-        QTimer::singleShot(m_displayTime, this, [this] { setMessage(std::nullopt); });
+    if (!startsTimer)
+        return;
+    const int showing = ++m_timedShowing;
+    QTimer::singleShot(m_displayTime, this, [this, showing] {
+        if (showing == m_timedShowing && !untilDismissed())
+            setMessage(std::nullopt);
+    });
 }
 
 } // namespace cadrel::app

@@ -10,8 +10,9 @@ namespace cadrel::app {
 
 // A short self-clearing message. Its owner writes a text; about 2.5 s after the toast comes into
 // view the controller clears whatever text it then holds. A text written while a toast is shown
-// replaces it in place and starts no new timer. The timers belong to this object, so none fires
-// after it (and the view bound to it) is gone.
+// replaces it in place and starts no new timer. A report the user has to read (an import's counts
+// and failures) is written untilDismissed: no timer clears it, the user does. The timers belong to
+// this object, so none fires after it (and the view bound to it) is gone.
 class ToastController : public QObject {
     Q_OBJECT
 public:
@@ -19,9 +20,12 @@ public:
 
     explicit ToastController(QObject* parent = nullptr);
 
+    enum class Lifetime { timed, untilDismissed };
+
     std::optional<QString> message() const { return m_message; }
-    void setMessage(std::optional<QString> message);
-    void show(const QString& text) { setMessage(text); }
+    bool untilDismissed() const { return m_lifetime == Lifetime::untilDismissed; }
+    void setMessage(std::optional<QString> message, Lifetime lifetime = Lifetime::timed);
+    void show(const QString& text, Lifetime lifetime = Lifetime::timed) { setMessage(text, lifetime); }
     void clear() { setMessage(std::nullopt); }
 
     // Tests shorten the display time; the application keeps the default.
@@ -32,6 +36,9 @@ signals:
 
 private:
     std::optional<QString> m_message;
+    Lifetime m_lifetime = Lifetime::timed;
+    // Tells a timer whether the timed message it was started for is still the one shown.
+    int m_timedShowing = 0;
     std::chrono::milliseconds m_displayTime = displayTime;
 };
 

@@ -10,25 +10,44 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace cadrel::app {
 
 namespace {
 constexpr int bottomInset = 24;
 constexpr int animationMs = 250;
+constexpr int sideInset = 24;
+constexpr int widestText = 520;
 } // namespace
 
 ToastOverlay::ToastOverlay(ToastController* controller, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_label(new QLabel(this)),
+    : QWidget(parent), m_controller(controller), m_label(new QLabel(this)), m_dismiss(new QToolButton(this)),
       m_slide(new QPropertyAnimation(this, "pos", this)), m_fade(nullptr) {
     setObjectName("ToastOverlay");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
-    layout->addWidget(m_label);
+    layout->addWidget(m_label, 1);
     QFont font = m_label->font();
     font.setWeight(QFont::Medium);
     m_label->setFont(font);
+    m_label->setTextFormat(Qt::PlainText);
+    // A long report (an import's failures) wraps instead of running off the window.
+    m_label->setWordWrap(true);
+    m_dismiss->setText(QStringLiteral("\u2715"));
+    m_dismiss->setAutoRaise(true);
+    m_dismiss->setToolTip(QStringLiteral("Dismiss"));
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    m_dismiss->setCursor(Qt::PointingHandCursor);
+    m_dismiss->hide();
+    layout->addWidget(m_dismiss, 0, Qt::AlignVCenter);
+    connect(m_dismiss, &QToolButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->clear();
+    });
 
     auto* opacity = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(opacity);
@@ -54,7 +73,12 @@ QString ToastOverlay::text() const {
 
 void ToastOverlay::update(const std::optional<QString>& message) {
     if (message) {
+        const bool untilDismissed = m_controller && m_controller->untilDismissed();
+        setAttribute(Qt::WA_TransparentForMouseEvents, !untilDismissed);
+        m_dismiss->setVisible(untilDismissed);
         m_label->setText(*message);
+        m_label->setMaximumWidth(
+            std::max(120, std::min(widestText, parentWidget()->width() - 2 * sideInset - 60)));
         adjustSize();
         if (m_showing) {
             place();
@@ -106,7 +130,9 @@ void ToastOverlay::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
-    capsule.addRoundedRect(area, area.height() / 2, area.height() / 2);
+    // A capsule while it is one line; a wrapped report gets rounded corners.
+    const qreal radius = std::min(area.height() / 2, 18.0);
+    capsule.addRoundedRect(area, radius, radius);
     painter.fillPath(capsule, palette().color(QPalette::Window));
     painter.setPen(QColor(0, 0, 0, int(255 * 0.15)));
     painter.drawPath(capsule);

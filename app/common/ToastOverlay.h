@@ -7,13 +7,15 @@
 
 class QLabel;
 class QPropertyAnimation;
+class QToolButton;
 
 namespace cadrel::app {
 
 class ToastController;
 
 // Lays the toast of a ToastController over the bottom centre of its parent widget, sliding in from
-// the bottom edge while fading in, and out the same way.
+// the bottom edge while fading in, and out the same way. A timed toast lets clicks through to the
+// window; a report that stays until dismissed takes them and shows a close button.
 class ToastOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +23,8 @@ public:
 
     QString text() const;
     bool isShowing() const { return m_showing; }
+    // Shown beside a report that stays until the user dismisses it.
+    QToolButton* dismissButton() const { return m_dismiss; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,6 +37,7 @@ private:
 
     QPointer<ToastController> m_controller;
     QLabel* m_label;
+    QToolButton* m_dismiss;
     QPropertyAnimation* m_slide;
     QPropertyAnimation* m_fade;
     bool m_showing = false;

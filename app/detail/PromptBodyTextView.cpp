@@ -4,10 +4,10 @@
 #include "app/detail/VariableHighlighter.h"
 #include "theme/MacDesignTokens.h"
 
-#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,9 +16,8 @@ namespace cadrel::app {
 
 namespace {
 
-// Texts up to this many lines are marked in one go; longer ones visible part first.
+// Texts up to this many lines are marked in one go; longer ones where they are seen.
 constexpr int kMarkAtOnceBlocks = 400;
-constexpr int kSliceMs = 8;
 
 bool isFindKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier;
@@ -48,6 +47,7 @@ PromptBodyTextView::PromptBodyTextView(QWidget* parent)
     m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;}"));
     m_edit->viewport()->installEventFilter(this);
     m_edit->installEventFilter(this);
+    connect(m_edit->verticalScrollBar(), &QScrollBar::valueChanged, this, &PromptBodyTextView::markVisible);
     applyFont();
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_edit->isReadOnly())
@@ -63,44 +63,38 @@ void PromptBodyTextView::setText(const QString& text) {
     if (m_edit->document()->characterCount() - 1 == text.size() && m_edit->toPlainText() == text)
         return;
     const int caret = m_edit->textCursor().position();
-    ++m_generation;
     const bool large = text.count(u'\n') >= kMarkAtOnceBlocks;
     m_highlighter->setMarking(!large);
+    m_marked.clear();
     m_edit->setPlainText(text);
     QTextCursor cursor = m_edit->textCursor();
     cursor.setPosition(qMin(caret, int(text.size())));
     m_edit->setTextCursor(cursor);
     m_highlighter->setMarking(true);
-    if (large)
-        markFromVisible();
+    if (large) {
+        m_marked.resize(m_edit->document()->blockCount());
+        markVisible();
+    }
 }
 
-void PromptBodyTextView::markFromVisible() {
+void PromptBodyTextView::markVisible() {
+    if (m_marked.isEmpty())
+        return;
     QTextDocument* document = m_edit->document();
+    // An edit changed the lines: what was marked is marked again where it is seen.
+    if (m_marked.size() != document->blockCount())
+        m_marked = QBitArray(document->blockCount());
     const int first = qMax(0, m_edit->cursorForPosition(QPoint(0, 0)).blockNumber());
     // What fits on screen, generously: a tall window at a small font.
     const int visible =
         qMax(120, m_edit->viewport()->height() / qMax(1, m_edit->fontMetrics().lineSpacing()) + 40);
     for (QTextBlock block = document->findBlockByNumber(first);
-         block.isValid() && block.blockNumber() < first + visible; block = block.next())
+         block.isValid() && block.blockNumber() < first + visible; block = block.next()) {
+        if (m_marked.testBit(block.blockNumber()))
+            continue;
+        m_marked.setBit(block.blockNumber());
         m_highlighter->rehighlightBlock(block);
-    const quint64 generation = m_generation;
-    QTimer::singleShot(0, this, [this, generation] { markSlice(generation, 0); });
-}
-
-void PromptBodyTextView::markSlice(quint64 generation, int fromBlock) {
-    if (generation != m_generation)
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    QTextBlock block = m_edit->document()->findBlockByNumber(fromBlock);
-    while (block.isValid() && clock.elapsed() < kSliceMs) {
-        m_highlighter->rehighlightBlock(block);
-        block = block.next();
     }
-    if (block.isValid())
-        QTimer::singleShot(0, this,
-                           [this, generation, next = block.blockNumber()] { markSlice(generation, next); });
 }
 
 void PromptBodyTextView::setFontSize(double pointSize) {
@@ -109,7 +103,10 @@ void PromptBodyTextView::setFontSize(double pointSize) {
         return;
     m_fontSize = size;
     applyFont();
-    m_highlighter->rehighlight();
+    if (m_marked.isEmpty())
+        m_highlighter->rehighlight();
+    else
+        markVisible(); // more lines may fit now
 }
 
 void PromptBodyTextView::applyFont() {
@@ -132,6 +129,8 @@ void PromptBodyTextView::openFindBar() {
 }
 
 bool PromptBodyTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_edit->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &PromptBodyTextView::markVisible);
     if (watched == m_edit->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // Still selects the word; the owner decides whether a double click also opens an editor.
         emit doubleClicked();

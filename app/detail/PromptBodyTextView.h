@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBitArray>
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -40,15 +41,15 @@ protected:
 
 private:
     void applyFont();
-    // Marks the visible lines now and the rest a slice at a time while the event loop is idle.
-    void markFromVisible();
-    void markSlice(quint64 generation, int fromBlock);
+    // A long text is marked where it is seen: the visible lines now, others as they scroll into view.
+    void markVisible();
 
     QPlainTextEdit* m_edit;
     VariableHighlighter* m_highlighter;
     BodyFindBar* m_findBar;
     double m_fontSize = 14;
-    quint64 m_generation = 0;
+    // For a long text: which lines are marked so far (empty otherwise).
+    QBitArray m_marked;
 };
 
 } // namespace cadrel::app

@@ -4,6 +4,7 @@
 
 #include "app/common/AppNotifications.h"
 #include "app/common/CoroutineGuard.h"
+#include "app/common/PopupKeyGuard.h"
 #include "app/detail/ConflictBanner.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailHeader.h"
@@ -17,6 +18,7 @@
 #include "app/detail/PromptTextPanel.h"
 #include "app/detail/SourceLink.h"
 #include "app/detail/TabKeyRule.h"
+#include "app/outputs/OutputActions.h"
 #include "app/settings/AppSettings.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
@@ -26,7 +28,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -163,8 +164,9 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     contentRow->setContentsMargins(28, 18, 28, 24);
     m_tabContent->addWidget(m_panel);
     contentRow->addWidget(m_tabContent);
-    column->addLayout(contentRow);
-    column->addStretch(1);
+    // The tab takes the height the column has: a long body or output reads through the whole
+    // column, not a fixed box with its own scroll bar.
+    column->addLayout(contentRow, 1);
 
     m_scroll->setWidget(content);
     m_scroll->setWidgetResizable(true);
@@ -245,10 +247,8 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
         m_improveResult.reset();
         m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_prompt->promptText());
     });
-    connect(m_panel, &PromptTextPanel::sourceOpenRequested, this, [](const QUrl& url) {
-        // The panel only hands over http and https addresses.
-        QDesktopServices::openUrl(url);
-    });
+    connect(m_panel, &PromptTextPanel::sourceOpenRequested, this,
+            [](const QUrl& url) { OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded)); });
 
     m_revealTimer->setSingleShot(true);
     connect(m_revealTimer, &QTimer::timeout, this, [this] {
@@ -384,7 +384,7 @@ void PromptDetailView::refreshTabs() {
         button->setFont(DetailStyle::font(13, selected ? QFont::DemiBold : QFont::Medium));
         button->setStyleSheet(
             QStringLiteral("QToolButton{color:%1;border:none;border-bottom:2px solid %2;"
-                           "padding:6px 14px 4px 14px;background:transparent;}")
+                           "padding:6px 4px 4px 4px;background:transparent;}")
                 .arg(DetailStyle::css(selected ? M::blue() : DetailStyle::secondary(this)),
                      selected ? DetailStyle::css(M::blue()) : QStringLiteral("transparent")));
     }
@@ -931,7 +931,8 @@ PromptDetailView::KeyAction PromptDetailView::commandKey(int key, Qt::KeyboardMo
 
 PromptDetailView::KeyAction PromptDetailView::keyAction(const QKeyEvent* key, QObject* receiver) const {
     auto* target = qobject_cast<QWidget*>(receiver);
-    if (!target || !isVisible() || !m_prompt)
+    // An open drop-down or completer keeps its keys, Escape and the arrows included.
+    if (!target || !isVisible() || !m_prompt || PopupKeyGuard::popupHasKeys())
         return KeyAction::none;
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const int k = key->key();

@@ -10,12 +10,15 @@
 #include "core/store/CachedPrompt.h"
 #include "theme/AppColors.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
+#include "theme/SystemColors.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -61,8 +64,27 @@ PromptTextPanel::PromptTextPanel(QWidget* parent)
     m_overlay->setObjectName(QStringLiteral("sensitiveOverlay"));
     m_overlay->setMinimumHeight(220);
     m_overlay->setCursor(Qt::PointingHandCursor);
-    m_overlay->setText(
-        QStringLiteral("Sensitive content hidden\nTap to reveal \u2014 auto-hides after 60 s."));
+    // A centred stack: the icon, the notice and how to reveal it.
+    auto* overlayStack = new QVBoxLayout(m_overlay);
+    overlayStack->setSpacing(8);
+    overlayStack->addStretch(1);
+    m_overlayIcon = new QLabel(m_overlay);
+    m_overlayIcon->setObjectName(QStringLiteral("sensitiveIcon"));
+    m_overlayIcon->setTextFormat(Qt::PlainText);
+    m_overlayTitle = DetailStyle::plainLabel(QStringLiteral("Sensitive content hidden"), m_overlay);
+    m_overlayTitle->setObjectName(QStringLiteral("sensitiveTitle"));
+    m_overlayTitle->setFont(DetailStyle::font(12, QFont::DemiBold));
+    m_overlayCaption =
+        DetailStyle::plainLabel(QStringLiteral("Tap to reveal \u2014 auto-hides after 60 s."), m_overlay);
+    m_overlayCaption->setObjectName(QStringLiteral("sensitiveCaption"));
+    m_overlayCaption->setFont(DetailStyle::font(10));
+    for (QLabel* label : {m_overlayIcon, m_overlayTitle, m_overlayCaption}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(label != m_overlayIcon);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        overlayStack->addWidget(label);
+    }
+    overlayStack->addStretch(1);
     m_overlay->setToolTip(QStringLiteral("Reveal for 60 seconds"));
     connect(m_overlay, &QPushButton::clicked, this, &PromptTextPanel::revealRequested);
     m_bodyFrame->setObjectName(QStringLiteral("bodyFrame"));
@@ -88,7 +110,7 @@ PromptTextPanel::PromptTextPanel(QWidget* parent)
     m_bodyStack->addWidget(m_overlay);
     m_bodyStack->addWidget(m_bodyFrame);
     m_bodyStack->addWidget(buildEditor());
-    column->addWidget(m_bodyStack);
+    column->addWidget(m_bodyStack, 1);
 
     m_suggestSlot = new QVBoxLayout;
     m_suggestSlot->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +144,7 @@ PromptTextPanel::PromptTextPanel(QWidget* parent)
 
 QWidget* PromptTextPanel::buildHeader() {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     QLabel* caption = DetailStyle::plainLabel(QStringLiteral("PROMPT TEXT"), header);
@@ -139,12 +161,28 @@ QWidget* PromptTextPanel::buildHeader() {
     m_suggest->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_suggest->setFont(DetailStyle::font(11, QFont::Medium));
     m_suggest->setToolTip(QStringLiteral("Ask AI to suggest improvements for this prompt"));
-    row->addWidget(caption);
-    row->addWidget(m_size);
-    row->addWidget(m_variables);
+    // The counts and the view switches each keep together; in a narrow column the switches go
+    // under the counts instead of widening it.
+    auto* counts = new QWidget(header);
+    auto* countRow = new QHBoxLayout(counts);
+    countRow->setContentsMargins(0, 0, 0, 0);
+    countRow->setSpacing(6);
+    countRow->addWidget(caption);
+    countRow->addWidget(m_size);
+    countRow->addWidget(m_variables);
+    auto* switches = new QWidget(header);
+    auto* switchRow = new QHBoxLayout(switches);
+    switchRow->setContentsMargins(0, 0, 0, 0);
+    switchRow->setSpacing(6);
+    switchRow->addWidget(m_wrap);
+    switchRow->addWidget(m_suggest);
+    row->addWidget(counts, 0, Qt::AlignLeft);
     row->addStretch(1);
-    row->addWidget(m_wrap);
-    row->addWidget(m_suggest);
+    row->addWidget(switches, 0, Qt::AlignLeft);
+    m_headerRow = row;
+    m_headerCounts = counts;
+    m_headerSwitches = switches;
+    arrangeHeader();
     connect(m_size, &QToolButton::clicked, this, [this] {
         m_charMode = !m_charMode;
         refreshCounts();
@@ -157,6 +195,21 @@ QWidget* PromptTextPanel::buildHeader() {
     });
     connect(m_suggest, &QToolButton::clicked, this, &PromptTextPanel::suggestRequested);
     return header;
+}
+
+void PromptTextPanel::arrangeHeader() {
+    // The header asks only for what it needs with the switches under the counts, so a narrow
+    // column can make it switch.
+    m_headerRow->parentWidget()->setMinimumWidth(
+        std::max(m_headerCounts->sizeHint().width(), m_headerSwitches->sizeHint().width()));
+    const int oneRow =
+        m_headerCounts->sizeHint().width() + m_headerRow->spacing() + m_headerSwitches->sizeHint().width();
+    m_headerRow->setDirection(width() >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void PromptTextPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeHeader();
 }
 
 QWidget* PromptTextPanel::buildEditor() {
@@ -211,7 +264,7 @@ void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed)
         const QFontMetrics metrics(m_source->font());
         m_source->setText(metrics.elidedText(link->title, Qt::ElideMiddle, 320) +
                           (m_sourceUrl ? QStringLiteral("  \u2197") : QString()));
-        m_source->setToolTip(source);
+        m_source->setToolTip(theme::plainToolTip(source));
         m_source->setEnabled(m_sourceUrl.has_value());
         m_source->setCursor(m_sourceUrl ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
@@ -358,12 +411,14 @@ void PromptTextPanel::restyle() {
                 m_hasResult ? QColor()
                             : QColor(M::indigo().red(), M::indigo().green(), M::indigo().blue(), 102))));
     const QColor rose = theme::AppColors::rose().resolve(this);
-    m_overlay->setIcon(DetailStyle::symbol(QStringLiteral("eye.slash.fill"), rose, 28));
-    m_overlay->setIconSize(QSize(28, 28));
-    m_overlay->setStyleSheet(
-        QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;color:%2;}")
-            .arg(DetailStyle::css(theme::AppColors::roseBackground().resolve(this)),
-                 DetailStyle::css(secondary)));
+    m_overlayIcon->setPixmap(DetailStyle::symbol(QStringLiteral("eye.slash.fill"), rose, 28)
+                                 .pixmap(QSize(28, 28), devicePixelRatioF()));
+    m_overlay->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}")
+                                 .arg(DetailStyle::css(theme::AppColors::roseBackground().resolve(this))));
+    m_overlayTitle->setStyleSheet(QStringLiteral("color:%1;background:transparent;")
+                                      .arg(DetailStyle::css(theme::SystemColors::label(palette()))));
+    m_overlayCaption->setStyleSheet(
+        QStringLiteral("color:%1;background:transparent;").arg(DetailStyle::css(secondary)));
     m_bodyFrame->setStyleSheet(
         QStringLiteral("#bodyFrame{background:%1;border:1px solid %2;border-radius:10px;}")
             .arg(DetailStyle::css(M::surface().resolve(this)),

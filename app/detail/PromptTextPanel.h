@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -74,10 +75,13 @@ signals:
     void sourceOpenRequested(const QUrl& url);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildHeader();
+    // The view switches go under the counts when the panel cannot hold both in one row.
+    void arrangeHeader();
     QWidget* buildEditor();
     void refreshCounts();
     void countVariables();
@@ -90,6 +94,12 @@ private:
     QToolButton* m_suggest;
     QStackedWidget* m_bodyStack;
     QPushButton* m_overlay;
+    QBoxLayout* m_headerRow = nullptr;
+    QWidget* m_headerCounts = nullptr;
+    QWidget* m_headerSwitches = nullptr;
+    QLabel* m_overlayIcon = nullptr;
+    QLabel* m_overlayTitle = nullptr;
+    QLabel* m_overlayCaption = nullptr;
     QWidget* m_bodyFrame;
     PromptBodyTextView* m_body;
     QPlainTextEdit* m_prose;

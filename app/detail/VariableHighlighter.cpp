@@ -3,11 +3,36 @@
 #include "theme/MacDesignTokens.h"
 
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace cadrel::app {
 
 VariableHighlighter::VariableHighlighter(QTextDocument* document)
-    : QSyntaxHighlighter(document), m_color(theme::MacDesignTokens::indigo()) {}
+    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_color(theme::MacDesignTokens::indigo()) {
+    setParent(document);
+    // Connected before the base class's own handler, so the placeholders are current when Qt marks
+    // the changed lines; the second handler runs after it, for lines outside the change.
+    connect(document, &QTextDocument::contentsChange, this, &VariableHighlighter::textChanging);
+    setDocument(document);
+    connect(document, &QTextDocument::contentsChange, this, &VariableHighlighter::remarkMovedPlaceholders);
+}
+
+QList<VariableHighlighter::Range> VariableHighlighter::placeholders(const QString& text) {
+    // Two opening braces, one or more characters other than "}" (line breaks included), two
+    // closing braces.
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{([^}]+)\\}\\}"));
+    QList<Range> ranges;
+    if (!text.contains(QLatin1String("{{")))
+        return ranges;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        ranges.append({int(match.capturedStart()), int(match.capturedEnd())});
+    }
+    return ranges;
+}
 
 void VariableHighlighter::setColor(const QColor& indigo) {
     if (indigo == m_color)
@@ -16,20 +41,63 @@ void VariableHighlighter::setColor(const QColor& indigo) {
     rehighlight();
 }
 
+void VariableHighlighter::textChanging(int from, int removed, int added) {
+    m_before.clear();
+    m_changed = {from, from + added};
+    const int delta = added - removed;
+    for (const Range& range : std::as_const(m_ranges)) {
+        if (range.end <= from)
+            m_before.append(range);
+        else if (range.start >= from + removed)
+            m_before.append({range.start + delta, range.end + delta});
+        else
+            m_before.append({std::min(range.start, from), std::max(range.end + delta, from + added)});
+    }
+    // The document separates lines with U+2029; as plain text each is one "\n", so positions agree.
+    m_ranges = placeholders(document()->toPlainText());
+}
+
+void VariableHighlighter::remarkMovedPlaceholders() {
+    const QList<Range> before = std::exchange(m_before, {});
+    // Qt has just marked the changed lines themselves.
+    const auto outsideChange = [this](const Range& range) {
+        return range.start < m_changed.start || range.end > m_changed.end;
+    };
+    for (const Range& range : before) {
+        if (outsideChange(range) && !m_ranges.contains(range))
+            rehighlightRange(range);
+    }
+    for (const Range& range : std::as_const(m_ranges)) {
+        if (outsideChange(range) && !before.contains(range))
+            rehighlightRange(range);
+    }
+}
+
+void VariableHighlighter::rehighlightRange(const Range& range) {
+    const QTextBlock last = document()->findBlock(std::max(range.start, range.end - 1));
+    for (QTextBlock block = document()->findBlock(range.start); block.isValid(); block = block.next()) {
+        rehighlightBlock(block);
+        if (block == last)
+            break;
+    }
+}
+
 void VariableHighlighter::highlightBlock(const QString& text) {
-    // Two opening braces, one or more characters other than "}", two closing braces.
-    static const QRegularExpression placeholder(QStringLiteral("\\{\\{([^}]+)\\}\\}"));
-    if (!m_marking || !text.contains(QLatin1String("{{")))
+    if (!m_marking || m_ranges.isEmpty())
         return;
+    const int start = currentBlock().position();
+    const int end = start + int(text.size());
     QTextCharFormat format;
     format.setForeground(m_color);
     QColor fill = m_color;
     fill.setAlphaF(0.14);
     format.setBackground(fill);
     format.setFontWeight(QFont::DemiBold);
-    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        setFormat(int(match.capturedStart()), int(match.capturedLength()), format);
+    auto it = std::upper_bound(m_ranges.cbegin(), m_ranges.cend(), start,
+                               [](int position, const Range& range) { return position < range.end; });
+    for (; it != m_ranges.cend() && it->start < end; ++it) {
+        const int from = std::max(it->start, start);
+        setFormat(from - start, std::min(it->end, end) - from, format);
     }
 }
 

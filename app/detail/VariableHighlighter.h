@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QSyntaxHighlighter>
 
 namespace cadrel::app {
 
 // Marks every {{variable}} placeholder of a body: indigo text, a faint indigo fill, semibold.
-// Qt re-runs it only for the lines whose text changed; a font size change re-runs it once.
-// A placeholder is marked within one line.
+// A placeholder may run over line breaks, so the placeholders are found over the whole text on
+// each change and every line shows its part of them; Qt re-runs the lines that changed, and the
+// lines of a placeholder that the change made or broke elsewhere are re-run too.
 class VariableHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 
@@ -18,12 +20,29 @@ public:
     // While off, lines pass unmarked (a long text is loaded first and marked afterwards).
     void setMarking(bool on) { m_marking = on; }
 
+    struct Range {
+        int start = 0;
+        int end = 0;
+        friend bool operator==(const Range&, const Range&) = default;
+    };
+    // The placeholders of a text, in order: whole matches, braces included.
+    static QList<Range> placeholders(const QString& text);
+
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    void textChanging(int from, int removed, int added);
+    void remarkMovedPlaceholders();
+    void rehighlightRange(const Range& range);
+
     QColor m_color;
     bool m_marking = true;
+    QList<Range> m_ranges;
+    // The placeholders before the last change, in the positions of the changed text.
+    QList<Range> m_before;
+    // Where the last change put its text.
+    Range m_changed;
 };
 
 } // namespace cadrel::app

@@ -10,6 +10,7 @@ class LocalWrites;
 namespace cadrel::app {
 
 class AppSettings;
+class NewPromptFiling;
 class SampleOutputSource;
 
 // What the prompt editor works with; the composition root fills it and everything in it outlives
@@ -25,6 +26,8 @@ struct EditorServices {
     // The default generation model.
     AppSettings& settings;
     SampleOutputSource& sampleOutput;
+    // Files a created prompt in the chosen collection (none: not filed).
+    NewPromptFiling* filing = nullptr;
 };
 
 } // namespace cadrel::app

@@ -50,15 +50,13 @@ SampleOutputRun* OpenRouterSampleOutput::start(const QString& model, const QStri
     return new StreamRun(stream, owner);
 }
 
-QCoro::Task<QStringList> OpenRouterSampleOutput::modelSlugs() {
-    QStringList slugs;
+QCoro::Task<QList<core::AvailableModel>> OpenRouterSampleOutput::models() {
     try {
-        for (const core::AvailableModel& model : co_await m_catalog.fetch(false))
-            slugs.append(model.slug);
+        co_return co_await m_catalog.fetch(false);
     } catch (const std::exception&) {
-        // No list: the picker stays empty and a typed or default model still works.
+        // No list: the picker says so, and the default model still works.
     }
-    co_return slugs;
+    co_return QList<core::AvailableModel>();
 }
 
 } // namespace cadrel::app

@@ -20,7 +20,7 @@ public:
 
     bool hasKey() override;
     SampleOutputRun* start(const QString& model, const QString& prompt, QObject* owner) override;
-    QCoro::Task<QStringList> modelSlugs() override;
+    QCoro::Task<QList<core::AvailableModel>> models() override;
 
 private:
     core::OpenRouterClient& m_client;

@@ -1,5 +1,7 @@
 #include "app/editor/PromptFormController.h"
 
+#include "app/common/NewPromptFiling.h"
+
 #include "app/common/CoroutineGuard.h"
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/SampleOutputSource.h"
@@ -88,6 +90,7 @@ void PromptFormController::cancel() {
 QCoro::Task<> PromptFormController::save() {
     m_model.saving = true;
     m_model.error.reset();
+    m_model.errorDetail.clear();
     const QStringList tags = m_model.tagsToSave();
     if (m_model.isEditing()) {
         // A change the store refused stays in the form (the cached prompt is left as it was), with
@@ -108,11 +111,15 @@ QCoro::Task<> PromptFormController::save() {
     const QJsonObject body = m_model.createPayload();
     core::APIClient& api = m_services.api;
     core::LibraryStore& store = m_services.store;
+    NewPromptFiling* filing = m_services.filing;
     std::optional<qint64> createdId;
     std::optional<QString> failure;
+    QString detail;
     try {
         const core::Prompt created = co_await api.createPrompt(body);
         createdId = created.id;
+        if (filing)
+            filing->file(created.id);
         // The service has the prompt now: a failed cache write must not make a retry create it
         // twice. The next pull caches it.
         try {
@@ -125,11 +132,13 @@ QCoro::Task<> PromptFormController::save() {
         failure = error.errorDescription();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
+        detail = core::failureDetail(std::current_exception());
     }
     if (!guard)
         co_return;
     m_model.saving = false;
     m_model.error = failure;
+    m_model.errorDetail = detail;
     m_model.notify();
     if (createdId)
         emit saved(*createdId);
@@ -270,14 +279,14 @@ void PromptFormController::abortRun() {
     }
 }
 
-QCoro::Task<QStringList> PromptFormController::generateModels() {
+QCoro::Task<QList<core::AvailableModel>> PromptFormController::generateModels() {
     if (!m_generateModels.isEmpty())
         co_return m_generateModels;
     const QPointer<PromptFormController> guard(this);
-    const QStringList slugs = co_await m_services.sampleOutput.modelSlugs();
+    const QList<core::AvailableModel> models = co_await m_services.sampleOutput.models();
     if (guard)
-        m_generateModels = slugs;
-    co_return slugs;
+        m_generateModels = models;
+    co_return models;
 }
 
 } // namespace cadrel::app

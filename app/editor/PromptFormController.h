@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/editor/EditorServices.h"
+#include "core/openrouter/AvailableModel.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -42,7 +44,7 @@ public:
     void toggleGeneration();
     void startGeneration();
     // Model slugs for the setup, fetched once while the list is not empty.
-    QCoro::Task<QStringList> generateModels();
+    QCoro::Task<QList<core::AvailableModel>> generateModels();
 
 signals:
     void saved(qint64 id);
@@ -62,7 +64,7 @@ private:
     PromptFormModel& m_model;
     EditorServices m_services;
     QPointer<SampleOutputRun> m_run;
-    QStringList m_generateModels;
+    QList<core::AvailableModel> m_generateModels;
 };
 
 } // namespace cadrel::app

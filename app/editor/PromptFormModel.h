@@ -51,6 +51,8 @@ public:
     bool attempted = false;
     bool saving = false;
     std::optional<QString> error;
+    // The technical words behind `error` (a transfer failure's network text), for its tooltip.
+    QString errorDetail;
     bool metaFilling = false;
     std::optional<QString> metaFillError;
     std::optional<QString> metaFillNote;

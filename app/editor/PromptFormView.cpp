@@ -1,4 +1,8 @@
 #include "app/editor/PromptFormView.h"
+#include "app/common/PopupKeyGuard.h"
+#include "app/common/ScrollIntoView.h"
+
+#include "app/model-picker/ModelPickerField.h"
 
 #include "app/ai/SuggestImprovementsErrorBanner.h"
 #include "app/ai/SuggestImprovementsPanel.h"
@@ -11,7 +15,6 @@
 #include "theme/ThemeBinding.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,6 +161,7 @@ void PromptFormView::build() {
     outer->addWidget(buildBottomBar());
     buildSetup();
 
+    PopupKeyGuard::install();
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, m_controller, &PromptFormController::cancel);
@@ -331,18 +335,17 @@ void PromptFormView::buildSetup() {
         QStringLiteral("Runs your prompt through OpenRouter with your own API key and streams the "
                        "result into Sample Output (replaces the current content)."));
     layout->addWidget(explanation);
-    m_setupModel = new QComboBox(m_setup);
-    m_setupModel->setEditable(true);
-    m_setupModel->setInsertPolicy(QComboBox::NoInsert);
-    m_setupModel->lineEdit()->setPlaceholderText(QStringLiteral("Search models, providers, slugs\u2026"));
-    connect(m_setupModel, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-        m_model->generateModel = text.trimmed();
+    // The Playground's picker: providers, labels, search, the IMAGE badge and its empty texts.
+    m_setupModel = new ModelPickerField({}, m_setup);
+    connect(m_setupModel, &ModelPickerField::selectionChosen, this, [this](const QString& slug) {
+        m_model->generateModel = slug;
         m_setupGenerate->setEnabled(!m_model->generateModel.isEmpty());
     });
     layout->addWidget(m_setupModel);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
     m_setupGenerate = new QPushButton(QStringLiteral("Generate"), m_setup);
+    m_setupGenerate->setObjectName(QStringLiteral("generate"));
     connect(m_setupGenerate, &QPushButton::clicked, this, [this] {
         m_setup->hide();
         m_controller->startGeneration();
@@ -352,7 +355,7 @@ void PromptFormView::buildSetup() {
 }
 
 void PromptFormView::openSetup() {
-    m_setupModel->setEditText(m_model->generateModel);
+    m_setupModel->setSelection(m_model->generateModel);
     m_setupGenerate->setEnabled(!m_model->generateModel.isEmpty());
     m_setup->adjustSize();
     m_setup->move(
@@ -360,12 +363,9 @@ void PromptFormView::openSetup() {
     m_setup->show();
     QPointer<PromptFormView> guard = this;
     [](QPointer<PromptFormView> form) -> QCoro::Task<> {
-        const QStringList slugs = co_await form->m_controller->generateModels();
-        if (!form || slugs.isEmpty() || form->m_setupModel->count() > 0)
-            co_return;
-        const QString current = form->m_model->generateModel;
-        form->m_setupModel->addItems(slugs);
-        form->m_setupModel->setEditText(current);
+        const QList<core::AvailableModel> models = co_await form->m_controller->generateModels();
+        if (form)
+            form->m_setupModel->setModels(models);
     }(guard);
 }
 
@@ -549,12 +549,10 @@ void PromptFormView::refresh() {
 void PromptFormView::showSaveError(const std::optional<QString>& error) {
     const bool news = error && (m_saveError->isHidden() || m_saveError->text() != *error);
     showText(m_saveError, error);
+    m_saveError->setToolTip(m_model->errorDetail);
     if (!news)
         return;
-    QTimer::singleShot(0, m_scroll, [scroll = m_scroll, label = QPointer<QLabel>(m_saveError)] {
-        if (label && label->isVisibleTo(scroll))
-            scroll->ensureWidgetVisible(label);
-    });
+    scrollIntoView(m_saveError);
 }
 
 void PromptFormView::refreshPromptSection() {
@@ -615,6 +613,9 @@ void PromptFormView::refreshOutputSections() {
 }
 
 void PromptFormView::refreshTags() {
+    // The field follows the model even when the chips stay: a committed "###" or a tag already
+    // present leaves the tags as they were but empties the entry.
+    setFieldText(m_tagField, m_model->tagInput);
     if (m_shownTags == m_model->tags && m_tagField->placeholderText().isEmpty() == !m_model->tags.isEmpty())
         return;
     m_shownTags = m_model->tags;
@@ -632,7 +633,6 @@ void PromptFormView::refreshTags() {
     flow->addWidget(m_tagField);
     m_tagField->setPlaceholderText(m_model->tags.isEmpty() ? QStringLiteral("Add tags\u2026 (Enter or comma)")
                                                            : QString());
-    setFieldText(m_tagField, m_model->tagInput);
 }
 
 std::pair<QFrame*, QVBoxLayout*> PromptFormView::suggestionPanel(const QString& title, bool cached,

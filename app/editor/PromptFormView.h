@@ -14,7 +14,6 @@
 
 class QBoxLayout;
 class QCheckBox;
-class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -26,6 +25,7 @@ class QVBoxLayout;
 
 namespace cadrel::app {
 
+class ModelPickerField;
 class PromptFormController;
 class PromptFormModel;
 class SuggestImprovementsErrorBanner;
@@ -59,6 +59,7 @@ public:
     QWidget* advancedFields() const { return m_advancedFields; }
     // The generation setup (model and "Generate"); open while shown.
     QFrame* generateSetup() const { return m_setup; }
+    ModelPickerField* generateModelPicker() const { return m_setupModel; }
     // The suggestions on show (null without an answer) and the line of a failed request.
     SuggestImprovementsPanel* suggestionsPanel() const { return m_suggestions; }
     SuggestImprovementsErrorBanner* suggestError() const { return m_suggestError; }
@@ -129,7 +130,7 @@ private:
     QPlainTextEdit* m_output = nullptr;
     QLabel* m_generateError = nullptr;
     QFrame* m_setup = nullptr;
-    QComboBox* m_setupModel = nullptr;
+    ModelPickerField* m_setupModel = nullptr;
     QPushButton* m_setupGenerate = nullptr;
     QToolButton* m_suggestTags = nullptr;
     QFrame* m_tagBox = nullptr;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/openrouter/AvailableModel.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,8 +39,8 @@ public:
     // Streams the answer to one user message holding `prompt` as typed (no temperature, no token
     // limit, text mode). The run belongs to `owner`.
     virtual SampleOutputRun* start(const QString& model, const QString& prompt, QObject* owner) = 0;
-    // Model slugs for the picker; empty when they cannot be fetched. Never throws.
-    virtual QCoro::Task<QStringList> modelSlugs() = 0;
+    // The models for the picker; empty when they cannot be fetched. Never throws.
+    virtual QCoro::Task<QList<core::AvailableModel>> models() = 0;
 
 signals:
     // The stored key changed (added, replaced, removed).
@@ -52,7 +55,7 @@ public:
     using SampleOutputSource::SampleOutputSource;
     bool hasKey() override { return false; }
     SampleOutputRun* start(const QString&, const QString&, QObject*) override { return nullptr; }
-    QCoro::Task<QStringList> modelSlugs() override { co_return QStringList(); }
+    QCoro::Task<QList<core::AvailableModel>> models() override { co_return QList<core::AvailableModel>(); }
 };
 
 } // namespace cadrel::app

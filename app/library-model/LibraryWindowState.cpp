@@ -179,10 +179,12 @@ void LibraryWindowState::setShowingFilterPopover(bool showing) {
     touch(Change::sheets, false);
 }
 
-void LibraryWindowState::setImportToast(std::optional<QString> text) {
-    if (m_importToast == text)
+void LibraryWindowState::setImportToast(std::optional<QString> text, bool untilDismissed) {
+    untilDismissed = untilDismissed && text;
+    if (m_importToast == text && m_importToastUntilDismissed == untilDismissed)
         return;
     m_importToast = std::move(text);
+    m_importToastUntilDismissed = untilDismissed;
     touch(Change::markers, false);
 }
 
@@ -259,7 +261,24 @@ void LibraryWindowState::newPromptSaved(qint64 promptId) {
         m_selectedPromptID = promptId;
         m_editingPromptID.reset();
     }
-    touch(Changes(Change::selection) | (scopeChanges ? Change::listInputs : Change::none), scopeChanges);
+    const bool revealed = revealHiddenSelection();
+    touch(Changes(Change::selection) | (scopeChanges || revealed ? Change::listInputs : Change::none),
+          scopeChanges || revealed);
+}
+
+// A prompt just saved that the search or the filters hide would leave the detail column empty, as
+// if the prompt had vanished: they give way so the saved prompt stays in view.
+bool LibraryWindowState::revealHiddenSelection() {
+    const bool narrowed = !m_inputs.searchQuery.isEmpty() || m_inputs.filters.isActive();
+    if (!narrowed || !m_selectedPromptID || !m_queries || !m_queries->rowById(*m_selectedPromptID))
+        return false;
+    m_visibleStale = true;
+    if (selectedVisiblePrompt())
+        return false;
+    m_inputs.searchQuery.clear();
+    m_inputs.filters.reset();
+    m_visibleStale = true;
+    return true;
 }
 
 void LibraryWindowState::newPromptCancelled() {
@@ -286,6 +305,9 @@ const QList<core::CachedPromptPtr>& LibraryWindowState::visiblePrompts() {
 
 void LibraryWindowState::computeVisibleRows() {
     if (m_visibleStale) {
+        // Searched texts must all be folded before the first search runs.
+        if (m_queries && !m_inputs.searchQuery.isEmpty())
+            m_queries->awaitFoldedTexts();
         m_replaced.clear();
         if (m_queries && replaceChanged()) {
             // Only the saved prompts moved.

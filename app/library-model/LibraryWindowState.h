@@ -72,7 +72,9 @@ public:
     void setShowingFilterPopover(bool showing);
 
     const std::optional<QString>& importToast() const { return m_importToast; }
-    void setImportToast(std::optional<QString> text);
+    // A report the user must read (an import's counts and failures) stays until dismissed.
+    void setImportToast(std::optional<QString> text, bool untilDismissed = false);
+    bool importToastUntilDismissed() const { return m_importToastUntilDismissed; }
     std::optional<qint64> copiedPromptID() const { return m_copiedPromptID; }
     void markCopied(qint64 promptId);
     // Clears the copied marker only if it still belongs to this prompt.
@@ -142,6 +144,7 @@ signals:
     void collectionSelected(qint64 collectionId);
 
 private:
+    bool revealHiddenSelection();
     void touch(Changes changes, bool affectsList);
     void forgetLists();
     void computeVisibleRows();
@@ -159,6 +162,7 @@ private:
     QSet<LibrarySheet> m_sheets;
     bool m_showingFilterPopover = false;
     std::optional<QString> m_importToast;
+    bool m_importToastUntilDismissed = false;
     std::optional<qint64> m_copiedPromptID;
     bool m_bulkMode = false;
     QSet<qint64> m_bulkSelection;

@@ -1,8 +1,10 @@
 #include "app/library-model/VisiblePromptPipeline.h"
 
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -206,10 +208,46 @@ QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& r
     const QStringList foldedTagTerms = foldedTerms(search);
     const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
     QList<IndexedPrompt> kept = rows;
-    kept.removeIf([&](const IndexedPrompt& row) {
-        return !applyFilters(row, foldedTagTerms, freeTextLower, inputs.filters);
-    });
+    if (freeTextLower.isEmpty() || rows.size() < kParallelSearchRows) {
+        kept.removeIf([&](const IndexedPrompt& row) {
+            return !applyFilters(row, foldedTagTerms, freeTextLower, inputs.filters);
+        });
+        return kept;
+    }
+    // Everything but the text here (a filter may read the store), then the byte searches of the
+    // texts, which only read the index, spread over the processor's cores.
+    kept.removeIf(
+        [&](const IndexedPrompt& row) { return !applyFilters(row, foldedTagTerms, {}, inputs.filters); });
+    return containing(kept, freeTextLower);
+}
+
+QList<IndexedPrompt> VisiblePromptPipeline::containing(const QList<IndexedPrompt>& rows,
+                                                       const QByteArray& needle) {
+    std::vector<char> matches(size_t(rows.size()));
+    const qsizetype parts = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
+    const qsizetype step = (rows.size() + parts - 1) / parts;
+    std::vector<std::future<void>> running;
+    for (qsizetype from = step; from < rows.size(); from += step) {
+        running.push_back(std::async(std::launch::async, [&, from] {
+            searchRows(rows, needle, from, std::min(from + step, rows.size()), matches);
+        }));
+    }
+    searchRows(rows, needle, 0, std::min(step, rows.size()), matches);
+    for (std::future<void>& part : running)
+        part.get();
+    QList<IndexedPrompt> kept;
+    kept.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (matches[size_t(i)])
+            kept.append(rows.at(i));
+    }
     return kept;
+}
+
+void VisiblePromptPipeline::searchRows(const QList<IndexedPrompt>& rows, const QByteArray& needle,
+                                       qsizetype from, qsizetype to, std::vector<char>& matches) {
+    for (qsizetype i = from; i < to; ++i)
+        matches[size_t(i)] = PromptSearchIndex::containsLowered(*rows.at(i).entry, needle) ? 1 : 0;
 }
 
 QList<IndexedPrompt> VisiblePromptPipeline::visibleRows(const PipelineInputs& inputs,

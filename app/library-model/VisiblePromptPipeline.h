@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <optional>
+#include <vector>
 
 namespace cadrel::app {
 
@@ -63,6 +64,8 @@ public:
     }
     // Keeps the rows (already in order) that pass the search and filters of `inputs`.
     QList<IndexedPrompt> refine(const QList<IndexedPrompt>& previousRows, const PipelineInputs& inputs);
+    // From this many rows on, a free-text search runs on several threads.
+    static constexpr qsizetype kParallelSearchRows = 8192;
 
     // A prompt as the lists hold it now, and whether it sits in the trashed list.
     struct CurrentRow {
@@ -93,6 +96,10 @@ private:
         const QCollatorSortKey* title;
     };
     SortKey sortKey(const IndexedPrompt& row, PromptSort sort);
+    // The rows whose folded texts hold the needle, in order.
+    static QList<IndexedPrompt> containing(const QList<IndexedPrompt>& rows, const QByteArray& needle);
+    static void searchRows(const QList<IndexedPrompt>& rows, const QByteArray& needle, qsizetype from,
+                           qsizetype to, std::vector<char>& matches);
     static bool keyBefore(const SortKey& a, const SortKey& b, PromptSort sort) {
         if (a.pinned != b.pinned)
             return a.pinned;

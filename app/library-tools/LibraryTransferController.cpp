@@ -2,6 +2,7 @@
 
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "core/transfer/ImportControl.h"
 #include "core/transfer/LibraryExport.h"
 #include "core/transfer/LibraryImport.h"
 
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 
 namespace cadrel::app {
@@ -73,21 +75,78 @@ void LibraryTransferController::importFiles(const QStringList& paths, QWidget* w
 }
 
 QCoro::Task<> LibraryTransferController::runImport(QStringList paths, QWidget* window, Report report) {
-    QPointer<QProgressDialog> progress;
-    if (paths.size() > progressThreshold && window) {
-        progress = new QProgressDialog(QStringLiteral("Importing prompts…"), QString(), 0, int(paths.size()),
-                                       window);
-        progress->setWindowTitle(QStringLiteral("Import"));
-        progress->setMinimumDuration(300);
-        progress->setAttribute(Qt::WA_DeleteOnClose);
-        connect(&m_import, &core::LibraryImport::progress, progress, &QProgressDialog::setValue);
-    }
     // The importer belongs to the root, so the import finishes even if the window closes.
-    const core::ImportResult result = co_await m_import.importFiles(paths);
-    if (progress)
-        progress->close();
+    std::shared_ptr<core::ImportControl> control = showProgress(window);
+    const core::ImportResult result = co_await m_import.importFiles(std::move(paths), std::move(control));
     if (report)
         report(result.summary());
+}
+
+void LibraryTransferController::offerUnfinishedImport(QWidget* window, Report report) {
+    const std::optional<core::UnfinishedImport> unfinished = m_import.unfinished();
+    if (!unfinished)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Import"), unfinished->summary(),
+                                QMessageBox::NoButton, window);
+    box->setInformativeText(
+        QStringLiteral("Import the rest now? The prompts that were imported are not imported again."));
+    QPushButton* rest = box->addButton(QStringLiteral("Import the Rest"), QMessageBox::AcceptRole);
+    QPushButton* drop = box->addButton(QStringLiteral("Don't Import"), QMessageBox::DestructiveRole);
+    // Escape (Later) leaves the question for the next start.
+    box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    box->setDefaultButton(rest);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    QPointer<QWidget> over = window;
+    connect(box, &QMessageBox::buttonClicked, this,
+            [this, rest, drop, over, report](QAbstractButton* clicked) {
+                if (clicked == rest)
+                    runRest(over, report);
+                else if (clicked == drop)
+                    m_import.discardUnfinished();
+            });
+    box->open();
+}
+
+QCoro::Task<> LibraryTransferController::runRest(QWidget* window, Report report) {
+    std::shared_ptr<core::ImportControl> control = showProgress(window);
+    const core::ImportResult result = co_await m_import.importRest(std::move(control));
+    if (report)
+        report(result.summary());
+}
+
+std::shared_ptr<core::ImportControl> LibraryTransferController::showProgress(QWidget* window) {
+    auto control = std::make_shared<core::ImportControl>();
+    if (!window)
+        return control;
+    // Not modal: the library stays usable while a long import runs.
+    QPointer<QProgressDialog> dialog =
+        new QProgressDialog(QStringLiteral("Importing prompts…"), QStringLiteral("Cancel"), 0, 0, window);
+    dialog->setWindowTitle(QStringLiteral("Import"));
+    dialog->setMinimumDuration(progressDelayMs);
+    // Its range changes from reading to queueing: reaching the end of one is not the end.
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(360);
+    std::weak_ptr<core::ImportControl> weak = control;
+    connect(dialog, &QProgressDialog::canceled, dialog, [weak, dialog] {
+        if (const auto held = weak.lock())
+            held->cancelled = true;
+        dialog->close();
+    });
+    control->progress = [dialog](const QString& text, int done, int total) {
+        if (!dialog)
+            return;
+        dialog->setLabelText(text);
+        dialog->setRange(0, total);
+        dialog->setValue(done);
+    };
+    control->queued = [dialog] {
+        if (dialog)
+            dialog->close();
+    };
+    return control;
 }
 
 } // namespace cadrel::app

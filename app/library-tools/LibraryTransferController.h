@@ -5,8 +5,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 namespace cadrel::core {
+struct ImportControl;
+struct ImportResult;
 class LibraryImport;
 class LibraryStore;
 } // namespace cadrel::core
@@ -29,15 +32,19 @@ public:
     void exportLibrary(QWidget* window) override;
     void importWithPanel(QWidget* window, Report report) override;
     void importFiles(const QStringList& paths, QWidget* window, Report report) override;
+    void offerUnfinishedImport(QWidget* window, Report report) override;
 
     // Encodes and writes the export; the reason it failed, empty on success or when cancelled.
     QString exportTo(QWidget* window, const SavePath& savePath);
 
-    // Files of more than this many show a progress dialog.
-    static constexpr int progressThreshold = 3;
+    // How long an import runs before its progress dialog shows.
+    static constexpr int progressDelayMs = 400;
 
 private:
     QCoro::Task<> runImport(QStringList paths, QWidget* window, Report report);
+    QCoro::Task<> runRest(QWidget* window, Report report);
+    // The import's control: a progress dialog over window (when given) with its Cancel.
+    std::shared_ptr<core::ImportControl> showProgress(QWidget* window);
 
     core::LibraryStore& m_store;
     core::LibraryImport& m_import;

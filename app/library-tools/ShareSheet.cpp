@@ -1,13 +1,16 @@
 #include "app/library-tools/ShareSheet.h"
 
+#include "app/common/ScrollIntoView.h"
 #include "core/store/LibraryStore.h"
 #include "core/transfer/PromptSharing.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 #include "theme/ThemeBinding.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -91,6 +94,10 @@ QWidget* ShareSheet::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(6);
+    auto* symbol = new QLabel(header);
+    symbol->setObjectName(QStringLiteral("headerSymbol"));
+    symbol->setPixmap(theme::SymbolImage::tinted(theme::SymbolImage::icon(QStringLiteral("link.circle.fill")),
+                                                 13, tokens::blue(), devicePixelRatioF()));
     QLabel* title = plainLabel(QStringLiteral("Share Prompt"), header);
     QFont font = title->font();
     font.setPointSizeF(14);
@@ -103,6 +110,7 @@ QWidget* ShareSheet::buildHeader() {
     close->setFixedSize(24, 24);
     close->setToolTip(QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    row->addWidget(symbol);
     row->addWidget(title);
     row->addStretch();
     row->addWidget(close);
@@ -134,6 +142,7 @@ QWidget* ShareSheet::buildBody() {
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setPlaceholderText(QStringLiteral("Password"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_protect->setChecked(!m_services.startPublic);
     m_password->setVisible(false);
     connect(m_protect, &QCheckBox::toggled, this, &ShareSheet::refresh);
     connect(m_password, &QLineEdit::textChanged, this, &ShareSheet::refresh);
@@ -155,6 +164,7 @@ QWidget* ShareSheet::buildBody() {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(12);
     m_link->setFont(mono);
+    m_link->installEventFilter(this);
     m_copy = new QPushButton(QStringLiteral("Copy"), m_shared);
     m_copy->setObjectName(QStringLiteral("copy"));
     m_copy->setAutoDefault(false);
@@ -229,17 +239,36 @@ QString ShareSheet::linkText() const {
     return url ? url->toString(QUrl::FullyEncoded) : QString();
 }
 
+void ShareSheet::showLink() {
+    const QString link = linkText();
+    if (m_link->hasFocus()) {
+        if (m_link->text() != link)
+            m_link->setText(link);
+        return;
+    }
+    const QMargins margins = m_link->textMargins() + m_link->contentsMargins();
+    const int room = m_link->width() - margins.left() - margins.right() - 8;
+    m_link->setText(m_link->fontMetrics().elidedText(link, Qt::ElideMiddle, std::max(room, 0)));
+    m_link->setCursorPosition(0);
+}
+
+bool ShareSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_link && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+                              event->type() == QEvent::Resize))
+        showLink();
+    return QDialog::eventFilter(watched, event);
+}
+
 void ShareSheet::refresh() {
     const core::CachedPromptPtr prompt = m_services.store.prompt(m_promptId);
     const bool shared = prompt && prompt->shareToken().has_value();
     m_notShared->setVisible(!shared);
     m_shared->setVisible(shared);
     m_password->setVisible(m_protect->isChecked());
-    m_link->setText(linkText());
-    m_link->setCursorPosition(0);
+    showLink();
     m_badge->setVisible(shared && prompt->sharePasswordProtected());
     m_copy->setText(m_copied ? QStringLiteral("\u2713 Copied") : QStringLiteral("Copy"));
-    m_copy->setEnabled(!m_link->text().isEmpty());
+    m_copy->setEnabled(!linkText().isEmpty());
 
     m_revoke->setVisible(shared);
     m_revoke->setEnabled(!m_working);
@@ -251,8 +280,11 @@ void ShareSheet::refresh() {
     m_done->setDefault(shared);
     m_generate->setDefault(!shared);
 
+    const bool news = m_error && (m_banner->isHidden() || m_bannerText->text() != m_error->displayMessage());
     m_banner->setVisible(m_error.has_value());
     m_bannerText->setText(m_error ? m_error->displayMessage() : QString());
+    if (news)
+        scrollIntoView(m_banner);
     m_refresh->setVisible(m_error && m_error->kind == core::ShareError::Kind::notFoundOnServer);
     // The sheet's height follows its content up to the body's limit.
     if (QWidget* content = m_body->widget()) {
@@ -277,6 +309,8 @@ void ShareSheet::generate() {
                      if (!error)
                          sheet.m_password->clear();
                      sheet.finish(error);
+                     if (!error && sheet.m_services.copyWhenGenerated)
+                         sheet.copyLink();
                  });
 }
 

@@ -32,6 +32,10 @@ public:
         core::PromptSharing& sharing;
         core::LibraryStore& store;
         QUrl dashboard;
+        // The preferences as they are when the sheet opens: whether "Password-protect this link"
+        // starts off, and whether a generated link goes to the clipboard at once.
+        bool startPublic = true;
+        bool copyWhenGenerated = false;
     };
 
     ShareSheet(Services services, qint64 promptId, QWidget* parent = nullptr);
@@ -56,8 +60,12 @@ private:
     QWidget* buildBody();
     QWidget* buildFooter();
     void refresh();
+    // The link field shows the whole link while it has the focus (to select from), else a link
+    // too long for it shortened in the middle, so both the address and the token's end show.
+    void showLink();
     void finish(const std::optional<core::ShareError>& error);
     void applyColors();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Services m_services;
     qint64 m_promptId;

@@ -4,6 +4,7 @@
 #include "core/api/APIClient.h"
 #include "theme/AppColors.h"
 #include "theme/EmptyStateView.h"
+#include "theme/PlainToolTip.h"
 #include "theme/TagPill.h"
 
 #include <QGridLayout>
@@ -204,7 +205,7 @@ QWidget* TemplateGallerySheet::card(const core::Template& item) {
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);
     title->setText(title->fontMetrics().elidedText(item.title, Qt::ElideRight, kMinimumCardWidth - 60));
-    title->setToolTip(item.title);
+    title->setToolTip(theme::plainToolTip(item.title));
     top->addWidget(title);
     top->addStretch();
     if (item.isSystem.value_or(false)) {

@@ -15,6 +15,7 @@ class LibraryBackend;
 class LibraryIndex;
 class LibraryTransfer;
 class LibraryViewRegistry;
+class NewPromptFiling;
 class PromptCopier;
 class WindowOpener;
 
@@ -40,6 +41,8 @@ struct LibraryServices {
     LibraryTransfer* transfer = nullptr;
     // Opens prompt detail windows, the settings, the main window (none: those are unavailable).
     WindowOpener* windows = nullptr;
+    // Files new prompts in the chosen collection; the window adds them to the members it shows.
+    NewPromptFiling* filing = nullptr;
 };
 
 } // namespace cadrel::app

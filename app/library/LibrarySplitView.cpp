@@ -20,8 +20,11 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -88,23 +91,33 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     m_content->addWidget(m_playgroundPane);
     m_splitter->addWidget(m_content);
 
-    m_detailColumn = new QStackedWidget(m_splitter);
+    // What the detail column shows never sets the window's width: content wider than the column
+    // (before it elides or wraps) scrolls sideways inside it instead of growing the window, and
+    // the other columns keep their widths whatever is selected.
+    m_detailScroll = new QScrollArea(m_splitter);
+    m_detailScroll->setObjectName(QStringLiteral("detailColumnScroll"));
+    m_detailScroll->setFrameShape(QFrame::NoFrame);
+    m_detailScroll->setWidgetResizable(true);
+    m_detailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detailScroll->setMinimumWidth(minimumDetailWidth);
+    m_detailColumn = new QStackedWidget;
     m_detail = new LibraryPanePlaceholder(QString(), QString(), m_detailColumn);
     m_detailColumn->addWidget(m_detail);
-    m_splitter->addWidget(m_detailColumn);
+    m_detailScroll->setWidget(m_detailColumn);
+    m_splitter->addWidget(m_detailScroll);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setStretchFactor(2, 2);
     // No column can be collapsed to nothing, and the list is never narrower than its toolbar.
     m_splitter->setChildrenCollapsible(false);
     m_promptList->setMinimumWidth(std::max(minimumListWidth, m_promptList->toolbarMinimumWidth()));
-    // The detail column is as narrow as its content allows and never narrower than this floor:
-    // a fixed minimum on the column itself would hide a wider content's minimum and clip it.
-    m_detail->setMinimumWidth(minimumDetailWidth);
-    m_splitter->setSizes({240, 480, 380});
+    // The sidebar and the list at their ideal widths; the detail column takes the rest.
+    m_splitter->setSizes({232, 380, 488});
     if (const auto state = services.settings.layoutState(SettingsKeys::librarySplitterState))
         m_splitter->restoreState(*state);
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-        m_services.settings.setLayoutState(SettingsKeys::librarySplitterState, m_splitter->saveState());
+        // Only the prompt list's widths are kept: the Stitches column has its own range.
+        if (m_controller->state().section() == LibrarySection::prompts)
+            m_services.settings.setLayoutState(SettingsKeys::librarySplitterState, m_splitter->saveState());
     });
 
     // The application's one toast: it slides in, stays its time and clears the import message.
@@ -124,6 +137,10 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
                 guard->openPromptDetail(id);
         };
     }
+    m_controller->askToConfirm = [this](const LibraryTexts::DeleteQuestion& question,
+                                        std::function<void()> confirmed) {
+        askToConfirm(question, std::move(confirmed));
+    };
     connectTransfer();
     // Each part follows only what it shows: a keystroke in the search field touches the list
     // inputs, which only the list and (through the visible list) the detail column follow.
@@ -158,9 +175,10 @@ void LibrarySplitView::connectTransfer() {
     if (!transfer)
         return;
     QPointer<LibrarySplitView> self = this;
+    // An import's report (counts, failures) is read at the user's pace.
     const LibraryTransfer::Report report = [self](const QString& text) {
         if (self)
-            self->m_controller->state().setImportToast(text);
+            self->m_controller->state().setImportToast(text, true);
     };
     m_controller->importWithPanel = [self, transfer, report] {
         if (self && transfer)
@@ -177,6 +195,11 @@ void LibrarySplitView::connectTransfer() {
         if (self && transfer)
             transfer->exportLibrary(self->window());
     };
+    // Once the window is up: an import the program was stopped in says how far it got.
+    QTimer::singleShot(0, this, [self, transfer, report] {
+        if (self && transfer)
+            transfer->offerUnfinishedImport(self->window(), report);
+    });
 }
 
 SidebarView* LibrarySplitView::buildSidebar() {
@@ -224,7 +247,34 @@ void LibrarySplitView::showEvent(QShowEvent* event) {
     m_services.sync.requestPull();
 }
 
+void LibrarySplitView::fitContentColumn(LibrarySection section) {
+    if (m_fittedSection == section)
+        return;
+    const bool wasPrompts = !m_fittedSection || *m_fittedSection == LibrarySection::prompts;
+    m_fittedSection = section;
+    if (wasPrompts && section != LibrarySection::prompts)
+        m_promptSizes = m_splitter->sizes();
+    if (section == LibrarySection::stitches) {
+        const QList<int> sizes = m_splitter->sizes();
+        const int total = sizes.at(1) + sizes.at(2);
+        m_content->setMinimumWidth(minimumStitchesWidth);
+        m_content->setMaximumWidth(maximumStitchesWidth);
+        m_splitter->setSizes({sizes.at(0), idealStitchesWidth, total - idealStitchesWidth});
+        return;
+    }
+    // The prompt list and the Playground: the panes' own minimums, no maximum.
+    m_content->setMinimumWidth(0);
+    m_content->setMaximumWidth(QWIDGETSIZE_MAX);
+    if (section == LibrarySection::prompts && !wasPrompts && !m_promptSizes.isEmpty()) {
+        const QList<int> sizes = m_splitter->sizes();
+        const int total = sizes.at(1) + sizes.at(2);
+        const int content = std::min(m_promptSizes.at(1), total - minimumDetailWidth);
+        m_splitter->setSizes({sizes.at(0), content, total - content});
+    }
+}
+
 void LibrarySplitView::showSection() {
+    fitContentColumn(m_controller->state().section());
     switch (m_controller->state().section()) {
     case LibrarySection::prompts:
         m_content->setCurrentWidget(m_promptList);
@@ -239,9 +289,12 @@ void LibrarySplitView::showSection() {
 }
 
 void LibrarySplitView::showToast() {
-    const std::optional<QString>& toast = m_controller->state().importToast();
+    const LibraryWindowState& state = m_controller->state();
+    const std::optional<QString>& toast = state.importToast();
     if (toast && !toast->isEmpty())
-        m_toastController->show(*toast);
+        m_toastController->show(*toast, state.importToastUntilDismissed()
+                                            ? ToastController::Lifetime::untilDismissed
+                                            : ToastController::Lifetime::timed);
     else if (m_toastController->message())
         m_toastController->clear();
 }
@@ -264,9 +317,6 @@ void LibrarySplitView::showDetail(const DetailKey& key, QWidget* view) {
     } else {
         m_detailColumn->setCurrentWidget(m_detail);
     }
-    // A splitter does not pass its children's new minimums up: the window's minimum (and with it
-    // its size) follows the detail content only when told.
-    m_splitter->updateGeometry();
 }
 
 void LibrarySplitView::refreshDetail() {
@@ -409,6 +459,24 @@ void LibrarySplitView::publish(bool force) {
         return;
     m_published = key;
     m_services.focused->publish(window(), windowActions(), prompt);
+}
+
+void LibrarySplitView::askToConfirm(const LibraryTexts::DeleteQuestion& question,
+                                    std::function<void()> confirmed) {
+    // Window-modal and not blocking: Escape or Cancel closes it and nothing is deleted.
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, question.title, question.title, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("deleteConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(question.message);
+    QPushButton* destroy = box->addButton(question.action, QMessageBox::DestructiveRole);
+    box->setDefaultButton(box->addButton(QMessageBox::Cancel));
+    box->setEscapeButton(QMessageBox::Cancel);
+    connect(box, &QMessageBox::finished, this, [box, destroy, confirmed = std::move(confirmed)] {
+        if (box->clickedButton() == destroy)
+            confirmed();
+    });
+    box->open();
 }
 
 QWidget* LibrarySplitView::presentedSheet(LibrarySheet sheet) const {

@@ -3,13 +3,16 @@
 #include "app/library-model/LibrarySection.h"
 #include "app/library-model/LibrarySheet.h"
 #include "app/library/LibraryServices.h"
+#include "app/library/LibraryTexts.h"
 #include "app/library/LibraryViewRegistry.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
+class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class QLabel;
@@ -36,6 +39,10 @@ class LibrarySplitView : public QWidget {
 public:
     static constexpr int minimumListWidth = 340;
     static constexpr int minimumDetailWidth = 300;
+    // The Stitches list column: between these widths, opening at the ideal one.
+    static constexpr int minimumStitchesWidth = 280;
+    static constexpr int idealStitchesWidth = 300;
+    static constexpr int maximumStitchesWidth = 360;
 
     explicit LibrarySplitView(const LibraryServices& services, QWidget* parent = nullptr);
     QSplitter* splitter() const { return m_splitter; }
@@ -71,7 +78,11 @@ private:
 
     SidebarView* buildSidebar();
     QWidget* sectionPane(LibrarySection section);
+    // The question before prompts are deleted, as a window-modal dialog; `confirmed` runs on "yes".
+    void askToConfirm(const LibraryTexts::DeleteQuestion& question, std::function<void()> confirmed);
     void showSection();
+    // Gives the content column the width range of the section it shows.
+    void fitContentColumn(LibrarySection section);
     void showToast();
     // Binds the controller's import and export hooks to the library transfer, when there is one.
     void connectTransfer();
@@ -101,6 +112,10 @@ private:
     QWidget* m_stitchesPane = nullptr;
     QWidget* m_playgroundPane = nullptr;
     QStackedWidget* m_detailColumn = nullptr;
+    QScrollArea* m_detailScroll = nullptr;
+    // The columns' widths while the prompt list shows, brought back when it shows again.
+    QList<int> m_promptSizes;
+    std::optional<LibrarySection> m_fittedSection;
     LibraryPanePlaceholder* m_detail = nullptr;
     QWidget* m_detailView = nullptr;
     std::optional<DetailKey> m_detailKey;

@@ -25,6 +25,20 @@ QString rowTitle(const QString& title) {
     return title.isEmpty() ? QStringLiteral("Untitled") : title;
 }
 
+DeleteQuestion trashQuestion(const QList<core::CachedPromptPtr>& prompts) {
+    const QString restore = QStringLiteral("You can restore %1 from Trash for 30 days.");
+    if (prompts.size() == 1)
+        return {QString::fromUtf8("Move \u201C%1\u201D to Trash?").arg(rowTitle(prompts.first()->title())),
+                restore.arg(QStringLiteral("it")), QStringLiteral("Move to Trash")};
+    return {QStringLiteral("Move %1 to Trash?").arg(counted(prompts.size(), "prompt")),
+            restore.arg(QStringLiteral("them")), QStringLiteral("Move to Trash")};
+}
+
+DeleteQuestion permanentDeleteQuestion(const core::CachedPrompt& prompt) {
+    return {QString::fromUtf8("Delete \u201C%1\u201D permanently?").arg(rowTitle(prompt.title())),
+            QStringLiteral("This can\u2019t be undone."), QStringLiteral("Delete")};
+}
+
 QString importToast(qint64 count) {
     return QStringLiteral("Imported ") + counted(count, "prompt");
 }

@@ -26,6 +26,19 @@ QString rowTitle(const QString& title);
 // "Imported N prompt(s)".
 QString importToast(qint64 count);
 
+// What the user is asked before prompts are deleted.
+struct DeleteQuestion {
+    QString title;
+    QString message;
+    // The destructive button ("Move to Trash", "Delete").
+    QString action;
+    friend bool operator==(const DeleteQuestion&, const DeleteQuestion&) = default;
+};
+// Moving these prompts (one or more) to the trash.
+DeleteQuestion trashQuestion(const QList<core::CachedPromptPtr>& prompts);
+// Deleting one prompt for good.
+DeleteQuestion permanentDeleteQuestion(const core::CachedPrompt& prompt);
+
 enum class SyncDot { yellow, pink, green, grey };
 struct SyncStatus {
     SyncDot dot;

@@ -3,12 +3,14 @@
 #include "app/common/AppNotifications.h"
 #include "app/common/CoroutineGuard.h"
 #include "app/common/LibraryIndex.h"
+#include "app/common/NewPromptFiling.h"
 #include "app/common/PromptCopier.h"
 #include "app/library-model/LibrarySearch.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/DroppedFiles.h"
 #include "app/library/LibraryBackend.h"
 #include "app/library/LibraryTexts.h"
+#include "app/settings/AppSettings.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
@@ -27,6 +29,19 @@ LibraryWindowController::LibraryWindowController(const LibraryServices& services
     connect(m_state, &LibraryWindowState::collectionSelected, this,
             [this](qint64 id) { loadCollectionPrompts(id); });
     AppNotifications::observe(this, [this](AppNotification n, const QVariantMap&) { notificationPosted(n); });
+    if (services.filing)
+        connect(services.filing, &NewPromptFiling::filed, this, &LibraryWindowController::promptFiled);
+}
+
+void LibraryWindowController::promptFiled(qint64 collectionId, qint64 promptId) {
+    // Members are fetched once per window: a prompt filed later joins the list already loaded.
+    if (!m_state->hasCollectionMembers(collectionId))
+        return;
+    QList<qint64> members = m_state->promptIDsForCollection().value(collectionId);
+    if (members.contains(promptId))
+        return;
+    members.append(promptId);
+    m_state->setCollectionMembers(collectionId, members);
 }
 
 void LibraryWindowController::notificationPosted(AppNotification notification) {
@@ -80,8 +95,23 @@ void LibraryWindowController::toggleArchive(const core::CachedPromptPtr& prompt)
     reportFailure(m_writes.toggleArchive(prompt));
 }
 
+void LibraryWindowController::confirmThen(bool ask, const LibraryTexts::DeleteQuestion& question,
+                                          std::function<void()> action) {
+    if (!ask) {
+        action();
+        return;
+    }
+    if (askToConfirm)
+        askToConfirm(question, std::move(action));
+}
+
 void LibraryWindowController::moveToTrash(const core::CachedPromptPtr& prompt) {
-    reportFailure(m_writes.moveToTrash(prompt));
+    const QPointer<LibraryWindowController> self(this);
+    confirmThen(m_services.settings.confirmBeforeDelete(), LibraryTexts::trashQuestion({prompt}),
+                [self, prompt] {
+                    if (self)
+                        self->reportFailure(self->m_writes.moveToTrash(prompt));
+                });
 }
 
 void LibraryWindowController::restore(const core::CachedPromptPtr& prompt) {
@@ -89,7 +119,11 @@ void LibraryWindowController::restore(const core::CachedPromptPtr& prompt) {
 }
 
 void LibraryWindowController::deletePermanently(const core::CachedPromptPtr& prompt) {
-    reportFailure(m_writes.deletePermanently(prompt));
+    const QPointer<LibraryWindowController> self(this);
+    confirmThen(true, LibraryTexts::permanentDeleteQuestion(*prompt), [self, prompt] {
+        if (self)
+            self->reportFailure(self->m_writes.deletePermanently(prompt));
+    });
 }
 
 std::optional<QJsonObject> LibraryWindowController::duplicatePayload(const core::CachedPrompt& prompt) {
@@ -155,12 +189,21 @@ bool LibraryWindowController::bulkAddTag() {
 
 void LibraryWindowController::bulkMoveToTrash() {
     const QList<core::CachedPromptPtr> selected = m_state->bulkSelectedPrompts();
-    m_state->setBulkSelection({});
-    const QString at = core::LocalWrites::trashTime();
-    reportFailure(m_writes.batch([&] {
-        for (const core::CachedPromptPtr& prompt : selected)
-            m_writes.moveToTrash(prompt, at);
-    }));
+    if (selected.isEmpty())
+        return;
+    const QPointer<LibraryWindowController> self(this);
+    confirmThen(m_services.settings.confirmBeforeDelete(), LibraryTexts::trashQuestion(selected),
+                [self, selected] {
+                    if (!self)
+                        return;
+                    self->m_state->setBulkSelection({});
+                    const QString at = core::LocalWrites::trashTime();
+                    core::LocalWrites& writes = self->m_writes;
+                    self->reportFailure(writes.batch([&] {
+                        for (const core::CachedPromptPtr& prompt : selected)
+                            writes.moveToTrash(prompt, at);
+                    }));
+                });
 }
 
 QCoro::Task<> LibraryWindowController::loadCollectionPrompts(qint64 collectionId) {

@@ -3,6 +3,7 @@
 #include "app/library/LibraryBackend.h"
 #include "app/library/LibraryEmptyState.h"
 #include "app/library/LibraryServices.h"
+#include "app/library/LibraryTexts.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QJsonObject>
@@ -52,8 +53,10 @@ public:
     void toggleFavorite(const core::CachedPromptPtr& prompt);
     void togglePin(const core::CachedPromptPtr& prompt);
     void toggleArchive(const core::CachedPromptPtr& prompt);
+    // Asks first while "Confirm before deleting prompts" is on.
     void moveToTrash(const core::CachedPromptPtr& prompt);
     void restore(const core::CachedPromptPtr& prompt);
+    // Always asks first: nothing brings the prompt back.
     void deletePermanently(const core::CachedPromptPtr& prompt);
     // Creates the copy on the service, caches it and selects it.
     QCoro::Task<> duplicate(core::CachedPromptPtr prompt);
@@ -65,7 +68,12 @@ public:
     void bulkToggleArchived();
     // Returns false (and changes nothing) when the trimmed tag draft is empty.
     bool bulkAddTag();
+    // Asks first, as moveToTrash does; a cancelled question keeps the selection.
     void bulkMoveToTrash();
+
+    // Puts the question to the user and runs `confirmed` only if they agree (the window fills it
+    // with a dialog). Unset, nothing that needs asking is done.
+    std::function<void(const LibraryTexts::DeleteQuestion&, std::function<void()> confirmed)> askToConfirm;
 
     // Fetches a collection's members once per window and caches the prompts.
     QCoro::Task<> loadCollectionPrompts(qint64 collectionId);
@@ -95,7 +103,10 @@ public:
 private:
     // Tells the user why a change the write path refused was not saved (the window's toast).
     void reportFailure(bool stored);
+    // Runs `action` at once, or once the user agrees when `ask` is true.
+    void confirmThen(bool ask, const LibraryTexts::DeleteQuestion& question, std::function<void()> action);
     void notificationPosted(AppNotification notification);
+    void promptFiled(qint64 collectionId, qint64 promptId);
 
     LibraryServices m_services;
     core::LibraryStore& m_store;

@@ -31,8 +31,9 @@ public:
 
     core::CachedPromptPtr promptAt(const QModelIndex& index) const;
     core::CachedPromptPtr promptAt(int row) const;
-    // The height the row was measured at since its prompt last changed, -1 when not yet: laying
-    // out tens of thousands of rows then reads one number per row.
+    // The height the row's content was measured at since its prompt last changed (the density's
+    // padding comes on top), -1 when not yet: laying out tens of thousands of rows then reads one
+    // number per row.
     int rowHeight(int row) const;
     void rememberRowHeight(int row, int height) const;
     // The row of the prompt with this id, -1 when the list does not show it.

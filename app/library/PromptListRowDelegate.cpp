@@ -22,7 +22,6 @@ namespace {
 namespace Tokens = theme::MacDesignTokens;
 
 constexpr int hPad = 14;
-constexpr int vPad = 8;
 constexpr int indent = 24;
 constexpr int titleHeight = 18;
 constexpr int metaHeight = 15;
@@ -76,24 +75,38 @@ QRect PromptListRowDelegate::copyButtonRect(const QRect& row) {
     return QRect(row.right() - hPad - 20, row.top() + (row.height() - 20) / 2, 20, 20);
 }
 
+int PromptListRowDelegate::verticalPadding(ListDensity density) {
+    switch (density) {
+    case ListDensity::compact:
+        return 3;
+    case ListDensity::regular:
+        break;
+    case ListDensity::comfortable:
+        return 14;
+    }
+    return 8;
+}
+
 QSize PromptListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // The list stretches every row to the viewport's width; a wider hint would widen the list's
     // content past its column, adding a horizontal scroll bar and cutting off each row's right end.
     const int width = minimumRowWidth;
+    const int padding = 2 * verticalPadding(m_density);
+    // The caches hold the content's height, without the padding.
     if (const int known = m_model->rowHeight(index.row()); known >= 0)
-        return QSize(width, known);
+        return QSize(width, known + padding);
     const core::CachedPromptPtr p = m_model->promptAt(index);
     if (!p)
         return {};
     PromptSearchIndex::Entry& entry = m_index->entry(*p);
     if (entry.rowHeight >= 0) {
         m_model->rememberRowHeight(index.row(), entry.rowHeight);
-        return QSize(width, entry.rowHeight);
+        return QSize(width, entry.rowHeight + padding);
     }
     // Heights follow the column's ideal width, not its current one, so a list of tens of
     // thousands of rows is measured once per prompt change rather than on every resize or
     // scroll-bar change; a description that needs more room at a narrower width is elided.
-    int h = vPad + titleHeight;
+    int h = titleHeight;
     if (hasDescription(*p))
         h +=
             3 + 1 + descriptionHeight(option.font, nominalWidth - 2 * hPad - indent, *p->promptDescription());
@@ -101,9 +114,9 @@ QSize PromptListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const 
         h += 3 + 4 + metaHeight;
     if (!entry.tags.isEmpty())
         h += 3 + 4 + tagHeight;
-    entry.rowHeight = h + vPad;
+    entry.rowHeight = h;
     m_model->rememberRowHeight(index.row(), entry.rowHeight);
-    return QSize(width, entry.rowHeight);
+    return QSize(width, entry.rowHeight + padding);
 }
 
 void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -128,7 +141,7 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QColor tertiary = withAlpha(primary, 0.4);
     const int left = row.left() + hPad;
     const int right = row.right() - hPad - (m_showsCopy ? 24 : 0);
-    int y = row.top() + vPad;
+    int y = row.top() + verticalPadding(m_density);
 
     // Title line.
     const core::OutputType type = p->outputType();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settings/ListDensity.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QStyledItemDelegate>
@@ -17,6 +18,12 @@ class PromptListRowDelegate : public QStyledItemDelegate {
 
 public:
     PromptListRowDelegate(PromptListModel* model, PromptSearchIndex* index, QObject* parent = nullptr);
+
+    // The padding above and below a row's content; the content itself keeps its size, so the
+    // measured heights stay valid when the density changes.
+    void setDensity(ListDensity density) { m_density = density; }
+    ListDensity density() const { return m_density; }
+    static int verticalPadding(ListDensity density);
 
     // Off in bulk mode: no copy button and no copied mark.
     void setShowsCopyButton(bool shows) { m_showsCopy = shows; }
@@ -40,6 +47,7 @@ private:
     PromptListModel* m_model;
     PromptSearchIndex* m_index;
     bool m_showsCopy = true;
+    ListDensity m_density = ListDensity::regular;
 };
 
 } // namespace cadrel::app

@@ -15,6 +15,7 @@
 #include "app/library/PromptFilterPopover.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListRowDelegate.h"
+#include "app/settings/AppSettings.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
@@ -90,6 +91,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     column->addWidget(buildHeader());
     m_stack = new QStackedWidget(this);
     m_list = new QListView(m_stack);
+    m_list->setObjectName(QStringLiteral("PromptList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->setMouseTracking(true);
@@ -128,6 +130,13 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     connect(m_delegate, &PromptListRowDelegate::copyRequested, this, [this](qint64 id) {
         if (const core::CachedPromptPtr p = m_controller->store()->prompt(id))
             m_controller->copyPrompt(p);
+    });
+    AppSettings& settings = controller->services().settings;
+    m_delegate->setDensity(settings.listDensity());
+    connect(&settings, &AppSettings::listDensityChanged, this, [this, &settings] {
+        m_delegate->setDensity(settings.listDensity());
+        m_rowHeightsChanged = true;
+        refreshList();
     });
     connect(&controller->state(), &LibraryWindowState::changed, this, &PromptListView::refresh);
     const auto syncStateChanged = [this] {

@@ -5,12 +5,14 @@
 #include "app/output-editing/ImageListRules.h"
 #include "app/output-editing/ImageUploader.h"
 #include "app/output-editing/OutputEditingSession.h"
+#include "app/outputs/OutputActions.h"
 #include "app/outputs/OutputCard.h"
 #include "app/outputs/OutputTone.h"
 #include "app/outputs/RemoteImageView.h"
 #include "core/api/UploadAddress.h"
 #include "core/output/OutputText.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -18,7 +20,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ QToolButton* symbolButton(const QString& symbol, const QString& tip, QWidget* pa
     return button;
 }
 
-// An address with a scheme, as the row's thumbnail and open button need it.
+// An address with a scheme, as the row's thumbnail needs it (the loader fetches only web ones).
 std::optional<QUrl> schemedURL(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
@@ -185,17 +186,26 @@ void ImageListEditor::pasteFromClipboard() {
 }
 
 void ImageListEditor::chooseFiles() {
+    const QStringList paths = ImageUploader::pick(window(), true);
+    // A cancelled chooser is not worth a message.
+    if (!paths.isEmpty())
+        addFiles(paths);
+}
+
+void ImageListEditor::addFiles(const QStringList& paths) {
     QList<PastedImage> images;
-    for (const QString& path : ImageUploader::pick(window(), true)) {
+    for (const QString& path : paths) {
         if (std::optional<PastedImage> image = ImageUploader::readFile(path))
             images << std::move(*image);
     }
-    if (!images.isEmpty())
-        uploadAll(std::move(images));
+    uploadOrRefuse(std::move(images));
 }
 
 void ImageListEditor::handleDrop(const QMimeData* data) {
-    QList<PastedImage> images = data ? ClipboardImageReader::readDrop(*data) : QList<PastedImage>();
+    uploadOrRefuse(data ? ClipboardImageReader::readDrop(*data) : QList<PastedImage>());
+}
+
+void ImageListEditor::uploadOrRefuse(QList<PastedImage> images) {
     if (images.isEmpty()) {
         setUploadError(QStringLiteral("Nothing droppable \u2014 drop image files or images."));
         return;
@@ -308,7 +318,7 @@ QWidget* ImageListEditor::makeRow(const core::ImageDraft& image, qsizetype index
     address->setText(address->fontMetrics().elidedText(image.url, Qt::ElideMiddle, 220));
     address->setMinimumWidth(0);
     address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    address->setToolTip(image.url);
+    address->setToolTip(theme::plainToolTip(image.url));
     top->addWidget(address, 1);
     if (const std::optional<ImageListRules::Badge> badge =
             ImageListRules::badge(m_images, image.url, index)) {
@@ -343,11 +353,9 @@ QWidget* ImageListEditor::makeRow(const core::ImageDraft& image, qsizetype index
 
     auto* open =
         symbolButton(QStringLiteral("arrow.up.right.square"), QStringLiteral("Open in browser"), row);
-    open->setEnabled(url.has_value());
-    connect(open, &QToolButton::clicked, this, [url] {
-        if (url)
-            QDesktopServices::openUrl(*url);
-    });
+    const QString target = image.url;
+    open->setEnabled(core::OutputUrl::openable(target).has_value());
+    connect(open, &QToolButton::clicked, this, [target] { OutputActions::openInBrowser(target); });
     auto* up = symbolButton(QStringLiteral("chevron.up"), QStringLiteral("Move up"), row);
     up->setEnabled(index > 0);
     connect(up, &QToolButton::clicked, this,

@@ -37,7 +37,11 @@ public:
     const QList<core::ImageDraft>& images() const { return m_images; }
 
     void pasteFromClipboard();
+    // Opens the file chooser and adds what was chosen (addFiles).
     void chooseFiles();
+    // Chosen files and drops are read alike; when none of them is an image file that can be read
+    // (a FIFO, a device, an unreadable file), both say so in the same words.
+    void addFiles(const QStringList& paths);
     void handleDrop(const QMimeData* data);
     QCoro::Task<> uploadAll(QList<PastedImage> images);
 
@@ -53,6 +57,7 @@ signals:
 private:
     void edit(const std::function<void(QList<core::ImageDraft>&)>& change);
     void addBulkURLs();
+    void uploadOrRefuse(QList<PastedImage> images);
     void setUploadError(std::optional<QString> message);
     void refreshHeader();
     void rebuildRows();

@@ -1,4 +1,5 @@
 #include "app/output-editing/SampleOutputView.h"
+#include "app/common/PopupKeyGuard.h"
 
 #include "app/common/LibraryIndex.h"
 #include "app/output-editing/EditorCard.h"
@@ -248,6 +249,7 @@ QWidget* SampleOutputView::makeEditorCard() {
     connect(m_format, &QToolButton::clicked, this, &SampleOutputView::formatJSON);
     connect(cancel, &QToolButton::clicked, this, &SampleOutputView::cancelEditing);
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { save(); });
+    PopupKeyGuard::install();
     auto* saveKey =
         new QShortcut(QKeySequence::Save, m_card, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(saveKey, &QShortcut::activated, this, [this] {
@@ -352,6 +354,9 @@ void SampleOutputView::formatJSON() {
     setSaveError(error);
     if (!error)
         m_textBox->setPlainText(m_draft.text);
+    // The text goes on being edited, and the editor's keys (Ctrl+S, Escape) answer from it: the
+    // focus is not left on the button, nor wherever the click put it.
+    m_textBox->setFocus(Qt::OtherFocusReason);
 }
 
 void SampleOutputView::cancelEditing() {

@@ -22,8 +22,11 @@ AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
     setPalette(transparent);
     document()->setDocumentMargin(0);
     setSelectable(true);
-    connect(this, &QTextBrowser::anchorClicked, this,
-            [](const QUrl& url) { OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded)); });
+    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+        // Its links come from the markdown reader, which also makes mail addresses links.
+        OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded), core::OutputUrl::Opening::webOrMail);
+    });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_heights.clear(); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &AutoHeightTextView::documentResized);
 }
@@ -33,10 +36,16 @@ void AutoHeightTextView::setSelectable(bool selectable) {
 }
 
 int AutoHeightTextView::heightForWidth(int width) const {
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
     QTextDocument* doc = document();
     if (doc->textWidth() != width)
         doc->setTextWidth(width);
-    return int(std::ceil(doc->size().height())) + 2;
+    const int height = int(std::ceil(doc->size().height())) + 2;
+    if (m_heights.size() >= 8)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize AutoHeightTextView::sizeHint() const {
@@ -58,6 +67,20 @@ QVariant AutoHeightTextView::loadResource(int type, const QUrl&) {
     default:
         return QByteArray();
     }
+}
+
+void AutoHeightTextView::paintEvent(QPaintEvent* event) {
+    // Measuring at other widths leaves the text laid out at the last of them.
+    const int width = viewport()->width();
+    if (width > 0 && document()->textWidth() != width)
+        document()->setTextWidth(width);
+    QTextBrowser::paintEvent(event);
+}
+
+void AutoHeightTextView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_heights.clear();
+    QTextBrowser::changeEvent(event);
 }
 
 void AutoHeightTextView::resizeEvent(QResizeEvent* event) {

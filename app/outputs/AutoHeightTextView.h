@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QTextBrowser>
 
 namespace cadrel::app {
 
 // Read-only rich or plain text that is exactly as tall as its text at the width it is given (it
 // never scrolls itself) and loads no resource of any kind: images and style sheets named in its
-// text stay unloaded, whatever scheme they use. Links open in the browser only when they parse
-// strictly and are not local files.
+// text stay unloaded, whatever scheme they use. Links open only when they are web or mail
+// addresses (OutputActions::openInBrowser).
 class AutoHeightTextView : public QTextBrowser {
     Q_OBJECT
 public:
@@ -23,11 +24,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void documentResized();
 
     int m_lastHeight = -1;
+    // Heights already measured for the current text, by width: a layout pass asks every view for
+    // its height again, and laying the text out again each time made long outputs quadratic.
+    mutable QHash<int, int> m_heights;
 };
 
 } // namespace cadrel::app

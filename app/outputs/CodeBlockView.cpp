@@ -10,8 +10,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,13 +34,44 @@ QColor white(qreal opacity) {
 const QColor kSecondary = white(0.55);
 const QColor kTertiary = white(0.3);
 
+// Past these sizes the panel holds back the rest until asked: a whole output scrolls and lays out
+// only what shows, so it can hold far more than a panel embedded in a page that draws it whole.
+constexpr qsizetype kScrollingLimit = 8'000'000;
+constexpr qsizetype kContentLimit = 200'000;
+
+// The end of a slice starting at `from`: after the last line break within `size` characters, so a
+// line is never split between slices (a single longer line goes in whole).
+qsizetype sliceEnd(const QString& code, qsizetype from, qsizetype until) {
+    if (until - from <= CodeBlockView::kSliceCharacters)
+        return until;
+    const qsizetype limit = from + CodeBlockView::kSliceCharacters;
+    const qsizetype lastBreak = code.lastIndexOf(QLatin1Char('\n'), limit - 1);
+    if (lastBreak >= from)
+        return lastBreak + 1;
+    const qsizetype nextBreak = code.indexOf(QLatin1Char('\n'), limit);
+    return nextBreak < 0 || nextBreak >= until ? until : nextBreak + 1;
+}
+
+// Where the shown part of a held-back code ends: after a whole line.
+qsizetype shownEnd(const QString& code, qsizetype limit) {
+    if (code.size() <= limit)
+        return code.size();
+    const qsizetype lastBreak = code.lastIndexOf(QLatin1Char('\n'), limit - 1);
+    return lastBreak > 0 ? lastBreak + 1 : limit;
+}
+
 } // namespace
 
-CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidget* parent)
-    : QWidget(parent), m_language(new QLabel(this)), m_copy(new QToolButton(this)),
-      m_text(new QPlainTextEdit(this)), m_confirmation(new CopyConfirmation(this)) {
+CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidget* parent, Height height)
+    : QWidget(parent), m_height(height), m_language(new QLabel(this)),
+      m_showAll(new QPushButton(QStringLiteral("Show all"), this)), m_copy(new QToolButton(this)),
+      m_text(new QPlainTextEdit(this)), m_confirmation(new CopyConfirmation(this)), m_fill(new QTimer(this)) {
+    m_fill->setSingleShot(true);
+    m_fill->setInterval(0);
+    connect(m_fill, &QTimer::timeout, this, &CodeBlockView::fillSlice);
     auto* header = new QWidget(this);
     header->setAutoFillBackground(false);
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(10, 5, 10, 5);
     m_language->setTextFormat(Qt::PlainText);
@@ -47,6 +81,15 @@ CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidg
     m_language->setPalette(labelPalette);
     headerRow->addWidget(m_language);
     headerRow->addStretch();
+    m_showAll->setFlat(true);
+    m_showAll->setCursor(Qt::PointingHandCursor);
+    m_showAll->setFont(theme::TextStyles::systemFont(11));
+    m_showAll->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 0 8px; background: transparent; }")
+            .arg(kSecondary.name(QColor::HexArgb)));
+    m_showAll->hide();
+    connect(m_showAll, &QPushButton::clicked, this, &CodeBlockView::showAll);
+    headerRow->addWidget(m_showAll);
     m_copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_copy->setAutoRaise(true);
     m_copy->setCursor(Qt::PointingHandCursor);
@@ -61,7 +104,9 @@ CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidg
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setFont(theme::TextStyles::systemFont(12, QFont::Normal, true));
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setVerticalScrollBarPolicy(height == Height::scrolls ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAlwaysOff);
+    m_text->setUndoRedoEnabled(false);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->document()->setDocumentMargin(12);
@@ -78,7 +123,12 @@ CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidg
     column->setSpacing(0);
     column->addWidget(header);
     column->addWidget(m_text);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (height == Height::scrolls) {
+        m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    } else {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
 
     connect(m_copy, &QToolButton::clicked, this, &CodeBlockView::copy);
     connect(m_confirmation, &CopyConfirmation::copiedChanged, this, &CodeBlockView::showCopied);
@@ -91,9 +141,64 @@ void CodeBlockView::setCode(const QString& language, const QString& code) {
     m_language->setText(language);
     if (code == m_code && !m_text->document()->isEmpty())
         return;
+    const bool grew = m_filled > 0 && m_filled == m_target && code.size() > m_code.size() &&
+                      QStringView(code).left(m_filled) == QStringView(m_code).left(m_filled);
     m_code = code;
-    m_text->setPlainText(code);
+    if (!grew) {
+        m_fill->stop();
+        m_text->clear();
+        m_filled = 0;
+        m_showingAll = false;
+    }
+    m_target = m_showingAll ? m_code.size() : shownEnd(m_code, shownCharacterLimit());
+    countLines();
     fitHeight();
+    refreshShowAll();
+    fillSlice();
+}
+
+qsizetype CodeBlockView::shownCharacterLimit() const {
+    return m_height == Height::scrolls ? kScrollingLimit : kContentLimit;
+}
+
+void CodeBlockView::showAll() {
+    m_showingAll = true;
+    m_target = m_code.size();
+    countLines();
+    fitHeight();
+    refreshShowAll();
+    fillSlice();
+}
+
+void CodeBlockView::countLines() {
+    m_lines = QStringView(m_code).left(m_target).count(QLatin1Char('\n')) + 1;
+}
+
+void CodeBlockView::refreshShowAll() {
+    const bool held = m_target < m_code.size();
+    m_showAll->setVisible(held);
+    if (held)
+        m_showAll->setToolTip(
+            QStringLiteral("Showing the first %L1 of %L2 characters").arg(m_target).arg(m_code.size()));
+}
+
+void CodeBlockView::fillSlice() {
+    if (m_filled >= m_target)
+        return;
+    const qsizetype end = sliceEnd(m_code, m_filled, m_target);
+    const QString slice = m_code.mid(m_filled, end - m_filled);
+    if (m_filled == 0) {
+        m_text->setPlainText(slice);
+    } else {
+        QTextCursor cursor(m_text->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(slice);
+    }
+    m_filled = end;
+    if (m_filled < m_target)
+        m_fill->start();
+    else
+        fitHeight();
 }
 
 QString CodeBlockView::language() const {
@@ -117,13 +222,21 @@ void CodeBlockView::showCopied(bool copied) {
 }
 
 void CodeBlockView::fitHeight() {
-    // Every line is one block (no wrapping), so the height follows from the block count.
+    // Every line is one block (no wrapping), so the height follows from the number of lines the
+    // panel will hold once filled.
     const QFontMetrics metrics(m_text->font());
-    const int lines = std::max(1, m_text->document()->blockCount());
-    int height = lines * metrics.lineSpacing() + 2 * 12 + 4;
-    if (m_text->horizontalScrollBar()->maximum() > 0)
-        height += m_text->horizontalScrollBar()->sizeHint().height();
-    m_text->setFixedHeight(height);
+    const qint64 full =
+        qint64(m_lines) * metrics.lineSpacing() + 2 * 12 + 4 +
+        (m_text->horizontalScrollBar()->maximum() > 0 ? m_text->horizontalScrollBar()->sizeHint().height()
+                                                      : 0);
+    const int height = int(std::min<qint64>(full, QWIDGETSIZE_MAX));
+    if (m_height == Height::content) {
+        m_text->setFixedHeight(height);
+        return;
+    }
+    // At most as tall as its code; with less room it scrolls (a few lines stay visible).
+    m_text->setMinimumHeight(std::min(height, 5 * metrics.lineSpacing() + 2 * 12 + 4));
+    m_text->setMaximumHeight(height);
 }
 
 void CodeBlockView::paintEvent(QPaintEvent*) {

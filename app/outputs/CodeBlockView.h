@@ -4,6 +4,8 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace cadrel::app {
@@ -12,19 +14,38 @@ class CopyConfirmation;
 
 // Code or other preformatted text in a dark panel that stays dark in both appearances: a header
 // with the language and a Copy button (its "Copied" confirmation lasts 1.5 s), then the code,
-// unwrapped and selectable, scrolling sideways. The panel is as tall as its code.
+// unwrapped and selectable, scrolling sideways.
+//
+// Embedded in a view that scrolls as a whole (Height::content) the panel is as tall as its code;
+// as a whole output (Height::scrolls) it is at most as tall as its code and scrolls the code
+// itself when given less room, so only the lines in view are ever laid out. Long code goes in a
+// slice at a time (one slice at once, the rest on later turns of the event loop), and only its
+// first shownCharacterLimit() characters unless the reader asks for all of it ("Show all"); Copy
+// always copies the whole code. A code that grows (a streamed answer) only takes in its new tail.
 class CodeBlockView : public QWidget {
     Q_OBJECT
 public:
-    CodeBlockView(const QString& language, const QString& code, QWidget* parent = nullptr);
+    enum class Height { content, scrolls };
+    static constexpr qsizetype kSliceCharacters = 128 * 1024;
+
+    CodeBlockView(const QString& language, const QString& code, QWidget* parent = nullptr,
+                  Height height = Height::content);
 
     void setCode(const QString& language, const QString& code);
     QString language() const;
     QString code() const { return m_code; }
     bool isCopied() const;
     QToolButton* copyButton() const { return m_copy; }
+    QPlainTextEdit* textView() const { return m_text; }
+    // Shown while part of the code is held back; a click shows all of it.
+    QPushButton* showAllButton() const { return m_showAll; }
+    // How much of the code the panel holds now, and how much it will hold once filled.
+    qsizetype filledCharacters() const { return m_filled; }
+    qsizetype targetCharacters() const { return m_target; }
+    qsizetype shownCharacterLimit() const;
 
     void copy();
+    void showAll();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,13 +53,23 @@ protected:
 
 private:
     void showCopied(bool copied);
+    void fillSlice();
+    void countLines();
     void fitHeight();
+    void refreshShowAll();
 
+    Height m_height;
     QString m_code;
+    qsizetype m_filled = 0;
+    qsizetype m_target = 0;
+    qsizetype m_lines = 1;
+    bool m_showingAll = false;
     QLabel* m_language;
+    QPushButton* m_showAll;
     QToolButton* m_copy;
     QPlainTextEdit* m_text;
     CopyConfirmation* m_confirmation;
+    QTimer* m_fill;
 };
 
 } // namespace cadrel::app

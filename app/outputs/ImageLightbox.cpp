@@ -5,6 +5,7 @@
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
@@ -89,6 +90,10 @@ void ImageLightbox::open(int index) {
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+    // While open the lightbox has the keyboard: no view behind it (the detail view's tab arrows)
+    // sees a key first. The filter installed last runs first.
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
 }
 
 QString ImageLightbox::counterText() const {
@@ -96,6 +101,7 @@ QString ImageLightbox::counterText() const {
 }
 
 void ImageLightbox::close() {
+    qApp->removeEventFilter(this);
     m_state.close();
     hide();
     emit closed();
@@ -190,7 +196,27 @@ void ImageLightbox::resizeEvent(QResizeEvent* event) {
 bool ImageLightbox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         setGeometry(parentWidget()->rect());
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (keyEvent && isVisible() && target && target->window() == window()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!ownsKey(key->key()))
+            return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        else
+            keyPressEvent(key);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool ImageLightbox::ownsKey(int key) {
+    return key == Qt::Key_Escape || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
+ImageLightbox::~ImageLightbox() {
+    qApp->removeEventFilter(this);
 }
 
 } // namespace cadrel::app

@@ -21,6 +21,7 @@ class ImageLightbox : public QWidget {
 public:
     ImageLightbox(RemoteImageLoader& loader, const QList<core::OutputNormalizer::ImageItem>& images,
                   QWidget* parent = nullptr);
+    ~ImageLightbox() override;
 
     const LightboxState& state() const { return m_state; }
     void open(int index);
@@ -41,6 +42,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The keys the lightbox answers while open, wherever the focus is in its window.
+    static bool ownsKey(int key);
     void close();
     void refresh();
     void placeControls();

@@ -7,6 +7,7 @@
 #include "app/outputs/RemoteImageView.h"
 #include "core/output/OutputUrl.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -94,8 +95,7 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
       m_copy(new QToolButton(m_preview)), m_confirmation(new CopyConfirmation(this)) {
     setFixedWidth(kWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    // Tooltips guess at rich text; the address is shown as the plain text it is.
-    setToolTip(Qt::convertFromPlainText(link.url, Qt::WhiteSpaceNoWrap));
+    setToolTip(theme::plainToolTip(link.url));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setProperty("shadowOpacity", 0.04);
@@ -170,8 +170,8 @@ QString LinkPreviewCard::titleText(const LinkItem& link) {
     return link.title ? *link.title : hostText(link);
 }
 
-QString LinkPreviewCard::faviconAddress(const LinkItem& link) {
-    return link.favicon && !link.favicon->isEmpty() ? *link.favicon : link.faviconServiceURL();
+std::optional<QString> LinkPreviewCard::faviconAddress(const LinkItem& link) {
+    return link.favicon && !link.favicon->isEmpty() ? link.favicon : link.faviconServiceURL();
 }
 
 bool LinkPreviewCard::isCopied() const {
@@ -184,8 +184,9 @@ RemoteImageView* LinkPreviewCard::favicon(int size, QWidget* parent) {
     view->setScaling(RemoteImageView::Scaling::fit);
     view->setCornerRadius(4);
     view->setFailure({QStringLiteral("globe"), QString(), QColor(), int(size * 0.7)});
-    // An address that does not parse shows the globe at once; nothing is loaded.
-    if (const std::optional<QUrl> url = core::OutputUrl::parse(faviconAddress(m_link)))
+    // Without a web address to ask about, the globe shows at once; nothing is loaded.
+    const std::optional<QString> address = faviconAddress(m_link);
+    if (const std::optional<QUrl> url = address ? core::OutputUrl::loadable(*address) : std::nullopt)
         view->setUrl(url);
     else
         view->showFailure();

@@ -26,7 +26,8 @@ public:
     const core::OutputNormalizer::LinkItem& link() const { return m_link; }
     static QString hostText(const core::OutputNormalizer::LinkItem& link);
     static QString titleText(const core::OutputNormalizer::LinkItem& link);
-    static QString faviconAddress(const core::OutputNormalizer::LinkItem& link);
+    // The link's own favicon, else the favicon service's for a web link; absent otherwise.
+    static std::optional<QString> faviconAddress(const core::OutputNormalizer::LinkItem& link);
 
     bool isHovering() const { return m_hovering; }
     bool isCopied() const;

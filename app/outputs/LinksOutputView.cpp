@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,8 +42,9 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
     : QWidget(parent), m_links(links),
       m_count(OutputTone::label(countText(links.size()), theme::TextStyles::systemFont(11, QFont::Medium),
                                 theme::SystemColors::secondaryLabel, this)),
-      m_copyAll(new QToolButton(this)), m_confirmation(new CopyConfirmation(this)),
-      m_grid(new AdaptiveGridLayout(LinkPreviewCard::kWidth, 240, 12)) {
+      m_copyAll(new QToolButton(this)), m_confirmation(new CopyConfirmation(this)), m_loader(loader),
+      m_grid(new AdaptiveGridLayout(LinkPreviewCard::kWidth, 240, 12)), m_gridHost(new ShadowedGrid(this)),
+      m_showAll(new QPushButton(this)), m_more(new QTimer(this)) {
     m_copyAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_copyAll->setAutoRaise(true);
     m_copyAll->setCursor(Qt::PointingHandCursor);
@@ -56,20 +59,43 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
     header->addStretch();
     header->addWidget(m_copyAll);
 
-    auto* gridHost = new ShadowedGrid(this);
-    gridHost->setLayout(m_grid);
+    m_gridHost->setLayout(m_grid);
     m_grid->setContentsMargins(2, 2, 2, 2);
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        auto* card = new LinkPreviewCard(loader, links.at(i), int(i), gridHost);
-        m_grid->addWidget(card);
-        m_cards.append(card);
-    }
+    addCards(std::min(links.size(), kShownCards));
+
+    m_more->setSingleShot(true);
+    m_more->setInterval(0);
+    connect(m_more, &QTimer::timeout, this, &LinksOutputView::addSlice);
+    m_showAll->setText(QStringLiteral("Show all %L1 links").arg(links.size()));
+    m_showAll->setCursor(Qt::PointingHandCursor);
+    m_showAll->setVisible(m_cards.size() < links.size());
+    connect(m_showAll, &QPushButton::clicked, this, &LinksOutputView::showAll);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addLayout(header);
-    column->addWidget(gridHost);
+    column->addWidget(m_gridHost);
+    column->addWidget(m_showAll, 0, Qt::AlignHCenter);
+}
+
+void LinksOutputView::addCards(qsizetype until) {
+    for (qsizetype i = m_cards.size(); i < until; ++i) {
+        auto* card = new LinkPreviewCard(m_loader, m_links.at(i), int(i), m_gridHost);
+        m_grid->addWidget(card);
+        m_cards.append(card);
+    }
+}
+
+void LinksOutputView::showAll() {
+    m_showAll->hide();
+    addSlice();
+}
+
+void LinksOutputView::addSlice() {
+    addCards(std::min(m_links.size(), m_cards.size() + kSliceCards));
+    if (m_cards.size() < m_links.size())
+        m_more->start();
 }
 
 QString LinksOutputView::countText(qsizetype count) {

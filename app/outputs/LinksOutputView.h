@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace cadrel::app {
@@ -16,10 +18,14 @@ class LinkPreviewCard;
 class RemoteImageLoader;
 
 // Links as a grid of preview cards under a header with their count and "Copy all", which puts
-// every address on the clipboard, one per line.
+// every address on the clipboard, one per line. A long list shows its first kShownCards cards and a
+// "Show all" button; the rest then come kSliceCards at a time, so the window keeps answering.
 class LinksOutputView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qsizetype kShownCards = 200;
+    static constexpr qsizetype kSliceCards = 50;
+
     LinksOutputView(RemoteImageLoader& loader, const QList<core::OutputNormalizer::LinkItem>& links,
                     QWidget* parent = nullptr);
 
@@ -28,18 +34,26 @@ public:
     bool isCopiedAll() const;
     QToolButton* copyAllButton() const { return m_copyAll; }
     QList<LinkPreviewCard*> cards() const { return m_cards; }
+    QPushButton* showAllButton() const { return m_showAll; }
     AdaptiveGridLayout* grid() const { return m_grid; }
 
     void copyAll();
+    void showAll();
 
 private:
     void showCopied(bool copied);
+    void addCards(qsizetype until);
+    void addSlice();
 
     QList<core::OutputNormalizer::LinkItem> m_links;
     QLabel* m_count;
     QToolButton* m_copyAll;
     CopyConfirmation* m_confirmation;
+    RemoteImageLoader& m_loader;
     AdaptiveGridLayout* m_grid;
+    QWidget* m_gridHost;
+    QPushButton* m_showAll;
+    QTimer* m_more;
     QList<LinkPreviewCard*> m_cards;
 };
 

@@ -4,6 +4,7 @@
 #include "app/outputs/OutputCardPainter.h"
 #include "app/outputs/OutputTone.h"
 #include "core/output/MixedBlockList.h"
+#include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
@@ -321,12 +322,13 @@ QWidget* MixedBlocksEditor::makeAddSection() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(caption(tr("ADD A BLOCK"), section));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    // The buttons wrap onto more rows in a narrow column instead of widening it.
+    auto* buttons = new QWidget(section);
+    auto* row = new theme::FlowLayout(buttons, 6);
     const QColor blue = theme::MacDesignTokens::blue();
     for (BlockType type : MixedBlockDraft::allTypes()) {
         auto* button = new QPushButton(
-            MixedBlockDraft::glyph(type) + QStringLiteral(" ") + MixedBlockDraft::label(type), section);
+            MixedBlockDraft::glyph(type) + QStringLiteral(" ") + MixedBlockDraft::label(type), buttons);
         button->setObjectName(QStringLiteral("add-") + MixedBlockDraft::rawValue(type));
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(theme::TextStyles::systemFont(11, QFont::Medium));
@@ -337,8 +339,7 @@ QWidget* MixedBlocksEditor::makeAddSection() {
         connect(button, &QPushButton::clicked, this, [this, type] { addBlock(type); });
         row->addWidget(button);
     }
-    row->addStretch();
-    column->addLayout(row);
+    column->addWidget(buttons);
     return section;
 }
 

@@ -17,8 +17,8 @@ void copyText(const QString& text) {
     clipboard->setMimeData(data);
 }
 
-bool openInBrowser(const QString& urlText) {
-    const std::optional<QUrl> url = core::OutputUrl::openable(urlText);
+bool openInBrowser(const QString& urlText, core::OutputUrl::Opening opening) {
+    const std::optional<QUrl> url = core::OutputUrl::openable(urlText, opening);
     if (!url)
         return false;
     QDesktopServices::openUrl(*url);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/output/OutputUrl.h"
+
 #include <QString>
 
 // What the renderers do with an item's address or text outside the application.
@@ -7,7 +9,8 @@ namespace cadrel::app::OutputActions {
 
 // Clears the clipboard and puts the text on it as plain text only.
 void copyText(const QString& text);
-// Hands the address to the desktop when it parses strictly and is not a local file; false otherwise.
-bool openInBrowser(const QString& urlText);
+// The one way an address from content reaches the desktop opener: only what
+// core::OutputUrl::openable accepts is handed over; false (and nothing opened) otherwise.
+bool openInBrowser(const QString& urlText, core::OutputUrl::Opening opening = core::OutputUrl::Opening::web);
 
 } // namespace cadrel::app::OutputActions

@@ -124,6 +124,8 @@ void OutputView::rebuild(const core::NormalizedOutput& output) {
         m_scroll->takeWidget();
     delete m_renderer;
     m_renderer = nullptr;
+    delete m_ownPage;
+    m_ownPage = nullptr;
     m_scroll->hide();
     if (!output.hasContent)
         return;
@@ -135,15 +137,28 @@ void OutputView::rebuild(const core::NormalizedOutput& output) {
         m_renderer = view;
         return;
     }
+    if (output.type == OutputType::json || output.type == OutputType::code) {
+        // Code scrolls itself, so only the lines in view are laid out however long it is; the
+        // panel sits at the top and is no taller than its code.
+        const bool json = output.type == OutputType::json;
+        auto* code =
+            new CodeBlockView(json ? QStringLiteral("json") : output.code.language,
+                              json ? output.text : output.code.code, nullptr, CodeBlockView::Height::scrolls);
+        m_ownPage = new QWidget(this);
+        auto* pageLayout = new QVBoxLayout(m_ownPage);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->addWidget(code);
+        pageLayout->addStretch();
+        layout()->addWidget(m_ownPage);
+        m_renderer = code;
+        return;
+    }
     switch (output.type) {
     case OutputType::text:
         m_renderer = new TextCard(output.text, 14);
         break;
     case OutputType::json:
-        m_renderer = new CodeBlockView(QStringLiteral("json"), output.text);
-        break;
     case OutputType::code:
-        m_renderer = new CodeBlockView(output.code.language, output.code.code);
         break;
     case OutputType::image:
         m_renderer = new ImageOutputView(loader, output.images);

@@ -66,6 +66,8 @@ private:
     QTimer* m_loadTimer;
     QScrollArea* m_scroll;
     QWidget* m_renderer = nullptr;
+    // The page a renderer that scrolls itself sits on (outside m_scroll).
+    QWidget* m_ownPage = nullptr;
 };
 
 } // namespace cadrel::app

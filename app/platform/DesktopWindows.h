@@ -23,6 +23,8 @@ public:
     // Whether the window is one of this program's own.
     virtual bool isOwnWindow(WindowId window) const = 0;
     virtual void activate(WindowId window) = 0;
+    // Presses and releases Ctrl+V as if typed, for the window with the keyboard focus.
+    virtual void typePaste() = 0;
     virtual void keepOffTaskbarAndPager(QWindow* window) = 0;
     virtual bool hasCompositor() const = 0;
 };

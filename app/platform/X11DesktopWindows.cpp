@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 namespace cadrel::app {
 
@@ -108,6 +110,29 @@ void X11DesktopWindows::activate(WindowId window) {
     } else {
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window), XCB_CURRENT_TIME);
     }
+    xcb_flush(m_connection);
+}
+
+void X11DesktopWindows::typePaste() {
+    if (!m_connection)
+        return;
+    constexpr xcb_keysym_t controlL = 0xffe3; // XK_Control_L
+    constexpr xcb_keysym_t v = 0x0076;        // XK_v
+    std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
+        xcb_key_symbols_alloc(m_connection), &xcb_key_symbols_free);
+    if (!symbols)
+        return;
+    const auto control = reply(xcb_key_symbols_get_keycode(symbols.get(), controlL));
+    const auto key = reply(xcb_key_symbols_get_keycode(symbols.get(), v));
+    if (!control || !key || *control == XCB_NO_SYMBOL || *key == XCB_NO_SYMBOL)
+        return;
+    const auto fake = [this](quint8 type, xcb_keycode_t code) {
+        xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    fake(XCB_KEY_PRESS, *control);
+    fake(XCB_KEY_PRESS, *key);
+    fake(XCB_KEY_RELEASE, *key);
+    fake(XCB_KEY_RELEASE, *control);
     xcb_flush(m_connection);
 }
 

@@ -19,6 +19,9 @@ public:
     std::optional<WindowId> activeWindow() const override;
     bool isOwnWindow(WindowId window) const override;
     void activate(WindowId window) override;
+    // Through the XTEST extension: the server treats the keys as typed, which every toolkit
+    // accepts (events sent with SendEvent are ignored by many programs).
+    void typePaste() override;
     void keepOffTaskbarAndPager(QWindow* window) override;
     bool hasCompositor() const override;
 

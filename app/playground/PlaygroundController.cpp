@@ -63,10 +63,8 @@ void PlaygroundController::run() {
     core::OpenRouterStream* stream = m_services.openRouter.stream(
         apiKey(), m_model.model(), m_model.composedMessage(), temperature, maxTokens, isImageModel, this);
     m_stream = stream;
-    connect(stream, &core::OpenRouterStream::textReceived, this, [this, generation](const QString& text) {
-        if (m_activeRun == generation)
-            m_model.appendResponseText(text);
-    });
+    connect(stream, &core::OpenRouterStream::textReceived, this,
+            [this, generation](const QString& text) { receiveText(generation, text); });
     connect(stream, &core::OpenRouterStream::imageReceived, this,
             [this, generation](const core::GeneratedImage& image) {
                 if (m_activeRun == generation)
@@ -76,6 +74,30 @@ void PlaygroundController::run() {
             [this, generation] { finishRun(generation, std::nullopt); });
     connect(stream, &core::OpenRouterStream::failed, this,
             [this, generation](const QString& message) { finishRun(generation, message); });
+}
+
+void PlaygroundController::receiveText(quint64 generation, const QString& text) {
+    if (m_activeRun != generation)
+        return;
+    const qsizetype limit = m_services.openRouter.streamLimits().maxAnswerCharacters;
+    const qsizetype room = limit - m_model.responseText().size();
+    if (text.size() <= room) {
+        m_model.appendResponseText(text);
+        return;
+    }
+    // An answer past the limit ends the run with what fits (never half a surrogate pair); the
+    // history then keeps a bounded answer too.
+    qsizetype keep = std::max<qsizetype>(room, 0);
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+        --keep;
+    m_model.appendResponseText(text.left(keep));
+    finishRun(generation, std::nullopt);
+    m_model.setNotice(answerCutMessage(limit));
+}
+
+QString PlaygroundController::answerCutMessage(qsizetype limit) {
+    return QStringLiteral("The response was cut off at %L1 characters, the most a Playground run keeps.")
+        .arg(limit);
 }
 
 void PlaygroundController::stop() {

@@ -61,6 +61,8 @@ public:
     void saveAsSample();
     // The text stored in the cache for a sample: one JSON string value.
     static QString sampleOutputJSON(const QString& responseText);
+    // What a run cut off at the answer limit says.
+    static QString answerCutMessage(qsizetype limit);
 
 signals:
     void apiKeyChanged();
@@ -73,6 +75,7 @@ private:
     // The cached prompt with that id unless it is in the trash; throws StoreError.
     core::CachedPromptPtr livePrompt(qint64 promptID) const;
     void finishRun(quint64 generation, const std::optional<QString>& failure);
+    void receiveText(quint64 generation, const QString& text);
 
     PlaygroundModel& m_model;
     PlaygroundServices m_services;

@@ -1,6 +1,6 @@
 #include "app/playground/PlaygroundEditorPane.h"
 
-#include "app/playground/ModelPickerField.h"
+#include "app/model-picker/ModelPickerField.h"
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundIcons.h"
 #include "app/playground/PlaygroundModel.h"
@@ -9,6 +9,7 @@
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
@@ -101,11 +102,12 @@ QWidget* PlaygroundEditorPane::buildHeader() {
     m_dot = plainLabel(QStringLiteral("·"), systemFont(11), header);
     m_dot->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_dot);
-    m_fromCaption = plainLabel(QString(), systemFont(11), header);
+    // The caption shortens itself with "…" in a narrow pane; the spacer takes the room while it is
+    // hidden.
+    m_fromCaption = new theme::ElidedLabel(QString(), header);
+    m_fromCaption->setFont(systemFont(11));
     m_fromCaption->setObjectName(QStringLiteral("fromCaption"));
     m_fromCaption->setForegroundRole(QPalette::PlaceholderText);
-    // The caption gives way in a narrow pane; the spacer takes the room while it is hidden.
-    m_fromCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_fromCaption, 1);
     row->addStretch(0);
 
@@ -395,7 +397,7 @@ void PlaygroundEditorPane::refresh() {
     m_fromCaption->setVisible(fromPrompt);
     const QString from = QStringLiteral("from %1").arg(m_model.loadedPromptTitle());
     m_fromCaption->setText(from);
-    m_fromCaption->setToolTip(from);
+    m_fromCaption->setToolTip(theme::plainToolTip(from));
     m_keyMenu->setVisible(hasKey);
     m_testingIndicator->setVisible(hasKey && m_controller.isTestingKey());
     m_testKeyAction->setEnabled(!m_controller.isTestingKey());
@@ -499,13 +501,13 @@ void PlaygroundEditorPane::restyle() {
             "#runButton { background: %9; border: none; border-radius: 10px; }"
             "#runButton:disabled { background: %10; }"
             "#runButton QLabel { color: white; background: transparent; }"
-            "#shortcutBadge { color: css(255,255,255,0.9); background: css(255,255,255,0.22);"
-            "  border-radius: 3px; padding: 1px 4px; }")
+            "#shortcutBadge { color: %11; background: %12; border-radius: 3px; padding: 1px 4px; }")
             .arg(surface.name(), css(line), css(withAlpha(text, 0.06)), Tokens::blue().name(),
                  css(Tokens::blueTint()), css(withAlpha(Tokens::pink(), 0.06)),
                  Tokens::surfaceRaised().resolve(appearance).name(), css(withAlpha(Tokens::pink(), 0.2)),
                  runFill.name())
-            .arg(css(withAlpha(runFill, 0.4)));
+            .arg(css(withAlpha(runFill, 0.4)), css(withAlpha(Qt::white, 0.9)),
+                 css(withAlpha(Qt::white, 0.22)));
     if (styleSheet() == sheet)
         return;
     setStyleSheet(sheet);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/ElidedLabel.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -75,7 +77,7 @@ private:
     PlaygroundController& m_controller;
     PlaygroundModel& m_model;
     QLabel* m_dot = nullptr;
-    QLabel* m_fromCaption = nullptr;
+    theme::ElidedLabel* m_fromCaption = nullptr;
     QProgressBar* m_testingIndicator = nullptr;
     QToolButton* m_keyMenu = nullptr;
     QToolButton* m_reset = nullptr;

@@ -25,6 +25,7 @@ namespace Tokens = theme::MacDesignTokens;
 using PlaygroundWidgets::css;
 using PlaygroundWidgets::divider;
 using PlaygroundWidgets::plainLabel;
+using PlaygroundWidgets::withAlpha;
 using theme::TextStyles::systemFont;
 namespace Format = PlaygroundHistoryFormat;
 
@@ -75,8 +76,8 @@ PlaygroundHistoryPopover::PlaygroundHistoryPopover(PlaygroundHistoryStore& store
     header->addWidget(plainLabel(QStringLiteral("Run History"), systemFont(12, QFont::DemiBold), this));
     m_count = plainLabel(QString(), systemFont(10, QFont::Medium), this, true);
     m_count->setObjectName(QStringLiteral("countBadge"));
-    m_count->setStyleSheet(
-        QStringLiteral("QLabel { background: css(128,128,128,0.1); border-radius: 7px; padding: 1px 5px; }"));
+    m_count->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 7px; padding: 1px 5px; }")
+                               .arg(css(withAlpha(QColor(128, 128, 128), 0.1))));
     header->addWidget(m_count);
     header->addStretch(1);
     header->addWidget(plainLabel(QStringLiteral("Last %1 runs").arg(PlaygroundHistoryStore::limit),

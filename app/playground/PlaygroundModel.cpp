@@ -65,6 +65,9 @@ void PlaygroundModel::setRunning(bool value) {
 void PlaygroundModel::setError(const std::optional<QString>& value) {
     assign(m_error, value);
 }
+void PlaygroundModel::setNotice(const std::optional<QString>& value) {
+    assign(m_notice, value);
+}
 void PlaygroundModel::setStartedAt(const std::optional<QDateTime>& value) {
     assign(m_startedAt, value);
 }
@@ -82,7 +85,7 @@ void PlaygroundModel::appendResponseText(const QString& text) {
     if (text.isEmpty())
         return;
     m_responseText += text;
-    emit changed();
+    emit responseTextGrew();
 }
 
 void PlaygroundModel::appendResponseImage(const core::GeneratedImage& image) {
@@ -181,6 +184,7 @@ void PlaygroundModel::clearResponseFields() {
     m_responseText.clear();
     m_responseImages.clear();
     m_error.reset();
+    m_notice.reset();
     m_startedAt.reset();
     m_completedAt.reset();
     m_responseSaved = false;

@@ -42,6 +42,8 @@ public:
     const QList<core::GeneratedImage>& responseImages() const { return m_responseImages; }
     bool isRunning() const { return m_isRunning; }
     const std::optional<QString>& error() const { return m_error; }
+    // Said beside a response that was kept only in part (a run cut off at the answer limit).
+    const std::optional<QString>& notice() const { return m_notice; }
     std::optional<QDateTime> startedAt() const { return m_startedAt; }
     std::optional<QDateTime> completedAt() const { return m_completedAt; }
     bool responseSaved() const { return m_responseSaved; }
@@ -54,6 +56,7 @@ public:
     void setMaxTokens(double value);
     void setRunning(bool value);
     void setError(const std::optional<QString>& value);
+    void setNotice(const std::optional<QString>& value);
     void setStartedAt(const std::optional<QDateTime>& value);
     void setCompletedAt(const std::optional<QDateTime>& value);
     void setResponseSaved(bool value);
@@ -80,6 +83,9 @@ public:
 
 signals:
     void changed();
+    // The response text grew (a streamed piece): only its readers need to hear of it, and they may
+    // take it in at their own pace.
+    void responseTextGrew();
 
 private:
     template <class T> void assign(T& field, const T& value);
@@ -99,6 +105,7 @@ private:
     QList<core::GeneratedImage> m_responseImages;
     bool m_isRunning = false;
     std::optional<QString> m_error;
+    std::optional<QString> m_notice;
     std::optional<QDateTime> m_startedAt;
     std::optional<QDateTime> m_completedAt;
     bool m_responseSaved = false;

@@ -1,4 +1,5 @@
 #include "app/playground/PlaygroundResponsePane.h"
+#include "app/common/PopupPlacement.h"
 
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundHistoryFormat.h"
@@ -10,6 +11,7 @@
 #include "app/playground/SaveAsPromptSheet.h"
 #include "app/playground/SaveRunAsPrompt.h"
 #include "core/sync/LocalWrites.h"
+#include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
@@ -23,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -37,6 +40,7 @@ namespace {
 namespace Tokens = theme::MacDesignTokens;
 using PlaygroundWidgets::css;
 using PlaygroundWidgets::plainLabel;
+using PlaygroundWidgets::withAlpha;
 using theme::TextStyles::systemFont;
 
 enum AreaPage { errorPage, emptyPage, responsePage };
@@ -60,7 +64,7 @@ void setLabel(QToolButton* button, const QString& text, const QString& symbol, c
     QIcon icon(pixmap);
     icon.addPixmap(pixmap, QIcon::Disabled);
     button->setIcon(icon);
-    // A header short of room makes the pane wider rather than cut a button's label.
+    // Whole labels: a header short of room moves its buttons to a row of their own.
     button->setMinimumWidth(button->sizeHint().width());
 }
 
@@ -78,7 +82,12 @@ PlaygroundResponsePane::PlaygroundResponsePane(PlaygroundController& controller,
     line->setFixedHeight(1);
     column->addWidget(line);
     column->addWidget(buildArea(), 1);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(kStreamRefreshMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &PlaygroundResponsePane::refresh);
     connect(&m_model, &PlaygroundModel::changed, this, &PlaygroundResponsePane::refresh);
+    connect(&m_model, &PlaygroundModel::responseTextGrew, this, &PlaygroundResponsePane::textGrew);
     // The pane's style sheet pins its palette: it follows the application's.
     theme::ThemeBinding::bindApplication(this, [this] {
         restyle();
@@ -88,40 +97,64 @@ PlaygroundResponsePane::PlaygroundResponsePane(PlaygroundController& controller,
 
 QWidget* PlaygroundResponsePane::buildHeader() {
     auto* header = new QWidget(this);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(14, 8, 14, 8);
-    row->setSpacing(8);
+    m_headerRow = new QBoxLayout(QBoxLayout::LeftToRight, header);
+    m_headerRow->setContentsMargins(14, 8, 14, 8);
+    m_headerRow->setSpacing(8);
+    auto* run = new QHBoxLayout;
+    run->setSpacing(8);
     m_modelName = plainLabel(QString(), systemFont(11, QFont::DemiBold), header);
     m_modelName->setObjectName(QStringLiteral("modelShortName"));
-    row->addWidget(m_modelName);
+    run->addWidget(m_modelName);
     m_busy = new QProgressBar(header);
     m_busy->setRange(0, 0);
     m_busy->setTextVisible(false);
     m_busy->setFixedSize(40, 6);
-    row->addWidget(m_busy);
-    row->addStretch(1);
-    m_summary = plainLabel(QString(), systemFont(11, QFont::Normal, true), header);
+    run->addWidget(m_busy);
+    // A long summary shortens itself rather than widen the pane.
+    m_summary = new theme::ElidedLabel(QString(), header);
+    m_summary->setFont(systemFont(11, QFont::Normal, true));
     m_summary->setObjectName(QStringLiteral("runSummary"));
     m_summary->setForegroundRole(QPalette::PlaceholderText);
-    m_summary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    row->addWidget(m_summary);
+    run->addWidget(m_summary, 1);
+    m_headerRow->addLayout(run, 1);
 
-    m_history = headerButton(QStringLiteral("historyButton"), header);
+    m_headerButtons = new QWidget(header);
+    auto* buttons = new theme::FlowLayout(m_headerButtons, 8);
+    m_history = headerButton(QStringLiteral("historyButton"), m_headerButtons);
     m_history->setToolTip(QStringLiteral("Past Playground runs (last %1)").arg(20));
     connect(m_history, &QToolButton::clicked, this, &PlaygroundResponsePane::toggleHistory);
-    row->addWidget(m_history);
-    m_saveAsPrompt = headerButton(QStringLiteral("saveAsPrompt"), header);
+    buttons->addWidget(m_history);
+    m_saveAsPrompt = headerButton(QStringLiteral("saveAsPrompt"), m_headerButtons);
     m_saveAsPrompt->setToolTip(QStringLiteral("Save this run as a new prompt in the library"));
     connect(m_saveAsPrompt, &QToolButton::clicked, this,
             [this] { openSaveSheet(m_model.makeHistoryEntry()); });
-    row->addWidget(m_saveAsPrompt);
-    m_copy = headerButton(QStringLiteral("copyText"), header);
+    buttons->addWidget(m_saveAsPrompt);
+    m_copy = headerButton(QStringLiteral("copyText"), m_headerButtons);
     connect(m_copy, &QToolButton::clicked, this, &PlaygroundResponsePane::copyResponseText);
-    row->addWidget(m_copy);
-    m_saveAsSample = headerButton(QStringLiteral("saveAsSample"), header);
+    buttons->addWidget(m_copy);
+    m_saveAsSample = headerButton(QStringLiteral("saveAsSample"), m_headerButtons);
     connect(m_saveAsSample, &QToolButton::clicked, this, [this] { m_controller.saveAsSample(); });
-    row->addWidget(m_saveAsSample);
+    buttons->addWidget(m_saveAsSample);
+    m_headerRow->addWidget(m_headerButtons);
     return header;
+}
+
+void PlaygroundResponsePane::arrangeHeader() {
+    const int spacing = m_headerRow->spacing();
+    int natural = m_modelName->sizeHint().width();
+    if (m_busy->isVisibleTo(this))
+        natural += spacing + m_busy->width();
+    if (m_summary->isVisibleTo(this))
+        natural += spacing + m_summary->sizeHint().width();
+    natural += spacing + m_headerButtons->sizeHint().width();
+    const QMargins margins = m_headerRow->contentsMargins();
+    const bool oneRow = natural + margins.left() + margins.right() <= width();
+    m_headerRow->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void PlaygroundResponsePane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeHeader();
 }
 
 QWidget* PlaygroundResponsePane::buildArea() {
@@ -162,6 +195,13 @@ QWidget* PlaygroundResponsePane::buildArea() {
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(14);
+    m_notice = plainLabel(QString(), systemFont(11), content);
+    m_notice->setObjectName(QStringLiteral("runNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setContentsMargins(14, 10, 14, 0);
+    m_notice->setForegroundRole(QPalette::PlaceholderText);
+    m_notice->hide();
+    contentColumn->addWidget(m_notice);
     m_images = new QWidget(content);
     m_imageList = new QVBoxLayout(m_images);
     m_imageList->setContentsMargins(14, 14, 14, 14);
@@ -182,14 +222,19 @@ SaveAsPromptSheet* PlaygroundResponsePane::saveSheet() const {
     return m_sheet;
 }
 
+void PlaygroundResponsePane::textGrew() {
+    if (!m_refreshTimer->isActive())
+        m_refreshTimer->start();
+}
+
 void PlaygroundResponsePane::refresh() {
+    m_refreshTimer->stop();
     const QString& slug = m_model.model();
     m_modelName->setText(PlaygroundHistoryFormat::shortModelName(slug));
     m_busy->setVisible(m_model.isRunning());
     const std::optional<QString> summary = m_model.runSummary();
     m_summary->setVisible(summary.has_value());
     m_summary->setText(summary.value_or(QString()));
-    m_summary->setMinimumWidth(m_summary->sizeHint().width());
 
     const bool hasText = !m_model.responseText().isEmpty();
     const bool hasOutput = hasText || !m_model.responseImages().isEmpty();
@@ -211,6 +256,7 @@ void PlaygroundResponsePane::refresh() {
                  secondary);
     m_saveAsSample->setVisible(hasOutput && m_model.loadedPromptID().has_value());
     m_saveAsSample->setEnabled(!m_model.responseSaved());
+    arrangeHeader();
 
     if (m_model.error()) {
         m_error->setText(*m_model.error());
@@ -222,6 +268,8 @@ void PlaygroundResponsePane::refresh() {
         return;
     }
     m_area->setCurrentIndex(responsePage);
+    m_notice->setVisible(m_model.notice().has_value());
+    m_notice->setText(m_model.notice().value_or(QString()));
     refreshImages();
     m_text->setVisible(hasText);
     m_text->show(m_model.loadedPromptOutputType(), m_model.responseText());
@@ -264,9 +312,8 @@ QWidget* PlaygroundResponsePane::imageItem(const core::GeneratedImage& image, QW
     const QPixmap pixmap = QPixmap::fromImage(decoded);
     picture->setPixmap(pixmap.width() > 640 ? pixmap.scaledToWidth(640, Qt::SmoothTransformation) : pixmap);
     picture->setStyleSheet(
-        QStringLiteral("QLabel { background: css(0,0,0,0.04); border: 1px solid %1;"
-                       " border-radius: 10px; }")
-            .arg(Tokens::hairline().resolve(QApplication::palette()).name(QColor::HexArgb)));
+        QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(css(withAlpha(Qt::black, 0.04)), css(Tokens::hairline().resolve(QApplication::palette()))));
     column->addWidget(picture, 0, Qt::AlignLeft);
     auto* captionRow = new QHBoxLayout();
     captionRow->setSpacing(8);
@@ -344,7 +391,7 @@ void PlaygroundResponsePane::toggleHistory() {
                     m_popover->close();
                 openSaveSheet(entry);
             });
-    PlaygroundWidgets::placePopup(
+    PopupPlacement::place(
         m_popover,
         m_history->mapToGlobal(QPoint(m_history->width() - m_popover->width(), m_history->height() + 4)),
         m_history->mapToGlobal(QPoint(0, 0)).y() - 4);
@@ -356,8 +403,8 @@ void PlaygroundResponsePane::openSaveSheet(const PlaygroundHistoryEntry& entry) 
         return;
     const PlaygroundServices& services = m_controller.services();
     // The save belongs to the controller, so it finishes even when the sheet or the pane goes.
-    auto* save =
-        new SaveRunAsPrompt(entry, services.api, services.writes.store(), services.network, &m_controller);
+    auto* save = new SaveRunAsPrompt(entry, services.api, services.writes.store(), services.network,
+                                     services.filing, &m_controller);
     m_sheet = new SaveAsPromptSheet(*save, this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The save goes once it has nothing left to do: saved, or its sheet closed and no save running.

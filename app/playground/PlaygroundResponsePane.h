@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/openrouter/GeneratedImage.h"
+#include "theme/ElidedLabel.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -27,6 +30,10 @@ class PlaygroundResponsePane : public QWidget {
     Q_OBJECT
 
 public:
+    // While a response streams in, the pane is drawn again at most this often: a fast stream then
+    // costs the window a few updates a second, whatever the size of its pieces.
+    static constexpr int kStreamRefreshMs = 100;
+
     PlaygroundResponsePane(PlaygroundController& controller, QWidget* parent = nullptr);
 
     QLabel* modelName() const { return m_modelName; }
@@ -37,6 +44,7 @@ public:
     QToolButton* saveAsSampleButton() const { return m_saveAsSample; }
     QStackedWidget* area() const { return m_area; }
     QLabel* errorLabel() const { return m_error; }
+    QLabel* noticeLabel() const { return m_notice; }
     PlaygroundResponseTextView* textView() const { return m_text; }
     PlaygroundHistoryPopover* historyPopover() const;
     SaveAsPromptSheet* saveSheet() const;
@@ -50,26 +58,34 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildHeader();
     QWidget* buildArea();
     QWidget* imageItem(const core::GeneratedImage& image, QWidget* parent);
     void refresh();
+    void textGrew();
     void refreshImages();
     void restyle();
+    // The buttons go under the model and run summary when the pane cannot hold all in one row.
+    void arrangeHeader();
 
     PlaygroundController& m_controller;
     PlaygroundModel& m_model;
+    QBoxLayout* m_headerRow = nullptr;
+    QWidget* m_headerButtons = nullptr;
     QLabel* m_modelName = nullptr;
     QProgressBar* m_busy = nullptr;
-    QLabel* m_summary = nullptr;
+    theme::ElidedLabel* m_summary = nullptr;
     QToolButton* m_history = nullptr;
     QToolButton* m_saveAsPrompt = nullptr;
     QToolButton* m_copy = nullptr;
     QToolButton* m_saveAsSample = nullptr;
     QStackedWidget* m_area = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_notice = nullptr;
+    QTimer* m_refreshTimer = nullptr;
     QLabel* m_emptyIcon = nullptr;
     QWidget* m_images = nullptr;
     QVBoxLayout* m_imageList = nullptr;

@@ -75,25 +75,25 @@ void PlaygroundResponseTextView::show(core::OutputType type, const QString& text
     }
     if (m_text == text)
         return;
+    const bool grew = !m_text.isEmpty() && text.startsWith(m_text);
+    const qsizetype shown = m_text.size();
     m_text = text;
     if (m_markdown)
         m_markdown->setText(text);
     else if (m_code)
         m_code->setCode(kind == Kind::json ? QStringLiteral("json") : QStringLiteral("plaintext"), text);
+    else if (grew)
+        appendPlain(QStringView(text).mid(shown));
     else
-        showPlain(text);
+        m_plain->setPlainText(text);
 }
 
-void PlaygroundResponseTextView::showPlain(const QString& text) {
-    // Streaming appends: the new tail goes in without disturbing the reader's selection.
-    const QString shown = m_plain->toPlainText();
-    if (!shown.isEmpty() && text.startsWith(shown)) {
-        QTextCursor cursor(m_plain->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text.mid(shown.size()));
-    } else {
-        m_plain->setPlainText(text);
-    }
+void PlaygroundResponseTextView::appendPlain(QStringView tail) {
+    // Streaming appends: only the new tail goes in (the shown text is never read back), without
+    // disturbing the reader's selection.
+    QTextCursor cursor(m_plain->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(tail.toString());
 }
 
 } // namespace cadrel::app

@@ -34,7 +34,7 @@ private:
     enum class Kind { plain, markdown, json, code };
     static Kind kindOf(core::OutputType type);
     void build(Kind kind);
-    void showPlain(const QString& text);
+    void appendPlain(QStringView tail);
 
     OutputsServices m_outputs;
     QVBoxLayout* m_layout;

@@ -14,6 +14,7 @@ class OpenRouterKey;
 
 namespace cadrel::app {
 
+class NewPromptFiling;
 class PlaygroundHistoryStore;
 
 // What the Playground needs from the rest of the application; every reference outlives it.
@@ -29,6 +30,8 @@ struct PlaygroundServices {
     PlaygroundHistoryStore& history;
     // The sample-output renderers draw the response.
     OutputsServices outputs;
+    // Files a run saved as a prompt in the chosen collection (none: not filed).
+    NewPromptFiling* filing = nullptr;
 };
 
 } // namespace cadrel::app

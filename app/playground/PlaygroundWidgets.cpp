@@ -6,12 +6,8 @@
 #include "theme/ThemeBinding.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
-
-#include <algorithm>
 
 namespace cadrel::app::PlaygroundWidgets {
 
@@ -42,18 +38,6 @@ QFrame* divider(QWidget* parent) {
                                      .arg(css(theme::MacDesignTokens::hairline().resolve(parent))));
     });
     return line;
-}
-
-void placePopup(QWidget* popup, const QPoint& desired, int anchorTop) {
-    QPoint at = desired;
-    if (const QScreen* screen = QGuiApplication::screenAt(desired)) {
-        const QRect area = screen->availableGeometry();
-        if (at.y() + popup->height() > area.bottom())
-            at.setY(anchorTop - popup->height());
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popup->width())));
-        at.setY(std::max(at.y(), area.top()));
-    }
-    popup->move(at);
 }
 
 QString css(const QColor& color) {

@@ -18,9 +18,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent, bool
 QLabel* caption(const QString& text, QWidget* parent);
 // A 1-pixel hairline in the appearance's hairline colour.
 QFrame* divider(QWidget* parent);
-// Moves a popup to the desired global position, kept inside the available area of the screen that
-// holds it (above the anchor when there is no room below).
-void placePopup(QWidget* popup, const QPoint& desired, int anchorTop);
 // A colour as a style-sheet value, alpha included.
 QString css(const QColor& color);
 QColor withAlpha(QColor color, double alpha);

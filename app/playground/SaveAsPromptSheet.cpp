@@ -1,4 +1,6 @@
 #include "app/playground/SaveAsPromptSheet.h"
+#include "app/common/PopupKeyGuard.h"
+#include "app/common/ScrollIntoView.h"
 
 #include "app/playground/PlaygroundIcons.h"
 #include "app/playground/PlaygroundModel.h"
@@ -27,6 +29,7 @@ using PlaygroundWidgets::caption;
 using PlaygroundWidgets::css;
 using PlaygroundWidgets::divider;
 using PlaygroundWidgets::plainLabel;
+using PlaygroundWidgets::withAlpha;
 using theme::TextStyles::systemFont;
 
 } // namespace
@@ -154,6 +157,7 @@ SaveAsPromptSheet::SaveAsPromptSheet(SaveRunAsPrompt& save, QWidget* parent)
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, &SaveAsPromptSheet::startSave);
+    PopupKeyGuard::install();
     connect(&save, &SaveRunAsPrompt::changed, this, &SaveAsPromptSheet::refresh);
     connect(&save, &SaveRunAsPrompt::saved, this, &QDialog::accept);
     refresh();
@@ -169,9 +173,9 @@ QWidget* SaveAsPromptSheet::section(const QString& title, const QString& text, b
     box->setObjectName(QStringLiteral("sectionText"));
     box->setWordWrap(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setStyleSheet(QStringLiteral("QLabel { background: css(128,128,128,0.06); border: 1px solid %1;"
-                                      " border-radius: 8px; padding: 8px; }")
-                           .arg(Tokens::hairline().resolve(this).name(QColor::HexArgb)));
+    box->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px; padding: 8px; }")
+            .arg(css(withAlpha(QColor(128, 128, 128), 0.06)), css(Tokens::hairline().resolve(this))));
     column->addWidget(box);
     return block;
 }
@@ -193,8 +197,12 @@ void SaveAsPromptSheet::refresh() {
             .arg(QColor(Tokens::blue().red(), Tokens::blue().green(), Tokens::blue().blue(),
                         canSave ? 255 : 102)
                      .name(QColor::HexArgb)));
-    m_error->setText(m_saveRun->error().value_or(QString()));
-    m_error->setVisible(m_saveRun->error().has_value());
+    const std::optional<QString> error = m_saveRun->error();
+    const bool news = error && (m_error->isHidden() || m_error->text() != *error);
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    if (news)
+        scrollIntoView(m_error);
 }
 
 } // namespace cadrel::app

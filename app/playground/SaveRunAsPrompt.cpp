@@ -1,5 +1,6 @@
 #include "app/playground/SaveRunAsPrompt.h"
 
+#include "app/common/NewPromptFiling.h"
 #include "app/playground/PlaygroundHistoryFormat.h"
 #include "app/playground/PlaygroundModel.h"
 #include "core/api/APIClient.h"
@@ -35,9 +36,10 @@ QString failureText(const std::exception& error) {
 } // namespace
 
 SaveRunAsPrompt::SaveRunAsPrompt(PlaygroundHistoryEntry entry, core::APIClient& api,
-                                 core::LibraryStore& store, QNetworkAccessManager& network, QObject* parent)
+                                 core::LibraryStore& store, QNetworkAccessManager& network,
+                                 NewPromptFiling* filing, QObject* parent)
     : QObject(parent), m_entry(std::move(entry)), m_api(api), m_store(store), m_network(network),
-      m_title(suggestedTitle(m_entry)) {}
+      m_filing(filing), m_title(suggestedTitle(m_entry)) {}
 
 void SaveRunAsPrompt::setTitle(const QString& title) {
     if (m_title == title)
@@ -179,6 +181,8 @@ QCoro::Task<> SaveRunAsPrompt::save() {
             if (!self)
                 co_return;
             m_createdID = created.id;
+            if (m_filing)
+                m_filing->file(created.id);
             try {
                 m_store.upsertFromServer(created);
             } catch (const core::StoreError& error) {

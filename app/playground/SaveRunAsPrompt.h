@@ -21,6 +21,8 @@ class LibraryStore;
 
 namespace cadrel::app {
 
+class NewPromptFiling;
+
 // Turns one Playground run into a new prompt on the service: uploads the run's images one at a
 // time, creates the prompt with the response (and the images as Markdown) as its sample output and
 // writes the returned prompt into the local store. Once the service has created the prompt the
@@ -31,7 +33,8 @@ class SaveRunAsPrompt : public QObject {
 
 public:
     SaveRunAsPrompt(PlaygroundHistoryEntry entry, core::APIClient& api, core::LibraryStore& store,
-                    QNetworkAccessManager& network, QObject* parent = nullptr);
+                    QNetworkAccessManager& network, NewPromptFiling* filing = nullptr,
+                    QObject* parent = nullptr);
 
     const PlaygroundHistoryEntry& entry() const { return m_entry; }
     const QString& title() const { return m_title; }
@@ -65,6 +68,7 @@ private:
     core::APIClient& m_api;
     core::LibraryStore& m_store;
     QNetworkAccessManager& m_network;
+    NewPromptFiling* m_filing;
     QString m_title;
     core::OutputType m_outputType = core::OutputType::markdown;
     bool m_saving = false;

@@ -6,9 +6,11 @@
 #include "app/quickpanel/QuickPanelModel.h"
 #include "app/quickpanel/QuickPanelView.h"
 #include "app/quickpanel/QuickPanelWindow.h"
+#include "app/settings/AppSettings.h"
 #include "core/api/AuthService.h"
 #include "core/sync/SyncEngine.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -48,7 +50,7 @@ QuickPanelController::QuickPanelController(QuickPanelServices services, QObject*
     connect(&m_services.sync, &core::SyncEngine::isPullingChanged, m_model, &QuickPanelModel::setPulling);
     connect(m_model, &QuickPanelModel::dismissRequested, this, &QuickPanelController::hide);
     connect(m_model, &QuickPanelModel::dismissAndRestoreFocusRequested, this,
-            &QuickPanelController::restoreFocus);
+            &QuickPanelController::finishCopy);
     connect(m_model, &QuickPanelModel::openInMainRequested, this, &QuickPanelController::openInMain);
     connect(m_model, &QuickPanelModel::openActionRequested, this, &QuickPanelController::openAction);
     AppNotifications::observe(m_model, [this](AppNotification notification, const QVariantMap&) {
@@ -108,6 +110,41 @@ void QuickPanelController::restoreFocus() {
         m_services.desktop.activate(*m_previousWindow);
 }
 
+void QuickPanelController::finishCopy() {
+    const std::optional<DesktopWindows::WindowId> target = m_previousWindow;
+    restoreFocus();
+    const bool foreign = target && !m_services.desktop.isOwnWindow(*target);
+    switch (m_services.settings.quickPanelCopyBehavior()) {
+    case CopyBehavior::copy:
+        break;
+    case CopyBehavior::copyPaste:
+        // Only into the program the panel was called over: our own windows have their own paste.
+        if (foreign)
+            pasteWhenActive(*target, pasteWaitMs / pastePollMs);
+        break;
+    case CopyBehavior::copyHide:
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            // The panel is hidden already; open menus close on their own.
+            if (window->isVisible() && !(window->windowFlags() & Qt::Popup))
+                window->showMinimized();
+        }
+        break;
+    }
+}
+
+void QuickPanelController::pasteWhenActive(DesktopWindows::WindowId target, int triesLeft) {
+    // The window manager hands the focus over in its own time; typing before that would paste
+    // into whatever still has it.
+    if (m_services.desktop.activeWindow() == target) {
+        m_services.desktop.typePaste();
+        return;
+    }
+    if (triesLeft <= 0)
+        return;
+    QTimer::singleShot(pastePollMs, this,
+                       [this, target, triesLeft] { pasteWhenActive(target, triesLeft - 1); });
+}
+
 void QuickPanelController::openAction(QuickPanelSearch::ActionID action) {
     using QuickPanelSearch::ActionID;
     hide();
@@ -148,6 +185,17 @@ QuickPanelWindow* QuickPanelController::makePanel() {
             Qt::QueuedConnection);
     connect(view, &QuickPanelView::heightChanged, this, &QuickPanelController::resizeKeepingTop);
     return m_panel;
+}
+
+void QuickPanelController::prepare() {
+    QuickPanelWindow* panel = makePanel();
+    if (panel->isVisible())
+        return;
+    panel->winId();
+    m_services.desktop.keepOffTaskbarAndPager(panel->windowHandle());
+    panel->ensurePolished();
+    m_model->sections();
+    panel->view()->prepareWhileHidden();
 }
 
 void QuickPanelController::resizeKeepingTop(int height) {

@@ -22,6 +22,9 @@ class QuickPanelController : public QObject {
 public:
     static constexpr QSize panelSize{720, 440};
     static constexpr int focusDelayMs = 20;
+    // How long a paste after a copy waits for the previous window to have the focus again.
+    static constexpr int pasteWaitMs = 1000;
+    static constexpr int pastePollMs = 20;
 
     struct ScreenArea {
         QRect frame;
@@ -39,10 +42,16 @@ public:
     void toggle();
     // Hides, then gives the focus back to the window that had it before, unless it was our own.
     void restoreFocus();
+    // After a copy: hands the focus back, then does what "After copy" says: nothing more, pastes
+    // into the window the panel was called over, or minimises the application's windows.
+    void finishCopy();
     void openAction(QuickPanelSearch::ActionID action);
     void openInMain(qint64 promptId);
 
     QuickPanelWindow* makePanel();
+    // Builds the panel (its native window included) and ranks the library ahead of the first hot
+    // key, so a press only has to show it.
+    void prepare();
     QuickPanelWindow* panel() const;
     QuickPanelModel& model() const { return *m_model; }
     std::optional<DesktopWindows::WindowId> previousWindow() const { return m_previousWindow; }
@@ -62,6 +71,7 @@ signals:
 private:
     void setVisible(bool visible);
     void resizeKeepingTop(int height);
+    void pasteWhenActive(DesktopWindows::WindowId target, int triesLeft);
 
     QuickPanelServices m_services;
     QuickPanelLibrary* m_library;

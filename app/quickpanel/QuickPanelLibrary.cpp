@@ -31,6 +31,8 @@ void QuickPanelLibrary::refresh() {
     m_prompts.clear();
     m_promptsById.clear();
     m_rankerInput.prompts.clear();
+    // The ranker keeps views of the folded texts, so they must all be in.
+    m_index.awaitFoldedTexts();
     const QList<IndexedPrompt>& rows = m_index.allRows();
     m_rankerInput.prompts.reserve(size_t(rows.size()));
     for (const IndexedPrompt& row : rows) {

@@ -18,11 +18,15 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
 
 namespace {
+
+// How long the library must stay unchanged before a hidden panel brings its results up to date.
+constexpr int hiddenRefreshDelayMs = 500;
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -184,6 +188,10 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     column->addWidget(footer);
     m_pages->addWidget(searchPage);
 
+    m_hiddenRefresh = new QTimer(this);
+    m_hiddenRefresh->setSingleShot(true);
+    m_hiddenRefresh->setInterval(hiddenRefreshDelayMs);
+    connect(m_hiddenRefresh, &QTimer::timeout, this, &QuickPanelView::prepareWhileHidden);
     connect(m_search, &QLineEdit::textEdited, &m_model, &QuickPanelModel::setQuery);
     connect(&m_model, &QuickPanelModel::changed, this, &QuickPanelView::refresh);
     connect(&m_model, &QuickPanelModel::modeChanged, this, &QuickPanelView::followMode);
@@ -211,12 +219,24 @@ QString QuickPanelView::footerStatusText() const {
     return m_status->text();
 }
 
-// While hidden nothing is drawn, so nothing is re-read from the store; showing refreshes.
+// While hidden nothing is re-read at each change (a pull changes the library many times a
+// second); once the changes pause, the results are brought up to date so the next show only draws.
 void QuickPanelView::refresh() {
     if (!isVisible()) {
         m_stale = true;
+        m_hiddenRefresh->start();
         return;
     }
+    redraw();
+}
+
+void QuickPanelView::prepareWhileHidden() {
+    if (m_stale && !isVisible())
+        redraw();
+}
+
+void QuickPanelView::redraw() {
+    m_hiddenRefresh->stop();
     m_stale = false;
     if (m_search->text() != m_model.query())
         m_search->setText(m_model.query());

@@ -6,6 +6,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 
 namespace cadrel::app {
 
@@ -31,6 +32,8 @@ public:
     QString messageText() const;
     QString chipsText() const;
     QString footerStatusText() const;
+    // Brings the results up to date while the panel is hidden, so showing it draws at once.
+    void prepareWhileHidden();
 
 signals:
     void heightChanged(int height);
@@ -41,6 +44,7 @@ protected:
 
 private:
     void refresh();
+    void redraw();
     void followMode();
 
     QuickPanelModel& m_model;
@@ -60,6 +64,8 @@ private:
     QuickPanelVariableFillView* m_fillView = nullptr;
     bool m_shown = false;
     bool m_stale = true;
+    // While hidden, results are brought up to date once the library has been quiet a moment.
+    QTimer* m_hiddenRefresh;
 };
 
 } // namespace cadrel::app

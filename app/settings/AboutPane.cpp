@@ -3,9 +3,9 @@
 #include "app/settings/Diagnostics.h"
 #include "app/settings/SettingsForm.h"
 #include "core/api/BundleInfo.h"
+#include "theme/BrandLogo.h"
 #include "theme/TextStyles.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,10 +32,7 @@ AboutPane::AboutPane(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    auto* logo = new QLabel(this);
-    logo->setPixmap(QApplication::windowIcon().pixmap(56, 56));
-    logo->setAlignment(Qt::AlignCenter);
-    column->addWidget(logo);
+    column->addWidget(new theme::BrandLogo(56, this), 0, Qt::AlignHCenter);
     QFont nameFont = theme::TextStyles::font(TextStyle::title3);
     nameFont.setWeight(QFont::DemiBold);
     column->addWidget(centred("Cadrel for Linux", nameFont, this));

@@ -4,6 +4,7 @@
 #include "app/settings/Diagnostics.h"
 #include "app/settings/SettingsShellHooks.h"
 #include "app/settings/UserDefaults.h"
+#include "app/settings/VerboseLog.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -21,7 +22,13 @@ AdvancedPane::AdvancedPane(SettingsServices services, QWidget* parent)
     diagnostics->addRow(m_export);
     auto* verbose = new QCheckBox("Verbose logging", this);
     verbose->setChecked(m_services.settings.verboseLogging());
-    connect(verbose, &QCheckBox::toggled, &m_services.settings, &AppSettings::setVerboseLogging);
+    connect(verbose, &QCheckBox::toggled, this, [this](bool on) {
+        m_services.settings.setVerboseLogging(on);
+        // The application follows the preference; a log file it cannot write is said here.
+        showError(on && !VerboseLog::isEnabled()
+                      ? QStringLiteral("Couldn't write the log file %1.").arg(VerboseLog::defaultPath())
+                      : QString());
+    });
     diagnostics->addRow(verbose);
 
     QFormLayout* caches = addSection("Caches");
@@ -35,8 +42,10 @@ AdvancedPane::AdvancedPane(SettingsServices services, QWidget* parent)
 }
 
 QString AdvancedPane::exportTo(const QString& filePath) {
-    const QString error =
+    QString error =
         Diagnostics::write(filePath, Diagnostics::serialize(Diagnostics::collect(m_services.sync)));
+    if (error.isEmpty())
+        error = Diagnostics::copyLog(VerboseLog::defaultPath(), filePath);
     showError(error);
     return error;
 }

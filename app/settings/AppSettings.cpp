@@ -49,8 +49,7 @@ AppSettings::AppSettings(UserDefaults& defaults, QObject* parent) : QObject(pare
     const qint64 collection = defaults.integer(key(K::defaultCollectionID));
     m_defaultCollectionID = collection == 0 ? std::nullopt : std::optional<qint64>(collection);
     m_confirmBeforeDelete = storedBoolOr(K::confirmBeforeDelete, true);
-    m_appearanceMode =
-        storedChoice(defaults, K::appearanceMode, AppearanceMode::system, &AppearanceModes::fromRawValue);
+    m_appearanceMode = AppearanceModes::stored(defaults);
     m_listDensity =
         storedChoice(defaults, K::listDensity, ListDensity::regular, &ListDensities::fromRawValue);
     m_promptBodyFontSize = storedRealOr(defaults, K::promptBodyFontSize, defaultPromptBodyFontSize);

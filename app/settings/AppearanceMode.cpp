@@ -1,6 +1,11 @@
 #include "app/settings/AppearanceMode.h"
 
-namespace cadrel::app::AppearanceModes {
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
+
+namespace cadrel::app {
+
+namespace AppearanceModes {
 
 const QList<AppearanceMode>& allCases() {
     static const QList<AppearanceMode> cases{AppearanceMode::system, AppearanceMode::light,
@@ -28,4 +33,23 @@ std::optional<AppearanceMode> fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-} // namespace cadrel::app::AppearanceModes
+AppearanceMode stored(const UserDefaults& defaults) {
+    return fromRawValue(defaults.string(SettingsKeys::appearanceMode).value_or(QString()))
+        .value_or(AppearanceMode::system);
+}
+
+} // namespace AppearanceModes
+
+std::optional<theme::Appearance> preferredAppearance(AppearanceMode mode) {
+    switch (mode) {
+    case AppearanceMode::light:
+        return theme::Appearance::light;
+    case AppearanceMode::dark:
+        return theme::Appearance::dark;
+    case AppearanceMode::system:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace cadrel::app

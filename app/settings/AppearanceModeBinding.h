@@ -13,9 +13,6 @@ namespace cadrel::app {
 
 class AppSettings;
 
-// "system" states no preference (the desktop decides); light and dark force their appearance.
-std::optional<theme::Appearance> preferredAppearance(AppearanceMode mode);
-
 // Applies the settings' appearance mode to the theme now and whenever it changes.
 void bindAppearanceMode(AppSettings& settings, theme::ThemeController& theme);
 

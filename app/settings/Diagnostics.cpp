@@ -4,6 +4,9 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -46,6 +49,24 @@ QString Diagnostics::write(const QString& filePath, const QByteArray& data) {
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return QStringLiteral("Couldn't save the diagnostics to %1: %2").arg(filePath, file.errorString());
+    return {};
+}
+
+QString Diagnostics::logPathBeside(const QString& diagnosticsPath) {
+    const QFileInfo info(diagnosticsPath);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".log"));
+}
+
+QString Diagnostics::copyLog(const QString& logPath, const QString& diagnosticsPath) {
+    QFile log(logPath);
+    if (logPath.isEmpty() || !log.exists())
+        return {};
+    const QString target = logPathBeside(diagnosticsPath);
+    if (!log.open(QIODevice::ReadOnly))
+        return QStringLiteral("Couldn't read the log %1: %2").arg(logPath, log.errorString());
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(log.readAll()) != log.size() || !copy.commit())
+        return QStringLiteral("Couldn't save the log to %1: %2").arg(target, copy.errorString());
     return {};
 }
 

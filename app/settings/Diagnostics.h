@@ -19,6 +19,12 @@ public:
     static QByteArray serialize(const QJsonObject& object);
     // Writes atomically; the error text, empty on success. Empty data is refused.
     static QString write(const QString& filePath, const QByteArray& data);
+    // The verbose log goes beside the diagnostics file, under its name with ".log"
+    // (cadrel-diagnostics.log); the file itself keeps its seven members.
+    static QString logPathBeside(const QString& diagnosticsPath);
+    // Copies the log there, replacing an older copy; the error text, empty on success or when
+    // there is no log.
+    static QString copyLog(const QString& logPath, const QString& diagnosticsPath);
 
     // "2026-12-13 00:25:06 +0000"; "never" for an invalid time.
     static QString lastSyncText(const QDateTime& at);

@@ -2,12 +2,16 @@
 
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/AppNotifications.h"
+#include "app/common/CloseWindowKey.h"
 #include "app/common/FocusedValues.h"
+#include "app/common/PopupKeyGuard.h"
+#include "app/common/WindowPlacement.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/PromptDetailWindow.h"
 #include "app/platform/InstanceReply.h"
 #include "app/platform/InstanceRequest.h"
 #include "app/quickpanel/QuickPanelController.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings/AppearanceModeBinding.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/AppCommands.h"
@@ -22,7 +26,7 @@
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
 #include "core/api/ServiceEndpoints.h"
-#include "theme/MacDesignTokens.h"
+#include "theme/BrandLogo.h"
 #include "theme/PortalColorSchemeSource.h"
 #include "theme/ThemeController.h"
 
@@ -30,35 +34,15 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace cadrel::app {
 
 namespace {
 
-// The program's icon: from the icon theme when installed, else drawn.
-QIcon applicationIcon() {
-    QIcon themed = QIcon::fromTheme("cadrel");
-    if (!themed.isNull())
-        return themed;
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
-    painter.fillPath(shape, theme::MacDesignTokens::indigo());
-    QFont font = painter.font();
-    font.setPixelSize(40);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, "C");
-    return QIcon(pixmap);
-}
+constexpr int quickPanelPrepareDelayMs = 1500;
 
 } // namespace
 
@@ -98,8 +82,11 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
     connect(m_services->deepLinks(), &DeepLinkHandler::activationRequested, this,
             &CadrelMacApp::activateApplication);
     connect(m_services->servicesProvider(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
-    // Drawn once; every window and the tray icon take it from the application.
-    QApplication::setWindowIcon(applicationIcon());
+    // The logo mark, the same as the installed icon; every window and the tray icon take it from
+    // the application.
+    QApplication::setWindowIcon(theme::BrandLogo::icon());
+    // Every window's shortcuts wait while a drop-down, completer or popover has the keys.
+    PopupKeyGuard::install();
 }
 
 CadrelMacApp::~CadrelMacApp() {
@@ -116,10 +103,12 @@ CadrelMacApp::~CadrelMacApp() {
 }
 
 void CadrelMacApp::start() {
+    QApplication::setQuitOnLastWindowClosed(true);
     setUpTray();
-    // With the tray icon the application stays reachable after its last window closes.
-    QApplication::setQuitOnLastWindowClosed(m_tray == nullptr);
     openMainWindow();
+    // Once the start is over, the Quick Panel is built and its results made ready, so the first
+    // press of the hot key only shows it.
+    QTimer::singleShot(quickPanelPrepareDelayMs, m_services->quickPanel(), &QuickPanelController::prepare);
 }
 
 MainWindow* CadrelMacApp::openMainWindow() {
@@ -132,8 +121,12 @@ MainWindow* CadrelMacApp::openMainWindow() {
 }
 
 void CadrelMacApp::openSettings() {
-    if (!m_settingsWindow)
+    if (!m_settingsWindow) {
         m_settingsWindow = new SettingsWindow(m_services->settingsServices());
+        CloseWindowKey::install(m_settingsWindow);
+    }
+    if (m_settingsWindow->isHidden())
+        WindowPlacement::placeOverMainWindow(m_settingsWindow);
     m_settingsWindow->show();
     m_settingsWindow->raise();
     m_settingsWindow->activateWindow();
@@ -151,7 +144,9 @@ void CadrelMacApp::openPromptDetail(qint64 promptId) {
     }
     auto* window = new PromptDetailWindow(m_services->detailServices(), promptId);
     WindowCoordinator::markWindow(window, WindowCoordinator::promptDetailWindowId);
+    CloseWindowKey::install(window);
     window->resize(900, 720);
+    WindowPlacement::placeOverMainWindow(window);
     window->show();
     window->raise();
     window->activateWindow();
@@ -191,7 +186,19 @@ void CadrelMacApp::setUpTray() {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
             toggleMenuBarWindow();
     });
-    m_tray->show();
+    connect(m_services->appSettings(), &AppSettings::showMenuBarItemChanged, this,
+            &CadrelMacApp::followMenuBarItemSetting);
+    followMenuBarItemSetting();
+}
+
+void CadrelMacApp::followMenuBarItemSetting() {
+    const bool shown = m_services->appSettings()->showMenuBarItem();
+    m_tray->setVisible(shown);
+    if (!shown && m_menuBarWindow)
+        m_menuBarWindow->hide();
+    // With the tray icon the application stays reachable after its last window closes; without
+    // it, closing the last window ends the application as the user would expect.
+    QApplication::setQuitOnLastWindowClosed(!shown);
 }
 
 void CadrelMacApp::toggleMenuBarWindow() {

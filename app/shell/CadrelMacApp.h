@@ -55,6 +55,8 @@ public:
 private:
     void installOpenWindowAction();
     void setUpTray();
+    // Shows or hides the tray icon as the "Show menu bar item" preference says.
+    void followMenuBarItemSetting();
     void activateApplication();
     void showAbout();
 

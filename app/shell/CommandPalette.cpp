@@ -63,6 +63,7 @@ CommandPalette::CommandPalette(LibraryIndex& index, Services services, QWidget* 
 
 QList<CommandPaletteModel::Prompt> CommandPalette::livePrompts(LibraryIndex& index) {
     QList<CommandPaletteModel::Prompt> prompts;
+    index.awaitFoldedTexts();
     const QList<IndexedPrompt>& rows = index.allRows();
     prompts.reserve(rows.size());
     for (const IndexedPrompt& row : rows) {

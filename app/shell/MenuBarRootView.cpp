@@ -1,8 +1,8 @@
 #include "app/shell/MenuBarRootView.h"
 
-#include "app/auth/BrandLogo.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/StatusDot.h"
+#include "theme/BrandLogo.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 
@@ -73,7 +73,7 @@ void MenuBarRootView::rebuild() {
     title->setFont(titleFont);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(new BrandLogo(18, header));
+    titleRow->addWidget(new theme::BrandLogo(18, header));
     titleRow->addWidget(title);
     titleRow->addStretch();
     m_status = new QLabel(m_model->statusText(), header);

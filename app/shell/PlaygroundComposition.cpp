@@ -6,6 +6,7 @@
 #include "app/playground/PlaygroundHistoryStore.h"
 #include "app/playground/PlaygroundModel.h"
 #include "app/playground/PlaygroundResponsePane.h"
+#include "app/settings/AppSettings.h"
 #include "core/openrouter/ModelCatalog.h"
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
@@ -16,7 +17,7 @@ namespace cadrel::app {
 PlaygroundComposition::PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api,
                                              core::LocalWrites& writes,
                                              core::OpenRouterKey::Backend keyBackend, OutputsServices outputs,
-                                             QObject* parent)
+                                             AppSettings& settings, NewPromptFiling& filing, QObject* parent)
     : QObject(parent) {
     const QUrl root = core::OpenRouterAddress::fromEnvironment();
     m_openRouter = new core::OpenRouterClient(network, root, this);
@@ -24,10 +25,13 @@ PlaygroundComposition::PlaygroundComposition(QNetworkAccessManager& network, cor
     m_key = new core::OpenRouterKey(std::move(keyBackend), this);
     m_history = new PlaygroundHistoryStore();
     m_model = new PlaygroundModel(this);
-    m_controller = new PlaygroundController(
-        *m_model,
-        PlaygroundServices{*m_openRouter, *m_catalog, *m_key, writes, api, network, *m_history, outputs},
-        this);
+    m_model->setTemperature(settings.aiDefaultTemperature());
+    connect(&settings, &AppSettings::aiDefaultTemperatureChanged, m_model,
+            [model = m_model, &settings] { model->setTemperature(settings.aiDefaultTemperature()); });
+    m_controller = new PlaygroundController(*m_model,
+                                            PlaygroundServices{*m_openRouter, *m_catalog, *m_key, writes, api,
+                                                               network, *m_history, outputs, &filing},
+                                            this);
 }
 
 PlaygroundComposition::~PlaygroundComposition() {

@@ -16,7 +16,9 @@ class OpenRouterClient;
 
 namespace cadrel::app {
 
+class AppSettings;
 class LibraryViewRegistry;
+class NewPromptFiling;
 class PlaygroundController;
 class PlaygroundHistoryStore;
 class PlaygroundModel;
@@ -29,10 +31,11 @@ class PlaygroundComposition : public QObject {
     Q_OBJECT
 
 public:
-    // keyBackend: where the OpenRouter key is kept (the keyring in the application).
+    // keyBackend: where the OpenRouter key is kept (the keyring in the application). The
+    // Playground's temperature starts at, and follows, the preferences' default temperature.
     PlaygroundComposition(QNetworkAccessManager& network, core::APIClient& api, core::LocalWrites& writes,
                           core::OpenRouterKey::Backend keyBackend, OutputsServices outputs,
-                          QObject* parent = nullptr);
+                          AppSettings& settings, NewPromptFiling& filing, QObject* parent = nullptr);
     ~PlaygroundComposition() override;
 
     core::OpenRouterClient& openRouter() const { return *m_openRouter; }

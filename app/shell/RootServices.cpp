@@ -5,7 +5,9 @@
 #include "app/ai/CreateWithAISheet.h"
 #include "app/ai/EvaluatePromptSheet.h"
 #include "app/auth/WebAuthCallbackInbox.h"
+#include "app/common/CloseWindowKey.h"
 #include "app/common/LibraryIndex.h"
+#include "app/common/NewPromptFiling.h"
 #include "app/common/PromptCopier.h"
 #include "app/detail/DetailPlugins.h"
 #include "app/detail/DetailServices.h"
@@ -35,6 +37,7 @@
 #include "app/settings/AutostartEntry.h"
 #include "app/settings/OpenRouterKeyStore.h"
 #include "app/settings/UserDefaults.h"
+#include "app/settings/VerboseLog.h"
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/EditorLibraryViews.h"
 #include "app/shell/KeyboardShortcuts.h"
@@ -75,6 +78,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <malloc.h>
+
 namespace cadrel::app {
 
 namespace {
@@ -102,6 +107,10 @@ RootServices::RootServices(Options options, QObject* parent)
     m_windowCoordinator = new WindowCoordinator(this);
     step("windowCoordinator");
     m_appSettings = new AppSettings(*m_defaults, this);
+    // Before the store opens, so a verbose log tells which file it took.
+    VerboseLog::setEnabled(m_appSettings->verboseLogging());
+    connect(m_appSettings, &AppSettings::verboseLoggingChanged, this,
+            [settings = m_appSettings] { VerboseLog::setEnabled(settings->verboseLogging()); });
     step("appSettings");
 
     core::APIClientConfig config;
@@ -132,6 +141,12 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
+    // A pull allocates and frees a great deal (answers, records, the pulled bodies it lets go of at
+    // its end); the freed heap is handed back to the system rather than kept for later.
+    connect(m_sync, &core::SyncEngine::isPullingChanged, this, [](bool pulling) {
+        if (!pulling)
+            malloc_trim(0);
+    });
     // Before the library services: the editor sends its AI requests through it.
     m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);
     buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));
@@ -145,7 +160,11 @@ RootServices::RootServices(Options options, QObject* parent)
         EvaluatePromptSheet::open(aiServices(), prompt->promptText(), std::move(applyRewrite), parent);
     };
     m_detailPlugins->aiToolsSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
-        AIToolsSheet::open(aiServices(), prompt, parent);
+        AIToolsSheet::open(aiServices(), prompt, parent,
+                           [coordinator = QPointer<WindowCoordinator>(m_windowCoordinator)](qint64 id) {
+                               if (coordinator)
+                                   coordinator->openPromptDetail(id);
+                           });
     };
     // A prompt drafted with AI becomes the window's selected prompt, if the window is still open.
     m_libraryViews->setSheet(
@@ -159,7 +178,9 @@ RootServices::RootServices(Options options, QObject* parent)
     };
     m_sharing = new core::PromptSharing(*m_api, *m_libraryStore, *m_sync, this);
     m_detailPlugins->shareSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
-        ShareSheet::open(parent, prompt->id(), {*m_sharing, *m_libraryStore, core::resolveDashboardURL()});
+        ShareSheet::open(parent, prompt->id(),
+                         {*m_sharing, *m_libraryStore, core::resolveDashboardURL(),
+                          m_appSettings->sharingDefaultPublic(), m_appSettings->sharingCopyOnGenerate()});
     };
     // A prompt's own window edits in the editor's sheet (the library edits in its column).
     m_detailPlugins->editForm = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
@@ -250,7 +271,7 @@ StitchesServices RootServices::stitchesServices() const {
 }
 
 AIServices RootServices::aiServices() const {
-    return {*m_aiRequest, *m_api, *m_libraryStore};
+    return {*m_aiRequest, *m_api, *m_libraryStore, m_newPromptFiling};
 }
 
 VersionsServices RootServices::versionsServices() const {
@@ -282,6 +303,7 @@ RootServices::~RootServices() {
     delete m_libraryImport;
     delete m_promptCopier;
     delete m_libraryIndex;
+    delete m_newPromptFiling;
     m_localWrites.reset();
     delete m_sync;
 }
@@ -289,6 +311,7 @@ RootServices::~RootServices() {
 void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterKey) {
     m_localWrites = std::make_unique<core::LocalWrites>(*m_libraryStore, *m_sync);
     m_libraryIndex = new LibraryIndex(m_libraryStore.get(), this);
+    m_newPromptFiling = new NewPromptFiling(*m_appSettings, *m_localWrites, this);
     QPointer<core::APIClient> api = m_api;
     m_promptCopier = new PromptCopier(
         *m_libraryStore,
@@ -304,7 +327,9 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
     ShellLibraryViews::registerInto(*m_libraryViews, m_sync, m_network);
     m_libraryViews->setSheet(LibrarySheet::stats,
                              [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
-                                 return new StatsSheet(*m_libraryIndex, *m_libraryStore, parent);
+                                 auto* stats = new StatsSheet(*m_libraryIndex, *m_libraryStore, parent);
+                                 CloseWindowKey::install(stats);
+                                 return stats;
                              });
     // A chosen template opens the editor's new-prompt sheet filled from it.
     const auto templates = [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
@@ -320,14 +345,14 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
     m_libraryViews->setSheet(LibrarySheet::templates, templates);
     m_libraryViews->setSheet(LibrarySheet::templatesForCreate, templates);
     m_playground = new PlaygroundComposition(*m_network, *m_api, *m_localWrites, std::move(openRouterKey),
-                                             outputsServices(), this);
+                                             outputsServices(), *m_appSettings, *m_newPromptFiling, this);
     m_playground->registerInto(*m_libraryViews);
 
     // The editor's sample output shares the Playground's client, model catalog and key.
     m_sampleOutput = new OpenRouterSampleOutput(m_playground->openRouter(), m_playground->catalog(),
                                                 m_playground->key(), this);
-    const EditorServices editor{*m_libraryStore, *m_api,         *m_aiRequest,
-                                *m_localWrites,  *m_appSettings, *m_sampleOutput};
+    const EditorServices editor{*m_libraryStore, *m_api,          *m_aiRequest,     *m_localWrites,
+                                *m_appSettings,  *m_sampleOutput, m_newPromptFiling};
     m_promptEditors = new PromptEditorSheets(editor, this);
     EditorLibraryViews::registerInto(*m_libraryViews, editor);
 }
@@ -344,7 +369,8 @@ LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
                            .auth = m_auth,
                            .focused = focused,
                            .transfer = m_libraryTransfer,
-                           .windows = m_windowCoordinator};
+                           .windows = m_windowCoordinator,
+                           .filing = m_newPromptFiling};
 }
 
 MenuBarServices RootServices::menuBarServices(std::function<void()> showAbout,

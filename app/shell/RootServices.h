@@ -49,6 +49,7 @@ struct VersionsServices;
 class LibraryBackend;
 class LibraryIndex;
 class LibraryViewRegistry;
+class NewPromptFiling;
 class PlaygroundComposition;
 class PromptCopier;
 class PromptEditorOpener;
@@ -186,6 +187,7 @@ private:
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
     PlaygroundComposition* m_playground = nullptr;
+    NewPromptFiling* m_newPromptFiling = nullptr;
     DetailSession* m_detailSession = nullptr;
     core::PromptSharing* m_sharing = nullptr;
     std::unique_ptr<DetailPlugins> m_detailPlugins;

@@ -1,6 +1,7 @@
 #include "app/shell/ShellLibraryViews.h"
 
 #include "app/auth/OnboardingView.h"
+#include "app/common/CloseWindowKey.h"
 #include "app/common/PromptCopier.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
@@ -38,7 +39,9 @@ void ShellLibraryViews::registerInto(LibraryViewRegistry& views, core::SyncCoord
                                      QNetworkAccessManager* network) {
     views.setSheet(LibrarySheet::commandPalette, commandPalette);
     views.setSheet(LibrarySheet::shortcutsHelp, [](LibraryWindowController&, QWidget* parent) {
-        return new KeyboardShortcutsHelpView(parent);
+        auto* help = new KeyboardShortcutsHelpView(parent);
+        CloseWindowKey::install(help);
+        return help;
     });
     if (!sync)
         return;

@@ -2,6 +2,7 @@
 #include "app/platform/InstanceRequest.h"
 #include "app/platform/LocalSingleInstance.h"
 #include "app/shell/CadrelMacApp.h"
+#include "app/shell/FirstListPaintReport.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         break;
     }
 
+    FirstListPaintReport::installIfAsked();
     CadrelMacApp cadrel;
     QObject::connect(&instance, &SingleInstance::requestReceived, &cadrel, &CadrelMacApp::handleRequest);
     cadrel.start();

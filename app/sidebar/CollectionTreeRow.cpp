@@ -109,7 +109,7 @@ void CollectionTreeRow::paintEvent(QPaintEvent*) {
                                     11);
     } else if (!count.isEmpty()) {
         painter.setFont(countFont);
-        painter.setPen(SidebarPainting::withOpacity(nameColor, 0.65));
+        painter.setPen(m_selected ? nameColor : theme::SystemColors::secondaryLabel(palette()));
         painter.drawText(QRectF(right - countWidth, 0, countWidth, rowHeight),
                          Qt::AlignVCenter | Qt::AlignRight, count);
     }

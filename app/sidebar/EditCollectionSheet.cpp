@@ -1,4 +1,5 @@
 #include "app/sidebar/EditCollectionSheet.h"
+#include "app/common/PopupKeyGuard.h"
 
 #include "app/common/CoroutineGuard.h"
 #include "core/sync/LocalWrites.h"
@@ -136,6 +137,7 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_primary, &QPushButton::clicked, this, &EditCollectionSheet::startSave);
+    PopupKeyGuard::install();
     auto* saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     connect(saveShortcut, &QShortcut::activated, this, &EditCollectionSheet::startSave);
     connect(m_iconButton, &QPushButton::clicked, this, &EditCollectionSheet::toggleIconPicker);

@@ -57,7 +57,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
                                                : theme::SystemColors::secondaryLabel(palette());
     const qreal left = 14;
     SidebarPainting::drawSymbol(painter, QRectF(left, (height() - 16) / 2.0, 16, 16), m_symbol, symbolColor,
-                                12);
+                                14);
 
     const QString count = countText();
     const QFont countFont = systemFont(11, QFont::Normal, true);
@@ -65,7 +65,8 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const qreal right = width() - 14;
     if (!count.isEmpty()) {
         painter.setFont(countFont);
-        painter.setPen(SidebarPainting::withOpacity(titleColor, 0.65));
+        // The counts read in both appearances (the secondary tier keeps 4.5:1 on the sidebar).
+        painter.setPen(m_selected ? titleColor : theme::SystemColors::secondaryLabel(palette()));
         painter.drawText(QRectF(right - countWidth, 0, countWidth, height()),
                          Qt::AlignVCenter | Qt::AlignRight, count);
     }

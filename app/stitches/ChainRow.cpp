@@ -6,10 +6,44 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
+
+namespace {
+
+// The first two lines the text wraps into at this width, the second cut with an ellipsis when more
+// follows: a long preview reads from its start, never from its middle.
+QString firstTwoLines(const QString& text, const QFont& font, int width) {
+    if (width <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    int secondStart = -1;
+    while (lines.size() < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == 1)
+            secondStart = line.textStart();
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    const bool more = layout.createLine().isValid();
+    layout.endLayout();
+    if (more && secondStart >= 0)
+        lines[1] = QFontMetrics(font).elidedText(text.mid(secondStart), Qt::ElideRight, width);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 ChainRow::ChainRow(qsizetype index, const core::StitchPromptPreview& prompt, bool isFirst, bool isLast,
                    const QString& previewText, QWidget* parent)
@@ -43,8 +77,9 @@ ChainRow::ChainRow(qsizetype index, const core::StitchPromptPreview& prompt, boo
     m_title->setMinimumWidth(40);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_preview = StitchStyle::plainLabel(QString(), QString(), this);
-    m_preview->setWordWrap(true);
+    m_preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_preview->installEventFilter(this);
     texts->addWidget(m_title);
     texts->addWidget(m_preview);
     layout->addLayout(texts, 1);
@@ -98,16 +133,28 @@ void ChainRow::setJustCopied(bool copied) {
 
 void ChainRow::setPreview(const QString& previewText) {
     const bool empty = previewText.isEmpty();
-    m_preview->setText(empty ? QStringLiteral("(empty)") : previewText);
+    m_previewText = empty ? QStringLiteral("(empty)") : previewText;
     m_preview->setObjectName(empty ? QStringLiteral("tertiary") : QStringLiteral("secondary"));
     QFont font = m_preview->font();
     font.setPixelSize(11);
     font.setItalic(empty);
     m_preview->setFont(font);
-    // At most two lines.
-    m_preview->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2);
     m_preview->style()->unpolish(m_preview);
     m_preview->style()->polish(m_preview);
+    wrapPreview();
+}
+
+void ChainRow::wrapPreview() {
+    m_preview->setText(firstTwoLines(m_previewText, m_preview->font(), m_preview->contentsRect().width()));
+    // A scroll area gives its content no more than the minimum: the lines shown need that room.
+    m_preview->setMinimumHeight(m_preview->sizeHint().height());
+}
+
+bool ChainRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_preview && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->oldSize().width() != m_preview->width())
+        wrapPreview();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace cadrel::app

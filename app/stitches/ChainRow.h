@@ -23,6 +23,8 @@ public:
 
     QLabel* titleLabel() const { return m_title; }
     QLabel* previewLabel() const { return m_preview; }
+    // The preview as given (the label shows its first two lines at the label's width).
+    const QString& previewText() const { return m_previewText; }
     QPushButton* moveUpButton() const { return m_up; }
     QPushButton* moveDownButton() const { return m_down; }
     QPushButton* copyButton() const { return m_copy; }
@@ -34,7 +36,13 @@ signals:
     void copy();
     void remove();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void wrapPreview();
+
+    QString m_previewText;
     QLabel* m_title;
     QLabel* m_preview;
     QPushButton* m_up;

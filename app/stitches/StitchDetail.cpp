@@ -1,4 +1,5 @@
 #include "app/stitches/StitchDetail.h"
+#include "app/common/PopupKeyGuard.h"
 
 #include "app/common/PromptCopier.h"
 #include "app/stitches/StitchChainEdits.h"
@@ -88,6 +89,10 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     titleColumn->addLayout(titleRow);
     m_stats = StitchStyle::plainLabel(QString(), QStringLiteral("tertiary"), header);
     titleColumn->addWidget(m_stats);
+    m_failure = StitchStyle::plainLabel(QString(), QStringLiteral("failure"), header);
+    m_failure->setWordWrap(true);
+    m_failure->hide();
+    titleColumn->addWidget(m_failure);
     headerRow->addLayout(titleColumn, 1);
 
     m_actions = new QToolButton(header);
@@ -139,6 +144,7 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     footerRow->addWidget(m_copyButton);
     layout->addWidget(footer);
 
+    PopupKeyGuard::install();
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);
@@ -150,7 +156,16 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     connect(m_chain, &StitchChainSection::moveRequested, this, &StitchDetail::move);
     connect(m_chain, &StitchChainSection::removeRequested, this, &StitchDetail::remove);
     connect(m_chain, &StitchChainSection::copyRequested, this, &StitchDetail::copyPrompt);
+    connect(&m_model, &StitchesModel::writeFailureChanged, this, &StitchDetail::showFailure);
     showStitch();
+    showFailure();
+}
+
+void StitchDetail::showFailure() {
+    const auto& failure = m_model.writeFailure();
+    const bool mine = failure && failure->stitchId == m_stitch.id;
+    m_failure->setText(mine ? failure->text : QString());
+    m_failure->setVisible(mine);
 }
 
 void StitchDetail::setStitch(const core::Stitch& stitch) {
@@ -162,6 +177,7 @@ void StitchDetail::setStitch(const core::Stitch& stitch) {
         m_values.clear();
     }
     showStitch();
+    showFailure();
 }
 
 void StitchDetail::showStitch() {
@@ -219,6 +235,9 @@ void StitchDetail::startTitleEdit() {
 void StitchDetail::cancelTitleEdit() {
     m_titleEdit = false;
     showTitle();
+    // Cancelling a refused rename gives up the typed title: its message goes with it.
+    if (const auto& failure = m_model.writeFailure(); failure && failure->stitchId == m_stitch.id)
+        m_model.clearWriteFailure();
 }
 
 void StitchDetail::commitTitle() {
@@ -235,10 +254,15 @@ void StitchDetail::commitTitle() {
     QPointer<StitchDetail> self(this);
     m_model.start(renameTask(self, &m_model, &m_services.api, m_stitch.id, title, [self](bool ok) {
         self->m_titleSaving = false;
+        if (!ok) {
+            // Refused: the typed title stays in the field, under the service's message, until the
+            // user tries again (Return) or gives up (Escape).
+            self->showTitle();
+            self->m_titleField->setFocus();
+            return;
+        }
         self->m_titleEdit = false;
         self->showTitle();
-        if (!ok)
-            return;
         self->m_saved->show();
         QTimer::singleShot(2000, self, [self] { self->m_saved->hide(); });
     }));

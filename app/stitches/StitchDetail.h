@@ -55,6 +55,8 @@ public:
     bool isSavingTitle() const { return m_titleSaving; }
     QLabel* statsLabel() const { return m_stats; }
     QLabel* savedBadge() const { return m_saved; }
+    // The message of a change of this stitch the service refused; hidden when there is none.
+    QLabel* failureLabel() const { return m_failure; }
     QPushButton* titleButton() const { return m_titleButton; }
     QLineEdit* titleField() const { return m_titleField; }
     QPushButton* copyButton() const { return m_copyButton; }
@@ -69,6 +71,7 @@ private:
     void showStitch();
     void rebuildCard();
     void showTitle();
+    void showFailure();
     void applyChain(const QList<qint64>& order);
     QList<qint64> chainIds() const;
 
@@ -83,6 +86,7 @@ private:
 
     QLabel* m_stats;
     QLabel* m_saved;
+    QLabel* m_failure;
     QPushButton* m_titleButton;
     QLineEdit* m_titleField;
     QToolButton* m_actions;

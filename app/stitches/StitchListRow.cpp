@@ -4,9 +4,11 @@
 #include "app/stitches/StitchStyle.h"
 #include "app/stitches/StitchTexts.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,11 +22,11 @@ StitchListRow::StitchListRow(const core::StitchSummary& stitch, bool active, QWi
     : QWidget(parent), m_id(stitch.id), m_active(active) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 7, 10, 7);
     layout->setSpacing(10);
     m_icon = new StitchIconTile(32, 8, this);
-    m_icon->setActive(active);
     layout->addWidget(m_icon);
 
     auto* texts = new QVBoxLayout;
@@ -34,8 +36,6 @@ StitchListRow::StitchListRow(const core::StitchSummary& stitch, bool active, QWi
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::Medium);
     m_title->setFont(titleFont);
-    if (active)
-        m_title->setStyleSheet(QStringLiteral("color:%1;").arg(theme::MacDesignTokens::indigo().name()));
     m_summary = StitchStyle::plainLabel(StitchTexts::summaryLine(stitch), QStringLiteral("tertiary"), this);
     QFont small = m_summary->font();
     small.setPixelSize(11);
@@ -47,8 +47,13 @@ StitchListRow::StitchListRow(const core::StitchSummary& stitch, bool active, QWi
     texts->addWidget(m_summary);
     layout->addLayout(texts, 1);
 
-    m_delete = new QPushButton(QStringLiteral("\u2715"), this);
+    m_delete = new QPushButton(this);
     m_delete->setObjectName(QStringLiteral("plain"));
+    m_delete->setIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(QStringLiteral("trash")), 11,
+                                                 theme::SystemColors::tertiaryLabel(palette()),
+                                                 devicePixelRatioF()));
+    m_delete->setIconSize(QSize(11, 11));
+    m_delete->setFocusPolicy(Qt::NoFocus);
     m_delete->setToolTip(QStringLiteral("Delete stitch"));
     m_delete->setFixedSize(24, 24);
     m_delete->setCursor(Qt::PointingHandCursor);
@@ -59,6 +64,15 @@ StitchListRow::StitchListRow(const core::StitchSummary& stitch, bool active, QWi
     m_delete->setSizePolicy(keep);
     connect(m_delete, &QPushButton::clicked, this, &StitchListRow::deleteRequested);
     layout->addWidget(m_delete);
+    setActive(active);
+}
+
+void StitchListRow::setActive(bool active) {
+    m_active = active;
+    m_icon->setActive(active);
+    m_title->setStyleSheet(active ? QStringLiteral("color:%1;").arg(theme::MacDesignTokens::indigo().name())
+                                  : QString());
+    update();
 }
 
 void StitchListRow::setHovering(bool on) {
@@ -83,6 +97,41 @@ void StitchListRow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
+void StitchListRow::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit selected();
+        return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        emit deleteRequested();
+        return;
+    case Qt::Key_Up:
+        emit stepRequested(-1);
+        return;
+    case Qt::Key_Down:
+        emit stepRequested(1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void StitchListRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void StitchListRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void StitchListRow::paintEvent(QPaintEvent*) {
     QColor fill;
     if (m_active) {
@@ -90,14 +139,19 @@ void StitchListRow::paintEvent(QPaintEvent*) {
         fill.setAlphaF(0.1f);
     } else if (m_hovering) {
         fill = theme::MacDesignTokens::hoverFill().resolve(palette());
-    } else {
-        return;
     }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(path, fill);
+    if (fill.isValid())
+        p.fillPath(path, fill);
+    if (hasFocus()) {
+        QColor ring = theme::MacDesignTokens::blue();
+        ring.setAlphaF(0.6f);
+        p.setPen(QPen(ring, 1.5));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+    }
 }
 
 } // namespace cadrel::app

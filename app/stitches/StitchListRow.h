@@ -12,7 +12,8 @@ namespace cadrel::app {
 class StitchIconTile;
 
 // One stitch of the list: icon, title ("Untitled stitch" for an empty one), summary line, and a
-// delete button while the pointer is over the row.
+// delete button while the pointer is over the row. A row takes the keyboard focus: Return selects
+// it, Delete asks to delete it, Up and Down ask for the row above or below.
 class StitchListRow : public QWidget {
     Q_OBJECT
 
@@ -24,16 +25,23 @@ public:
     QLabel* summaryLabel() const { return m_summary; }
     QPushButton* deleteButton() const { return m_delete; }
     bool isHovering() const { return m_hovering; }
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
 
 signals:
     void selected();
     void deleteRequested();
+    // Up (-1) or Down (1) was pressed on the focused row.
+    void stepRequested(int step);
 
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setHovering(bool on);

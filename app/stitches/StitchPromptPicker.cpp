@@ -1,44 +1,26 @@
 #include "app/stitches/StitchPromptPicker.h"
 
-#include "app/common/LibraryIndex.h"
+#include "app/stitches/StitchPickerDelegate.h"
+#include "app/stitches/StitchPickerModel.h"
 #include "app/stitches/StitchStyle.h"
-#include "app/stitches/StitchTexts.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QListView>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QShortcut>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
 
-namespace {
-
-constexpr char kIdProperty[] = "cadrelPromptId";
-
-QString badgeStyle(StitchPickerSelection::Badge badge) {
-    switch (badge) {
-    case StitchPickerSelection::Badge::included:
-        return QStringLiteral("background:rgba(128,128,128,46);border-radius:13px;font-weight:700;");
-    case StitchPickerSelection::Badge::numbered:
-        return QStringLiteral("background:#0A84FF;color:white;border-radius:13px;font-weight:600;");
-    case StitchPickerSelection::Badge::none:
-        break;
-    }
-    return QStringLiteral("background:rgba(128,128,128,20);border-radius:13px;");
-}
-
-} // namespace
-
 StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> alreadyIncluded,
                                        const QString& title, ConfirmLabel confirmLabel, OnConfirm onConfirm,
                                        QWidget* parent)
-    : QDialog(parent), m_index(index), m_selection(std::move(alreadyIncluded)),
-      m_confirmLabel(std::move(confirmLabel)), m_onConfirm(std::move(onConfirm)) {
+    : QDialog(parent), m_selection(std::move(alreadyIncluded)), m_confirmLabel(std::move(confirmLabel)),
+      m_onConfirm(std::move(onConfirm)), m_model(new StitchPickerModel(index, m_selection, this)) {
     setObjectName(QStringLiteral("StitchPromptPicker"));
     setWindowTitle(title);
     setFixedSize(520, 540);
@@ -67,20 +49,30 @@ StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> already
     layout->addLayout(searchWrap);
     layout->addWidget(StitchStyle::rule(body));
 
-    auto* scroll = new QScrollArea(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_rowsHost = new QWidget(scroll);
-    m_rows = new QVBoxLayout(m_rowsHost);
-    m_rows->setContentsMargins(8, 4, 8, 4);
-    m_rows->setSpacing(2);
-    m_empty = StitchStyle::plainLabel(QString(), QStringLiteral("secondary"), m_rowsHost);
+    m_listArea = new QStackedWidget(body);
+    m_list = new QListView(m_listArea);
+    m_list->setObjectName(QStringLiteral("pickerList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new StitchPickerDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The list area's 4-point inset above and below (each row keeps half its 2-point gap).
+    m_list->setContentsMargins(0, 4 - StitchPickerDelegate::rowGap / 2, 0,
+                               4 - StitchPickerDelegate::rowGap / 2);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QListView{background:transparent;}"));
+    m_list->installEventFilter(this);
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex& at) { toggle(at.data(StitchPickerModel::idRole).toLongLong()); });
+    m_empty = StitchStyle::plainLabel(QString(), QStringLiteral("secondary"), m_listArea);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_rows->addWidget(m_empty, 1);
-    m_rows->addStretch(1);
-    scroll->setWidget(m_rowsHost);
-    layout->addWidget(scroll, 1);
+    m_listArea->addWidget(m_list);
+    m_listArea->addWidget(m_empty);
+    layout->addWidget(m_listArea, 1);
     layout->addWidget(StitchStyle::rule(body));
 
     auto* footer = new QHBoxLayout;
@@ -95,15 +87,12 @@ StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> already
 
     StitchStyle::onConfirmKeys(this, [this] { confirm(); });
 
-    connect(&m_index, &LibraryIndex::promptsChanged, this, [this] {
-        reloadPrompts();
-        rebuildRows();
-    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &StitchPromptPicker::showRowsOrMessage);
     // The search field has no submit action: Return alone presses no button.
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
-    reloadPrompts();
-    rebuildRows();
+    showRowsOrMessage();
+    refreshSelection();
 }
 
 StitchPromptPicker* StitchPromptPicker::present(LibraryIndex& index, QSet<qint64> alreadyIncluded,
@@ -122,74 +111,19 @@ void StitchPromptPicker::showEvent(QShowEvent* event) {
     m_search->setFocus();
 }
 
-void StitchPromptPicker::reloadPrompts() {
-    m_prompts.clear();
-    for (const core::CachedPromptPtr& prompt : m_index.allPrompts())
-        if (!prompt->archived() && !prompt->deletedAt())
-            m_prompts.append(prompt);
-}
-
 void StitchPromptPicker::setQuery(const QString& query) {
-    if (m_query == query)
-        return;
-    m_query = query;
     if (m_search->text() != query)
         m_search->setText(query);
-    rebuildRows();
+    m_model->setQuery(query);
 }
 
-void StitchPromptPicker::rebuildRows() {
-    qDeleteAll(m_rowWidgets);
-    m_rowWidgets.clear();
-    int at = 0;
-    for (const core::CachedPromptPtr& prompt : m_prompts) {
-        if (!StitchTexts::pickerMatches(*prompt, m_query))
-            continue;
-        const qint64 id = prompt->id();
-        const bool included = m_selection.isIncluded(id);
-        auto* row = new QPushButton(m_rowsHost);
-        row->setProperty(kIdProperty, id);
-        row->setObjectName(QStringLiteral("plain"));
-        row->setEnabled(!included);
-        row->setAutoDefault(false);
-        row->setMinimumHeight(46);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 8, 12, 8);
-        line->setSpacing(12);
-        auto* badge = new QLabel(row);
-        badge->setObjectName(QStringLiteral("badge"));
-        badge->setFixedSize(26, 26);
-        badge->setAlignment(Qt::AlignCenter);
-        line->addWidget(badge);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        QLabel* title = StitchStyle::plainLabel(
-            prompt->title().isEmpty() ? QStringLiteral("Untitled") : prompt->title(), QString(), row);
-        QFont font = title->font();
-        font.setPixelSize(13);
-        font.setWeight(QFont::Medium);
-        title->setFont(font);
-        QLabel* subtitle = StitchStyle::plainLabel(StitchTexts::pickerSubtitle(*prompt, included),
-                                                   QStringLiteral("tertiary"), row);
-        QFont small = subtitle->font();
-        small.setPixelSize(11);
-        subtitle->setFont(small);
-        texts->addWidget(title);
-        texts->addWidget(subtitle);
-        line->addLayout(texts, 1);
-        if (included) {
-            title->setEnabled(false);
-            subtitle->setEnabled(false);
-        }
-        connect(row, &QPushButton::clicked, this, [this, id] { toggle(id); });
-        m_rows->insertWidget(at++, row);
-        m_rowWidgets.append(row);
-    }
-    if (m_rowWidgets.isEmpty())
-        m_empty->setText(m_prompts.isEmpty() ? QStringLiteral("Create at least one prompt before stitching.")
-                                             : QStringLiteral("No prompts match that search."));
-    m_empty->setVisible(m_rowWidgets.isEmpty());
-    refreshSelection();
+void StitchPromptPicker::showRowsOrMessage() {
+    const bool empty = m_model->rowCount() == 0;
+    m_empty->setText(empty ? (m_model->libraryEmpty()
+                                  ? QStringLiteral("Create at least one prompt before stitching.")
+                                  : QStringLiteral("No prompts match that search."))
+                           : QString());
+    m_listArea->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty) : m_list);
 }
 
 void StitchPromptPicker::toggle(qint64 id) {
@@ -198,37 +132,22 @@ void StitchPromptPicker::toggle(qint64 id) {
 }
 
 QString StitchPromptPicker::badgeText(qint64 id) const {
-    switch (m_selection.badge(id)) {
-    case StitchPickerSelection::Badge::included:
-        return QStringLiteral("\u2713");
-    case StitchPickerSelection::Badge::numbered:
-        return QString::number(*m_selection.position(id) + 1);
-    case StitchPickerSelection::Badge::none:
-        break;
-    }
-    return {};
+    return m_model->badgeText(id);
 }
 
 void StitchPromptPicker::refreshSelection() {
-    for (QWidget* row : std::as_const(m_rowWidgets)) {
-        const qint64 id = row->property(kIdProperty).toLongLong();
-        auto* badge = row->findChild<QLabel*>(QStringLiteral("badge"));
-        const StitchPickerSelection::Badge kind = m_selection.badge(id);
-        badge->setText(badgeText(id));
-        badge->setStyleSheet(badgeStyle(kind));
-        row->setStyleSheet(
-            kind == StitchPickerSelection::Badge::numbered
-                ? QStringLiteral("QPushButton{background:rgba(10,132,255,26);border-radius:8px;}")
-                : QStringLiteral("QPushButton{background:transparent;border:none;}"));
-    }
+    m_model->selectionChanged();
     const int count = int(m_selection.order().size());
     m_confirm->setText(m_confirmLabel ? m_confirmLabel(count) : QString());
     m_confirm->setEnabled(count > 0);
 }
 
 void StitchPromptPicker::confirm() {
-    if (m_selection.order().isEmpty())
+    // One choice, one write: a second click or Ctrl+Return arriving before the picker has closed
+    // would create the stitch again.
+    if (m_selection.order().isEmpty() || m_confirmed)
         return;
+    m_confirmed = true;
     const QList<qint64> order = m_selection.order();
     if (m_onConfirm)
         m_onConfirm(order);
@@ -236,14 +155,25 @@ void StitchPromptPicker::confirm() {
 }
 
 QList<qint64> StitchPromptPicker::visibleIds() const {
-    QList<qint64> ids;
-    for (const QWidget* row : m_rowWidgets)
-        ids.append(row->property(kIdProperty).toLongLong());
-    return ids;
+    return m_model->ids();
 }
 
 QString StitchPromptPicker::emptyMessage() const {
-    return m_rowWidgets.isEmpty() ? m_empty->text() : QString();
+    return m_empty->text();
+}
+
+bool StitchPromptPicker::eventFilter(QObject* watched, QEvent* event) {
+    // Space or Return on the focused row chooses it, as a click does.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = m_list->currentIndex();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && current.isValid()) {
+            toggle(current.data(StitchPickerModel::idRole).toLongLong());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace cadrel::app

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/stitches/StitchPickerSelection.h"
-#include "core/store/CachedPrompt.h"
 
 #include <QDialog>
 #include <QList>
@@ -11,17 +10,20 @@
 
 class QLabel;
 class QLineEdit;
+class QListView;
 class QPushButton;
-class QVBoxLayout;
+class QStackedWidget;
 
 namespace cadrel::app {
 
 class LibraryIndex;
+class StitchPickerModel;
 
 // The sheet in which the user picks prompts of the cached library, in an order of their choosing.
-// Lists live prompts that are not archived, most recently modified first; the search filters in
-// memory over rows read again only when the library changes. Calls onConfirm with the chosen ids
-// in the order of choice, then closes; any other way of closing calls nothing.
+// Lists live prompts that are not archived, most recently modified first, filtered by the search;
+// rows are drawn as they scroll into view, so the library's size costs nothing per keystroke but
+// one pass over its index. Calls onConfirm with the chosen ids in the order of choice, then
+// closes; any other way of closing calls nothing.
 class StitchPromptPicker : public QDialog {
     Q_OBJECT
 
@@ -45,6 +47,7 @@ public:
     QList<qint64> visibleIds() const;
     QPushButton* confirmButton() const { return m_confirm; }
     QLineEdit* searchField() const { return m_search; }
+    QListView* listView() const { return m_list; }
     // The message of an empty list, or empty while rows are shown.
     QString emptyMessage() const;
     // The badge text of a listed row ("1", "✓" or empty).
@@ -52,24 +55,22 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void reloadPrompts();
-    void rebuildRows();
+    void showRowsOrMessage();
     void refreshSelection();
 
-    LibraryIndex& m_index;
     StitchPickerSelection m_selection;
+    bool m_confirmed = false;
     ConfirmLabel m_confirmLabel;
     OnConfirm m_onConfirm;
-    QList<core::CachedPromptPtr> m_prompts; // live, not archived; read on library changes only
-    QString m_query;
+    StitchPickerModel* m_model;
     QLineEdit* m_search;
-    QWidget* m_rowsHost;
-    QVBoxLayout* m_rows;
+    QStackedWidget* m_listArea;
+    QListView* m_list;
     QLabel* m_empty;
     QPushButton* m_confirm;
-    QList<QWidget*> m_rowWidgets;
 };
 
 } // namespace cadrel::app

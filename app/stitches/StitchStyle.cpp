@@ -1,4 +1,5 @@
 #include "app/stitches/StitchStyle.h"
+#include "app/common/PopupKeyGuard.h"
 
 #include "theme/Appearance.h"
 #include "theme/MacDesignTokens.h"
@@ -50,6 +51,7 @@ QString sheet(const QWidget* widget) {
                "#dashed{border:1px dashed %4;border-radius:14px;background:transparent;}"
                "#hairline{background:%4;}"
                "#secondary{color:%5;}#tertiary{color:%6;}"
+               "#failure{color:%14;font-size:12px;}"
                "#heading{font-size:15px;font-weight:600;}"
                "#caps{color:%5;font-size:10.5px;font-weight:600;letter-spacing:0.4px;}"
                "QLineEdit#field,QPlainTextEdit#field{background:%2;border:1px solid %4;border-radius:8px;"
@@ -160,6 +162,7 @@ QPushButton* cancelButton(QDialog* dialog, QWidget* body) {
 }
 
 void onConfirmKeys(QWidget* owner, std::function<void()> action) {
+    PopupKeyGuard::install();
     for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         QObject::connect(new QShortcut(keys, owner), &QShortcut::activated, owner, action);

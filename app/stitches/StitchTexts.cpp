@@ -1,5 +1,7 @@
 #include "app/stitches/StitchTexts.h"
 
+#include "app/common/ByteSearch.h"
+
 #include "core/models/OutputType.h"
 #include "core/models/PromptParsing.h"
 #include "core/models/TextRules.h"
@@ -30,12 +32,11 @@ QString summaryLine(const core::StitchSummary& stitch) {
 QString statsLine(const core::Stitch& stitch, const QLocale& locale) {
     const qsizetype members = stitch.prompts.size();
     QStringList parts{counted(members, QStringLiteral("prompt"))};
-    if (members >= 1) {
-        qsizetype chars = 0;
-        for (const core::StitchPromptPreview& member : stitch.prompts)
-            chars += core::TextRules::characterCount(member.promptText);
+    qsizetype chars = 0;
+    for (const core::StitchPromptPreview& member : stitch.prompts)
+        chars += core::TextRules::characterCount(member.promptText);
+    if (chars >= 1)
         parts.append(locale.toString(qlonglong(chars)) + QStringLiteral(" chars"));
-    }
     if (const qsizetype names = stitch.sharedVariables().size(); names > 0)
         parts.append(counted(names, QStringLiteral("variable")));
     if (stitch.copyCount >= 1)
@@ -77,22 +78,25 @@ QString previewText(const QString& promptText, const QHash<QString, QString>& va
     return lines.isEmpty() ? QString() : lines.first();
 }
 
-bool pickerMatches(const core::CachedPrompt& prompt, const QString& query) {
-    QString q = query;
+PickerNeedle pickerNeedle(const QString& query) {
     qsizetype start = 0;
-    qsizetype end = q.size();
+    qsizetype end = query.size();
     const auto narrowBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && narrowBlank(q.at(start)))
+    while (start < end && narrowBlank(query.at(start)))
         ++start;
-    while (end > start && narrowBlank(q.at(end - 1)))
+    while (end > start && narrowBlank(query.at(end - 1)))
         --end;
-    q = q.mid(start, end - start).toLower();
-    if (q.isEmpty())
+    const QString q = query.mid(start, end - start);
+    return {q.toLower().toUtf8(), q.toCaseFolded()};
+}
+
+bool pickerMatches(const PromptSearchIndex::Entry& entry, const PickerNeedle& needle) {
+    if (needle.matchesAll())
         return true;
-    if (prompt.title().toLower().contains(q))
+    if (ByteSearch::contains(entry.folded.title(), needle.title))
         return true;
-    for (const QString& tag : prompt.tags())
-        if (tag.toLower().contains(q))
+    for (const QString& tag : entry.foldedTags)
+        if (tag.contains(needle.tag))
             return true;
     return false;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/common/PromptSearchIndex.h"
 #include "core/models/Stitch.h"
 #include "core/models/StitchSummary.h"
 #include "core/store/CachedPrompt.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QLocale>
@@ -37,8 +39,16 @@ QString filledLine(int filled, int total);
 // The first non-empty line of the text with the values filled in; empty when there is none.
 QString previewText(const QString& promptText, const QHash<QString, QString>& values);
 
-// Picker: whether a cached prompt matches the search text (title, or one tag at a time).
-bool pickerMatches(const core::CachedPrompt& prompt, const QString& query);
+// Picker: the search text trimmed of spaces and tabs, lower-cased for titles (as UTF-8, like the
+// index's folded titles) and case-folded for tags (like the index's folded tags); empty matches all.
+struct PickerNeedle {
+    QByteArray title;
+    QString tag;
+    bool matchesAll() const { return tag.isEmpty(); }
+};
+PickerNeedle pickerNeedle(const QString& query);
+// Whether a prompt's index entry matches: its title, or one of its tags at a time.
+bool pickerMatches(const PromptSearchIndex::Entry& entry, const PickerNeedle& needle);
 // The picker row's second line.
 QString pickerSubtitle(const core::CachedPrompt& prompt, bool alreadyIncluded);
 QString createStitchLabel(int count);

@@ -7,6 +7,7 @@
 #include "app/stitches/StitchStyle.h"
 #include "app/stitches/StitchTexts.h"
 #include "app/stitches/StitchesModel.h"
+#include "theme/SymbolImage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,12 @@ QWidget* centred(QWidget* content, QWidget* parent) {
     return page;
 }
 
+// The new-stitch buttons' symbol, white on the accent fill in either appearance.
+QIcon whitePlus(int size, qreal devicePixelRatio) {
+    return theme::SymbolImage::tinted(theme::SymbolImage::icon(QStringLiteral("plus")), size, Qt::white,
+                                      devicePixelRatio);
+}
+
 QProgressBar* spinner(QWidget* parent) {
     auto* bar = new QProgressBar(parent);
     bar->setRange(0, 0);
@@ -56,14 +63,34 @@ StitchesListPane::StitchesListPane(const StitchesServices& services, StitchesMod
     QLabel* caption = StitchStyle::plainLabel(QStringLiteral("STITCHES"), QStringLiteral("caps"), body);
     header->addWidget(caption);
     header->addStretch(1);
-    m_newButton = new QPushButton(QStringLiteral("+"), body);
+    m_newButton = new QPushButton(body);
     m_newButton->setObjectName(QStringLiteral("newStitch"));
+    m_newButton->setIcon(whitePlus(11, devicePixelRatioF()));
+    m_newButton->setIconSize(QSize(11, 11));
     m_newButton->setToolTip(QStringLiteral("New stitch"));
     m_newButton->setFixedSize(22, 22);
     connect(m_newButton, &QPushButton::clicked, this, &StitchesListPane::openPicker);
     header->addWidget(m_newButton);
     layout->addLayout(header);
     layout->addWidget(StitchStyle::rule(body));
+
+    m_failureRow = new QWidget(body);
+    auto* failureLayout = new QHBoxLayout(m_failureRow);
+    failureLayout->setContentsMargins(12, 6, 8, 6);
+    failureLayout->setSpacing(6);
+    m_failure = StitchStyle::plainLabel(QString(), QStringLiteral("failure"), m_failureRow);
+    m_failure->setWordWrap(true);
+    failureLayout->addWidget(m_failure, 1);
+    auto* dismiss = new QPushButton(m_failureRow);
+    dismiss->setObjectName(QStringLiteral("plain"));
+    dismiss->setToolTip(QStringLiteral("Dismiss"));
+    dismiss->setIcon(theme::SymbolImage::icon(QStringLiteral("xmark")));
+    dismiss->setIconSize(QSize(10, 10));
+    dismiss->setFixedSize(20, 20);
+    connect(dismiss, &QPushButton::clicked, &m_model, &StitchesModel::clearWriteFailure);
+    failureLayout->addWidget(dismiss, 0, Qt::AlignTop);
+    m_failureRow->hide();
+    layout->addWidget(m_failureRow);
 
     m_content = new QStackedWidget(body);
     m_loading = centred(spinner(body), m_content);
@@ -104,8 +131,10 @@ StitchesListPane::StitchesListPane(const StitchesServices& services, StitchesMod
     emptyText->setWordWrap(true);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(emptyText);
-    auto* emptyNew = new QPushButton(QStringLiteral("+  New stitch"), emptyBox);
+    auto* emptyNew = new QPushButton(QStringLiteral("New stitch"), emptyBox);
     emptyNew->setObjectName(QStringLiteral("primary"));
+    emptyNew->setIcon(whitePlus(11, devicePixelRatioF()));
+    emptyNew->setIconSize(QSize(11, 11));
     connect(emptyNew, &QPushButton::clicked, this, &StitchesListPane::openPicker);
     emptyLayout->addWidget(emptyNew, 0, Qt::AlignHCenter);
     m_empty = centred(emptyBox, m_content);
@@ -117,9 +146,11 @@ StitchesListPane::StitchesListPane(const StitchesServices& services, StitchesMod
     layout->addWidget(m_content, 1);
 
     connect(&m_model, &StitchesModel::listChanged, this, &StitchesListPane::rebuildRows);
-    connect(&m_model, &StitchesModel::selectionChanged, this, &StitchesListPane::rebuildRows);
+    connect(&m_model, &StitchesModel::selectionChanged, this, &StitchesListPane::showSelection);
     connect(&m_model, &StitchesModel::loadingChanged, this, &StitchesListPane::refreshState);
     connect(&m_model, &StitchesModel::errorChanged, this, &StitchesListPane::refreshState);
+    connect(&m_model, &StitchesModel::writeFailureChanged, this, &StitchesListPane::showFailure);
+    connect(&m_model, &StitchesModel::loadedStitchChanged, this, &StitchesListPane::showFailure);
     rebuildRows();
 }
 
@@ -131,6 +162,11 @@ void StitchesListPane::showEvent(QShowEvent* event) {
 }
 
 void StitchesListPane::rebuildRows() {
+    // The focused row keeps the focus across a reload (a new list comes after every write).
+    std::optional<qint64> focusedId;
+    for (StitchListRow* old : std::as_const(m_rowWidgets))
+        if (old->hasFocus())
+            focusedId = old->stitchId();
     // Later: a row's own click can lead here.
     for (StitchListRow* old : std::as_const(m_rowWidgets)) {
         m_rows->removeWidget(old);
@@ -145,10 +181,42 @@ void StitchesListPane::rebuildRows() {
         const qint64 id = stitch.id;
         connect(row, &StitchListRow::selected, this, [this, id] { m_model.select(id, m_services.api); });
         connect(row, &StitchListRow::deleteRequested, this, [this, id] { confirmDelete(id); });
+        connect(row, &StitchListRow::stepRequested, this, [this, row](int step) { stepFrom(row, step); });
         m_rows->insertWidget(at++, row);
         m_rowWidgets.append(row);
+        if (focusedId == id)
+            row->setFocus();
     }
     refreshState();
+}
+
+void StitchesListPane::showSelection() {
+    const std::optional<qint64> selected = m_model.selectedStitchID();
+    for (StitchListRow* row : std::as_const(m_rowWidgets))
+        row->setActive(selected && *selected == row->stitchId());
+    showFailure();
+}
+
+void StitchesListPane::showFailure() {
+    // A refused change of the stitch the detail shows is said there; the list says the others (a
+    // create, a delete started from a row).
+    const auto& failure = m_model.writeFailure();
+    const core::Stitch* shown = m_model.shownStitch();
+    const bool here = failure && !(failure->stitchId && shown && shown->id == *failure->stitchId);
+    m_failure->setText(here ? failure->text : QString());
+    m_failureRow->setVisible(here);
+}
+
+void StitchesListPane::stepFrom(StitchListRow* row, int step) {
+    const qsizetype at = m_rowWidgets.indexOf(row) + step;
+    if (at < 0 || at >= m_rowWidgets.size())
+        return;
+    StitchListRow* next = m_rowWidgets.at(at);
+    next->setFocus();
+    if (auto* scroll = qobject_cast<QScrollArea*>(m_content->widget(2)))
+        scroll->ensureWidgetVisible(next, 0, 6);
+    // As in the library list: the arrow keys move the selection, and the detail follows.
+    m_model.select(next->stitchId(), m_services.api);
 }
 
 void StitchesListPane::refreshState() {

@@ -28,6 +28,8 @@ public:
     // Which state the content shows: "loading", "error", "rows" or "empty".
     QString contentState() const;
     QLabel* errorLabel() const { return m_errorText; }
+    // The message of a refused create or delete; hidden when there is none.
+    QLabel* failureLabel() const { return m_failure; }
     QPushButton* newButton() const { return m_newButton; }
 
     // The header's and the empty state's button: opens the picker.
@@ -40,11 +42,16 @@ protected:
 
 private:
     void rebuildRows();
+    void showSelection();
+    void showFailure();
+    void stepFrom(StitchListRow* row, int step);
     void refreshState();
 
     StitchesServices m_services;
     StitchesModel& m_model;
     QPushButton* m_newButton;
+    QWidget* m_failureRow;
+    QLabel* m_failure;
     QStackedWidget* m_content;
     QWidget* m_loading;
     QWidget* m_error;

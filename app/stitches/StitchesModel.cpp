@@ -104,6 +104,23 @@ void StitchesModel::setError(const QString& text) {
     emit errorChanged();
 }
 
+void StitchesModel::setWriteFailure(std::optional<WriteFailure> failure) {
+    if (m_writeFailure == failure)
+        return;
+    m_writeFailure = std::move(failure);
+    emit writeFailureChanged();
+}
+
+void StitchesModel::clearWriteFailure() {
+    setWriteFailure(std::nullopt);
+}
+
+void StitchesModel::writeRefused(std::optional<qint64> stitchId, const std::exception_ptr& failure) {
+    const QString text = core::failureMessage(failure);
+    setError(text);
+    setWriteFailure(WriteFailure{stitchId, text});
+}
+
 void StitchesModel::setLoaded(std::optional<core::Stitch> stitch) {
     m_loaded = std::move(stitch);
     emit loadedStitchChanged();
@@ -145,11 +162,12 @@ QCoro::Task<> StitchesModel::loadDetail(qint64 id, core::APIClient& api) {
 
 QCoro::Task<std::optional<qint64>> StitchesModel::create(core::APIClient& api, QList<qint64> promptIds) {
     QPointer<StitchesModel> self(this);
+    clearWriteFailure();
     auto created = co_await capture(api.createStitch(std::nullopt, promptIds));
     if (!self)
         co_return std::nullopt;
     if (created.failure) {
-        setError(core::failureMessage(created.failure));
+        writeRefused(std::nullopt, created.failure);
         co_return std::nullopt;
     }
     co_await loadList(api);
@@ -162,11 +180,12 @@ QCoro::Task<std::optional<qint64>> StitchesModel::create(core::APIClient& api, Q
 
 QCoro::Task<> StitchesModel::setPrompts(core::APIClient& api, qint64 id, QList<qint64> promptIds) {
     QPointer<StitchesModel> self(this);
+    clearWriteFailure();
     auto answer = co_await capture(api.setStitchPrompts(id, promptIds));
     if (!self)
         co_return;
     if (answer.failure) {
-        setError(core::failureMessage(answer.failure));
+        writeRefused(id, answer.failure);
         co_return;
     }
     acceptAnswer(*answer.value);
@@ -176,11 +195,12 @@ QCoro::Task<> StitchesModel::setPrompts(core::APIClient& api, qint64 id, QList<q
 QCoro::Task<bool> StitchesModel::update(core::APIClient& api, qint64 id, std::optional<QString> title,
                                         std::optional<QString> separator) {
     QPointer<StitchesModel> self(this);
+    clearWriteFailure();
     auto answer = co_await capture(api.updateStitch(id, title, separator));
     if (!self)
         co_return false;
     if (answer.failure) {
-        setError(core::failureMessage(answer.failure));
+        writeRefused(id, answer.failure);
         co_return false;
     }
     acceptAnswer(*answer.value);
@@ -190,11 +210,12 @@ QCoro::Task<bool> StitchesModel::update(core::APIClient& api, qint64 id, std::op
 
 QCoro::Task<> StitchesModel::remove(core::APIClient& api, qint64 id) {
     QPointer<StitchesModel> self(this);
+    clearWriteFailure();
     const Answer<bool> done = co_await capture(api.deleteStitch(id));
     if (!self)
         co_return;
     if (done.failure) {
-        setError(core::failureMessage(done.failure));
+        writeRefused(id, done.failure);
         co_return;
     }
     co_await loadList(api);

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 namespace cadrel::core {
@@ -40,6 +41,17 @@ public:
     bool isLoadingDetail() const { return m_loadingDetail; }
     const std::optional<QString>& error() const { return m_error; }
 
+    // The last write the service refused, until the next write starts or the user dismisses it:
+    // unlike `error`, it is shown beside what the user changed (the stitch, or the list for a
+    // create), so a refused change is never silently undone.
+    struct WriteFailure {
+        std::optional<qint64> stitchId; // none for a create
+        QString text;
+        friend bool operator==(const WriteFailure&, const WriteFailure&) = default;
+    };
+    const std::optional<WriteFailure>& writeFailure() const { return m_writeFailure; }
+    void clearWriteFailure();
+
     void setSelectedStitchID(std::optional<qint64> id);
     // A row click: selects the stitch and loads it; a click on the selected row loads it again
     // when no stitch with its id is loaded and no load runs (a failed load is not left spinning).
@@ -64,11 +76,14 @@ signals:
     void loadedStitchChanged();
     void loadingChanged();
     void errorChanged();
+    void writeFailureChanged();
 
 private:
     void setLoadingList(bool on);
     void setLoadingDetail(bool on);
     void setError(const QString& text);
+    void setWriteFailure(std::optional<WriteFailure> failure);
+    void writeRefused(std::optional<qint64> stitchId, const std::exception_ptr& failure);
     // An answer for a stitch is shown only while that stitch is still selected: a slow answer for
     // an earlier selection must not replace (or block) the newer one.
     void acceptAnswer(const core::Stitch& stitch);
@@ -81,6 +96,7 @@ private:
     bool m_loadingDetail = false;
     int m_detailLoads = 0; // overlapping single-stitch loads
     std::optional<QString> m_error;
+    std::optional<WriteFailure> m_writeFailure;
 };
 
 } // namespace cadrel::app

@@ -6,6 +6,7 @@
 #include "core/api/DecodingError.h"
 #include "core/api/GoogleStartResponse.h"
 #include "core/api/KeychainTokenStore.h"
+#include "core/api/NetworkLog.h"
 #include "core/api/NotificationCenter.h"
 #include "core/api/PromptCounts.h"
 #include "core/api/PromptsParams.h"
@@ -30,9 +31,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
+
+#include <algorithm>
 
 namespace cadrel::core {
 
@@ -67,6 +72,26 @@ QString sizeText(qint64 bytes) {
 }
 
 // Aborts the reply once the request's deadline passes or its answer grows beyond the size cap.
+// A request's path for the verbose log: no query, and only the service's own words and numeric
+// ids; anything else, and whatever follows "share" (a share token, even an all-letter one), is
+// left out.
+QString loggablePath(const QUrl& url) {
+    static const QRegularExpression word(QStringLiteral("^[a-z-]+$"));
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    QStringList segments = url.path().split(QLatin1Char('/'));
+    bool afterShare = false;
+    for (QString& segment : segments) {
+        const bool known =
+            number.match(segment).hasMatch() ||
+            (word.match(segment).hasMatch() && (!afterShare || segment == QLatin1String("collection")));
+        afterShare =
+            segment == QLatin1String("share") || (afterShare && segment == QLatin1String("collection"));
+        if (!segment.isEmpty() && !known)
+            segment = QStringLiteral("\u2026");
+    }
+    return segments.join(QLatin1Char('/'));
+}
+
 std::shared_ptr<ReplyWatch> watchReply(QNetworkReply* reply, const RequestLimits& limits) {
     auto watch = std::make_shared<ReplyWatch>();
     const auto expire = [reply, watch] {
@@ -194,14 +219,14 @@ QCoro::Task<QByteArray> APIClient::request(Method method, QString path, std::opt
     std::optional<QByteArray> bytes;
     if (body)
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, std::move(headers),
-                            true);
+    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, std::move(headers), true,
+                            {});
 }
 
 QCoro::Task<QByteArray> APIClient::requestArray(Method method, QString path, QJsonArray arrayBody,
                                                 bool requiresAuth) {
     QByteArray bytes = QJsonDocument(arrayBody).toJson(QJsonDocument::Compact);
-    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, {}, false);
+    co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, {}, false, {});
 }
 
 QString APIClient::timeoutMessage() {
@@ -219,7 +244,8 @@ void APIClient::shutDown() {
 }
 
 QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body,
-                                        bool requiresAuth, Headers headers, bool readsErrorCode) {
+                                        bool requiresAuth, Headers headers, bool readsErrorCode,
+                                        AnswerRule rule) {
     if (m_shutDown)
         throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
     const QUrl reference(path, QUrl::StrictMode);
@@ -258,7 +284,9 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         body ? m_network->sendCustomRequest(request, verb, *body)
              : m_network->sendCustomRequest(request, verb),
         [](QNetworkReply* r) { r->deleteLater(); });
-    const auto watch = watchReply(reply.get(), m_limits);
+    RequestLimits limits = m_limits;
+    limits.maxAnswerBytes = rule.cap.value_or(limits.maxAnswerBytes);
+    const auto watch = watchReply(reply.get(), limits);
     m_inFlight.removeIf([](const QPointer<QNetworkReply>& sent) { return sent.isNull(); });
     m_inFlight.append(reply.get());
     co_await reply.get();
@@ -266,10 +294,15 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         m_inFlight.removeOne(reply.get());
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    qCDebug(lcNetwork).noquote() << verb << loggablePath(url) << "->"
+                                 << (statusAttribute.isValid() ? QString::number(statusAttribute.toInt())
+                                                               : reply->errorString());
     if (watch->tooLarge) {
         const QString detail =
-            QStringLiteral("the service's answer is larger than %1").arg(sizeText(m_limits.maxAnswerBytes));
+            QStringLiteral("the service's answer is larger than %1").arg(sizeText(limits.maxAnswerBytes));
         const int answered = statusAttribute.toInt();
+        if (answered >= 200 && answered <= 299 && !rule.bodyNeeded)
+            co_return QByteArray();
         if (answered >= 200 && answered <= 299)
             throw DecodingError(detail);
         throw APIError::serverError(detail, answered);
@@ -287,8 +320,11 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
 
     const int status = statusAttribute.toInt();
     const QByteArray answer = reply->readAll();
-    if (status >= 200 && status <= 299)
+    if (status >= 200 && status <= 299) {
+        if (requiresAuth && m_token && m_token == sentToken)
+            emit sessionAnswered();
         co_return answer;
+    }
 
     const ErrorBody error = readErrorBody(answer);
     if (status == 401) {
@@ -433,8 +469,23 @@ QCoro::Task<PromptCounts> APIClient::getPromptCounts() {
 }
 
 QCoro::Task<Prompt> APIClient::createPrompt(QJsonObject payload) {
+    QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    const AnswerRule rule = createAnswerRule(body, true);
     co_return decode::record<Prompt>(
-        co_await request(Method::post, QStringLiteral("/api/prompts"), payload, true));
+        co_await send(Method::post, QStringLiteral("/api/prompts"), std::move(body), true, {}, true, rule));
+}
+
+QCoro::Task<> APIClient::createPromptIgnoringAnswer(QJsonObject payload) {
+    QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+    const AnswerRule rule = createAnswerRule(body, false);
+    co_await send(Method::post, QStringLiteral("/api/prompts"), std::move(body), true, {}, true, rule);
+}
+
+APIClient::AnswerRule APIClient::createAnswerRule(const QByteArray& body, bool bodyNeeded) const {
+    // The record repeats the sent text, perhaps with each non-ASCII character escaped (up to three
+    // times its UTF-8 size), plus the service's own fields.
+    constexpr qint64 ownFields = 1024 * 1024;
+    return {std::max(m_limits.maxAnswerBytes, 3 * qint64(body.size()) + ownFields), bodyNeeded};
 }
 
 QCoro::Task<Prompt> APIClient::updatePrompt(qint64 id, QJsonObject data,

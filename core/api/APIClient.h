@@ -126,6 +126,9 @@ public:
     virtual QCoro::Task<Prompt> getPrompt(qint64 id);
     virtual QCoro::Task<PromptCounts> getPromptCounts();
     virtual QCoro::Task<Prompt> createPrompt(QJsonObject payload);
+    // A create whose record the caller does not need: any 2xx answer means the prompt exists,
+    // whatever its body holds (unreadable, or beyond the answer cap).
+    virtual QCoro::Task<> createPromptIgnoringAnswer(QJsonObject payload);
     // Sends "If-Unmodified-Since" with the stamp unchanged when one is given.
     virtual QCoro::Task<Prompt> updatePrompt(qint64 id, QJsonObject data,
                                              std::optional<QString> lastSeenContentUpdatedAt);
@@ -196,10 +199,22 @@ public:
     virtual QCoro::Task<QByteArray> requestArray(Method method, QString path, QJsonArray arrayBody,
                                                  bool requiresAuth);
 
+signals:
+    // A request sent with the token the client still holds was answered with success: the service
+    // is reachable and accepts the session (an offline session learns it is back from this).
+    void sessionAnswered();
+
 private:
     struct Outgoing;
+    // How much of an answer a request reads, and whether a 2xx answer's body matters at all.
+    struct AnswerRule {
+        std::optional<qint64> cap; // the limits' cap when absent
+        bool bodyNeeded = true;
+    };
     QCoro::Task<QByteArray> send(Method method, QString path, std::optional<QByteArray> body,
-                                 bool requiresAuth, Headers headers, bool readsErrorCode);
+                                 bool requiresAuth, Headers headers, bool readsErrorCode, AnswerRule rule);
+    // A create is answered with the record it made, the sent text included.
+    AnswerRule createAnswerRule(const QByteArray& body, bool bodyNeeded) const;
     // The typed wrappers: a GET or POST through the object core, body returned for decoding.
     QCoro::Task<QByteArray> get(QString path, bool requiresAuth);
     QCoro::Task<QByteArray> post(QString path, std::optional<QJsonObject> body, bool requiresAuth);

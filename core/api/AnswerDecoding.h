@@ -1,16 +1,10 @@
 #pragma once
 
+#include "core/api/WorkerThread.h"
+
 #include <QByteArray>
-#include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
-
-#include <exception>
-#include <memory>
-#include <optional>
 
 namespace cadrel::core {
 
@@ -23,27 +17,9 @@ template <class T>
 QCoro::Task<T> decodeAnswer(QByteArray body, qint64 offThreadBytes, T (*decode)(const QByteArray&)) {
     if (body.size() < offThreadBytes)
         co_return decode(body);
-    struct Outcome {
-        std::optional<T> value;
-        std::exception_ptr error;
-    };
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    QFuture<Outcome> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, body = std::move(body), decode] {
-        Outcome outcome;
-        try {
-            outcome.value.emplace(decode(body));
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+    // Named first: GCC 12 destroys a temporary inside a co_await expression twice.
+    QFuture<T> decoded = onWorkerThread([body = std::move(body), decode] { return decode(body); });
+    co_return co_await decoded;
 }
 
 } // namespace cadrel::core

@@ -54,6 +54,12 @@ AuthService::AuthService(APIClient* api, QObject* parent)
     : QObject(parent), m_api(api), m_recheckTimer(new QTimer(this)) {
     m_recheckTimer->setSingleShot(true);
     connect(m_recheckTimer, &QTimer::timeout, this, [this] { recheckSession(); });
+    // Any request of the session that succeeds shows the service is back: the session is confirmed
+    // at once instead of at the next timer, so "Offline" does not outlive a successful save.
+    connect(m_api, &APIClient::sessionAnswered, this, [this] {
+        if (m_isOffline && !m_rechecking)
+            recheckSession();
+    });
 }
 
 void AuthService::setRecheckBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest) {

@@ -1,5 +1,7 @@
 #include "core/api/FailureMessage.h"
 
+#include "core/api/TransportError.h"
+
 namespace cadrel::core {
 
 QString failureMessage(const std::exception_ptr& failure) {
@@ -10,6 +12,16 @@ QString failureMessage(const std::exception_ptr& failure) {
     } catch (...) {
     }
     return QStringLiteral("The operation couldn't be completed.");
+}
+
+QString failureDetail(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransportError& e) {
+        return e.detail() == e.description() ? QString() : e.detail();
+    } catch (...) {
+    }
+    return QString();
 }
 
 } // namespace cadrel::core

@@ -12,17 +12,28 @@ namespace cadrel::core {
 // as "the service could not be reached" (the outbox keeps the operation, start-up keeps the token).
 class TransportError : public std::exception {
 public:
-    TransportError(QNetworkReply::NetworkError code, const QString& description);
+    // Who could not be reached; names the far end in the user's sentence.
+    enum class Peer { service, openRouter };
+
+    // `detail` is the network stack's own text ("Connection refused"): it goes to the log and is
+    // kept for a tooltip, while description() is a sentence written for the user.
+    TransportError(QNetworkReply::NetworkError code, const QString& detail, Peer peer = Peer::service);
 
     QNetworkReply::NetworkError code() const { return m_code; }
-    // Qt's own description of the failure, shown to the user as it stands.
+    // What the user is shown: what went wrong and what to do, in plain words.
     QString description() const { return m_description; }
+    // The network stack's own words, for the log and a tooltip.
+    QString detail() const { return m_detail; }
+
+    // The sentence shown for a failure of this kind (one table for every caller).
+    static QString userMessage(QNetworkReply::NetworkError code, Peer peer);
 
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     QNetworkReply::NetworkError m_code;
     QString m_description;
+    QString m_detail;
     QByteArray m_what;
 };
 

@@ -153,7 +153,7 @@ QCoro::Task<QList<AvailableModel>> ModelCatalog::fetch(bool force) {
 
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && int(error) < 200)
-        throw TransportError(error, reply->errorString());
+        throw TransportError(error, reply->errorString(), TransportError::Peer::openRouter);
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         throw CatalogError();
     QList<AvailableModel> models = parse(reply->readAll());

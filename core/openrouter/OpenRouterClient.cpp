@@ -19,9 +19,6 @@
 namespace cadrel::core {
 namespace {
 
-const int textTimeoutMs = 60'000;
-const int imageTimeoutMs = 120'000;
-
 QString trimmedKey(const QString& key) {
     return key.trimmed();
 }
@@ -50,7 +47,8 @@ bool OpenRouterClient::isImageModel(const QString& slug) {
 
 QNetworkRequest OpenRouterClient::makeChatRequest(const QString& key, bool isImageModel) const {
     QNetworkRequest request(OpenRouterAddress::endpoint(m_root, QStringLiteral("chat/completions")));
-    request.setTransferTimeout(isImageModel ? imageTimeoutMs : textTimeoutMs);
+    request.setTransferTimeout(isImageModel ? m_limits.imageTransferTimeoutMs
+                                            : m_limits.textTransferTimeoutMs);
     forbidRedirects(request);
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     request.setRawHeader("Content-Type", "application/json");
@@ -88,7 +86,7 @@ OpenRouterStream* OpenRouterClient::stream(const QString& apiKey, const QString&
                                           chatBody(model, message, temperature, maxTokens, isImageModel));
     const auto mode =
         isImageModel ? OpenRouterStream::Mode::wholeImageAnswer : OpenRouterStream::Mode::streamedText;
-    return new OpenRouterStream(reply, mode, owner);
+    return new OpenRouterStream(reply, mode, m_limits, owner);
 }
 
 QCoro::Task<KeyCheckResult> OpenRouterClient::checkKey(QString apiKey) {
@@ -97,7 +95,7 @@ QCoro::Task<KeyCheckResult> OpenRouterClient::checkKey(QString apiKey) {
         co_return KeyCheckResult{false, std::nullopt, std::nullopt, QStringLiteral("Key is empty.")};
 
     QNetworkRequest request(OpenRouterAddress::endpoint(m_root, QStringLiteral("auth/key")));
-    request.setTransferTimeout(textTimeoutMs);
+    request.setTransferTimeout(m_limits.textTransferTimeoutMs);
     forbidRedirects(request);
     request.setRawHeader("Authorization", "Bearer " + key.toUtf8());
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(

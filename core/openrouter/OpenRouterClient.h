@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/openrouter/KeyCheckResult.h"
+#include "core/openrouter/StreamLimits.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>
@@ -29,6 +30,9 @@ public:
     OpenRouterClient(QNetworkAccessManager& network, QUrl root, QObject* parent = nullptr);
 
     QUrl root() const { return m_root; }
+    const StreamLimits& streamLimits() const { return m_limits; }
+    // Later streams and requests follow these (tests shorten them).
+    void setStreamLimits(const StreamLimits& limits) { m_limits = limits; }
 
     // Starts the request and returns its stream at once (owned by `owner`). A key that is blank
     // after trimming fails the stream with the missing-key message without sending anything.
@@ -50,6 +54,7 @@ public:
 private:
     QNetworkAccessManager& m_network;
     QUrl m_root;
+    StreamLimits m_limits;
 };
 
 } // namespace cadrel::core

@@ -22,20 +22,39 @@ bool isTransferFailure(QNetworkReply::NetworkError error) {
     return error != QNetworkReply::NoError && int(error) < 200;
 }
 
+// What a transfer failure says: Qt words a request that went silent as "Operation canceled".
+QString transferFailureMessage(const QNetworkReply& reply) {
+    switch (reply.error()) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return OpenRouterStream::timedOutMessage();
+    default:
+        return reply.errorString();
+    }
+}
+
 } // namespace
 
-OpenRouterStream::OpenRouterStream(QNetworkReply* reply, Mode mode, QObject* parent)
-    : QObject(parent), m_reply(reply), m_mode(mode) {
+OpenRouterStream::OpenRouterStream(QNetworkReply* reply, Mode mode, const StreamLimits& limits,
+                                   QObject* parent)
+    : QObject(parent), m_reply(reply), m_mode(mode), m_limits(limits), m_lines(limits.maxLineBytes) {
     if (!reply)
         return;
     reply->setParent(this);
-    if (mode == Mode::streamedText)
-        connect(reply, &QNetworkReply::readyRead, this, &OpenRouterStream::readAvailable);
+    connect(reply, &QNetworkReply::readyRead, this, &OpenRouterStream::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &OpenRouterStream::replyFinished);
+    if (mode == Mode::streamedText) {
+        // Bytes that keep coming without completing a line hold the transfer time-out off.
+        m_stall = new QTimer(this);
+        m_stall->setSingleShot(true);
+        m_stall->setInterval(limits.stallTimeoutMs);
+        connect(m_stall, &QTimer::timeout, this, [this] { fail(stalledMessage()); });
+        m_stall->start();
+    }
 }
 
 OpenRouterStream* OpenRouterStream::failedAtOnce(const QString& message, QObject* parent) {
-    auto* stream = new OpenRouterStream(nullptr, Mode::streamedText, parent);
+    auto* stream = new OpenRouterStream(nullptr, Mode::streamedText, {}, parent);
     // Later, so the caller can connect first.
     QTimer::singleShot(0, stream, [stream, message] { stream->fail(message); });
     return stream;
@@ -43,6 +62,22 @@ OpenRouterStream* OpenRouterStream::failedAtOnce(const QString& message, QObject
 
 OpenRouterStream::~OpenRouterStream() {
     dropReply();
+}
+
+QString OpenRouterStream::lineTooLongMessage() {
+    return QStringLiteral("OpenRouter sent a response line too long to read, so the run was stopped.");
+}
+
+QString OpenRouterStream::imageAnswerTooLargeMessage() {
+    return QStringLiteral("OpenRouter's image answer is too large to show, so the run was stopped.");
+}
+
+QString OpenRouterStream::stalledMessage() {
+    return QStringLiteral("OpenRouter stopped sending the response, so the run was stopped. Try again.");
+}
+
+QString OpenRouterStream::timedOutMessage() {
+    return QStringLiteral("OpenRouter did not answer in time, so the run was stopped. Try again.");
 }
 
 void OpenRouterStream::abort() {
@@ -54,6 +89,8 @@ void OpenRouterStream::abort() {
 }
 
 void OpenRouterStream::dropReply() {
+    if (m_stall)
+        m_stall->stop();
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;
@@ -75,6 +112,12 @@ void OpenRouterStream::readAvailable() {
     const int code = status();
     if (code == 0)
         return;
+    if (code == 200 && m_mode == Mode::wholeImageAnswer) {
+        m_imageAnswer += m_reply->read(m_limits.maxImageAnswerBytes + 1 - m_imageAnswer.size());
+        if (m_imageAnswer.size() > m_limits.maxImageAnswerBytes)
+            fail(imageAnswerTooLargeMessage());
+        return;
+    }
     if (code == 200) {
         readTextBody(m_reply->readAll());
         return;
@@ -85,19 +128,37 @@ void OpenRouterStream::readAvailable() {
 }
 
 void OpenRouterStream::readTextBody(const QByteArray& bytes) {
-    for (const QByteArray& line : m_lines.feed(bytes)) {
-        handleLine(line);
-        if (m_ended)
-            return;
+    const QList<QByteArray> lines = m_lines.feed(bytes);
+    if (m_lines.overflowed()) {
+        fail(lineTooLongMessage());
+        return;
     }
+    if (!lines.isEmpty() && m_stall)
+        m_stall->start();
+    handleLines(lines);
 }
 
-void OpenRouterStream::handleLine(const QByteArray& line) {
-    const OpenRouterResponses::LineResult result = OpenRouterResponses::readDataLine(line);
-    if (std::holds_alternative<OpenRouterResponses::Done>(result))
+void OpenRouterStream::handleLines(const QList<QByteArray>& lines) {
+    // One piece per read: a fast stream then costs its reader one update per read, not per line.
+    QString piece;
+    bool done = false;
+    for (const QByteArray& line : lines) {
+        const OpenRouterResponses::LineResult result = OpenRouterResponses::readDataLine(line);
+        if (std::holds_alternative<OpenRouterResponses::Done>(result)) {
+            done = true;
+            break;
+        }
+        if (const QString* text = std::get_if<QString>(&result))
+            piece += *text;
+    }
+    if (!piece.isEmpty()) {
+        QPointer<OpenRouterStream> self(this);
+        emit textReceived(piece);
+        if (!self || m_ended)
+            return;
+    }
+    if (done)
         end();
-    else if (const QString* text = std::get_if<QString>(&result))
-        emit textReceived(*text);
 }
 
 void OpenRouterStream::replyFinished() {
@@ -105,7 +166,7 @@ void OpenRouterStream::replyFinished() {
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
     if (isTransferFailure(error)) {
-        fail(m_reply->errorString());
+        fail(transferFailureMessage(*m_reply));
         return;
     }
     const int code = status();
@@ -125,21 +186,23 @@ void OpenRouterStream::replyFinished() {
     readTextBody(m_reply->readAll());
     if (m_ended)
         return;
-    for (const QByteArray& line : m_lines.finish()) {
-        handleLine(line);
-        if (m_ended)
-            return;
-    }
+    handleLines(m_lines.finish());
     end();
 }
 
 void OpenRouterStream::readImageAnswer() {
     const int code = status();
-    const QByteArray body = m_reply->readAll();
     if (code != 200) {
-        fail(OpenRouterResponses::statusMessage(code, body));
+        m_errorBody += m_reply->read(errorBodyLimit + 1 - m_errorBody.size());
+        fail(OpenRouterResponses::statusMessage(code, m_errorBody));
         return;
     }
+    m_imageAnswer += m_reply->read(m_limits.maxImageAnswerBytes + 1 - m_imageAnswer.size());
+    if (m_imageAnswer.size() > m_limits.maxImageAnswerBytes) {
+        fail(imageAnswerTooLargeMessage());
+        return;
+    }
+    const QByteArray body = std::exchange(m_imageAnswer, QByteArray());
     try {
         const OpenRouterResponses::ImageAnswer answer = OpenRouterResponses::readImageAnswer(body);
         QPointer<OpenRouterStream> self(this);

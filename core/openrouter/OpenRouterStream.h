@@ -2,6 +2,7 @@
 
 #include "core/openrouter/GeneratedImage.h"
 #include "core/openrouter/SseLineReader.h"
+#include "core/openrouter/StreamLimits.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -9,13 +10,16 @@
 #include <QString>
 
 class QNetworkReply;
+class QTimer;
 
 namespace cadrel::core {
 
-// One chat-completions answer as it arrives: text pieces as soon as their lines are complete,
-// then (for image models) the decoded images, then exactly one of finished() or failed(). Nothing
-// is accumulated. abort() cancels the HTTP request; an aborted stream emits nothing more, so a
-// stopped run's late events can never reach anyone.
+// One chat-completions answer as it arrives: text pieces as soon as their lines are complete (the
+// lines of one read come as one piece), then (for image models) the decoded images, then exactly
+// one of finished() or failed(). Nothing is accumulated beyond the limits: a line longer than
+// `maxLineBytes`, an image answer larger than `maxImageAnswerBytes` or no complete line for
+// `stallTimeoutMs` fail the stream with a message. abort() cancels the HTTP request; an aborted
+// stream emits nothing more, so a stopped run's late events can never reach anyone.
 class OpenRouterStream : public QObject {
     Q_OBJECT
 
@@ -23,13 +27,19 @@ public:
     enum class Mode { streamedText, wholeImageAnswer };
 
     // Takes ownership of the reply (none: the stream fails at once with `immediateFailure`).
-    OpenRouterStream(QNetworkReply* reply, Mode mode, QObject* parent = nullptr);
+    OpenRouterStream(QNetworkReply* reply, Mode mode, const StreamLimits& limits = {},
+                     QObject* parent = nullptr);
     static OpenRouterStream* failedAtOnce(const QString& message, QObject* parent = nullptr);
     ~OpenRouterStream() override;
 
     bool isEnded() const { return m_ended; }
     bool wasAborted() const { return m_aborted; }
     void abort();
+
+    static QString lineTooLongMessage();
+    static QString imageAnswerTooLargeMessage();
+    static QString stalledMessage();
+    static QString timedOutMessage();
 
 signals:
     void textReceived(const QString& text);
@@ -42,7 +52,7 @@ private:
     void readAvailable();
     void replyFinished();
     void readTextBody(const QByteArray& bytes);
-    void handleLine(const QByteArray& line);
+    void handleLines(const QList<QByteArray>& lines);
     void readImageAnswer();
     void end();
     void fail(const QString& message);
@@ -51,8 +61,11 @@ private:
 
     QPointer<QNetworkReply> m_reply;
     Mode m_mode;
+    StreamLimits m_limits;
     SseLineReader m_lines;
     QByteArray m_errorBody;
+    QByteArray m_imageAnswer;
+    QTimer* m_stall = nullptr;
     bool m_ended = false;
     bool m_aborted = false;
 };

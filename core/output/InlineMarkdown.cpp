@@ -70,9 +70,8 @@ QString toHtml(const QString& text, const QString& linkColor) {
         const QString address = m.captured(2);
         QString unescaped = address;
         unescaped.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        const std::optional<QUrl> url = OutputUrl::openable(unescaped);
-        if (!url || (url->scheme() != QLatin1String("http") && url->scheme() != QLatin1String("https") &&
-                     url->scheme() != QLatin1String("mailto")))
+        const std::optional<QUrl> url = OutputUrl::openable(unescaped, OutputUrl::Opening::webOrMail);
+        if (!url)
             return m.captured(0);
         const QString style =
             linkColor.isEmpty() ? QString() : QStringLiteral(" style=\"color:%1\"").arg(linkColor);

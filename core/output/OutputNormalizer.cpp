@@ -124,12 +124,12 @@ std::optional<MixedBlock> mixedBlockFrom(const QJsonObject& object) {
 
 } // namespace
 
-QString LinkItem::faviconServiceURL() const {
-    QString domain = url;
-    if (std::optional<QUrl> parsed = OutputUrl::parse(url); parsed && !parsed->host().isEmpty())
-        domain = parsed->host();
+std::optional<QString> LinkItem::faviconServiceURL() const {
+    const std::optional<QUrl> parsed = OutputUrl::openable(url);
+    if (!parsed)
+        return std::nullopt;
     // The host-allowed set: unreserved, sub-delimiters, ':' and the brackets stay as they are.
-    const QByteArray encoded = QUrl::toPercentEncoding(domain, "!$&'()*+,;=:[]");
+    const QByteArray encoded = QUrl::toPercentEncoding(parsed->host(), "!$&'()*+,;=:[]");
     return kFaviconServiceOrigin + QStringLiteral("/s2/favicons?domain=") + QString::fromLatin1(encoded) +
            QStringLiteral("&sz=32");
 }

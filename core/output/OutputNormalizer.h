@@ -22,8 +22,9 @@ struct LinkItem {
     std::optional<QString> image;
     std::optional<QString> favicon;
 
-    // Google's favicon service address for the link's host (or the whole text without one).
-    QString faviconServiceURL() const;
+    // Google's favicon service address for the link's host; absent unless the link is an http or
+    // https address with a host (nothing else is worth asking a third party about).
+    std::optional<QString> faviconServiceURL() const;
     // The URL's decoded path; absent when it does not parse or the path is empty or "/".
     std::optional<QString> displayPath() const;
 

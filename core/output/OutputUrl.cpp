@@ -27,11 +27,16 @@ std::optional<QUrl> loadable(const QString& text) {
     return url;
 }
 
-std::optional<QUrl> openable(const QString& text) {
+std::optional<QUrl> openable(const QString& text, Opening opening) {
     std::optional<QUrl> url = parse(text);
-    if (!url || url->isLocalFile() || url->scheme() == QLatin1String("file"))
+    if (!url)
         return std::nullopt;
-    return url;
+    const QString scheme = url->scheme().toLower();
+    if (isWebScheme(scheme))
+        return url;
+    const bool mail =
+        opening == Opening::webOrMail && scheme == QLatin1String("mailto") && !url->path().isEmpty();
+    return mail ? url : std::nullopt;
 }
 
 } // namespace cadrel::core::OutputUrl

@@ -161,6 +161,10 @@ public:
             object.m_rowId = m_newRowIds.at(i);
             object.m_order = object.m_rowId;
             m_nextOrder = std::max(m_nextOrder, object.m_rowId);
+            if constexpr (requires(E & e, std::shared_ptr<const LazyTextSource> s) {
+                              e.setStoredTextSource(s, qint64(0));
+                          })
+                object.setStoredTextSource(textSource(), object.m_rowId);
             changes.inserted.append(object.key());
         }
         for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it) {
@@ -193,6 +197,22 @@ public:
         m_deleted.clear();
         m_snapshots.clear();
         m_keyIndexStale = true;
+    }
+
+    // Lets the saved texts of these objects leave memory where the row can give them back; they
+    // are read from it when next asked for. Objects with unsaved changes keep theirs.
+    void releaseStoredTexts(const QList<Key>& keys) {
+        if constexpr (requires(E & e, std::shared_ptr<const LazyTextSource> s) {
+                          e.setStoredTextSource(s, qint64(0));
+                      }) {
+            for (const Key& key : keys) {
+                const Ptr object = find(key);
+                if (!object || object->m_state != State::persisted || object->m_staged)
+                    continue;
+                object->m_attributes.promptText = LazyText::stored();
+                object->setStoredTextSource(textSource(), object->m_rowId);
+            }
+        }
     }
 
     // After the table's rows were all deleted and committed: every object leaves the store.

@@ -8,5 +8,9 @@ inline constexpr const char* inFlightCursor = "sync.inFlightCursor";
 // Records the pull passed over and fetches again on their own (RecordsToFetch).
 inline constexpr const char* promptsToFetch = "sync.promptsToFetch";
 inline constexpr const char* collectionsToFetch = "sync.collectionsToFetch";
+// The files of an import that has not ended, and how far it has come (written with the operations
+// it queued, so a stopped import can go on where it stopped).
+inline constexpr const char* importFiles = "import.files";
+inline constexpr const char* importPosition = "import.position";
 
 } // namespace cadrel::core::KVMetadataKey

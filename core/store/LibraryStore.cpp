@@ -1,8 +1,11 @@
 #include "core/store/LibraryStore.h"
 
+#include "core/store/StoreLog.h"
+
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/EntityTable.h"
+#include "core/store/StoreDiskSync.h"
 #include "core/store/StoreError.h"
 
 #include <QAtomicInteger>
@@ -21,6 +24,8 @@ namespace {
 // Schema version 1.0.0, kept in PRAGMA user_version as major * 10000 + minor * 100 + patch.
 constexpr int kSchemaVersion = 10000;
 constexpr qint64 kMemoryMapBytes = 256 * 1024 * 1024;
+// From this many prompts saved in one commit on, their bodies leave memory after it.
+constexpr qsizetype kBulkCommitPrompts = 64;
 
 QString nextConnectionName() {
     static QAtomicInteger<quint64> counter;
@@ -125,10 +130,11 @@ struct LibraryStore::Private {
     QSet<qint64> promptsToMove;
     QList<CachedPromptPtr> livePromptOrder;
     bool livePromptOrderKnown = false;
+    StoreDiskSync diskSync;
 
     explicit Private(const LibraryStoreConfig& config)
         : db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name)), prompts(db),
-          collections(db), drafts(db), writeOps(db), metadata(db) {
+          collections(db), drafts(db), writeOps(db), metadata(db), diskSync(config) {
         db.setDatabaseName(config.isInMemory() ? QStringLiteral(":memory:") : config.storage.filePath);
         if (!config.isInMemory())
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.busyTimeoutMs));
@@ -140,8 +146,10 @@ struct LibraryStore::Private {
             refuseUnsupportedVersion();
             if (!config.isInMemory()) {
                 exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-                // Every commit reaches the disk: the outbox holds edits the service has not seen yet.
-                exec(db, QStringLiteral("PRAGMA synchronous = FULL"));
+                // A commit does not wait for the disk on the main thread: the log is synced on a
+                // worker right after (StoreDiskSync), and the outbox waits for that sync before it
+                // sends an operation. A crash of the program loses nothing either way.
+                exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
                 // Reading the whole library through a memory map spares a system call per page.
                 exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
             }
@@ -295,12 +303,15 @@ std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<Libra
         try {
             auto store = std::make_unique<LibraryStore>(config);
             store->m_openFailures = failures;
+            qCDebug(lcStore).noquote()
+                << "opened" << (config.isInMemory() ? QStringLiteral("in memory") : config.storage.filePath);
             return store;
         } catch (const StoreBusyError&) {
             throw; // in use, not broken: another file must not take its place
         } catch (const StoreError& error) {
             const QString where = config.isInMemory() ? QStringLiteral("memory") : config.storage.filePath;
             failures << QStringLiteral("%1: %2").arg(where, error.reason());
+            qCDebug(lcStore).noquote() << "passed over" << where << error.reason();
         }
     }
     return nullptr;
@@ -494,6 +505,7 @@ void LibraryStore::clear() {
         for (const EntitySchema* schema : LibraryStore::allModels())
             exec(d->db, schema->deleteAllSql());
     });
+    d->diskSync.syncSoon();
     d->prompts.forgetAll();
     d->collections.forgetAll();
     d->drafts.forgetAll();
@@ -503,6 +515,7 @@ void LibraryStore::clear() {
     d->promptOrderKnown = false;
     d->promptsToMove.clear();
     d->livePromptOrderKnown = false;
+    qCDebug(lcStore) << "cleared";
     StoreChanges changes;
     changes.cleared = true;
     emit changed(changes);
@@ -558,13 +571,21 @@ void LibraryStore::commitStaged() {
         d->writeOps.write();
         d->metadata.write();
     });
+    d->diskSync.syncSoon();
     StoreChanges changes;
     changes.prompts = d->prompts.commitDone();
+    // A burst (a pull's page, an import) brings in many bodies nobody reads yet: the file holds
+    // them now, so they are read back when someone does rather than kept decoded in memory.
+    if (changes.prompts.inserted.size() + changes.prompts.updated.size() >= kBulkCommitPrompts)
+        d->prompts.releaseStoredTexts(changes.prompts.inserted + changes.prompts.updated);
     changes.collections = d->collections.commitDone();
     changes.drafts = d->drafts.commitDone();
     changes.writeOps = d->writeOps.commitDone();
     changes.metadata = d->metadata.commitDone();
     d->followCommit(changes.prompts);
+    qCDebug(lcStore) << "committed" << changes.prompts.inserted.size() << "new,"
+                     << changes.prompts.updated.size() << "changed," << changes.prompts.deleted.size()
+                     << "removed prompts," << changes.writeOps.inserted.size() << "queued operations";
     emit changed(changes);
 }
 

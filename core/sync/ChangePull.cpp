@@ -105,9 +105,14 @@ QCoro::Task<> ChangePull::run() {
     QSet<QString> cursorsSeen;
     if (cursor)
         cursorsSeen.insert(*cursor);
+    SyncDelta page = co_await m_api.getSyncChanges(since, cursor, pageLimit);
     for (;;) {
-        const SyncDelta page = co_await m_api.getSyncChanges(since, cursor, pageLimit);
         m_session.check();
+        // The next page travels while this one's records are fetched and applied. Should this page
+        // fail, the request is left to finish on its own and its answer is dropped.
+        std::optional<QCoro::Task<SyncDelta>> nextPage;
+        if (page.cursor && !cursorsSeen.contains(*page.cursor))
+            nextPage.emplace(m_api.getSyncChanges(since, page.cursor, pageLimit));
         const PageRecords records = co_await fetchRecords(page.items);
         m_session.check();
         // A feed that leads back to a page already read would be read forever.
@@ -133,7 +138,7 @@ QCoro::Task<> ChangePull::run() {
         if (!page.cursor)
             co_return;
         cursorsSeen.insert(*page.cursor);
-        cursor = page.cursor;
+        page = co_await std::move(*nextPage);
     }
 }
 

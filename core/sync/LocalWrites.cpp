@@ -201,6 +201,13 @@ std::optional<QJsonObject> LocalWrites::rejectedCollectionPayload(qint64 collect
     return rejectedPayload(true, collectionId);
 }
 
+bool LocalWrites::addPromptToCollection(qint64 collectionId, qint64 promptId) {
+    return commit("a prompt filed in a collection", [&] {
+        enqueue(WriteOpKind::collectionAddPrompt, collectionId,
+                QJsonObject{{QStringLiteral("promptId"), promptId}}, std::nullopt);
+    });
+}
+
 bool LocalWrites::queuePromptCreate(const QJsonObject& payload) {
     return commit(
         "an imported prompt",

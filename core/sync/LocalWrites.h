@@ -95,6 +95,9 @@ public:
     // Applies every placement (unknown ids skipped); each gets an update with sortOrder and parentId.
     bool placeCollections(const QList<CollectionPlacement>& placements);
     bool deleteCollection(const CachedCollectionPtr& collection);
+    // Queues the service's "add to collection" for a prompt the service already has; the cached
+    // records are not touched (membership is the service's).
+    bool addPromptToCollection(qint64 collectionId, qint64 promptId);
 
     // Queues an update of the prompt with this payload and no content stamp, so it replaces the
     // service's version ("keep mine" after a conflict); the cached record is not touched. An empty

@@ -1,6 +1,7 @@
 #include "core/sync/StrandedOps.h"
 
 #include "core/store/LibraryStore.h"
+#include "core/store/StoreDiskSync.h"
 #include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/StoreOwner.h"
@@ -46,6 +47,8 @@ void move(LibraryStore& from, LibraryStore& into, const QList<WriteOpPtr>& ops,
             into.insert(copies.last());
         }
     });
+    // The copies are on the disk before the originals go, so no crash of the machine loses both.
+    StoreDiskSync(into.config()).sync().waitForFinished();
     try {
         from.transaction([&] {
             for (const WriteOpPtr& op : ops)

@@ -1,5 +1,7 @@
 #include "core/sync/SyncCoordinator.h"
 
+#include "core/sync/SyncLog.h"
+
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
 #include "core/api/AuthService.h"
@@ -7,6 +9,7 @@
 #include "core/api/TransportError.h"
 #include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/StoreDiskSync.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/ChangePull.h"
 #include "core/sync/HeldRecords.h"
@@ -18,6 +21,7 @@
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -219,6 +223,7 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
     // A drain's error stays: what it left owed is still owed.
     setLastError(m_drainError);
     try {
+        qCDebug(lcSync) << "pull started";
         ChangePull pull(*m_api, *m_store, session);
         co_await pull.run();
         session.check();
@@ -229,6 +234,7 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
                 shown.prepend(m_drainError);
             setLastError(shown.join(QLatin1Char('\n')));
         }
+        qCDebug(lcSync) << "pull finished";
     } catch (const SyncSessionEnded&) {
         co_return; // abandoned: this object may be gone, and the store is someone else's now
     } catch (...) {
@@ -236,6 +242,7 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
         if (!session.isCurrent())
             co_return;
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
+        qCDebug(lcSync) << "pull failed";
     }
     setPulling(false);
     if (std::exchange(m_pullOwed, false))
@@ -352,7 +359,16 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             setLastError(OutcomeClassifier::errorText(std::current_exception()));
             break;
         }
+        // The mark (and the edit it sends) must survive a crash of the machine before anything
+        // leaves: a send found in flight later is checked against the service, never repeated.
+        co_await StoreDiskSync(m_store->config()).sync();
+        if (!session.isCurrent())
+            co_return;
         OpOutcome outcome;
+        qCDebug(lcSync).noquote() << "sending" << WriteOpKinds::rawValue(op->kind()) << "of"
+                                  << (op->targetId() ? QString::number(*op->targetId())
+                                                     : QStringLiteral("new"))
+                                  << (mayHaveBeenSent ? "(checked first)" : "");
         try {
             outcome = co_await executor.execute(*op, mayHaveBeenSent);
         } catch (const SyncSessionEnded&) {
@@ -360,6 +376,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         if (!session.isCurrent())
             co_return;
+        qCDebug(lcSync) << "outcome" << int(outcome.kind);
         // The answer and the operation's end are one write: a stop between them would leave an
         // operation owed whose stamp (and that of the edits after it) was already moved on.
         try {

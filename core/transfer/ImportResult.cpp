@@ -7,6 +7,8 @@ QString ImportResult::summary() const {
                                  : QStringLiteral("Imported %1 prompts").arg(imported);
     if (failed > 0)
         text += QStringLiteral(" · %1 failed: %2").arg(failed).arg(errors.join(QStringLiteral("; ")));
+    if (cancelled)
+        text += QStringLiteral(" · Import cancelled");
     return text;
 }
 

@@ -13,6 +13,8 @@ struct ImportResult {
     int failed = 0;
     // One "<file>: <reason>" per failure, in file order.
     QStringList errors;
+    // The user stopped the import; what was queued before stays queued.
+    bool cancelled = false;
 
     // The toast after an import: what was imported, then what failed.
     QString summary() const;

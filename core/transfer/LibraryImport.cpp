@@ -1,20 +1,19 @@
 #include "core/transfer/LibraryImport.h"
 
-#include "core/models/Prompt.h"
-#include "core/models/PromptCollection.h"
+#include "core/api/WorkerThread.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncEngine.h"
+#include "core/transfer/ExportFileReader.h"
+#include "core/transfer/ImportFile.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QStringDecoder>
 
-#include <qcoro/qcorotimer.h>
-
-#include <chrono>
-#include <cmath>
+#include <qcoro/qcorosignal.h>
 
 namespace cadrel::core {
 
@@ -33,90 +32,268 @@ FileKind kindOf(const QString& path) {
     return FileKind::unknown;
 }
 
-bool fail(QString* error, const QString& reason) {
-    if (error)
-        *error = reason;
-    return false;
+// Progress bars count in ints; a file's bytes are counted in KB.
+int kilobytes(qint64 bytes) {
+    return int(bytes / 1024);
 }
 
-// The four members of an export file, each of its JSON type; exportVersion any integer.
-bool hasExportShape(const QJsonObject& file, QString* error) {
-    const QJsonValue version = file.value(QStringLiteral("exportVersion"));
-    if (!version.isDouble() || std::trunc(version.toDouble()) != version.toDouble())
-        return fail(error, QStringLiteral("\"exportVersion\" is missing or not an integer"));
-    if (!file.value(QStringLiteral("exportedAt")).isString())
-        return fail(error, QStringLiteral("\"exportedAt\" is missing or not a string"));
-    if (!file.value(QStringLiteral("prompts")).isArray())
-        return fail(error, QStringLiteral("\"prompts\" is missing or not a list"));
-    if (!file.value(QStringLiteral("collections")).isArray())
-        return fail(error, QStringLiteral("\"collections\" is missing or not a list"));
-    return true;
-}
+// Every future is named before it is awaited: GCC 12 destroys a temporary inside a co_await
+// expression twice, and these lambdas hold shared pointers.
+
+// The check pass reads this much per trip to the worker, so progress and Cancel stay live.
+constexpr int checkPrompts = 2000;
+constexpr qint64 checkBytes = 16 * 1024 * 1024;
+
+struct TextRead {
+    std::optional<QJsonObject> payload;
+    QString error;
+};
 
 } // namespace
 
-LibraryImport::LibraryImport(LocalWrites& writes, SyncEngine& sync, QObject* parent)
-    : QObject(parent), m_writes(writes), m_sync(sync) {}
-
-QCoro::Task<ImportResult> LibraryImport::importFiles(QStringList paths) {
-    using namespace std::chrono_literals;
+struct LibraryImport::Run {
+    UnfinishedImport record;
+    std::shared_ptr<ImportControl> control;
     ImportResult result;
-    const int total = int(paths.size());
-    for (int i = 0; i < total; ++i) {
-        importFile(paths.at(i), result);
-        emit progress(i + 1, total);
-        // Lets the window repaint and answer input between files of a long import.
-        co_await QCoro::sleepFor(0ms);
+
+    QString path() const { return record.files.at(record.file); }
+    QString fileName() const { return QFileInfo(path()).fileName(); }
+    void failed(const QString& reason, int count = 1) {
+        result.failed += count;
+        result.errors.append(fileName() + QStringLiteral(": ") + reason);
     }
+    void progress(const QString& text, int done, int total) const {
+        if (control && control->progress)
+            control->progress(text, done, total);
+    }
+    bool cancelled() {
+        if (control && control->cancelled)
+            result.cancelled = true;
+        return result.cancelled;
+    }
+};
+
+LibraryImport::LibraryImport(LocalWrites& writes, SyncEngine& sync, QObject* parent)
+    : QObject(parent), m_writes(writes), m_store(writes.store()), m_sync(sync) {}
+
+QCoro::Task<ImportResult> LibraryImport::importFiles(QStringList paths,
+                                                     std::shared_ptr<ImportControl> control) {
+    UnfinishedImport record;
+    record.files = std::move(paths);
+    co_return co_await run(std::move(record), std::move(control));
+}
+
+QCoro::Task<ImportResult> LibraryImport::importRest(std::shared_ptr<ImportControl> control) {
+    std::optional<UnfinishedImport> record = unfinished();
+    if (!record)
+        record.emplace();
+    co_return co_await run(std::move(*record), std::move(control));
+}
+
+std::optional<UnfinishedImport> LibraryImport::unfinished() {
+    if (m_running)
+        return std::nullopt;
+    try {
+        std::optional<UnfinishedImport> record = UnfinishedImport::load(m_store);
+        if (record && !record->hasRest()) {
+            UnfinishedImport::clear(m_store);
+            return std::nullopt;
+        }
+        return record;
+    } catch (const StoreError& error) {
+        qWarning("Import: the unfinished import could not be read: %s", qPrintable(error.message()));
+        return std::nullopt;
+    }
+}
+
+void LibraryImport::discardUnfinished() {
+    if (!m_running)
+        forgetRecord();
+}
+
+QCoro::Task<ImportResult> LibraryImport::run(UnfinishedImport record,
+                                             std::shared_ptr<ImportControl> control) {
+    // One import at a time: each records its position in the same place.
+    while (m_running)
+        co_await qCoro(this, &LibraryImport::importEnded);
+    m_running = true;
+    Run run{std::move(record), std::move(control), {}};
+    const bool resuming = run.record.done > 0 || run.record.file > 0;
+    if (!run.record.files.isEmpty() && !resuming) {
+        try {
+            run.record.save(m_store);
+        } catch (const StoreError& error) {
+            qWarning("Import: its progress could not be recorded: %s", qPrintable(error.message()));
+        }
+    }
+    const int first = run.record.file;
+    for (int i = first; i < run.record.files.size() && !run.cancelled(); ++i) {
+        qint64 alreadyQueued = run.record.done;
+        if (i != first) {
+            run.record.file = i;
+            run.record.done = run.record.total = alreadyQueued = 0;
+            run.record.size = run.record.modifiedMs = -1;
+        }
+        co_await importFile(run, alreadyQueued);
+    }
+    forgetRecord();
+    m_running = false;
+    emit importEnded();
+    if (run.control && run.control->queued)
+        run.control->queued();
     m_sync.requestDrain();
     co_await m_sync.drainSettled();
-    co_return result;
+    co_return run.result;
 }
 
-void LibraryImport::importFile(const QString& path, ImportResult& result) {
-    const QString fileName = QFileInfo(path).fileName();
-    const auto failed = [&](const QString& reason) {
-        ++result.failed;
-        result.errors.append(fileName + QStringLiteral(": ") + reason);
-    };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failed(file.errorString());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        failed(file.errorString());
-        return;
-    }
-
-    const FileKind kind = kindOf(path);
+QCoro::Task<> LibraryImport::importFile(Run& run, qint64 alreadyQueued) {
+    const FileKind kind = kindOf(run.path());
     if (kind == FileKind::exportFile || kind == FileKind::unknown) {
-        QString error;
-        if (const auto payloads = exportPayloads(bytes, &error)) {
-            queue(fileName, *payloads, result);
-            return;
-        }
-        if (kind == FileKind::exportFile) {
-            failed(error);
-            return;
-        }
+        if (co_await importExport(run, alreadyQueued, kind == FileKind::unknown))
+            co_return;
     }
-    const OutputType type = kind == FileKind::markdown ? OutputType::markdown : OutputType::text;
-    if (const auto payload = textPayload(bytes, path, type))
-        queue(fileName, {*payload}, result);
-    else
-        failed(QStringLiteral("not UTF-8 text"));
+    co_await importText(run, alreadyQueued);
 }
 
-void LibraryImport::queue(const QString& fileName, const QList<QJsonObject>& payloads, ImportResult& result) {
-    for (const QJsonObject& payload : payloads) {
-        if (m_writes.queuePromptCreate(payload)) {
-            ++result.imported;
-        } else {
-            ++result.failed;
-            result.errors.append(fileName + QStringLiteral(": ") + m_writes.lastError());
+QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bool textIfNotExport) {
+    const QString path = run.path();
+    QString error;
+    std::unique_ptr<QFile> file = ImportFile::open(path, ImportFile::exportLimit, &error);
+    if (!file) {
+        run.failed(error);
+        co_return true;
+    }
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    const qint64 modified = info.lastModified().toMSecsSinceEpoch();
+
+    // First the whole file is checked (and its prompts counted), so a file that does not decode
+    // queues nothing, as it always did.
+    auto checker = std::make_shared<ExportFileReader>(std::move(file));
+    const QString reading = QStringLiteral("Reading “%1”…").arg(run.fileName());
+    while (!checker->atEnd() && checker->error().isEmpty()) {
+        QFuture<bool> checked = onWorkerThread([checker] {
+            checker->read(ExportFileReader::Mode::check, checkPrompts, checkBytes);
+            return true;
+        });
+        co_await checked;
+        run.progress(reading, kilobytes(checker->bytesRead()), kilobytes(checker->fileSize()));
+        if (run.cancelled())
+            co_return true;
+    }
+    if (!checker->error().isEmpty()) {
+        if (textIfNotExport)
+            co_return false;
+        run.failed(checker->error());
+        co_return true;
+    }
+    const qint64 total = checker->promptsRead();
+    checker.reset();
+    if (alreadyQueued > 0 &&
+        (run.record.size != size || run.record.modifiedMs != modified || run.record.total != total)) {
+        run.failed(
+            QStringLiteral("the file changed since the import stopped, so the rest of it was not imported"));
+        co_return true;
+    }
+    run.record.total = total;
+    run.record.size = size;
+    run.record.modifiedMs = modified;
+    if (alreadyQueued >= total)
+        co_return true;
+
+    file = ImportFile::open(path, ImportFile::exportLimit, &error);
+    if (!file) {
+        run.failed(error, int(total - alreadyQueued));
+        co_return true;
+    }
+    auto reader = std::make_shared<ExportFileReader>(std::move(file));
+    while (reader->promptsRead() < alreadyQueued && reader->error().isEmpty()) {
+        const int skip = int(std::min<qint64>(alreadyQueued - reader->promptsRead(), checkPrompts));
+        QFuture<bool> skipped = onWorkerThread([reader, skip] {
+            reader->read(ExportFileReader::Mode::skip, skip, checkBytes);
+            return true;
+        });
+        co_await skipped;
+    }
+    const QString importing = QStringLiteral("Importing %1 of %2 prompts from “%3”…");
+    while (!reader->atEnd() && reader->error().isEmpty() && !run.cancelled()) {
+        QFuture<QList<QJsonObject>> slice = onWorkerThread(
+            [reader] { return reader->read(ExportFileReader::Mode::payloads, slicePrompts, sliceBytes); });
+        const QList<QJsonObject> payloads = co_await slice;
+        if (!reader->error().isEmpty())
+            break;
+        if (!payloads.isEmpty() && !queueSlice(run, payloads)) {
+            run.failed(m_writes.lastError(), int(total - run.record.done));
+            co_return true;
         }
+        run.progress(importing.arg(run.record.done).arg(total).arg(run.fileName()), int(run.record.done),
+                     int(total));
+    }
+    // Only a file that changed between the two readings fails here.
+    if (!reader->error().isEmpty())
+        run.failed(reader->error(), int(total - run.record.done));
+    co_return true;
+}
+
+QCoro::Task<> LibraryImport::importText(Run& run, qint64 alreadyQueued) {
+    const QString path = run.path();
+    QString error;
+    std::shared_ptr<QFile> file = ImportFile::open(path, ImportFile::textLimit, &error);
+    if (!file) {
+        run.failed(error);
+        co_return;
+    }
+    const OutputType type = kindOf(path) == FileKind::markdown ? OutputType::markdown : OutputType::text;
+    QFuture<TextRead> reading = onWorkerThread([file, path, type] {
+        TextRead outcome;
+        const QByteArray bytes = file->readAll();
+        if (file->error() != QFileDevice::NoError)
+            outcome.error = file->errorString();
+        else
+            outcome.payload = textPayload(bytes, path, type);
+        return outcome;
+    });
+    const TextRead read = co_await reading;
+    if (!read.error.isEmpty()) {
+        run.failed(read.error);
+        co_return;
+    }
+    if (!read.payload) {
+        run.failed(QStringLiteral("not UTF-8 text"));
+        co_return;
+    }
+    run.record.total = 1;
+    // Queued already before the program stopped.
+    if (alreadyQueued >= 1)
+        co_return;
+    if (!queueSlice(run, {*read.payload}))
+        run.failed(m_writes.lastError());
+    const int fileCount = int(run.record.files.size());
+    run.progress(QStringLiteral("Importing %1 of %2 files…").arg(run.record.file + 1).arg(fileCount),
+                 run.record.file + 1, fileCount);
+}
+
+bool LibraryImport::queueSlice(Run& run, const QList<QJsonObject>& payloads) {
+    UnfinishedImport next = run.record;
+    next.done += payloads.size();
+    // The batch also asks for a drain, so the service gets the first prompts while the rest is queued.
+    const bool stored = m_writes.batch([&] {
+        for (const QJsonObject& payload : payloads)
+            m_writes.queuePromptCreate(payload);
+        next.savePosition(m_store);
+    });
+    if (stored) {
+        run.record = std::move(next);
+        run.result.imported += int(payloads.size());
+    }
+    return stored;
+}
+
+void LibraryImport::forgetRecord() {
+    try {
+        UnfinishedImport::clear(m_store);
+    } catch (const StoreError& error) {
+        qWarning("Import: its progress could not be cleared: %s", qPrintable(error.message()));
     }
 }
 
@@ -134,40 +311,6 @@ std::optional<QJsonObject> LibraryImport::textPayload(const QByteArray& bytes, c
                        {QStringLiteral("outputType"), OutputTypes::rawValue(type)},
                        {QStringLiteral("tags"), QJsonArray()},
                        {QStringLiteral("isDraft"), false}};
-}
-
-std::optional<QList<QJsonObject>> LibraryImport::exportPayloads(const QByteArray& bytes, QString* error) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        fail(error, QStringLiteral("not a library export (%1)").arg(parseError.errorString()));
-        return std::nullopt;
-    }
-    if (!document.isObject()) {
-        fail(error, QStringLiteral("not a library export"));
-        return std::nullopt;
-    }
-    const QJsonObject file = document.object();
-    if (!hasExportShape(file, error))
-        return std::nullopt;
-    for (const QJsonValue& collection : file.value(QStringLiteral("collections")).toArray()) {
-        QString reason;
-        if (!PromptCollection::fromJson(collection, &reason)) {
-            fail(error, QStringLiteral("a collection does not decode (%1)").arg(reason));
-            return std::nullopt;
-        }
-    }
-    QList<QJsonObject> payloads;
-    for (const QJsonValue& entry : file.value(QStringLiteral("prompts")).toArray()) {
-        QString reason;
-        const std::optional<Prompt> prompt = Prompt::fromJson(entry, &reason);
-        if (!prompt) {
-            fail(error, QStringLiteral("a prompt does not decode (%1)").arg(reason));
-            return std::nullopt;
-        }
-        payloads.append(prompt->fullPayload());
-    }
-    return payloads;
 }
 
 } // namespace cadrel::core

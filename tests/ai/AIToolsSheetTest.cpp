@@ -305,12 +305,55 @@ TEST_F(AIToolsSheetTest, UseAsNewPromptCreatesOnTheServiceThenCachesWithoutTheOu
     EXPECT_EQ(cached->title(), "Plan a sprint review");
     EXPECT_EQ(cached->syncState(), core::SyncState::synced);
     EXPECT_TRUE(store->pendingWriteOps().isEmpty());
-    EXPECT_EQ(resultTexts(pane), before);
+    // The draft stays as it was; the button gives way to the confirmation.
+    QStringList after = resultTexts(pane);
+    after.removeAll(pane->createdLabel()->text());
+    QStringList draftTexts = before;
+    draftTexts.removeAll(QString());
+    EXPECT_EQ(after, draftTexts);
+    EXPECT_FALSE(pane->useAsNewPromptButton()->isEnabled());
+    EXPECT_TRUE(pane->createdLabel()->isVisibleTo(pane));
+    EXPECT_EQ(pane->createdLabel()->text(), "Created \u201cPlan a sprint review\u201d");
 
-    // Not guarded: a second press creates a second prompt.
+    // One draft, one prompt: pressing again creates nothing more.
+    const int sent = fake.requestCount();
+    pane->useAsNewPrompt();
+    EXPECT_EQ(fake.requestCount(), sent);
+    EXPECT_EQ(fake.prompts(account.userId).size(), 1);
+}
+
+// A double press while the request runs sends one creation; "Open" then shows the new prompt.
+TEST_F(AIToolsSheetTest, UseAsNewPromptPressedTwiceCreatesOnePromptAndOffersToOpenIt) {
+    std::optional<qint64> opened;
+    auto sheet = std::make_unique<AIToolsSheet>(services(), cachedPrompt("Summarise the text"), nullptr,
+                                                [&opened](qint64 id) { opened = id; });
+    sheet->show();
+    app::DraftPane* pane = drafted(*this, *sheet, "Plan a sprint review");
+    fake.delayNext(1, std::chrono::milliseconds(300));
+    QSignalSpy finished(pane, &app::DraftPane::creationFinished);
+    pane->useAsNewPromptButton()->click();
+    EXPECT_FALSE(pane->useAsNewPromptButton()->isEnabled());
+    pane->useAsNewPromptButton()->click();
+    pane->useAsNewPrompt();
+    ASSERT_TRUE(finished.wait(kAIWaitMs));
+    ASSERT_EQ(fake.prompts(account.userId).size(), 1);
+    EXPECT_EQ(store->allPrompts().size(), 1);
+
+    ASSERT_TRUE(pane->openCreatedButton()->isVisibleTo(pane));
+    pane->openCreatedButton()->click();
+    EXPECT_EQ(opened, fake.prompts(account.userId).first().toObject().value("id").toInteger());
+}
+
+// A creation that failed may be tried again from the same draft.
+TEST_F(AIToolsSheetTest, AFailedCreationCanBeRetried) {
+    auto sheet = openSheet();
+    app::DraftPane* pane = drafted(*this, *sheet, "Plan a sprint review");
+    fake.answerNext(1, 500, R"({"error":"Try later"})");
     ASSERT_TRUE(create(pane));
-    EXPECT_EQ(fake.prompts(account.userId).size(), 2);
-    EXPECT_EQ(store->allPrompts().size(), 2);
+    EXPECT_EQ(pane->error(), "Try later");
+    EXPECT_TRUE(pane->useAsNewPromptButton()->isEnabled());
+    ASSERT_TRUE(create(pane));
+    EXPECT_EQ(fake.prompts(account.userId).size(), 1);
 }
 
 TEST_F(AIToolsSheetTest, UseAsNewPromptSendsOnlyWhatTheDraftHasAndNeedsItsText) {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -225,6 +226,28 @@ TEST_F(CreateWithAISheetTest, CloseButtonAndEscapeDismiss) {
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(fake.requestCount(), 0);
+}
+
+// With the service down the failure is said in words a user understands, and where the user is
+// looking: the form scrolls to it even when the sheet is short.
+TEST_F(CreateWithAISheetTest, AnUnreachableServiceIsSaidInViewOfTheButton) {
+    std::unique_ptr<CreateWithAISheet> sheet(openSheet());
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->setMinimumHeight(160);
+    sheet->setMinimumHeight(0);
+    sheet->resize(sheet->width(), 300);
+    sheet->goalField()->setPlainText("Review a pull request");
+    fake.stop();
+    generate(sheet.get());
+
+    EXPECT_EQ(sheet->error(), "Can't reach the Cadrel service. Check your connection and try again.");
+    ASSERT_TRUE(scroll->verticalScrollBar()->maximum() > 0) << "the form must scroll for this test";
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect label(sheet->errorLabel()->mapTo(scroll->viewport(), QPoint(0, 0)),
+                          sheet->errorLabel()->size());
+        return scroll->viewport()->rect().contains(label);
+    }));
 }
 
 } // namespace

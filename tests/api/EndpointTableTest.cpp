@@ -96,6 +96,10 @@ const QList<Endpoint>& endpoints() {
              return c.createPrompt({{"title", "T"}, {"prompt", "P"}});
          }),
          "POST", "/api/prompts", R"({"title":"T","prompt":"P"})", true},
+        {"createPromptIgnoringAnswer", op([](APIClient& c) {
+             return c.createPromptIgnoringAnswer({{"title", "T"}, {"prompt", "P"}});
+         }),
+         "POST", "/api/prompts", R"({"title":"T","prompt":"P"})", true},
         {"updatePrompt", op([](APIClient& c) {
              return c.updatePrompt(5, {{"title", "T"}}, std::nullopt);
          }),

@@ -88,5 +88,22 @@ TEST_F(RequestLimitsTest, AnswersBeyondTheSizeCapAreRefused) {
     EXPECT_NO_THROW(awaitTask(feedPage()));
 }
 
+// A create is answered with the record it made, so its answer is allowed to be as large as the text
+// sent; one that only needs the status succeeds on any 2xx, however large the answer.
+TEST_F(RequestLimitsTest, ACreateIsAnsweredInFullOrOnlyByItsStatus) {
+    fake.setCompressesAnswers(false);                      // the cap counts the bytes as they arrive
+    const QString text(2 * 1024 * 1024, QLatin1Char('x')); // twice the cap
+    const core::Prompt created = awaitTask(client.client->createPrompt({{"title", "Big"}, {"prompt", text}}));
+    EXPECT_EQ(created.promptText.size(), text.size());
+
+    fake.streamNext(1, 8 * 1024 * 1024, 256 * 1024, 0ms);
+    EXPECT_NO_THROW(awaitTask(client.client->createPromptIgnoringAnswer({{"title", "T"}, {"prompt", "P"}})));
+    fake.streamNext(1, 8 * 1024 * 1024, 256 * 1024, 0ms);
+    EXPECT_TRUE(
+        isFailure<DecodingError>(failureOf(client.client->createPrompt({{"title", "T"}, {"prompt", "P"}}))));
+    fake.failNext(1, 503, R"({"error":"Down"})");
+    EXPECT_TRUE(failureOf(client.client->createPromptIgnoringAnswer({{"title", "T"}, {"prompt", "P"}})));
+}
+
 } // namespace
 } // namespace cadrel::test

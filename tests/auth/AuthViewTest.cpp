@@ -1,6 +1,5 @@
 #include "app/auth/AuthView.h"
 #include "app/auth/AuthScreenModel.h"
-#include "app/auth/BrandLogo.h"
 #include "app/auth/OnboardingModel.h"
 #include "app/auth/OnboardingView.h"
 #include "tests/auth/AuthFixture.h"
@@ -19,7 +18,6 @@
 
 using cadrel::app::AuthMode;
 using cadrel::app::AuthView;
-using cadrel::app::BrandLogo;
 using cadrel::app::OnboardingModel;
 using cadrel::app::OnboardingView;
 using cadrel::test::AuthFixture;
@@ -172,24 +170,6 @@ TEST_F(AuthViewTest, ScreenshotsInLightAndDark) {
     EXPECT_TRUE(dark.save("/tmp/cadrel-signin-dark.png"));
     // The window backgrounds differ: the screen follows the appearance.
     EXPECT_GT(qGray(light.pixel(5, 5)), qGray(dark.pixel(5, 5)));
-}
-
-TEST(BrandLogo, FitsTheArtworkWholeInItsSquare) {
-    BrandLogo logo(56);
-    EXPECT_EQ(logo.size(), QSize(56, 56));
-    EXPECT_EQ(logo.accessibleName(), "Cadrel");
-    const QRectF art = BrandLogo::artworkRect(56);
-    EXPECT_LE(art.width(), 56);
-    EXPECT_LE(art.height(), 56);
-    EXPECT_DOUBLE_EQ(art.center().x(), 28);
-    EXPECT_DOUBLE_EQ(art.center().y(), 28);
-    // Drawn in its own colours whatever the palette: the artwork's pixels match in light and dark.
-    logo.setPalette(cadrel::theme::SystemColors::lightPalette());
-    const QImage inLight = logo.grab().toImage();
-    logo.setPalette(cadrel::theme::SystemColors::darkPalette());
-    const QImage inDark = logo.grab().toImage();
-    for (const QPoint p : {QPoint(28, 28), QPoint(28, 8), QPoint(10, 40), QPoint(45, 45)})
-        EXPECT_EQ(inLight.pixel(p), inDark.pixel(p)) << p.x() << "," << p.y();
 }
 
 TEST(OnboardingViewTest, StepsChipsAndDoneCloseTheSheet) {

@@ -4,6 +4,7 @@
 #include "core/store/CachedPrompt.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -45,6 +46,48 @@ INSTANTIATE_TEST_SUITE_P(Table, PlaceholderMarkingTest,
                                            MarkCase{"brace {{a}b}}", {}},
                                            MarkCase{"{{ spaced name }}", {{0, 17}}}, MarkCase{"none", {}}));
 
+// The marks of every line of the view's text.
+QList<QList<QPair<int, int>>> lineMarks(const app::PromptBodyTextView& view) {
+    QList<QList<QPair<int, int>>> lines;
+    for (QTextBlock block = view.editor()->document()->firstBlock(); block.isValid(); block = block.next())
+        lines.append(marks(block));
+    return lines;
+}
+
+using Lines = QList<QList<QPair<int, int>>>;
+
+TEST(PromptBodyTextViewTest, PlaceholdersOverLineBreaksAreMarkedOnEveryLine) {
+    const struct {
+        const char* text;
+        Lines expected;
+    } cases[] = {
+        {"Dear {{first\nname}}, hi", {{{5, 7}}, {{0, 6}}}},
+        {"{{a\n\nb}} {{c}}", {{{0, 3}}, {}, {{0, 3}, {4, 5}}}},
+        // A "}" on the way ends the attempt, as on one line.
+        {"{{a\nb}c}}", {{}, {}}},
+        {"open {{\nnever closed", {{}, {}}},
+    };
+    for (const auto& c : cases) {
+        app::PromptBodyTextView view;
+        view.setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(lineMarks(view), c.expected) << c.text;
+    }
+}
+
+TEST(PromptBodyTextViewTest, AnEditOnOneLineRemarksThePlaceholderItCompletesOrBreaks) {
+    app::PromptBodyTextView view;
+    view.setEditable(true);
+    view.setText("Hello {{who\nis there");
+    EXPECT_EQ(lineMarks(view), (Lines{{}, {}}));
+    QTextCursor cursor(view.editor()->document()->lastBlock());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText("}}");
+    EXPECT_EQ(lineMarks(view), (Lines{{{6, 5}}, {{0, 10}}}));
+    cursor.setPosition(9);
+    cursor.insertText("}");
+    EXPECT_EQ(lineMarks(view), (Lines{{}, {}}));
+}
+
 TEST(PromptBodyTextViewTest, ReplacingTheTextKeepsTheCaret) {
     app::PromptBodyTextView view;
     view.setText("0123456789");
@@ -69,7 +112,8 @@ TEST(PromptBodyTextViewTest, FontSizeChangesKeepTextAndMarks) {
     EXPECT_EQ(view.fontSize(), 14);
 }
 
-TEST(PromptBodyTextViewTest, LongTextsAreMarkedToTheEnd) {
+// A long text is marked where the reader looks, so showing it costs what a screen costs.
+TEST(PromptBodyTextViewTest, LongTextsAreMarkedWhereTheyAreSeen) {
     app::PromptBodyTextView view;
     view.resize(600, 400);
     view.show();
@@ -80,7 +124,13 @@ TEST(PromptBodyTextViewTest, LongTextsAreMarkedToTheEnd) {
     const QTextBlock first = view.editor()->document()->firstBlock();
     EXPECT_FALSE(marks(first).isEmpty()) << "the visible part is marked at once";
     const QTextBlock last = view.editor()->document()->findBlockByNumber(4999);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !marks(last).isEmpty(); }, 10000));
+    EXPECT_TRUE(marks(last).isEmpty());
+    QScrollBar* bar = view.editor()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(marks(last).isEmpty()) << "scrolled into view";
+    bar->setValue(bar->maximum() / 2);
+    const QTextBlock middle = view.editor()->cursorForPosition(QPoint(0, 0)).block();
+    EXPECT_FALSE(marks(middle).isEmpty());
 }
 
 TEST(PromptTextPanelTest, LongBodiesCountTheirVariablesRightAfterShowing) {

@@ -35,9 +35,9 @@ public:
         runs.append(run);
         return run;
     }
-    QCoro::Task<QStringList> modelSlugs() override {
+    QCoro::Task<QList<core::AvailableModel>> models() override {
         ++modelFetches;
-        co_return QStringList{"openai/gpt-4o-mini", "x/y"};
+        co_return modelList;
     }
 
     void setKey(bool present) {
@@ -49,6 +49,17 @@ public:
 
     bool key = true;
     int modelFetches = 0;
+    QList<core::AvailableModel> modelList{model("openai/gpt-4o-mini", "GPT-4o mini", "OpenAI"),
+                                          model("x/flux-image", "Flux", "X Labs")};
+
+    static core::AvailableModel model(const QString& slug, const QString& label, const QString& provider) {
+        core::AvailableModel m;
+        m.slug = slug;
+        m.name = label;
+        m.label = label;
+        m.provider = provider;
+        return m;
+    }
     QString lastModel;
     QString lastPrompt;
     QList<QPointer<FakeSampleOutputRun>> runs;

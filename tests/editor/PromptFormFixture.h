@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/NewPromptFiling.h"
 #include "app/editor/EditorServices.h"
 #include "app/editor/PromptFormView.h"
 #include "app/settings/AppSettings.h"
@@ -46,9 +47,11 @@ protected:
         writes = std::make_unique<core::LocalWrites>(*store, *sync);
         defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
         settings = std::make_unique<app::AppSettings>(*defaults);
+        filing = std::make_unique<app::NewPromptFiling>(*settings, *writes);
     }
 
     void TearDown() override {
+        filing.reset();
         writes.reset();
         sync.reset();
         ai.reset();
@@ -59,7 +62,7 @@ protected:
     QString storePath() const { return dir.filePath("Cadrel.store"); }
     app::EditorServices services() { return services(source); }
     app::EditorServices services(app::SampleOutputSource& generation) {
-        return {*store, *api, *ai, *writes, *settings, generation};
+        return {*store, *api, *ai, *writes, *settings, generation, filing.get()};
     }
 
     std::unique_ptr<app::PromptFormView> newForm() {
@@ -114,6 +117,7 @@ protected:
     std::unique_ptr<core::LocalWrites> writes;
     std::unique_ptr<app::UserDefaults> defaults;
     std::unique_ptr<app::AppSettings> settings;
+    std::unique_ptr<app::NewPromptFiling> filing;
     FakeSampleOutputSource source;
 };
 

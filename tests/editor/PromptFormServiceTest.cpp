@@ -5,6 +5,7 @@
 #include "app/editor/PromptFormController.h"
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/PromptFormView.h"
+#include "app/model-picker/ModelPickerField.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "core/api/APIClient.h"
@@ -25,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -73,6 +75,35 @@ TEST_F(PromptFormServiceTest, NewPromptIsCreatedOnTheServiceThenCached) {
     EXPECT_EQ(cached->syncState(), core::SyncState::synced);
     EXPECT_TRUE(cached->hasVariables());
     EXPECT_TRUE(store->allWriteOps().isEmpty());
+}
+
+TEST_F(PromptFormServiceTest, TagFieldIsEmptyAfterReturnWhateverTheTagsBecame) {
+    auto form = newForm();
+    form->show();
+    // A new tag, an entry that is no tag at all, and a tag already present: the field empties each time.
+    for (const QString& entry : {QStringLiteral("work"), QStringLiteral("###"), QStringLiteral("Work")}) {
+        type(form->tagField(), entry);
+        QTest::keyClick(form->tagField(), Qt::Key_Return);
+        EXPECT_EQ(form->tagField()->text(), QString()) << entry.toStdString();
+        EXPECT_EQ(form->shownTags(), QStringList{"work"}) << entry.toStdString();
+    }
+}
+
+TEST_F(PromptFormServiceTest, ANewPromptReachesTheCollectionNewPromptsGoTo) {
+    const qint64 collection = fake.addCollection(account.userId, QJsonObject{{"name", "Work"}});
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_TRUE(store->collection(collection));
+    settings->setDefaultCollectionID(collection);
+    auto form = newForm();
+    form->show();
+    type(form->titleField(), "Filed");
+    form->bodyEditor()->setPlainText("Body");
+    QSignalSpy saved(form.get(), &app::PromptFormView::saved);
+    form->saveButton()->click();
+    ASSERT_TRUE(saved.wait(kWaitMs));
+    const qint64 id = saved.first().at(0).toLongLong();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return fake.collectionPromptIds(account.userId, collection).contains(id); }, kWaitMs));
 }
 
 TEST_F(PromptFormServiceTest, ReturnInAnEmptyTitleOnlyShowsTheRequiredMessages) {
@@ -364,7 +395,8 @@ TEST_F(PromptFormServiceTest, StreamedSampleOutputIsAppendedAndStopAbortsTheRun)
     form.generateButton()->click();
     ASSERT_TRUE(form.generateSetup()->isVisible());
     EXPECT_EQ(form.model().generateModel, "openai/gpt-4o-mini");
-    form.generateSetup()->findChild<QPushButton*>()->click();
+    EXPECT_EQ(form.generateModelPicker()->selection(), "openai/gpt-4o-mini");
+    form.generateSetup()->findChild<QPushButton*>("generate")->click();
     EXPECT_EQ(source.lastPrompt, "Write about {{topic}}");
     EXPECT_EQ(form.outputEditor()->toPlainText(), ""); // replaced, not appended to
     EXPECT_EQ(form.generateButton()->text().right(4), "Stop");
@@ -385,6 +417,38 @@ TEST_F(PromptFormServiceTest, StreamedSampleOutputIsAppendedAndStopAbortsTheRun)
     EXPECT_FALSE(form.model().aiGenerateError);
     EXPECT_EQ(form.outputEditor()->toPlainText(), "Hello (typed) world");
     EXPECT_EQ(form.generateButton()->text().right(11), "AI Generate");
+}
+
+// The popover picks the model with the Playground's picker: provider groups, search by provider,
+// the IMAGE badge, and the chosen model is what generation runs with.
+TEST_F(PromptFormServiceTest, GenerationPopoverPicksFromTheModelList) {
+    app::PromptFormView form(app::NewPromptSeed::blank(), services());
+    form.show();
+    form.bodyEditor()->setPlainText("Draw a cat");
+    settings->setAiDefaultModel("openai/gpt-4o-mini");
+    form.generateButton()->click();
+    app::ModelPickerField* picker = form.generateModelPicker();
+    ASSERT_TRUE(picker);
+    picker->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->list()->count() == 4; }, kWaitMs))
+        << "two provider headers and two models";
+    EXPECT_EQ(picker->list()->item(0)->text(), "OPENAI");
+    picker->setQuery("x labs");
+    ASSERT_EQ(picker->list()->count(), 2);
+    QWidget* row = picker->list()->itemWidget(picker->list()->item(1));
+    QStringList texts;
+    for (QLabel* label : row->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("IMAGE")) << texts.join(", ").toStdString();
+    picker->setQuery("nothing like it");
+    EXPECT_EQ(picker->emptyLabel()->text(),
+              QString::fromUtf8("No models match \u201Cnothing like it\u201D."));
+
+    picker->choose("x/flux-image");
+    EXPECT_EQ(form.model().generateModel, "x/flux-image");
+    EXPECT_TRUE(form.generateSetup()->isVisible()) << "choosing closes only the picker";
+    form.generateSetup()->findChild<QPushButton*>("generate")->click();
+    EXPECT_EQ(source.lastModel, "x/flux-image");
 }
 
 TEST_F(PromptFormServiceTest, AFailedRunKeepsItsTextAndShowsTheMessage) {

@@ -22,6 +22,7 @@
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/DeleteQuestion.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SignedInClient.h"
@@ -182,6 +183,7 @@ TEST_F(LibraryAgainstServiceTest, PullFillsTheListAndActionsReachTheService) {
 
     // Trash and restore.
     chooseInMenu(alpha, "Move to Trash");
+    ASSERT_TRUE(answerDeleteQuestion(view.get(), true));
     expectTitles(QStringList{"Gamma plan"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service(alpha).value("deletedAt").isNull(); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty(); }, kWaitMs));

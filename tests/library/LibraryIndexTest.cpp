@@ -153,5 +153,45 @@ TEST_F(LibraryIndexTest, CountsRecentsAndTagsFollowTheStore) {
     EXPECT_EQ(index.smartListCounts().recent, 3);
 }
 
+// Opened over a library on disk, the index folds the bodies on a worker thread while the window
+// appears; whoever searches waits for them. Every entry must then hold the texts of its prompt as
+// it stands, including prompts saved while the worker was still reading the file.
+TEST_F(LibraryIndexTest, BodiesFoldedAwayFromTheMainThreadMatchEachPromptAsItStands) {
+    constexpr int prompts = 40;
+    for (int id = 1; id <= prompts; ++id) {
+        addPrompt(id, [id](Attributes& a) {
+            a.promptText = QStringLiteral("Body %1 ÜBER Straße {{x}} word%1end").arg(id);
+            a.promptDescription = QStringLiteral("Desc %1").arg(id);
+        });
+    }
+    const std::unique_ptr<core::LibraryStore> store = reopen();
+    app::LibraryIndex index(store.get());
+    ASSERT_EQ(index.allRows().size(), prompts);
+    // Saved before or after the worker read the file, depending on the machine: either way the
+    // entry must show the new texts.
+    store->prompt(7)->setPromptText(QStringLiteral("Rewritten SEVEN"));
+    store->prompt(8)->setTitle(QStringLiteral("Renamed EIGHT"));
+    store->save();
+
+    index.awaitFoldedTexts();
+    for (const app::IndexedPrompt& row : index.allRows()) {
+        const core::CachedPrompt& p = *row.prompt;
+        const app::FoldedText& folded = row.entry->folded;
+        ASSERT_EQ(folded.title().toByteArray(), p.title().toLower().toUtf8()) << p.id();
+        ASSERT_EQ(folded.description().toByteArray(), p.promptDescription()->toLower().toUtf8()) << p.id();
+        ASSERT_EQ(folded.text().toByteArray(), p.promptText().toLower().toUtf8()) << p.id();
+        EXPECT_EQ(index.index().variableCount(p, *row.entry), p.id() == 7 ? 0 : 1) << p.id();
+    }
+
+    // A search at once in a window over a new index waits for its texts and finds the words of
+    // the bodies read from the file.
+    app::LibraryIndex fresh(store.get());
+    app::LibraryWindowState state(&fresh);
+    state.setSearchQuery(QStringLiteral("word12end"));
+    EXPECT_EQ(ids(state.visiblePrompts()), QList<qint64>{12});
+    state.setSearchQuery(QStringLiteral("über straße"));
+    EXPECT_EQ(state.visiblePrompts().size(), prompts - 1);
+}
+
 } // namespace
 } // namespace cadrel::test

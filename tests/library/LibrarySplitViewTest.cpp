@@ -23,6 +23,7 @@
 #include "app/sidebar/SidebarRow.h"
 #include "app/sidebar/SidebarView.h"
 #include "core/store/CachedCollection.h"
+#include "tests/support/DeleteQuestion.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -148,6 +149,33 @@ TEST_F(LibrarySplitViewTest, CopyButtonCopiesTheRowAndMarksIt) {
     EXPECT_EQ(backend.copies, QList<qint64>{1});
 }
 
+TEST_F(LibrarySplitViewTest, ListDensityChangesRowHeightsAtOnce) {
+    addPrompt(1);
+    addPrompt(2, [](Attributes& a) {
+        a.promptDescription = QStringLiteral("A description");
+        a.tagsJSON = QStringLiteral(R"(["work"])");
+    });
+    open();
+    const auto heights = [&] {
+        return QList<int>{list()->list()->visualRect(list()->model()->index(0)).height(),
+                          list()->list()->visualRect(list()->model()->index(1)).height()};
+    };
+    const QList<int> regular = heights();
+    ASSERT_GT(regular[0], 0);
+    // Each row's padding changes by the same amount above and below, whatever its content.
+    const struct {
+        app::ListDensity density;
+        int change;
+    } cases[] = {{app::ListDensity::compact, -10},
+                 {app::ListDensity::comfortable, 12},
+                 {app::ListDensity::regular, 0}};
+    for (const auto& c : cases) {
+        settings.setListDensity(c.density);
+        const QList<int> expected{regular[0] + c.change, regular[1] + c.change};
+        EXPECT_TRUE(waitUntil([&] { return heights() == expected; })) << int(c.density);
+    }
+}
+
 TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
     addPrompt(1, [](Attributes& a) { a.favorite = true; });
     addPrompt(2, [](Attributes& a) { a.deletedAt = "2026-03-02T00:00:00Z"; });
@@ -166,10 +194,15 @@ TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
     s().setSelectedScope(app::LibraryScope::trash);
     EXPECT_EQ(texts(2).mid(4), (QStringList{"Favorite", "Pin", "Archive", "Restore", "Delete Permanently"}));
 
-    // Moving to the trash from the menu: the row leaves the list and the drain is asked for.
+    // Moving to the trash from the menu asks first: Cancel keeps the row; agreeing removes it
+    // from the list and asks for the drain.
     s().setSelectedScope(app::LibraryScope::all);
     std::unique_ptr<QMenu> menu(list()->contextMenuFor(1, nullptr));
     menu->actions().last()->trigger();
+    ASSERT_TRUE(answerDeleteQuestion(view.get(), false));
+    EXPECT_FALSE(m_store->prompt(1)->deletedAt());
+    menu->actions().last()->trigger();
+    ASSERT_TRUE(answerDeleteQuestion(view.get(), true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 0; }, 5000));
     EXPECT_EQ(m_sync.drains, 1);
 }
@@ -194,6 +227,7 @@ TEST_F(LibrarySplitViewTest, BulkModeSelectsRowsAndActsOnThem) {
     EXPECT_EQ(list()->bulkBar()->archiveButton()->text(), "Archive");
 
     list()->bulkBar()->trashButton()->click();
+    ASSERT_TRUE(answerDeleteQuestion(view.get(), true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 1; }, 5000));
     EXPECT_TRUE(s().bulkSelection().isEmpty());
     EXPECT_TRUE(s().bulkMode());

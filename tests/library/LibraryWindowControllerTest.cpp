@@ -1,13 +1,16 @@
 #include "LibraryWindowFixture.h"
 
 #include "app/common/LibraryIndex.h"
+#include "app/common/NewPromptFiling.h"
 #include "app/common/PromptCopier.h"
 #include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibraryTexts.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "core/api/NotificationCenter.h"
+#include "core/store/CachedCollection.h"
 #include "core/store/WriteOp.h"
 
 #include <QClipboard>
@@ -23,10 +26,62 @@ using app::LibraryWindowController;
 
 class LibraryWindowControllerTest : public LibraryWindowFixture {
 protected:
+    LibraryWindowControllerTest() {
+        // The window's dialog: every question is recorded and answered with `agree`.
+        controller->askToConfirm = [this](const app::LibraryTexts::DeleteQuestion& question,
+                                          const std::function<void()>& confirmed) {
+            questions.append(question);
+            if (agree)
+                confirmed();
+        };
+    }
+
     std::unique_ptr<LibraryWindowController> controller =
         std::make_unique<LibraryWindowController>(services());
     app::LibraryWindowState& s() { return controller->state(); }
+    QList<app::LibraryTexts::DeleteQuestion> questions;
+    bool agree = true;
 };
+
+TEST_F(LibraryWindowControllerTest, DeletingAsksFirstAsTheSettingSaysAndACancelChangesNothing) {
+    const auto p = addPrompt(1, [](Attributes& a) { a.title = "Intro"; });
+    const auto q = addPrompt(2);
+    const auto trashed = addPrompt(3, [](Attributes& a) {
+        a.title.clear();
+        a.deletedAt = "2026-03-02T00:00:00Z";
+    });
+    using Question = app::LibraryTexts::DeleteQuestion;
+    const Question trashOne{QString::fromUtf8("Move \u201CIntro\u201D to Trash?"),
+                            "You can restore it from Trash for 30 days.", "Move to Trash"};
+    const Question trashTwo{"Move 2 prompts to Trash?", "You can restore them from Trash for 30 days.",
+                            "Move to Trash"};
+    const Question deleteOne{QString::fromUtf8("Delete \u201CUntitled\u201D permanently?"),
+                             QString::fromUtf8("This can\u2019t be undone."), "Delete"};
+
+    // Cancelled: nothing is written, the bulk selection stays.
+    agree = false;
+    controller->moveToTrash(p);
+    s().setBulkSelection({1, 2});
+    controller->bulkMoveToTrash();
+    controller->deletePermanently(trashed);
+    EXPECT_EQ(questions, (QList<Question>{trashOne, trashTwo, deleteOne}));
+    EXPECT_FALSE(m_store->prompt(1)->deletedAt());
+    EXPECT_FALSE(m_store->prompt(2)->deletedAt());
+    EXPECT_TRUE(m_store->prompt(3));
+    EXPECT_EQ(s().bulkSelection().size(), 2);
+    EXPECT_TRUE(m_store->allWriteOps().isEmpty());
+
+    // With the setting off, moving to the trash asks nothing; deleting for good still asks.
+    questions.clear();
+    agree = true;
+    settings.setConfirmBeforeDelete(false);
+    controller->moveToTrash(p);
+    controller->deletePermanently(trashed);
+    EXPECT_EQ(questions, QList<Question>{deleteOne});
+    EXPECT_TRUE(m_store->prompt(1)->deletedAt());
+    EXPECT_FALSE(m_store->prompt(3));
+    EXPECT_FALSE(q->deletedAt());
+}
 
 TEST_F(LibraryWindowControllerTest, CopyPutsTextOnClipboardMarksRecordsUseAndTracks) {
     const auto a = addPrompt(1, [](Attributes& x) { x.promptText = "Alpha body"; });
@@ -157,6 +212,45 @@ TEST_F(LibraryWindowControllerTest, BulkActionsActOnVisibleSelectionAndUpdateThe
     EXPECT_TRUE(s().bulkSelection().isEmpty());
     EXPECT_TRUE(s().bulkMode());
     EXPECT_EQ(m_sync.drains, 3);
+}
+
+// "New prompts go to": a created prompt is queued for the chosen collection, and a window that has
+// loaded that collection's members lists it at once.
+TEST_F(LibraryWindowControllerTest, NewPromptsAreFiledInTheChosenLiveCollection) {
+    const auto collection = [&](qint64 id, bool deleted) {
+        core::CachedCollection::Attributes a;
+        a.id = id;
+        a.name = QStringLiteral("C%1").arg(id);
+        if (deleted)
+            a.deletedAt = QStringLiteral("2026-03-02T00:00:00Z");
+        m_store->insert(std::make_shared<core::CachedCollection>(std::move(a)));
+        m_store->save();
+    };
+    collection(4, false);
+    collection(5, true);
+    collection(-2, false); // made here, not yet on the service
+    app::NewPromptFiling filing(settings, m_writes);
+    const struct {
+        std::optional<qint64> chosen;
+        std::optional<qint64> filed;
+    } cases[] = {
+        {std::nullopt, std::nullopt}, {5, std::nullopt}, {-2, std::nullopt}, {9, std::nullopt}, {4, 4}};
+    for (const auto& c : cases) {
+        settings.setDefaultCollectionID(c.chosen);
+        EXPECT_EQ(filing.file(7), c.filed) << c.chosen.value_or(0);
+    }
+    const QList<core::WriteOpPtr> ops = m_store->allWriteOps();
+    ASSERT_EQ(ops.size(), 1);
+    EXPECT_EQ(ops[0]->kind(), core::WriteOpKind::collectionAddPrompt);
+    EXPECT_EQ(ops[0]->targetId(), 4);
+    EXPECT_EQ(ops[0]->payload(), (QJsonObject{{"promptId", 7}}));
+
+    auto withFiling = services();
+    withFiling.filing = &filing;
+    LibraryWindowController window(withFiling);
+    window.state().setCollectionMembers(4, {1});
+    filing.file(8);
+    EXPECT_EQ(window.state().promptIDsForCollection().value(4), (QList<qint64>{1, 8}));
 }
 
 TEST_F(LibraryWindowControllerTest, EmptyStateCallbacksDriveTheWindow) {

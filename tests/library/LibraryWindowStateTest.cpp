@@ -183,6 +183,37 @@ TEST_F(LibraryWindowStateTest, SavingANewPromptSelectsItAndKeepsACollection) {
     EXPECT_EQ(s.selectedPromptID(), 6);
 }
 
+// A saved prompt stays in view: a search or filter that would hide it gives way, one that
+// shows it stays as typed.
+TEST_F(LibraryWindowStateTest, ANewPromptTheSearchWouldHideClearsTheSearch) {
+    addPrompt(1, [](Attributes& a) { a.title = "Meeting notes"; });
+    app::LibraryWindowState& s = state();
+    app::PromptListFilters favourites;
+    favourites.favoritesOnly = true;
+    const struct {
+        const char* search;
+        app::PromptListFilters filters;
+        const char* title;
+        bool kept;
+    } cases[] = {
+        {"meeting", {}, "Release checklist", false},
+        {"", favourites, "Release checklist", false},
+        {"release", {}, "Release checklist", true},
+    };
+    qint64 id = 10;
+    for (const auto& c : cases) {
+        s.setSearchQuery(c.search);
+        s.setListFilters(c.filters);
+        s.setCreatingNewPrompt(true);
+        addPrompt(++id, [&](Attributes& a) { a.title = c.title; });
+        s.newPromptSaved(id);
+        ASSERT_TRUE(s.selectedVisiblePrompt()) << c.search;
+        EXPECT_EQ(s.selectedVisiblePrompt()->id(), id);
+        EXPECT_EQ(s.searchQuery(), c.kept ? QString(c.search) : QString()) << c.search;
+        EXPECT_EQ(s.listFilters(), c.kept ? c.filters : app::PromptListFilters()) << c.search;
+    }
+}
+
 TEST_F(LibraryWindowStateTest, ClearFiltersEmptiesTheSearchToo) {
     app::LibraryWindowState& s = state();
     app::PromptListFilters f;

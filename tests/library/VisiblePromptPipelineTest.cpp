@@ -236,6 +236,36 @@ TEST_F(VisiblePromptPipelineTest, RecentScopeIgnoresTheChosenSort) {
     }
 }
 
+// A library large enough to be searched on several threads finds exactly what a literal search of
+// the lower-cased texts finds, in the list's order.
+TEST_F(VisiblePromptPipelineTest, ALargeLibrarySearchedOnSeveralThreadsFindsWhatALiteralSearchFinds) {
+    const QStringList words{"alpha", "Beta", "straße", "ÜBER", "gamma", "delta"};
+    QRandomGenerator rng(5);
+    const qint64 count = app::VisiblePromptPipeline::kParallelSearchRows + 1000;
+    m_store->transaction([&] {
+        for (qint64 id = 1; id <= count; ++id) {
+            Attributes a;
+            a.id = id;
+            a.title = words.at(rng.bounded(6)) + QStringLiteral(" %1").arg(id);
+            a.promptText = words.at(rng.bounded(6)) + " " + words.at(rng.bounded(6));
+            a.createdAt = "2026-01-01T00:00:00Z";
+            a.localModifiedAt = minutesAfterBase(int(rng.bounded(50)));
+            m_store->insert(std::make_shared<core::CachedPrompt>(a));
+        }
+    });
+    for (const QString& query : {QStringLiteral("alp"), QStringLiteral("BETA gam"), QStringLiteral("über"),
+                                 QStringLiteral("a 77"), QStringLiteral("nothing")}) {
+        state().setSearchQuery(query);
+        QList<qint64> literal;
+        const QString needle = query.toLower();
+        for (const core::CachedPromptPtr& p : m_queries->allPrompts()) {
+            if (p->title().toLower().contains(needle) || p->promptText().toLower().contains(needle))
+                literal << p->id();
+        }
+        EXPECT_EQ(ids(state().visiblePrompts()), literal) << query.toStdString();
+    }
+}
+
 } // namespace
 } // namespace cadrel::test
 

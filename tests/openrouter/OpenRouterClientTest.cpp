@@ -2,6 +2,7 @@
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterResponses.h"
 #include "core/openrouter/OpenRouterStream.h"
+#include "core/openrouter/SseLineReader.h"
 #include "core/openrouter/StrictBase64.h"
 #include "tests/openrouter/StreamCollector.h"
 #include "tests/support/AwaitTask.h"
@@ -71,7 +72,7 @@ TEST_F(OpenRouterClientTest, DataLinesAreReadByTheExactRules) {
     StreamCollector events(textStream());
     ASSERT_TRUE(events.waitForEnd());
     EXPECT_TRUE(events.finished);
-    EXPECT_EQ(events.texts, QStringList({"trimmed", ""}));
+    EXPECT_EQ(events.texts, QStringList({"trimmed"})) << "an empty piece is not reported";
 }
 
 TEST_F(OpenRouterClientTest, ABodyThatEndsWithoutDoneEndsNormally) {
@@ -263,6 +264,31 @@ TEST(OpenRouterClientUnit, OnlyLoopbackAddressesReplaceTheRoot) {
     EXPECT_EQ(OpenRouterAddress::defaultRoot().scheme(), "https");
     EXPECT_EQ(OpenRouterAddress::endpoint(QUrl("https://h/api/v1/"), "models"),
               QUrl("https://h/api/v1/models"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SseLineReaderUnit, LinesAcrossReadsAndALineOverTheLimit) {
+    const struct {
+        QList<QByteArray> reads;
+        QList<QByteArray> lines; // completed lines, then what finish() gives
+        bool overflowed;
+    } cases[] = {
+        {{"a\r", "\nb\n"}, {"a", "b"}, false}, {{"a\rb\r\n\nc"}, {"a", "b", "", "c"}, false},
+        {{"12345678"}, {"12345678"}, false},   {{"1234", "56789"}, {}, true},
+        {{"123456789\nok\n"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        core::SseLineReader reader(8);
+        QList<QByteArray> lines;
+        for (const QByteArray& read : c.reads)
+            lines += reader.feed(read);
+        lines += reader.finish();
+        EXPECT_EQ(lines, c.lines) << c.reads.join('|').toStdString();
+        EXPECT_EQ(reader.overflowed(), c.overflowed) << c.reads.join('|').toStdString();
+    }
 }
 
 } // namespace

@@ -12,24 +12,33 @@
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/DesktopOpenerSpy.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/SignedInClient.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace cadrel::test {
 namespace {
@@ -248,6 +257,112 @@ TEST_F(OutputEditingServiceTest, EmptyStatesAndInvalidJSON) {
     EXPECT_TRUE(fake.requests().isEmpty());
     view->formatJSON();
     EXPECT_EQ(view->saveError(), "JSON is not valid \u2014 can't format.");
+}
+
+// Escape in the output-type list closes the list; the editor and the typed change stay.
+TEST_F(OutputEditingServiceTest, EscapeInTheTypeListClosesOnlyTheList) {
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->beginEditing();
+    view->textBox()->setFocus();
+    view->textBox()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view->textBox(), " and more");
+    auto* picker = view->editorCard()->findChild<QComboBox*>();
+    ASSERT_NE(picker, nullptr);
+    picker->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kWaitMs));
+
+    QWidget* list = QApplication::activePopupWidget();
+    QTest::keyClick(list->focusWidget() ? list->focusWidget() : list, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs));
+    EXPECT_TRUE(view->isEditing());
+    EXPECT_EQ(view->textBox()->toPlainText(), "# Old notes and more");
+
+    // With no popup left, Escape cancels the editor as before.
+    QTest::keyClick(view->textBox(), Qt::Key_Escape);
+    EXPECT_FALSE(view->isEditing());
+}
+
+// After Format the focus is back in the text, where the editor's keys answer (a click that left it
+// on the button made Ctrl+S do nothing).
+TEST_F(OutputEditingServiceTest, CtrlSSavesWithTheFocusOnFormat) {
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->beginEditing();
+    view->selectEditorType(core::OutputType::json);
+    view->textBox()->setPlainText(R"({"b":1,"a":[1,2]})");
+    QToolButton* format = nullptr;
+    for (QToolButton* button : view->editorCard()->findChildren<QToolButton*>())
+        if (button->text() == "Format")
+            format = button;
+    ASSERT_NE(format, nullptr);
+    format->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(format, Qt::LeftButton);
+    ASSERT_FALSE(view->saveError());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, view->textBox()) << "the formatted text keeps the focus";
+    ASSERT_NE(focus, nullptr);
+
+    QSignalSpy finished(view.get(), &app::SampleOutputView::saveFinished);
+    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(kWaitMs));
+    EXPECT_FALSE(view->saveError()) << view->saveError().value_or("").toStdString();
+    EXPECT_EQ(received("PUT", "/api/prompts/" + QByteArray::number(prompt)).size(), 1);
+    EXPECT_FALSE(view->isEditing());
+}
+
+TEST_F(OutputEditingServiceTest, ChosenAndDroppedSpecialFilesGetTheSameMessage) {
+    // A FIFO would block the reader forever and a device never ends; neither is read either way.
+    const QString fifo = dir.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.png");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString nothingDroppable = "Nothing droppable \u2014 drop image files or images.";
+    for (const QString& path : {fifo, zero, QStringLiteral("/dev/null")}) {
+        app::ImageListEditor chosen(*session, *loader);
+        chosen.addFiles({path});
+        EXPECT_EQ(chosen.uploadError(), nothingDroppable) << path.toStdString();
+        app::ImageListEditor dropped(*session, *loader);
+        QMimeData drop;
+        drop.setUrls({QUrl::fromLocalFile(path)});
+        dropped.handleDrop(&drop);
+        EXPECT_EQ(dropped.uploadError(), nothingDroppable) << path.toStdString();
+    }
+    EXPECT_TRUE(received("POST", "/api/upload").isEmpty());
+}
+
+TEST_F(OutputEditingServiceTest, ARowOpensOnlyAWebAddressAndShowsItAsText) {
+    DesktopOpenerSpy opener;
+    app::ImageListEditor editor(*session, *loader);
+    const QStringList addresses{"javascript:alert(1)",      "smb://host/share", "file:///etc/passwd",
+                                "cadrel://reset?token=abc", "ssh://host",       "<b>https://a.test/x.png</b>",
+                                "https://a.test/y.png"};
+    QList<core::ImageDraft> drafts;
+    for (const QString& address : addresses)
+        drafts.append(core::ImageDraft{QUuid::createUuid(), address, QString()});
+    editor.setImages(drafts);
+    QList<QToolButton*> opens;
+    for (QToolButton* button : editor.findChildren<QToolButton*>())
+        if (button->toolTip() == "Open in browser")
+            opens.append(button);
+    ASSERT_EQ(opens.size(), addresses.size());
+    for (QToolButton* open : opens) {
+        EXPECT_EQ(open->isEnabled(), open == opens.last());
+        open->setEnabled(true); // even a forced click opens nothing else
+        open->click();
+    }
+    EXPECT_EQ(opener.opened(), QList<QUrl>{QUrl("https://a.test/y.png")});
+
+    const QStringList tips = [&] {
+        QStringList all;
+        for (QLabel* label : editor.findChildren<QLabel*>())
+            all << label->toolTip();
+        return all;
+    }();
+    EXPECT_TRUE(tips.contains(Qt::convertFromPlainText("<b>https://a.test/x.png</b>", Qt::WhiteSpaceNoWrap)))
+        << "an address that looks like markup shows as the text it is";
 }
 
 } // namespace

@@ -101,9 +101,12 @@ TEST(OutputNormalizer, FaviconAddressAndDisplayPath) {
     ON::LinkItem link = linkTo("https://www.a.test/p");
     EXPECT_EQ(link.faviconServiceURL(),
               QStringLiteral("https://www.google.com/s2/favicons?domain=www.a.test&sz=32"));
-    link.url = QStringLiteral("not a url");
-    EXPECT_EQ(link.faviconServiceURL(),
-              QStringLiteral("https://www.google.com/s2/favicons?domain=not%20a%20url&sz=32"));
+    // Only a web link with a host is asked about: no other text reaches the favicon service.
+    for (const char* other : {"not a url", "file:///etc/passwd", "javascript:alert(1)", "smb://host/share",
+                              "mailto:a@b.test", "cadrel://reset?token=abc", "http:///nohost"}) {
+        link.url = QString::fromUtf8(other);
+        EXPECT_EQ(link.faviconServiceURL(), std::nullopt) << other;
+    }
     const struct {
         const char* url;
         std::optional<QString> path;

@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -206,6 +207,46 @@ TEST_F(Widgets, LightboxKeysAndButtonsStepCloseAndClamp) {
     EXPECT_EQ(one.lightbox()->counterText(), QString());
     EXPECT_FALSE(one.lightbox()->previousButton()->isEnabled());
     EXPECT_FALSE(one.lightbox()->nextButton()->isEnabled());
+}
+
+namespace {
+
+// Stands for a view behind the lightbox that takes the arrows application-wide (the detail view's
+// tab keys do): it records and swallows every arrow it sees.
+class ArrowTaker : public QObject {
+public:
+    int taken = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Left && key != Qt::Key_Right)
+            return false;
+        ++taken;
+        return true;
+    }
+};
+
+} // namespace
+
+// While open the lightbox has the keyboard, even over a view that filters the application's keys.
+TEST_F(Widgets, AnOpenLightboxKeepsTheArrowsFromTheViewBehind) {
+    QWidget host;
+    host.resize(800, 600);
+    ImageOutputView view(loader, images(3), &host);
+    host.show();
+    ArrowTaker behind;
+    qApp->installEventFilter(&behind);
+    view.openLightbox(0);
+    ImageLightbox* box = view.lightbox();
+    QTest::keyClick(box, Qt::Key_Right);
+    EXPECT_EQ(box->counterText(), QStringLiteral("2 / 3"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(behind.taken, 0);
+    QTest::keyClick(&host, Qt::Key_Right);
+    EXPECT_EQ(behind.taken, 1) << "once closed, the keys go to the view behind again";
+    qApp->removeEventFilter(&behind);
 }
 
 TEST_F(Widgets, GridColumnCountsAtGivenWidths) {

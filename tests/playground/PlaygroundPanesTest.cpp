@@ -1,7 +1,7 @@
+#include "app/model-picker/ModelPickerField.h"
+#include "app/model-picker/ModelPickerFilter.h"
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/MarkdownOutputView.h"
-#include "app/playground/ModelPickerField.h"
-#include "app/playground/ModelPickerFilter.h"
 #include "app/playground/PlaygroundEditorPane.h"
 #include "app/playground/PlaygroundHistoryFormat.h"
 #include "app/playground/PlaygroundHistoryPopover.h"
@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -162,7 +163,8 @@ TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
     model.setRunning(true);
     EXPECT_EQ(pane.area()->currentIndex(), 2);
     model.appendResponseText("Hello");
-    EXPECT_EQ(pane.textView()->text(), "Hello");
+    // A streamed piece is drawn on the pane's next update, not on its own.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.textView()->text() == "Hello"; }, 5000));
     EXPECT_TRUE(pane.copyButton()->isVisibleTo(&pane));
     EXPECT_FALSE(pane.saveAsSampleButton()->isVisibleTo(&pane));
     model.setError(QString("OpenRouter (500) — down"));
@@ -361,3 +363,31 @@ TEST_F(PlaygroundPanesTest, TheEditorPaneAppliesAWaitingLoadWhenShown) {
 }
 
 } // namespace
+
+// However many header buttons a run brings, the response pane fits a narrow detail column: the
+// buttons move under the model and run summary and wrap there, each shown whole, so no content
+// widens the window.
+TEST_F(PlaygroundPanesTest, TheResponseHeaderFitsANarrowColumn) {
+    cachePrompt(3, "Product launch email with a rather long title", "Write it");
+    app::PlaygroundEditorPane editor(controller);
+    controller.setPaneVisible(true);
+    controller.requestLoad(3);
+    app::PlaygroundResponsePane pane(controller);
+    model.setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-12));
+    model.setCompletedAt(QDateTime::currentDateTimeUtc());
+    model.appendResponseText(QString("word ").repeated(4000));
+    ASSERT_TRUE(pane.saveAsSampleButton()->isVisibleTo(&pane));
+    for (const int width : {320, 460, 900}) {
+        SCOPED_TRACE(width);
+        EXPECT_LE(pane.minimumSizeHint().width(), 320);
+        pane.resize(width, 500);
+        pane.show();
+        QCoreApplication::sendPostedEvents();
+        for (QToolButton* button : {pane.historyButton(), pane.saveAsPromptButton(), pane.copyButton(),
+                                    pane.saveAsSampleButton()}) {
+            const QRect inPane(button->mapTo(&pane, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(pane.rect().contains(inPane)) << button->text().toStdString();
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "app/common/AppNotifications.h"
 #include "app/playground/PlaygroundNotifications.h"
 #include "core/api/NotificationCenter.h"
+#include "core/openrouter/OpenRouterStream.h"
 #include "core/store/WriteOp.h"
 #include "tests/playground/PlaygroundFixture.h"
 
@@ -9,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <functional>
 
 using namespace cadrel;
 using namespace std::chrono_literals;
@@ -247,6 +250,98 @@ TEST_F(PlaygroundRunTest, ModelListFillsTheModelAndFailuresKeepIt) {
     openRouter.setModelsAnswer(500, "down");
     QCoro::waitFor(controller.loadModels(true));
     EXPECT_EQ(model.availableModels(), loaded);
+}
+
+} // namespace
+
+namespace {
+
+// Runs against a stand-in that misbehaves, with limits small enough to reach in a test.
+class PlaygroundHostileStreamTest : public PlaygroundRunTest {
+protected:
+    void SetUp() override {
+        core::StreamLimits limits;
+        limits.maxAnswerCharacters = 20'000;
+        limits.maxLineBytes = 64 * 1024;
+        limits.maxImageAnswerBytes = 256 * 1024;
+        // Long enough for a busy machine; the stall comes well after the transfer time-out, so a
+        // silent peer and a trickle are told apart.
+        limits.stallTimeoutMs = 5000;
+        limits.textTransferTimeoutMs = 2000;
+        limits.imageTransferTimeoutMs = 2000;
+        client.setStreamLimits(limits);
+        model.setUserMessage("Go on forever");
+    }
+    static QByteArray endlessWords(int index) {
+        return FakeOpenRouter::deltaEvent(QStringLiteral("w%1 ").arg(index));
+    }
+};
+
+TEST_F(PlaygroundHostileStreamTest, AnEndlessAnswerIsCutOffAtTheLimitWithANoticeAndABoundedHistory) {
+    openRouter.queueEndlessChat(endlessWords, 1ms);
+    controller.run();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(model.responseText().size(), 20'000);
+    EXPECT_FALSE(model.error().has_value()) << model.error().value_or(QString()).toStdString();
+    EXPECT_EQ(model.notice(), app::PlaygroundController::answerCutMessage(20'000));
+    ASSERT_EQ(history.load().size(), 1);
+    EXPECT_EQ(history.load().first().responseText.size(), 20'000);
+}
+
+TEST_F(PlaygroundHostileStreamTest, StopEndsAnEndlessStreamAtOnce) {
+    openRouter.queueEndlessChat(endlessWords, 5ms);
+    controller.run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.responseText().size() >= 200; }, 10000));
+    controller.stop();
+    EXPECT_FALSE(model.isRunning());
+    const QString stopped = model.responseText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openRouter.abandonedStreams() == 1; }, 10000));
+    EXPECT_EQ(model.responseText(), stopped);
+}
+
+TEST_F(PlaygroundHostileStreamTest, BrokenStreamsEndWithASentence) {
+    const QByteArray longLine = "data: " + QByteArray(100 * 1024, 'x');
+    const QString stalled = core::OpenRouterStream::stalledMessage();
+    const QString timedOut = core::OpenRouterStream::timedOutMessage();
+    const struct {
+        const char* what;
+        std::function<QByteArray(int)> chunk;
+        std::chrono::milliseconds pause;
+        QStringList messages; // either one will do
+    } cases[] = {
+        {"one line that never ends",
+         [&](int) { return longLine; },
+         5ms,
+         {core::OpenRouterStream::lineTooLongMessage()}},
+        // Whether Qt's own transfer time-out counts such bytes as progress depends on how they
+        // arrive; either way the run ends with a sentence.
+        {"a trickle that completes no line",
+         [](int) { return QByteArray("xxxxxxxx"); },
+         20ms,
+         {stalled, timedOut}},
+        {"a stand-in that says nothing after its headers",
+         [](int) { return QByteArray(); },
+         20ms,
+         {timedOut}},
+    };
+    for (const auto& c : cases) {
+        openRouter.queueEndlessChat(c.chunk, c.pause);
+        controller.run();
+        ASSERT_TRUE(waitForRunEnd(20000)) << c.what;
+        EXPECT_TRUE(c.messages.contains(model.error().value_or(QString())))
+            << c.what << ": " << model.error().value_or(QString()).toStdString();
+        EXPECT_TRUE(model.responseText().isEmpty()) << c.what;
+    }
+}
+
+TEST_F(PlaygroundHostileStreamTest, AnImageAnswerPastTheLimitIsNotRead) {
+    model.setModel(QStringLiteral("google/gemini-2.5-flash-image-preview"));
+    openRouter.queueChat(
+        200, {"{\"choices\":[{\"message\":{\"content\":\"" + QByteArray(512 * 1024, 'a') + "\"}}]}"});
+    controller.run();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(model.error(), core::OpenRouterStream::imageAnswerTooLargeMessage());
+    EXPECT_TRUE(history.load().isEmpty());
 }
 
 } // namespace

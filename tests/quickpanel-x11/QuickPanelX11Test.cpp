@@ -1,4 +1,5 @@
 #include "app/platform/LocalSingleInstance.h"
+#include "app/platform/X11DesktopWindows.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/QuickPanelModel.h"
 #include "app/quickpanel/QuickPanelWindow.h"
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,4 +152,17 @@ TEST(QuickPanelX11, PanelAsksToStayOffTaskbarsAndPagers) {
     EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.toStdString();
     EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER")) << state.toStdString();
     EXPECT_TRUE(state.contains("_NET_WM_STATE_ABOVE")) << state.toStdString();
+}
+
+// "Copy then paste": the keys typed through XTEST reach the focused field as if the user typed them.
+TEST(QuickPanelX11, TypedPasteReachesTheFocusedField) {
+    QLineEdit field;
+    field.show();
+    field.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    field.setFocus();
+    QGuiApplication::clipboard()->setText("pasted by the panel");
+    X11DesktopWindows desktop;
+    desktop.typePaste();
+    EXPECT_TRUE(waitUntil([&] { return field.text() == "pasted by the panel"; }));
 }

@@ -3,6 +3,8 @@
 #include "app/quickpanel/QuickPanelResultList.h"
 #include "app/quickpanel/QuickPanelView.h"
 #include "app/quickpanel/QuickPanelWindow.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/CopyBehavior.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
@@ -11,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 using namespace cadrel;
 using namespace cadrel::app;
@@ -172,6 +176,40 @@ TEST(QuickPanelView, ReturnCopiesMarksCopiedAndDismissesAfterADelay) {
     EXPECT_EQ(f.desktop->activated, QList<DesktopWindows::WindowId>{42});
 }
 
+// "After copy": copy only hands the focus back; copy then paste types Ctrl+V once the previous
+// window has the focus (never into our own windows).
+TEST(QuickPanelView, AfterCopyFollowsThePreference) {
+    const struct {
+        CopyBehavior behavior;
+        bool ownWindow;
+        int pastes;
+    } cases[] = {{CopyBehavior::copy, false, 0},
+                 {CopyBehavior::copyPaste, false, 1},
+                 {CopyBehavior::copyPaste, true, 0},
+                 {CopyBehavior::copyHide, false, 0}};
+    for (const auto& c : cases) {
+        QuickPanelFixture f;
+        f.services->appSettings()->setQuickPanelCopyBehavior(c.behavior);
+        f.addPrompt(1, "Greeting", "Hello there");
+        f.desktop->active = 42;
+        if (c.ownWindow)
+            f.desktop->ownWindows = {42};
+        f.model().setSignedIn(true);
+        f.controller().show();
+        f.model().setQuery("greet");
+        f.model().activateSelection(Qt::NoModifier);
+        ASSERT_TRUE(waitUntil([&] { return !f.controller().isVisible(); }));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "Hello there");
+        if (c.pastes > 0) {
+            EXPECT_TRUE(waitUntil([&] { return f.desktop->pastedInto.size() == c.pastes; }));
+            EXPECT_EQ(f.desktop->pastedInto.first(), 42);
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(f.desktop->pastedInto.isEmpty()) << int(c.behavior);
+        }
+    }
+}
+
 TEST(QuickPanelView, ReturnOnCollectionTagAndAction) {
     QuickPanelFixture f;
     f.addPrompt(1, "x", "y", {"design"});
@@ -216,6 +254,30 @@ TEST(QuickPanelView, CardHeightAndMessages) {
     f.model().setQuery("with");
     f.model().fillSelection();
     EXPECT_EQ(f.model().panelHeight(), 420);
+}
+
+// Prepared ahead of the hot key, the panel exists hidden with its results drawn; a change to the
+// library while it stays hidden is drawn once the library is quiet, so showing only shows.
+TEST(QuickPanelView, PreparedWhileHiddenAndKeptUpToDate) {
+    QuickPanelFixture f;
+    f.model().setSignedIn(true);
+    for (int i = 1; i <= 3; ++i)
+        f.addPrompt(i, QStringLiteral("Prompt %1").arg(i), "text");
+    f.controller().prepare();
+    QuickPanelWindow* panel = f.controller().panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(f.controller().isVisible());
+    EXPECT_EQ(f.desktop->keptOffTaskbar.size(), 1);
+    QuickPanelView* view = panel->view();
+    EXPECT_EQ(view->footerStatusText(), "3 prompts indexed");
+
+    f.addPrompt(4, "Prompt 4", "text");
+    EXPECT_TRUE(waitUntil([&] { return view->footerStatusText() == "4 prompts indexed"; }));
+    EXPECT_FALSE(panel->isVisible());
+    f.controller().show();
+    EXPECT_EQ(f.controller().panel(), panel);
+    EXPECT_EQ(view->footerStatusText(), "4 prompts indexed");
 }
 
 // Signed out, the previous account's prompts are still in the store but hidden; nothing may act on

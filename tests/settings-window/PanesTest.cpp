@@ -14,6 +14,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/settings-window/SettingsFixture.h"
 #include "tests/support/FakeGlobalHotKey.h"
+#include "theme/BrandLogo.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -208,6 +209,7 @@ TEST(AboutPane, VersionLineFallsBackToQuestionMarks) {
     qputenv("CFBundleShortVersionString", "1.4");
     qputenv("CFBundleVersion", "77");
     AboutPane pane;
+    EXPECT_NE(pane.findChild<cadrel::theme::BrandLogo*>(), nullptr); // the logo, not the window icon
     EXPECT_EQ(pane.versionLabel()->text(), "Version 1.4 (build 77)");
     EXPECT_FALSE(pane.systemLabel()->text().isEmpty());
     qunsetenv("CFBundleShortVersionString");

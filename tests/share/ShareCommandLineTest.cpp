@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ TEST(ShareCommandLine, ItemsKeepTheirOrderAndKind) {
         {{"--text", ""}, {{Kind::text, ""}}},
         {{"--", "-", "--text"}, {{Kind::file, "-"}, {Kind::file, "--text"}}},
         {{"dir/with space.md"}, {{Kind::file, "dir/with space.md"}}},
+        // Qt's own options are left to Qt, with their values.
+        {{"-platform", "offscreen", "a.txt", "--display", ":1", "-reverse", "-style=fusion", "-"},
+         {{Kind::file, "a.txt"}, {Kind::standardInput, {}}}},
     };
     for (const Case& c : cases) {
         const ShareCommandLine line = parse(c.arguments);
@@ -45,6 +49,7 @@ TEST(ShareCommandLine, UnusableArgumentsAreNamed) {
     EXPECT_EQ(parse({"--text"}).error, "--text needs the text to share");
     EXPECT_EQ(parse({"a.txt", "--frobnicate"}).error, "unknown option '--frobnicate'");
     EXPECT_EQ(parse({"-x"}).error, "unknown option '-x'");
+    EXPECT_EQ(parse({"a.txt", "-platform"}).error, "-platform needs a value");
 }
 
 TEST(ShareCommandLine, HelpAndVersion) {
@@ -54,11 +59,13 @@ TEST(ShareCommandLine, HelpAndVersion) {
     EXPECT_TRUE(ShareCommandLine::usage().contains("CadrelShareExtension -"));
 }
 
-// The program itself: help needs no display, and a wrong argument ends it before any sheet opens.
+// The program itself: help and a wrong argument end it before any sheet opens, with or without a
+// display (without one, Qt would abort the program if it were asked to connect).
 TEST(ShareProgram, HelpAndUsageErrorsExitAtOnce) {
     const QString program =
         QCoreApplication::applicationDirPath() + "/../share-extension/CadrelShareExtension";
     ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
+    constexpr int usageError = 2;
     struct Case {
         QStringList arguments;
         int exitCode;
@@ -68,14 +75,28 @@ TEST(ShareProgram, HelpAndUsageErrorsExitAtOnce) {
         {{"--help"}, 0, "Usage: CadrelShareExtension"},
         {{"--version"}, 0, "CadrelShareExtension "},
         {{"notes.txt", "--frobnicate"}, 2, "CadrelShareExtension: unknown option '--frobnicate'"},
+        {{"--bogus"}, 2, "CadrelShareExtension: unknown option '--bogus'"},
     };
-    for (const Case& c : cases) {
-        QProcess process;
-        process.start(program, c.arguments);
-        ASSERT_TRUE(process.waitForFinished(30'000));
-        EXPECT_EQ(process.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
-        const QByteArray output =
-            c.exitCode == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
-        EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.remove(name);
+    for (const bool withDisplay : {true, false}) {
+        for (const Case& c : cases) {
+            QProcess process;
+            if (!withDisplay)
+                process.setProcessEnvironment(noDisplay);
+            process.start(program, c.arguments);
+            ASSERT_TRUE(process.waitForFinished(30'000));
+            const std::string what =
+                c.arguments.join(' ').toStdString() + (withDisplay ? "" : ", no display");
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
+            EXPECT_EQ(process.exitCode(), c.exitCode) << what;
+            const QByteArray output =
+                c.exitCode == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
+            EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+            if (c.exitCode == usageError) {
+                EXPECT_TRUE(output.contains("Usage: CadrelShareExtension")) << what;
+            }
+        }
     }
 }

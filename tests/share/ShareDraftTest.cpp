@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace cadrel;
 using namespace cadrel::app;
 using cadrel::test::awaitTask;
@@ -161,6 +163,36 @@ TEST(ShareSheetModel, AnUnreachableServiceIsReported) {
     ASSERT_TRUE(f.model.error());
     EXPECT_FALSE(f.model.error()->isEmpty());
     EXPECT_EQ(f.saved.size(), 0);
+}
+
+// The service made the draft whenever it answers 2xx: a body that is not a prompt, or one larger
+// than any answer the client reads, must neither report a failure nor leave Save ready to send the
+// draft again.
+TEST(ShareSheetModel, Any2xxAnswerIsASavedDraftAndEndsSaving) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeService&)> answer;
+    };
+    const QList<Case> cases{
+        {"the created prompt", [](FakeService&) {}},
+        {"a proxy's HTML page", [](FakeService& s) { s.answerNext(1, 200, "<html><body>OK</body></html>"); }},
+        {"no body", [](FakeService& s) { s.answerNext(1, 204); }},
+        {"an answer beyond the cap",
+         [](FakeService& s) { s.streamNext(1, 40LL * 1024 * 1024, 1024 * 1024, 0ms); }},
+    };
+    for (const Case& c : cases) {
+        SaveFixture f;
+        f.model.setInitialText(QStringLiteral("hello"));
+        c.answer(f.service);
+        awaitTask(f.model.save());
+        EXPECT_EQ(f.model.error(), std::nullopt) << c.name;
+        EXPECT_EQ(f.saved.size(), 1) << c.name;
+        EXPECT_TRUE(f.model.isSaved()) << c.name;
+        EXPECT_FALSE(f.model.canSave()) << c.name;
+        awaitTask(f.model.save());
+        EXPECT_EQ(f.promptPosts().size(), 1) << c.name;
+        EXPECT_EQ(f.saved.size(), 1) << c.name;
+    }
 }
 
 TEST(ShareSheetModel, OneSaveAtATime) {

@@ -1,12 +1,19 @@
 #include "share-extension/ShareSheetView.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
 #include "core/api/BundleInfo.h"
+#include "share-extension/ShareAppearance.h"
 #include "share-extension/ShareExtensionContext.h"
 #include "share-extension/ShareSheetModel.h"
 #include "share-extension/ShareViewController.h"
+#include "share-extension/SharedTextReader.h"
 #include "tests/share/ScriptedItemProvider.h"
 #include "tests/share/ShareServiceFixture.h"
 #include "tests/support/FakeService.h"
+#include "tests/theme/FakeColorSchemeSource.h"
+#include "theme/BrandLogo.h"
 #include "theme/SystemColors.h"
+#include "theme/ThemeController.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -69,13 +77,60 @@ TEST(ShareSheetView, OpensAtOnceAndShowsTheTextWhenItArrives) {
     EXPECT_EQ(f.saveLabel(), "Save");
 }
 
-TEST(ShareSheetView, WithoutTextOnlyCancelRemains) {
+// Without text only Cancel remains, and the sheet says why.
+TEST(ShareSheetView, WithoutTextOnlyCancelRemainsAndTheSheetSaysWhy) {
+    struct Case {
+        QList<ScriptedItemProvider::Script> items;
+        QString notice;
+    };
+    const QList<Case> cases{
+        {{{.offersPlainText = false, .delivers = "x"}, {.delivers = std::nullopt}},
+         SharedTextReader::notTextMessage},
+        {{{.delivers = ""}}, SharedTextReader::noTextMessage},
+        {{}, SharedTextReader::noTextMessage},
+    };
+    for (const Case& c : cases) {
+        SheetFixture f;
+        f.open(c.items);
+        QLabel* notice = f.find<QLabel>("notice");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 10'000)) << c.notice.toStdString();
+        EXPECT_EQ(notice->text(), c.notice);
+        f.find<QLineEdit>("title")->setText("typed anyway");
+        EXPECT_FALSE(f.save()->isEnabled());
+        EXPECT_TRUE(f.find<QPushButton>("cancel")->isEnabled());
+        EXPECT_FALSE(f.find<QLabel>("error")->isVisible());
+    }
+}
+
+// The sheet carries the one brand mark and is drawn in the appearance the application is set to.
+TEST(ShareSheetView, WearsTheBrandMarkAndTheApplicationsAppearance) {
     SheetFixture f;
-    f.open({{.offersPlainText = false, .delivers = "x"}, {.delivers = std::nullopt}});
-    QTest::qWait(50);
-    f.find<QLineEdit>("title")->setText("typed anyway");
-    EXPECT_FALSE(f.save()->isEnabled());
-    EXPECT_TRUE(f.find<QPushButton>("cancel")->isEnabled());
+    ShareSheetView* sheet = f.open({{.delivers = "hello"}});
+    EXPECT_EQ(sheet->windowIcon().pixmap(48).toImage(), theme::BrandLogo::pixmap(48).toImage());
+
+    const QPalette original = QApplication::palette();
+    QTemporaryDir dir;
+    UserDefaults preferences(dir.filePath("preferences.json"));
+    auto* desktop = new test::FakeColorSchemeSource;
+    desktop->set(theme::ColorScheme::light);
+    theme::ThemeController controller(desktop);
+    struct Case {
+        std::optional<QString> stored;
+        theme::Appearance appearance;
+    };
+    for (const Case& c : QList<Case>{{"dark", theme::Appearance::dark},
+                                     {"light", theme::Appearance::light},
+                                     {"system", theme::Appearance::light},
+                                     {std::nullopt, theme::Appearance::light}}) {
+        if (c.stored)
+            preferences.setString(SettingsKeys::appearanceMode, *c.stored);
+        else
+            preferences.remove(SettingsKeys::appearanceMode);
+        ShareAppearance::apply(preferences, controller);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(theme::appearanceOf(sheet), c.appearance) << c.stored.value_or("(none)").toStdString();
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(ShareSheetView, SaveShowsProgressThenCompletesTheRequest) {

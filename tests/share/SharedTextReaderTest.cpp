@@ -31,8 +31,11 @@ struct Items {
         context.addInputItem(item);
         return item;
     }
-    std::optional<QString> read(std::chrono::milliseconds wait = SharedTextReader::waitPerItem) {
+    SharedTextReader::Result result(std::chrono::milliseconds wait = SharedTextReader::waitPerItem) {
         return awaitTask(SharedTextReader::read(context.inputItems(), wait));
+    }
+    std::optional<QString> read(std::chrono::milliseconds wait = SharedTextReader::waitPerItem) {
+        return result(wait).text;
     }
 };
 
@@ -128,6 +131,74 @@ TEST(SharedTextReader, AStreamThatStaysOpenOrIsNotTextGivesWayToTheNextItem) {
     EXPECT_EQ(items.read(100ms), "fallback");
 }
 
+namespace {
+
+// An endless source on standard input, like "CadrelShareExtension - < /dev/zero".
+StreamItemProvider* endlessInput() {
+    return new StreamItemProvider(::open("/dev/zero", O_RDONLY | O_CLOEXEC),
+                                  StreamItemProvider::Ownership::owned, true);
+}
+
+} // namespace
+
+// Nothing to save always comes with the reason, the weightiest one any item gave.
+TEST(SharedTextReader, NothingToSaveSaysWhy) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("empty.txt"), "");
+    writeFile(dir.filePath("latin1.txt"), "caf\xe9");
+    writeFile(dir.filePath("photo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    using Kind = ShareCommandLine::Item::Kind;
+    struct Case {
+        const char* name;
+        QList<ShareCommandLine::Item> items;
+        bool thenEndlessInput;
+        QString problem;
+    };
+    const QList<Case> cases{
+        {"nothing given", {}, false, SharedTextReader::noTextMessage},
+        {"an empty file", {{Kind::file, dir.filePath("empty.txt")}}, false, SharedTextReader::noTextMessage},
+        {"an empty text", {{Kind::text, ""}}, false, SharedTextReader::noTextMessage},
+        {"invalid UTF-8",
+         {{Kind::file, dir.filePath("latin1.txt")}},
+         false,
+         SharedTextReader::notTextMessage},
+        {"an image", {{Kind::file, dir.filePath("photo.png")}}, false, SharedTextReader::notTextMessage},
+        {"an endless source", {}, true, SharedTextReader::tooLargeMessage},
+        {"too large outweighs not text",
+         {{Kind::file, dir.filePath("photo.png")}},
+         true,
+         SharedTextReader::tooLargeMessage},
+    };
+    for (const Case& c : cases) {
+        ShareExtensionContext context;
+        context.loadInputItems(c.items);
+        if (c.thenEndlessInput)
+            context.addInputItem(endlessInput());
+        // A generous wait: reading 64 MB on a busy machine may take longer than the program waits.
+        const SharedTextReader::Result result = awaitTask(SharedTextReader::read(context.inputItems(), 60s));
+        EXPECT_TRUE(result.text.value_or(QString()).isEmpty()) << c.name;
+        EXPECT_EQ(result.problem, c.problem) << c.name;
+    }
+}
+
+// Up to the cap the text is taken whole; past it reading stops and the next item is asked.
+TEST(StreamItemProvider, ReadsAtMostTheCap) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("at-cap.txt"), QByteArray(StreamItemProvider::maxBytes, 'a'));
+    ShareExtensionContext context;
+    context.loadInputItems({{ShareCommandLine::Item::Kind::file, dir.filePath("at-cap.txt")}});
+    const SharedTextReader::Result whole = awaitTask(SharedTextReader::read(context.inputItems(), 60s));
+    ASSERT_TRUE(whole.text);
+    EXPECT_EQ(whole.text->size(), StreamItemProvider::maxBytes);
+    EXPECT_EQ(whole.problem, std::nullopt);
+
+    ShareExtensionContext endless;
+    endless.addInputItem(endlessInput());
+    endless.loadInputItems({{ShareCommandLine::Item::Kind::text, "next"}});
+    EXPECT_EQ(awaitTask(SharedTextReader::read(endless.inputItems(), 60s)).text, "next");
+    EXPECT_EQ(endless.inputItems().first()->refusal(), ShareItemProvider::Refusal::tooLarge);
+}
+
 TEST(StreamItemProvider, TextIsStrictUtf8) {
     EXPECT_EQ(StreamItemProvider::decode(""), "");
     EXPECT_EQ(StreamItemProvider::decode("plain\r\ntext"), "plain\r\ntext");
@@ -151,7 +222,7 @@ TEST(ShareExtensionContext, CommandLineItemsBecomeItemsInOrder) {
     EXPECT_TRUE(context.inputItems().at(1)->hasPlainText());
     EXPECT_EQ(context.warnings(), QStringList({dir.filePath("missing.txt") + ": No such file or directory",
                                                dir.filePath("photo.png") + ": not a text file"}));
-    EXPECT_EQ(awaitTask(SharedTextReader::read(context.inputItems())), "from a file");
+    EXPECT_EQ(awaitTask(SharedTextReader::read(context.inputItems())).text, "from a file");
 }
 
 TEST(ShareExtensionContext, TheRequestEndsOnce) {

@@ -6,6 +6,7 @@
 #include "app/library/PromptListView.h"
 #include "app/platform/LocalSingleInstance.h"
 #include "app/quickpanel/QuickPanelController.h"
+#include "app/settings/AppSettings.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/DeepLinkHandler.h"
@@ -18,6 +19,7 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "tests/support/WaitUntil.h"
+#include "theme/BrandLogo.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +33,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -72,6 +77,20 @@ struct RunningInstance {
         app = std::make_unique<CadrelMacApp>(fixture.options());
         QObject::connect(&instance, &SingleInstance::requestReceived, app.get(),
                          &CadrelMacApp::handleRequest);
+    }
+};
+
+// A tray host on the display (trayer), stopped when the test ends.
+struct TrayHost {
+    QProcess trayer;
+    bool start() {
+        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request"});
+        return trayer.waitForStarted(10000) &&
+               waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    }
+    ~TrayHost() {
+        trayer.kill();
+        trayer.waitForFinished(5000);
     }
 };
 
@@ -213,23 +232,18 @@ TEST(ShellX11, KeyboardShortcutsItemAnswersCtrlQuestionMark) {
 // With a tray host on the display the application shows its tray icon, whose window reports the
 // session's state.
 TEST(ShellX11, TrayIconOpensTheMenuBarWindow) {
-    QProcess trayer;
-    trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request"});
-    ASSERT_TRUE(trayer.waitForStarted(10000));
-    struct Stop {
-        QProcess& process;
-        ~Stop() {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    } stop{trayer};
-    ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    TrayHost host;
+    ASSERT_TRUE(host.start());
 
     ShellFixture fixture;
     CadrelMacApp app(fixture.options());
     app.start();
     ASSERT_NE(app.trayIcon(), nullptr);
     EXPECT_TRUE(app.trayIcon()->isVisible());
+    // The tray and every window show the logo mark.
+    EXPECT_EQ(app.trayIcon()->icon().pixmap(32).toImage(), cadrel::theme::BrandLogo::pixmap(32).toImage());
+    EXPECT_EQ(QApplication::windowIcon().pixmap(32).toImage(),
+              cadrel::theme::BrandLogo::pixmap(32).toImage());
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
     ASSERT_TRUE(waitUntil([&] { return !app.services()->auth()->isLoading(); }));
 
@@ -244,6 +258,29 @@ TEST(ShellX11, TrayIconOpensTheMenuBarWindow) {
     EXPECT_TRUE(window->statusLabel()->text().endsWith("Not signed in"));
     app.toggleMenuBarWindow();
     EXPECT_FALSE(window->isVisible());
+
+    // "Show menu bar item" hides and shows the icon at once; hidden, closing the last window quits.
+    app.toggleMenuBarWindow();
+    app.services()->appSettings()->setShowMenuBarItem(false);
+    EXPECT_FALSE(app.trayIcon()->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+    app.services()->appSettings()->setShowMenuBarItem(true);
+    EXPECT_TRUE(app.trayIcon()->isVisible());
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+}
+
+TEST(ShellX11, TrayIconStaysHiddenAtStartWhenTheSettingIsOff) {
+    TrayHost host;
+    ASSERT_TRUE(host.start());
+
+    ShellFixture fixture;
+    CadrelMacApp app(fixture.options());
+    app.services()->appSettings()->setShowMenuBarItem(false);
+    app.start();
+    ASSERT_NE(app.trayIcon(), nullptr);
+    EXPECT_FALSE(app.trayIcon()->isVisible());
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
 }
 
 // Every key the Keyboard Shortcuts window lists for the library works there with a row selected.
@@ -377,13 +414,16 @@ TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
         ASSERT_NE(actions, nullptr);
         EXPECT_TRUE(shownWhole(actions));
 
-        // As narrow as the window allows: nothing is clipped, the columns' content sets the limit.
+        // As narrow as the window allows (the columns' floors, within a small screen): the list's
+        // controls show whole, and a detail that needs more than its column scrolls sideways there.
+        EXPECT_LE(window->minimumSize().width(), 1024);
         window->resize(window->minimumSize());
         ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }));
         QTest::qWait(0);
-        EXPECT_GE(detail->width(), detail->minimumSizeHint().width());
-        EXPECT_TRUE(shownWhole(detail));
-        EXPECT_TRUE(shownWhole(actions));
+        const auto* column = window->findChild<QScrollArea*>("detailColumnScroll");
+        ASSERT_NE(column, nullptr);
+        EXPECT_TRUE(detail->width() >= detail->minimumSizeHint().width() ||
+                    column->horizontalScrollBar()->isVisible());
         EXPECT_TRUE(shownWhole(newPrompt));
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             if (button->text() == "Command Palette") {
@@ -402,4 +442,49 @@ TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
     MainWindow* window = restarted.openMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->geometry(), left);
+}
+
+// Secondary windows open over the main window, wholly on its screen, and Ctrl+W closes each.
+TEST(ShellX11, SecondaryWindowsOpenOnScreenAndCloseWithCtrlW) {
+    ShellFixture fixture;
+    const qint64 id =
+        fixture.service.addPrompt(fixture.userId, QJsonObject{{"title", "Greeting"}, {"prompt", "Hi"}});
+    CadrelMacApp app(fixture.options());
+    fixture.signIn(*app.services());
+    MainWindow* window = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The main window low on the screen: what opens from it still fits on the screen.
+    window->move(window->screen()->availableGeometry().bottomRight() - QPoint(400, 300));
+
+    const auto shownWindow = [](const char* className) -> QWidget* {
+        QWidget* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && top->inherits(className))
+                    found = top;
+            }
+            return found != nullptr;
+        });
+        return found;
+    };
+    const auto closesWithCtrlW = [](QPointer<QWidget> secondary) {
+        secondary->activateWindow();
+        if (!QTest::qWaitForWindowActive(secondary))
+            return false;
+        QTest::keyClick(secondary, Qt::Key_W, Qt::ControlModifier);
+        return waitUntil([&] { return !secondary || !secondary->isVisible(); });
+    };
+
+    app.openSettings();
+    QWidget* settings = shownWindow("cadrel::app::SettingsWindow");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->screen()->availableGeometry().contains(settings->frameGeometry()));
+    EXPECT_TRUE(closesWithCtrlW(settings)) << "Settings";
+
+    app.openPromptDetail(id);
+    QPointer<QWidget> prompt = shownWindow("cadrel::app::PromptDetailWindow");
+    ASSERT_FALSE(prompt.isNull());
+    EXPECT_TRUE(prompt->screen()->availableGeometry().contains(prompt->frameGeometry()));
+    EXPECT_TRUE(closesWithCtrlW(prompt)) << "prompt window";
+    EXPECT_TRUE(window->isVisible()) << "the main window stays";
 }

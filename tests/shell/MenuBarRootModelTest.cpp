@@ -1,5 +1,4 @@
 #include "app/shell/MenuBarRootModel.h"
-#include "app/auth/BrandLogo.h"
 #include "app/common/AppNotifications.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppSettings.h"
@@ -11,6 +10,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
+#include "theme/BrandLogo.h"
 #include "theme/MacDesignTokens.h"
 
 #include "tests/support/WaitUntil.h"
@@ -45,7 +45,7 @@ TEST(MenuBarRootModel, StatusFollowsTheSessionAndTheLibrary) {
     EXPECT_EQ(f.model.statusText(), QString::fromUtf8("Connecting\u2026"));
     EXPECT_EQ(view.statusLabel()->text(), QString::fromUtf8("Connecting\u2026"));
     // The header carries the logo, and the status its painted green dot rather than a text glyph.
-    EXPECT_NE(view.findChild<BrandLogo*>(), nullptr);
+    EXPECT_NE(view.findChild<cadrel::theme::BrandLogo*>(), nullptr);
     auto* dot = view.findChild<StatusDot*>();
     ASSERT_NE(dot, nullptr);
     EXPECT_EQ(dot->color(), cadrel::theme::MacDesignTokens::green());

@@ -2,7 +2,9 @@
 #include "app/library/LibrarySplitView.h"
 #include "app/library/PromptListView.h"
 #include "app/shell/RootView.h"
+#include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
+#include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
@@ -155,4 +157,20 @@ TEST(OfflineStart, AServerErrorAtStartCountsAsUnreachable) {
     q.f.service.clearFaults();
     ASSERT_TRUE(waitUntil([&] { return app.drained(); }, 15000));
     EXPECT_TRUE(q.pinnedOnService());
+}
+
+// A request of the session that succeeds while "Offline" shows (a prompt created online) puts the
+// footer back at once, with no wait for the next timer.
+TEST(OfflineStart, ASuccessfulRequestEndsTheOfflineState) {
+    QueuedWhileDown q;
+    Restarted app(q.f, 10min);
+    ASSERT_TRUE(waitUntil([&] { return app.content() == Content::library; }));
+    ASSERT_TRUE(app.services->auth()->isOffline());
+    ASSERT_EQ(syncStatusText(*app.view), "Offline");
+
+    q.f.service.restart();
+    QCoro::waitFor(app.services->api()->createPrompt(QJsonObject{{"title", "Made online"}, {"prompt", "B"}}));
+    EXPECT_TRUE(waitUntil([&] { return !app.services->auth()->isOffline(); }));
+    EXPECT_TRUE(waitUntil([&] { return syncStatusText(*app.view) == "Synced"; }));
+    EXPECT_TRUE(waitUntil([&] { return app.drained(); }));
 }

@@ -1,14 +1,18 @@
 #include "app/common/AppNotifications.h"
 #include "app/common/FocusedValues.h"
 #include "app/library/LibrarySplitView.h"
+#include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundEditorPane.h"
+#include "app/playground/PlaygroundModel.h"
 #include "app/playground/PlaygroundResponsePane.h"
 #include "app/playground/PlaygroundResponseTextView.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/PlaygroundComposition.h"
 #include "app/shell/RootView.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
-#include "tests/support/WaitUntil.h"
 #include "tests/support/FakeOpenRouter.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QJsonObject>
 #include <QPlainTextEdit>
@@ -66,4 +70,19 @@ TEST(PlaygroundShell, ALoadRequestFromAnotherSectionLoadsThePromptAndItRuns) {
     const QJsonObject body = openRouter.requests().last().json().toObject();
     EXPECT_EQ(body.value("model").toString(), "openai/gpt-4o-mini");
     qunsetenv("CADREL_OPENROUTER_BASE_URL");
+}
+
+// The default temperature of the preferences is where the Playground starts, and a new default
+// applies to it at once.
+TEST(PlaygroundShell, TemperatureStartsAtAndFollowsTheDefault) {
+    test::ShellFixture f;
+    auto services = std::make_unique<RootServices>(f.options());
+    PlaygroundModel& model = services->playground()->controller().model();
+    EXPECT_DOUBLE_EQ(model.temperature(), AppSettings::defaultAiTemperature);
+    services->appSettings()->setAiDefaultTemperature(1.25);
+    EXPECT_DOUBLE_EQ(model.temperature(), 1.25);
+
+    services.reset();
+    services = std::make_unique<RootServices>(f.options());
+    EXPECT_DOUBLE_EQ(services->playground()->controller().model().temperature(), 1.25);
 }

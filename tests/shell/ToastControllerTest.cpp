@@ -1,10 +1,14 @@
 #include "app/common/ToastController.h"
+#include "app/common/ToastOverlay.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
 
 using cadrel::app::ToastController;
 using namespace std::chrono_literals;
@@ -72,4 +76,35 @@ TEST(ToastController, TimerOfADestroyedToastNeverFires) {
     QSignalSpy never(&waiter, &QObject::destroyed);
     EXPECT_FALSE(never.wait(200)); // running the event loop must not touch the deleted object
     EXPECT_TRUE(guard.isNull());
+}
+
+// A report the user must read (an import's counts and failures) outlives any display time and
+// leaves when dismissed; a timed text written after it clears itself again.
+TEST(ToastController, AReportStaysUntilDismissed) {
+    QWidget window;
+    window.resize(600, 400);
+    ToastController toast;
+    toast.setDisplayTime(50ms);
+    cadrel::app::ToastOverlay overlay(&toast, &window);
+    window.show();
+    toast.show("Imported 2 prompts · 1 failed: notes.bin: not a text file",
+               ToastController::Lifetime::untilDismissed);
+    EXPECT_TRUE(overlay.dismissButton()->isVisibleTo(&overlay));
+
+    // A timed toast started after the report, with six times its display time, comes and goes.
+    ToastController witness;
+    witness.setDisplayTime(300ms);
+    witness.show("witness");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !witness.message(); }, 5000));
+    EXPECT_EQ(toast.message(), QString("Imported 2 prompts · 1 failed: notes.bin: not a text file"));
+    EXPECT_TRUE(overlay.isShowing());
+
+    overlay.dismissButton()->click();
+    EXPECT_FALSE(toast.message());
+    EXPECT_FALSE(overlay.isShowing());
+
+    toast.show("Report", ToastController::Lifetime::untilDismissed);
+    toast.show("Couldn't save: the disk is full");
+    EXPECT_FALSE(overlay.dismissButton()->isVisibleTo(&overlay));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast.message(); }, 5000));
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 
@@ -34,11 +35,15 @@ protected:
         return QString::fromUtf8(xclip.readAllStandardOutput());
     }
 
-    QPushButton* pickerRow(app::StitchPromptPicker* picker, qint64 id) {
-        for (QPushButton* button : picker->findChildren<QPushButton*>())
-            if (button->property("cadrelPromptId").toLongLong() == id)
-                return button;
-        return nullptr;
+    // Where the picker draws the row of this prompt, in its list's viewport; null when not listed.
+    QRect pickerRow(app::StitchPromptPicker* picker, qint64 id) {
+        const qsizetype at = picker->visibleIds().indexOf(id);
+        if (at < 0)
+            return {};
+        QListView* list = picker->listView();
+        const QModelIndex index = list->model()->index(int(at), 0);
+        list->scrollTo(index);
+        return list->visualRect(index);
     }
 
     QWidget* host = nullptr;
@@ -64,9 +69,9 @@ TEST_F(StitchesX11Test, BuildAStitchOfThreeFromThePickerFillAVariableAndCopyTheC
         [&] { return (picker = host->findChild<app::StitchPromptPicker*>()) && picker->isVisible(); },
         kStitchWaitMs));
     for (qint64 id : {outro, intro, body}) {
-        QPushButton* row = pickerRow(picker, id);
-        ASSERT_TRUE(row);
-        QTest::mouseClick(row, Qt::LeftButton);
+        const QRect row = pickerRow(picker, id);
+        ASSERT_FALSE(row.isNull());
+        QTest::mouseClick(picker->listView()->viewport(), Qt::LeftButton, {}, row.center());
     }
     EXPECT_EQ(picker->badgeText(body), "3");
     QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);

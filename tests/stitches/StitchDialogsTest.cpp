@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -85,6 +86,30 @@ TEST(StitchDialogs, RowShowsDeleteOnlyWhileHoveredAndDataAsPlainText) {
     EXPECT_EQ(emptyRow.titleLabel()->text(), "Untitled");
     EXPECT_EQ(emptyRow.previewLabel()->text(), "(empty)");
     EXPECT_TRUE(emptyRow.previewLabel()->font().italic());
+
+    // A long preview shows its first two lines, the second cut with an ellipsis.
+    QString words;
+    for (int i = 1; i <= 80; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    QWidget column;
+    auto* columnLayout = new QVBoxLayout(&column);
+    auto* longRowPtr = new app::ChainRow(2, member, false, false, words.trimmed(), &column);
+    app::ChainRow& longRow = *longRowPtr;
+    columnLayout->addWidget(longRowPtr);
+    columnLayout->addStretch(1);
+    column.resize(420, 300);
+    column.show();
+    QApplication::processEvents();
+    const QStringList lines = longRow.previewLabel()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.first().startsWith("word1 word2"));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("\u2026")));
+    EXPECT_FALSE(longRow.previewLabel()->text().contains("word80"));
+    EXPECT_LE(longRow.previewLabel()->sizeHint().height(),
+              2 * QFontMetrics(longRow.previewLabel()->font()).lineSpacing() + 2);
+    // The row makes room for both lines, also where it gets only its minimum (a scroll area).
+    EXPECT_GE(longRow.minimumSizeHint().height(), 18 + longRow.previewLabel()->sizeHint().height());
+    EXPECT_GE(longRow.previewLabel()->height(), longRow.previewLabel()->sizeHint().height());
 
     app::StitchVariablesCard card({"<i>who"}, {});
     EXPECT_EQ(card.caption("<i>who")->textFormat(), Qt::PlainText);

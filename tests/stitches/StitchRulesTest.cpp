@@ -70,6 +70,10 @@ TEST(StitchRules, StatsLineCountsUserPerceivedCharactersGroupedByLocale) {
         member(1, QStringLiteral("e\u0301\U0001F469\u200D\U0001F467"))}; // é (2 units) + family emoji
     EXPECT_EQ(T::statsLine(one, QLocale(QLocale::English)), "1 prompt \u00B7 2 chars");
     EXPECT_EQ(T::statsLine(s, QLocale(QLocale::German)).contains("1.204 chars"), true);
+    // Characters are shown only when there is at least one.
+    core::Stitch blank;
+    blank.prompts = {member(1, QString()), member(2, QString())};
+    EXPECT_EQ(T::statsLine(blank, QLocale(QLocale::English)), "2 prompts");
 }
 
 TEST(StitchRules, SummaryLineAndUntitled) {

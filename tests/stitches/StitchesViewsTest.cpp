@@ -113,6 +113,19 @@ TEST_F(StitchesViewsTest, PickerFiltersInMemoryTogglesInOrderAndHidesArchived) {
     EXPECT_EQ(confirmed, QList<qint64>{intro});
 }
 
+// A double press (or a click and Ctrl+Return) on "Create stitch" creates one stitch.
+TEST_F(StitchesViewsTest, PickerConfirmsOnceFromADoublePress) {
+    int confirmations = 0;
+    app::StitchPromptPicker picker(*index, {}, "New stitch", &app::StitchTexts::createStitchLabel,
+                                   [&](const QList<qint64>&) { ++confirmations; });
+    picker.show();
+    picker.toggle(intro);
+    picker.confirmButton()->click();
+    picker.confirmButton()->click();
+    picker.confirm();
+    EXPECT_EQ(confirmations, 1);
+}
+
 TEST_F(StitchesViewsTest, DetailFillsSharedVariablesCopiesTheChainAndReportsIt) {
     const qint64 id = fake.addStitch(account.userId, "Launch", {intro, body, outro});
     showPanes();
@@ -132,8 +145,7 @@ TEST_F(StitchesViewsTest, DetailFillsSharedVariablesCopiesTheChainAndReportsIt) 
     EXPECT_EQ(chips[1]->objectName(), "chipSelected");
     QTest::keyClicks(card->field("audience"), "founders");
     EXPECT_EQ(card->filledLabel()->text(), "2/3 filled");
-    EXPECT_EQ(view->chainSection()->rows().first()->previewLabel()->text(),
-              "Write for founders in a casual tone.");
+    EXPECT_EQ(view->chainSection()->rows().first()->previewText(), "Write for founders in a casual tone.");
     fake.clearRequests();
     view->copyStitchedChain();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
@@ -250,6 +262,120 @@ TEST_F(StitchesViewsTest, AViewClosedDuringARenameIsNotTouched) {
                    !model->isLoadingList();
         },
         kStitchWaitMs));
+}
+
+// A change the service refuses is said beside what the user changed, never silently undone.
+TEST_F(StitchesViewsTest, RefusedRenameKeepsTheTypedTitleUnderTheServiceMessageUntilRetryOrCancel) {
+    const qint64 id = fake.addStitch(account.userId, "Launch", {intro, body});
+    showPanes();
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->failureLabel()->isVisible());
+
+    fake.failNext(1, 500, R"({"error":"Stitch titles are read-only right now"})");
+    view->startTitleEdit();
+    view->titleField()->setText("Launch v2");
+    view->commitTitle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSavingTitle(); }, kStitchWaitMs));
+    EXPECT_TRUE(view->isEditingTitle());
+    EXPECT_TRUE(view->titleField()->isEnabled());
+    EXPECT_EQ(view->titleField()->text(), "Launch v2");
+    EXPECT_TRUE(view->failureLabel()->isVisible());
+    EXPECT_EQ(view->failureLabel()->text(), "Stitch titles are read-only right now");
+    EXPECT_EQ(view->failureLabel()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(list->failureLabel()->isVisible()); // said once, on the stitch
+
+    // Return tries again; the message goes when the retry starts.
+    QTest::keyClick(view->titleField(), Qt::Key_Return);
+    EXPECT_FALSE(view->failureLabel()->isVisible());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view->isSavingTitle() && !view->isEditingTitle(); }, kStitchWaitMs));
+    EXPECT_EQ(view->titleButton()->text(), "Launch v2");
+
+    // A refused chain change is said too, and Escape on a refused rename gives the title up.
+    fake.failNext(1, 503, R"({"error":"Try again later"})");
+    view->move(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->failureLabel()->isVisible(); }, kStitchWaitMs));
+    EXPECT_EQ(view->failureLabel()->text(), "Try again later");
+    EXPECT_EQ(view->stitch().prompts.first().id, intro);
+    fake.failNext(1, 500, R"({"error":"No"})");
+    view->startTitleEdit();
+    view->titleField()->setText("Other");
+    view->commitTitle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->failureLabel()->text() == "No"; }, kStitchWaitMs));
+    QTest::keyClick(view->titleField(), Qt::Key_Escape);
+    EXPECT_FALSE(view->isEditingTitle());
+    EXPECT_EQ(view->titleButton()->text(), "Launch v2");
+    EXPECT_FALSE(view->failureLabel()->isVisible());
+}
+
+TEST_F(StitchesViewsTest, RefusedCreateIsSaidInTheListUntilDismissed) {
+    fake.addStitch(account.userId, "Launch", {intro});
+    showPanes();
+    ASSERT_TRUE(waitList());
+    fake.failNext(1, 500, R"({"error":"Too many stitches"})");
+    model->start([](app::StitchesModel* m, core::APIClient* a, QList<qint64> ids) -> QCoro::Task<> {
+        co_await m->create(*a, ids);
+    }(model, api.get(), {intro, body}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->failureLabel()->isVisible(); }, kStitchWaitMs));
+    EXPECT_EQ(list->failureLabel()->text(), "Too many stitches");
+    EXPECT_EQ(list->contentState(), "rows");
+    auto* dismiss = list->failureLabel()->parentWidget()->findChild<QPushButton*>();
+    ASSERT_TRUE(dismiss);
+    dismiss->click();
+    EXPECT_FALSE(list->failureLabel()->isVisible());
+}
+
+TEST_F(StitchesViewsTest, ListRowsTakeTheKeyboardUpDownReturnAndDelete) {
+    const qint64 first = fake.addStitch(account.userId, "First", {intro});
+    const qint64 second = fake.addStitch(account.userId, "Second", {body});
+    showPanes();
+    ASSERT_TRUE(waitList());
+    ASSERT_EQ(list->rows().size(), 2);
+    EXPECT_FALSE(list->newButton()->icon().isNull());
+    EXPECT_TRUE(list->newButton()->text().isEmpty());
+    EXPECT_FALSE(list->rows().first()->deleteButton()->icon().isNull());
+    EXPECT_TRUE(list->rows().first()->deleteButton()->text().isEmpty());
+
+    const auto rowOf = [&](qint64 id) -> app::StitchListRow* {
+        for (app::StitchListRow* row : list->rows())
+            if (row->stitchId() == id)
+                return row;
+        return nullptr;
+    };
+    app::StitchListRow* top = list->rows().first();
+    const qint64 topId = top->stitchId();
+    const qint64 otherId = topId == first ? second : first;
+    list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+    top->setFocus();
+    QTest::keyClick(top, Qt::Key_Return);
+    EXPECT_EQ(model->selectedStitchID(), topId);
+    ASSERT_TRUE(waitDetail(topId));
+
+    QTest::keyClick(rowOf(topId), Qt::Key_Down);
+    EXPECT_EQ(model->selectedStitchID(), otherId);
+    ASSERT_TRUE(waitDetail(otherId));
+    EXPECT_TRUE(rowOf(otherId)->isActive());
+    EXPECT_FALSE(rowOf(topId)->isActive());
+    EXPECT_TRUE(rowOf(otherId)->hasFocus());       // the focus survives the reloads
+    QTest::keyClick(rowOf(otherId), Qt::Key_Down); // already the last row
+    EXPECT_EQ(model->selectedStitchID(), otherId);
+    QTest::keyClick(rowOf(otherId), Qt::Key_Up);
+    EXPECT_EQ(model->selectedStitchID(), topId);
+
+    QTest::keyClick(rowOf(topId), Qt::Key_Delete);
+    QWidget* confirm = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->inherits("cadrel::app::StitchDeleteConfirmModal"))
+                    confirm = w;
+            return confirm != nullptr;
+        },
+        kStitchWaitMs));
+    confirm->close();
 }
 
 } // namespace

@@ -14,19 +14,21 @@ protected:
         return QStringLiteral("Body %1: é ✓ {{v%1}} ").arg(id).repeated(int(id % 7) + 1);
     }
 
-    void fill(int count) {
-        auto store = openStore();
-        store->transaction([&] {
-            for (qint64 id = 1; id <= count; ++id) {
+    // Prompts from..to with their bodies, saved in one transaction.
+    static void insert(core::LibraryStore& store, qint64 from, qint64 to) {
+        store.transaction([&] {
+            for (qint64 id = from; id <= to; ++id) {
                 core::CachedPrompt::Attributes a;
                 a.id = id;
                 a.title = QStringLiteral("P%1").arg(id);
                 a.promptText = bodyOf(id);
                 a.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
-                store->insert(std::make_shared<core::CachedPrompt>(a));
+                store.insert(std::make_shared<core::CachedPrompt>(a));
             }
         });
     }
+
+    void fill(int count) { insert(*openStore(), 1, count); }
 };
 
 TEST_F(StoredBodyTest, BodiesHandedOverAreReadBackFromTheirOwnRow) {
@@ -70,6 +72,27 @@ TEST_F(StoredBodyTest, ChangedDeletedAndRolledBackBodiesStayRight) {
     EXPECT_EQ(reopened->prompt(1)->promptText(), QStringLiteral("New body"));
     EXPECT_EQ(reopened->prompt(2), nullptr);
     EXPECT_EQ(reopened->prompt(4)->promptText(), bodyOf(4));
+}
+
+// A burst of saves (a pull's page, an import) lets the bodies it wrote leave memory: each reads back
+// from its row, new rows included. A small save keeps its bodies in memory.
+TEST_F(StoredBodyTest, BodiesOfABurstOfSavesLeaveMemoryAndReadBack) {
+    auto store = openStore();
+    insert(*store, 1, 3);
+    insert(*store, 4, 103);
+    for (qint64 id = 1; id <= 103; ++id) {
+        EXPECT_EQ(store->prompt(id)->promptTextInMemory(), id <= 3) << id;
+        EXPECT_EQ(store->prompt(id)->promptText(), bodyOf(id)) << id;
+    }
+    store->transaction([&] {
+        for (qint64 id = 1; id <= 100; ++id)
+            store->prompt(id)->setPromptText(QStringLiteral("Changed %1").arg(id));
+    });
+    for (qint64 id = 1; id <= 103; ++id) {
+        const core::CachedPromptPtr p = store->prompt(id);
+        EXPECT_EQ(p->promptTextInMemory(), id > 100) << id;
+        EXPECT_EQ(p->promptText(), id <= 100 ? QStringLiteral("Changed %1").arg(id) : bodyOf(id)) << id;
+    }
 }
 
 } // namespace

@@ -14,6 +14,8 @@ public:
     QList<WindowId> activated;
     QList<QWindow*> keptOffTaskbar;
     bool compositor = false;
+    // The window that had the focus at each pasted Ctrl+V.
+    QList<std::optional<WindowId>> pastedInto;
 
     std::optional<WindowId> activeWindow() const override { return active; }
     bool isOwnWindow(WindowId window) const override { return ownWindows.contains(window); }
@@ -21,6 +23,7 @@ public:
         activated.append(window);
         active = window;
     }
+    void typePaste() override { pastedInto.append(active); }
     void keepOffTaskbarAndPager(QWindow* window) override { keptOffTaskbar.append(window); }
     bool hasCompositor() const override { return compositor; }
 };

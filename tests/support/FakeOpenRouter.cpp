@@ -24,6 +24,8 @@ struct ScriptedAnswer {
     int status = 200;
     QList<QByteArray> chunks;
     std::chrono::milliseconds pause{0};
+    // When set, the chunks come from here without end.
+    std::function<QByteArray(int)> endless;
 };
 
 struct Answer {
@@ -132,13 +134,16 @@ void FakeOpenRouter::Impl::serveChat(const httplib::Request& req, httplib::Respo
     auto shared = std::make_shared<ScriptedAnswer>(std::move(answer));
     res.set_chunked_content_provider("text/event-stream", [this, shared, next = std::make_shared<int>(0)](
                                                               size_t, httplib::DataSink& sink) {
-        if (*next >= shared->chunks.size()) {
+        if (!shared->endless && *next >= shared->chunks.size()) {
             sink.done();
             return true;
         }
         if (*next > 0 && shared->pause.count() > 0 && !pause(shared->pause))
             return false;
-        const QByteArray& chunk = shared->chunks.at((*next)++);
+        const int index = (*next)++;
+        const QByteArray chunk = shared->endless ? shared->endless(index) : shared->chunks.at(index);
+        if (chunk.isEmpty())
+            return sink.is_writable();
         if (!sink.is_writable() || !sink.write(chunk.constData(), size_t(chunk.size()))) {
             std::lock_guard lock(mutex);
             ++abandoned;
@@ -192,6 +197,11 @@ QUrl FakeOpenRouter::root() const {
 void FakeOpenRouter::queueChat(int status, const QList<QByteArray>& chunks, std::chrono::milliseconds pause) {
     std::lock_guard lock(d->mutex);
     d->chats.push_back({status, chunks, pause});
+}
+
+void FakeOpenRouter::queueEndlessChat(std::function<QByteArray(int)> chunk, std::chrono::milliseconds pause) {
+    std::lock_guard lock(d->mutex);
+    d->chats.push_back({200, {}, pause, std::move(chunk)});
 }
 
 void FakeOpenRouter::setKeyAnswer(int status, const QByteArray& body) {

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace cadrel::test {
@@ -29,6 +30,10 @@ public:
     // chunk after the first. Each call queues one answer.
     void queueChat(int status, const QList<QByteArray>& chunks,
                    std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+    // The next chat answer never ends by itself: chunk(0), chunk(1)... with `pause` before each but
+    // the first, until the client goes away (an empty chunk writes nothing: a silent stand-in).
+    void queueEndlessChat(std::function<QByteArray(int index)> chunk,
+                          std::chrono::milliseconds pause = std::chrono::milliseconds(0));
     // Every later key-information and model-list request gets this answer.
     void setKeyAnswer(int status, const QByteArray& body);
     void setModelsAnswer(int status, const QByteArray& body);

@@ -5,6 +5,21 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt drops a style sheet it cannot parse with only a warning, and the widget silently loses every
+// rule of it (fills, borders, colours): such a warning fails the running test.
+void failOnBrokenStyleSheet(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.contains(QLatin1String("Could not parse stylesheet")))
+        ADD_FAILURE() << "Qt could not parse a style sheet: " << message.toStdString();
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
 // Every test program runs as a Qt application with its own throw-away HOME and XDG folders,
 // so nothing it writes (store, preferences, caches) touches the developer's or another test's.
 int main(int argc, char** argv) {
@@ -24,6 +39,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    previousHandler = qInstallMessageHandler(failOnBrokenStyleSheet);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

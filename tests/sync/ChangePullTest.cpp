@@ -34,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(ChangePullTest, ReadsAThreePageFeedAndSavesThePositionAfterEveryPage) {
+TEST_F(ChangePullTest, ReadsAThreePageFeedAskingForEachPageWhileApplyingThePreviousOne) {
     addPrompts(450);
     QStringList cursorsSeenBeforeRequest;
     api->beforeFeedRequest = [&](int) {
@@ -54,7 +54,10 @@ TEST_F(ChangePullTest, ReadsAThreePageFeedAndSavesThePositionAfterEveryPage) {
         EXPECT_FALSE(request.hasQueryValue(QStringLiteral("since")));
         EXPECT_EQ(request.queryValue(QStringLiteral("limit")), QStringLiteral("200"));
     }
-    EXPECT_EQ(cursorsSeenBeforeRequest, (QStringList{QStringLiteral("<none>"), c1, c2}));
+    // Each page is asked for as soon as the page before it arrives, while that one is still being
+    // fetched and applied: the position stored then is the one before it.
+    EXPECT_EQ(cursorsSeenBeforeRequest,
+              (QStringList{QStringLiteral("<none>"), QStringLiteral("<none>"), c1}));
 
     EXPECT_EQ(store->allPrompts().size(), 450);
     EXPECT_FALSE(store->metadata(cursorKey).has_value());
@@ -113,8 +116,8 @@ TEST_F(ChangePullTest, APageTheStoreRefusesLeavesNeitherItsRecordsNorItsPosition
     pull();
     EXPECT_FALSE(sync->lastError().isNull());
     EXPECT_EQ(store->allPrompts().size(), 200);
-    const QString c1 = feedRequests().at(1).queryValue(QStringLiteral("cursor"));
-    EXPECT_EQ(store->metadata(cursorKey), c1);
+    const std::optional<QString> c1 = store->metadata(cursorKey);
+    ASSERT_TRUE(c1.has_value());
     restart();
     EXPECT_EQ(store->allPrompts().size(), 200);
     EXPECT_EQ(store->metadata(cursorKey), c1);
@@ -173,17 +176,19 @@ TEST_F(ChangePullTest, LastPageWithoutNextSinceKeepsTheFormerSince) {
 
 TEST_F(ChangePullTest, ResumesAtThePageThatFailed) {
     addPrompts(450);
+    // The second page's request fails as the service's 503 would (it travels beside the first
+    // page's record fetches, so the fault is put on the request itself).
     api->beforeFeedRequest = [&](int n) {
         if (n == 2)
-            fake.failNext(1, 503);
+            throw APIError::serverError(QStringLiteral("Request failed (503)"), 503);
     };
     pull();
     EXPECT_EQ(sync->lastError(), QStringLiteral("Request failed (503)"));
     EXPECT_FALSE(sync->isPulling());
     EXPECT_FALSE(sync->lastPullAt().isValid());
     EXPECT_EQ(store->allPrompts().size(), 200);
-    const QString c1 = feedRequests().at(1).queryValue(QStringLiteral("cursor"));
-    EXPECT_EQ(store->metadata(cursorKey), c1);
+    const std::optional<QString> c1 = store->metadata(cursorKey);
+    ASSERT_TRUE(c1.has_value());
     EXPECT_FALSE(store->metadata(sinceKey).has_value());
 
     api->beforeFeedRequest = nullptr;
@@ -191,7 +196,7 @@ TEST_F(ChangePullTest, ResumesAtThePageThatFailed) {
     pull();
     const QList<FakeRequest> feed = feedRequests();
     ASSERT_EQ(feed.size(), 2);
-    EXPECT_EQ(feed[0].queryValue(QStringLiteral("cursor")), c1);
+    EXPECT_EQ(feed[0].queryValue(QStringLiteral("cursor")), *c1);
     EXPECT_FALSE(feed[0].hasQueryValue(QStringLiteral("since")));
     EXPECT_TRUE(sync->lastError().isNull());
     EXPECT_TRUE(sync->lastPullAt().isValid());

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{"transport",
                      error(TransportError(QNetworkReply::ConnectionRefusedError,
                                           QStringLiteral("Connection refused"))),
-                     Kind::retryLater, QStringLiteral("Connection refused")},
+                     Kind::retryLater,
+                     QStringLiteral("Can't reach the Cadrel service. Check your connection and try again.")},
         ClassifyCase{"store", error(StoreError(QStringLiteral("disk I/O error"))), Kind::retryLater,
                      QStringLiteral("disk I/O error")}),
     [](const ::testing::TestParamInfo<ClassifyCase>& info) {

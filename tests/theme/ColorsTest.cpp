@@ -145,3 +145,36 @@ TEST(OutputTypeBridge, BadgesReadInBothAppearances) {
         EXPECT_LT(luminance(darkPill), 0.1);
     }
 }
+
+// Secondary texts (the list footer's "Offline", sidebar counts, captions, placeholders) read at
+// 4.5:1 on every surface they are drawn on, in light and dark.
+TEST(SystemColorsContrast, SecondaryTextsReadOnEverySurface) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QPalette palette = SystemColors::palette(appearance);
+        const struct {
+            const char* name;
+            QColor color;
+        } texts[] = {{"label", SystemColors::label(palette)},
+                     {"secondary", SystemColors::secondaryLabel(palette)},
+                     {"tertiary", SystemColors::tertiaryLabel(palette)},
+                     {"placeholder role", palette.color(QPalette::PlaceholderText)}};
+        const struct {
+            const char* name;
+            QColor color;
+        } surfaces[] = {{"window", palette.color(QPalette::Window)},
+                        {"base", palette.color(QPalette::Base)},
+                        {"alternate base", palette.color(QPalette::AlternateBase)},
+                        {"surface", MacDesignTokens::surface().resolve(appearance)},
+                        {"raised surface", MacDesignTokens::surfaceRaised().resolve(appearance)}};
+        for (const auto& text : texts) {
+            for (const auto& surface : surfaces) {
+                SCOPED_TRACE(std::string(appearance == Appearance::dark ? "dark " : "light ") + text.name +
+                             " on " + surface.name);
+                EXPECT_GE(contrast(over(text.color, surface.color), surface.color), 4.5);
+            }
+        }
+        EXPECT_LT(SystemColors::tertiaryLabel(palette).alphaF(),
+                  SystemColors::secondaryLabel(palette).alphaF())
+            << "the tiers stay apart";
+    }
+}

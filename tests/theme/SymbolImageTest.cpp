@@ -21,9 +21,9 @@ namespace SymbolImage = cadrel::theme::SymbolImage;
 namespace {
 
 // Dotted names in the sources that are identifiers, not symbols.
-const QSet<QString> notSymbols{"com.cadrel",       "com.cadrel.shared",
-                               "group.app.cadrel", "org.freedesktop.appearance",
-                               "cadrel.defaults",  "image.png"};
+const QSet<QString> notSymbols{
+    "com.cadrel",      "com.cadrel.shared", "group.app.cadrel", "org.freedesktop.appearance",
+    "cadrel.defaults", "image.png",         "import.files",     "import.position"};
 
 // Symbol names the code derives from its enumerations and content tables.
 QStringList derivedSymbols() {

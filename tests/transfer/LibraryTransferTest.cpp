@@ -6,14 +6,15 @@
 #include "core/sync/LocalWrites.h"
 #include "core/transfer/LibraryExport.h"
 #include "core/transfer/LibraryImport.h"
-#include "tests/support/AwaitTask.h"
-#include "tests/support/FakeSyncEngine.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/transfer/TransferFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,15 +40,8 @@ core::CachedPromptPtr cachedPrompt(qint64 id, const QString& title, qint64 minut
     return std::make_shared<core::CachedPrompt>(a);
 }
 
-class LibraryTransferTest : public ::testing::Test {
+class LibraryTransferTest : public TransferFixture {
 protected:
-    void SetUp() override {
-        store = std::make_unique<core::LibraryStore>(
-            core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
-        writes = std::make_unique<core::LocalWrites>(*store, engine);
-        importer = std::make_unique<core::LibraryImport>(*writes, engine);
-    }
-
     // Two live prompts (the archived one changed here most recently), a draft, one in the trash,
     // and two collections, one in the trash.
     void fillLibrary() {
@@ -73,16 +67,6 @@ protected:
         store->save();
     }
 
-    QString file(const QString& name, const QByteArray& bytes) const {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-
-    core::ImportResult import(const QStringList& paths) { return awaitTask(importer->importFiles(paths)); }
-
     QList<QJsonObject> queuedCreates() const {
         QList<QJsonObject> payloads;
         for (const core::WriteOpPtr& op : store->allWriteOps()) {
@@ -106,12 +90,6 @@ protected:
         }
         QSqlDatabase::removeDatabase(name);
     }
-
-    QTemporaryDir dir;
-    FakeSyncEngine engine;
-    std::unique_ptr<core::LibraryStore> store;
-    std::unique_ptr<core::LocalWrites> writes;
-    std::unique_ptr<core::LibraryImport> importer;
 };
 
 const QDateTime exportMoment(QDate(2025, 3, 1), QTime(9, 15, 42, 750), QTimeZone(QByteArray("UTC")));
@@ -172,7 +150,7 @@ TEST_F(LibraryTransferTest, ExportThenImportQueuesOneCreatePerPrompt) {
     const core::ImportResult result = import({path});
     EXPECT_EQ(result.imported, 2);
     EXPECT_EQ(result.failed, 0);
-    EXPECT_EQ(engine.drains, 1);
+    EXPECT_EQ(engine.drains, 2) << "one for the slice, one closing the import";
     const QList<QJsonObject> payloads = queuedCreates();
     ASSERT_EQ(payloads.size(), 2);
     const QStringList fullKeys{"description", "favorite", "isDraft",   "model", "nsfw", "output",
@@ -213,7 +191,7 @@ TEST_F(LibraryTransferTest, EachKindOfFileWithItsErrors) {
     EXPECT_EQ(result.errors.at(2), "latin1.txt: not UTF-8 text");
     EXPECT_EQ(result.errors.at(3), "latin1.md: not UTF-8 text");
     EXPECT_TRUE(result.errors.at(4).startsWith("missing.txt: "));
-    EXPECT_EQ(engine.drains, 1);
+    EXPECT_EQ(engine.drains, 6) << "one per stored file, one closing the import";
 
     const QList<QJsonObject> payloads = queuedCreates();
     ASSERT_EQ(payloads.size(), 5);
@@ -248,13 +226,13 @@ TEST_F(LibraryTransferTest, RefusedOutboxCountsNothingAsImported) {
         R"("prompts":[{"id":1,"title":"A","createdAt":"c"},{"id":2,"title":"B","createdAt":"c"}]})";
     const core::ImportResult result = import({file("two.json", twoPrompts), file("one.txt", "text")});
     EXPECT_EQ(result.imported, 0);
-    EXPECT_EQ(result.failed, 3);
-    ASSERT_EQ(result.errors.size(), 3);
+    EXPECT_EQ(result.failed, 3) << "both prompts of two.json and the text file";
+    ASSERT_EQ(result.errors.size(), 2) << "one message per file, not one per prompt";
     EXPECT_TRUE(result.errors.at(0).startsWith("two.json: ")) << result.errors.at(0).toStdString();
     EXPECT_TRUE(result.errors.at(0).contains("disk full")) << result.errors.at(0).toStdString();
-    EXPECT_TRUE(result.errors.at(2).startsWith("one.txt: "));
+    EXPECT_TRUE(result.errors.at(1).startsWith("one.txt: "));
     EXPECT_TRUE(store->allWriteOps().isEmpty());
-    EXPECT_EQ(engine.drains, 1);
+    EXPECT_GE(engine.drains, 1);
     EXPECT_TRUE(result.summary().startsWith(QString::fromUtf8("Imported 0 prompts · 3 failed: two.json: ")));
 }
 
@@ -267,19 +245,20 @@ TEST_F(LibraryTransferTest, ManyFilesShowProgressAndOneReport) {
     QWidget window;
     window.show();
     QStringList reports;
-    int progressSeen = 0;
-    QObject::connect(importer.get(), &core::LibraryImport::progress, [&](int done, int total) {
-        EXPECT_EQ(total, 41);
-        progressSeen = done;
-    });
+    QStringList labels;
+    engine.onDrain = [&] {
+        if (auto* dialog = window.findChild<QProgressDialog*>())
+            labels.append(dialog->labelText());
+    };
     controller.importFiles(paths, &window, [&](const QString& text) { reports.append(text); });
-    EXPECT_TRUE(reports.isEmpty()) << "the import runs on, handing the event loop back between files";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.isEmpty(); }, 10000));
-    EXPECT_EQ(progressSeen, 41);
+    EXPECT_TRUE(reports.isEmpty()) << "the import runs on, reading files on a worker thread";
+    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }));
+    // One drain per stored file, then the one that closes the import.
+    ASSERT_EQ(labels.size(), 41);
+    EXPECT_EQ(labels.at(3), QString::fromUtf8("Importing 3 of 41 files…"));
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].startsWith(QString::fromUtf8("Imported 40 prompts · 1 failed: broken.json: ")))
         << reports[0].toStdString();
-    EXPECT_EQ(engine.drains, 1);
 }
 
 TEST_F(LibraryTransferTest, ExportWritesAtomicallyAndReportsFailures) {

@@ -90,9 +90,11 @@ protected:
         api.reset();
         store.reset();
     }
-    app::ShareSheet& open() {
-        sheet = std::make_unique<app::ShareSheet>(
-            app::ShareSheet::Services{*sharing, *store, QUrl("https://dashboard.example")}, id);
+    app::ShareSheet& open(bool startPublic = true, bool copyWhenGenerated = false) {
+        sheet = std::make_unique<app::ShareSheet>(app::ShareSheet::Services{*sharing, *store,
+                                                                            QUrl("https://dashboard.example"),
+                                                                            startPublic, copyWhenGenerated},
+                                                  id);
         sheet->show();
         return *sheet;
     }
@@ -125,8 +127,58 @@ protected:
     std::unique_ptr<app::ShareSheet> sheet;
 };
 
+// A link longer than its field is shortened in the middle, so the token's end still shows; with
+// the focus the field holds the whole link to select from.
+TEST_F(ShareSheetTest, ALongLinkIsShortenedInTheMiddle) {
+    open();
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    const QString link = sheet->linkText();
+    ASSERT_FALSE(link.isEmpty());
+    auto* field = child<QLineEdit>("link");
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(link) / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() != link; }, 5000));
+    EXPECT_TRUE(field->text().contains(QString::fromUtf8("\u2026")));
+    EXPECT_TRUE(field->text().startsWith("https://"));
+    EXPECT_EQ(field->text().right(3), link.right(3)) << field->text().toStdString();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == link; }, 5000));
+    child<QPushButton>("copy")->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), link);
+}
+
+// The sharing preferences: a sheet for private shares starts with the password box on, and a
+// generated link goes to the clipboard with the "Copied" confirmation.
+TEST_F(ShareSheetTest, StartsWithTheDefaultChoiceAndCopiesTheNewLinkWhenAsked) {
+    QApplication::clipboard()->setText("before");
+    open(false, true);
+    EXPECT_TRUE(child<QCheckBox>("protect")->isChecked());
+    EXPECT_TRUE(child<QLineEdit>("password")->isVisible());
+    EXPECT_FALSE(sheet->canGenerate());
+    child<QLineEdit>("password")->setText("secret");
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(sheet->linkText().isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), sheet->linkText());
+    EXPECT_EQ(child<QPushButton>("copy")->text(), QString::fromUtf8("\u2713 Copied"));
+    EXPECT_EQ(shareBodies().last().toObject().value("password").toString(), "secret");
+
+    // Without the preference a generated link leaves the clipboard alone.
+    sheet->revoke();
+    ASSERT_TRUE(waitIdle());
+    QApplication::clipboard()->setText("before");
+    sheet.reset();
+    open(true, false);
+    EXPECT_FALSE(child<QCheckBox>("protect")->isChecked());
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(sheet->linkText().isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
 TEST_F(ShareSheetTest, GenerateOpenThenProtectedThenRevoke) {
     open();
+    EXPECT_FALSE(child<QLabel>("headerSymbol")->pixmap().isNull()); // the header's link symbol
     EXPECT_TRUE(child<QWidget>("generate")->isVisible());
     // Text left in the hidden field is not sent when the box is off.
     child<QCheckBox>("protect")->setChecked(true);

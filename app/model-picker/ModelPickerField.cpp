@@ -1,12 +1,14 @@
-#include "app/playground/ModelPickerField.h"
+#include "app/model-picker/ModelPickerField.h"
 
-#include "app/playground/ModelPickerFilter.h"
-#include "app/playground/PlaygroundIcons.h"
-#include "app/playground/PlaygroundWidgets.h"
+#include "app/common/PopupPlacement.h"
+#include "app/model-picker/ModelPickerFilter.h"
 #include "core/openrouter/OpenRouterClient.h"
+#include "theme/ColorMath.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,11 +23,23 @@ namespace cadrel::app {
 namespace {
 
 namespace Tokens = theme::MacDesignTokens;
-using PlaygroundWidgets::css;
-using PlaygroundWidgets::plainLabel;
+using theme::ColorMath::css;
 using theme::TextStyles::systemFont;
 
 const int fieldHeight = 28;
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+// A symbol drawn in one colour at a size in points.
+QPixmap tinted(const QString& symbol, int size, const QColor& color) {
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), size, color, ratio);
+}
 
 } // namespace
 
@@ -111,8 +125,7 @@ void ModelPickerField::paintEvent(QPaintEvent*) {
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetrics(font).elidedText(shown, Qt::ElideRight, text.width()));
     }
-    const QPixmap chevron =
-        PlaygroundIcons::tinted(QStringLiteral("chevron.up.chevron.down"), chevronSize, secondary);
+    const QPixmap chevron = tinted(QStringLiteral("chevron.up.chevron.down"), chevronSize, secondary);
     if (!chevron.isNull())
         painter.drawPixmap(width() - 9 - chevronSize, (height() - chevronSize) / 2, chevronSize, chevronSize,
                            chevron);
@@ -122,8 +135,7 @@ void ModelPickerField::showPopup() {
     if (!m_popup)
         buildPopup();
     rebuildList();
-    PlaygroundWidgets::placePopup(m_popup, mapToGlobal(QPoint(0, height() + 4)),
-                                  mapToGlobal(QPoint(0, 0)).y() - 4);
+    PopupPlacement::place(m_popup, mapToGlobal(QPoint(0, height() + 4)), mapToGlobal(QPoint(0, 0)).y() - 4);
     m_popup->show();
     m_search->setFocus();
 }
@@ -141,8 +153,8 @@ void ModelPickerField::buildPopup() {
     searchRow->setContentsMargins(12, 9, 12, 9);
     searchRow->setSpacing(6);
     auto* glass = new QLabel(m_popup);
-    glass->setPixmap(PlaygroundIcons::tinted(QStringLiteral("magnifyingglass"), 11,
-                                             palette().color(QPalette::PlaceholderText)));
+    glass->setPixmap(
+        tinted(QStringLiteral("magnifyingglass"), 11, palette().color(QPalette::PlaceholderText)));
     searchRow->addWidget(glass);
     m_search = new QLineEdit(m_popup);
     m_search->setObjectName(QStringLiteral("modelSearch"));
@@ -156,7 +168,8 @@ void ModelPickerField::buildPopup() {
         auto* refresh = new QToolButton(m_popup);
         refresh->setObjectName(QStringLiteral("refreshModels"));
         refresh->setAutoRaise(true);
-        refresh->setIcon(PlaygroundIcons::secondary(QStringLiteral("arrow.clockwise"), this));
+        refresh->setIcon(
+            QIcon(tinted(QStringLiteral("arrow.clockwise"), 11, palette().color(QPalette::PlaceholderText))));
         refresh->setIconSize(QSize(11, 11));
         refresh->setToolTip(QStringLiteral("Refresh model list from OpenRouter"));
         connect(refresh, &QToolButton::clicked, this, [this] { m_onRefresh(); });
@@ -174,8 +187,8 @@ void ModelPickerField::buildPopup() {
     emptyColumn->addStretch(1);
     auto* question = new QLabel(empty);
     question->setAlignment(Qt::AlignCenter);
-    question->setPixmap(PlaygroundIcons::tinted(QStringLiteral("questionmark.circle"), 22,
-                                                palette().color(QPalette::PlaceholderText)));
+    question->setPixmap(
+        tinted(QStringLiteral("questionmark.circle"), 22, palette().color(QPalette::PlaceholderText)));
     emptyColumn->addWidget(question);
     m_emptyLabel = plainLabel(QString(), systemFont(12), empty);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -235,7 +248,7 @@ QWidget* ModelPickerField::rowWidget(const core::AvailableModel& model, bool sel
     layout->addLayout(texts, 1);
     if (selected) {
         auto* check = new QLabel(row);
-        check->setPixmap(PlaygroundIcons::tinted(QStringLiteral("checkmark"), 11, Tokens::blue()));
+        check->setPixmap(tinted(QStringLiteral("checkmark"), 11, Tokens::blue()));
         layout->addWidget(check, 0, Qt::AlignTop);
     }
     return row;

@@ -1,4 +1,4 @@
-#include "app/playground/ModelPickerFilter.h"
+#include "app/model-picker/ModelPickerFilter.h"
 
 #include <QCollator>
 

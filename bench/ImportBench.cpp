@@ -1,0 +1,230 @@
+// Importing a library export. BM_ImportVsReplay: a 20,000-prompt export imported through the real
+// sync engine into the fake service on loopback, against the floor of the same work done plainly
+// (the whole file parsed at once, its operations stored in one SQLite transaction, and the same
+// POSTs sent one after another through the same client). BM_AttackFiles: a 100,000-prompt and a
+// 200 MB export queued (no service), with the longest the event loop waited for its next turn.
+// Peak memory is the process's high-water mark, reset before each measured import.
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/models/Prompt.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
+#include "core/transfer/LibraryImport.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FakeSyncEngine.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/RealisticCorpus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace cadrel::core;
+using cadrel::test::FakeService;
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Writes an export of count prompts streamed to disk (the generator never holds the whole file);
+// bodyBytes 0 takes the realistic corpus' 1-4 KB bodies.
+QString writeExport(const QString& name, int count, int bodyBytes = 0) {
+    const QString path = folder().filePath(name);
+    if (QFile::exists(path))
+        return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(R"({"collections":[],"exportVersion":1,"exportedAt":"2026-01-01T00:00:00Z","prompts":[)");
+    const auto corpus = cadrel::test::RealisticCorpus::generate(std::min(count, 5000));
+    const QString filler = QStringLiteral("Explain the \"edge cases\" of {{topic}} step by step. ");
+    for (int i = 0; i < count; ++i) {
+        const auto& source = corpus[size_t(i) % corpus.size()];
+        const QString body =
+            bodyBytes > 0 ? filler.repeated(bodyBytes / int(filler.size()) + 1) : source.body;
+        const QJsonObject prompt{{"id", i + 1},
+                                 {"title", source.title},
+                                 {"description", source.description},
+                                 {"prompt", body},
+                                 {"tags", QJsonArray::fromStringList(source.tags)},
+                                 {"createdAt", "2026-01-01T00:00:00Z"}};
+        if (i > 0)
+            file.write(",");
+        file.write(QJsonDocument(prompt).toJson(QJsonDocument::Compact));
+    }
+    file.write("]}");
+    return path;
+}
+
+qint64 peakKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+struct Service {
+    FakeService service;
+    FakeService::Account account = service.addSignedInUser();
+
+    std::unique_ptr<APIClient> client() const {
+        return std::make_unique<APIClient>(
+            APIClientConfig{service.baseUrl(), "macos", "CadrelBench/1.0", "1.0"}, nullptr,
+            std::make_unique<cadrel::test::MemoryTokenStore>(account.token));
+    }
+};
+
+std::unique_ptr<LibraryStore> freshStore(const QString& name) {
+    const QString path = folder().filePath(name);
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+    return std::make_unique<LibraryStore>(LibraryStoreConfig::onDisk(path));
+}
+
+// The floor: the whole file parsed at once, one transaction, the same POSTs one after another.
+double replaySeconds(APIClient& api, const QString& path, int count) {
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).object().value("prompts").toArray();
+    QList<QJsonObject> payloads;
+    for (const QJsonValue& entry : entries)
+        payloads.append(Prompt::fromJson(entry)->fullPayload());
+    auto store = freshStore(QStringLiteral("Replay.store"));
+    store->transaction([&] {
+        for (const QJsonObject& payload : payloads)
+            store->insert(std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::promptCreate,
+                                                    std::nullopt, payload, std::nullopt));
+    });
+    for (const QJsonObject& payload : std::as_const(payloads))
+        benchmark::DoNotOptimize(QCoro::waitFor(api.createPrompt(payload)));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (payloads.size() != count)
+        qFatal("replay read %lld prompts", qlonglong(payloads.size()));
+    return seconds;
+}
+
+double importSeconds(APIClient& api, const QString& path, int count, qint64* peakKb) {
+    auto store = freshStore(QStringLiteral("Import.store"));
+    SyncCoordinator sync(&api, store.get());
+    LocalWrites writes(*store, sync);
+    LibraryImport importer(writes, sync);
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    const ImportResult result = QCoro::waitFor(importer.importFiles({path}));
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *peakKb = peakKilobytes();
+    if (result.imported != count || !store->pendingWriteOps().isEmpty() ||
+        store->allPrompts().size() != count)
+        qFatal("import incomplete: %d imported, %lld owed, %s", result.imported,
+               qlonglong(store->pendingWriteOps().size()), qPrintable(sync.lastError()));
+    return seconds;
+}
+
+// Both measured in each iteration, so the ratio compares runs under the same conditions.
+void BM_ImportVsReplay(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const QString path = writeExport(QStringLiteral("export-%1.json").arg(count), count);
+    Service world;
+    auto api = world.client();
+    double importTotal = 0;
+    double replayTotal = 0;
+    qint64 peak = 0;
+    for (auto _ : state) {
+        const double replay = replaySeconds(*api, path, count);
+        qint64 iterationPeak = 0;
+        const double import = importSeconds(*api, path, count, &iterationPeak);
+        replayTotal += replay;
+        importTotal += import;
+        peak = std::max(peak, iterationPeak);
+        state.SetIterationTime(import);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["import_s"] = importTotal / n;
+    state.counters["replay_s"] = replayTotal / n;
+    state.counters["ratio"] = importTotal / replayTotal;
+    state.counters["peak_MB"] = double(peak) / 1024;
+    state.counters["file_MB"] = double(QFile(path).size()) / (1024 * 1024);
+}
+BENCHMARK(BM_ImportVsReplay)->Arg(20000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// Queueing only (the service is not involved): how long, how much memory, and the longest gap
+// between two turns of the event loop while the import ran.
+void BM_AttackFiles(benchmark::State& state) {
+    const int count = int(state.range(0));
+    const int bodyBytes = int(state.range(1));
+    const QString path =
+        writeExport(QStringLiteral("attack-%1-%2.json").arg(count).arg(bodyBytes), count, bodyBytes);
+    cadrel::test::FakeSyncEngine engine;
+    qint64 peak = 0;
+    qint64 longestStallNs = 0;
+    for (auto _ : state) {
+        auto store = freshStore(QStringLiteral("Attack.store"));
+        LocalWrites writes(*store, engine);
+        LibraryImport importer(writes, engine);
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStallNs = std::max(longestStallNs, sinceTurn.nsecsElapsed());
+            sinceTurn.restart();
+        });
+        ticker.start(0);
+        resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        const ImportResult result = QCoro::waitFor(importer.importFiles({path}));
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        peak = std::max(peak, peakKilobytes());
+        if (result.imported != count)
+            qFatal("attack import: %d of %d imported: %s", result.imported, count,
+                   qPrintable(result.errors.join(QStringLiteral("; "))));
+    }
+    state.counters["prompts"] = count;
+    state.counters["file_MB"] = double(QFile(path).size()) / (1024 * 1024);
+    state.counters["peak_MB"] = double(peak) / 1024;
+    state.counters["longest_stall_ms"] = double(longestStallNs) / 1e6;
+}
+BENCHMARK(BM_AttackFiles)
+    ->Args({100000, 0})
+    ->Args({20000, 10000})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

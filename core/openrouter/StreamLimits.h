@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace cadrel::core {
+
+// How much of a model's answer the application takes in, and how long it waits. An answer comes
+// from outside and may never end, send one endless line or trickle bytes forever; past these
+// bounds a run ends with a message instead of growing or waiting without end.
+struct StreamLimits {
+    // Characters of answer text one run keeps.
+    qsizetype maxAnswerCharacters = 1'000'000;
+    // Bytes of one event line of a streamed answer (a normal one holds a few words).
+    qsizetype maxLineBytes = 1 << 20;
+    // Bytes of a whole (not streamed) image answer, its base64 images included.
+    qsizetype maxImageAnswerBytes = 32 << 20;
+    // A streamed answer that completes no line for this long has stopped answering.
+    int stallTimeoutMs = 60'000;
+    // No byte at all for this long: the request is given up (text, image models).
+    int textTransferTimeoutMs = 60'000;
+    int imageTransferTimeoutMs = 120'000;
+};
+
+} // namespace cadrel::core

@@ -1,0 +1,42 @@
+#include "core/store/StoredPromptTexts.h"
+
+#include <QAtomicInteger>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace cadrel::core {
+
+bool StoredPromptTexts::read(const QString& storePath, const std::function<void(const Row&)>& each) {
+    static QAtomicInteger<quint64> counter;
+    const QString name = QStringLiteral("cadrel-stored-texts-%1").arg(++counter);
+    bool complete = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(storePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (q.exec(QStringLiteral("SELECT id, title, promptDescription, CAST(promptText AS BLOB) "
+                                      "FROM CachedPrompt"))) {
+                Row row;
+                while (q.next()) {
+                    row.id = q.value(0).toLongLong();
+                    row.title = q.value(1).toString();
+                    row.description = q.value(2).toString();
+                    const QByteArray body = q.value(3).toByteArray();
+                    row.bodyUtf8 = body;
+                    each(row);
+                }
+                complete = !q.lastError().isValid();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return complete;
+}
+
+} // namespace cadrel::core

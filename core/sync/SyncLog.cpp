@@ -1,0 +1,7 @@
+#include "core/sync/SyncLog.h"
+
+namespace cadrel::core {
+
+Q_LOGGING_CATEGORY(lcSync, "cadrel.sync", QtInfoMsg)
+
+} // namespace cadrel::core

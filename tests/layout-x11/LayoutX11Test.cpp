@@ -1,0 +1,377 @@
+#include "app/detail/PromptDetailView.h"
+#include "app/detail/PromptDetailWindow.h"
+#include "app/library-model/LibrarySheet.h"
+#include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/PromptListModel.h"
+#include "app/library/PromptListView.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/settings/UserDefaults.h"
+#include "app/shell/CadrelMacApp.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/RootServices.h"
+#include "app/stitches/StitchesModel.h"
+#include "core/api/AuthService.h"
+#include "core/store/LibraryStore.h"
+#include "tests/support/FakeDemoLibrary.h"
+#include "tests/support/FakeGlobalHotKey.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/WaitUntil.h"
+#include "theme/ElidedLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace cadrel::app;
+using cadrel::test::FakeDemoLibrary;
+using cadrel::test::FakeService;
+using cadrel::test::waitUntil;
+
+namespace {
+
+// The demo account and library over the real service graph, signed in.
+struct DemoApp {
+    QTemporaryDir dir;
+    FakeService service;
+    std::unique_ptr<UserDefaults> defaults;
+    std::shared_ptr<std::optional<QString>> token = std::make_shared<std::optional<QString>>();
+    cadrel::test::MemoryTokenStore::FailureSlot tokenFailure =
+        std::make_shared<std::optional<cadrel::core::TokenStore::SaveFailure>>();
+    std::unique_ptr<CadrelMacApp> app;
+
+    explicit DemoApp(AppearanceMode appearance) {
+        qputenv("CRAPIBaseURL", service.baseUrl().toString().toUtf8());
+        FakeDemoLibrary::seed(service);
+        defaults = std::make_unique<UserDefaults>(dir.filePath("config/prefs.json"));
+        RootServices::Options options;
+        options.defaults = defaults.get();
+        options.storeLocations = QList<cadrel::core::LibraryStoreConfig>{
+            cadrel::core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store"))};
+        options.makeHotKey = [] { return std::unique_ptr<GlobalHotKey>(new cadrel::test::FakeGlobalHotKey); };
+        options.makeTokenStore = [slot = token, failure = tokenFailure] {
+            return std::make_unique<cadrel::test::MemoryTokenStore>(slot, failure);
+        };
+        app = std::make_unique<CadrelMacApp>(std::move(options));
+        app->services()->appSettings()->setAppearanceMode(appearance);
+        QCoro::waitFor(app->services()->auth()->bootstrap());
+        QCoro::waitFor(app->services()->auth()->login(FakeDemoLibrary::email, FakeDemoLibrary::password));
+    }
+    ~DemoApp() {
+        app.reset();
+        qunsetenv("CRAPIBaseURL");
+    }
+};
+
+// Lets posted layout requests and deferred deletions run, so sizes are the settled ones.
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+bool isViewport(const QWidget* widget) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+    return area && area->viewport() == widget;
+}
+
+// Why `widget` is not drawn whole, or empty: clipped by an ancestor up to its window. Content in a
+// scroll area may pass its viewport only in a direction the area scrolls with a visible bar.
+QString clipping(const QWidget* widget) {
+    QRect area = widget->rect();
+    for (const QWidget* child = widget; !child->isWindow(); child = child->parentWidget()) {
+        area.translate(child->pos());
+        const QWidget* parent = child->parentWidget();
+        const QRect bounds = parent->rect();
+        if (isViewport(parent)) {
+            const auto* scroll = static_cast<const QAbstractScrollArea*>(parent->parentWidget());
+            const bool sideways = scroll->horizontalScrollBar()->isVisible();
+            if (!sideways && (area.left() < bounds.left() - 0 || area.right() > bounds.right()) &&
+                area.width() > 0)
+                return QStringLiteral("wider than the scroll area it is in");
+            return {}; // inside a viewport, vertical overflow scrolls
+        }
+        if (!bounds.contains(area))
+            return QStringLiteral("cut off by %1")
+                .arg(parent->objectName().isEmpty() ? QString::fromLatin1(parent->metaObject()->className())
+                                                    : parent->objectName());
+    }
+    return {};
+}
+
+QString describe(const QWidget* widget) {
+    QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                  : widget->objectName();
+    if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty())
+        name += QStringLiteral(" \"%1\"").arg(label->text().left(40));
+    return name;
+}
+
+// Every fault of layout in the window: its size changed by itself, a widget cut off by an
+// ancestor, a one-line label narrower than its text, the detail column scrolling sideways.
+QStringList layoutFaults(QWidget* window, QSize expected) {
+    QStringList faults;
+    if (window->size() != expected)
+        faults << QStringLiteral("the window is %1x%2").arg(window->width()).arg(window->height());
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->isWindow() || widget->width() <= 0 || widget->height() <= 0)
+            continue;
+        // A column's sideways scroll bar means its content did not fit the column.
+        if (widget->objectName() == QLatin1String("detailColumnScroll") &&
+            static_cast<QAbstractScrollArea*>(widget)->horizontalScrollBar()->isVisible())
+            faults << QStringLiteral("the detail column scrolls sideways (content needs %1 px of %2)")
+                          .arg(static_cast<QScrollArea*>(widget)->widget()->minimumSizeHint().width())
+                          .arg(widget->width());
+        if (const QString why = clipping(widget); !why.isEmpty())
+            faults << describe(widget) + QStringLiteral(": ") + why;
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if (label && !label->wordWrap() && !qobject_cast<const cadrel::theme::ElidedLabel*>(label) &&
+            !label->text().isEmpty() && label->pixmap().isNull() &&
+            label->width() < label->minimumSizeHint().width())
+            faults << describe(widget) + QStringLiteral(": text cut (%1 of %2 px)")
+                                             .arg(label->width())
+                                             .arg(label->minimumSizeHint().width());
+    }
+    return faults;
+}
+
+const QList<QSize>& sizes() {
+    static const QList<QSize> list{QSize(1024, 700), MainWindow::defaultSize, QSize(1440, 900)};
+    return list;
+}
+
+QString shotFolder() {
+    return qEnvironmentVariable("CADREL_LAYOUT_SHOTS");
+}
+
+// Saves what the window shows when a folder for pictures is given (for looking, not for checking).
+void keepPicture(QWidget* window, const QString& name) {
+    const QString folder = shotFolder();
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window->grab().save(folder + "/" + name + ".png");
+}
+
+struct Screen {
+    const char* name;
+    std::function<QWidget*(DemoApp&, MainWindow*, LibrarySplitView*)> open;
+};
+
+qint64 promptTitled(DemoApp& demo, const QString& title) {
+    for (const auto& prompt : demo.app->services()->libraryStore()->allPrompts()) {
+        if (prompt->title() == title)
+            return prompt->id();
+    }
+    return 0;
+}
+
+PromptDetailView* showPrompt(DemoApp& demo, LibrarySplitView* library, const QString& title, DetailTab tab) {
+    library->controller().state().setSection(LibrarySection::prompts);
+    library->controller().state().setSelectedPromptID(promptTitled(demo, title));
+    PromptDetailView* detail = nullptr;
+    waitUntil([&] {
+        detail = qobject_cast<PromptDetailView*>(library->detailWidget());
+        return detail && detail->isVisible();
+    });
+    if (detail)
+        detail->setTab(tab);
+    return detail;
+}
+
+QWidget* presented(LibrarySplitView* library, LibrarySheet sheet) {
+    library->controller().state().setShowing(sheet, true);
+    QWidget* shown = nullptr;
+    waitUntil([&] {
+        shown = library->presentedSheet(sheet);
+        return shown && shown->isVisible();
+    });
+    return shown ? shown->window() : nullptr;
+}
+
+QWidget* topLevel(const std::function<bool(QWidget*)>& match) {
+    QWidget* found = nullptr;
+    waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && match(top))
+                found = top;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// The screens a user reaches from the library window, each at every size: what each opens is
+// checked in the main window and, for a window of its own, in that window at its own size.
+const QList<Screen>& screens() {
+    static const QList<Screen> list{
+        {"empty-selection",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             library->controller().state().setSelectedPromptID(std::nullopt);
+             return nullptr;
+         }},
+        {"prompt-long",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             showPrompt(demo, library, "Compare two approaches", DetailTab::prompt);
+             return nullptr;
+         }},
+        {"prompt-sensitive",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             showPrompt(demo, library, "Horror scene (sensitive)", DetailTab::prompt);
+             return nullptr;
+         }},
+        {"output-mixed",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             showPrompt(demo, library, "Compare two approaches", DetailTab::output);
+             return nullptr;
+         }},
+        {"output-images",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             showPrompt(demo, library, "Neon city at night", DetailTab::output);
+             return nullptr;
+         }},
+        {"versions",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             showPrompt(demo, library, "Compare two approaches", DetailTab::versions);
+             return nullptr;
+         }},
+        {"edit-form",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             const qint64 id = promptTitled(demo, "Compare two approaches");
+             library->controller().state().setSelectedPromptID(id);
+             library->controller().state().setEditingPromptID(id);
+             return nullptr;
+         }},
+        {"new-prompt",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             library->controller().state().setCreatingNewPrompt(true);
+             return nullptr;
+         }},
+        {"stitches",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             library->controller().state().setCreatingNewPrompt(false);
+             library->controller().state().setSection(LibrarySection::stitches);
+             StitchesModel& model = StitchesModel::attachedTo(library->controller());
+             if (waitUntil([&] { return !model.stitches().isEmpty(); }))
+                 model.select(model.stitches().first().id, *demo.app->services()->api());
+             return nullptr;
+         }},
+        {"playground",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             library->controller().state().setSection(LibrarySection::playground);
+             return nullptr;
+         }},
+        {"statistics",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             library->controller().state().setSection(LibrarySection::prompts);
+             return presented(library, LibrarySheet::stats);
+         }},
+        {"shortcuts",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             return presented(library, LibrarySheet::shortcutsHelp);
+         }},
+        {"templates",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             return presented(library, LibrarySheet::templates);
+         }},
+        {"command-palette",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             return presented(library, LibrarySheet::commandPalette);
+         }},
+        {"create-with-ai",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             return presented(library, LibrarySheet::createWithAI);
+         }},
+        {"settings",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView*) -> QWidget* {
+             demo.app->openSettings();
+             return topLevel([](QWidget* top) { return qobject_cast<SettingsWindow*>(top) != nullptr; });
+         }},
+        {"prompt-window",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView*) -> QWidget* {
+             demo.app->openPromptDetail(promptTitled(demo, "Compare two approaches"));
+             return topLevel([](QWidget* top) { return qobject_cast<PromptDetailWindow*>(top) != nullptr; });
+         }},
+    };
+    return list;
+}
+
+void checkEveryScreen(AppearanceMode appearance, const char* appearanceName) {
+    DemoApp demo(appearance);
+    ASSERT_TRUE(demo.app->services()->auth()->isAuthenticated());
+    MainWindow* window = demo.app->openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    LibrarySplitView* library = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        library = window->findChild<LibrarySplitView*>();
+        return library && library->isVisible() && library->promptList()->model()->rowCount() > 5;
+    }));
+    for (const QSize& size : sizes()) {
+        window->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return window->size() == size; }));
+        for (const Screen& screen : screens()) {
+            const QString where = QStringLiteral("%1 %2x%3 %4")
+                                      .arg(appearanceName)
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(screen.name);
+            SCOPED_TRACE(where.toStdString());
+            QWidget* own = screen.open(demo, window, library);
+            settle();
+            const QStringList faults = layoutFaults(window, size);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+            keepPicture(window, where);
+            if (!own)
+                continue;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(own));
+            settle();
+            const QSize ownSize = own->size();
+            const QStringList ownFaults = layoutFaults(own, ownSize);
+            EXPECT_TRUE(ownFaults.isEmpty()) << ownFaults.join("\n").toStdString();
+            // Opened over its main window and wholly on the screen.
+            EXPECT_TRUE(own->screen()->availableGeometry().contains(own->frameGeometry()))
+                << own->frameGeometry().x() << "," << own->frameGeometry().y();
+            if (auto* tabs = own->findChild<QTabWidget*>(); tabs && qobject_cast<SettingsWindow*>(own)) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    tabs->setCurrentIndex(i);
+                    settle();
+                    const QStringList tabFaults = layoutFaults(own, own->size());
+                    EXPECT_TRUE(tabFaults.isEmpty()) << tabs->tabText(i).toStdString() << "\n"
+                                                     << tabFaults.join("\n").toStdString();
+                }
+            }
+            keepPicture(own, where + " window");
+            own->close();
+            settle();
+            EXPECT_EQ(window->size(), size) << "after closing " << screen.name;
+        }
+        library->controller().state().setSection(LibrarySection::prompts);
+    }
+}
+
+} // namespace
+
+TEST(LayoutX11, EveryScreenFitsInLight) {
+    checkEveryScreen(AppearanceMode::light, "light");
+}
+
+TEST(LayoutX11, EveryScreenFitsInDark) {
+    checkEveryScreen(AppearanceMode::dark, "dark");
+}

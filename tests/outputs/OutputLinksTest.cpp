@@ -1,0 +1,140 @@
+// Addresses taken from sample outputs reach the desktop opener only as web (and, for the markdown
+// reader's links, mail) addresses, whichever control hands them over.
+#include "app/outputs/AutoHeightTextView.h"
+#include "app/outputs/GrokImagineView.h"
+#include "app/outputs/ImageOutputView.h"
+#include "app/outputs/ImageTile.h"
+#include "app/outputs/LinkPreviewCard.h"
+#include "app/outputs/MarkdownImageBlock.h"
+#include "app/outputs/OutputActions.h"
+#include "app/outputs/RemoteImageLoader.h"
+#include "tests/support/DesktopOpenerSpy.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace cadrel::app;
+namespace ON = cadrel::core::OutputNormalizer;
+using cadrel::test::DesktopOpenerSpy;
+
+namespace {
+
+// Addresses someone else's output may carry that the desktop would hand to a file share, a
+// terminal, an editor or this application itself.
+const char* const kRefused[] = {
+    "javascript:alert(1)", "vbscript:msgbox(1)",       "smb://host/share",
+    "ssh://host",          "ftp://host/file",          "vscode://file/etc/passwd",
+    "file:///etc/passwd",  "cadrel://reset?token=abc", "not a url",
+};
+
+class OutputLinks : public ::testing::Test {
+protected:
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    RemoteImageLoader loader{&network, cache.path()};
+    DesktopOpenerSpy opener;
+
+    // Each address in turn through `open`; what reached the desktop, in order.
+    template <typename Open> QList<QUrl> openEach(const QStringList& addresses, Open open) {
+        opener.clear();
+        for (const QString& address : addresses)
+            open(address);
+        return opener.opened();
+    }
+};
+
+QStringList refusedAnd(std::initializer_list<const char*> more) {
+    QStringList all;
+    for (const char* text : kRefused)
+        all << QString::fromUtf8(text);
+    for (const char* text : more)
+        all << QString::fromUtf8(text);
+    return all;
+}
+
+// Opens `owner`'s context menu, triggers the item called `text` when it is enabled and closes the
+// menu; whether the item was enabled.
+bool chooseFromMenu(QWidget* owner, const QString& text) {
+    bool enabled = false;
+    QTimer::singleShot(0, owner, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                enabled = action->isEnabled();
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    emit owner->customContextMenuRequested(QPoint(5, 5));
+    return enabled;
+}
+
+} // namespace
+
+TEST_F(OutputLinks, OnlyWebAddressesReachTheDesktopAndMailOnlyWhereAllowed) {
+    const QStringList addresses = refusedAnd({"https://a.test/x", "http://b.test", "mailto:c@d.test"});
+    EXPECT_EQ(openEach(addresses, [](const QString& a) { OutputActions::openInBrowser(a); }),
+              (QList<QUrl>{QUrl("https://a.test/x"), QUrl("http://b.test")}));
+    EXPECT_EQ(openEach(addresses,
+                       [](const QString& a) {
+                           OutputActions::openInBrowser(a, cadrel::core::OutputUrl::Opening::webOrMail);
+                       }),
+              (QList<QUrl>{QUrl("https://a.test/x"), QUrl("http://b.test"), QUrl("mailto:c@d.test")}));
+}
+
+TEST_F(OutputLinks, MarkdownLinksOpenWebAndMailAddressesOnly) {
+    AutoHeightTextView view;
+    const QStringList addresses = refusedAnd({"https://a.test/x", "mailto:c@d.test"});
+    EXPECT_EQ(openEach(addresses, [&](const QString& a) { emit view.anchorClicked(QUrl(a)); }),
+              (QList<QUrl>{QUrl("https://a.test/x"), QUrl("mailto:c@d.test")}));
+}
+
+TEST_F(OutputLinks, LinkCardsOpenWebAddressesOnly) {
+    const QStringList addresses = refusedAnd({"mailto:c@d.test", "https://a.test/x"});
+    const QList<QUrl> opened = openEach(addresses, [&](const QString& a) {
+        ON::LinkItem item;
+        item.url = a;
+        LinkPreviewCard card(loader, item, 0);
+        card.resize(card.sizeHint());
+        QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(10, 10));
+    });
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://a.test/x")});
+}
+
+TEST_F(OutputLinks, ImageAndGrokImagineMenusOfferOpeningForWebAddressesOnly) {
+    for (const QString& address : refusedAnd({"mailto:c@d.test", "https://a.test/x.png"})) {
+        const bool web = address.startsWith(QLatin1String("https:"));
+        opener.clear();
+        ImageOutputView images(loader, {ON::ImageItem{address, QString()}});
+        images.show();
+        EXPECT_EQ(chooseFromMenu(images.tiles().at(0), QStringLiteral("Open in Browser")), web)
+            << address.toStdString();
+        ON::GrokImagineItem post;
+        post.url = address;
+        GrokImagineView grok(loader, {post});
+        grok.show();
+        EXPECT_EQ(chooseFromMenu(grok.tiles().at(0), QStringLiteral("Open in Browser")), web)
+            << address.toStdString();
+        EXPECT_EQ(opener.opened().size(), web ? 2 : 0) << address.toStdString();
+    }
+}
+
+TEST_F(OutputLinks, AFailedMarkdownImageOpensOnlyAWebAddress) {
+    const QList<QUrl> opened = openEach(refusedAnd({"https://a.test/x.png"}), [&](const QString& a) {
+        MarkdownImageBlock block(loader, QString(), a);
+        for (QPushButton* button : block.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Open URL"))
+                button->click();
+    });
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://a.test/x.png")});
+}
