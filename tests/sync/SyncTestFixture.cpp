@@ -100,6 +100,9 @@ void SyncTest::open() {
                            QStringLiteral("1.0")};
     api = std::make_unique<HookedClient>(config, nullptr, std::make_unique<MemoryTokenStore>(account.token));
     sync = std::make_unique<SyncCoordinator>(api.get(), store.get());
+    // The fake service answers at once: a request it may still hold is waited out briefly, not for
+    // a real service's time-out (tests of that wait set their own).
+    sync->setServiceRequestTimeout(std::chrono::milliseconds(300));
 }
 
 void SyncTest::restart() {
