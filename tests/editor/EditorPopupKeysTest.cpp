@@ -1,10 +1,10 @@
 #include "app/editor/PromptFormController.h"
 #include "app/editor/PromptFormModel.h"
+#include "app/model-picker/ModelPickerField.h"
 #include "tests/editor/PromptFormFixture.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,7 +55,7 @@ TEST_F(EditorPopupKeysTest, AStoppedSampleSurvivesEscapeInThePopover) {
     auto form = typedForm();
     QSignalSpy cancelled(form.get(), &app::PromptFormView::cancelled);
     form->generateButton()->click();
-    form->generateSetup()->findChild<QPushButton*>()->click();
+    form->generateSetup()->findChild<QPushButton*>("generate")->click();
     source.run()->send("Streamed sample");
     form->generateButton()->click(); // Stop
     ASSERT_EQ(form->outputEditor()->toPlainText(), "Streamed sample");
@@ -72,9 +72,8 @@ TEST_F(EditorPopupKeysTest, EscapeInTheModelListClosesOnlyTheList) {
     auto form = typedForm();
     QSignalSpy cancelled(form.get(), &app::PromptFormView::cancelled);
     form->generateButton()->click();
-    auto* models = form->generateSetup()->findChild<QComboBox*>();
+    app::ModelPickerField* models = form->generateModelPicker();
     ASSERT_NE(models, nullptr);
-    models->addItems({"openai/gpt-4o-mini", "anthropic/claude-3.5-sonnet"});
     models->showPopup();
     ASSERT_TRUE(waitUntil([&] {
         QWidget* popup = QApplication::activePopupWidget();

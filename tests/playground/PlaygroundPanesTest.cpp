@@ -376,7 +376,8 @@ TEST_F(PlaygroundPanesTest, TheResponseHeaderFitsANarrowColumn) {
     model.setStartedAt(QDateTime::currentDateTimeUtc().addSecs(-12));
     model.setCompletedAt(QDateTime::currentDateTimeUtc());
     model.appendResponseText(QString("word ").repeated(4000));
-    ASSERT_TRUE(pane.saveAsSampleButton()->isVisibleTo(&pane));
+    // The pane follows a growing answer on its next update, not on every piece.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.saveAsSampleButton()->isVisibleTo(&pane); }, 5000));
     for (const int width : {320, 460, 900}) {
         SCOPED_TRACE(width);
         EXPECT_LE(pane.minimumSizeHint().width(), 320);

@@ -127,7 +127,7 @@ void FakeOpenRouter::Impl::serveChat(const httplib::Request& req, httplib::Respo
             const QByteArray body = QByteArray::fromStdString(req.body);
             const QJsonObject request = QJsonDocument::fromJson(body).object();
             answer = request.value("stream").toBool(true) ? demoChatAnswer(body)
-                                                          : ScriptedAnswer{200, {demoImageAnswer()}, {}};
+                                                          : ScriptedAnswer{200, {demoImageAnswer()}, {}, {}};
         }
     }
     res.status = answer.status;
@@ -196,7 +196,7 @@ QUrl FakeOpenRouter::root() const {
 
 void FakeOpenRouter::queueChat(int status, const QList<QByteArray>& chunks, std::chrono::milliseconds pause) {
     std::lock_guard lock(d->mutex);
-    d->chats.push_back({status, chunks, pause});
+    d->chats.push_back({status, chunks, pause, {}});
 }
 
 void FakeOpenRouter::queueEndlessChat(std::function<QByteArray(int)> chunk, std::chrono::milliseconds pause) {

@@ -23,7 +23,8 @@ namespace {
 // Dotted names in the sources that are identifiers, not symbols.
 const QSet<QString> notSymbols{
     "com.cadrel",      "com.cadrel.shared", "group.app.cadrel", "org.freedesktop.appearance",
-    "cadrel.defaults", "image.png",         "import.files",     "import.position"};
+    "cadrel.defaults", "image.png",         "import.files",     "import.position",
+    "cadrel.network",  "cadrel.store",      "cadrel.sync"};
 
 // Symbol names the code derives from its enumerations and content tables.
 QStringList derivedSymbols() {
