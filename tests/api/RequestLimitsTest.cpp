@@ -93,6 +93,9 @@ TEST_F(RequestLimitsTest, AnswersBeyondTheSizeCapAreRefused) {
 TEST_F(RequestLimitsTest, ACreateIsAnsweredInFullOrOnlyByItsStatus) {
     fake.setCompressesAnswers(false);                      // the cap counts the bytes as they arrive
     const QString text(2 * 1024 * 1024, QLatin1Char('x')); // twice the cap
+    // Only the size cap is under test here: generous times, for a busy or instrumented build.
+    client.client->setLimits(
+        {.idleTimeout = 60000ms, .deadline = 120000ms, .maxAnswerBytes = limits.maxAnswerBytes});
     const core::Prompt created = awaitTask(client.client->createPrompt({{"title", "Big"}, {"prompt", text}}));
     EXPECT_EQ(created.promptText.size(), text.size());
 
