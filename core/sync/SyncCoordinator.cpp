@@ -8,6 +8,7 @@
 #include "core/api/DecodingError.h"
 #include "core/api/TransportError.h"
 #include "core/store/JsonText.h"
+#include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreDiskSync.h"
 #include "core/store/WriteOp.h"
@@ -25,6 +26,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -353,8 +355,11 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         if (mayHaveBeenSent && !co_await earlierSendEnded(*op, session))
             co_return; // abandoned while it waited
         try {
-            op->setStatus(WriteOpStatus::inFlight);
-            m_store->saveOpUpdate();
+            m_store->transaction([&] {
+                op->setStatus(WriteOpStatus::inFlight);
+                m_store->saveOpUpdate();
+                writeLastSend(op->id());
+            });
         } catch (...) {
             setLastError(OutcomeClassifier::errorText(std::current_exception()));
             break;
@@ -416,26 +421,53 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     setDraining(false);
 }
 
-// A toggle or a create sent again while the service still works on the first send would be
-// applied twice: the check before sending again would read the record as the first send has not
-// yet left it. So one that may still be under way at the service (found in flight when this
-// process first saw it, or sent here without an answer) is checked only once the service's own
-// time-out for that request has passed. Updates carry their stamp and trash and restore are
-// idempotent: those are checked at once.
+// A send that may still be under way at the service (found in flight when this process first saw
+// it, or sent here without an answer) is checked only once the service's own time-out for that
+// request has passed. Before then the check would read the record as the first send has not yet
+// left it: a toggle or a create sent again would be applied twice, and any other change would be
+// sent again and then overtaken by the first send landing late, undoing what came after it (a
+// trash after a restore, a collection moved twice). Only an update carrying its content stamp is
+// checked at once: a late copy of it no longer matches the stamp and is refused.
 QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const SyncSession& session) {
     const WriteOpKind kind = op.kind();
-    const bool appliesTwice = kind == WriteOpKind::promptTogglePin ||
-                              kind == WriteOpKind::promptToggleArchive || kind == WriteOpKind::promptCreate ||
-                              kind == WriteOpKind::collectionCreate;
-    if (!appliesTwice)
+    const bool stamped = (kind == WriteOpKind::promptUpdate || kind == WriteOpKind::promptToggleFavorite) &&
+                         op.lastSeenContentUpdatedAt().has_value();
+    if (stamped)
         co_return true;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QDateTime since = m_sentUnanswered.value(op.id(), now);
+    QDateTime since = m_sentUnanswered.value(op.id(), lastSendOf(op.id()).value_or(now));
+    since = std::min(since, now); // a clock set back never lengthens the wait
     m_sentUnanswered.insert(op.id(), since);
     const qint64 remaining = now.msecsTo(since.addMSecs(m_serviceRequestTimeout.count()));
     if (remaining > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(remaining));
     co_return session.isCurrent();
+}
+
+// The last send is kept with its time, so a new process that finds it in flight waits out only
+// what is left of the service's time-out for it. The drain sends one operation at a time, so the
+// last is the only one that can still be under way.
+void SyncCoordinator::writeLastSend(const QUuid& opId) {
+    const QJsonObject record{
+        {QStringLiteral("op"), opId.toString(QUuid::WithoutBraces)},
+        {QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+    m_store->setMetadata(JsonText::writeObject(record), QString::fromLatin1(KVMetadataKey::lastSend));
+}
+
+std::optional<QDateTime> SyncCoordinator::lastSendOf(const QUuid& opId) {
+    try {
+        const std::optional<QString> text = m_store->metadata(QString::fromLatin1(KVMetadataKey::lastSend));
+        if (!text)
+            return std::nullopt;
+        const QJsonObject record = QJsonDocument::fromJson(text->toUtf8()).object();
+        if (QUuid::fromString(record.value(QStringLiteral("op")).toString()) != opId)
+            return std::nullopt;
+        const QDateTime at =
+            QDateTime::fromString(record.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
+        return at.isValid() ? std::optional(at) : std::nullopt;
+    } catch (...) {
+        return std::nullopt; // unknown: the whole time-out is waited out
+    }
 }
 
 // Operations left owed never read as "synced": the reason shows until a drain sends them. One the

@@ -123,6 +123,8 @@ private:
     // Waits, where sending again could apply the operation twice, until an earlier send of it
     // can no longer reach the service. False when the run was abandoned meanwhile.
     QCoro::Task<bool> earlierSendEnded(const WriteOp& op, const SyncSession& session);
+    void writeLastSend(const QUuid& opId);
+    std::optional<QDateTime> lastSendOf(const QUuid& opId);
     // The records a pull passed over that operations hold now.
     std::optional<RecordsToFetch> heldToFetch();
     // Pulls when the drain released one of them.

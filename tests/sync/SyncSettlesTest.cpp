@@ -277,6 +277,54 @@ TEST_F(SyncSettlesTest, CollectionCreatedOfflineStaysUntilTheServiceHasIt) {
     EXPECT_TRUE(allOps().isEmpty());
 }
 
+// The client is killed while the service still works on one change of a record, and the next
+// change of the same record waits behind it. Started again at once, the client must not send the
+// first again before the service's time-out for it has passed: the first copy would land after
+// the second change and undo it (a trash after a restore, a collection moved twice).
+TEST_F(SyncSettlesTest, AChangeStillWithTheServiceDoesNotUndoTheOneAfterIt) {
+    const qint64 trashed = addPrompt(QStringLiteral("Trashed"));
+    ASSERT_TRUE(fake.deletePrompt(account.userId, trashed));
+    const qint64 first = addCollection(QStringLiteral("First"));
+    const qint64 second = addCollection(QStringLiteral("Second"));
+    const qint64 moved = addCollection(QStringLiteral("Moved"));
+    pull();
+
+    struct Case {
+        WriteOpKind kind;
+        qint64 target;
+        QJsonObject payload;
+    };
+    const QList<QPair<Case, Case>> cases = {
+        {{WriteOpKind::promptRestore, trashed, {}}, {WriteOpKind::promptDelete, trashed, {}}},
+        {{WriteOpKind::collectionUpdate, moved, {{"parentId", first}, {"sortOrder", 1}}},
+         {WriteOpKind::collectionUpdate, moved, {{"parentId", second}, {"sortOrder", 2}}}},
+    };
+    for (const auto& [earlier, later] : cases) {
+        SCOPED_TRACE(WriteOpKinds::rawValue(earlier.kind).toStdString());
+        enqueue(earlier.kind, earlier.target, earlier.payload);
+        enqueue(later.kind, later.target, later.payload);
+        // The service ends what it holds well within its time-out, but long after a resend would.
+        fake.setHoldLimit(1500ms);
+        fake.holdRequest(1);
+        sync->drainQueue();
+        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+        const QString snapshot =
+            m_temp.filePath(QStringLiteral("killed-%1.store").arg(WriteOpKinds::rawValue(earlier.kind)));
+        snapshotStore(snapshot);
+        resolver.reset();
+        writes.reset();
+        restartFrom(snapshot);
+        makeWriters();
+        sync->setServiceRequestTimeout(4s);
+        drain();
+        ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0 && allOps().isEmpty(); }));
+        fake.setHoldLimit(std::nullopt);
+    }
+
+    EXPECT_TRUE(servicePrompt(trashed).value("deletedAt").isString());
+    EXPECT_EQ(serviceCollection(moved).value("parentId").toInteger(), second);
+}
+
 struct QuickRestart {
     const char* name;
     WriteOpKind kind;
