@@ -17,22 +17,35 @@ namespace cadrel::core {
 ConflictResolver::ConflictResolver(APIClient& api, LocalWrites& writes, SyncEngine& sync, QObject* parent)
     : QObject(parent), m_api(api), m_writes(writes), m_sync(sync) {}
 
-// The user's rejected version; when none is left (an older store), the cached record, which holds
-// it while the conflict holds the record.
+// The user's version: what the rejected updates sent (keys the cached record does not hold, such
+// as a version message, come only from them), laid under the cached record, which holds the
+// user's latest state of every field while the conflict holds it (a pull passes it over, and the
+// answers to later changes bring only their stamp). A favourite set after the rejected edit must
+// not be sent back as it was before.
 std::optional<QJsonObject> ConflictResolver::keptVersion(const ConflictKey& key) {
     LibraryStore& store = m_writes.store();
     if (key.kind == SyncKind::collection) {
-        if (auto rejected = m_writes.rejectedCollectionPayload(key.id))
-            return rejected;
-        if (const CachedCollectionPtr cached = store.collection(key.id))
-            return LocalWrites::collectionPayload(*cached);
-        return std::nullopt;
+        std::optional<QJsonObject> kept = m_writes.rejectedCollectionPayload(key.id);
+        if (const CachedCollectionPtr cached = store.collection(key.id)) {
+            kept = overlay(kept.value_or(QJsonObject()), LocalWrites::collectionPayload(*cached));
+            kept = overlay(*kept, LocalWrites::placementPayload(*cached));
+        }
+        return kept;
     }
-    if (auto rejected = m_writes.rejectedUpdatePayload(key.id))
-        return rejected;
-    if (const CachedPromptPtr cached = store.prompt(key.id))
-        return PromptPayload::full(*cached, {}, &m_lastError);
-    return std::nullopt;
+    std::optional<QJsonObject> kept = m_writes.rejectedUpdatePayload(key.id);
+    if (const CachedPromptPtr cached = store.prompt(key.id)) {
+        const std::optional<QJsonObject> current = PromptPayload::full(*cached, {}, &m_lastError);
+        if (!current)
+            return std::nullopt;
+        kept = overlay(kept.value_or(QJsonObject()), *current);
+    }
+    return kept;
+}
+
+QJsonObject ConflictResolver::overlay(QJsonObject under, const QJsonObject& over) {
+    for (auto it = over.begin(); it != over.end(); ++it)
+        under.insert(it.key(), it.value());
+    return under;
 }
 
 bool ConflictResolver::keepMine(const ConflictKey& key) {

@@ -41,6 +41,7 @@ public:
 
 private:
     std::optional<QJsonObject> keptVersion(const ConflictKey& key);
+    static QJsonObject overlay(QJsonObject under, const QJsonObject& over);
     QCoro::Task<bool> storeServerVersion(ConflictKey key);
 
     APIClient& m_api;

@@ -126,6 +126,24 @@ INSTANTIATE_TEST_SUITE_P(Choices, ConflictSettlesTest,
                                     (info.param.restartFirst ? "AfterRestart" : "");
                          });
 
+// Changes made after the rejected edit that the service took (a pin brings the service's stamp, so
+// a favourite after it goes through) stay as the user left them when they keep their version.
+TEST_F(SyncSettlesTest, KeepMineSendsTheLatestStateNotTheRejectedOne) {
+    const qint64 id = conflictedPrompt();
+    ASSERT_TRUE(writes->togglePin(cachedPrompt(id)));
+    settle();
+    ASSERT_TRUE(writes->toggleFavorite(cachedPrompt(id)));
+    settle();
+    ASSERT_TRUE(servicePrompt(id).value("favorite").toBool());
+
+    ASSERT_TRUE(resolver->keepMine(Key{SyncKind::prompt, id}));
+    settle();
+    EXPECT_EQ(servicePrompt(id).value("title").toString(), "Mine");
+    EXPECT_TRUE(servicePrompt(id).value("favorite").toBool());
+    EXPECT_TRUE(servicePrompt(id).value("pinned").toBool());
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
 TEST_F(SyncSettlesTest, CollectionConflictIsListedAndSettled) {
     const qint64 id = addCollection(QStringLiteral("Folder"));
     pull();
