@@ -355,11 +355,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         if (mayHaveBeenSent && !co_await earlierSendEnded(*op, session))
             co_return; // abandoned while it waited
         try {
-            m_store->transaction([&] {
-                op->setStatus(WriteOpStatus::inFlight);
-                m_store->saveOpUpdate();
-                writeLastSend(op->id());
-            });
+            op->setStatus(WriteOpStatus::inFlight);
+            m_store->saveOpUpdate();
         } catch (...) {
             setLastError(OutcomeClassifier::errorText(std::current_exception()));
             break;
@@ -369,6 +366,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         co_await StoreDiskSync(m_store->config()).sync();
         if (!session.isCurrent())
             co_return;
+        // Taken after the disk sync, which can be slow, so the time is no earlier than the send.
+        try {
+            writeLastSend(op->id());
+        } catch (...) {
+            // unknown after a restart: the whole time-out is waited out then
+        }
         OpOutcome outcome;
         qCDebug(lcSync).noquote() << "sending" << WriteOpKinds::rawValue(op->kind()) << "of"
                                   << (op->targetId() ? QString::number(*op->targetId())
