@@ -11,6 +11,7 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/MemoryTokenStore.h"
@@ -52,6 +53,7 @@ struct Fixture {
     QNetworkAccessManager network;
     std::unique_ptr<core::LocalWrites> writes;
     std::unique_ptr<app::PromptCopier> copier;
+    std::unique_ptr<core::ConflictResolver> conflicts;
     std::unique_ptr<app::DetailSession> session;
     app::DetailPlugins plugins;
 
@@ -75,7 +77,9 @@ struct Fixture {
         settings = std::make_unique<app::AppSettings>(*defaults);
         writes = std::make_unique<core::LocalWrites>(*store, *sync);
         copier = std::make_unique<app::PromptCopier>(*store, [](qint64) {});
-        session = std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *copier, network);
+        conflicts = std::make_unique<core::ConflictResolver>(*api, *writes, *sync);
+        session =
+            std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *conflicts, *copier, network);
     }
     app::DetailServices services() { return {*store, *sync, *settings, *session, plugins}; }
 };

@@ -10,6 +10,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
+#include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncEngine.h"
 
@@ -35,10 +36,10 @@ core::SyncEngine::ConflictKey promptKey(qint64 id) {
 } // namespace
 
 DetailSession::DetailSession(core::LibraryStore& store, core::SyncEngine& sync, core::LocalWrites& writes,
-                             core::APIClient& api, PromptCopier& copier, QNetworkAccessManager& network,
-                             QObject* parent)
-    : QObject(parent), m_store(store), m_sync(sync), m_writes(writes), m_api(api), m_copier(copier),
-      m_network(network) {}
+                             core::APIClient& api, core::ConflictResolver& conflicts, PromptCopier& copier,
+                             QNetworkAccessManager& network, QObject* parent)
+    : QObject(parent), m_store(store), m_sync(sync), m_writes(writes), m_api(api), m_conflicts(conflicts),
+      m_copier(copier), m_network(network) {}
 
 DetailSession::~DetailSession() {
     // A reply destroyed unanswered would leave its task suspended for good; aborted, each task ends
@@ -98,41 +99,21 @@ QCoro::Task<DetailSession::SaveOutcome> DetailSession::toggle(core::CachedPrompt
 
 QCoro::Task<bool> DetailSession::keepMine(core::CachedPromptPtr prompt) {
     const qint64 id = prompt->id();
-    // The user's own rejected version; the cache may hold the service's by now.
-    std::optional<QJsonObject> payload = m_writes.rejectedUpdatePayload(id);
-    QString error;
-    if (!payload)
-        payload = core::PromptPayload::full(*prompt, {}, &error);
-    const bool queued = payload && m_writes.overwritePrompt(id, *payload);
-    record(id, queued    ? QString()
-               : payload ? m_writes.lastError()
-                         : QStringLiteral("Couldn't send this change: ") + error);
+    const bool queued = m_conflicts.keepMine(promptKey(id));
+    record(id, queued ? QString() : m_conflicts.lastError());
     if (!queued)
         co_return false;
-    m_sync.clearConflict(promptKey(id));
     co_await drained();
     co_return true;
 }
 
 QCoro::Task<bool> DetailSession::useServer(qint64 promptId) {
     const QPointer<DetailSession> self(this);
-    std::optional<core::Prompt> record;
-    try {
-        record = co_await m_api.getPrompt(promptId);
-    } catch (const std::exception& error) {
-        qWarning("Detail: fetching prompt %lld failed: %s", promptId, error.what());
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    try {
-        m_store.upsertFromServer(*record);
-    } catch (const core::StoreError& error) {
-        qWarning("Detail: storing prompt %lld failed: %s", promptId, qPrintable(error.message()));
-        co_return false;
-    }
-    m_sync.clearConflict(promptKey(promptId));
-    co_return true;
+    const bool stored = co_await m_conflicts.useServer(promptKey(promptId));
+    if (!stored && self)
+        qWarning("Detail: taking the service's version of prompt %lld failed: %s", promptId,
+                 qPrintable(m_conflicts.lastError()));
+    co_return stored;
 }
 
 void DetailSession::copy(const core::CachedPromptPtr& prompt) {

@@ -21,6 +21,7 @@ class QNetworkReply;
 
 namespace cadrel::core {
 class APIClient;
+class ConflictResolver;
 class LibraryStore;
 class LocalWrites;
 class SyncEngine;
@@ -40,8 +41,8 @@ class DetailSession : public QObject {
 
 public:
     DetailSession(core::LibraryStore& store, core::SyncEngine& sync, core::LocalWrites& writes,
-                  core::APIClient& api, PromptCopier& copier, QNetworkAccessManager& network,
-                  QObject* parent = nullptr);
+                  core::APIClient& api, core::ConflictResolver& conflicts, PromptCopier& copier,
+                  QNetworkAccessManager& network, QObject* parent = nullptr);
     ~DetailSession() override;
 
     struct SaveOutcome {
@@ -56,12 +57,12 @@ public:
     // Pin or archive toggle, then drain.
     QCoro::Task<SaveOutcome> toggle(core::CachedPromptPtr prompt, core::WriteOpKind kind);
 
-    // Queues the user's conflicted version without a content stamp (it overwrites the service's),
-    // clears the conflict once that is stored, then drains. False, with the conflict kept, when
+    // Queues the user's conflicted version without a content stamp (it overwrites the service's)
+    // and retires the rejected update with it, then drains. False, with the conflict kept, when
     // nothing could be queued.
     QCoro::Task<bool> keepMine(core::CachedPromptPtr prompt);
-    // Fetches the service's version, stores it and clears the conflict; false (nothing changed)
-    // when either step fails.
+    // Fetches the service's version and stores it as synced, retiring the rejected update; false
+    // (nothing changed) when either step fails.
     QCoro::Task<bool> useServer(qint64 promptId);
 
     // Clipboard, last-use time and the service's copy count (not awaited, errors dropped).
@@ -108,6 +109,7 @@ private:
     core::SyncEngine& m_sync;
     core::LocalWrites& m_writes;
     core::APIClient& m_api;
+    core::ConflictResolver& m_conflicts;
     PromptCopier& m_copier;
     QNetworkAccessManager& m_network;
     // Requests sent through send(), aborted when the session goes.

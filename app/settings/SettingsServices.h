@@ -2,6 +2,7 @@
 
 namespace cadrel::core {
 class AuthService;
+class ConflictResolver;
 class LibraryStore;
 class OpenRouterKey;
 class SyncCoordinator;
@@ -21,6 +22,8 @@ struct SettingsServices {
     UserDefaults& defaults;
     core::LibraryStore& store;
     core::SyncCoordinator& sync;
+    // Settles the conflicts the Sync pane lists.
+    core::ConflictResolver& conflicts;
     core::AuthService& auth;
     // Writes the key with every keyring job checked; then the held copy is refreshed, so the
     // Playground and the editor use the new key at once.

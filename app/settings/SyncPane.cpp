@@ -1,5 +1,7 @@
 #include "app/settings/SyncPane.h"
 
+#include "app/settings/SyncConflictList.h"
+
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "theme/AppColors.h"
@@ -46,6 +48,9 @@ SyncPane::SyncPane(SettingsServices services, QWidget* parent) : SettingsForm(pa
     m_lastError->setWordWrap(true);
     m_lastError->setFont(theme::TextStyles::font(theme::TextStyles::TextStyle::footnote));
     status->addRow(m_lastError);
+    m_conflictList = new SyncConflictList(m_services.sync, m_services.store, m_services.conflicts, this);
+    status->addRow(m_conflictList);
+    connect(m_conflictList, &SyncConflictList::failed, this, &SettingsForm::showError);
 
     QFormLayout* actions = addSection("Actions");
     m_pull = new QPushButton(theme::SymbolImage::icon("arrow.clockwise"), {}, this);

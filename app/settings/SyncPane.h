@@ -9,8 +9,11 @@ class QPushButton;
 
 namespace cadrel::app {
 
-// "Sync": when the last pull ended, what waits in the outbox, conflicts and the last error; pull
-// now, retry the pending writes, and reset the local cache after a confirmation.
+class SyncConflictList;
+
+// "Sync": when the last pull ended, what waits in the outbox, the conflicts (listed, each settled
+// with "Keep mine" or "Use server") and the last error; pull now, retry the pending writes, and
+// reset the local cache after a confirmation.
 class SyncPane : public SettingsForm {
     Q_OBJECT
 public:
@@ -20,6 +23,7 @@ public:
     QLabel* pendingLabel() const { return m_pending; }
     QLabel* conflictsLabel() const { return m_conflicts; }
     QLabel* lastErrorLabel() const { return m_lastError; }
+    SyncConflictList* conflictList() const { return m_conflictList; }
     QPushButton* pullButton() const { return m_pull; }
     QPushButton* retryButton() const { return m_retry; }
     QPushButton* resetButton() const { return m_reset; }
@@ -37,6 +41,7 @@ private:
     QLabel* m_pending;
     QLabel* m_conflicts;
     QLabel* m_lastError;
+    SyncConflictList* m_conflictList;
     QPushButton* m_pull;
     QPushButton* m_retry;
     QPushButton* m_reset;

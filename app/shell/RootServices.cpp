@@ -60,6 +60,7 @@
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/StrandedOps.h"
 #include "core/sync/SyncCoordinator.h"
@@ -149,8 +150,9 @@ RootServices::RootServices(Options options, QObject* parent)
     // Before the library services: the editor sends its AI requests through it.
     m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);
     buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));
-    m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_promptCopier,
-                                        *m_network, this);
+    m_conflictResolver = new core::ConflictResolver(*m_api, *m_localWrites, *m_sync, this);
+    m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_conflictResolver,
+                                        *m_promptCopier, *m_network, this);
     m_detailPlugins = std::make_unique<DetailPlugins>();
     m_detailPlugins->evaluateSheet = [this](const core::CachedPromptPtr& prompt,
                                             std::function<void(const QString&)> applyRewrite,
@@ -412,8 +414,8 @@ StoreReport RootServices::storeReport() const {
 }
 
 SettingsServices RootServices::settingsServices() const {
-    return {*m_appSettings,   *m_defaults,         *m_libraryStore, *m_sync,         *m_auth,
-            *m_openRouterKey, m_playground->key(), *m_autostart,    *m_settingsHooks};
+    return {*m_appSettings, *m_defaults,      *m_libraryStore,     *m_sync,      *m_conflictResolver,
+            *m_auth,        *m_openRouterKey, m_playground->key(), *m_autostart, *m_settingsHooks};
 }
 
 QStringList RootServices::storeFallbackReasons() const {

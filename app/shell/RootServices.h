@@ -23,6 +23,7 @@ class AIServiceRequest;
 class LibraryImport;
 class PromptSharing;
 class LocalWrites;
+class ConflictResolver;
 class SyncCoordinator;
 class TokenStore;
 } // namespace cadrel::core
@@ -172,6 +173,7 @@ private:
     std::unique_ptr<core::LibraryStore> m_libraryStore;
     std::optional<QString> m_strandedNotice;
     core::SyncCoordinator* m_sync = nullptr;
+    core::ConflictResolver* m_conflictResolver = nullptr;
     std::unique_ptr<core::LocalWrites> m_localWrites;
     LibraryIndex* m_libraryIndex = nullptr;
     PromptCopier* m_promptCopier = nullptr;

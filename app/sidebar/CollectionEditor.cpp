@@ -160,8 +160,8 @@ QCoro::Task<void> CollectionEditor::saveNew(core::LocalWrites& writes, core::Syn
         provisional = provisionalCollection(drawProvisionalId(store, random), store.allCollections());
     } catch (const core::StoreError&) {
     }
-    // The provisional row shows until the drain that sends its create has settled, whatever it
-    // achieved; the service's record (with its real id) arrives through that drain or a later one.
+    // The provisional row shows until the service's record (with its real id) takes its place,
+    // in the drain that sends its create or a later one: offline it stays, marked as not yet sent.
     const bool queued = provisional && writes.createCollection(provisional);
     if (provisional && !queued) {
         error = writes.lastError();
@@ -170,8 +170,6 @@ QCoro::Task<void> CollectionEditor::saveNew(core::LocalWrites& writes, core::Syn
     if (!provisional)
         sync.requestDrain();
     co_await sync.drainSettled();
-    if (queued)
-        writes.forgetProvisionalCollection(provisional);
 }
 
 } // namespace cadrel::app

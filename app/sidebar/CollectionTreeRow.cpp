@@ -33,6 +33,12 @@ CollectionTreeRow::CollectionTreeRow(const CollectionTreeNode& node, bool isSele
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(rowHeight);
+    if (isUnsent())
+        setToolTip(QStringLiteral("Not yet synced"));
+}
+
+bool CollectionTreeRow::isUnsent() const {
+    return m_node.collection->syncState() == core::SyncState::pendingCreate;
 }
 
 CollectionDropPosition CollectionTreeRow::dropPosition(int y, int height) {
@@ -92,9 +98,16 @@ void CollectionTreeRow::paintEvent(QPaintEvent*) {
     const QColor nameColor = m_selected ? Tokens::blue() : theme::SystemColors::label(palette());
     const QString count = countText();
     const QFont countFont = systemFont(11, QFont::Normal, true);
-    const qreal countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count);
+    qreal countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count);
     const qreal right = width() - contentLeft;
-    if (!count.isEmpty()) {
+    // A collection the service has not taken yet (made offline, or its create still under way)
+    // carries a clock where its count would be.
+    if (isUnsent()) {
+        countWidth = 12;
+        SidebarPainting::drawSymbol(painter, QRectF(right - 12, (rowHeight - 12) / 2.0, 12, 12),
+                                    QStringLiteral("clock"), SidebarPainting::withOpacity(nameColor, 0.65),
+                                    11);
+    } else if (!count.isEmpty()) {
         painter.setFont(countFont);
         painter.setPen(m_selected ? nameColor : theme::SystemColors::secondaryLabel(palette()));
         painter.drawText(QRectF(right - countWidth, 0, countWidth, rowHeight),

@@ -39,6 +39,8 @@ public:
     // The icon text (an emoji) or nothing when the folder symbol is drawn in its place.
     std::optional<QString> iconText() const;
     QString countText() const;
+    // Made here and not yet created on the service: drawn with a clock, "Not yet synced".
+    bool isUnsent() const;
 
     QSize sizeHint() const override;
 

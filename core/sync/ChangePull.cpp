@@ -9,6 +9,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/HeldRecords.h"
+#include "core/sync/OutcomeClassifier.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -44,6 +46,16 @@ QCoro::Task<PromptFetch> fetchPrompt(APIClient& api, qint64 id) {
         result.error = std::current_exception();
     }
     co_return result;
+}
+
+bool isUnreadable(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DecodingError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 bool isNotFound(const std::exception_ptr& error) {
@@ -86,6 +98,8 @@ struct ChangePull::PageRecords {
 };
 
 QCoro::Task<> ChangePull::run() {
+    m_toFetch = RecordsToFetch::read(m_store);
+    co_await fetchPassedOver();
     const std::optional<QString> since = m_store.metadata(QString::fromLatin1(KVMetadataKey::lastSyncSince));
     std::optional<QString> cursor = m_store.metadata(QString::fromLatin1(KVMetadataKey::inFlightCursor));
     QSet<QString> cursorsSeen;
@@ -104,11 +118,19 @@ QCoro::Task<> ChangePull::run() {
         // A feed that leads back to a page already read would be read forever.
         const bool repeated = page.cursor && cursorsSeen.contains(*page.cursor);
         std::exception_ptr failure;
-        m_store.transaction([&] {
-            failure = applyItems(page.items, records);
-            if (!failure)
-                applyPosition(page, repeated);
-        });
+        const RecordsToFetch before = m_toFetch;
+        try {
+            m_store.transaction([&] {
+                failure = applyItems(page.items, records);
+                if (!failure) {
+                    m_toFetch.write(m_store);
+                    applyPosition(page, repeated);
+                }
+            });
+        } catch (...) {
+            m_toFetch = before;
+            throw;
+        }
         if (failure)
             std::rethrow_exception(failure);
         if (repeated)
@@ -171,43 +193,123 @@ QCoro::Task<ChangePull::PageRecords> ChangePull::fetchRecords(const QList<SyncDe
 std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, const PageRecords& records) {
     // Nothing can queue an operation while the page's transaction runs.
     const HeldRecords held = HeldRecords::read(m_store);
+    // A held record keeps the user's version now and is fetched again once its hold ends; one
+    // the page applies needs no second fetch.
+    const auto take = [](QSet<qint64>& toFetch, const QSet<qint64>& heldIds, qint64 id) {
+        if (heldIds.contains(id)) {
+            toFetch.insert(id);
+            return false;
+        }
+        toFetch.remove(id);
+        return true;
+    };
     for (const SyncDelta::Item& item : items) {
         const bool purged = item.purged.value_or(false);
         if (item.kind == promptKind) {
             if (purged) {
                 m_store.hardDeletePrompt(item.id);
+                m_toFetch.prompts.remove(item.id);
             } else if (item.deleted) {
-                if (!held.prompts.contains(item.id))
+                if (take(m_toFetch.prompts, held.prompts, item.id))
                     m_store.markPromptDeleted(item.id, deletionTime(item));
             } else {
                 const PromptFetch& result = *records.prompts.constFind(item.id);
                 if (result.prompt) {
-                    if (!held.prompts.contains(item.id))
+                    if (take(m_toFetch.prompts, held.prompts, item.id))
                         m_store.upsertFromServer(*result.prompt);
                 }
                 // Gone on the service meanwhile: one lost record must not stop every pull.
-                else if (isNotFound(result.error))
+                else if (isNotFound(result.error)) {
+                    m_toFetch.prompts.remove(item.id);
                     m_store.markPromptDeleted(item.id, deletionTime(item));
-                else
+                } else if (!passOver(item.id, result.error))
                     return result.error;
             }
         } else if (item.kind == collectionKind) {
             if (purged) {
                 m_store.hardDeleteCollection(item.id);
+                m_toFetch.collections.remove(item.id);
             } else if (item.deleted) {
-                if (!held.collections.contains(item.id))
+                if (take(m_toFetch.collections, held.collections, item.id))
                     m_store.markCollectionDeleted(item.id, deletionTime(item));
             } else if (!records.collections) {
                 return records.collectionsError;
             } else if (const PromptCollection* found = findCollection(*records.collections, item.id)) {
-                if (!held.collections.contains(item.id))
+                if (take(m_toFetch.collections, held.collections, item.id))
                     m_store.upsertFromServer(*found);
-            } else {
+            } else if (take(m_toFetch.collections, held.collections, item.id)) {
                 m_store.markCollectionDeleted(item.id, deletionTime(item));
             }
         }
     }
     return nullptr;
+}
+
+bool ChangePull::passOver(qint64 id, const std::exception_ptr& error) {
+    if (!isUnreadable(error))
+        return false;
+    m_toFetch.prompts.insert(id);
+    const CachedPromptPtr cached = m_store.prompt(id);
+    const QString name = cached && !cached->title().isEmpty()
+                             ? QStringLiteral("\u201c%1\u201d").arg(cached->title())
+                             : QString::number(id);
+    m_notices.append(QStringLiteral("Couldn't read prompt %1 from the service (%2); it will be tried again.")
+                         .arg(name, OutcomeClassifier::errorText(error)));
+    return true;
+}
+
+// The remembered records nothing holds any more, each fetched on its own; what was skipped as
+// unreadable is tried again here, so it never stops the feed behind it.
+QCoro::Task<> ChangePull::fetchPassedOver() {
+    if (m_toFetch.isEmpty())
+        co_return;
+    const HeldRecords held = HeldRecords::read(m_store);
+    const QList<qint64> prompts(m_toFetch.prompts.cbegin(), m_toFetch.prompts.cend());
+    for (const qint64 id : prompts) {
+        if (held.prompts.contains(id))
+            continue;
+        const PromptFetch result = co_await fetchPrompt(m_api, id);
+        m_session.check();
+        if (!storeFetched(id, result.prompt, result.error))
+            std::rethrow_exception(result.error);
+    }
+    const bool wantsCollections = std::any_of(m_toFetch.collections.cbegin(), m_toFetch.collections.cend(),
+                                              [&](qint64 id) { return !held.collections.contains(id); });
+    if (!wantsCollections)
+        co_return;
+    const QList<PromptCollection> collections = co_await m_api.getCollections();
+    m_session.check();
+    m_store.transaction([&] {
+        const HeldRecords now = HeldRecords::read(m_store);
+        for (const qint64 id : QList<qint64>(m_toFetch.collections.cbegin(), m_toFetch.collections.cend())) {
+            if (now.collections.contains(id))
+                continue;
+            if (const PromptCollection* found = findCollection(collections, id))
+                m_store.upsertFromServer(*found);
+            else
+                m_store.markCollectionDeleted(id, WriteOpExecutor::nowText());
+            m_toFetch.collections.remove(id);
+        }
+        m_toFetch.write(m_store);
+    });
+}
+
+bool ChangePull::storeFetched(qint64 id, const std::optional<Prompt>& prompt,
+                              const std::exception_ptr& error) {
+    if (!prompt && !isNotFound(error))
+        return passOver(id, error);
+    m_store.transaction([&] {
+        // An edit made while the fetch was under way holds the record again: it waits once more.
+        if (HeldRecords::holdsPrompt(m_store, id, std::nullopt))
+            return;
+        if (prompt)
+            m_store.upsertFromServer(*prompt);
+        else
+            m_store.markPromptDeleted(id, WriteOpExecutor::nowText());
+        m_toFetch.prompts.remove(id);
+        m_toFetch.write(m_store);
+    });
+    return true;
 }
 
 } // namespace cadrel::core

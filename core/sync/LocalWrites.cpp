@@ -1,6 +1,7 @@
 #include "core/sync/LocalWrites.h"
 
 #include "core/models/Prompt.h"
+#include "core/models/PromptCollection.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
@@ -116,13 +117,88 @@ bool LocalWrites::write(const char* what, const std::function<void()>& change, W
 }
 
 bool LocalWrites::overwritePrompt(qint64 promptId, const QJsonObject& payload) {
+    return overwrite(false, promptId, payload);
+}
+
+bool LocalWrites::overwriteCollection(qint64 collectionId, const QJsonObject& payload) {
+    return overwrite(true, collectionId, payload);
+}
+
+bool LocalWrites::overwrite(bool collection, qint64 id, const QJsonObject& payload) {
     if (payload.isEmpty()) {
-        m_lastError = QStringLiteral("There is no version of prompt %1 to send.").arg(promptId);
+        m_lastError = QStringLiteral("There is no version of %1 %2 to send.")
+                          .arg(collection ? QStringLiteral("collection") : QStringLiteral("prompt"))
+                          .arg(id);
         qWarning("Library: %s", qPrintable(m_lastError));
         return false;
     }
-    return commit("a kept version",
-                  [&] { enqueue(WriteOpKind::promptUpdate, promptId, payload, std::nullopt); });
+    return commit("a kept version", [&] {
+        retireConflicts(collection, id);
+        enqueue(collection ? WriteOpKind::collectionUpdate : WriteOpKind::promptUpdate, id, payload,
+                std::nullopt);
+    });
+}
+
+bool LocalWrites::takeServerVersion(const Prompt& record) {
+    return commit(
+        "the service's version",
+        [&] {
+            retireConflicts(false, record.id);
+            m_store.upsertFromServer(record);
+        },
+        false);
+}
+
+bool LocalWrites::takeServerVersion(const PromptCollection& record) {
+    return commit(
+        "the service's version",
+        [&] {
+            retireConflicts(true, record.id);
+            m_store.upsertFromServer(record);
+        },
+        false);
+}
+
+namespace {
+
+bool isRejected(const WriteOp& op, bool collection, qint64 id) {
+    return op.status() == WriteOpStatus::conflict && op.targetId() == id &&
+           WriteOpKinds::isCollectionKind(op.kind()) == collection;
+}
+
+} // namespace
+
+void LocalWrites::retireConflicts(bool collection, qint64 id) {
+    for (const WriteOpPtr& op : m_store.allWriteOps()) {
+        if (isRejected(*op, collection, id))
+            m_store.remove(op);
+    }
+    m_store.save();
+}
+
+std::optional<QJsonObject> LocalWrites::rejectedPayload(bool collection, qint64 id) const {
+    const WriteOpKind update = collection ? WriteOpKind::collectionUpdate : WriteOpKind::promptUpdate;
+    QJsonObject merged;
+    for (const WriteOpPtr& op : m_store.allWriteOps()) {
+        const bool sendsUpdate =
+            op->kind() == update || (!collection && op->kind() == WriteOpKind::promptToggleFavorite);
+        if (!sendsUpdate || !isRejected(*op, collection, id))
+            continue;
+        const QJsonObject payload = op->payload();
+        for (auto it = payload.begin(); it != payload.end(); ++it)
+            merged.insert(it.key(), it.value());
+    }
+    if (merged.isEmpty())
+        return std::nullopt;
+    return merged;
+}
+
+std::optional<QJsonObject> LocalWrites::rejectedUpdatePayload(qint64 promptId) const {
+    return rejectedPayload(false, promptId);
+}
+
+std::optional<QJsonObject> LocalWrites::rejectedCollectionPayload(qint64 collectionId) const {
+    return rejectedPayload(true, collectionId);
 }
 
 bool LocalWrites::addPromptToCollection(qint64 collectionId, qint64 promptId) {
@@ -136,20 +212,6 @@ bool LocalWrites::queuePromptCreate(const QJsonObject& payload) {
     return commit(
         "an imported prompt",
         [&] { enqueue(WriteOpKind::promptCreate, std::nullopt, payload, std::nullopt); }, false);
-}
-
-std::optional<QJsonObject> LocalWrites::rejectedUpdatePayload(qint64 promptId) const {
-    WriteOpPtr newest;
-    for (const WriteOpPtr& op : m_store.allWriteOps()) {
-        if (op->kind() != WriteOpKind::promptUpdate || op->targetId() != promptId ||
-            op->status() != WriteOpStatus::conflict)
-            continue;
-        if (!newest || op->createdAt() >= newest->createdAt())
-            newest = op;
-    }
-    if (!newest || newest->payload().isEmpty())
-        return std::nullopt;
-    return newest->payload();
 }
 
 bool LocalWrites::batch(const std::function<void()>& changes) {
@@ -331,20 +393,11 @@ QJsonObject LocalWrites::placementPayload(const CachedCollection& collection) {
     };
 }
 
+// The create targets the provisional row: the drain puts the service's record in its place.
 bool LocalWrites::createCollection(const CachedCollectionPtr& provisional) {
     return write(
-        "a new collection", [&] { m_store.insert(provisional); }, WriteOpKind::collectionCreate, std::nullopt,
-        [&] { return collectionCreatePayload(*provisional); }, std::nullopt);
-}
-
-bool LocalWrites::forgetProvisionalCollection(const CachedCollectionPtr& provisional) {
-    try {
-        m_store.transaction([&] { m_store.remove(provisional); });
-    } catch (const StoreError& error) {
-        qWarning("Library: removing a provisional collection failed: %s", qPrintable(error.message()));
-        return false;
-    }
-    return true;
+        "a new collection", [&] { m_store.insert(provisional); }, WriteOpKind::collectionCreate,
+        provisional->id(), [&] { return collectionCreatePayload(*provisional); }, std::nullopt);
 }
 
 bool LocalWrites::updateCollection(const CachedCollectionPtr& collection, const QString& name,

@@ -18,6 +18,8 @@ namespace cadrel::core {
 class LibraryStore;
 class StoreError;
 class SyncEngine;
+struct Prompt;
+struct PromptCollection;
 
 // The fields of a prompt an edit may change; absent fields keep their value. Nullable fields take
 // an inner nullopt to clear them.
@@ -84,9 +86,9 @@ public:
     // created them: they get no operation of their own, their pending create carries their values.
     // Like the collection editor's contract, edits leave localModifiedAt and the sync state alone.
     // Inserts the provisional collection and queues its create (name, icon and parentId when set).
+    // The row stays, marked pendingCreate, until the service's record replaces it (or the service
+    // refuses the create).
     bool createCollection(const CachedCollectionPtr& provisional);
-    // Removes a provisional collection once its create has been sent (or given up); no operation.
-    bool forgetProvisionalCollection(const CachedCollectionPtr& provisional);
     // Sets name, icon and parent; the update carries all three.
     bool updateCollection(const CachedCollectionPtr& collection, const QString& name,
                           const std::optional<QString>& icon, std::optional<qint64> parentId);
@@ -99,11 +101,20 @@ public:
 
     // Queues an update of the prompt with this payload and no content stamp, so it replaces the
     // service's version ("keep mine" after a conflict); the cached record is not touched. An empty
-    // payload is refused.
+    // payload is refused. The operations the service rejected for the prompt are retired in the
+    // same transaction: the conflict is settled, and they no longer hold the record.
     bool overwritePrompt(qint64 promptId, const QJsonObject& payload);
-    // The payload of the newest update of the prompt that the service rejected as a conflict: the
-    // user's own version, whatever a later pull put into the cache.
+    // The same for a collection: an update carrying the user's fields.
+    bool overwriteCollection(qint64 collectionId, const QJsonObject& payload);
+    // "Use server": the service's record is stored as synced and the rejected operations are
+    // retired, in one transaction.
+    bool takeServerVersion(const Prompt& record);
+    bool takeServerVersion(const PromptCollection& record);
+    // The user's own version of a record the service rejected as a conflict, whatever a later
+    // pull put into the cache: the payloads of its rejected updates laid over each other, oldest
+    // first (a collection's move carries only its place). None when no rejected update is left.
     std::optional<QJsonObject> rejectedUpdatePayload(qint64 promptId) const;
+    std::optional<QJsonObject> rejectedCollectionPayload(qint64 collectionId) const;
     // Queues the creation of a new prompt with this body (an import); nothing is cached until the
     // service answers. Asks for no drain: the importer drains once at its end.
     bool queuePromptCreate(const QJsonObject& payload);
@@ -141,6 +152,10 @@ private:
     bool setArchivedNow(const CachedPromptPtr& prompt, bool archived, std::optional<QString> stamp);
     void drained();
     std::optional<QJsonObject> promptPayload(const CachedPrompt& prompt);
+    std::optional<QJsonObject> rejectedPayload(bool collection, qint64 id) const;
+    // Deletes the operations of the record that wait on a conflict.
+    void retireConflicts(bool collection, qint64 id);
+    bool overwrite(bool collection, qint64 id, const QJsonObject& payload);
 
     LibraryStore& m_store;
     SyncEngine& m_sync;

@@ -8,12 +8,15 @@
 #include "core/api/DecodingError.h"
 #include "core/api/TransportError.h"
 #include "core/store/JsonText.h"
+#include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreDiskSync.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/ChangePull.h"
+#include "core/sync/HeldRecords.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
+#include "core/sync/RecordsToFetch.h"
 #include "core/sync/StoreOwner.h"
 #include "core/sync/StoreSessionRecord.h"
 #include "core/sync/SyncSession.h"
@@ -21,7 +24,9 @@
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -37,6 +42,20 @@ bool isShareKind(WriteOpKind kind) {
     return kind == WriteOpKind::promptShare || kind == WriteOpKind::collectionShare;
 }
 
+// A provisional row (a collection create's target) is unknown to the service: nothing to settle.
+bool recordsConflict(const WriteOp& op) {
+    return op.targetId() && !LocalWrites::isProvisional(*op.targetId());
+}
+
+// A create the service refused for good takes its provisional row with it.
+void dropRefusedProvisional(LibraryStore& store, const WriteOp& op) {
+    if (op.kind() != WriteOpKind::collectionCreate || !op.targetId() ||
+        !LocalWrites::isProvisional(*op.targetId()))
+        return;
+    if (const CachedCollectionPtr row = store.collection(*op.targetId()))
+        store.remove(row);
+}
+
 } // namespace
 
 SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* parent)
@@ -48,6 +67,8 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
             stop();
             m_drainError = QString();
         }
+        if (changes.cleared || !changes.writeOps.isEmpty())
+            readConflicts();
     });
     try {
         for (const CachedCollectionPtr& collection : m_store->allCollections(true)) {
@@ -57,6 +78,7 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
     } catch (...) {
         // An unreadable store shows its error with the first sync.
     }
+    readConflicts(true);
 }
 
 SyncCoordinator::~SyncCoordinator() {
@@ -70,7 +92,45 @@ void SyncCoordinator::clearConflict(const ConflictKey& key) {
 }
 
 void SyncCoordinator::recordConflict(const ConflictKey& key, const QString& message) {
+    // Reading the stored operation usually listed it already.
+    const std::optional<ConflictInfo> known = conflict(key);
     m_conflicts.insert(key, ConflictInfo{key, message, QDateTime::currentDateTime()});
+    if (!known || known->message != message)
+        emit conflictsChanged();
+}
+
+void SyncCoordinator::readConflicts(bool atStart) {
+    Conflicts found;
+    // The newest rejected operation of each record gives its message.
+    QHash<ConflictKey, QDateTime> newest;
+    try {
+        m_store->anyWriteOp([&](const WriteOp& op) {
+            if (op.status() != WriteOpStatus::conflict || !recordsConflict(op))
+                return false;
+            const SyncKind kind =
+                WriteOpKinds::isCollectionKind(op.kind()) ? SyncKind::collection : SyncKind::prompt;
+            const ConflictKey key{kind, *op.targetId()};
+            if (newest.contains(key) && newest.value(key) > op.createdAt())
+                return false;
+            newest.insert(key, op.createdAt());
+            const auto known = m_conflicts.constFind(key);
+            const QDateTime at = known != m_conflicts.cend() ? known->occurredAt
+                                 : atStart                   ? op.createdAt()
+                                                             : QDateTime::currentDateTime();
+            found.insert(key, ConflictInfo{key, op.lastError().value_or(QString()), at});
+            return false;
+        });
+    } catch (...) {
+        return; // the list stays as it was; the store's error shows with the next sync
+    }
+    const bool same = found.size() == m_conflicts.size() &&
+                      std::all_of(found.cbegin(), found.cend(), [&](const ConflictInfo& info) {
+                          const auto known = m_conflicts.constFind(info.key);
+                          return known != m_conflicts.cend() && known->message == info.message;
+                      });
+    if (same)
+        return;
+    m_conflicts = std::move(found);
     emit conflictsChanged();
 }
 
@@ -170,6 +230,12 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
         co_await pull.run();
         session.check();
         setLastPullAt(QDateTime::currentDateTime());
+        if (!pull.notices().isEmpty()) {
+            QStringList shown = pull.notices();
+            if (!m_drainError.isEmpty())
+                shown.prepend(m_drainError);
+            setLastError(shown.join(QLatin1Char('\n')));
+        }
         qCDebug(lcSync) << "pull finished";
     } catch (const SyncSessionEnded&) {
         co_return; // abandoned: this object may be gone, and the store is someone else's now
@@ -181,6 +247,42 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
         qCDebug(lcSync) << "pull failed";
     }
     setPulling(false);
+    if (std::exchange(m_pullOwed, false))
+        pullDeltas();
+}
+
+// Records a pull passed over while operations held them are fetched as soon as the drain has
+// released them, not at some later pull. (Unreadable ones wait for the next pull the user or the
+// application asks for: fetching them after every drain would gain nothing.)
+std::optional<RecordsToFetch> SyncCoordinator::heldToFetch() {
+    try {
+        RecordsToFetch toFetch = RecordsToFetch::read(*m_store);
+        if (toFetch.isEmpty())
+            return std::nullopt;
+        const HeldRecords held = HeldRecords::read(*m_store);
+        toFetch.prompts.intersect(held.prompts);
+        toFetch.collections.intersect(held.collections);
+        if (toFetch.isEmpty())
+            return std::nullopt;
+        return toFetch;
+    } catch (...) {
+        return std::nullopt; // the next pull reads them again
+    }
+}
+
+void SyncCoordinator::fetchReleasedRecords(const std::optional<RecordsToFetch>& heldBefore) {
+    if (!heldBefore || isOffline())
+        return;
+    try {
+        if (!heldBefore->anyReleased(HeldRecords::read(*m_store)))
+            return;
+    } catch (...) {
+        return;
+    }
+    if (m_isPulling)
+        m_pullOwed = true;
+    else
+        pullDeltas();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,6 +293,9 @@ namespace {
 bool createIsOwed(const WriteOp& op, const CachedCollection& collection) {
     if (op.kind() != WriteOpKind::collectionCreate)
         return false;
+    if (op.targetId())
+        return *op.targetId() == collection.id();
+    // Queued by a version that did not name its row: the same name and parent.
     const QJsonObject payload = op.payload();
     const QJsonValue parent = payload.value(QStringLiteral("parentId"));
     const std::optional<qint64> parentId = collection.parentId();
@@ -231,10 +336,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     setDraining(true);
 
     QList<WriteOpPtr> ops;
+    std::optional<RecordsToFetch> heldBefore;
     try {
         settleLeftoverProvisionals();
         // Operations left in flight (the program stopped mid-request) go out again, after a check.
         ops = m_store->pendingWriteOps();
+        heldBefore = heldToFetch();
     } catch (...) {
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
         setDraining(false);
@@ -245,6 +352,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     std::optional<OpOutcome> stoppedOn;
     for (const WriteOpPtr& op : ops) {
         const bool mayHaveBeenSent = op->status() == WriteOpStatus::inFlight;
+        if (mayHaveBeenSent && !co_await earlierSendEnded(*op, session))
+            co_return; // abandoned while it waited
         try {
             op->setStatus(WriteOpStatus::inFlight);
             m_store->saveOpUpdate();
@@ -257,6 +366,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         co_await StoreDiskSync(m_store->config()).sync();
         if (!session.isCurrent())
             co_return;
+        // Taken after the disk sync, which can be slow, so the time is no earlier than the send.
+        try {
+            writeLastSend(op->id());
+        } catch (...) {
+            // unknown after a restart: the whole time-out is waited out then
+        }
         OpOutcome outcome;
         qCDebug(lcSync).noquote() << "sending" << WriteOpKinds::rawValue(op->kind()) << "of"
                                   << (op->targetId() ? QString::number(*op->targetId())
@@ -281,11 +396,19 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
             break;
         }
-        if (outcome.kind == OpOutcome::Kind::conflict && op->targetId()) {
+        if (outcome.kind == OpOutcome::Kind::conflict && recordsConflict(*op)) {
             const SyncKind kind =
                 WriteOpKinds::isCollectionKind(op->kind()) ? SyncKind::collection : SyncKind::prompt;
             recordConflict(ConflictKey{kind, *op->targetId()}, outcome.message);
         }
+        // The request went out and its end is unknown: the service may still be working on it.
+        if (outcome.kind == OpOutcome::Kind::retryLater && outcome.mayHaveArrived)
+            m_sentUnanswered.insert(op->id(), QDateTime::currentDateTimeUtc());
+        // Answered, but what it did could not be read back: nothing of it is left at the service.
+        else if (outcome.kind == OpOutcome::Kind::unconfirmed)
+            m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+        else if (outcome.kind != OpOutcome::Kind::retryLater)
+            m_sentUnanswered.remove(op->id());
         if (outcome.kind == OpOutcome::Kind::retryLater || outcome.kind == OpOutcome::Kind::unconfirmed) {
             stoppedOn = outcome;
             break;
@@ -297,7 +420,57 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
     }
     showDrainResult(stoppedOn);
+    fetchReleasedRecords(heldBefore);
     setDraining(false);
+}
+
+// A send that may still be under way at the service (found in flight when this process first saw
+// it, or sent here without an answer) is checked only once the service's own time-out for that
+// request has passed. Before then the check would read the record as the first send has not yet
+// left it: a toggle or a create sent again would be applied twice, and any other change would be
+// sent again and then overtaken by the first send landing late, undoing what came after it (a
+// trash after a restore, a collection moved twice). Only an update carrying its content stamp is
+// checked at once: a late copy of it no longer matches the stamp and is refused.
+QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const SyncSession& session) {
+    const WriteOpKind kind = op.kind();
+    const bool stamped = (kind == WriteOpKind::promptUpdate || kind == WriteOpKind::promptToggleFavorite) &&
+                         op.lastSeenContentUpdatedAt().has_value();
+    if (stamped)
+        co_return true;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QDateTime since = m_sentUnanswered.value(op.id(), lastSendOf(op.id()).value_or(now));
+    since = std::min(since, now); // a clock set back never lengthens the wait
+    m_sentUnanswered.insert(op.id(), since);
+    const qint64 remaining = now.msecsTo(since.addMSecs(m_serviceRequestTimeout.count()));
+    if (remaining > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(remaining));
+    co_return session.isCurrent();
+}
+
+// The last send is kept with its time, so a new process that finds it in flight waits out only
+// what is left of the service's time-out for it. The drain sends one operation at a time, so the
+// last is the only one that can still be under way.
+void SyncCoordinator::writeLastSend(const QUuid& opId) {
+    const QJsonObject record{
+        {QStringLiteral("op"), opId.toString(QUuid::WithoutBraces)},
+        {QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+    m_store->setMetadata(JsonText::writeObject(record), QString::fromLatin1(KVMetadataKey::lastSend));
+}
+
+std::optional<QDateTime> SyncCoordinator::lastSendOf(const QUuid& opId) {
+    try {
+        const std::optional<QString> text = m_store->metadata(QString::fromLatin1(KVMetadataKey::lastSend));
+        if (!text)
+            return std::nullopt;
+        const QJsonObject record = QJsonDocument::fromJson(text->toUtf8()).object();
+        if (QUuid::fromString(record.value(QStringLiteral("op")).toString()) != opId)
+            return std::nullopt;
+        const QDateTime at =
+            QDateTime::fromString(record.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
+        return at.isValid() ? std::optional(at) : std::nullopt;
+    } catch (...) {
+        return std::nullopt; // unknown: the whole time-out is waited out
+    }
 }
 
 // Operations left owed never read as "synced": the reason shows until a drain sends them. One the
@@ -323,10 +496,11 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         m_store->deleteOp(opPtr);
         return;
     }
-    if (outcome.kind == OpOutcome::Kind::conflict)
-        op.setStatus(WriteOpStatus::conflict);
-    else if (outcome.kind == OpOutcome::Kind::failed)
-        op.setStatus(WriteOpStatus::failed);
+    if (outcome.kind == OpOutcome::Kind::conflict || outcome.kind == OpOutcome::Kind::failed) {
+        op.setStatus(outcome.kind == OpOutcome::Kind::conflict ? WriteOpStatus::conflict
+                                                               : WriteOpStatus::failed);
+        dropRefusedProvisional(*m_store, op);
+    }
     // Whether the send arrived is unknown (the connection broke after it left, or the check before
     // sending again failed too): the next drain looks at the service first.
     else if (outcome.kind == OpOutcome::Kind::unconfirmed || outcome.mayHaveArrived || mayHaveBeenSent)
@@ -353,6 +527,7 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
 void SyncCoordinator::stop() {
     ++*m_generation;
     m_drainOwed = false;
+    m_pullOwed = false;
     setPulling(false);
     setDraining(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sync/OpOutcome.h"
+#include "core/sync/RecordsToFetch.h"
 #include "core/sync/SyncEngine.h"
 
 #include <QDateTime>
@@ -9,9 +10,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -80,6 +83,11 @@ public:
     // then pulls everything again. When the store cannot be emptied nothing is removed, lastError
     // says why and no pull starts. Returns whether the store was emptied.
     bool resetLocalCache();
+    // How long the service may go on with a request the client gave up on (its own time-out): a
+    // toggle or a create that may still be under way there is not checked and sent again sooner.
+    static constexpr std::chrono::milliseconds defaultServiceRequestTimeout{60'000};
+    void setServiceRequestTimeout(std::chrono::milliseconds timeout) { m_serviceRequestTimeout = timeout; }
+
     // Call once a user is signed in, before the first pull. When the store holds another
     // user's data (or data of no known user) it is emptied first, then marked as this user's.
     // While this fails, pulls and drains refuse to run, so nobody's data crosses accounts.
@@ -96,6 +104,10 @@ private:
     void setLastPullAt(const QDateTime& value);
     void setLastError(const QString& value);
     void recordConflict(const ConflictKey& key, const QString& message);
+    // The conflicts are the operations waiting on one in the store, so they outlast the process
+    // and end with the operation (a resolution retires it). New entries are stamped now, or with
+    // their operation's time when read at start.
+    void readConflicts(bool atStart = false);
 
     void resetState();
     QCoro::Task<> pullThenDrain();
@@ -108,6 +120,15 @@ private:
     void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome, bool mayHaveBeenSent);
     // Removes the provisional collections left by an earlier run once no create is owed for them.
     void settleLeftoverProvisionals();
+    // Waits, where sending again could apply the operation twice, until an earlier send of it
+    // can no longer reach the service. False when the run was abandoned meanwhile.
+    QCoro::Task<bool> earlierSendEnded(const WriteOp& op, const SyncSession& session);
+    void writeLastSend(const QUuid& opId);
+    std::optional<QDateTime> lastSendOf(const QUuid& opId);
+    // The records a pull passed over that operations hold now.
+    std::optional<RecordsToFetch> heldToFetch();
+    // Pulls when the drain released one of them.
+    void fetchReleasedRecords(const std::optional<RecordsToFetch>& heldBefore);
 
     APIClient* m_api;
     LibraryStore* m_store;
@@ -125,11 +146,17 @@ private:
     bool m_storeBlocked = false;
     // A drain was requested while one ran.
     bool m_drainOwed = false;
+    // Held records were released while a pull ran: one more pull fetches them.
+    bool m_pullOwed = false;
     QPointer<AuthService> m_session;
     std::unique_ptr<StoreSessionRecord> m_sessionRecord;
     // Provisional collections found at start: their creates belong to an earlier run, which can
     // no longer remove them.
     QSet<qint64> m_leftoverProvisionals;
+    // Operations that may still be under way at the service, with the moment from which that
+    // request can have lasted no longer than this.
+    QHash<QUuid, QDateTime> m_sentUnanswered;
+    std::chrono::milliseconds m_serviceRequestTimeout = defaultServiceRequestTimeout;
 };
 
 } // namespace cadrel::core

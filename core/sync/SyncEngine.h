@@ -50,6 +50,8 @@ public:
     virtual QDateTime lastPullAt() const = 0;
     // Null while there is no error to show.
     virtual QString lastError() const = 0;
+    // The records whose owed operations the service rejected as conflicting; they last (in the
+    // store) until the user settles them (ConflictResolver).
     virtual const Conflicts& conflicts() const = 0;
     std::optional<ConflictInfo> conflict(const ConflictKey& key) const;
     virtual void clearConflict(const ConflictKey& key) = 0;

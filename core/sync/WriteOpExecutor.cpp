@@ -306,9 +306,11 @@ QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optio
     co_return true;
 }
 
-// Once the service has answered 2xx to a create, sending it again would make a second record: an
-// answer it cannot read ends the operation as failed (the record arrives with the next pull); one
-// that cannot be stored leaves it in flight, so the next drain adopts the record.
+// A create the service answered 2xx with a body that cannot be read (an HTML page from a proxy,
+// a cut answer) may or may not have made its record: the operation stays in flight, so the next
+// drain reads the service back (the record is adopted) before anything is sent again, and it
+// stays queued until the service shows the record or refuses the create. An answer that cannot
+// be stored leaves it in flight the same way.
 QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
     if (m_mayHaveBeenSent && co_await adoptCreatedPrompt(op))
         co_return OpOutcome::success();
@@ -317,7 +319,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
         answer = co_await m_api.createPrompt(op.payload());
     } catch (const DecodingError&) {
         m_session.check();
-        co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
+        co_return OpOutcome::unconfirmed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
     later([this, created = *answer] { m_store.upsertFromServer(created); });
@@ -335,11 +337,23 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
             integerValue(payload, QStringLiteral("parentId")), textValue(payload, QStringLiteral("icon")));
     } catch (const DecodingError&) {
         m_session.check();
-        co_return OpOutcome::failed(OutcomeClassifier::errorText(std::current_exception()));
+        co_return OpOutcome::unconfirmed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
-    later([this, created = *answer] { m_store.upsertFromServer(created); });
+    storeCreated(op, *answer);
     co_return OpOutcome::success();
+}
+
+// The service's record takes the place of the provisional row the create was queued with (its
+// target), in the same write, so the collection never leaves the sidebar in between.
+void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& created) {
+    later([this, provisional = op.targetId(), created] {
+        if (provisional && *provisional < 0) {
+            if (const CachedCollectionPtr row = m_store.collection(*provisional))
+                m_store.remove(row);
+        }
+        m_store.upsertFromServer(created);
+    });
 }
 
 // A toggle carries no target value: sending it again after the service flipped the flag would
@@ -451,7 +465,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
             continue;
         const QDateTime made = QDateTime::fromString(*candidate.createdAt, Qt::ISODateWithMs);
         if (made.isValid() && made >= earliest) {
-            later([this, candidate] { m_store.upsertFromServer(candidate); });
+            storeCreated(op, candidate);
             co_return true;
         }
     }

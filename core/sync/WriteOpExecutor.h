@@ -59,6 +59,7 @@ private:
     QCoro::Task<Prompt> refreshPrompt(const WriteOp& op, qint64 id);
     void storeAnswer(const WriteOp& op, const Prompt& answer);
     void storeAnswer(const WriteOp& op, const PromptCollection& answer);
+    void storeCreated(const WriteOp& op, const PromptCollection& created);
     void restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
                                  const std::optional<QString>& newStamp);
     // Holds a store write back for writeAnswer().

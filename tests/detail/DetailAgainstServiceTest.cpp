@@ -174,9 +174,9 @@ TEST_F(DetailAgainstServiceTest, KeepMineKeepsTheConflictWhenNothingCouldBeQueue
     editTitle("Mine");
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(view->currentConflict());
-    // The rejected operation is gone and the cached output unreadable: nothing to send.
+    // The rejected operation carries nothing and the cached output is unreadable: nothing to send.
     for (const core::WriteOpPtr& op : store->allWriteOps())
-        store->deleteOp(op);
+        op->setPayloadJSON(QStringLiteral("{}"));
     store->prompt(alpha)->setOutputJSON(QString("{broken"));
     store->save();
     fake.clearRequests();

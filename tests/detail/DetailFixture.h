@@ -12,6 +12,7 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
@@ -56,13 +57,16 @@ protected:
         defaults->setString(app::SettingsKeys::faviconServiceURL, "https://127.0.0.1:1/favicons");
         writes = std::make_unique<core::LocalWrites>(*store, *sync);
         copier = std::make_unique<app::PromptCopier>(*store, [this](qint64 id) { api->trackCopy(id); });
-        session = std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *copier, network);
+        conflicts = std::make_unique<core::ConflictResolver>(*api, *writes, *sync);
+        session =
+            std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *conflicts, *copier, network);
         fake.clearRequests();
     }
 
     void TearDown() override {
         view.reset();
         session.reset();
+        conflicts.reset();
         copier.reset();
         writes.reset();
         sync.reset();
@@ -106,6 +110,7 @@ protected:
     std::unique_ptr<app::UserDefaults> defaults;
     std::unique_ptr<app::AppSettings> settings;
     std::unique_ptr<core::LocalWrites> writes;
+    std::unique_ptr<core::ConflictResolver> conflicts;
     std::unique_ptr<app::PromptCopier> copier;
     std::unique_ptr<app::DetailSession> session;
     app::DetailPlugins plugins;

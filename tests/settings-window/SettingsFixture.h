@@ -50,7 +50,7 @@ struct SettingsFixture : ShellFixture {
 
     app::SettingsServices services() {
         app::SettingsServices s = graph->settingsServices();
-        return {s.settings, s.defaults,          s.store,     s.sync, s.auth,
+        return {s.settings, s.defaults,          s.store,     s.sync, s.conflicts, s.auth,
                 keys,       s.heldOpenRouterKey, s.autostart, s.shell};
     }
 };

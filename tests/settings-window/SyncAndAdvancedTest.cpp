@@ -1,10 +1,12 @@
 #include "app/settings/AdvancedPane.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/Diagnostics.h"
+#include "app/settings/SyncConflictList.h"
 #include "app/settings/SyncPane.h"
 #include "app/settings/UserDefaults.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/settings-window/SettingsFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -187,4 +189,37 @@ TEST(AdvancedPane, CachesAreCleared) {
     pane.clearValuesButton()->click();
     EXPECT_FALSE(f.defaults->contains(SettingsKeys::varValues));
     pane.clearImagesButton()->click(); // the renderers' disk cache; nothing to see but no crash
+}
+
+// The pane lists every conflict by its record's name with the service's message, and settles one
+// there: the row goes once the service's version is stored, and stays gone after a restart.
+TEST(SyncPane, ListsConflictsAndSettlesThem) {
+    SettingsFixture f;
+    const qint64 id = f.service.addPrompt(f.userId, QJsonObject{{"title", "Shared"}, {"prompt", "text"}});
+    QCoro::waitFor(f.graph->sync()->pullDeltas());
+    SyncPane pane(f.services());
+    EXPECT_FALSE(pane.conflictList()->isVisibleTo(&pane));
+
+    f.service.updatePrompt(f.userId, id, QJsonObject{{"title", "Theirs"}});
+    cadrel::core::PromptEdit edit;
+    edit.title = QStringLiteral("Mine");
+    ASSERT_TRUE(f.graph->localWrites().updatePrompt(f.graph->libraryStore()->prompt(id), edit));
+    QCoro::waitFor(f.graph->sync()->drainSettled());
+    EXPECT_EQ(pane.conflictsLabel()->text(), "1");
+    ASSERT_TRUE(pane.conflictList()->isVisibleTo(&pane));
+    QStringList texts;
+    for (QLabel* label : pane.conflictList()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Prompt \u201cMine\u201d")))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("This prompt was changed on another device"));
+
+    auto* useServer = pane.conflictList()->findChild<QPushButton*>("useServer");
+    ASSERT_TRUE(useServer);
+    useServer->click();
+    ASSERT_TRUE(waitUntil([&] { return f.graph->sync()->conflicts().isEmpty(); }));
+    EXPECT_EQ(pane.conflictsLabel()->text(), "0");
+    EXPECT_FALSE(pane.conflictList()->isVisibleTo(&pane));
+    EXPECT_EQ(f.graph->libraryStore()->prompt(id)->title(), "Theirs");
+    EXPECT_TRUE(f.graph->libraryStore()->allWriteOps().isEmpty());
 }

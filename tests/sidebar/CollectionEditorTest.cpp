@@ -172,7 +172,9 @@ TEST_F(CollectionEditorTest, ProvisionalRow) {
     EXPECT_FALSE(row->shareToken() || row->createdAt() || row->deletedAt() || row->contentUpdatedAt());
 }
 
-TEST_F(CollectionEditorTest, CreateQueuesTheCreateAndShowsTheProvisionalRowUntilTheDrainEnds) {
+// The row stays after the drain (here one that sends nothing, as offline): the service's record
+// takes its place only once the create went through.
+TEST_F(CollectionEditorTest, CreateQueuesTheCreateAndKeepsTheProvisionalRowUntilTheServiceHasIt) {
     CollectionEditor editor(nullptr, 2);
     editor.load();
     editor.name = "Recipes";
@@ -189,10 +191,10 @@ TEST_F(CollectionEditorTest, CreateQueuesTheCreateAndShowsTheProvisionalRowUntil
     EXPECT_EQ(provisionalSeen, -42);
     ASSERT_EQ(opsSeen.size(), 1);
     EXPECT_EQ(opsSeen.first()->kind(), core::WriteOpKind::collectionCreate);
-    EXPECT_FALSE(opsSeen.first()->targetId());
+    EXPECT_EQ(opsSeen.first()->targetId(), -42);
     EXPECT_EQ(compact(opsSeen.first()->payload()), R"({"name":"Recipes","parentId":2})");
-    EXPECT_FALSE(store->collection(-42));
-    EXPECT_FALSE(reopenStore()->collection(-42));
+    ASSERT_TRUE(store->collection(-42));
+    EXPECT_EQ(reopenStore()->collection(-42)->syncState(), core::SyncState::pendingCreate);
     EXPECT_FALSE(editor.isSaving);
 }
 

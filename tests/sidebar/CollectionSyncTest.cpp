@@ -165,6 +165,36 @@ TEST_F(CollectionSyncTest, CreateRenameNestReorderAndDeleteReachTheService) {
         EXPECT_FALSE(request.path.contains("/-")) << request.path.toStdString();
 }
 
+// A collection made while the service is out of reach stays in the sidebar, drawn as not yet
+// synced, and turns into the service's record once the service takes it.
+TEST_F(CollectionSyncTest, ACollectionMadeOfflineStaysInTheSidebarUntilSent) {
+    fake.stop();
+    const qint64 provisional = create("Offline");
+    EXPECT_LT(provisional, 0);
+    app::SidebarView view(sending(), window);
+    view.resize(240, 600);
+    view.show();
+    view.refresh();
+    const auto rowNamed = [&view](const QString& name) -> app::CollectionTreeRow* {
+        for (auto* row : view.treeRows())
+            if (row->collection()->name() == name)
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(rowNamed("Offline"));
+    EXPECT_TRUE(rowNamed("Offline")->isUnsent());
+    EXPECT_EQ(rowNamed("Offline")->toolTip(), "Not yet synced");
+
+    fake.restart();
+    sync->requestDrain();
+    waitForOutbox();
+    view.refresh();
+    ASSERT_TRUE(rowNamed("Offline"));
+    EXPECT_GT(rowNamed("Offline")->collection()->id(), 0);
+    EXPECT_FALSE(rowNamed("Offline")->isUnsent());
+    EXPECT_EQ(serviceTree(), (QStringList{"Offline"}));
+}
+
 // The sidebar's rename made while a drain is running (here one that waits on a slow service) used
 // to stay in the outbox until some later write; now the drain that follows sends it.
 TEST_F(CollectionSyncTest, ARenameSavedWhileADrainRunsIsSentByTheNextDrain) {

@@ -397,7 +397,12 @@ TEST_F(SidebarViewTest, NewChildSheetCreatesTheCollectionAndCloses) {
     ASSERT_EQ(ops.size(), 1);
     EXPECT_EQ(ops.first()->kind(), core::WriteOpKind::collectionCreate);
     EXPECT_EQ(ops.first()->payload(), (QJsonObject{{"name", "Garden"}, {"parentId", 2}}));
-    EXPECT_EQ(store->allCollections().size(), 2); // the provisional row is gone again
+    // No service answers here: the provisional row stays, drawn as not yet synced.
+    ASSERT_EQ(store->allCollections().size(), 3);
+    int unsent = 0;
+    for (const auto& collection : store->allCollections())
+        unsent += collection->syncState() == core::SyncState::pendingCreate ? 1 : 0;
+    EXPECT_EQ(unsent, 1);
 }
 
 TEST_F(SidebarViewTest, EditSheetHidesDescendantsAndSaves) {

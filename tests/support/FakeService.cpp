@@ -284,6 +284,10 @@ void FakeService::holdRequest(int ordinal) {
     d->backend.traffic.faults().holdRequest(ordinal);
 }
 
+void FakeService::setHoldLimit(std::optional<std::chrono::milliseconds> limit) {
+    d->backend.traffic.setHoldLimit(limit);
+}
+
 bool FakeService::isHoldingRequest() const {
     return d->backend.traffic.isHolding();
 }

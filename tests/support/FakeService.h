@@ -119,6 +119,9 @@ public:
     void holdRequest(int ordinal);
     bool isHoldingRequest() const;
     void releaseHeldRequest(bool proceed);
+    // As a service's own request time-out: a held request goes on by itself after `limit` (none:
+    // it waits for releaseHeldRequest).
+    void setHoldLimit(std::optional<std::chrono::milliseconds> limit);
     // Requests whose handling has not ended yet (a held or delayed one included).
     int requestsInProgress() const;
 

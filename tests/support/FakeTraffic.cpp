@@ -67,7 +67,11 @@ bool FakeTraffic::hold() {
     holding_ = true;
     released_.reset();
     stopSignal_.notify_all();
-    stopSignal_.wait(lock, [this] { return stopping_ || released_.has_value(); });
+    const auto released = [this] { return stopping_ || released_.has_value(); };
+    if (!holdLimit_)
+        stopSignal_.wait(lock, released);
+    else if (!stopSignal_.wait_for(lock, *holdLimit_, released))
+        released_ = true;
     holding_ = false;
     return !stopping_ && released_.value_or(false);
 }
@@ -83,6 +87,11 @@ void FakeTraffic::release(bool proceed) {
         released_ = proceed;
     }
     stopSignal_.notify_all();
+}
+
+void FakeTraffic::setHoldLimit(std::optional<std::chrono::milliseconds> limit) {
+    std::lock_guard lock(stopMutex_);
+    holdLimit_ = limit;
 }
 
 int FakeTraffic::inProgress() const {

@@ -34,6 +34,9 @@ public:
     bool hold();
     bool isHolding() const;
     void release(bool proceed);
+    // A service's own time-out: a request held this long goes on by itself (none: held until
+    // released).
+    void setHoldLimit(std::optional<std::chrono::milliseconds> limit);
 
     // Requests whose handler is still running (a held or delayed one included); each handler
     // counts itself in and out with a Handling guard.
@@ -61,6 +64,7 @@ private:
     bool stopping_ = false;
     bool holding_ = false;
     std::optional<bool> released_;
+    std::optional<std::chrono::milliseconds> holdLimit_;
     int inProgress_ = 0;
 };
 

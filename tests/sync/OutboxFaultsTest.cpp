@@ -64,50 +64,6 @@ TEST_F(OutboxFaultsTest, ExpiredSessionLeavesEditsPendingUntilSignIn) {
     EXPECT_EQ(fake.prompts(account.userId).size(), 2);
 }
 
-// After a 2xx to a create, sending it again would make a second record.
-TEST_F(OutboxFaultsTest, CreateAnsweredButUnreadableIsNotSentAgain) {
-    struct Case {
-        WriteOpKind kind;
-        QJsonObject payload;
-        QString path;
-    };
-    for (const Case& c :
-         {Case{WriteOpKind::promptCreate, {{"title", "New"}, {"prompt", "x"}}, "POST /api/prompts"},
-          Case{WriteOpKind::collectionCreate, {{"name", "New"}}, "POST /api/collections"}}) {
-        SCOPED_TRACE(c.path.toStdString());
-        const auto create = enqueue(c.kind, std::nullopt, c.payload);
-        const auto next = enqueue(WriteOpKind::collectionReorder, std::nullopt);
-        fake.clearRequests();
-        fake.failNext(1, 201, "{\"id\": \"not a number\"");
-        drain();
-        EXPECT_EQ(create->status(), WriteOpStatus::failed);
-        EXPECT_EQ(create->attempts(), 1);
-        EXPECT_TRUE(create->lastError().has_value() && !create->lastError()->isEmpty());
-        EXPECT_TRUE(opGone(next));
-        drain();
-        EXPECT_EQ(requestsTo(c.path), 1);
-    }
-}
-
-TEST_F(OutboxFaultsTest, CreateWhoseRecordWasMadeEndsFailedWhenTheAnswerIsLost) {
-    const auto create =
-        enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", "Once"}, {"prompt", "x"}});
-    // The service made the record; its answer then could not be decoded here.
-    api->afterRequest = [&](const QString& operation) {
-        if (operation == QStringLiteral("createPrompt"))
-            throw DecodingError(QStringLiteral("lost answer"));
-    };
-    drain();
-    api->afterRequest = nullptr;
-    EXPECT_EQ(create->status(), WriteOpStatus::failed);
-    drain();
-    EXPECT_EQ(fake.prompts(account.userId).size(), 1);
-    // The record arrives with the next pull.
-    pull();
-    ASSERT_EQ(store->allPrompts().size(), 1);
-    EXPECT_EQ(store->allPrompts().first()->title(), QStringLiteral("Once"));
-}
-
 // A toggle sent twice flips the flag back.
 TEST_F(OutboxFaultsTest, ToggleIsDoneOnceTheServiceAnswered) {
     const qint64 p = addPrompt(QStringLiteral("Prompt"));

@@ -52,9 +52,21 @@ struct Damage {
 
 // The client runs as a process of its own (tests/support/chaos-client) that is killed with SIGKILL
 // while one of its requests is held at the service, then started again on the same store, until
-// it ends on its own with every edit made and nothing owed.
-class OutboxKilledClientTest : public SyncTest {
+// it ends on its own with every edit made and nothing owed. Some runs start again at once, while
+// the service still holds the killed run's request (it goes on when the service's own time-out
+// ends it); the client gives up on slow answers the service still applies; and the service takes
+// edits of its own (another device) on the prompts the client edits, so updates meet conflicts,
+// which the client settles by keeping its version.
+class OutboxKilledClientTest : public SyncTest, public ::testing::WithParamInterface<unsigned> {
 protected:
+    // The service lets a held request go on after this (its own time-out); the client waits
+    // longer before checking a toggle or create it may have sent, and gives up on an answer
+    // sooner than the slowest the service gives.
+    static constexpr std::chrono::milliseconds serviceTimeout{250};
+    static constexpr std::chrono::milliseconds clientWaitsFor{1500};
+    static constexpr std::chrono::milliseconds clientGivesUpAfter{400};
+    static constexpr std::chrono::milliseconds slowestAnswer{800};
+
     static constexpr int editCount = 300;
     static constexpr int maxRounds = 300;
     // A run is killed at one of its first this many requests (a start's pull takes a few).
@@ -162,17 +174,38 @@ protected:
     }
 
     QStringList clientArguments(const QString& script) const {
-        return {"--store",  storePath(),   "--service", fake.baseUrl().toString(),
-                "--token",  account.token, "--user",    QString::number(account.userId),
-                "--script", script};
+        return {"--store",
+                storePath(),
+                "--service",
+                fake.baseUrl().toString(),
+                "--token",
+                account.token,
+                "--user",
+                QString::number(account.userId),
+                "--script",
+                script,
+                "--service-timeout-ms",
+                QString::number(clientWaitsFor.count()),
+                "--request-timeout-ms",
+                QString::number(clientGivesUpAfter.count())};
+    }
+
+    // Another device edits a prompt the client edits too (its description, which the client never
+    // changes), moving its stamp: the client's queued updates of it meet a conflict.
+    void editOnTheWeb() {
+        if (below(2) != 0)
+            return;
+        const qint64 id = prompt(0, 13);
+        fake.updatePrompt(account.userId, id,
+                          {{"description", QStringLiteral("Web edit %1").arg(++webEdits)}});
     }
 
     // Starts the client again and again, killing each run while one of its requests (a random one
     // of the first killWindow) is held at the service; the held request then goes on or is dropped.
     // True once a run ends on its own.
     bool runUntilDone(const QString& script) {
+        bool heldByLastRun = false;
         for (rounds = 1; rounds <= maxRounds; ++rounds) {
-            fake.holdRequest(1 + below(killWindow));
             QProcess client;
             client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
             client.start(QStringLiteral(CADREL_CHAOS_CLIENT), clientArguments(script));
@@ -180,16 +213,31 @@ protected:
                 ADD_FAILURE() << "the client did not start";
                 return false;
             }
+            // A quick restart: the killed run's request is still with the service, which lets it
+            // go on within its time-out; only then can another request be held.
+            if (heldByLastRun && !waitUntil([&] { return !fake.isHoldingRequest(); }, 60000)) {
+                ADD_FAILURE() << "the service never let the held request go";
+                return false;
+            }
+            const bool quick = below(3) == 0;
+            fake.setHoldLimit(quick ? std::optional(serviceTimeout) : std::nullopt);
+            fake.holdRequest(1 + below(killWindow));
+            editOnTheWeb();
             if (!waitUntil([&] { return fake.isHoldingRequest() || client.state() == QProcess::NotRunning; },
                            60000)) {
                 ADD_FAILURE() << "the client neither sent a request nor ended";
                 return false;
             }
             const bool killed = fake.isHoldingRequest();
+            heldByLastRun = killed && quick;
             if (killed) {
                 client.kill();
                 client.waitForFinished(30000);
                 ++kills;
+                if (quick) {
+                    ++quickRestarts;
+                    continue;
+                }
                 const bool proceed = below(2) == 0;
                 heldApplied += proceed ? 1 : 0;
                 fake.releaseHeldRequest(proceed);
@@ -208,6 +256,15 @@ protected:
         }
         ADD_FAILURE() << "the client did not finish in " << maxRounds << " runs";
         return false;
+    }
+
+    // One more run once the service takes no more edits of its own: it pulls the last of them.
+    bool finalRun(const QString& script) {
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        client.start(QStringLiteral(CADREL_CHAOS_CLIENT), clientArguments(script));
+        return client.waitForFinished(120000) && client.exitStatus() == QProcess::NormalExit &&
+               client.exitCode() == 0;
     }
 
     // Adds one to `count` when the service's value differs from the intended one, and says which.
@@ -291,12 +348,14 @@ protected:
         for (const qint64 id : intended.prompts.keys()) {
             const CachedPromptPtr cached = store->prompt(id);
             const QJsonObject service = servicePrompt(id);
-            const bool same = cached && cached->title() == service.value("title").toString() &&
-                              cached->promptText() == service.value("prompt").toString() &&
-                              cached->favorite() == service.value("favorite").toBool() &&
-                              cached->pinned() == service.value("pinned").toBool() &&
-                              cached->archived() == service.value("archived").toBool() &&
-                              cached->deletedAt().has_value() == service.value("deletedAt").isString();
+            const bool same =
+                cached && cached->title() == service.value("title").toString() &&
+                cached->promptDescription().value_or(QString()) == service.value("description").toString() &&
+                cached->promptText() == service.value("prompt").toString() &&
+                cached->favorite() == service.value("favorite").toBool() &&
+                cached->pinned() == service.value("pinned").toBool() &&
+                cached->archived() == service.value("archived").toBool() &&
+                cached->deletedAt().has_value() == service.value("deletedAt").isString();
             tally(damage.staleRows, id, "shown as the service has it", same, true);
         }
         for (const qint64 id : intended.collections.keys()) {
@@ -315,7 +374,7 @@ protected:
         }
     }
 
-    std::mt19937 random{20261213};
+    std::mt19937 random{GetParam()};
     QList<qint64> prompts;
     QList<qint64> parents;
     QList<qint64> movable;
@@ -323,9 +382,11 @@ protected:
     int rounds = 0;
     int kills = 0;
     int heldApplied = 0;
+    int quickRestarts = 0;
+    int webEdits = 0;
 };
 
-TEST_F(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest) {
+TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest) {
     seed();
     const QString script = writeScript();
     // The client processes own the store file from here on.
@@ -334,11 +395,11 @@ TEST_F(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     store.reset();
 
     FakeRandomFaults faults;
-    faults.seed = 14;
+    faults.seed = GetParam();
     faults.errorRate = 0.1;
     faults.dropRate = 0.05;
     faults.delayRate = 0.1;
-    faults.maxDelay = std::chrono::milliseconds(20);
+    faults.maxDelay = slowestAnswer;
     faults.maxFaults = 250;
     fake.setRandomFaults(faults);
 
@@ -346,22 +407,28 @@ TEST_F(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     const int faultsInjected = fake.faultsInjected();
     const FakeFaultCounts faultKinds = fake.faultCounts();
     fake.clearFaults();
+    fake.setHoldLimit(std::nullopt);
+    EXPECT_TRUE(finalRun(script));
     restart();
 
     Damage damage;
     countPrompts(damage);
     countCollections(damage);
     countStore(damage);
-    std::cout << "[ chaos    ] " << rounds << " runs, " << kills << " killed mid-request (" << heldApplied
-              << " of those requests applied after the kill), " << fake.requestCount() << " requests, "
-              << faultsInjected << " faults injected (" << faultKinds.errors << " 5xx answers, "
-              << faultKinds.drops << " dropped connections, " << faultKinds.delays << " delays); lost edits "
-              << damage.lostEdits << ", duplicate creates " << damage.duplicateCreates << ", flipped toggles "
-              << damage.flippedToggles << ", phantom rows " << damage.phantomRows << ", ops stuck "
-              << damage.opsStuck << "; stale rows in the client's store " << damage.staleRows << std::endl;
+    std::cout << "[ chaos    ] seed " << GetParam() << ": " << rounds << " runs, " << kills
+              << " killed mid-request (" << quickRestarts
+              << " started again while the service held the request, " << heldApplied
+              << " of the others applied after the kill), " << webEdits << " edits on the web, "
+              << fake.requestCount() << " requests, " << faultsInjected << " faults injected ("
+              << faultKinds.errors << " 5xx answers, " << faultKinds.drops << " dropped connections, "
+              << faultKinds.delays << " delays); lost edits " << damage.lostEdits << ", duplicate creates "
+              << damage.duplicateCreates << ", flipped toggles " << damage.flippedToggles << ", phantom rows "
+              << damage.phantomRows << ", ops stuck " << damage.opsStuck
+              << "; stale rows in the client's store " << damage.staleRows << std::endl;
 
     EXPECT_TRUE(finished);
     EXPECT_GE(kills, 20);
+    EXPECT_GE(quickRestarts, 3);
     EXPECT_GT(faultsInjected, 20);
     EXPECT_EQ(damage.lostEdits, 0);
     EXPECT_EQ(damage.duplicateCreates, 0);
@@ -370,6 +437,8 @@ TEST_F(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_EQ(damage.opsStuck, 0);
     EXPECT_EQ(damage.staleRows, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, OutboxKilledClientTest, ::testing::Values(20261213u, 7u, 4242u));
 
 } // namespace
 } // namespace cadrel::test

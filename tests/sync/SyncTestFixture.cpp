@@ -2,6 +2,7 @@
 
 #include "core/api/APIClientConfig.h"
 #include "core/api/APIError.h"
+#include "core/api/DecodingError.h"
 #include "core/models/Prompt.h"
 #include "core/models/SyncDelta.h"
 #include "tests/support/MemoryTokenStore.h"
@@ -40,6 +41,8 @@ QCoro::Task<Prompt> HookedClient::getPrompt(qint64 id) {
 QCoro::Task<Prompt> HookedClient::createPrompt(QJsonObject payload) {
     auto answer = co_await APIClient::createPrompt(std::move(payload));
     after(QStringLiteral("createPrompt"));
+    if (garbleCreateAnswers)
+        throw DecodingError(QStringLiteral("the answer is not JSON"));
     co_return answer;
 }
 
@@ -97,6 +100,9 @@ void SyncTest::open() {
                            QStringLiteral("1.0")};
     api = std::make_unique<HookedClient>(config, nullptr, std::make_unique<MemoryTokenStore>(account.token));
     sync = std::make_unique<SyncCoordinator>(api.get(), store.get());
+    // The fake service answers at once: a request it may still hold is waited out briefly, not for
+    // a real service's time-out (tests of that wait set their own).
+    sync->setServiceRequestTimeout(std::chrono::milliseconds(300));
 }
 
 void SyncTest::restart() {

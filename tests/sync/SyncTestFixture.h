@@ -41,6 +41,8 @@ public:
     // Fetches of these prompts fail with a 500 answer, whatever order they are sent in.
     QSet<qint64> failPromptIds;
     std::function<void(int feedRequest)> beforeFeedRequest;
+    // Creates reach the service, but their answers read as garbled (a proxy's page in their place).
+    bool garbleCreateAnswers = false;
 
     QCoro::Task<core::SyncDelta> getSyncChanges(std::optional<QString> since, std::optional<QString> cursor,
                                                 std::optional<qint64> limit) override;

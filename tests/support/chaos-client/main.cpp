@@ -2,15 +2,18 @@
 // and starts it again on the same store. It opens the store, the real sync engine and a signed-in
 // service client, pulls as the application does at start, then makes the script's edits through
 // LocalWrites (each edit committed together with the script position, so a restart neither skips
-// nor repeats an edit) and drains until nothing is owed.
+// nor repeats an edit) and drains until nothing is owed. A conflict is settled as a user keeping
+// their own version would ("Keep mine"); it ends with a pull once nothing is owed.
 //
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
+//        [--service-timeout-ms N] [--request-timeout-ms N]
 // Exit status: 0 done, 2 bad arguments or script, 3 no pull got through, 4 an edit's record is
 // missing from the store, 5 the outbox never emptied, 6 the store failed.
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/MemoryTokenStore.h"
@@ -22,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
@@ -40,8 +44,8 @@ enum Exit { done = 0, badInput = 2, noPull = 3, missingRecord = 4, outboxStuck =
 
 class ChaosClient {
 public:
-    ChaosClient(LibraryStore& store, SyncCoordinator& sync)
-        : m_store(store), m_sync(sync), m_writes(store, sync) {}
+    ChaosClient(APIClient& api, LibraryStore& store, SyncCoordinator& sync)
+        : m_store(store), m_sync(sync), m_writes(store, sync), m_conflicts(api, m_writes, sync) {}
 
     QCoro::Task<int> run(const QJsonArray& script) {
         // The application's start: the library is pulled before the user can touch it, and what an
@@ -54,20 +58,23 @@ public:
             const QJsonObject edit = script.at(index).toObject();
             if (const Exit failure = apply(edit, index + 1); failure != done)
                 co_return failure;
-            if (m_provisional) {
-                // As the collection editor does: the provisional row shows until its drain settles.
+            if (edit.value("do").toString() == "createCollection") {
+                // As the collection editor does: it waits for the drain that sends the create.
                 co_await m_sync.drainSettled();
-                m_writes.forgetProvisionalCollection(std::exchange(m_provisional, nullptr));
             } else if (edit.value("settle").toBool()) {
                 co_await m_sync.drainSettled();
             }
+            keepMine();
         }
-        co_return co_await drainEverything() ? done : outboxStuck;
+        co_return co_await settleEverything() ? done : outboxStuck;
     }
 
 private:
     QCoro::Task<bool> pullOnce() {
         for (int attempt = 0; attempt < attemptLimit; ++attempt) {
+            // A pull the engine started itself may have begun before the latest changes.
+            while (m_sync.isPulling())
+                co_await qCoro(&m_sync, &SyncEngine::isPullingChanged);
             co_await m_sync.pullDeltas();
             if (m_sync.lastError().isNull())
                 co_return true;
@@ -75,14 +82,29 @@ private:
         co_return false;
     }
 
-    QCoro::Task<bool> drainEverything() {
+    // Sends what is owed and settles every conflict, then pulls what the service changed
+    // meanwhile, until a pull finds nothing owed and nothing in conflict.
+    QCoro::Task<bool> settleEverything() {
         for (int attempt = 0; attempt < attemptLimit; ++attempt) {
             co_await m_sync.drainSettled();
-            if (m_store.pendingWriteOps().isEmpty())
+            keepMine();
+            if (!m_store.pendingWriteOps().isEmpty()) {
+                m_sync.requestDrain();
+                continue;
+            }
+            if (!co_await pullOnce())
+                co_return false;
+            co_await m_sync.drainSettled();
+            if (m_store.allWriteOps().isEmpty() && m_sync.conflicts().isEmpty())
                 co_return true;
-            m_sync.requestDrain();
         }
         co_return false;
+    }
+
+    void keepMine() {
+        const QList<SyncEngine::ConflictKey> keys = m_sync.conflicts().keys();
+        for (const SyncEngine::ConflictKey& key : keys)
+            m_conflicts.keepMine(key);
     }
 
     // The edit and the script position in one transaction.
@@ -137,8 +159,7 @@ private:
         attributes.sortOrder = 1000;
         attributes.localModifiedAt = QDateTime::currentDateTime();
         attributes.syncStateRaw = SyncStates::rawValue(SyncState::pendingCreate);
-        m_provisional = std::make_shared<CachedCollection>(std::move(attributes));
-        return m_writes.createCollection(m_provisional);
+        return m_writes.createCollection(std::make_shared<CachedCollection>(std::move(attributes)));
     }
 
     bool changeCollection(const QString& what, const QJsonObject& edit) {
@@ -157,7 +178,7 @@ private:
     LibraryStore& m_store;
     SyncCoordinator& m_sync;
     LocalWrites m_writes;
-    CachedCollectionPtr m_provisional;
+    ConflictResolver m_conflicts;
 };
 
 } // namespace
@@ -170,7 +191,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption tokenOption("token", "Bearer token.", "token");
     const QCommandLineOption userOption("user", "Signed-in user id.", "id");
     const QCommandLineOption scriptOption("script", "Edits to make (JSON array).", "file");
-    parser.addOptions({storeOption, serviceOption, tokenOption, userOption, scriptOption});
+    const QCommandLineOption serviceTimeoutOption("service-timeout-ms", "The service's request time-out.",
+                                                  "ms");
+    const QCommandLineOption requestTimeoutOption("request-timeout-ms", "The client's idle time-out.", "ms");
+    parser.addOptions({storeOption, serviceOption, tokenOption, userOption, scriptOption,
+                       serviceTimeoutOption, requestTimeoutOption});
     parser.process(app);
 
     QFile scriptFile(parser.value(scriptOption));
@@ -185,10 +210,18 @@ int main(int argc, char** argv) {
         const APIClientConfig config{QUrl(parser.value(serviceOption)), "macos", "CadrelChaos/1.0", "1.0"};
         APIClient api(config, nullptr,
                       std::make_unique<cadrel::test::MemoryTokenStore>(parser.value(tokenOption)));
+        if (parser.isSet(requestTimeoutOption)) {
+            RequestLimits limits = api.limits();
+            limits.idleTimeout = std::chrono::milliseconds(parser.value(requestTimeoutOption).toLongLong());
+            api.setLimits(limits);
+        }
         SyncCoordinator sync(&api, &store);
+        if (parser.isSet(serviceTimeoutOption))
+            sync.setServiceRequestTimeout(
+                std::chrono::milliseconds(parser.value(serviceTimeoutOption).toLongLong()));
         if (!sync.prepareForUser(parser.value(userOption).toLongLong()))
             return noPull;
-        ChaosClient client(store, sync);
+        ChaosClient client(api, store, sync);
         return QCoro::waitFor(client.run(script.array()));
     } catch (const StoreError& error) {
         std::fprintf(stderr, "cadrel-chaos-client: %s\n", qPrintable(error.message()));

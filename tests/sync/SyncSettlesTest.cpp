@@ -1,0 +1,404 @@
+#include "core/store/KVMetadataKey.h"
+#include "core/sync/ConflictResolver.h"
+#include "core/sync/LocalWrites.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/sync/SyncTestFixture.h"
+
+#include <QJsonArray>
+
+#include <qcoro/qcorotask.h>
+
+namespace cadrel::test {
+namespace {
+
+using namespace cadrel::core;
+using namespace std::chrono_literals;
+using Key = SyncEngine::ConflictKey;
+
+// Every change settles: a conflict ends once the user chose, a held or unreadable record never
+// stops the feed or is lost behind its cursor, and a restart quicker than the service applies
+// nothing twice. Against the fake service over HTTP, with the store on disk.
+class SyncSettlesTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        makeWriters();
+    }
+    void TearDown() override {
+        resolver.reset();
+        writes.reset();
+        SyncTest::TearDown();
+    }
+
+    void makeWriters() {
+        writes = std::make_unique<LocalWrites>(*store, *sync);
+        resolver = std::make_unique<ConflictResolver>(*api, *writes, *sync);
+    }
+    // As after a restart of the application: everything read again from the store file.
+    void reopen() {
+        resolver.reset();
+        writes.reset();
+        restart();
+        makeWriters();
+    }
+    void settle() {
+        QCoro::waitFor(sync->drainSettled());
+        ASSERT_TRUE(waitUntil([&] { return !sync->isPulling() && !sync->isDraining(); }));
+    }
+    void editTitle(qint64 id, const QString& title) {
+        PromptEdit edit;
+        edit.title = title;
+        ASSERT_TRUE(writes->updatePrompt(cachedPrompt(id), edit));
+        settle();
+    }
+    std::optional<QString> metadata(const char* key) const {
+        return store->metadata(QString::fromLatin1(key));
+    }
+    int requestsStartingWith(const QString& prefix) const {
+        int count = 0;
+        for (const QString& line : requestLines())
+            count += line.startsWith(prefix) ? 1 : 0;
+        return count;
+    }
+
+    // A prompt edited here while the service took another edit: the drain meets a conflict.
+    qint64 conflictedPrompt() {
+        const qint64 id = addPrompt(QStringLiteral("Shared"));
+        pull();
+        fake.updatePrompt(account.userId, id, {{"title", "Theirs"}});
+        editTitle(id, QStringLiteral("Mine"));
+        EXPECT_TRUE(sync->conflict(Key{SyncKind::prompt, id}));
+        return id;
+    }
+
+    std::unique_ptr<LocalWrites> writes;
+    std::unique_ptr<ConflictResolver> resolver;
+};
+
+struct Settling {
+    bool keepMine;
+    bool restartFirst;
+};
+
+class ConflictSettlesTest : public SyncSettlesTest, public ::testing::WithParamInterface<Settling> {};
+
+// Either choice ends the conflict for good: the rejected update leaves the outbox with it, the
+// prompt is synced, and what the service changes afterwards reaches the cache with the next pull
+// (a conflict op left behind would hold the prompt and the pull would pass over it for ever).
+TEST_P(ConflictSettlesTest, ChoiceEndsTheConflictAndLaterServiceEditsArrive) {
+    const Settling settling = GetParam();
+    const qint64 id = conflictedPrompt();
+    const Key key{SyncKind::prompt, id};
+    pull(); // the conflict holds the user's version: the service's is not taken yet
+    EXPECT_EQ(cachedPrompt(id)->title(), "Mine");
+    if (settling.restartFirst) {
+        reopen();
+        ASSERT_TRUE(sync->conflict(key)) << "the banner has nothing to show after a restart";
+        EXPECT_EQ(sync->conflict(key)->message, "This prompt was changed on another device");
+    }
+
+    if (settling.keepMine) {
+        ASSERT_TRUE(resolver->keepMine(key));
+        settle();
+        EXPECT_EQ(servicePrompt(id).value("title").toString(), "Mine");
+    } else {
+        ASSERT_TRUE(QCoro::waitFor(resolver->useServer(key)));
+        settle();
+    }
+    EXPECT_EQ(cachedPrompt(id)->title(), settling.keepMine ? "Mine" : "Theirs");
+    EXPECT_EQ(cachedPrompt(id)->syncState(), SyncState::synced);
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_FALSE(sync->conflict(key));
+
+    fake.updatePrompt(account.userId, id, {{"prompt", "Edited on the web afterwards"}});
+    pull();
+    EXPECT_EQ(cachedPrompt(id)->promptText(), "Edited on the web afterwards");
+    reopen();
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_EQ(cachedPrompt(id)->promptText(), "Edited on the web afterwards");
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ConflictSettlesTest,
+                         ::testing::Values(Settling{true, false}, Settling{false, false},
+                                           Settling{true, true}, Settling{false, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.keepMine ? "KeepMine" : "UseServer") +
+                                    (info.param.restartFirst ? "AfterRestart" : "");
+                         });
+
+// Changes made after the rejected edit that the service took (a pin brings the service's stamp, so
+// a favourite after it goes through) stay as the user left them when they keep their version.
+TEST_F(SyncSettlesTest, KeepMineSendsTheLatestStateNotTheRejectedOne) {
+    const qint64 id = conflictedPrompt();
+    ASSERT_TRUE(writes->togglePin(cachedPrompt(id)));
+    settle();
+    ASSERT_TRUE(writes->toggleFavorite(cachedPrompt(id)));
+    settle();
+    ASSERT_TRUE(servicePrompt(id).value("favorite").toBool());
+
+    ASSERT_TRUE(resolver->keepMine(Key{SyncKind::prompt, id}));
+    settle();
+    EXPECT_EQ(servicePrompt(id).value("title").toString(), "Mine");
+    EXPECT_TRUE(servicePrompt(id).value("favorite").toBool());
+    EXPECT_TRUE(servicePrompt(id).value("pinned").toBool());
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
+TEST_F(SyncSettlesTest, CollectionConflictIsListedAndSettled) {
+    const qint64 id = addCollection(QStringLiteral("Folder"));
+    pull();
+    const Key key{SyncKind::collection, id};
+    for (const bool keepMine : {false, true}) {
+        fake.failNext(1, 409, R"({"error":"The collection changed elsewhere","code":"CONFLICT"})");
+        ASSERT_TRUE(writes->updateCollection(cachedCollection(id), QStringLiteral("Mine"), std::nullopt,
+                                             std::nullopt));
+        settle();
+        ASSERT_TRUE(sync->conflict(key));
+        EXPECT_EQ(sync->conflict(key)->message, "The collection changed elsewhere");
+        reopen();
+        ASSERT_TRUE(sync->conflict(key));
+        if (keepMine) {
+            ASSERT_TRUE(resolver->keepMine(key));
+            settle();
+        } else {
+            ASSERT_TRUE(QCoro::waitFor(resolver->useServer(key)));
+        }
+        EXPECT_EQ(serviceCollection(id).value("name").toString(), keepMine ? "Mine" : "Folder");
+        EXPECT_EQ(cachedCollection(id)->name(), keepMine ? "Mine" : "Folder");
+        EXPECT_EQ(cachedCollection(id)->syncState(), SyncState::synced);
+        EXPECT_TRUE(allOps().isEmpty());
+        EXPECT_FALSE(sync->conflict(key));
+    }
+}
+
+TEST_F(SyncSettlesTest, UseServerOfflineChangesNothing) {
+    const qint64 id = conflictedPrompt();
+    fake.stop();
+    EXPECT_FALSE(QCoro::waitFor(resolver->useServer(Key{SyncKind::prompt, id})));
+    EXPECT_FALSE(resolver->lastError().isEmpty());
+    EXPECT_TRUE(sync->conflict(Key{SyncKind::prompt, id}));
+    EXPECT_EQ(allOps().size(), 1);
+    EXPECT_EQ(cachedPrompt(id)->title(), "Mine");
+}
+
+// A record held back by an owed operation is remembered with the page that passed it over, and
+// fetched on its own once the hold ends: never lost behind the cursor, no full pull again.
+TEST_F(SyncSettlesTest, HeldRecordIsFetchedAgainOnceItsHoldEnds) {
+    const qint64 id = addPrompt(QStringLiteral("Held"));
+    pull();
+    fake.failNext(1, 503);
+    editTitle(id, QStringLiteral("Mine"));
+    ASSERT_EQ(allOps().size(), 1);
+    fake.updatePrompt(account.userId, id, {{"prompt", "Their text"}});
+    pull();
+    EXPECT_EQ(cachedPrompt(id)->promptText(), "Text of Held") << "the user's version stays while held";
+    EXPECT_FALSE(metadata(KVMetadataKey::inFlightCursor));
+    EXPECT_EQ(metadata(KVMetadataKey::promptsToFetch), QStringLiteral("[%1]").arg(id));
+    reopen(); // the memory of it outlasts a restart
+
+    fake.failNext(1, 400, R"({"error":"Refused"})"); // the edit is refused for good: the hold ends
+    fake.clearRequests();
+    drain();
+    settle();
+    EXPECT_EQ(cachedPrompt(id)->promptText(), "Their text");
+    EXPECT_EQ(cachedPrompt(id)->title(), "Held");
+    EXPECT_EQ(requestsStartingWith(QStringLiteral("GET /api/prompts/%1").arg(id)), 1);
+    EXPECT_EQ(requestsStartingWith(QStringLiteral("GET /api/sync/changes?since=")), 1);
+    EXPECT_FALSE(metadata(KVMetadataKey::promptsToFetch));
+}
+
+// An answer the client cannot read (a proxy's page in place of the record) is passed over with a
+// notice, the feed goes on past it, and the record is tried again on its own with the next pull.
+TEST_F(SyncSettlesTest, UnreadableRecordNeverStallsTheFeed) {
+    const qint64 unreadable = addPrompt(QStringLiteral("Unreadable"));
+    api->editPage = [&](SyncDelta&) { fake.answerNext(1, 200, "<html><body>Proxy says hi</body></html>"); };
+    pull();
+    api->editPage = {};
+    EXPECT_FALSE(cachedPrompt(unreadable));
+    EXPECT_TRUE(sync->lastError().contains(QString::number(unreadable))) << sync->lastError().toStdString();
+    EXPECT_TRUE(sync->lastPullAt().isValid());
+    EXPECT_FALSE(metadata(KVMetadataKey::inFlightCursor));
+
+    const qint64 after = addPrompt(QStringLiteral("Made after it"));
+    fake.clearRequests();
+    pull();
+    ASSERT_TRUE(cachedPrompt(after));
+    ASSERT_TRUE(cachedPrompt(unreadable));
+    EXPECT_EQ(cachedPrompt(unreadable)->title(), "Unreadable");
+    EXPECT_TRUE(sync->lastError().isNull());
+    EXPECT_EQ(requestLines().value(0), QStringLiteral("GET /api/prompts/%1").arg(unreadable));
+    EXPECT_FALSE(metadata(KVMetadataKey::promptsToFetch));
+}
+
+// A create answered 2xx with a body that cannot be read is read back before anything more: kept
+// queued until the service shows the record (adopted, never made twice) or takes a new send.
+TEST_F(SyncSettlesTest, CreateWithAnUnreadableAnswerIsReadBackAndKept) {
+    for (const bool reachedService : {true, false}) {
+        const QString title = reachedService ? QStringLiteral("Made") : QStringLiteral("Stopped by a proxy");
+        const auto queued =
+            enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", title}, {"prompt", "Body"}});
+        if (reachedService)
+            api->garbleCreateAnswers = true;
+        else
+            fake.answerNext(1, 200, "<html>Gateway</html>");
+        drain();
+        api->garbleCreateAnswers = false;
+        ASSERT_TRUE(op(queued->id())) << "given up on";
+        EXPECT_EQ(op(queued->id())->status(), WriteOpStatus::inFlight);
+
+        drain();
+        EXPECT_TRUE(allOps().isEmpty());
+        int copies = 0;
+        for (const QJsonValue& record : fake.prompts(account.userId))
+            copies += record.toObject().value("title").toString() == title ? 1 : 0;
+        EXPECT_EQ(copies, 1) << title.toStdString();
+        bool cached = false;
+        for (const CachedPromptPtr& prompt : store->allPrompts())
+            cached = cached || prompt->title() == title;
+        EXPECT_TRUE(cached) << title.toStdString();
+    }
+}
+
+// A collection made while the service is out of reach stays in the store (marked not yet synced)
+// until the service's record takes its place in the same commit.
+TEST_F(SyncSettlesTest, CollectionCreatedOfflineStaysUntilTheServiceHasIt) {
+    fake.stop();
+    CachedCollection::Attributes attributes;
+    attributes.id = -7;
+    attributes.name = QStringLiteral("Made offline");
+    attributes.sortOrder = 1;
+    attributes.localModifiedAt = QDateTime::currentDateTime();
+    attributes.syncStateRaw = SyncStates::rawValue(SyncState::pendingCreate);
+    ASSERT_TRUE(writes->createCollection(std::make_shared<CachedCollection>(attributes)));
+    settle();
+    ASSERT_TRUE(cachedCollection(-7));
+    reopen();
+    ASSERT_TRUE(cachedCollection(-7));
+    EXPECT_EQ(cachedCollection(-7)->syncState(), SyncState::pendingCreate);
+
+    int commitsWithoutIt = 0;
+    QObject::connect(store.get(), &LibraryStore::changed, [&] {
+        bool shown = false;
+        for (const CachedCollectionPtr& collection : store->allCollections())
+            shown = shown || collection->name() == "Made offline";
+        commitsWithoutIt += shown ? 0 : 1;
+    });
+    fake.restart();
+    drain();
+    EXPECT_EQ(commitsWithoutIt, 0);
+    EXPECT_FALSE(cachedCollection(-7));
+    const QList<CachedCollectionPtr> collections = store->allCollections(true);
+    ASSERT_EQ(collections.size(), 1);
+    EXPECT_EQ(collections.first()->name(), "Made offline");
+    EXPECT_EQ(collections.first()->syncState(), SyncState::synced);
+    EXPECT_EQ(fake.collections(account.userId).size(), 1);
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
+// The client is killed while the service still works on one change of a record, and the next
+// change of the same record waits behind it. Started again at once, the client must not send the
+// first again before the service's time-out for it has passed: the first copy would land after
+// the second change and undo it (a trash after a restore, a collection moved twice).
+TEST_F(SyncSettlesTest, AChangeStillWithTheServiceDoesNotUndoTheOneAfterIt) {
+    const qint64 trashed = addPrompt(QStringLiteral("Trashed"));
+    ASSERT_TRUE(fake.deletePrompt(account.userId, trashed));
+    const qint64 first = addCollection(QStringLiteral("First"));
+    const qint64 second = addCollection(QStringLiteral("Second"));
+    const qint64 moved = addCollection(QStringLiteral("Moved"));
+    pull();
+
+    struct Case {
+        WriteOpKind kind;
+        qint64 target;
+        QJsonObject payload;
+    };
+    const QList<QPair<Case, Case>> cases = {
+        {{WriteOpKind::promptRestore, trashed, {}}, {WriteOpKind::promptDelete, trashed, {}}},
+        {{WriteOpKind::collectionUpdate, moved, {{"parentId", first}, {"sortOrder", 1}}},
+         {WriteOpKind::collectionUpdate, moved, {{"parentId", second}, {"sortOrder", 2}}}},
+    };
+    for (const auto& [earlier, later] : cases) {
+        SCOPED_TRACE(WriteOpKinds::rawValue(earlier.kind).toStdString());
+        enqueue(earlier.kind, earlier.target, earlier.payload);
+        enqueue(later.kind, later.target, later.payload);
+        // The service ends what it holds well within its time-out, but long after a resend would.
+        fake.setHoldLimit(1500ms);
+        fake.holdRequest(1);
+        sync->drainQueue();
+        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+        const QString snapshot =
+            m_temp.filePath(QStringLiteral("killed-%1.store").arg(WriteOpKinds::rawValue(earlier.kind)));
+        snapshotStore(snapshot);
+        resolver.reset();
+        writes.reset();
+        restartFrom(snapshot);
+        makeWriters();
+        sync->setServiceRequestTimeout(4s);
+        drain();
+        ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0 && allOps().isEmpty(); }));
+        fake.setHoldLimit(std::nullopt);
+    }
+
+    EXPECT_TRUE(servicePrompt(trashed).value("deletedAt").isString());
+    EXPECT_EQ(serviceCollection(moved).value("parentId").toInteger(), second);
+}
+
+struct QuickRestart {
+    const char* name;
+    WriteOpKind kind;
+    QJsonObject payload;
+};
+
+class QuickRestartTest : public SyncSettlesTest, public ::testing::WithParamInterface<QuickRestart> {};
+
+// The client is killed while the service still works on its request, and started again at once:
+// the request is not checked (and sent again) before the service's own time-out has passed, so
+// the toggle ends as the user chose and the create makes one record.
+TEST_P(QuickRestartTest, ARequestStillWithTheServiceIsNotAppliedTwice) {
+    const qint64 id = addPrompt(QStringLiteral("Target"));
+    pull();
+    const QuickRestart param = GetParam();
+    const bool collection = param.kind == WriteOpKind::collectionCreate;
+    const std::optional<qint64> target = param.kind == WriteOpKind::promptTogglePin
+                                             ? std::optional<qint64>(id)
+                                         : collection ? std::optional<qint64>(-3)
+                                                      : std::nullopt;
+    enqueue(param.kind, target, param.payload);
+    fake.setHoldLimit(100ms); // the service finishes what it holds within its time-out
+    fake.holdRequest(1);
+    sync->drainQueue();
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
+    snapshotStore(snapshot);
+    resolver.reset();
+    writes.reset();
+    restartFrom(snapshot);
+    makeWriters();
+    sync->setServiceRequestTimeout(3s);
+    drain();
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+
+    EXPECT_TRUE(allOps().isEmpty());
+    if (param.kind == WriteOpKind::promptTogglePin) {
+        EXPECT_TRUE(servicePrompt(id).value("pinned").toBool());
+        EXPECT_TRUE(cachedPrompt(id)->pinned());
+        return;
+    }
+    const QString nameKey = collection ? QStringLiteral("name") : QStringLiteral("title");
+    int copies = 0;
+    for (const QJsonValue& record :
+         collection ? fake.collections(account.userId) : fake.prompts(account.userId))
+        copies += record.toObject().value(nameKey) == param.payload.value(nameKey) ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, QuickRestartTest,
+    ::testing::Values(
+        QuickRestart{"Pin", WriteOpKind::promptTogglePin, {{"pinned", true}}},
+        QuickRestart{"PromptCreate", WriteOpKind::promptCreate, {{"title", "Once"}, {"prompt", "Only once"}}},
+        QuickRestart{"CollectionCreate", WriteOpKind::collectionCreate, {{"name", "Once"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace cadrel::test
