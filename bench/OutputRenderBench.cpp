@@ -69,16 +69,13 @@ void BM_ParseAndLayOutMarkdown1MB(benchmark::State& state) {
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
     for (auto _ : state) {
-        // As the output tab opens it: the text parsed, the first screens of blocks built and laid
-        // out at the view's width; further blocks are built as the reader scrolls toward them.
+        // As the output tab opens it: the text parsed, the blocks in and near the view built and
+        // laid out at the view's width, the first screen painted.
         app::MarkdownOutputView view(loader, app::MarkdownOutputView::Scrolling::own);
         view.resize(900, 700);
+        view.show();
         view.setText(oneMegabyte());
-        view.layout()->activate();
-        QWidget* content = view.renderedContent();
-        benchmark::DoNotOptimize(content->layout()->heightForWidth(860));
-        content->resize(860, content->layout()->heightForWidth(860));
-        content->layout()->activate();
+        view.repaint();
         state.counters["drawnBlocks"] = double(view.drawnBlockCount());
     }
 }
@@ -141,24 +138,53 @@ void settle(double& maxStepMs) {
     }
 }
 
-// Scrolls `area` a page at a time from top to bottom, painting each page; the longest step.
-double scrollToEnd(QAbstractScrollArea* area, QWidget* painted) {
+struct Scrolled {
     double maxStepMs = 0;
+    int steps = 0;
+};
+
+// Scrolls `area` a page at a time from top to bottom, painting each page; the longest step.
+Scrolled scrollToEnd(QAbstractScrollArea* area, QWidget* painted) {
+    Scrolled scrolled;
     QScrollBar* bar = area->verticalScrollBar();
-    settle(maxStepMs);
+    settle(scrolled.maxStepMs);
     for (int guard = 0; guard < 100000; ++guard) {
         QElapsedTimer step;
         step.start();
         const int before = bar->value();
         bar->setValue(before + bar->pageStep());
         painted->repaint();
-        maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
-        settle(maxStepMs);
+        scrolled.maxStepMs = std::max(scrolled.maxStepMs, double(step.nsecsElapsed()) / 1e6);
+        settle(scrolled.maxStepMs);
+        ++scrolled.steps;
         if (bar->value() == before && bar->value() == bar->maximum())
             break;
     }
-    return maxStepMs;
+    return scrolled;
 }
+
+void report(benchmark::State& state, const Scrolled& scrolled) {
+    state.counters["maxStepMs"] = scrolled.maxStepMs;
+    state.counters["steps"] = scrolled.steps;
+}
+
+// The anchor of the scrolling figures: a bare plain text editor holding the same text, scrolled
+// and painted the same way.
+void scrollPlainTextToEnd(benchmark::State& state, const QString& text) {
+    for (auto _ : state) {
+        QPlainTextEdit view;
+        view.setReadOnly(true);
+        view.resize(900, 700);
+        view.show();
+        view.setPlainText(text);
+        report(state, scrollToEnd(&view, &view));
+    }
+}
+
+void BM_ScrollPlainTextAnchor1MBToEnd(benchmark::State& state) {
+    scrollPlainTextToEnd(state, oneMegabyte());
+}
+BENCHMARK(BM_ScrollPlainTextAnchor1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrollMarkdown1MBToEnd(benchmark::State& state) {
     QNetworkAccessManager network;
@@ -170,7 +196,7 @@ void BM_ScrollMarkdown1MBToEnd(benchmark::State& state) {
         view.show();
         view.setText(oneMegabyte());
         auto* area = view.findChild<QAbstractScrollArea*>();
-        state.counters["maxStepMs"] = scrollToEnd(area, &view);
+        report(state, scrollToEnd(area, &view));
         state.counters["drawnBlocks"] = double(view.drawnBlockCount());
         state.counters["blocks"] = double(view.blocks().size());
     }
@@ -214,7 +240,7 @@ void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
     state.counters["fillMaxStepMs"] = maxStepMs;
     for (auto _ : state) {
         code->textView()->verticalScrollBar()->setValue(0);
-        state.counters["maxStepMs"] = scrollToEnd(code->textView(), code);
+        report(state, scrollToEnd(code->textView(), code));
     }
     state.counters["lines"] = double(code->textView()->document()->blockCount());
 }

@@ -1,11 +1,15 @@
 // Long sample outputs show at once and bounded: code goes in by slices, only part of a very long
 // one unless the reader asks for all of it, and a long list of links shows its first cards.
+#include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/LinksOutputView.h"
+#include "app/outputs/MarkdownBlockList.h"
+#include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +48,109 @@ QString codeOf(qsizetype characters) {
     return code;
 }
 
+// A long markdown text of every common block kind, ending with a paragraph of its own.
+QString longMarkdown(int sections) {
+    QString text;
+    for (int i = 0; i < sections; ++i) {
+        text +=
+            QStringLiteral("## Section %1\n\nA paragraph of section %1 with **strong** text that runs on for "
+                           "a while so that it wraps at a narrow width.\n\n- one\n- two\n\n")
+                .arg(i);
+        if (i % 5 == 0)
+            text +=
+                QStringLiteral("```\ncode of section %1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n").arg(i);
+    }
+    return text + QStringLiteral("The very last paragraph.");
+}
+
+// The widgets that lie (at least partly) inside the visible part of the list.
+QList<QWidget*> onScreen(const MarkdownBlockList& list) {
+    QList<QWidget*> shown;
+    for (QWidget* widget : list.builtWidgets())
+        if (widget->geometry().intersects(list.viewport()->rect()))
+            shown.append(widget);
+    return shown;
+}
+
 } // namespace
+
+TEST_F(BigOutputs, ALongMarkdownBuildsOnlyTheBlocksNearTheViewWhereverItIsScrolled) {
+    MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
+    view.resize(700, 500);
+    view.show();
+    view.setText(longMarkdown(2000));
+    MarkdownBlockList* list = view.blockList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(view.blocks().size(), 6000);
+    // Some screens' worth at most, however long the text.
+    const qsizetype bound = 120;
+    EXPECT_GT(view.drawnBlockCount(), 0);
+    EXPECT_LE(view.drawnBlockCount(), bound);
+
+    // Page by page the column is built as it comes and given back as it goes.
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int step = 0; step < 300; ++step) {
+        bar->setValue(bar->value() + bar->pageStep());
+        ASSERT_LE(view.drawnBlockCount(), bound) << step;
+        ASSERT_FALSE(onScreen(*list).isEmpty()) << "a page without blocks at step " << step;
+    }
+
+    // Straight to the end: the heights estimated below are corrected as the end is measured, so
+    // the end settles once what shows there is measured.
+    ASSERT_TRUE(waitUntil([&] {
+        bar->setValue(bar->maximum());
+        return list->blockIndexOf(list->builtWidgets().last()) == view.blocks().size() - 1 &&
+               bar->value() == bar->maximum();
+    }));
+    EXPECT_LE(view.drawnBlockCount(), bound);
+    auto* last = qobject_cast<AutoHeightTextView*>(list->builtWidgets().last());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->toPlainText(), QStringLiteral("The very last paragraph."));
+    EXPECT_TRUE(onScreen(*list).contains(last));
+    EXPECT_LE(last->geometry().bottom(), list->viewport()->height()) << "the end shows whole";
+}
+
+TEST_F(BigOutputs, AnAppearanceSwitchRedrawsTheShownBlocksWhereTheyAre) {
+    QWidget window;
+    window.setPalette(cadrel::theme::SystemColors::lightPalette());
+    auto* view = new MarkdownOutputView(loader, MarkdownOutputView::Scrolling::own, &window);
+    window.resize(700, 500);
+    view->resize(700, 500);
+    window.show();
+    view->setText(longMarkdown(300));
+    MarkdownBlockList* list = view->blockList();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const qsizetype top = list->blockIndexOf(onScreen(*list).first());
+    const int topY = onScreen(*list).first()->y();
+    const auto htmlOf = [&](qsizetype index) {
+        for (QWidget* widget : list->builtWidgets())
+            if (list->blockIndexOf(widget) == index)
+                if (auto* text = qobject_cast<AutoHeightTextView*>(widget))
+                    return text->toHtml();
+        return QString();
+    };
+    const QString lightHtml = htmlOf(top);
+    ASSERT_FALSE(lightHtml.isEmpty());
+
+    window.setPalette(cadrel::theme::SystemColors::darkPalette());
+    ASSERT_TRUE(waitUntil([&] { return !htmlOf(top).isEmpty() && htmlOf(top) != lightHtml; }));
+    EXPECT_EQ(list->blockIndexOf(onScreen(*list).first()), top);
+    EXPECT_EQ(onScreen(*list).first()->y(), topY);
+}
+
+TEST_F(BigOutputs, AGrowingMarkdownKeepsTheWidgetsOfItsUnchangedBlocks) {
+    MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
+    view.resize(700, 500);
+    view.show();
+    view.setText(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond"));
+    const QList<QWidget*> before = view.blockList()->builtWidgets();
+    ASSERT_EQ(before.size(), 3);
+    view.setText(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond, longer\n\nThird"));
+    ASSERT_TRUE(waitUntil([&] { return view.blockList()->builtCount() == 4; }));
+    const QList<QWidget*> after = view.blockList()->builtWidgets();
+    EXPECT_EQ(after.mid(0, 2), before.mid(0, 2));
+    EXPECT_EQ(qobject_cast<AutoHeightTextView*>(after.at(3))->toPlainText(), QStringLiteral("Third"));
+}
 
 TEST_F(BigOutputs, LongCodeGoesInBySlicesAndIsHeldBackUntilShowAll) {
     const QString code = codeOf(3 * CodeBlockView::kSliceCharacters);
@@ -94,7 +200,6 @@ TEST_F(BigOutputs, AJsonOutputScrollsItselfWithinTheView) {
     ASSERT_TRUE(waitUntil([&] { return code->filledCharacters() == code->targetCharacters(); }));
     ASSERT_TRUE(waitUntil([&] { return code->height() > 0 && code->height() <= view.height(); }));
     EXPECT_GT(code->textView()->verticalScrollBar()->maximum(), 0) << "the code scrolls, not the page";
-
 }
 
 TEST_F(BigOutputs, ALongLinkListShowsItsFirstCardsUntilShowAll) {
