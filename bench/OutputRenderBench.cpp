@@ -19,6 +19,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,22 +110,56 @@ void BM_StreamedResponse2000Words(benchmark::State& state) {
 BENCHMARK(BM_StreamedResponse2000Words)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A stored JSON output of about `bytes` bytes: records with nested fields, written compactly.
+QString jsonOfSize(qsizetype bytes) {
+    QJsonArray records;
+    qsizetype size = 0;
+    for (int i = 0; size < bytes; ++i) {
+        const QJsonObject record{{"id", i},
+                                 {"name", QStringLiteral("Record number %1").arg(i)},
+                                 {"tags", QJsonArray{"alpha", "beta", "gamma"}},
+                                 {"detail", QJsonObject{{"score", i * 0.5}, {"active", i % 2 == 0}}}};
+        size += 110;
+        records.append(record);
+    }
+    return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
+}
+
 const QString& jsonOutput() {
-    static const QString text = [] {
-        QJsonArray records;
-        qsizetype size = 0;
-        for (int i = 0; size < 6'500'000; ++i) {
-            const QJsonObject record{{"id", i},
-                                     {"name", QStringLiteral("Record number %1").arg(i)},
-                                     {"tags", QJsonArray{"alpha", "beta", "gamma"}},
-                                     {"detail", QJsonObject{{"score", i * 0.5}, {"active", i % 2 == 0}}}};
-            size += 110;
-            records.append(record);
-        }
-        return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
-    }();
+    static const QString text = jsonOfSize(6'500'000);
     return text;
 }
+
+const QString& jsonOutput20MB() {
+    static const QString text = jsonOfSize(20'000'000);
+    return text;
+}
+
+// The process's resident memory and its peak since the last reset, in bytes (Linux).
+qint64 statusBytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+// Memory grown by one measured action: the peak resident size over the one before it.
+struct MemoryGrowth {
+    qint64 before = 0;
+    MemoryGrowth() {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // resets the peak
+        before = statusBytes("VmRSS:");
+    }
+    void report(benchmark::State& state, qsizetype contentBytes) const {
+        const double grown = double(statusBytes("VmHWM:") - before);
+        state.counters["peakGrowthMB"] = grown / 1e6;
+        state.counters["peakPerContent"] = grown / double(contentBytes);
+    }
+};
 
 // A few turns of the event loop (zero-interval timers and posted events run); the longest turn in
 // `maxStepMs`.
@@ -203,27 +238,89 @@ void BM_ScrollMarkdown1MBToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_ShowJson6_5MB(benchmark::State& state) {
+// Selecting a prompt whose output tab shows: the UI thread's share (setting the output, then
+// every turn until its first screen is painted: "uiMs", "maxStepMs") and the time until the first
+// screen shows ("shownMs", the reading done on a worker thread meanwhile); then the code goes in by
+// slices ("fillMaxStepMs"). Memory: the peak over the text's UTF-8 size.
+void selectJson(benchmark::State& state, const QString& stored) {
     QNetworkAccessManager network;
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
-    const QString& stored = jsonOutput();
+    int round = 0;
     for (auto _ : state) {
         app::OutputView view(app::OutputsServices{loader});
         view.resize(900, 700);
         view.show();
-        // A new text each time: the normaliser's cache would otherwise answer.
-        view.setStoredOutput(core::OutputType::json, stored + QString(state.iterations(), u' '));
-        view.repaint();
-        state.PauseTiming();
         double maxStepMs = 0;
         settle(maxStepMs);
-        state.counters["settleMaxStepMs"] = maxStepMs;
-        state.ResumeTiming();
+        maxStepMs = 0;
+        const MemoryGrowth memory;
+        QElapsedTimer shown;
+        shown.start();
+        // A new text each time: the normaliser's cache would otherwise answer.
+        view.setStoredOutput(core::OutputType::json, stored + QString(++round, u' '));
+        double uiMs = double(shown.nsecsElapsed()) / 1e6;
+        maxStepMs = uiMs;
+        while (!qobject_cast<app::CodeBlockView*>(view.renderer())) {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            const double ms = double(step.nsecsElapsed()) / 1e6;
+            maxStepMs = std::max(maxStepMs, ms);
+            uiMs += ms > 1 ? ms : 0; // turns that only waited for the worker do not count
+        }
+        QElapsedTimer paint;
+        paint.start();
+        view.repaint();
+        uiMs += double(paint.nsecsElapsed()) / 1e6;
+        state.counters["shownMs"] = double(shown.nsecsElapsed()) / 1e6;
+        state.counters["uiMs"] = uiMs;
+        state.counters["maxStepMs"] = maxStepMs;
+        auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
+        double fillMaxStepMs = 0;
+        while (code->filledCharacters() < code->targetCharacters())
+            settle(fillMaxStepMs);
+        state.counters["fillMaxStepMs"] = fillMaxStepMs;
+        state.counters["heldBack"] = double(code->code().size() - code->targetCharacters());
+        memory.report(state, stored.toUtf8().size());
     }
     state.counters["storedBytes"] = double(stored.size());
 }
-BENCHMARK(BM_ShowJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The anchor: a bare plain text editor given the same text, formatted as the panel shows it.
+void plainTextAnchor(benchmark::State& state, const QString& stored) {
+    const QString formatted =
+        QString::fromUtf8(QJsonDocument::fromJson(stored.toUtf8()).toJson(QJsonDocument::Indented));
+    for (auto _ : state) {
+        QPlainTextEdit view;
+        view.resize(900, 700);
+        view.show();
+        const MemoryGrowth memory;
+        view.setPlainText(formatted);
+        view.repaint();
+        memory.report(state, stored.toUtf8().size());
+    }
+}
+
+void BM_SelectJson6_5MB(benchmark::State& state) {
+    selectJson(state, jsonOutput());
+}
+BENCHMARK(BM_SelectJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainTextAnchorJson6_5MB(benchmark::State& state) {
+    plainTextAnchor(state, jsonOutput());
+}
+BENCHMARK(BM_PlainTextAnchorJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SelectJson20MB(benchmark::State& state) {
+    selectJson(state, jsonOutput20MB());
+}
+BENCHMARK(BM_SelectJson20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainTextAnchorJson20MB(benchmark::State& state) {
+    plainTextAnchor(state, jsonOutput20MB());
+}
+BENCHMARK(BM_PlainTextAnchorJson20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
     QNetworkAccessManager network;
@@ -233,8 +330,10 @@ void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
     view.resize(900, 700);
     view.show();
     view.setStoredOutput(core::OutputType::json, jsonOutput());
-    auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
     double maxStepMs = 0;
+    while (!view.renderer())
+        settle(maxStepMs);
+    auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
     while (code->filledCharacters() < code->targetCharacters())
         settle(maxStepMs);
     state.counters["fillMaxStepMs"] = maxStepMs;

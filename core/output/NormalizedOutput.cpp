@@ -44,19 +44,50 @@ NormalizedOutput NormalizedOutput::read(OutputType type, const OutputNormalizer:
     return out;
 }
 
+namespace {
+
+using Entry = std::shared_ptr<const NormalizedOutput>;
+
+// Keyed by type, a marker for absent text, and the text; costs are the text lengths (chars).
+QCache<QString, Entry>& cache() {
+    static QCache<QString, Entry> entries(8 * 1024 * 1024);
+    return entries;
+}
+
+QString cacheKey(OutputType type, const std::optional<QString>& storedText) {
+    return OutputTypes::rawValue(type) + (storedText ? QLatin1Char('+') + *storedText : QStringLiteral("-"));
+}
+
+} // namespace
+
+std::shared_ptr<const NormalizedOutput>
+NormalizedOutput::readStored(OutputType type, const std::optional<QString>& storedText) {
+    return std::make_shared<const NormalizedOutput>(read(type, OutputNormalizer::jsonObject(storedText)));
+}
+
+std::shared_ptr<const NormalizedOutput> NormalizedOutput::lookup(OutputType type,
+                                                                 const std::optional<QString>& storedText) {
+    // A text larger than the whole cache is never in it: no key is built for it.
+    if (storedText && storedText->size() >= cache().maxCost())
+        return nullptr;
+    const Entry* hit = cache().object(cacheKey(type, storedText));
+    return hit ? *hit : nullptr;
+}
+
+void NormalizedOutput::remember(OutputType type, const std::optional<QString>& storedText, Entry entry) {
+    if (storedText && storedText->size() >= cache().maxCost())
+        return;
+    QString key = cacheKey(type, storedText);
+    const qsizetype cost = std::max<qsizetype>(1, key.size());
+    cache().insert(key, new Entry(std::move(entry)), cost);
+}
+
 std::shared_ptr<const NormalizedOutput> NormalizedOutput::cached(OutputType type,
                                                                  const std::optional<QString>& storedText) {
-    using Entry = std::shared_ptr<const NormalizedOutput>;
-    // Keyed by type, a marker for absent text, and the text; costs are the text lengths (chars).
-    static QCache<QString, Entry> cache(8 * 1024 * 1024);
-    QString key =
-        OutputTypes::rawValue(type) + (storedText ? QLatin1Char('+') + *storedText : QStringLiteral("-"));
-    if (Entry* hit = cache.object(key))
-        return *hit;
-    auto entry =
-        std::make_shared<const NormalizedOutput>(read(type, OutputNormalizer::jsonObject(storedText)));
-    const qsizetype cost = std::max<qsizetype>(1, key.size());
-    cache.insert(key, new Entry(entry), cost);
+    if (Entry hit = lookup(type, storedText))
+        return hit;
+    Entry entry = readStored(type, storedText);
+    remember(type, storedText, entry);
     return entry;
 }
 

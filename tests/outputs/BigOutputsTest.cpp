@@ -1,5 +1,6 @@
 // Long sample outputs show at once and bounded: code goes in by slices, only part of a very long
 // one unless the reader asks for all of it, and a long list of links shows its first cards.
+#include "app/outputs/AdaptiveGridLayout.h"
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/LinkPreviewCard.h"
@@ -8,6 +9,7 @@
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
+#include "app/outputs/TextCard.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/SystemColors.h"
 
@@ -17,6 +19,7 @@
 #include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLayout>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace cadrel::app;
@@ -202,6 +206,37 @@ TEST_F(BigOutputs, AJsonOutputScrollsItselfWithinTheView) {
     EXPECT_GT(code->textView()->verticalScrollBar()->maximum(), 0) << "the code scrolls, not the page";
 }
 
+TEST_F(BigOutputs, ALongStoredOutputIsReadOnAWorkerAndTheLatestOutputWins) {
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    QJsonArray lines;
+    for (int i = 0; i < 40000; ++i)
+        lines.append(QStringLiteral("line %1 of a long answer").arg(i));
+    const QString json = QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
+    ASSERT_GE(json.size(), OutputView::kOffThreadCharacters);
+
+    view.setStoredOutput(OutputType::json, json);
+    EXPECT_TRUE(view.isReading());
+    EXPECT_EQ(view.renderer(), nullptr);
+    EXPECT_TRUE(view.hasContent());
+    ASSERT_TRUE(waitUntil([&] { return !view.isReading(); }, 30000));
+    auto* code = qobject_cast<CodeBlockView*>(view.renderer());
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->code().endsWith(QStringLiteral("\"line 39999 of a long answer\"\n]")))
+        << code->code().right(60).toStdString();
+
+    // Another output set while a long one is read: the long one never shows.
+    view.setStoredOutput(OutputType::json, json + QStringLiteral(" "));
+    ASSERT_TRUE(view.isReading());
+    view.setStoredOutput(OutputType::text, QStringLiteral("\"short\""));
+    EXPECT_FALSE(view.isReading());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(qobject_cast<TextCard*>(view.renderer()), nullptr);
+}
+
 TEST_F(BigOutputs, ALongLinkListShowsItsFirstCardsUntilShowAll) {
     QList<ON::LinkItem> links;
     for (int i = 0; i < 320; ++i)
@@ -220,4 +255,28 @@ TEST_F(BigOutputs, ALongLinkListShowsItsFirstCardsUntilShowAll) {
         << "the rest comes a slice at a time";
     ASSERT_TRUE(waitUntil([&] { return view.cards().size() == links.size(); }));
     EXPECT_EQ(view.cards().last()->link().url, QStringLiteral("https://site319.test/page"));
+}
+
+TEST_F(BigOutputs, TheCardsShownAfterShowAllContinueTheGrid) {
+    OutputView output(OutputsServices{loader});
+    output.resize(760, 600);
+    output.show();
+    QJsonArray links;
+    for (int i = 0; i < 300; ++i)
+        links.append(QStringLiteral("https://site%1.test/page").arg(i));
+    output.setStoredOutput(OutputType::links, QString::fromUtf8(QJsonDocument(links).toJson()));
+    auto* view = qobject_cast<LinksOutputView*>(output.renderer());
+    ASSERT_NE(view, nullptr);
+    view->showAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view->cards().size() == links.size(); }));
+
+    // Same columns, and as far from the row above as any row within the first cards.
+    const auto at = [&](qsizetype index) { return view->cards().at(index)->mapTo(view, QPoint(0, 0)); };
+    const qsizetype chunk = LinksOutputView::kChunkCards;
+    const auto joined = [&] {
+        const int columns = view->grid()->columnCount(view->grid()->geometry().width());
+        return chunk % columns == 0 && at(chunk).x() == at(0).x() && at(columns).y() > at(0).y() &&
+               at(chunk).y() - at(chunk - columns).y() == at(columns).y() - at(0).y();
+    };
+    EXPECT_TRUE(waitUntil(joined)) << at(chunk).y() << " " << at(chunk - 1).y();
 }
