@@ -1,11 +1,16 @@
-// Sample output rendering: a 1 MB markdown text parsed into blocks, and parsed and laid out by the
-// markdown view at a usual width (target: under 100 ms together); a stored output read again
-// through the per-(type, text) cache; a streamed response fed word by word. Long outputs as the
-// reader meets them: a 1 MB markdown and a 6.5 MB JSON output scrolled from top to bottom a page
-// at a time with a paint per page (target: under 2 s each, no step over 50 ms: "maxStepMs"), the
-// JSON output's first paint (target: under 100 ms), and 10,000 links shown with their "Show all".
+// Sample output rendering: a 1 MB markdown text parsed into blocks, and parsed, laid out and
+// painted by the markdown view (target: under 100 ms together); a stored output read again through
+// the per-(type, text) cache; a streamed response fed word by word. Long outputs as the reader
+// meets them, each beside an anchor measured in the same run (a bare QPlainTextEdit holding the
+// same text): selecting a prompt whose output tab shows a 1 MB markdown, a 6.5 MB or a 20 MB JSON
+// output (targets: the UI thread under 100 ms, no turn over 50 ms: "uiMs", "maxStepMs"; memory
+// under 3x the output: "peakPerContent"); a 1 MB markdown and a 6.5 MB JSON output scrolled from
+// top to bottom a page at a time with a paint per page (target: under 2 s, no step over 50 ms), and
+// the markdown jumped to its end; 10,000 links shown, then all of them ("Show all").
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/LinksOutputView.h"
+#include "app/outputs/LongTextView.h"
+#include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
@@ -15,6 +20,8 @@
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -149,6 +156,8 @@ qint64 statusBytes(const char* field) {
 struct MemoryGrowth {
     qint64 before = 0;
     MemoryGrowth() {
+        // Freed heap handed back first, so what the action takes shows as growth.
+        malloc_trim(0);
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5"); // resets the peak
@@ -221,6 +230,41 @@ void BM_ScrollPlainTextAnchor1MBToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollPlainTextAnchor1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Straight to the end (the scroll bar dragged down, End): until the last block shows.
+void BM_JumpMarkdown1MBToEnd(benchmark::State& state) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        app::MarkdownOutputView view(loader, app::MarkdownOutputView::Scrolling::own);
+        view.resize(900, 700);
+        view.show();
+        view.setText(oneMegabyte());
+        double maxStepMs = 0;
+        settle(maxStepMs);
+        maxStepMs = 0;
+        app::MarkdownBlockList* list = view.blockList();
+        QScrollBar* bar = list->verticalScrollBar();
+        state.ResumeTiming();
+        int jumps = 0;
+        while (list->blockIndexOf(list->builtWidgets().last()) != view.blocks().size() - 1 ||
+               bar->value() != bar->maximum()) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(bar->maximum());
+            view.repaint();
+            maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+            settle(maxStepMs);
+            ++jumps;
+        }
+        state.counters["maxStepMs"] = maxStepMs;
+        state.counters["jumps"] = jumps;
+        state.counters["drawnBlocks"] = double(view.drawnBlockCount());
+    }
+}
+BENCHMARK(BM_JumpMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_ScrollMarkdown1MBToEnd(benchmark::State& state) {
     QNetworkAccessManager network;
     QTemporaryDir cache;
@@ -242,7 +286,7 @@ BENCHMARK(BM_ScrollMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(
 // every turn until its first screen is painted: "uiMs", "maxStepMs") and the time until the first
 // screen shows ("shownMs", the reading done on a worker thread meanwhile); then the code goes in by
 // slices ("fillMaxStepMs"). Memory: the peak over the text's UTF-8 size.
-void selectJson(benchmark::State& state, const QString& stored) {
+void selectOutput(benchmark::State& state, core::OutputType type, const QString& stored) {
     QNetworkAccessManager network;
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
@@ -254,14 +298,15 @@ void selectJson(benchmark::State& state, const QString& stored) {
         double maxStepMs = 0;
         settle(maxStepMs);
         maxStepMs = 0;
+        // A new text each time: the normaliser's cache would otherwise answer.
+        const QString text = stored + QString(++round, u' ');
         const MemoryGrowth memory;
         QElapsedTimer shown;
         shown.start();
-        // A new text each time: the normaliser's cache would otherwise answer.
-        view.setStoredOutput(core::OutputType::json, stored + QString(++round, u' '));
+        view.setStoredOutput(type, text);
         double uiMs = double(shown.nsecsElapsed()) / 1e6;
         maxStepMs = uiMs;
-        while (!qobject_cast<app::CodeBlockView*>(view.renderer())) {
+        while (!view.renderer()) {
             QElapsedTimer step;
             step.start();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -276,21 +321,23 @@ void selectJson(benchmark::State& state, const QString& stored) {
         state.counters["shownMs"] = double(shown.nsecsElapsed()) / 1e6;
         state.counters["uiMs"] = uiMs;
         state.counters["maxStepMs"] = maxStepMs;
-        auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
-        double fillMaxStepMs = 0;
-        while (code->filledCharacters() < code->targetCharacters())
-            settle(fillMaxStepMs);
-        state.counters["fillMaxStepMs"] = fillMaxStepMs;
-        state.counters["heldBack"] = double(code->code().size() - code->targetCharacters());
+        if (auto* code = qobject_cast<app::CodeBlockView*>(view.renderer())) {
+            double fillMaxStepMs = 0;
+            while (code->filledCharacters() < code->targetCharacters())
+                settle(fillMaxStepMs);
+            state.counters["fillMaxStepMs"] = fillMaxStepMs;
+            state.counters["heldBack"] = double(code->code().size() - code->targetCharacters());
+        }
         memory.report(state, stored.toUtf8().size());
     }
     state.counters["storedBytes"] = double(stored.size());
 }
 
-// The anchor: a bare plain text editor given the same text, formatted as the panel shows it.
-void plainTextAnchor(benchmark::State& state, const QString& stored) {
+// The anchor: a bare plain text editor given the same text (JSON formatted as the panel shows it).
+void plainTextAnchor(benchmark::State& state, const QString& stored, bool json = true) {
     const QString formatted =
-        QString::fromUtf8(QJsonDocument::fromJson(stored.toUtf8()).toJson(QJsonDocument::Indented));
+        json ? QString::fromUtf8(QJsonDocument::fromJson(stored.toUtf8()).toJson(QJsonDocument::Indented))
+             : stored;
     for (auto _ : state) {
         QPlainTextEdit view;
         view.resize(900, 700);
@@ -303,9 +350,22 @@ void plainTextAnchor(benchmark::State& state, const QString& stored) {
 }
 
 void BM_SelectJson6_5MB(benchmark::State& state) {
-    selectJson(state, jsonOutput());
+    selectOutput(state, core::OutputType::json, jsonOutput());
 }
 BENCHMARK(BM_SelectJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SelectMarkdown1MB(benchmark::State& state) {
+    static const QString stored =
+        QString::fromUtf8(QJsonDocument(QJsonArray{oneMegabyte()}).toJson()).trimmed();
+    // The stored form of a markdown output is a JSON string.
+    selectOutput(state, core::OutputType::markdown, stored.mid(1, stored.size() - 2));
+}
+BENCHMARK(BM_SelectMarkdown1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainTextAnchorMarkdown1MB(benchmark::State& state) {
+    plainTextAnchor(state, oneMegabyte(), false);
+}
+BENCHMARK(BM_PlainTextAnchorMarkdown1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PlainTextAnchorJson6_5MB(benchmark::State& state) {
     plainTextAnchor(state, jsonOutput());
@@ -313,7 +373,7 @@ void BM_PlainTextAnchorJson6_5MB(benchmark::State& state) {
 BENCHMARK(BM_PlainTextAnchorJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SelectJson20MB(benchmark::State& state) {
-    selectJson(state, jsonOutput20MB());
+    selectOutput(state, core::OutputType::json, jsonOutput20MB());
 }
 BENCHMARK(BM_SelectJson20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -338,10 +398,10 @@ void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
         settle(maxStepMs);
     state.counters["fillMaxStepMs"] = maxStepMs;
     for (auto _ : state) {
-        code->textView()->verticalScrollBar()->setValue(0);
-        report(state, scrollToEnd(code->textView(), code));
+        code->codeArea()->verticalScrollBar()->setValue(0);
+        report(state, scrollToEnd(code->codeArea(), code));
     }
-    state.counters["lines"] = double(code->textView()->document()->blockCount());
+    state.counters["lines"] = double(code->longTextView()->lineCount());
 }
 BENCHMARK(BM_ScrollJson6_5MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -353,6 +413,7 @@ void BM_Show10000LinksThenAll(benchmark::State& state) {
     for (int i = 0; i < 10000; ++i)
         links.append({QStringLiteral("https://site%1.test/page").arg(i), {}, {}, {}, {}});
     for (auto _ : state) {
+        const MemoryGrowth memory;
         QElapsedTimer first;
         first.start();
         app::LinksOutputView view(loader, links);
@@ -365,9 +426,18 @@ void BM_Show10000LinksThenAll(benchmark::State& state) {
         while (view.cards().size() < links.size())
             settle(maxStepMs);
         state.counters["showAllMaxStepMs"] = maxStepMs;
+        state.counters["peakGrowthMB"] = double(statusBytes("VmHWM:") - memory.before) / 1e6;
     }
 }
 BENCHMARK(BM_Show10000LinksThenAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainTextAnchor10000Links(benchmark::State& state) {
+    QStringList links;
+    for (int i = 0; i < 10000; ++i)
+        links.append(QStringLiteral("https://site%1.test/page").arg(i));
+    plainTextAnchor(state, links.join(QLatin1Char('\n')), false);
+}
+BENCHMARK(BM_PlainTextAnchor10000Links)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

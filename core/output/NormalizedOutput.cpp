@@ -18,7 +18,7 @@ NormalizedOutput NormalizedOutput::read(OutputType type, const OutputNormalizer:
         break;
     case OutputType::json:
         out.text = OutputNormalizer::prettyJSON(value);
-        out.hasContent = OutputNormalizer::hasContent(type, value);
+        out.hasContent = OutputNormalizer::hasJsonContent(out.text);
         break;
     case OutputType::code:
         out.code = OutputNormalizer::code(value);
@@ -58,6 +58,26 @@ QString cacheKey(OutputType type, const std::optional<QString>& storedText) {
     return OutputTypes::rawValue(type) + (storedText ? QLatin1Char('+') + *storedText : QStringLiteral("-"));
 }
 
+// Long texts are remembered apart, the last few of them, compared with the text itself: a key made
+// of a long text would copy and hash it on every lookup.
+constexpr qsizetype kLongText = 256 * 1024;
+constexpr qsizetype kLongEntries = 2;
+
+struct LongEntry {
+    OutputType type;
+    QString text;
+    Entry entry;
+};
+
+QList<LongEntry>& longEntries() {
+    static QList<LongEntry> entries;
+    return entries;
+}
+
+bool isLong(const std::optional<QString>& storedText) {
+    return storedText && storedText->size() >= kLongText;
+}
+
 } // namespace
 
 std::shared_ptr<const NormalizedOutput>
@@ -67,16 +87,24 @@ NormalizedOutput::readStored(OutputType type, const std::optional<QString>& stor
 
 std::shared_ptr<const NormalizedOutput> NormalizedOutput::lookup(OutputType type,
                                                                  const std::optional<QString>& storedText) {
-    // A text larger than the whole cache is never in it: no key is built for it.
-    if (storedText && storedText->size() >= cache().maxCost())
+    if (isLong(storedText)) {
+        for (const LongEntry& known : longEntries())
+            if (known.type == type && (known.text.isSharedWith(*storedText) || known.text == *storedText))
+                return known.entry;
         return nullptr;
+    }
     const Entry* hit = cache().object(cacheKey(type, storedText));
     return hit ? *hit : nullptr;
 }
 
 void NormalizedOutput::remember(OutputType type, const std::optional<QString>& storedText, Entry entry) {
-    if (storedText && storedText->size() >= cache().maxCost())
+    if (isLong(storedText)) {
+        QList<LongEntry>& entries = longEntries();
+        entries.prepend({type, *storedText, std::move(entry)});
+        if (entries.size() > kLongEntries)
+            entries.removeLast();
         return;
+    }
     QString key = cacheKey(type, storedText);
     const qsizetype cost = std::max<qsizetype>(1, key.size());
     cache().insert(key, new Entry(std::move(entry)), cost);

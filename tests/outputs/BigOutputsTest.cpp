@@ -203,7 +203,7 @@ TEST_F(BigOutputs, AJsonOutputScrollsItselfWithinTheView) {
     ASSERT_NE(code, nullptr);
     ASSERT_TRUE(waitUntil([&] { return code->filledCharacters() == code->targetCharacters(); }));
     ASSERT_TRUE(waitUntil([&] { return code->height() > 0 && code->height() <= view.height(); }));
-    EXPECT_GT(code->textView()->verticalScrollBar()->maximum(), 0) << "the code scrolls, not the page";
+    EXPECT_GT(code->codeArea()->verticalScrollBar()->maximum(), 0) << "the code scrolls, not the page";
 }
 
 TEST_F(BigOutputs, ALongStoredOutputIsReadOnAWorkerAndTheLatestOutputWins) {
