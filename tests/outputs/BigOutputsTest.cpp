@@ -5,6 +5,7 @@
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/LinksOutputView.h"
+#include "app/outputs/LongTextView.h"
 #include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/OutputView.h"
@@ -20,11 +21,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
@@ -154,6 +157,40 @@ TEST_F(BigOutputs, AGrowingMarkdownKeepsTheWidgetsOfItsUnchangedBlocks) {
     const QList<QWidget*> after = view.blockList()->builtWidgets();
     EXPECT_EQ(after.mid(0, 2), before.mid(0, 2));
     EXPECT_EQ(qobject_cast<AutoHeightTextView*>(after.at(3))->toPlainText(), QStringLiteral("Third"));
+}
+
+TEST_F(BigOutputs, ALongTextShowsItsEndAndCopiesWhatIsSelected) {
+    QString text;
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("line %1\tof a long answer\n").arg(i);
+    text += QStringLiteral("the end");
+    LongTextView view;
+    view.resize(400, 300);
+    view.show();
+    view.setText(text, text.indexOf(QStringLiteral("line 50000")));
+    EXPECT_EQ(view.lineCount(), 50001);
+    EXPECT_TRUE(view.text().endsWith(QStringLiteral("line 49999\tof a long answer\n")));
+    view.setText(text);
+    EXPECT_EQ(view.lineCount(), 100001) << "the rest taken in";
+    EXPECT_EQ(view.text(), text);
+
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    const qsizetype shownLines = view.viewport()->height() / view.lineHeight();
+    EXPECT_GE(view.firstVisibleLine(), view.lineCount() - shownLines - 1);
+
+    view.verticalScrollBar()->setValue(0);
+    const QPoint start(LongTextView::kMargin + 1, LongTextView::kMargin + view.lineHeight() / 2);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, start);
+    QMouseEvent drag(QEvent::MouseMove,
+                     start + QPoint(3 * view.fontMetrics().horizontalAdvance(u'M'), view.lineHeight()),
+                     view.viewport()->mapToGlobal(start), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drag);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\tof a long answer\nlin"));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line 0\tof a long answer\nlin"));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    view.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
 }
 
 TEST_F(BigOutputs, LongCodeGoesInBySlicesAndIsHeldBackUntilShowAll) {
