@@ -6,13 +6,17 @@
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/MixedOutputView.h"
+#include "app/outputs/OutputTone.h"
 #include "app/outputs/RemoteImageView.h"
 #include "app/outputs/TextCard.h"
 #include "core/api/WorkerThread.h"
 #include "core/output/NormalizedOutput.h"
+#include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
 
 #include <QEvent>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -71,6 +75,14 @@ void OutputView::readLater(OutputType type, const QString& storedJson) {
     m_pending.reset();
     m_shown.reset();
     rebuild(core::NormalizedOutput{});
+    if (!m_readingLabel) {
+        m_readingLabel =
+            OutputTone::label(QStringLiteral("Reading the sample output…"), theme::TextStyles::systemFont(12),
+                              theme::SystemColors::secondaryLabel, this);
+        m_readingLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        layout()->addWidget(m_readingLabel);
+    }
+    m_readingLabel->show();
     using Result = std::shared_ptr<const core::NormalizedOutput>;
     auto* watcher = new QFutureWatcher<Result>(this);
     m_reading = watcher;
@@ -81,6 +93,7 @@ void OutputView::readLater(OutputType type, const QString& storedJson) {
             return;
         m_reading = nullptr;
         m_readingText.clear();
+        m_readingLabel->hide();
         watcher->deleteLater();
         const Result output = watcher->result();
         core::NormalizedOutput::remember(type, storedJson, output);
@@ -95,6 +108,8 @@ void OutputView::stopReading() {
     // The worker finishes on its own; its result is dropped with the watcher.
     delete std::exchange(m_reading, nullptr);
     m_readingText.clear();
+    if (m_readingLabel)
+        m_readingLabel->hide();
 }
 
 void OutputView::setValue(OutputType type, const QJsonValue& value) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QScrollArea;
 class QTimer;
 
@@ -31,9 +32,9 @@ namespace cadrel::app {
 // values of the same type (a streamed response) are applied at most every kUpdateIntervalMs, the
 // last one always. The view scrolls its content (markdown keeps its tab bar in place); remote
 // images start loading only for cards in or near the visible area. A long stored text (from
-// kOffThreadCharacters on) is read on a worker thread: nothing is shown meanwhile (hasContent()
-// says yes) and contentRead() tells when it is, the latest output set always winning. Nothing shown
-// when there is no content: the caller shows its own empty state, asking hasContent().
+// kOffThreadCharacters on) is read on a worker thread: only a line saying so shows meanwhile
+// (hasContent() says yes) and contentRead() tells when it is, the latest output set always winning. Nothing
+// shown when there is no content: the caller shows its own empty state, asking hasContent().
 class OutputView : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +79,7 @@ private:
     QObject* m_reading = nullptr;
     core::OutputType m_readingType = core::OutputType::text;
     QString m_readingText;
+    QLabel* m_readingLabel = nullptr;
     QScrollArea* m_scroll;
     QWidget* m_renderer = nullptr;
     // The page a renderer that scrolls itself sits on (outside m_scroll).

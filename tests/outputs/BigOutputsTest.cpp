@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -257,7 +258,11 @@ TEST_F(BigOutputs, ALongStoredOutputIsReadOnAWorkerAndTheLatestOutputWins) {
     EXPECT_TRUE(view.isReading());
     EXPECT_EQ(view.renderer(), nullptr);
     EXPECT_TRUE(view.hasContent());
+    QLabel* reading = view.findChild<QLabel*>();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_TRUE(reading->isVisible()) << "the reader is told the output is on its way";
     ASSERT_TRUE(waitUntil([&] { return !view.isReading(); }, 30000));
+    EXPECT_FALSE(reading->isVisible());
     auto* code = qobject_cast<CodeBlockView*>(view.renderer());
     ASSERT_NE(code, nullptr);
     EXPECT_TRUE(code->code().endsWith(QStringLiteral("\"line 39999 of a long answer\"\n]")))
