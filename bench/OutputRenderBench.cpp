@@ -1,11 +1,16 @@
-// Sample output rendering: a 1 MB markdown text parsed into blocks, and parsed and laid out by the
-// markdown view at a usual width (target: under 100 ms together); a stored output read again
-// through the per-(type, text) cache; a streamed response fed word by word. Long outputs as the
-// reader meets them: a 1 MB markdown and a 6.5 MB JSON output scrolled from top to bottom a page
-// at a time with a paint per page (target: under 2 s each, no step over 50 ms: "maxStepMs"), the
-// JSON output's first paint (target: under 100 ms), and 10,000 links shown with their "Show all".
+// Sample output rendering: a 1 MB markdown text parsed into blocks, and parsed, laid out and
+// painted by the markdown view (target: under 100 ms together); a stored output read again through
+// the per-(type, text) cache; a streamed response fed word by word. Long outputs as the reader
+// meets them, each beside an anchor measured in the same run (a bare QPlainTextEdit holding the
+// same text): selecting a prompt whose output tab shows a 1 MB markdown, a 6.5 MB or a 20 MB JSON
+// output (targets: the UI thread under 100 ms, no turn over 50 ms: "uiMs", "maxStepMs"; memory
+// under 3x the output: "peakPerContent"); a 1 MB markdown and a 6.5 MB JSON output scrolled from
+// top to bottom a page at a time with a paint per page (target: under 2 s, no step over 50 ms), and
+// the markdown jumped to its end; 10,000 links shown, then all of them ("Show all").
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/LinksOutputView.h"
+#include "app/outputs/LongTextView.h"
+#include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
@@ -16,9 +21,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,16 +77,13 @@ void BM_ParseAndLayOutMarkdown1MB(benchmark::State& state) {
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
     for (auto _ : state) {
-        // As the output tab opens it: the text parsed, the first screens of blocks built and laid
-        // out at the view's width; further blocks are built as the reader scrolls toward them.
+        // As the output tab opens it: the text parsed, the blocks in and near the view built and
+        // laid out at the view's width, the first screen painted.
         app::MarkdownOutputView view(loader, app::MarkdownOutputView::Scrolling::own);
         view.resize(900, 700);
+        view.show();
         view.setText(oneMegabyte());
-        view.layout()->activate();
-        QWidget* content = view.renderedContent();
-        benchmark::DoNotOptimize(content->layout()->heightForWidth(860));
-        content->resize(860, content->layout()->heightForWidth(860));
-        content->layout()->activate();
+        view.repaint();
         state.counters["drawnBlocks"] = double(view.drawnBlockCount());
     }
 }
@@ -112,22 +117,58 @@ void BM_StreamedResponse2000Words(benchmark::State& state) {
 BENCHMARK(BM_StreamedResponse2000Words)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A stored JSON output of about `bytes` bytes: records with nested fields, written compactly.
+QString jsonOfSize(qsizetype bytes) {
+    QJsonArray records;
+    qsizetype size = 0;
+    for (int i = 0; size < bytes; ++i) {
+        const QJsonObject record{{"id", i},
+                                 {"name", QStringLiteral("Record number %1").arg(i)},
+                                 {"tags", QJsonArray{"alpha", "beta", "gamma"}},
+                                 {"detail", QJsonObject{{"score", i * 0.5}, {"active", i % 2 == 0}}}};
+        size += 110;
+        records.append(record);
+    }
+    return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
+}
+
 const QString& jsonOutput() {
-    static const QString text = [] {
-        QJsonArray records;
-        qsizetype size = 0;
-        for (int i = 0; size < 6'500'000; ++i) {
-            const QJsonObject record{{"id", i},
-                                     {"name", QStringLiteral("Record number %1").arg(i)},
-                                     {"tags", QJsonArray{"alpha", "beta", "gamma"}},
-                                     {"detail", QJsonObject{{"score", i * 0.5}, {"active", i % 2 == 0}}}};
-            size += 110;
-            records.append(record);
-        }
-        return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact));
-    }();
+    static const QString text = jsonOfSize(6'500'000);
     return text;
 }
+
+const QString& jsonOutput20MB() {
+    static const QString text = jsonOfSize(20'000'000);
+    return text;
+}
+
+// The process's resident memory and its peak since the last reset, in bytes (Linux).
+qint64 statusBytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+// Memory grown by one measured action: the peak resident size over the one before it.
+struct MemoryGrowth {
+    qint64 before = 0;
+    MemoryGrowth() {
+        // Freed heap handed back first, so what the action takes shows as growth.
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // resets the peak
+        before = statusBytes("VmRSS:");
+    }
+    void report(benchmark::State& state, qsizetype contentBytes) const {
+        const double grown = double(statusBytes("VmHWM:") - before);
+        state.counters["peakGrowthMB"] = grown / 1e6;
+        state.counters["peakPerContent"] = grown / double(contentBytes);
+    }
+};
 
 // A few turns of the event loop (zero-interval timers and posted events run); the longest turn in
 // `maxStepMs`.
@@ -141,24 +182,88 @@ void settle(double& maxStepMs) {
     }
 }
 
-// Scrolls `area` a page at a time from top to bottom, painting each page; the longest step.
-double scrollToEnd(QAbstractScrollArea* area, QWidget* painted) {
+struct Scrolled {
     double maxStepMs = 0;
+    int steps = 0;
+};
+
+// Scrolls `area` a page at a time from top to bottom, painting each page; the longest step.
+Scrolled scrollToEnd(QAbstractScrollArea* area, QWidget* painted) {
+    Scrolled scrolled;
     QScrollBar* bar = area->verticalScrollBar();
-    settle(maxStepMs);
+    settle(scrolled.maxStepMs);
     for (int guard = 0; guard < 100000; ++guard) {
         QElapsedTimer step;
         step.start();
         const int before = bar->value();
         bar->setValue(before + bar->pageStep());
         painted->repaint();
-        maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
-        settle(maxStepMs);
+        scrolled.maxStepMs = std::max(scrolled.maxStepMs, double(step.nsecsElapsed()) / 1e6);
+        settle(scrolled.maxStepMs);
+        ++scrolled.steps;
         if (bar->value() == before && bar->value() == bar->maximum())
             break;
     }
-    return maxStepMs;
+    return scrolled;
 }
+
+void report(benchmark::State& state, const Scrolled& scrolled) {
+    state.counters["maxStepMs"] = scrolled.maxStepMs;
+    state.counters["steps"] = scrolled.steps;
+}
+
+// The anchor of the scrolling figures: a bare plain text editor holding the same text, scrolled
+// and painted the same way.
+void scrollPlainTextToEnd(benchmark::State& state, const QString& text) {
+    for (auto _ : state) {
+        QPlainTextEdit view;
+        view.setReadOnly(true);
+        view.resize(900, 700);
+        view.show();
+        view.setPlainText(text);
+        report(state, scrollToEnd(&view, &view));
+    }
+}
+
+void BM_ScrollPlainTextAnchor1MBToEnd(benchmark::State& state) {
+    scrollPlainTextToEnd(state, oneMegabyte());
+}
+BENCHMARK(BM_ScrollPlainTextAnchor1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Straight to the end (the scroll bar dragged down, End): until the last block shows.
+void BM_JumpMarkdown1MBToEnd(benchmark::State& state) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        app::MarkdownOutputView view(loader, app::MarkdownOutputView::Scrolling::own);
+        view.resize(900, 700);
+        view.show();
+        view.setText(oneMegabyte());
+        double maxStepMs = 0;
+        settle(maxStepMs);
+        maxStepMs = 0;
+        app::MarkdownBlockList* list = view.blockList();
+        QScrollBar* bar = list->verticalScrollBar();
+        state.ResumeTiming();
+        int jumps = 0;
+        while (list->blockIndexOf(list->builtWidgets().last()) != view.blocks().size() - 1 ||
+               bar->value() != bar->maximum()) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(bar->maximum());
+            view.repaint();
+            maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+            settle(maxStepMs);
+            ++jumps;
+        }
+        state.counters["maxStepMs"] = maxStepMs;
+        state.counters["jumps"] = jumps;
+        state.counters["drawnBlocks"] = double(view.drawnBlockCount());
+    }
+}
+BENCHMARK(BM_JumpMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollMarkdown1MBToEnd(benchmark::State& state) {
     QNetworkAccessManager network;
@@ -170,34 +275,112 @@ void BM_ScrollMarkdown1MBToEnd(benchmark::State& state) {
         view.show();
         view.setText(oneMegabyte());
         auto* area = view.findChild<QAbstractScrollArea*>();
-        state.counters["maxStepMs"] = scrollToEnd(area, &view);
+        report(state, scrollToEnd(area, &view));
         state.counters["drawnBlocks"] = double(view.drawnBlockCount());
         state.counters["blocks"] = double(view.blocks().size());
     }
 }
 BENCHMARK(BM_ScrollMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_ShowJson6_5MB(benchmark::State& state) {
+// Selecting a prompt whose output tab shows: the UI thread's share (setting the output, then
+// every turn until its first screen is painted: "uiMs", "maxStepMs") and the time until the first
+// screen shows ("shownMs", the reading done on a worker thread meanwhile); then the code goes in by
+// slices ("fillMaxStepMs"). Memory: the peak over the text's UTF-8 size.
+void selectOutput(benchmark::State& state, core::OutputType type, const QString& stored) {
     QNetworkAccessManager network;
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
-    const QString& stored = jsonOutput();
+    int round = 0;
     for (auto _ : state) {
         app::OutputView view(app::OutputsServices{loader});
         view.resize(900, 700);
         view.show();
-        // A new text each time: the normaliser's cache would otherwise answer.
-        view.setStoredOutput(core::OutputType::json, stored + QString(state.iterations(), u' '));
-        view.repaint();
-        state.PauseTiming();
         double maxStepMs = 0;
         settle(maxStepMs);
-        state.counters["settleMaxStepMs"] = maxStepMs;
-        state.ResumeTiming();
+        maxStepMs = 0;
+        // A new text each time: the normaliser's cache would otherwise answer.
+        const QString text = stored + QString(++round, u' ');
+        const MemoryGrowth memory;
+        QElapsedTimer shown;
+        shown.start();
+        view.setStoredOutput(type, text);
+        double uiMs = double(shown.nsecsElapsed()) / 1e6;
+        maxStepMs = uiMs;
+        while (!view.renderer()) {
+            QElapsedTimer step;
+            step.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            const double ms = double(step.nsecsElapsed()) / 1e6;
+            maxStepMs = std::max(maxStepMs, ms);
+            uiMs += ms > 1 ? ms : 0; // turns that only waited for the worker do not count
+        }
+        QElapsedTimer paint;
+        paint.start();
+        view.repaint();
+        uiMs += double(paint.nsecsElapsed()) / 1e6;
+        state.counters["shownMs"] = double(shown.nsecsElapsed()) / 1e6;
+        state.counters["uiMs"] = uiMs;
+        state.counters["maxStepMs"] = maxStepMs;
+        if (auto* code = qobject_cast<app::CodeBlockView*>(view.renderer())) {
+            double fillMaxStepMs = 0;
+            while (code->filledCharacters() < code->targetCharacters())
+                settle(fillMaxStepMs);
+            state.counters["fillMaxStepMs"] = fillMaxStepMs;
+            state.counters["heldBack"] = double(code->code().size() - code->targetCharacters());
+        }
+        memory.report(state, stored.toUtf8().size());
     }
     state.counters["storedBytes"] = double(stored.size());
 }
-BENCHMARK(BM_ShowJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The anchor: a bare plain text editor given the same text (JSON formatted as the panel shows it).
+void plainTextAnchor(benchmark::State& state, const QString& stored, bool json = true) {
+    const QString formatted =
+        json ? QString::fromUtf8(QJsonDocument::fromJson(stored.toUtf8()).toJson(QJsonDocument::Indented))
+             : stored;
+    for (auto _ : state) {
+        QPlainTextEdit view;
+        view.resize(900, 700);
+        view.show();
+        const MemoryGrowth memory;
+        view.setPlainText(formatted);
+        view.repaint();
+        memory.report(state, stored.toUtf8().size());
+    }
+}
+
+void BM_SelectJson6_5MB(benchmark::State& state) {
+    selectOutput(state, core::OutputType::json, jsonOutput());
+}
+BENCHMARK(BM_SelectJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SelectMarkdown1MB(benchmark::State& state) {
+    static const QString stored =
+        QString::fromUtf8(QJsonDocument(QJsonArray{oneMegabyte()}).toJson()).trimmed();
+    // The stored form of a markdown output is a JSON string.
+    selectOutput(state, core::OutputType::markdown, stored.mid(1, stored.size() - 2));
+}
+BENCHMARK(BM_SelectMarkdown1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainTextAnchorMarkdown1MB(benchmark::State& state) {
+    plainTextAnchor(state, oneMegabyte(), false);
+}
+BENCHMARK(BM_PlainTextAnchorMarkdown1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainTextAnchorJson6_5MB(benchmark::State& state) {
+    plainTextAnchor(state, jsonOutput());
+}
+BENCHMARK(BM_PlainTextAnchorJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SelectJson20MB(benchmark::State& state) {
+    selectOutput(state, core::OutputType::json, jsonOutput20MB());
+}
+BENCHMARK(BM_SelectJson20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainTextAnchorJson20MB(benchmark::State& state) {
+    plainTextAnchor(state, jsonOutput20MB());
+}
+BENCHMARK(BM_PlainTextAnchorJson20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
     QNetworkAccessManager network;
@@ -207,16 +390,18 @@ void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
     view.resize(900, 700);
     view.show();
     view.setStoredOutput(core::OutputType::json, jsonOutput());
-    auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
     double maxStepMs = 0;
+    while (!view.renderer())
+        settle(maxStepMs);
+    auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
     while (code->filledCharacters() < code->targetCharacters())
         settle(maxStepMs);
     state.counters["fillMaxStepMs"] = maxStepMs;
     for (auto _ : state) {
-        code->textView()->verticalScrollBar()->setValue(0);
-        state.counters["maxStepMs"] = scrollToEnd(code->textView(), code);
+        code->codeArea()->verticalScrollBar()->setValue(0);
+        report(state, scrollToEnd(code->codeArea(), code));
     }
-    state.counters["lines"] = double(code->textView()->document()->blockCount());
+    state.counters["lines"] = double(code->longTextView()->lineCount());
 }
 BENCHMARK(BM_ScrollJson6_5MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -228,6 +413,7 @@ void BM_Show10000LinksThenAll(benchmark::State& state) {
     for (int i = 0; i < 10000; ++i)
         links.append({QStringLiteral("https://site%1.test/page").arg(i), {}, {}, {}, {}});
     for (auto _ : state) {
+        const MemoryGrowth memory;
         QElapsedTimer first;
         first.start();
         app::LinksOutputView view(loader, links);
@@ -240,9 +426,18 @@ void BM_Show10000LinksThenAll(benchmark::State& state) {
         while (view.cards().size() < links.size())
             settle(maxStepMs);
         state.counters["showAllMaxStepMs"] = maxStepMs;
+        state.counters["peakGrowthMB"] = double(statusBytes("VmHWM:") - memory.before) / 1e6;
     }
 }
 BENCHMARK(BM_Show10000LinksThenAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainTextAnchor10000Links(benchmark::State& state) {
+    QStringList links;
+    for (int i = 0; i < 10000; ++i)
+        links.append(QStringLiteral("https://site%1.test/page").arg(i));
+    plainTextAnchor(state, links.join(QLatin1Char('\n')), false);
+}
+BENCHMARK(BM_PlainTextAnchor10000Links)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

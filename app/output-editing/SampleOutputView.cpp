@@ -88,6 +88,7 @@ SampleOutputView::SampleOutputView(OutputEditingServices services, core::CachedP
     column->addWidget(makeEmptyState());
     column->addWidget(makeEditorCard(), 1);
     column->addStretch();
+    connect(m_output, &OutputView::contentRead, this, &SampleOutputView::showContentState);
     connect(&m_services.index, &LibraryIndex::promptsChanged, this,
             [this](const LibraryIndex::Changes& changes) {
                 if (changes.contains(m_prompt->id()))
@@ -270,12 +271,7 @@ void SampleOutputView::refresh() {
     const OutputType type = m_prompt->outputType();
     m_badge->setType(m_editing ? m_draft.type : type);
     m_output->setStoredOutput(type, m_prompt->outputJSON());
-    const bool content = m_output->hasContent();
-    m_output->setVisible(!m_editing && content);
-    m_empty->setVisible(!m_editing && !content);
-    m_card->setVisible(m_editing);
-    m_copy->setVisible(!m_editing && content);
-    m_edit->setVisible(!m_editing && content);
+    showContentState();
     const bool image = type == OutputType::image;
     m_emptyTitle->setText(image ? QStringLiteral("Ready for your image tool")
                                 : QStringLiteral("No sample output yet"));
@@ -287,6 +283,15 @@ void SampleOutputView::refresh() {
     // The wrapped line keeps its full height, and the card never gets smaller than its content.
     m_emptyLine->setFixedHeight(m_emptyLine->heightForWidth(m_emptyLine->width()));
     m_empty->setMinimumHeight(std::max(image ? 140 : 220, m_empty->layout()->minimumSize().height()));
+}
+
+void SampleOutputView::showContentState() {
+    const bool content = m_output->hasContent();
+    m_output->setVisible(!m_editing && content);
+    m_empty->setVisible(!m_editing && !content);
+    m_card->setVisible(m_editing);
+    m_copy->setVisible(!m_editing && content);
+    m_edit->setVisible(!m_editing && content);
 }
 
 void SampleOutputView::copySampleOutput() {

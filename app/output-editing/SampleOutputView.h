@@ -66,6 +66,8 @@ public slots:
     void refresh();
 
 private:
+    // The output, or the empty state when there is none (the editor while editing).
+    void showContentState();
     QWidget* makeHeader();
     QWidget* makeEmptyState();
     QWidget* makeEditorCard();

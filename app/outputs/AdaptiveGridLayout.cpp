@@ -22,6 +22,7 @@ int AdaptiveGridLayout::columnCount(int width) const {
 
 void AdaptiveGridLayout::addItem(QLayoutItem* item) {
     m_items.append(item);
+    invalidate();
 }
 
 QLayoutItem* AdaptiveGridLayout::itemAt(int index) const {
@@ -31,7 +32,11 @@ QLayoutItem* AdaptiveGridLayout::itemAt(int index) const {
 QLayoutItem* AdaptiveGridLayout::takeAt(int index) {
     if (index < 0 || index >= m_items.size())
         return nullptr;
-    return m_items.takeAt(index);
+    if (index < m_placed.size())
+        m_placed.remove(index);
+    QLayoutItem* item = m_items.takeAt(index);
+    invalidate();
+    return item;
 }
 
 QSize AdaptiveGridLayout::sizeHint() const {
@@ -46,12 +51,23 @@ QSize AdaptiveGridLayout::minimumSize() const {
 }
 
 int AdaptiveGridLayout::heightForWidth(int width) const {
-    return arrange(QRect(0, 0, width, 0), false);
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
+    const int height = arrange(QRect(0, 0, width, 0), false);
+    if (m_heights.size() >= 8)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
 }
 
 void AdaptiveGridLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     arrange(rect, true);
+}
+
+void AdaptiveGridLayout::invalidate() {
+    m_heights.clear();
+    QLayout::invalidate();
 }
 
 int AdaptiveGridLayout::arrange(const QRect& rect, bool apply) const {
@@ -72,9 +88,16 @@ int AdaptiveGridLayout::arrange(const QRect& rect, bool apply) const {
             const int itemWidth = std::min(hint.width(), columnWidth);
             const int itemHeight =
                 item->hasHeightForWidth() ? item->heightForWidth(itemWidth) : hint.height();
-            if (apply)
-                item->setGeometry(
-                    QRect(content.left() + column * (columnWidth + m_gap), y, itemWidth, itemHeight));
+            if (apply) {
+                const QRect cell(content.left() + column * (columnWidth + m_gap), y, itemWidth, itemHeight);
+                auto& placed = const_cast<QList<QRect>&>(m_placed);
+                if (placed.size() != m_items.size())
+                    placed.resize(m_items.size());
+                if (placed.at(index) != cell || !item->widget() || item->widget()->geometry() != cell) {
+                    item->setGeometry(cell);
+                    placed[index] = cell;
+                }
+            }
             rowHeight = std::max(rowHeight, itemHeight);
         }
         y += rowHeight + m_gap;

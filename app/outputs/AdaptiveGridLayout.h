@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QHash>
 #include <QLayout>
 #include <QList>
+#include <QRect>
 
 namespace cadrel::app {
 
 // A lazily sized grid of equal cards: as many columns as fit between a minimum and maximum
-// column width, each card at the leading edge of its cell, filled row by row.
+// column width, each card at the leading edge of its cell, filled row by row. Heights asked for
+// are remembered per width until the layout is invalidated, and a card is moved only when its
+// cell changed, so a grid that grows by slices costs little per slice however long it is.
 class AdaptiveGridLayout : public QLayout {
     Q_OBJECT
 public:
@@ -27,11 +31,15 @@ public:
     int heightForWidth(int width) const override;
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return {}; }
+    void invalidate() override;
 
 private:
     int arrange(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> m_items;
+    // Per width, the height arranged there; per item, the cell it was last given.
+    mutable QHash<int, int> m_heights;
+    QList<QRect> m_placed;
     int m_minColumn;
     int m_maxColumn;
     int m_gap;

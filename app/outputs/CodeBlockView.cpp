@@ -1,6 +1,7 @@
 #include "app/outputs/CodeBlockView.h"
 
 #include "app/outputs/CopyConfirmation.h"
+#include "app/outputs/LongTextView.h"
 #include "app/outputs/OutputActions.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
@@ -65,7 +66,7 @@ qsizetype shownEnd(const QString& code, qsizetype limit) {
 CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidget* parent, Height height)
     : QWidget(parent), m_height(height), m_language(new QLabel(this)),
       m_showAll(new QPushButton(QStringLiteral("Show all"), this)), m_copy(new QToolButton(this)),
-      m_text(new QPlainTextEdit(this)), m_confirmation(new CopyConfirmation(this)), m_fill(new QTimer(this)) {
+      m_confirmation(new CopyConfirmation(this)), m_fill(new QTimer(this)) {
     m_fill->setSingleShot(true);
     m_fill->setInterval(0);
     connect(m_fill, &QTimer::timeout, this, &CodeBlockView::fillSlice);
@@ -100,31 +101,38 @@ CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidg
     m_copy->setIconSize(QSize(10, 10));
     headerRow->addWidget(m_copy);
 
-    m_text->setReadOnly(true);
-    m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setFrameShape(QFrame::NoFrame);
-    m_text->setFont(theme::TextStyles::systemFont(12, QFont::Normal, true));
-    m_text->setVerticalScrollBarPolicy(height == Height::scrolls ? Qt::ScrollBarAsNeeded
-                                                                 : Qt::ScrollBarAlwaysOff);
-    m_text->setUndoRedoEnabled(false);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->document()->setDocumentMargin(12);
-    QPalette codePalette = m_text->palette();
+    QPalette codePalette = palette();
     codePalette.setColor(QPalette::Base, kCodeColor);
     codePalette.setColor(QPalette::Text, white(0.95));
     codePalette.setColor(QPalette::Highlight, QColor(0x3d, 0x5a, 0x98));
     codePalette.setColor(QPalette::HighlightedText, Qt::white);
-    m_text->setPalette(codePalette);
-    m_text->viewport()->setCursor(Qt::IBeamCursor);
+    QAbstractScrollArea* area = nullptr;
+    if (height == Height::scrolls) {
+        m_long = new LongTextView(this);
+        area = m_long;
+    } else {
+        m_text = new QPlainTextEdit(this);
+        m_text->setReadOnly(true);
+        m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_text->setUndoRedoEnabled(false);
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_text->document()->setDocumentMargin(12);
+        m_text->viewport()->setCursor(Qt::IBeamCursor);
+        m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area = m_text;
+    }
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFont(theme::TextStyles::systemFont(12, QFont::Normal, true));
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setPalette(codePalette);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(header);
-    column->addWidget(m_text);
+    column->addWidget(area);
     if (height == Height::scrolls) {
-        m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     } else {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -132,21 +140,26 @@ CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidg
 
     connect(m_copy, &QToolButton::clicked, this, &CodeBlockView::copy);
     connect(m_confirmation, &CopyConfirmation::copiedChanged, this, &CodeBlockView::showCopied);
-    connect(m_text->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &CodeBlockView::fitHeight);
+    connect(area->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &CodeBlockView::fitHeight);
     setCode(language, code);
     showCopied(false);
 }
 
+QAbstractScrollArea* CodeBlockView::codeArea() const {
+    return m_long ? static_cast<QAbstractScrollArea*>(m_long) : m_text;
+}
+
 void CodeBlockView::setCode(const QString& language, const QString& code) {
     m_language->setText(language);
-    if (code == m_code && !m_text->document()->isEmpty())
+    if (code == m_code && m_filled > 0)
         return;
     const bool grew = m_filled > 0 && m_filled == m_target && code.size() > m_code.size() &&
                       QStringView(code).left(m_filled) == QStringView(m_code).left(m_filled);
     m_code = code;
     if (!grew) {
         m_fill->stop();
-        m_text->clear();
+        if (m_text)
+            m_text->clear();
         m_filled = 0;
         m_showingAll = false;
     }
@@ -185,6 +198,12 @@ void CodeBlockView::refreshShowAll() {
 void CodeBlockView::fillSlice() {
     if (m_filled >= m_target)
         return;
+    if (m_long) {
+        m_long->setText(m_code, m_target);
+        m_filled = m_target;
+        fitHeight();
+        return;
+    }
     const qsizetype end = sliceEnd(m_code, m_filled, m_target);
     const QString slice = m_code.mid(m_filled, end - m_filled);
     if (m_filled == 0) {
@@ -224,19 +243,19 @@ void CodeBlockView::showCopied(bool copied) {
 void CodeBlockView::fitHeight() {
     // Every line is one block (no wrapping), so the height follows from the number of lines the
     // panel will hold once filled.
-    const QFontMetrics metrics(m_text->font());
+    QAbstractScrollArea* area = codeArea();
+    const QFontMetrics metrics(area->font());
     const qint64 full =
         qint64(m_lines) * metrics.lineSpacing() + 2 * 12 + 4 +
-        (m_text->horizontalScrollBar()->maximum() > 0 ? m_text->horizontalScrollBar()->sizeHint().height()
-                                                      : 0);
+        (area->horizontalScrollBar()->maximum() > 0 ? area->horizontalScrollBar()->sizeHint().height() : 0);
     const int height = int(std::min<qint64>(full, QWIDGETSIZE_MAX));
     if (m_height == Height::content) {
-        m_text->setFixedHeight(height);
+        area->setFixedHeight(height);
         return;
     }
     // At most as tall as its code; with less room it scrolls (a few lines stay visible).
-    m_text->setMinimumHeight(std::min(height, 5 * metrics.lineSpacing() + 2 * 12 + 4));
-    m_text->setMaximumHeight(height);
+    area->setMinimumHeight(std::min(height, 5 * metrics.lineSpacing() + 2 * 12 + 4));
+    area->setMaximumHeight(height);
 }
 
 void CodeBlockView::paintEvent(QPaintEvent*) {
@@ -245,7 +264,7 @@ void CodeBlockView::paintEvent(QPaintEvent*) {
     QPainterPath panel;
     panel.addRoundedRect(QRectF(rect()), 6, 6);
     painter.fillPath(panel, kCodeColor);
-    const int headerHeight = m_text->geometry().top();
+    const int headerHeight = codeArea()->geometry().top();
     painter.setClipPath(panel);
     painter.fillRect(QRect(0, 0, width(), headerHeight), kHeaderColor);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractScrollArea;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -11,6 +12,7 @@ class QToolButton;
 namespace cadrel::app {
 
 class CopyConfirmation;
+class LongTextView;
 
 // Code or other preformatted text in a dark panel that stays dark in both appearances: a header
 // with the language and a Copy button (its "Copied" confirmation lasts 1.5 s), then the code,
@@ -18,10 +20,12 @@ class CopyConfirmation;
 //
 // Embedded in a view that scrolls as a whole (Height::content) the panel is as tall as its code;
 // as a whole output (Height::scrolls) it is at most as tall as its code and scrolls the code
-// itself when given less room, so only the lines in view are ever laid out. Long code goes in a
-// slice at a time (one slice at once, the rest on later turns of the event loop), and only its
-// first shownCharacterLimit() characters unless the reader asks for all of it ("Show all"); Copy
-// always copies the whole code. A code that grows (a streamed answer) only takes in its new tail.
+// itself when given less room, drawn by a LongTextView that keeps the code as it is and paints
+// only the lines in view (nothing is laid out or copied, however long the code). Embedded, long
+// code goes in a slice at a time (one slice at once, the rest on later turns of the event loop).
+// Either way only its first shownCharacterLimit() characters show unless the reader asks for all
+// of it ("Show all"); Copy always copies the whole code. A code that grows (a streamed answer)
+// only takes in its new tail.
 class CodeBlockView : public QWidget {
     Q_OBJECT
 public:
@@ -36,7 +40,10 @@ public:
     QString code() const { return m_code; }
     bool isCopied() const;
     QToolButton* copyButton() const { return m_copy; }
+    // The code's view: an editor when embedded (Height::content), a LongTextView when it scrolls.
     QPlainTextEdit* textView() const { return m_text; }
+    LongTextView* longTextView() const { return m_long; }
+    QAbstractScrollArea* codeArea() const;
     // Shown while part of the code is held back; a click shows all of it.
     QPushButton* showAllButton() const { return m_showAll; }
     // How much of the code the panel holds now, and how much it will hold once filled.
@@ -67,7 +74,8 @@ private:
     QLabel* m_language;
     QPushButton* m_showAll;
     QToolButton* m_copy;
-    QPlainTextEdit* m_text;
+    QPlainTextEdit* m_text = nullptr;
+    LongTextView* m_long = nullptr;
     CopyConfirmation* m_confirmation;
     QTimer* m_fill;
 };

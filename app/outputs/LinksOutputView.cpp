@@ -43,8 +43,8 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
       m_count(OutputTone::label(countText(links.size()), theme::TextStyles::systemFont(11, QFont::Medium),
                                 theme::SystemColors::secondaryLabel, this)),
       m_copyAll(new QToolButton(this)), m_confirmation(new CopyConfirmation(this)), m_loader(loader),
-      m_grid(new AdaptiveGridLayout(LinkPreviewCard::kWidth, 240, 12)), m_gridHost(new ShadowedGrid(this)),
-      m_showAll(new QPushButton(this)), m_more(new QTimer(this)) {
+      m_gridHost(new QWidget(this)), m_chunks(new QVBoxLayout(m_gridHost)), m_showAll(new QPushButton(this)),
+      m_more(new QTimer(this)) {
     m_copyAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_copyAll->setAutoRaise(true);
     m_copyAll->setCursor(Qt::PointingHandCursor);
@@ -59,8 +59,11 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
     header->addStretch();
     header->addWidget(m_copyAll);
 
-    m_gridHost->setLayout(m_grid);
-    m_grid->setContentsMargins(2, 2, 2, 2);
+    // The rows of neighbouring chunks stand as far apart as rows within one (each has a margin of 2
+    // for the cards' shadows).
+    m_chunks->setContentsMargins(0, 0, 0, 0);
+    m_chunks->setSpacing(12 - 2 * 2);
+    addChunk();
     addCards(std::min(links.size(), kShownCards));
 
     m_more->setSingleShot(true);
@@ -79,10 +82,21 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
     column->addWidget(m_showAll, 0, Qt::AlignHCenter);
 }
 
+AdaptiveGridLayout* LinksOutputView::addChunk() {
+    auto* host = new ShadowedGrid(m_gridHost);
+    auto* grid = new AdaptiveGridLayout(LinkPreviewCard::kWidth, 240, 12, host);
+    grid->setContentsMargins(2, 2, 2, 2);
+    m_chunks->addWidget(host);
+    m_grids.append(grid);
+    return grid;
+}
+
 void LinksOutputView::addCards(qsizetype until) {
     for (qsizetype i = m_cards.size(); i < until; ++i) {
-        auto* card = new LinkPreviewCard(m_loader, m_links.at(i), int(i), m_gridHost);
-        m_grid->addWidget(card);
+        AdaptiveGridLayout* grid =
+            i / kChunkCards < m_grids.size() ? m_grids.at(i / kChunkCards) : addChunk();
+        auto* card = new LinkPreviewCard(m_loader, m_links.at(i), int(i), grid->parentWidget());
+        grid->addWidget(card);
         m_cards.append(card);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/CodeBlockView.h"
+#include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownHtml.h"
 #include "app/outputs/MarkdownImageBlock.h"
 #include "app/outputs/OutputCard.h"
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,8 +41,7 @@ MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scro
     : QWidget(parent), m_loader(loader), m_reparse(new QTimer(this)), m_more(new QTimer(this)),
       m_renderedButton(new QPushButton(QStringLiteral("Rendered"), this)),
       m_sourceButton(new QPushButton(QStringLiteral("Source"), this)), m_frame(new OutputCard(8, this)),
-      m_rendered(new QWidget), m_renderedLayout(new QVBoxLayout(m_rendered)),
-      m_source(new AutoHeightTextView) {
+      m_source(nullptr) {
     m_reparse->setSingleShot(true);
     connect(m_reparse, &QTimer::timeout, this, &MarkdownOutputView::parseNow);
     m_more->setSingleShot(true);
@@ -61,28 +60,16 @@ MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scro
     connect(m_renderedButton, &QPushButton::clicked, this, [this] { setTab(Tab::rendered); });
     connect(m_sourceButton, &QPushButton::clicked, this, [this] { setTab(Tab::source); });
 
-    m_renderedLayout->setContentsMargins(0, 0, 0, 0);
-    m_renderedLayout->setSpacing(10);
     const QFont sourceFont = theme::TextStyles::systemFont(12, QFont::Normal, true);
-
-    auto* inner = new QWidget;
-    auto* innerLayout = new QVBoxLayout(inner);
-    innerLayout->setContentsMargins(14, 14, 14, 14);
-    innerLayout->addWidget(m_rendered);
-
     auto* frameLayout = new QVBoxLayout(m_frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
     if (scrolling == Scrolling::own) {
-        m_scroll = new QScrollArea(m_frame);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->viewport()->setAutoFillBackground(false);
-        innerLayout->addStretch();
-        m_scroll->setWidget(inner);
-        // setWidget turns background filling on; the card's surface must show through.
-        inner->setAutoFillBackground(false);
-        frameLayout->addWidget(m_scroll);
+        m_list =
+            new MarkdownBlockList([this](const core::MarkdownBlock& block, QWidget* spare, QWidget* parent,
+                                         int width) { return blockWidget(block, spare, parent, width); },
+                                  m_frame);
+        m_rendered = m_list->viewport();
+        frameLayout->addWidget(m_list);
         // A plain text editor lays out only what it shows, so a long source opens at once.
         auto* source = new QPlainTextEdit(m_frame);
         source->setReadOnly(true);
@@ -96,11 +83,18 @@ MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scro
         frameLayout->addWidget(source);
         m_source = source;
     } else {
+        m_rendered = new QWidget;
+        m_renderedLayout = new QVBoxLayout(m_rendered);
+        m_renderedLayout->setContentsMargins(0, 0, 0, 0);
+        m_renderedLayout->setSpacing(10);
+        auto* inner = new QWidget(m_frame);
+        auto* innerLayout = new QVBoxLayout(inner);
+        innerLayout->setContentsMargins(14, 14, 14, 14);
+        innerLayout->addWidget(m_rendered);
         auto* source = new AutoHeightTextView(inner);
         source->setFont(sourceFont);
         source->setLineWrapMode(QTextEdit::WidgetWidth);
         innerLayout->addWidget(source);
-        inner->setParent(m_frame);
         frameLayout->addWidget(inner);
         m_source = source;
     }
@@ -166,20 +160,33 @@ void MarkdownOutputView::showTab() {
         else
             static_cast<AutoHeightTextView*>(m_source)->setPlainText(m_text);
     }
-    if (m_scroll)
-        m_scroll->setVisible(rendered);
-    m_rendered->setVisible(rendered);
+    if (m_list)
+        m_list->setVisible(rendered);
+    else
+        m_rendered->setVisible(rendered);
     m_source->setVisible(!rendered);
+}
+
+qsizetype MarkdownOutputView::drawnBlockCount() const {
+    return m_list ? m_list->builtCount() : m_drawn.size();
 }
 
 void MarkdownOutputView::updateRendered() {
     m_renderedStale = false;
     // Keep the widgets of the leading blocks that did not change (a streamed text only grows).
+    const QList<core::MarkdownBlock>& shown = m_list ? m_list->blocks() : m_drawn;
     qsizetype keep = 0;
-    if (!m_fullRedraw) {
-        while (keep < m_drawn.size() && keep < m_blocks.size() && m_drawn.at(keep) == m_blocks.at(keep))
-            ++keep;
+    while (keep < shown.size() && keep < m_blocks.size() && shown.at(keep) == m_blocks.at(keep))
+        ++keep;
+    if (m_list) {
+        // New colours: the same blocks (and heights), every widget built again.
+        if (std::exchange(m_fullRedraw, false))
+            m_list->rebuild();
+        m_list->setBlocks(m_blocks, keep);
+        return;
     }
+    if (m_fullRedraw)
+        keep = 0;
     m_fullRedraw = false;
     const qsizetype wasDrawn = m_drawn.size();
     while (m_renderedLayout->count() > keep) {
@@ -198,7 +205,7 @@ void MarkdownOutputView::drawBatch(qsizetype untilAtLeast) {
     qsizetype spent = 0;
     while (m_drawn.size() < m_blocks.size() && (m_drawn.size() < untilAtLeast || spent < budget)) {
         const core::MarkdownBlock& block = m_blocks.at(m_drawn.size());
-        m_renderedLayout->addWidget(blockWidget(block));
+        m_renderedLayout->addWidget(blockWidget(block, nullptr, m_rendered, m_rendered->width()));
         m_drawn.append(block);
         spent += weight(block);
     }
@@ -207,20 +214,33 @@ void MarkdownOutputView::drawBatch(qsizetype untilAtLeast) {
 }
 
 void MarkdownOutputView::drawMore() {
-    if (m_tab != Tab::rendered || m_renderedStale || m_drawn.size() >= m_blocks.size())
+    if (m_list || m_tab != Tab::rendered || m_renderedStale || m_drawn.size() >= m_blocks.size())
         return;
     if (nearDrawnEnd())
         drawBatch(0);
 }
 
-QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block) {
+QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidget* spare, QWidget* parent,
+                                         int width) {
     switch (block.kind) {
     case core::MarkdownBlockKind::codeBlock:
-        return new CodeBlockView(block.language, block.text, m_rendered);
+        if (auto* code = qobject_cast<CodeBlockView*>(spare)) {
+            code->setCode(block.language, block.text);
+            return code;
+        }
+        return new CodeBlockView(block.language, block.text, parent);
     case core::MarkdownBlockKind::image:
-        return new MarkdownImageBlock(m_loader, block.alt, block.url, m_rendered);
+        return new MarkdownImageBlock(m_loader, block.alt, block.url, parent);
     default: {
-        auto* view = new AutoHeightTextView(m_rendered);
+        auto* view = qobject_cast<AutoHeightTextView*>(spare);
+        if (!view)
+            view = new AutoHeightTextView(parent);
+        // Laid out once, at the width it gets, rather than first at whatever width it has (a
+        // spare's old text is not laid out again on the way).
+        if (width > 0 && view->document()->textWidth() != width) {
+            view->clear();
+            view->document()->setTextWidth(width);
+        }
         view->setSelectable(block.kind == core::MarkdownBlockKind::paragraph);
         view->setHtml(MarkdownHtml::document(block, MarkdownHtml::Colors::forWidget(this)));
         return view;
@@ -229,7 +249,9 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block) {
 }
 
 void MarkdownOutputView::followScrolling() {
-    QAbstractScrollArea* area = m_scroll;
+    if (m_list)
+        return;
+    QAbstractScrollArea* area = nullptr;
     for (QWidget* w = parentWidget(); !area && w; w = w->parentWidget())
         area = qobject_cast<QAbstractScrollArea*>(w);
     if (area == m_followed)

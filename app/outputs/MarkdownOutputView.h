@@ -9,20 +9,22 @@
 
 class QAbstractScrollArea;
 class QPushButton;
-class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
 namespace cadrel::app {
 
+class MarkdownBlockList;
 class RemoteImageLoader;
 
 // Markdown shown read-only under two tabs: "Rendered" (the text cut into blocks, each drawn by its
 // kind) and "Source" (the text as typed, monospaced). A new view always opens on Rendered. The
 // text is parsed once per change; while it keeps changing (a streamed response) it is parsed at
 // most every kReparseIntervalMs, with the last text always parsed in the end, and only the blocks
-// from the first changed one on are drawn again. Inside a scroll area, blocks are drawn a batch
-// at a time as the reader nears the end of what is drawn, so a long text opens at once.
+// from the first changed one on are drawn again. A view that scrolls itself builds widgets only for
+// the blocks in and near the view (MarkdownBlockList); inside another scroll area, blocks are drawn
+// a batch at a time as the reader nears the end of what is drawn. Either way a long text opens at
+// once.
 class MarkdownOutputView : public QWidget {
     Q_OBJECT
 public:
@@ -42,9 +44,12 @@ public:
 
     const QList<core::MarkdownBlock>& blocks() const { return m_blocks; }
     int parseCount() const { return m_parseCount; }
+    // The widget the blocks' widgets are children of.
     QWidget* renderedContent() const { return m_rendered; }
     // How many blocks have their widgets now.
-    qsizetype drawnBlockCount() const { return m_drawn.size(); }
+    qsizetype drawnBlockCount() const;
+    // The column of blocks of a view that scrolls itself (null otherwise).
+    MarkdownBlockList* blockList() const { return m_list; }
     // The text the Source tab shows (filled when that tab is first shown after a change).
     QString sourceText() const;
     QPushButton* tabButton(Tab tab) const;
@@ -58,7 +63,7 @@ private:
     void updateRendered();
     void drawMore();
     void drawBatch(qsizetype untilAtLeast);
-    QWidget* blockWidget(const core::MarkdownBlock& block);
+    QWidget* blockWidget(const core::MarkdownBlock& block, QWidget* spare, QWidget* parent, int width);
     void followScrolling();
     bool nearDrawnEnd() const;
     void showTab();
@@ -79,10 +84,10 @@ private:
     QPushButton* m_renderedButton;
     QPushButton* m_sourceButton;
     QWidget* m_frame;
-    QScrollArea* m_scroll = nullptr;
+    MarkdownBlockList* m_list = nullptr;
     QPointer<QAbstractScrollArea> m_followed;
     QWidget* m_rendered;
-    QVBoxLayout* m_renderedLayout;
+    QVBoxLayout* m_renderedLayout = nullptr;
     // A plain text editor that scrolls itself, or (without own scrolling) a view as tall as its text.
     QWidget* m_source;
     bool m_sourceStale = true;

@@ -6,11 +6,17 @@
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/MixedOutputView.h"
+#include "app/outputs/OutputTone.h"
 #include "app/outputs/RemoteImageView.h"
 #include "app/outputs/TextCard.h"
+#include "core/api/WorkerThread.h"
 #include "core/output/NormalizedOutput.h"
+#include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -51,14 +57,69 @@ OutputView::OutputView(OutputsServices services, QWidget* parent)
 OutputView::~OutputView() = default;
 
 void OutputView::setStoredOutput(OutputType type, const std::optional<QString>& storedJson) {
-    present(core::NormalizedOutput::cached(type, storedJson));
+    if (m_reading && storedJson && m_readingType == type && m_readingText == *storedJson)
+        return;
+    std::shared_ptr<const core::NormalizedOutput> known = core::NormalizedOutput::lookup(type, storedJson);
+    if (!known && storedJson && storedJson->size() >= kOffThreadCharacters) {
+        readLater(type, *storedJson);
+        return;
+    }
+    stopReading();
+    present(known ? known : core::NormalizedOutput::cached(type, storedJson));
+}
+
+void OutputView::readLater(OutputType type, const QString& storedJson) {
+    stopReading();
+    // What showed belongs to another output: it goes at once.
+    m_applyTimer->stop();
+    m_pending.reset();
+    m_shown.reset();
+    rebuild(core::NormalizedOutput{});
+    if (!m_readingLabel) {
+        m_readingLabel =
+            OutputTone::label(QStringLiteral("Reading the sample output…"), theme::TextStyles::systemFont(12),
+                              theme::SystemColors::secondaryLabel, this);
+        m_readingLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        layout()->addWidget(m_readingLabel);
+    }
+    m_readingLabel->show();
+    using Result = std::shared_ptr<const core::NormalizedOutput>;
+    auto* watcher = new QFutureWatcher<Result>(this);
+    m_reading = watcher;
+    m_readingType = type;
+    m_readingText = storedJson;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, type, storedJson] {
+        if (m_reading != watcher)
+            return;
+        m_reading = nullptr;
+        m_readingText.clear();
+        m_readingLabel->hide();
+        watcher->deleteLater();
+        const Result output = watcher->result();
+        core::NormalizedOutput::remember(type, storedJson, output);
+        present(output);
+        emit contentRead();
+    });
+    watcher->setFuture(core::onWorkerThread(
+        [type, storedJson] { return core::NormalizedOutput::readStored(type, storedJson); }));
+}
+
+void OutputView::stopReading() {
+    // The worker finishes on its own; its result is dropped with the watcher.
+    delete std::exchange(m_reading, nullptr);
+    m_readingText.clear();
+    if (m_readingLabel)
+        m_readingLabel->hide();
 }
 
 void OutputView::setValue(OutputType type, const QJsonValue& value) {
+    stopReading();
     present(std::make_shared<const core::NormalizedOutput>(core::NormalizedOutput::read(type, value)));
 }
 
 bool OutputView::hasContent() const {
+    if (m_reading)
+        return true;
     const auto& latest = m_pending ? m_pending : m_shown;
     return latest && latest->hasContent;
 }

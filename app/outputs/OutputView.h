@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QScrollArea;
 class QTimer;
 
@@ -30,12 +31,15 @@ namespace cadrel::app {
 // stored text is cached per (type, text); setting the same output again does nothing. Repeated
 // values of the same type (a streamed response) are applied at most every kUpdateIntervalMs, the
 // last one always. The view scrolls its content (markdown keeps its tab bar in place); remote
-// images start loading only for cards in or near the visible area. Nothing shown when there is
-// no content: the caller shows its own empty state, asking hasContent().
+// images start loading only for cards in or near the visible area. A long stored text (from
+// kOffThreadCharacters on) is read on a worker thread: only a line saying so shows meanwhile
+// (hasContent() says yes) and contentRead() tells when it is, the latest output set always winning. Nothing
+// shown when there is no content: the caller shows its own empty state, asking hasContent().
 class OutputView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kUpdateIntervalMs = 250;
+    static constexpr qsizetype kOffThreadCharacters = 512 * 1024;
 
     explicit OutputView(OutputsServices services, QWidget* parent = nullptr);
     ~OutputView() override;
@@ -46,11 +50,18 @@ public:
 
     // The renderer shown now (for tests and embedding callers that need its details).
     QWidget* renderer() const { return m_renderer; }
+    bool isReading() const { return m_reading != nullptr; }
+
+signals:
+    // A long stored text read on a worker thread is shown (hasContent() now tells about it).
+    void contentRead();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void readLater(core::OutputType type, const QString& storedJson);
+    void stopReading();
     void present(std::shared_ptr<const core::NormalizedOutput> output);
     void apply();
     bool updateInPlace(const core::NormalizedOutput& output);
@@ -64,6 +75,11 @@ private:
     QElapsedTimer m_sinceApply;
     QTimer* m_applyTimer;
     QTimer* m_loadTimer;
+    // The watcher of the read under way, and what it reads.
+    QObject* m_reading = nullptr;
+    core::OutputType m_readingType = core::OutputType::text;
+    QString m_readingText;
+    QLabel* m_readingLabel = nullptr;
     QScrollArea* m_scroll;
     QWidget* m_renderer = nullptr;
     // The page a renderer that scrolls itself sits on (outside m_scroll).

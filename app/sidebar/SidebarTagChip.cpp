@@ -2,6 +2,7 @@
 
 #include "app/sidebar/SidebarTags.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
 
 #include <QPainter>
@@ -19,7 +20,9 @@ QFont chipFont() {
 SidebarTagChip::SidebarTagChip(const QString& tag, bool active, QWidget* parent)
     : QAbstractButton(parent), m_tag(tag), m_active(active) {
     setText(SidebarTags::label(tag));
-    setToolTip(SidebarTags::tooltip(tag, active));
+    // A tag is the user's data: shown as written, never read as markup.
+    const QString tip = SidebarTags::tooltip(tag, active);
+    setToolTip(active ? tip : theme::plainToolTip(tip));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QAbstractButton::clicked, this, [this] { emit tagTapped(m_tag); });

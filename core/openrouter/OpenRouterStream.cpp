@@ -41,6 +41,7 @@ OpenRouterStream::OpenRouterStream(QNetworkReply* reply, Mode mode, const Stream
     if (!reply)
         return;
     reply->setParent(this);
+    reply->setReadBufferSize(limits.readBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, &OpenRouterStream::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &OpenRouterStream::replyFinished);
     if (mode == Mode::streamedText) {

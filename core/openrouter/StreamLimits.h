@@ -14,6 +14,9 @@ struct StreamLimits {
     qsizetype maxLineBytes = 1 << 20;
     // Bytes of a whole (not streamed) image answer, its base64 images included.
     qsizetype maxImageAnswerBytes = 32 << 20;
+    // Bytes the network layer holds for a stream before it stops reading from the peer: a fast
+    // answer then waits in the peer's socket while the reader is busy, instead of piling up here.
+    qsizetype readBufferBytes = 1 << 20;
     // A streamed answer that completes no line for this long has stopped answering.
     int stallTimeoutMs = 60'000;
     // No byte at all for this long: the request is given up (text, image models).

@@ -18,7 +18,7 @@ NormalizedOutput NormalizedOutput::read(OutputType type, const OutputNormalizer:
         break;
     case OutputType::json:
         out.text = OutputNormalizer::prettyJSON(value);
-        out.hasContent = OutputNormalizer::hasContent(type, value);
+        out.hasContent = OutputNormalizer::hasJsonContent(out.text);
         break;
     case OutputType::code:
         out.code = OutputNormalizer::code(value);
@@ -44,19 +44,78 @@ NormalizedOutput NormalizedOutput::read(OutputType type, const OutputNormalizer:
     return out;
 }
 
+namespace {
+
+using Entry = std::shared_ptr<const NormalizedOutput>;
+
+// Keyed by type, a marker for absent text, and the text; costs are the text lengths (chars).
+QCache<QString, Entry>& cache() {
+    static QCache<QString, Entry> entries(8 * 1024 * 1024);
+    return entries;
+}
+
+QString cacheKey(OutputType type, const std::optional<QString>& storedText) {
+    return OutputTypes::rawValue(type) + (storedText ? QLatin1Char('+') + *storedText : QStringLiteral("-"));
+}
+
+// Long texts are remembered apart, the last few of them, compared with the text itself: a key made
+// of a long text would copy and hash it on every lookup.
+constexpr qsizetype kLongText = 256 * 1024;
+constexpr qsizetype kLongEntries = 2;
+
+struct LongEntry {
+    OutputType type;
+    QString text;
+    Entry entry;
+};
+
+QList<LongEntry>& longEntries() {
+    static QList<LongEntry> entries;
+    return entries;
+}
+
+bool isLong(const std::optional<QString>& storedText) {
+    return storedText && storedText->size() >= kLongText;
+}
+
+} // namespace
+
+std::shared_ptr<const NormalizedOutput>
+NormalizedOutput::readStored(OutputType type, const std::optional<QString>& storedText) {
+    return std::make_shared<const NormalizedOutput>(read(type, OutputNormalizer::jsonObject(storedText)));
+}
+
+std::shared_ptr<const NormalizedOutput> NormalizedOutput::lookup(OutputType type,
+                                                                 const std::optional<QString>& storedText) {
+    if (isLong(storedText)) {
+        for (const LongEntry& known : longEntries())
+            if (known.type == type && (known.text.isSharedWith(*storedText) || known.text == *storedText))
+                return known.entry;
+        return nullptr;
+    }
+    const Entry* hit = cache().object(cacheKey(type, storedText));
+    return hit ? *hit : nullptr;
+}
+
+void NormalizedOutput::remember(OutputType type, const std::optional<QString>& storedText, Entry entry) {
+    if (isLong(storedText)) {
+        QList<LongEntry>& entries = longEntries();
+        entries.prepend({type, *storedText, std::move(entry)});
+        if (entries.size() > kLongEntries)
+            entries.removeLast();
+        return;
+    }
+    QString key = cacheKey(type, storedText);
+    const qsizetype cost = std::max<qsizetype>(1, key.size());
+    cache().insert(key, new Entry(std::move(entry)), cost);
+}
+
 std::shared_ptr<const NormalizedOutput> NormalizedOutput::cached(OutputType type,
                                                                  const std::optional<QString>& storedText) {
-    using Entry = std::shared_ptr<const NormalizedOutput>;
-    // Keyed by type, a marker for absent text, and the text; costs are the text lengths (chars).
-    static QCache<QString, Entry> cache(8 * 1024 * 1024);
-    QString key =
-        OutputTypes::rawValue(type) + (storedText ? QLatin1Char('+') + *storedText : QStringLiteral("-"));
-    if (Entry* hit = cache.object(key))
-        return *hit;
-    auto entry =
-        std::make_shared<const NormalizedOutput>(read(type, OutputNormalizer::jsonObject(storedText)));
-    const qsizetype cost = std::max<qsizetype>(1, key.size());
-    cache.insert(key, new Entry(entry), cost);
+    if (Entry hit = lookup(type, storedText))
+        return hit;
+    Entry entry = readStored(type, storedText);
+    remember(type, storedText, entry);
     return entry;
 }
 

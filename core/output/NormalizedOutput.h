@@ -30,6 +30,15 @@ struct NormalizedOutput {
     // redrawing the same prompt reads nothing again. Main thread only.
     static std::shared_ptr<const NormalizedOutput> cached(OutputType type,
                                                           const std::optional<QString>& storedText);
+    // The remembered result for (type, text), or null; and remembering one read elsewhere (a long
+    // text read on a worker thread with readStored). Main thread only.
+    static std::shared_ptr<const NormalizedOutput> lookup(OutputType type,
+                                                          const std::optional<QString>& storedText);
+    static void remember(OutputType type, const std::optional<QString>& storedText,
+                         std::shared_ptr<const NormalizedOutput> entry);
+    // Decodes and reads a stored JSON text without the cache (any thread).
+    static std::shared_ptr<const NormalizedOutput> readStored(OutputType type,
+                                                              const std::optional<QString>& storedText);
 };
 
 } // namespace cadrel::core

@@ -279,15 +279,18 @@ QList<MixedBlock> mixedBlocks(const Value& value) {
     return out;
 }
 
+bool hasJsonContent(const QString& pretty) {
+    const QString trimmed = trimHorizontal(pretty);
+    return !trimmed.isEmpty() && trimmed != QLatin1String("{}") && trimmed != QLatin1String("[]");
+}
+
 bool hasContent(OutputType type, const Value& value) {
     switch (type) {
     case OutputType::text:
     case OutputType::markdown:
         return value && value->isString() && !trimHorizontal(value->toString()).isEmpty();
-    case OutputType::json: {
-        const QString pretty = trimHorizontal(prettyJSON(value));
-        return !pretty.isEmpty() && pretty != QLatin1String("{}") && pretty != QLatin1String("[]");
-    }
+    case OutputType::json:
+        return hasJsonContent(prettyJSON(value));
     case OutputType::code:
         return !trimHorizontal(code(value).code).isEmpty();
     case OutputType::image:

@@ -74,6 +74,8 @@ CodeSample code(const Value& value);
 QString prettyJSON(const Value& value);
 QList<MixedBlock> mixedBlocks(const Value& value);
 bool hasContent(OutputType type, const Value& value);
+// Whether a JSON output formatted by prettyJSON has content (what hasContent answers for json).
+bool hasJsonContent(const QString& pretty);
 
 QString normalizedURL(const QString& text);
 

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,36 @@ TEST_F(OpenRouterClientTest, AbortCancelsTheRequestAndSilencesTheStream) {
     EXPECT_EQ(events.texts.size(), seen);
     EXPECT_FALSE(events.ended());
     EXPECT_TRUE(stream->wasAborted());
+}
+
+TEST_F(OpenRouterClientTest, AFastAnswerLargerThanTheReadBufferIsHeldBoundedAndArrivesWhole) {
+    core::StreamLimits limits;
+    limits.readBufferBytes = 16 * 1024;
+    client.setStreamLimits(limits);
+    QList<QByteArray> chunks;
+    QString expected;
+    for (int i = 0; i < 64; ++i) {
+        QByteArray chunk;
+        for (int j = 0; j < 100; ++j) {
+            const QString word = QStringLiteral("w%1.%2 ").arg(i).arg(j);
+            chunk += FakeOpenRouter::deltaEvent(word);
+            expected += word;
+        }
+        chunks.append(chunk);
+    }
+    chunks.append("data: [DONE]\n\n");
+    fake.queueChat(200, chunks);
+
+    core::OpenRouterStream* stream = textStream();
+    auto* reply = stream->findChild<QNetworkReply*>();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->readBufferSize(), 16 * 1024);
+    StreamCollector events(stream);
+    // A reader that falls behind: the answer waits for it instead of piling up in memory.
+    QObject::connect(stream, &core::OpenRouterStream::textReceived, [] { QThread::msleep(2); });
+    ASSERT_TRUE(events.waitForEnd(30000));
+    EXPECT_TRUE(events.finished) << events.failure.value_or(QString()).toStdString();
+    EXPECT_EQ(events.texts.join(QString()), expected);
 }
 
 TEST_F(OpenRouterClientTest, KeyCheck) {

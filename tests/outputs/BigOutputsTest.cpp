@@ -1,11 +1,18 @@
 // Long sample outputs show at once and bounded: code goes in by slices, only part of a very long
 // one unless the reader asks for all of it, and a long list of links shows its first cards.
+#include "app/outputs/AdaptiveGridLayout.h"
+#include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/LinksOutputView.h"
+#include "app/outputs/LongTextView.h"
+#include "app/outputs/MarkdownBlockList.h"
+#include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
+#include "app/outputs/TextCard.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +20,18 @@
 #include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace cadrel::app;
@@ -44,7 +56,143 @@ QString codeOf(qsizetype characters) {
     return code;
 }
 
+// A long markdown text of every common block kind, ending with a paragraph of its own.
+QString longMarkdown(int sections) {
+    QString text;
+    for (int i = 0; i < sections; ++i) {
+        text +=
+            QStringLiteral("## Section %1\n\nA paragraph of section %1 with **strong** text that runs on for "
+                           "a while so that it wraps at a narrow width.\n\n- one\n- two\n\n")
+                .arg(i);
+        if (i % 5 == 0)
+            text +=
+                QStringLiteral("```\ncode of section %1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n").arg(i);
+    }
+    return text + QStringLiteral("The very last paragraph.");
+}
+
+// The widgets that lie (at least partly) inside the visible part of the list.
+QList<QWidget*> onScreen(const MarkdownBlockList& list) {
+    QList<QWidget*> shown;
+    for (QWidget* widget : list.builtWidgets())
+        if (widget->geometry().intersects(list.viewport()->rect()))
+            shown.append(widget);
+    return shown;
+}
+
 } // namespace
+
+TEST_F(BigOutputs, ALongMarkdownBuildsOnlyTheBlocksNearTheViewWhereverItIsScrolled) {
+    MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
+    view.resize(700, 500);
+    view.show();
+    view.setText(longMarkdown(2000));
+    MarkdownBlockList* list = view.blockList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(view.blocks().size(), 6000);
+    // Some screens' worth at most, however long the text.
+    const qsizetype bound = 120;
+    EXPECT_GT(view.drawnBlockCount(), 0);
+    EXPECT_LE(view.drawnBlockCount(), bound);
+
+    // Page by page the column is built as it comes and given back as it goes.
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int step = 0; step < 300; ++step) {
+        bar->setValue(bar->value() + bar->pageStep());
+        ASSERT_LE(view.drawnBlockCount(), bound) << step;
+        ASSERT_FALSE(onScreen(*list).isEmpty()) << "a page without blocks at step " << step;
+    }
+
+    // Straight to the end: the heights estimated below are corrected as the end is measured, so
+    // the end settles once what shows there is measured.
+    ASSERT_TRUE(waitUntil([&] {
+        bar->setValue(bar->maximum());
+        return list->blockIndexOf(list->builtWidgets().last()) == view.blocks().size() - 1 &&
+               bar->value() == bar->maximum();
+    }));
+    EXPECT_LE(view.drawnBlockCount(), bound);
+    auto* last = qobject_cast<AutoHeightTextView*>(list->builtWidgets().last());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->toPlainText(), QStringLiteral("The very last paragraph."));
+    EXPECT_TRUE(onScreen(*list).contains(last));
+    EXPECT_LE(last->geometry().bottom(), list->viewport()->height()) << "the end shows whole";
+}
+
+TEST_F(BigOutputs, AnAppearanceSwitchRedrawsTheShownBlocksWhereTheyAre) {
+    QWidget window;
+    window.setPalette(cadrel::theme::SystemColors::lightPalette());
+    auto* view = new MarkdownOutputView(loader, MarkdownOutputView::Scrolling::own, &window);
+    window.resize(700, 500);
+    view->resize(700, 500);
+    window.show();
+    view->setText(longMarkdown(300));
+    MarkdownBlockList* list = view->blockList();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const qsizetype top = list->blockIndexOf(onScreen(*list).first());
+    const int topY = onScreen(*list).first()->y();
+    const auto htmlOf = [&](qsizetype index) {
+        for (QWidget* widget : list->builtWidgets())
+            if (list->blockIndexOf(widget) == index)
+                if (auto* text = qobject_cast<AutoHeightTextView*>(widget))
+                    return text->toHtml();
+        return QString();
+    };
+    const QString lightHtml = htmlOf(top);
+    ASSERT_FALSE(lightHtml.isEmpty());
+
+    window.setPalette(cadrel::theme::SystemColors::darkPalette());
+    ASSERT_TRUE(waitUntil([&] { return !htmlOf(top).isEmpty() && htmlOf(top) != lightHtml; }));
+    EXPECT_EQ(list->blockIndexOf(onScreen(*list).first()), top);
+    EXPECT_EQ(onScreen(*list).first()->y(), topY);
+}
+
+TEST_F(BigOutputs, AGrowingMarkdownKeepsTheWidgetsOfItsUnchangedBlocks) {
+    MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
+    view.resize(700, 500);
+    view.show();
+    view.setText(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond"));
+    const QList<QWidget*> before = view.blockList()->builtWidgets();
+    ASSERT_EQ(before.size(), 3);
+    view.setText(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond, longer\n\nThird"));
+    ASSERT_TRUE(waitUntil([&] { return view.blockList()->builtCount() == 4; }));
+    const QList<QWidget*> after = view.blockList()->builtWidgets();
+    EXPECT_EQ(after.mid(0, 2), before.mid(0, 2));
+    EXPECT_EQ(qobject_cast<AutoHeightTextView*>(after.at(3))->toPlainText(), QStringLiteral("Third"));
+}
+
+TEST_F(BigOutputs, ALongTextShowsItsEndAndCopiesWhatIsSelected) {
+    QString text;
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("line %1\tof a long answer\n").arg(i);
+    text += QStringLiteral("the end");
+    LongTextView view;
+    view.resize(400, 300);
+    view.show();
+    view.setText(text, text.indexOf(QStringLiteral("line 50000")));
+    EXPECT_EQ(view.lineCount(), 50001);
+    EXPECT_TRUE(view.text().endsWith(QStringLiteral("line 49999\tof a long answer\n")));
+    view.setText(text);
+    EXPECT_EQ(view.lineCount(), 100001) << "the rest taken in";
+    EXPECT_EQ(view.text(), text);
+
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    const qsizetype shownLines = view.viewport()->height() / view.lineHeight();
+    EXPECT_GE(view.firstVisibleLine(), view.lineCount() - shownLines - 1);
+
+    view.verticalScrollBar()->setValue(0);
+    const QPoint start(LongTextView::kMargin + 1, LongTextView::kMargin + view.lineHeight() / 2);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, start);
+    QMouseEvent drag(QEvent::MouseMove,
+                     start + QPoint(3 * view.fontMetrics().horizontalAdvance(u'M'), view.lineHeight()),
+                     view.viewport()->mapToGlobal(start), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &drag);
+    EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\tof a long answer\nlin"));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("line 0\tof a long answer\nlin"));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    view.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+}
 
 TEST_F(BigOutputs, LongCodeGoesInBySlicesAndIsHeldBackUntilShowAll) {
     const QString code = codeOf(3 * CodeBlockView::kSliceCharacters);
@@ -93,8 +241,42 @@ TEST_F(BigOutputs, AJsonOutputScrollsItselfWithinTheView) {
     ASSERT_NE(code, nullptr);
     ASSERT_TRUE(waitUntil([&] { return code->filledCharacters() == code->targetCharacters(); }));
     ASSERT_TRUE(waitUntil([&] { return code->height() > 0 && code->height() <= view.height(); }));
-    EXPECT_GT(code->textView()->verticalScrollBar()->maximum(), 0) << "the code scrolls, not the page";
+    EXPECT_GT(code->codeArea()->verticalScrollBar()->maximum(), 0) << "the code scrolls, not the page";
+}
 
+TEST_F(BigOutputs, ALongStoredOutputIsReadOnAWorkerAndTheLatestOutputWins) {
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    QJsonArray lines;
+    for (int i = 0; i < 40000; ++i)
+        lines.append(QStringLiteral("line %1 of a long answer").arg(i));
+    const QString json = QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact));
+    ASSERT_GE(json.size(), OutputView::kOffThreadCharacters);
+
+    view.setStoredOutput(OutputType::json, json);
+    EXPECT_TRUE(view.isReading());
+    EXPECT_EQ(view.renderer(), nullptr);
+    EXPECT_TRUE(view.hasContent());
+    QLabel* reading = view.findChild<QLabel*>();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_TRUE(reading->isVisible()) << "the reader is told the output is on its way";
+    ASSERT_TRUE(waitUntil([&] { return !view.isReading(); }, 30000));
+    EXPECT_FALSE(reading->isVisible());
+    auto* code = qobject_cast<CodeBlockView*>(view.renderer());
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->code().endsWith(QStringLiteral("\"line 39999 of a long answer\"\n]")))
+        << code->code().right(60).toStdString();
+
+    // Another output set while a long one is read: the long one never shows.
+    view.setStoredOutput(OutputType::json, json + QStringLiteral(" "));
+    ASSERT_TRUE(view.isReading());
+    view.setStoredOutput(OutputType::text, QStringLiteral("\"short\""));
+    EXPECT_FALSE(view.isReading());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(qobject_cast<TextCard*>(view.renderer()), nullptr);
 }
 
 TEST_F(BigOutputs, ALongLinkListShowsItsFirstCardsUntilShowAll) {
@@ -115,4 +297,28 @@ TEST_F(BigOutputs, ALongLinkListShowsItsFirstCardsUntilShowAll) {
         << "the rest comes a slice at a time";
     ASSERT_TRUE(waitUntil([&] { return view.cards().size() == links.size(); }));
     EXPECT_EQ(view.cards().last()->link().url, QStringLiteral("https://site319.test/page"));
+}
+
+TEST_F(BigOutputs, TheCardsShownAfterShowAllContinueTheGrid) {
+    OutputView output(OutputsServices{loader});
+    output.resize(760, 600);
+    output.show();
+    QJsonArray links;
+    for (int i = 0; i < 300; ++i)
+        links.append(QStringLiteral("https://site%1.test/page").arg(i));
+    output.setStoredOutput(OutputType::links, QString::fromUtf8(QJsonDocument(links).toJson()));
+    auto* view = qobject_cast<LinksOutputView*>(output.renderer());
+    ASSERT_NE(view, nullptr);
+    view->showAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view->cards().size() == links.size(); }));
+
+    // Same columns, and as far from the row above as any row within the first cards.
+    const auto at = [&](qsizetype index) { return view->cards().at(index)->mapTo(view, QPoint(0, 0)); };
+    const qsizetype chunk = LinksOutputView::kChunkCards;
+    const auto joined = [&] {
+        const int columns = view->grid()->columnCount(view->grid()->geometry().width());
+        return chunk % columns == 0 && at(chunk).x() == at(0).x() && at(columns).y() > at(0).y() &&
+               at(chunk).y() - at(chunk - columns).y() == at(columns).y() - at(0).y();
+    };
+    EXPECT_TRUE(waitUntil(joined)) << at(chunk).y() << " " << at(chunk - 1).y();
 }

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -194,6 +195,16 @@ TEST_F(SidebarViewTest, TagChipTogglesTheSearch) {
     view->tagChips().first()->click();
     settle();
     EXPECT_EQ(window.searchQuery(), "");
+}
+
+TEST_F(SidebarViewTest, ATagThatLooksLikeMarkupIsShownAsWrittenInItsTooltip) {
+    addPrompt(1, {"<img src=\"file:///etc/hostname\">x"});
+    const auto view = makeView();
+    ASSERT_EQ(view->tagChips().size(), 1);
+    // Qt reads a tooltip that looks like markup as rich text; shown, it must read as the tag.
+    QTextDocument shown;
+    shown.setHtml(view->tagChips().first()->toolTip());
+    EXPECT_EQ(shown.toPlainText(), "Filter by #<img src=\"file:///etc/hostname\">x");
 }
 
 TEST_F(SidebarViewTest, ChevronExpandsAndTheExpansionIsRemembered) {

@@ -1,0 +1,269 @@
+#include "app/outputs/MarkdownBlockList.h"
+
+#include "theme/TextStyles.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace cadrel::app {
+namespace {
+
+using core::MarkdownBlockKind;
+
+// Widgets of one family can be filled again for another block of that family; images cannot.
+constexpr int kNoFamily = -1;
+constexpr qsizetype kSparesPerFamily = 12;
+
+int family(const core::MarkdownBlock& block) {
+    switch (block.kind) {
+    case MarkdownBlockKind::codeBlock:
+        return 1;
+    case MarkdownBlockKind::image:
+        return kNoFamily;
+    default:
+        return 0;
+    }
+}
+
+// Lines a text takes at `perLine` characters a line, without splitting it.
+qsizetype wrappedLines(const QString& text, qsizetype perLine) {
+    const qsizetype breaks = text.count(QLatin1Char('\n'));
+    return breaks + 1 + text.size() / std::max<qsizetype>(perLine, 1);
+}
+
+} // namespace
+
+MarkdownBlockList::MarkdownBlockList(Builder builder, QWidget* parent)
+    : QAbstractScrollArea(parent), m_builder(std::move(builder)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    viewport()->installEventFilter(this);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+void MarkdownBlockList::setBlocks(const QList<core::MarkdownBlock>& blocks, qsizetype keep) {
+    keep = std::clamp<qsizetype>(keep, 0, std::min(blocks.size(), m_blocks.size()));
+    while (!m_built.empty() && m_built.rbegin()->first >= keep)
+        giveBack(m_built.rbegin()->first);
+    m_blocks = blocks;
+    QList<int> heights(m_blocks.size(), 0);
+    m_heights.replace(keep, heights);
+    if (m_width > 0)
+        estimateAll(keep);
+    place();
+}
+
+void MarkdownBlockList::rebuild() {
+    clearBuilt();
+    m_spares.clear();
+    place();
+}
+
+QList<QWidget*> MarkdownBlockList::builtWidgets() const {
+    QList<QWidget*> widgets;
+    for (const auto& [index, widget] : m_built)
+        widgets.append(widget);
+    return widgets;
+}
+
+qsizetype MarkdownBlockList::blockIndexOf(const QWidget* widget) const {
+    for (const auto& [index, built] : m_built)
+        if (built == widget)
+            return index;
+    return -1;
+}
+
+int MarkdownBlockList::columnWidth() const {
+    return std::max(1, viewport()->width() - 2 * kMargin);
+}
+
+int MarkdownBlockList::estimate(const core::MarkdownBlock& block) const {
+    static const QFontMetrics text(theme::TextStyles::systemFont(13));
+    static const QFontMetrics code(theme::TextStyles::systemFont(12, QFont::Normal, true));
+    const qsizetype perLine = std::max(1, m_width / std::max(1, text.averageCharWidth()));
+    const int line = text.lineSpacing();
+    switch (block.kind) {
+    case MarkdownBlockKind::heading:
+        return int(wrappedLines(block.text, perLine / 2)) * line * 2;
+    case MarkdownBlockKind::codeBlock:
+        return 30 + 28 + int(block.text.count(QLatin1Char('\n')) + 1) * code.lineSpacing();
+    case MarkdownBlockKind::unorderedList:
+    case MarkdownBlockKind::orderedList: {
+        qsizetype lines = 0;
+        for (const QString& item : block.items)
+            lines += wrappedLines(item, perLine - 4);
+        return int(lines) * (line + 4);
+    }
+    case MarkdownBlockKind::table:
+        return int(block.rows.size() + 1) * (line + 12);
+    case MarkdownBlockKind::image:
+        return 240;
+    case MarkdownBlockKind::horizontalRule:
+        return 12;
+    case MarkdownBlockKind::paragraph:
+    case MarkdownBlockKind::blockquote:
+        break;
+    }
+    return int(std::min<qsizetype>(wrappedLines(block.text, perLine) * line, 1 << 24));
+}
+
+void MarkdownBlockList::estimateAll(qsizetype from) {
+    for (qsizetype i = from; i < m_blocks.size(); ++i)
+        if (!m_heights.isMeasured(i))
+            m_heights.setEstimate(i, estimate(m_blocks.at(i)));
+}
+
+void MarkdownBlockList::build(qsizetype index) {
+    const core::MarkdownBlock& block = m_blocks.at(index);
+    QWidget* spare = nullptr;
+    const int kind = family(block);
+    if (kind != kNoFamily) {
+        QList<QWidget*>& spares = m_spares[kind];
+        if (!spares.isEmpty())
+            spare = spares.takeLast();
+    }
+    QWidget* widget = m_builder(block, spare, viewport(), m_width);
+    if (spare && spare != widget)
+        delete spare;
+    widget->setProperty("cadrelBlockFamily", kind);
+    m_built.emplace(index, widget);
+}
+
+void MarkdownBlockList::measure(qsizetype index, QWidget* widget) {
+    const int height =
+        widget->hasHeightForWidth() ? widget->heightForWidth(m_width) : widget->sizeHint().height();
+    m_heights.setMeasured(index, std::max(height, widget->minimumHeight()));
+}
+
+void MarkdownBlockList::giveBack(qsizetype index) {
+    const auto found = m_built.find(index);
+    if (found == m_built.end())
+        return;
+    QWidget* widget = found->second;
+    m_built.erase(found);
+    const int kind = widget->property("cadrelBlockFamily").toInt();
+    if (kind != kNoFamily && m_spares[kind].size() < kSparesPerFamily) {
+        // Parked above the view rather than hidden: showing a widget again costs more than moving it.
+        widget->move(widget->x(), -widget->height() - 1);
+        m_spares[kind].append(widget);
+    } else {
+        delete widget;
+    }
+}
+
+void MarkdownBlockList::clearBuilt() {
+    for (const auto& [index, widget] : m_built)
+        delete widget;
+    m_built.clear();
+}
+
+int MarkdownBlockList::keepAnchor(const Place& anchor) const {
+    return kMargin + m_heights.top(anchor.anchor) - anchor.anchorOffset;
+}
+
+void MarkdownBlockList::place() {
+    if (m_placing)
+        return;
+    m_placing = true;
+    const int width = columnWidth();
+    if (width != m_width) {
+        m_width = width;
+        m_heights.forgetMeasurements();
+        estimateAll(0);
+    }
+    QScrollBar* bar = verticalScrollBar();
+    const int viewHeight = viewport()->height();
+    // Before the view has its size, build as much as a usual first screen shows.
+    const int reach = std::max(viewHeight, kReach);
+    int value = bar->value();
+    if (m_blocks.isEmpty()) {
+        clearBuilt();
+        bar->setRange(0, 0);
+        m_placing = false;
+        return;
+    }
+    // The block at the top of the view keeps its place on screen while heights change.
+    Place anchor{m_heights.indexAt(value - kMargin), 0};
+    anchor.anchorOffset = kMargin + m_heights.top(anchor.anchor) - value;
+
+    // Downward from the anchor through the view and the reach below it...
+    qsizetype last = anchor.anchor;
+    for (qsizetype i = anchor.anchor; i < m_blocks.size(); ++i) {
+        if (kMargin + m_heights.top(i) >= value + viewHeight + reach)
+            break;
+        if (!m_built.contains(i))
+            build(i);
+        measure(i, m_built.at(i));
+        last = i;
+    }
+    // ...then upward through the reach above it.
+    qsizetype first = anchor.anchor;
+    for (qsizetype i = anchor.anchor - 1; i >= 0; --i) {
+        value = keepAnchor(anchor);
+        if (kMargin + m_heights.bottom(i) <= value - reach)
+            break;
+        if (!m_built.contains(i))
+            build(i);
+        measure(i, m_built.at(i));
+        first = i;
+    }
+    value = keepAnchor(anchor);
+
+    // Widgets well outside the reach are given back.
+    const int keepFrom = value - 2 * reach;
+    const int keepUntil = value + viewHeight + 2 * reach;
+    QList<qsizetype> far;
+    for (const auto& [index, widget] : m_built) {
+        if (index >= first && index <= last)
+            continue;
+        if (kMargin + m_heights.bottom(index) < keepFrom || kMargin + m_heights.top(index) > keepUntil)
+            far.append(index);
+    }
+    for (qsizetype index : far)
+        giveBack(index);
+
+    bar->setPageStep(std::max(1, viewHeight));
+    bar->setRange(0, std::max(0, m_heights.total() + 2 * kMargin - viewHeight));
+    bar->setValue(value);
+    value = bar->value();
+    for (const auto& [index, widget] : m_built) {
+        widget->setGeometry(kMargin, kMargin + m_heights.top(index) - value, m_width,
+                            m_heights.height(index));
+        if (widget->isHidden())
+            widget->show();
+    }
+    m_placing = false;
+}
+
+void MarkdownBlockList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    place();
+}
+
+void MarkdownBlockList::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    place();
+}
+
+void MarkdownBlockList::scrollContentsBy(int, int) {
+    place();
+}
+
+bool MarkdownBlockList::eventFilter(QObject* watched, QEvent* event) {
+    // A built block asks for another height (an image arrived, its text was laid out again).
+    if (watched == viewport() && event->type() == QEvent::LayoutRequest && !m_placeQueued) {
+        m_placeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_placeQueued = false;
+            place();
+        });
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+} // namespace cadrel::app
