@@ -149,7 +149,7 @@ bool PromptListModel::followReplaced(const QList<IndexedPrompt>& target,
             --waiting;
             if (m_rows.at(t).version != want.entry->version) {
                 m_rows[t].version = want.entry->version;
-                m_rows[t].height = -1;
+                m_rows[t].forgetHeight();
                 emit dataChanged(index(t), index(t));
             }
         } else {
@@ -279,7 +279,7 @@ void PromptListModel::reportChangedRows(const std::vector<quint64>& versions) {
         const bool changed = i < m_rows.size() && m_rows.at(i).version != versions[size_t(i)];
         if (changed) {
             m_rows[i].version = versions[size_t(i)];
-            m_rows[i].height = -1;
+            m_rows[i].forgetHeight();
             if (first < 0)
                 first = i;
         } else if (first >= 0) {
@@ -324,6 +324,10 @@ core::CachedPromptPtr PromptListModel::promptAt(int row) const {
 
 int PromptListModel::rowHeight(int row) const {
     return row >= 0 && row < rowCount() ? rowAt(row).height : -1;
+}
+
+int PromptListModel::previousRowHeight(int row) const {
+    return row >= 0 && row < rowCount() ? rowAt(row).previousHeight : -1;
 }
 
 void PromptListModel::rememberRowHeight(int row, int height) const {

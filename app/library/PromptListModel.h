@@ -36,6 +36,9 @@ public:
     // number per row.
     int rowHeight(int row) const;
     void rememberRowHeight(int row, int height) const;
+    // The height the row was measured at before its prompt last changed, -1 when unknown: a
+    // change that keeps every height needs no new layout of the list.
+    int previousRowHeight(int row) const;
     // The row of the prompt with this id, -1 when the list does not show it.
     int rowOf(qint64 promptId) const;
     // True while the model moves to a new list (between its first and last change signal).
@@ -51,6 +54,12 @@ private:
         core::CachedPromptPtr prompt;
         quint64 version = 0; // the prompt's derived-texts version when the row was last told
         mutable int height = -1;
+        int previousHeight = -1;
+        void forgetHeight() {
+            if (height >= 0)
+                previousHeight = height;
+            height = -1;
+        }
     };
 
     void update();

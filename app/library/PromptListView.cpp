@@ -15,6 +15,7 @@
 #include "app/library/PromptFilterPopover.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListRowDelegate.h"
+#include "app/library/PromptRowsView.h"
 #include "app/settings/AppSettings.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/LibraryStore.h"
@@ -90,7 +91,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
 
     column->addWidget(buildHeader());
     m_stack = new QStackedWidget(this);
-    m_list = new QListView(m_stack);
+    m_list = new PromptRowsView(m_stack);
     m_list->setObjectName(QStringLiteral("PromptList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
@@ -114,10 +115,11 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
             &PromptListView::selectionEdited);
     connect(m_model, &PromptListModel::rowsUpdated, this, &PromptListView::refreshList);
     // A changed prompt may need another height (the copied mark does not change any): the list is
-    // laid out again once the model is done, however many rows changed.
+    // laid out again once the model is done, however many rows changed, unless each changed row
+    // keeps its height.
     connect(m_model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles.isEmpty())
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (roles.isEmpty() && !m_rowHeightsChanged && !keepHeights(first.row(), last.row()))
                     m_rowHeightsChanged = true;
             });
     // Alt-click opens the prompt in a window of its own.
@@ -290,6 +292,22 @@ void PromptListView::refreshSyncStatus() {
         theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
     m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error, offline));
     m_syncText->setToolTip(offline ? m_syncButton->toolTip() : QString());
+}
+
+// Whether the rows first..last (just changed) measure what they measured before: a save of one
+// prompt then costs the list no new layout of its rows. Many changed rows are not measured here.
+bool PromptListView::keepHeights(int first, int last) {
+    constexpr int measuredAtMost = 16;
+    if (last - first + 1 > measuredAtMost)
+        return false;
+    QStyleOptionViewItem option;
+    option.initFrom(m_list);
+    for (int row = first; row <= last; ++row) {
+        const int before = m_model->previousRowHeight(row);
+        if (before < 0 || m_delegate->contentHeight(option, m_model->index(row)) != before)
+            return false;
+    }
+    return true;
 }
 
 void PromptListView::refreshList() {
