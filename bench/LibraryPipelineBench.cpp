@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -67,6 +68,12 @@ QStringList backspaceScript() {
     return all.mid(all.size() / 2);
 }
 
+double mainThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void runScript(benchmark::State& bench, const QStringList& script,
                const std::function<void(const QString&)>& key) {
     for (const QString& query : script.mid(0, 1))
@@ -112,7 +119,7 @@ BENCHMARK(BM_BackspaceWithListView)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(ben
 
 // The spread of keystroke times through the list view, as the user feels it: every key of the
 // script (typing and deleting) five times over; the counters give the median, the 90th percentile
-// and the slowest key.
+// and the slowest key, and the median and 90th percentile of the main thread's CPU time per key.
 void BM_KeystrokeSpreadWithListView(benchmark::State& bench) {
     Library& lib = library(int(bench.range(0)));
     bench::ComposedLibraryWindow window(*lib.store);
@@ -121,21 +128,29 @@ void BM_KeystrokeSpreadWithListView(benchmark::State& bench) {
     app::LibraryWindowState& state = window.view.controller().state();
     const QStringList script = typingScript();
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     qsizetype i = 0;
     for (auto _ : bench) {
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = mainThreadCpuMs();
         state.setSearchQuery(script.at(i++ % script.size()));
         window.settle();
+        cpuTimes.push_back(mainThreadCpuMs() - cpuBefore);
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     state.setSearchQuery({});
     window.settle();
-    std::sort(times.begin(), times.end());
-    const auto at = [&times](double share) { return times.at(size_t(share * double(times.size() - 1))); };
-    bench.counters["p50_ms"] = at(0.5);
-    bench.counters["p90_ms"] = at(0.9);
+    const auto at = [](std::vector<double>& values, double share) {
+        std::sort(values.begin(), values.end());
+        return values.at(size_t(share * double(values.size() - 1)));
+    };
+    bench.counters["p50_ms"] = at(times, 0.5);
+    bench.counters["p90_ms"] = at(times, 0.9);
     bench.counters["max_ms"] = times.back();
+    // The main thread's own share, which other programs on a busy machine disturb less.
+    bench.counters["p50_cpu_ms"] = at(cpuTimes, 0.5);
+    bench.counters["p90_cpu_ms"] = at(cpuTimes, 0.9);
 }
 BENCHMARK(BM_KeystrokeSpreadWithListView)
     ->Arg(20000)

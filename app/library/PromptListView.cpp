@@ -46,6 +46,11 @@ namespace {
 
 namespace Tokens = theme::MacDesignTokens;
 
+// How many rows the list lays out per turn of the event loop, while some rows are still to be
+// measured and once every row's height is known.
+constexpr int unmeasuredBatchSize = 200;
+constexpr int measuredBatchSize = 4000;
+
 QLabel* smallLabel(QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
     auto* l = new QLabel(parent);
     QFont f = l->font();
@@ -99,7 +104,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     m_list->setUniformItemSizes(false);
     // The first rows show at once; the rest of a long list is laid out while the loop is idle.
     m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
+    m_list->setBatchSize(unmeasuredBatchSize);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -311,6 +316,10 @@ bool PromptListView::keepHeights(int first, int last) {
 }
 
 void PromptListView::refreshList() {
+    // Rows measured before cost the layout one number each: it then takes many at a time, in
+    // fewer turns of the event loop. Rows to measure keep the small batches, so the first rows
+    // show at once.
+    m_list->setBatchSize(m_model->allRowHeightsKnown() ? measuredBatchSize : unmeasuredBatchSize);
     if (std::exchange(m_rowHeightsChanged, false) && m_model->rowCount() > 0)
         emit m_delegate->sizeHintChanged(m_model->index(0));
     LibraryWindowState& state = m_controller->state();
