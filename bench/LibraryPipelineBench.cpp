@@ -285,10 +285,10 @@ void BM_StoreChangeWholeList(benchmark::State& bench) {
 }
 BENCHMARK(BM_StoreChangeWholeList)->Apply(storeChanges);
 
-void BM_FavoriteMovesRowWholeList(benchmark::State& bench) {
+void BM_StoreChangeMovesRowWholeList(benchmark::State& bench) {
     storeChangeWithListView(bench, {}, toggleAsTheUserDoes);
 }
-BENCHMARK(BM_FavoriteMovesRowWholeList)->Apply(storeChanges);
+BENCHMARK(BM_StoreChangeMovesRowWholeList)->Apply(storeChanges);
 
 } // namespace
 
