@@ -51,8 +51,9 @@ LibraryIndex::LibraryIndex(core::LibraryStore* store, QObject* parent)
         connect(m_store, &core::LibraryStore::changed, this, &LibraryIndex::storeChanged);
         connect(m_store, &QObject::destroyed, this, [this] { m_store = nullptr; });
     }
-    refresh();
-    m_unannounced = {};
+    // Read on first use rather than here: the store may still be reading its prompts on a worker
+    // (LibraryStore::readPromptsAhead) while the rest of the application is made.
+    m_unread = true;
 }
 
 const QList<core::CachedPromptPtr>& LibraryIndex::allPrompts() {
@@ -105,6 +106,7 @@ void LibraryIndex::refresh() {
 }
 
 void LibraryIndex::awaitFoldedTexts() {
+    ensureFresh();
     m_index.awaitPendingTexts([this](qint64 id) { return m_placedById.value(id); });
 }
 
@@ -368,6 +370,13 @@ void LibraryIndex::notifyNow() {
 }
 
 void LibraryIndex::ensureFresh() {
+    if (m_unread) {
+        // Nobody has read the lists yet, so nobody needs telling what the first read holds.
+        m_unread = false;
+        refresh();
+        m_unannounced = {};
+        return;
+    }
     if (m_pendingClear || !m_store) {
         if (m_pendingClear)
             refresh();

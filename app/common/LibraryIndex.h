@@ -64,7 +64,11 @@ public:
     // The same two lists with their index entries (folded texts, tags, keys).
     const QList<IndexedPrompt>& allRows();
     const QList<IndexedPrompt>& trashedRows();
-    PromptSearchIndex& index() { return m_index; }
+    PromptSearchIndex& index() {
+        if (m_unread)
+            ensureFresh();
+        return m_index;
+    }
     // The row of the prompt with this id as the lists hold it now, and whether it is the trashed
     // list that holds it; none when neither does.
     std::optional<std::pair<IndexedPrompt, bool>> rowById(qint64 id);
@@ -129,6 +133,8 @@ private:
     // Saves not yet folded into the lists (their index entries are already dropped).
     core::EntityChanges<qint64> m_pending;
     bool m_pendingClear = false;
+    // Not read from the store yet (the first read of any list reads it).
+    bool m_unread = false;
     Changes m_unannounced;
     QTimer* m_notifyTimer;
     QFutureWatcher<PromptSearchIndex::FoldedBatch>* m_folding;

@@ -14,6 +14,7 @@ LibraryWindowState::LibraryWindowState(LibraryIndex* queries, QObject* parent)
         // Rows of the saved prompts point at dropped index entries; which ones is told later.
         m_rowsUnsure = true;
         m_visibleStale = true;
+        ++m_cacheGeneration;
     });
     connect(m_queries, &LibraryIndex::promptsChanged, this,
             [this](const LibraryIndex::Changes& changes) { promptsChanged(changes.ids, changes.all); });
@@ -34,6 +35,7 @@ void LibraryWindowState::forgetLists() {
 }
 
 void LibraryWindowState::promptsChanged(const QSet<qint64>& ids, bool all) {
+    ++m_cacheGeneration;
     if (all || m_replace.size() + ids.size() > kMaxReplaced) {
         forgetLists();
     } else {

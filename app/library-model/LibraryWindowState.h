@@ -116,6 +116,9 @@ public:
     core::CachedPromptPtr selectedVisiblePrompt();
     // The visible prompts whose ids are in the bulk selection, in list order.
     QList<core::CachedPromptPtr> bulkSelectedPrompts();
+    // Differs after any save of a prompt since it was last read: while it stays the same, every
+    // prompt keeps its index entry, so a new list holds no changed prompt.
+    quint64 cacheGeneration() const { return m_cacheGeneration; }
     // How often the list was computed (for tests and the benchmark).
     int pipelineRuns() const { return m_pipelineRuns; }
     // The prompts whose rows the last computation of the list moved, took out or put in, when it
@@ -184,6 +187,7 @@ private:
     // Prompts saved since the kept lists were made, to re-place before they are read.
     QSet<qint64> m_replace;
     int m_pipelineRuns = 0;
+    quint64 m_cacheGeneration = 0;
     int m_inPlaceRuns = 0;
     QList<const core::CachedPrompt*> m_replaced;
 };

@@ -58,8 +58,9 @@ PromptListModel::PromptListModel(LibraryWindowState* state, QObject* parent)
     const QList<IndexedPrompt>& rows = m_state->visibleRows();
     m_rows.reserve(rows.size());
     for (const IndexedPrompt& row : rows)
-        m_rows.append({row.prompt, row.entry->version});
+        m_rows.append({row.prompt, row.entry->version, row.entry->rowHeight});
     m_copied = m_state->copiedPromptID();
+    m_generation = m_state->cacheGeneration();
 }
 
 void PromptListModel::update() {
@@ -73,13 +74,20 @@ void PromptListModel::update() {
         m_updateAgain = false;
         // A copy (shared, not copied): the state may compute a newer list while views are told.
         const QList<IndexedPrompt> target = m_state->visibleRows();
-        if (followReplaced(target, m_state->replacedPrompts()))
+        // Read before the steps below: a view may save a prompt while it is told of one.
+        const quint64 generation = m_state->cacheGeneration();
+        if (followReplaced(target, m_state->replacedPrompts())) {
+            m_generation = generation;
             continue;
-        const std::vector<quint64> versions = versionsOf(target);
+        }
         removeRowsMissingFrom(target);
         reorderAs(target);
-        insertRowsMissingFrom(target, versions);
-        reportChangedRows(versions);
+        insertRowsMissingFrom(target);
+        // Without a save since the last update no kept row's prompt changed: a keystroke does not
+        // read every row's entry to find out.
+        if (generation != m_generation)
+            reportChangedRows(versionsOf(target));
+        m_generation = generation;
     } while (m_updateAgain);
     m_updating = false;
     emit rowsUpdated();
@@ -149,12 +157,12 @@ bool PromptListModel::followReplaced(const QList<IndexedPrompt>& target,
             --waiting;
             if (m_rows.at(t).version != want.entry->version) {
                 m_rows[t].version = want.entry->version;
-                m_rows[t].height = -1;
+                m_rows[t].forgetHeight();
                 emit dataChanged(index(t), index(t));
             }
         } else {
             beginInsertRows({}, t, t);
-            m_rows.insert(t, Row{want.prompt, want.entry->version});
+            m_rows.insert(t, Row{want.prompt, want.entry->version, want.entry->rowHeight});
             endInsertRows();
         }
     }
@@ -242,8 +250,7 @@ void PromptListModel::reorderAs(const QList<IndexedPrompt>& target) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void PromptListModel::insertRowsMissingFrom(const QList<IndexedPrompt>& target,
-                                            const std::vector<quint64>& versions) {
+void PromptListModel::insertRowsMissingFrom(const QList<IndexedPrompt>& target) {
     if (m_rows.size() == target.size())
         return;
     m_pending = std::exchange(m_rows, {});
@@ -265,7 +272,7 @@ void PromptListModel::insertRowsMissingFrom(const QList<IndexedPrompt>& target,
         const int first = int(m_rows.size());
         beginInsertRows({}, first, first + int(end - j) - 1);
         for (qsizetype k = j; k < end; ++k)
-            m_rows.append({target.at(k).prompt, versions[size_t(k)]});
+            m_rows.append({target.at(k).prompt, target.at(k).entry->version, target.at(k).entry->rowHeight});
         endInsertRows();
         j = end;
     }
@@ -279,7 +286,7 @@ void PromptListModel::reportChangedRows(const std::vector<quint64>& versions) {
         const bool changed = i < m_rows.size() && m_rows.at(i).version != versions[size_t(i)];
         if (changed) {
             m_rows[i].version = versions[size_t(i)];
-            m_rows[i].height = -1;
+            m_rows[i].forgetHeight();
             if (first < 0)
                 first = i;
         } else if (first >= 0) {
@@ -324,6 +331,19 @@ core::CachedPromptPtr PromptListModel::promptAt(int row) const {
 
 int PromptListModel::rowHeight(int row) const {
     return row >= 0 && row < rowCount() ? rowAt(row).height : -1;
+}
+
+bool PromptListModel::allRowHeightsKnown() const {
+    const int count = rowCount();
+    for (int row = 0; row < count; ++row) {
+        if (rowAt(row).height < 0)
+            return false;
+    }
+    return true;
+}
+
+int PromptListModel::previousRowHeight(int row) const {
+    return row >= 0 && row < rowCount() ? rowAt(row).previousHeight : -1;
 }
 
 void PromptListModel::rememberRowHeight(int row, int height) const {

@@ -36,6 +36,11 @@ public:
     // number per row.
     int rowHeight(int row) const;
     void rememberRowHeight(int row, int height) const;
+    // Whether every row's height is known (laying the list out then measures nothing).
+    bool allRowHeightsKnown() const;
+    // The height the row was measured at before its prompt last changed, -1 when unknown: a
+    // change that keeps every height needs no new layout of the list.
+    int previousRowHeight(int row) const;
     // The row of the prompt with this id, -1 when the list does not show it.
     int rowOf(qint64 promptId) const;
     // True while the model moves to a new list (between its first and last change signal).
@@ -49,8 +54,14 @@ signals:
 private:
     struct Row {
         core::CachedPromptPtr prompt;
-        quint64 version = 0; // the prompt's derived-texts version when the row was last told
-        mutable int height = -1;
+        quint64 version = 0;     // the prompt's derived-texts version when the row was last told
+        mutable int height = -1; // as the prompt's index entry holds it, once measured
+        int previousHeight = -1;
+        void forgetHeight() {
+            if (height >= 0)
+                previousHeight = height;
+            height = -1;
+        }
     };
 
     void update();
@@ -58,7 +69,7 @@ private:
     void moveRow(int from, int to);
     void removeRowsMissingFrom(const QList<IndexedPrompt>& target);
     void reorderAs(const QList<IndexedPrompt>& target);
-    void insertRowsMissingFrom(const QList<IndexedPrompt>& target, const std::vector<quint64>& versions);
+    void insertRowsMissingFrom(const QList<IndexedPrompt>& target);
     void reportChangedRows(const std::vector<quint64>& versions);
     const Row& rowAt(int row) const;
 
@@ -71,6 +82,8 @@ private:
     qsizetype m_pendingStart = 0;
     bool m_updating = false;
     bool m_updateAgain = false;
+    // The window state's cacheGeneration() when the rows were last brought up to date.
+    quint64 m_generation = 0;
     std::optional<qint64> m_copied;
 };
 

@@ -90,33 +90,34 @@ int PromptListRowDelegate::verticalPadding(ListDensity density) {
 QSize PromptListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // The list stretches every row to the viewport's width; a wider hint would widen the list's
     // content past its column, adding a horizontal scroll bar and cutting off each row's right end.
-    const int width = minimumRowWidth;
-    const int padding = 2 * verticalPadding(m_density);
+    const int height = contentHeight(option, index);
+    return height < 0 ? QSize() : QSize(minimumRowWidth, height + 2 * verticalPadding(m_density));
+}
+
+int PromptListRowDelegate::contentHeight(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // The caches hold the content's height, without the padding.
     if (const int known = m_model->rowHeight(index.row()); known >= 0)
-        return QSize(width, known + padding);
+        return known;
     const core::CachedPromptPtr p = m_model->promptAt(index);
     if (!p)
-        return {};
+        return -1;
     PromptSearchIndex::Entry& entry = m_index->entry(*p);
-    if (entry.rowHeight >= 0) {
-        m_model->rememberRowHeight(index.row(), entry.rowHeight);
-        return QSize(width, entry.rowHeight + padding);
+    if (entry.rowHeight < 0) {
+        // Heights follow the column's ideal width, not its current one, so a list of tens of
+        // thousands of rows is measured once per prompt change rather than on every resize or
+        // scroll-bar change; a description that needs more room at a narrower width is elided.
+        int h = titleHeight;
+        if (hasDescription(*p))
+            h += 3 + 1 +
+                 descriptionHeight(option.font, nominalWidth - 2 * hPad - indent, *p->promptDescription());
+        if (hasMetadata(*p))
+            h += 3 + 4 + metaHeight;
+        if (!entry.tags.isEmpty())
+            h += 3 + 4 + tagHeight;
+        entry.rowHeight = h;
     }
-    // Heights follow the column's ideal width, not its current one, so a list of tens of
-    // thousands of rows is measured once per prompt change rather than on every resize or
-    // scroll-bar change; a description that needs more room at a narrower width is elided.
-    int h = titleHeight;
-    if (hasDescription(*p))
-        h +=
-            3 + 1 + descriptionHeight(option.font, nominalWidth - 2 * hPad - indent, *p->promptDescription());
-    if (hasMetadata(*p))
-        h += 3 + 4 + metaHeight;
-    if (!entry.tags.isEmpty())
-        h += 3 + 4 + tagHeight;
-    entry.rowHeight = h;
     m_model->rememberRowHeight(index.row(), entry.rowHeight);
-    return QSize(width, entry.rowHeight + padding);
+    return entry.rowHeight;
 }
 
 void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

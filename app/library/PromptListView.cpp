@@ -15,6 +15,7 @@
 #include "app/library/PromptFilterPopover.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListRowDelegate.h"
+#include "app/library/PromptRowsView.h"
 #include "app/settings/AppSettings.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/LibraryStore.h"
@@ -44,6 +45,11 @@ namespace cadrel::app {
 namespace {
 
 namespace Tokens = theme::MacDesignTokens;
+
+// How many rows the list lays out per turn of the event loop, while some rows are still to be
+// measured and once every row's height is known.
+constexpr int unmeasuredBatchSize = 200;
+constexpr int measuredBatchSize = 4000;
 
 QLabel* smallLabel(QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
     auto* l = new QLabel(parent);
@@ -90,7 +96,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
 
     column->addWidget(buildHeader());
     m_stack = new QStackedWidget(this);
-    m_list = new QListView(m_stack);
+    m_list = new PromptRowsView(m_stack);
     m_list->setObjectName(QStringLiteral("PromptList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
@@ -98,7 +104,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     m_list->setUniformItemSizes(false);
     // The first rows show at once; the rest of a long list is laid out while the loop is idle.
     m_list->setLayoutMode(QListView::Batched);
-    m_list->setBatchSize(200);
+    m_list->setBatchSize(unmeasuredBatchSize);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -114,10 +120,11 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
             &PromptListView::selectionEdited);
     connect(m_model, &PromptListModel::rowsUpdated, this, &PromptListView::refreshList);
     // A changed prompt may need another height (the copied mark does not change any): the list is
-    // laid out again once the model is done, however many rows changed.
+    // laid out again once the model is done, however many rows changed, unless each changed row
+    // keeps its height.
     connect(m_model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles.isEmpty())
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (roles.isEmpty() && !m_rowHeightsChanged && !keepHeights(first.row(), last.row()))
                     m_rowHeightsChanged = true;
             });
     // Alt-click opens the prompt in a window of its own.
@@ -292,7 +299,27 @@ void PromptListView::refreshSyncStatus() {
     m_syncText->setToolTip(offline ? m_syncButton->toolTip() : QString());
 }
 
+// Whether the rows first..last (just changed) measure what they measured before: a save of one
+// prompt then costs the list no new layout of its rows. Many changed rows are not measured here.
+bool PromptListView::keepHeights(int first, int last) {
+    constexpr int measuredAtMost = 16;
+    if (last - first + 1 > measuredAtMost)
+        return false;
+    QStyleOptionViewItem option;
+    option.initFrom(m_list);
+    for (int row = first; row <= last; ++row) {
+        const int before = m_model->previousRowHeight(row);
+        if (before < 0 || m_delegate->contentHeight(option, m_model->index(row)) != before)
+            return false;
+    }
+    return true;
+}
+
 void PromptListView::refreshList() {
+    // Rows measured before cost the layout one number each: it then takes many at a time, in
+    // fewer turns of the event loop. Rows to measure keep the small batches, so the first rows
+    // show at once.
+    m_list->setBatchSize(m_model->allRowHeightsKnown() ? measuredBatchSize : unmeasuredBatchSize);
     if (std::exchange(m_rowHeightsChanged, false) && m_model->rowCount() > 0)
         emit m_delegate->sizeHintChanged(m_model->index(0));
     LibraryWindowState& state = m_controller->state();

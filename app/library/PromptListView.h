@@ -65,6 +65,7 @@ private:
     QWidget* buildFooter();
     void refresh();
     void refreshList();
+    bool keepHeights(int first, int last);
     void refreshSyncStatus();
     void syncSelectionFromState();
     void selectionEdited();

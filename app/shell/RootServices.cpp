@@ -137,6 +137,9 @@ RootServices::RootServices(Options options, QObject* parent)
     m_strandedNotice = core::StrandedOps::notice(core::StrandedOps::adopt(*m_libraryStore, locations));
     if (m_strandedNotice)
         qWarning("Library store: %s", qUtf8Printable(*m_strandedNotice));
+    // The library is read while the rest of the start goes on; the list waits only for what is
+    // left of that read when it first shows.
+    m_libraryStore->readPromptsAhead();
     step("libraryStore");
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.

@@ -5,6 +5,7 @@
 #include "core/store/StoreError.h"
 #include "core/store/StoredTextSource.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace cadrel::core {
@@ -39,6 +42,38 @@ public:
 
     EntityTable(const EntityTable&) = delete;
     EntityTable& operator=(const EntityTable&) = delete;
+
+    // The rows of the table with row ids in [firstRowId, lastRowId], as objects not yet in any
+    // store, each with its row id, read through db: the table's first read, for other connections
+    // (on other threads) to make ahead of it. None when the read failed.
+    using ReadRows = std::vector<std::pair<Ptr, qint64>>;
+    static std::optional<ReadRows> readRows(const QSqlDatabase& db, qint64 firstRowId, qint64 lastRowId) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(E::schema().selectAllSql() + QStringLiteral(" WHERE rowid BETWEEN ? AND ?")))
+            return std::nullopt;
+        q.addBindValue(firstRowId);
+        q.addBindValue(lastRowId);
+        if (!q.exec())
+            return std::nullopt;
+        const int rowIdColumn = int(E::schema().columns.size());
+        ReadRows rows;
+        while (q.next())
+            rows.emplace_back(std::make_shared<E>(E::attributesFromRow(q)),
+                              q.value(rowIdColumn).toLongLong());
+        if (q.lastError().isValid())
+            return std::nullopt;
+        return rows;
+    }
+
+    // The table's first use takes its objects from these parts (read by readRows() elsewhere)
+    // once they are all ready, instead of reading the table itself; it reads it after all if any
+    // part failed. Nothing may write the table through another path meanwhile.
+    void loadFrom(QList<QFuture<std::optional<ReadRows>>> parts) {
+        if (!m_loaded)
+            m_readAhead = std::move(parts);
+    }
+    bool isLoaded() const { return m_loaded; }
 
     // Every object in the store, saved or not, in insertion order.
     QList<Ptr> all() {
@@ -218,6 +253,7 @@ public:
     // After the table's rows were all deleted and committed: every object leaves the store.
     void forgetAll() {
         detachEverything();
+        m_readAhead = {};
         m_loaded = true;
     }
 
@@ -235,28 +271,55 @@ private:
     void ensureLoaded() {
         if (m_loaded)
             return;
+        if (takeRowsReadAhead())
+            return;
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
         if (!q.exec(E::schema().selectAllSql()))
             throw StoreError(q.lastError());
         const int rowIdColumn = int(E::schema().columns.size());
-        while (q.next()) {
-            auto object = std::make_shared<E>(E::attributesFromRow(q));
-            object->m_tracker = this;
-            object->m_state = State::persisted;
-            object->m_rowId = q.value(rowIdColumn).toLongLong();
-            object->m_order = object->m_rowId;
-            if constexpr (requires(E & e, std::shared_ptr<const LazyTextSource> s) {
-                              e.setStoredTextSource(s, qint64(0));
-                          })
-                object->setStoredTextSource(textSource(), object->m_rowId);
-            m_nextOrder = std::max(m_nextOrder, object->m_rowId);
-            m_byKey.insert(object->key(), object.get());
-            m_objects.insert(object.get(), std::move(object));
-        }
+        while (q.next())
+            adopt(std::make_shared<E>(E::attributesFromRow(q)), q.value(rowIdColumn).toLongLong());
         if (q.lastError().isValid())
             throw StoreError(q.lastError());
         m_loaded = true;
+    }
+
+    bool takeRowsReadAhead() {
+        if (m_readAhead.isEmpty())
+            return false;
+        const QList<QFuture<std::optional<ReadRows>>> parts = std::exchange(m_readAhead, {});
+        std::vector<ReadRows> read;
+        size_t count = 0;
+        for (QFuture<std::optional<ReadRows>> part : parts) {
+            part.waitForFinished();
+            if (part.resultCount() == 0 || !part.result())
+                return false;
+            read.push_back(part.takeResult().value());
+            count += read.back().size();
+        }
+        m_objects.reserve(qsizetype(count));
+        m_byKey.reserve(qsizetype(count));
+        for (ReadRows& rows : read) {
+            for (auto& [object, rowId] : rows)
+                adopt(std::move(object), rowId);
+        }
+        m_loaded = true;
+        return true;
+    }
+
+    void adopt(Ptr object, qint64 rowId) {
+        object->m_tracker = this;
+        object->m_state = State::persisted;
+        object->m_rowId = rowId;
+        object->m_order = rowId;
+        if constexpr (requires(E & e, std::shared_ptr<const LazyTextSource> s) {
+                          e.setStoredTextSource(s, qint64(0));
+                      })
+            object->setStoredTextSource(textSource(), rowId);
+        m_nextOrder = std::max(m_nextOrder, rowId);
+        m_byKey.insert(object->key(), object.get());
+        m_objects.insert(object.get(), std::move(object));
     }
 
     // Reads the schema's text column kept as UTF-8 back by row.
@@ -333,6 +396,7 @@ private:
 
     QSqlDatabase m_db;
     bool m_loaded = false;
+    QList<QFuture<std::optional<ReadRows>>> m_readAhead;
     bool m_keyIndexStale = false;
     qint64 m_nextOrder = 0;
     QHash<E*, Ptr> m_objects;

@@ -9,14 +9,18 @@
 #include "core/store/StoreError.h"
 
 #include <QAtomicInteger>
+#include <QPromise>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace cadrel::core {
 namespace {
@@ -26,6 +30,10 @@ constexpr int kSchemaVersion = 10000;
 constexpr qint64 kMemoryMapBytes = 256 * 1024 * 1024;
 // From this many prompts saved in one commit on, their bodies leave memory after it.
 constexpr qsizetype kBulkCommitPrompts = 64;
+// Reading the prompts ahead (readPromptsAhead) uses up to this many threads, each for at least
+// this many rows.
+constexpr qint64 kReadAheadParts = 3;
+constexpr qint64 kRowsPerReadAheadPart = 4000;
 
 QString nextConnectionName() {
     static QAtomicInteger<quint64> counter;
@@ -219,7 +227,33 @@ struct LibraryStore::Private {
 
     void sortAllPrompts() {
         promptOrder = prompts.all();
-        std::stable_sort(promptOrder.begin(), promptOrder.end(), comesBefore);
+        // Sorted by keys read once per prompt rather than per comparison: at the start this sorts
+        // the whole library before the window can show it.
+        struct Key {
+            qint64 modifiedMs;
+            qint64 rowId;
+            qsizetype at;
+        };
+        std::vector<Key> keys;
+        keys.reserve(size_t(promptOrder.size()));
+        for (qsizetype i = 0; i < promptOrder.size(); ++i) {
+            const QDateTime modified = promptOrder.at(i)->localModifiedAt();
+            keys.push_back(
+                {modified.isValid() ? modified.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+                 promptOrder.at(i)->persistentId(), i});
+        }
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            if (a.modifiedMs != b.modifiedMs)
+                return a.modifiedMs > b.modifiedMs;
+            if (a.rowId != b.rowId)
+                return a.rowId < b.rowId;
+            return a.at < b.at;
+        });
+        QList<CachedPromptPtr> sorted;
+        sorted.reserve(promptOrder.size());
+        for (const Key& key : keys)
+            sorted.append(std::move(promptOrder[key.at]));
+        promptOrder = std::move(sorted);
         promptOrderKnown = true;
         promptsToMove.clear();
     }
@@ -344,6 +378,45 @@ QList<CachedPromptPtr> LibraryStore::allPrompts(bool includeDeleted) {
     return sortedStable(std::move(list), [](const CachedPromptPtr& a, const CachedPromptPtr& b) {
         return a->localModifiedAt() > b->localModifiedAt();
     });
+}
+
+void LibraryStore::readPromptsAhead() {
+    if (isInMemory() || d->prompts.isLoaded())
+        return;
+    // The last row id stands for the number of rows (counting them would read the whole table).
+    QSqlQuery q(d->db);
+    if (!q.exec(QStringLiteral("SELECT max(rowid) FROM CachedPrompt")) || !q.next())
+        return; // read on first use, which reports the failure
+    const qint64 lastRowId = q.value(0).toLongLong();
+    // Parts of the table read side by side: the rows hold the bodies' pages between their
+    // columns, so reading them is slow on one thread.
+    const qint64 parts = std::clamp<qint64>(lastRowId / kRowsPerReadAheadPart, 1, kReadAheadParts);
+    using Rows = std::optional<EntityTable<CachedPrompt>::ReadRows>;
+    QList<QFuture<Rows>> futures;
+    for (qint64 part = 0; part < parts; ++part) {
+        const qint64 first = part == 0 ? std::numeric_limits<qint64>::min() : lastRowId * part / parts + 1;
+        const qint64 last =
+            part == parts - 1 ? std::numeric_limits<qint64>::max() : lastRowId * (part + 1) / parts;
+        auto promise = std::make_shared<QPromise<Rows>>();
+        promise->start();
+        futures.append(promise->future());
+        QThreadPool::globalInstance()->start([promise, config = m_config, first, last] {
+            Rows read;
+            {
+                // A connection of the worker's own: Qt's connections stay on the thread that made them.
+                const Connection connection;
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name);
+                db.setDatabaseName(config.storage.filePath);
+                db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1")
+                                         .arg(config.busyTimeoutMs));
+                if (db.open())
+                    read = EntityTable<CachedPrompt>::readRows(db, first, last);
+            }
+            promise->addResult(std::move(read));
+            promise->finish();
+        });
+    }
+    d->prompts.loadFrom(futures);
 }
 
 QList<CachedCollectionPtr> LibraryStore::allCollections(bool includeDeleted) {

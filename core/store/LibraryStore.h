@@ -60,6 +60,10 @@ public:
 
     // Live prompts (or all), most recently changed here first.
     QList<CachedPromptPtr> allPrompts(bool includeDeleted = false);
+    // Starts reading the cached prompts from the file on a worker thread, so the first call that
+    // needs them (allPrompts(), prompt(), a save) only waits for what is left of that read. For a
+    // start, while other work goes on; does nothing in memory or once the prompts are read.
+    void readPromptsAhead();
     // Live collections (or all), by ascending sortOrder.
     QList<CachedCollectionPtr> allCollections(bool includeDeleted = false);
     CachedPromptPtr prompt(qint64 id);

@@ -176,6 +176,31 @@ TEST_F(LibrarySplitViewTest, ListDensityChangesRowHeightsAtOnce) {
     }
 }
 
+// The list lays its rows out again only when a saved prompt's row needs another height; either
+// way every row ends up where the heights above it put it.
+TEST_F(LibrarySplitViewTest, ASavedPromptsRowTakesItsNewHeight) {
+    addPrompt(1);
+    addPrompt(2);
+    open();
+    const auto rect = [&](int row) { return list()->list()->visualRect(list()->model()->index(row)); };
+    const int plain = rect(0).height();
+    ASSERT_GT(plain, 0);
+    ASSERT_EQ(rect(1).top(), rect(0).bottom() + 1);
+    const core::CachedPromptPtr top = list()->model()->promptAt(0);
+
+    top->setFavorite(true); // the same height
+    m_store->save();
+    ASSERT_TRUE(waitUntil([&] { return list()->model()->promptAt(0)->favorite(); }));
+    EXPECT_EQ(rect(0).height(), plain);
+    EXPECT_EQ(rect(1).top(), rect(0).bottom() + 1);
+
+    top->setPromptDescription(QStringLiteral("Now with a description"));
+    m_store->save();
+    EXPECT_TRUE(waitUntil([&] { return rect(0).height() > plain; }));
+    EXPECT_TRUE(waitUntil([&] { return rect(1).top() == rect(0).bottom() + 1; }));
+    EXPECT_EQ(rect(1).height(), plain);
+}
+
 TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
     addPrompt(1, [](Attributes& a) { a.favorite = true; });
     addPrompt(2, [](Attributes& a) { a.deletedAt = "2026-03-02T00:00:00Z"; });

@@ -290,6 +290,41 @@ TEST_F(LibraryStoreTest, MetadataSetReplaceRemove) {
     EXPECT_EQ(reopened->metadata(KVMetadataKey::lastSyncSince), "s");
 }
 
+// Enough prompts for the read ahead to split the table between threads.
+TEST_F(LibraryStoreTest, PromptsReadAheadAreTheOnesAFirstReadFinds) {
+    {
+        auto store = openStore();
+        const QDateTime base = QDateTime::currentDateTimeUtc();
+        store->transaction([&] {
+            for (qint64 id = 1; id <= 9000; ++id) {
+                store->upsertFromServer(promptRecord(id, R"("tags":["a"])"));
+                const CachedPromptPtr p = store->prompt(id);
+                p->setLocalModifiedAt(base.addSecs(-(id % 97)));
+                if (id % 10 == 0)
+                    p->setDeletedAt(QString("2026-01-01T00:00:00Z"));
+            }
+        });
+    }
+    const auto plain = openStore();
+    const auto ahead = openStore();
+    ahead->readPromptsAhead();
+    ASSERT_EQ(ids(ahead->allPrompts(true)), ids(plain->allPrompts(true)));
+    ASSERT_EQ(ids(ahead->allPrompts()), ids(plain->allPrompts()));
+    EXPECT_EQ(ahead->prompt(4321)->tags(), QStringList{"a"});
+
+    // The objects read ahead belong to the store: their changes are saved and read back.
+    ahead->prompt(4321)->setTitle("Changed");
+    ahead->save();
+    EXPECT_EQ(openStore()->prompt(4321)->title(), "Changed");
+
+    // Cleared before anything used them, the rows read ahead are not taken.
+    const auto cleared = openStore();
+    cleared->readPromptsAhead();
+    cleared->clear();
+    EXPECT_TRUE(cleared->allPrompts(true).isEmpty());
+    EXPECT_FALSE(cleared->prompt(1));
+}
+
 TEST_F(LibraryStoreTest, ClearEmptiesEveryEntityIncludingUnsavedObjects) {
     auto store = openStore();
     store->clear(); // on an empty store
