@@ -368,15 +368,20 @@ void LibraryStore::readStoredPromptTexts(const std::function<void(qint64 id, QBy
         if (q.lastError().isValid())
             fail(q.lastError());
     }
-    // A pass over every row leaves the whole file resident through the memory map: a new map
-    // holds only the pages later reads touch.
-    if (!isInMemory()) {
-        try {
-            exec(d->db, QStringLiteral("PRAGMA mmap_size = 0"));
-            exec(d->db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
-        } catch (const StoreError&) {
-            // The map stays as it was: more memory, nothing wrong.
-        }
+    // A pass over every row leaves the whole file resident through the memory map.
+    releaseReadPages();
+}
+
+// A new map holds only the pages later reads touch.
+void LibraryStore::releaseReadPages() {
+    if (isInMemory())
+        return;
+    try {
+        exec(d->db, QStringLiteral("PRAGMA mmap_size = 0"));
+        exec(d->db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
+        exec(d->db, QStringLiteral("PRAGMA shrink_memory"));
+    } catch (const StoreError&) {
+        // The pages stay as they were: more memory, nothing wrong.
     }
 }
 
