@@ -586,6 +586,10 @@ void LibraryStore::commitStaged() {
     changes.collections = d->collections.commitDone();
     changes.drafts = d->drafts.commitDone();
     changes.writeOps = d->writeOps.commitDone();
+    // Likewise the payloads of many operations queued at once (an import's slice): each is read
+    // back when its operation is sent.
+    if (changes.writeOps.inserted.size() >= kBulkCommitPrompts)
+        d->writeOps.releaseStoredTexts(changes.writeOps.inserted);
     changes.metadata = d->metadata.commitDone();
     d->followCommit(changes.prompts);
     qCDebug(lcStore) << "committed" << changes.prompts.inserted.size() << "new,"
