@@ -187,7 +187,7 @@ struct LibraryWithDetail {
 };
 
 // A prompt chosen in the library's list: from the selection until the window has painted the new
-// detail view and settled, beside the bare editor of the detail view's size given the same text.
+// detail view and settled, beside the bare editor of the body's size given the same text.
 void BM_SelectLargePrompt(benchmark::State& state) {
     Fixture& f = fixture();
     LibraryWithDetail library(f);
@@ -196,7 +196,10 @@ void BM_SelectLargePrompt(benchmark::State& state) {
     auto* detail = library.window.view.findChild<app::PromptDetailView*>();
     if (!detail)
         qFatal("the detail column shows no detail view");
-    BareEditor bare(detail->size());
+    auto* body = detail->findChild<QPlainTextEdit*>(QStringLiteral("promptBody"));
+    if (!body)
+        qFatal("the detail view shows no body");
+    BareEditor bare(body->size());
     bare.showNs(f.store->prompt(1)->promptText());
     qint64 next = 2;
     double selectNs = 0;
