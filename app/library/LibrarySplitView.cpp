@@ -315,9 +315,6 @@ void LibrarySplitView::showDetail(const DetailKey& key, QWidget* view) {
     }
     if (view) {
         m_detailView = view;
-        // At the column's size from the start: laid out once, not at a guessed size and then
-        // again (which lays out a long body twice).
-        view->setGeometry(m_detailColumn->contentsRect());
         m_detailColumn->addWidget(view);
         m_detailColumn->setCurrentWidget(view);
     } else {
