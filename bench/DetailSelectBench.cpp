@@ -1,11 +1,15 @@
 // Selecting a prompt whose body is 1 MB: the detail view shows it (text set, placeholders marked,
-// first paint). Target: under 100 ms per selection. Refreshing the same prompt (a store change
-// that leaves its text alone) must not mark the text again.
+// first paint) and settles (everything it does afterwards is done: nothing is left for the event
+// loop to run, and nothing arrives for the view within a quiet interval). Anchor in the same run:
+// a bare QPlainTextEdit of the same size given the same text, painted and settled the same way.
+// Refreshing the same prompt (a store change that leaves its text alone) must not mark the text
+// again.
 #include "app/common/PromptCopier.h"
 #include "app/detail/DetailPlugins.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
 #include "app/detail/PromptDetailView.h"
+#include "app/library/LibraryViewRegistry.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "core/api/APIClient.h"
@@ -16,11 +20,16 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/MemoryTokenStore.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include "bench/ComposedLibraryWindow.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -95,33 +104,133 @@ void settle() {
     QApplication::processEvents();
 }
 
-// Lets the view finish what it does after the first paint (marking the rest of a long text).
-void finishIdleWork(benchmark::State& state) {
-    state.PauseTiming();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 400)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    state.ResumeTiming();
+// Notes when the last event for a widget (or anything it owns) arrived.
+class ActivityWatch : public QObject {
+public:
+    explicit ActivityWatch(QWidget* watched) : m_watched(watched) {
+        qApp->installEventFilter(this);
+        m_clock.start();
+    }
+    ~ActivityWatch() override { qApp->removeEventFilter(this); }
+    qint64 lastEventMs() const { return m_last; }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+
+    bool eventFilter(QObject* receiver, QEvent*) override {
+        for (QObject* o = receiver; o; o = o->parent()) {
+            if (o == m_watched) {
+                m_last = m_clock.elapsed();
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_watched;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+};
+
+// Runs the event loop until nothing is ready and nothing has come for the widget for a quiet
+// interval (work it put off with a timer included); returns the nanoseconds from `since` to the
+// moment the loop last ran out of work for it.
+qint64 settledAfter(const QElapsedTimer& since, QWidget* widget) {
+    constexpr int kQuietMs = 300;
+    ActivityWatch watch(widget);
+    qint64 settled = 0;
+    for (;;) {
+        while (QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
+        }
+        settled = since.nsecsElapsed();
+        const qint64 quietFrom = watch.elapsedMs();
+        QEventLoop quiet;
+        QTimer::singleShot(kQuietMs, &quiet, &QEventLoop::quit);
+        quiet.exec();
+        if (watch.lastEventMs() <= quietFrom)
+            return settled;
+    }
 }
 
-// The library switches its detail column to another large prompt.
+void settleFully(QWidget* widget) {
+    QElapsedTimer clock;
+    clock.start();
+    settledAfter(clock, widget);
+}
+
+// A bare editor over the same two texts: what showing the text costs at least.
+struct BareEditor {
+    QPlainTextEdit edit;
+    explicit BareEditor(QSize size) {
+        edit.setReadOnly(true);
+        edit.resize(size);
+        edit.show();
+        settleFully(&edit);
+    }
+    qint64 showNs(const QString& text) {
+        QElapsedTimer clock;
+        clock.start();
+        edit.setPlainText(text);
+        edit.repaint();
+        return settledAfter(clock, &edit);
+    }
+};
+
+// The library window (list, sidebar, detail column), its detail column showing the detail view as
+// the application registers it: a new view for each selected prompt.
+struct LibraryWithDetail {
+    bench::ComposedLibraryWindow window;
+    explicit LibraryWithDetail(Fixture& f) : window(*f.store) {
+        window.views.setDetail(app::LibraryViewRegistry::DetailMode::view,
+                               [&f](const app::LibraryViewRegistry::DetailRequest& request, QWidget* parent) {
+                                   return new app::PromptDetailView(f.services(), request.prompt, {}, parent);
+                               });
+        window.view.show();
+        settleFully(&window.view);
+    }
+    void select(qint64 id) { window.view.controller().state().setSelectedPromptID(id); }
+};
+
+// A prompt chosen in the library's list: from the selection until the window has painted the new
+// detail view and settled, beside the bare editor of the body's size given the same text.
 void BM_SelectLargePrompt(benchmark::State& state) {
     Fixture& f = fixture();
-    app::PromptDetailView view(f.services(), f.store->prompt(1));
-    view.resize(900, 800);
-    view.show();
-    settle();
+    LibraryWithDetail library(f);
+    library.select(1);
+    settleFully(&library.window.view);
+    auto* detail = library.window.view.findChild<app::PromptDetailView*>();
+    if (!detail)
+        qFatal("the detail column shows no detail view");
+    auto* body = detail->findChild<QPlainTextEdit*>(QStringLiteral("promptBody"));
+    if (!body)
+        qFatal("the detail view shows no body");
+    BareEditor bare(body->size());
+    bare.showNs(f.store->prompt(1)->promptText());
     qint64 next = 2;
+    double selectNs = 0;
+    double settledNs = 0;
+    double bareNs = 0;
     for (auto _ : state) {
-        view.setPrompt(f.store->prompt(next));
-        view.repaint();
+        QElapsedTimer clock;
+        clock.start();
+        library.select(next);
+        selectNs += double(clock.nsecsElapsed());
+        const qint64 settled = settledAfter(clock, &library.window.view);
+        settledNs += double(settled);
+        state.SetIterationTime(double(settled) / 1e9);
+        state.PauseTiming();
+        bareNs += double(bare.showNs(f.store->prompt(next)->promptText()));
+        state.ResumeTiming();
         next = next == 1 ? 2 : 1;
-        finishIdleWork(state);
     }
+    const double n = double(state.iterations()) * 1e6;
+    // The selection itself (the new view built and shown), then until it has painted and settled.
+    state.counters["selected_ms"] = selectNs / n;
+    state.counters["settled_ms"] = settledNs / n;
+    state.counters["bare_editor_ms"] = bareNs / n;
+    state.counters["ratio"] = settledNs / bareNs;
     state.counters["bodyBytes"] = double(kBodyBytes);
 }
-BENCHMARK(BM_SelectLargePrompt)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SelectLargePrompt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A new detail view (the prompt's own window, or the first selection) up to its first paint.
 void BM_OpenLargePrompt(benchmark::State& state) {
@@ -131,7 +240,9 @@ void BM_OpenLargePrompt(benchmark::State& state) {
         view.resize(900, 800);
         view.show();
         view.repaint();
-        finishIdleWork(state);
+        state.PauseTiming();
+        settleFully(&view);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_OpenLargePrompt)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -142,10 +253,7 @@ void BM_RefreshSameLargePrompt(benchmark::State& state) {
     app::PromptDetailView view(f.services(), f.store->prompt(1));
     view.resize(900, 800);
     view.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 400)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    settleFully(&view);
     for (auto _ : state) {
         view.setPrompt(f.store->prompt(1));
         view.repaint();

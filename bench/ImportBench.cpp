@@ -1,9 +1,11 @@
 // Importing a library export. BM_ImportVsReplay: a 20,000-prompt export imported through the real
 // sync engine into the fake service on loopback, against the floor of the same work done plainly
 // (the whole file parsed at once, its operations stored in one SQLite transaction, and the same
-// POSTs sent one after another through the same client). BM_AttackFiles: a 100,000-prompt and a
-// 200 MB export queued (no service), with the longest the event loop waited for its next turn.
-// Peak memory is the process's high-water mark, reset before each measured import.
+// POSTs sent one after another through the same client). The import runs in a process of its own
+// (the service stays in this one), so its peak memory is the import's alone. BM_AttackFiles: a
+// 100,000-prompt and a 200 MB export queued (no service), with the longest the event loop waited
+// for its next turn; peak memory is the high-water mark, reset (freed memory handed back first)
+// before each measured import.
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/models/Prompt.h"
@@ -22,7 +24,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
 #include <QUuid>
 
@@ -30,6 +34,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -130,22 +135,60 @@ double replaySeconds(APIClient& api, const QString& path, int count) {
     return seconds;
 }
 
-double importSeconds(APIClient& api, const QString& path, int count, qint64* peakKb) {
-    auto store = freshStore(QStringLiteral("Import.store"));
-    SyncCoordinator sync(&api, store.get());
-    LocalWrites writes(*store, sync);
+// `bench_ImportBench --import <service> <token> <export> <store>`: imports the export into a new
+// store through the real sync engine until everything is sent, then prints how long it took, how
+// many prompts were imported and are in the store, how many operations are still owed and the
+// process's peak memory.
+int runImport(int argc, char** argv) {
+    QCoreApplication qt(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 6)
+        qFatal("usage: --import <service> <token> <export> <store>");
+    APIClient api(APIClientConfig{QUrl(args[2]), "macos", "CadrelBench/1.0", "1.0"}, nullptr,
+                  std::make_unique<cadrel::test::MemoryTokenStore>(args[3]));
+    LibraryStore store(LibraryStoreConfig::onDisk(args[5]));
+    SyncCoordinator sync(&api, &store);
+    LocalWrites writes(store, sync);
     LibraryImport importer(writes, sync);
-    resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const ImportResult result = QCoro::waitFor(importer.importFiles({path}));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    *peakKb = peakKilobytes();
-    if (result.imported != count || !store->pendingWriteOps().isEmpty() ||
-        store->allPrompts().size() != count)
-        qFatal("import incomplete: %d imported, %lld owed, %s", result.imported,
-               qlonglong(store->pendingWriteOps().size()), qPrintable(sync.lastError()));
-    return seconds;
+    const ImportResult result = QCoro::waitFor(importer.importFiles({args[4]}));
+    const qint64 ns = timer.nsecsElapsed();
+    if (!sync.lastError().isNull())
+        qWarning("import: %s", qPrintable(sync.lastError()));
+    QTextStream(stdout) << "import_ns " << ns << "\nimported " << result.imported << "\nstored "
+                        << store.allPrompts().size() << "\nowed " << store.pendingWriteOps().size()
+                        << "\npeak_kb " << peakKilobytes() << "\n";
+    return 0;
+}
+
+struct ImportRun {
+    double seconds = 0;
+    qint64 peakKb = 0;
+};
+
+ImportRun importInItsOwnProcess(const Service& world, const QString& path, int count) {
+    const QString storePath = folder().filePath(QStringLiteral("Import.store"));
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(storePath + suffix);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--import"), world.service.baseUrl().toString(), world.account.token, path,
+                   storePath});
+    // The service answers from this process's threads; the event loop need not turn for it.
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        qFatal("the import's process failed");
+    QHash<QByteArray, qint64> values;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 2)
+            values.insert(fields[0], fields[1].toLongLong());
+    }
+    if (values.value("imported") != count || values.value("stored") != count || values.value("owed") != 0)
+        qFatal("import incomplete: %lld imported, %lld stored, %lld owed", values.value("imported"),
+               values.value("stored"), values.value("owed"));
+    return {double(values.value("import_ns")) / 1e9, values.value("peak_kb")};
 }
 
 // Both measured in each iteration, so the ratio compares runs under the same conditions.
@@ -159,12 +202,11 @@ void BM_ImportVsReplay(benchmark::State& state) {
     qint64 peak = 0;
     for (auto _ : state) {
         const double replay = replaySeconds(*api, path, count);
-        qint64 iterationPeak = 0;
-        const double import = importSeconds(*api, path, count, &iterationPeak);
+        const ImportRun import = importInItsOwnProcess(world, path, count);
         replayTotal += replay;
-        importTotal += import;
-        peak = std::max(peak, iterationPeak);
-        state.SetIterationTime(import);
+        importTotal += import.seconds;
+        peak = std::max(peak, import.peakKb);
+        state.SetIterationTime(import.seconds);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["import_s"] = importTotal / n;
@@ -197,6 +239,7 @@ void BM_AttackFiles(benchmark::State& state) {
             sinceTurn.restart();
         });
         ticker.start(0);
+        malloc_trim(0);
         resetPeak();
         QElapsedTimer timer;
         timer.start();
@@ -222,6 +265,8 @@ BENCHMARK(BM_AttackFiles)
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--import") == 0)
+        return runImport(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

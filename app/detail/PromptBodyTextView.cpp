@@ -4,6 +4,7 @@
 #include "app/detail/VariableHighlighter.h"
 #include "theme/MacDesignTokens.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -11,6 +12,8 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace cadrel::app {
 
@@ -56,21 +59,39 @@ PromptBodyTextView::PromptBodyTextView(QWidget* parent)
 }
 
 QString PromptBodyTextView::text() const {
-    return m_edit->toPlainText();
+    return m_pendingText ? *m_pendingText : m_edit->toPlainText();
 }
 
 void PromptBodyTextView::setText(const QString& text) {
-    if (m_edit->document()->characterCount() - 1 == text.size() && m_edit->toPlainText() == text)
+    if (m_pendingText
+            ? *m_pendingText == text
+            : m_edit->document()->characterCount() - 1 == text.size() && m_edit->toPlainText() == text)
         return;
-    const int caret = m_edit->textCursor().position();
     const bool large = text.count(u'\n') >= kMarkAtOnceBlocks;
-    m_highlighter->setMarking(!large);
+    // Every change of the editor's width lays out each line of its text again: a long text waits
+    // until the editor is shown at its size.
+    if (large && !m_edit->isVisible()) {
+        m_pendingText = text;
+        return;
+    }
+    m_pendingText.reset();
+    load(text, large);
+}
+
+void PromptBodyTextView::load(const QString& text, bool large) {
+    const int caret = m_edit->textCursor().position();
     m_marked.clear();
-    m_edit->setPlainText(text);
+    // A long text needs the scroll bar anyway; shown first, it does not narrow the lines (and lay
+    // each of them out again) once the text is in.
+    m_edit->setVerticalScrollBarPolicy(large ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    if (large)
+        m_highlighter->loadUnmarked(text, [&] { m_edit->setPlainText(text); });
+
+    else
+        m_edit->setPlainText(text);
     QTextCursor cursor = m_edit->textCursor();
     cursor.setPosition(qMin(caret, int(text.size())));
     m_edit->setTextCursor(cursor);
-    m_highlighter->setMarking(true);
     if (large) {
         m_marked.resize(m_edit->document()->blockCount());
         markVisible();
@@ -129,6 +150,20 @@ void PromptBodyTextView::openFindBar() {
 }
 
 bool PromptBodyTextView::eventFilter(QObject* watched, QEvent* event) {
+    // Shown, the editor may still be laid out again (the view's columns settle as it is shown): the
+    // text goes in once the layout requests posted so far have run, before the view is painted.
+    if (watched == m_edit && event->type() == QEvent::Show && m_pendingText) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_pendingText)
+                    return;
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                if (m_pendingText)
+                    load(*std::exchange(m_pendingText, std::nullopt), true);
+            },
+            Qt::QueuedConnection);
+    }
     if (watched == m_edit->viewport() && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &PromptBodyTextView::markVisible);
     if (watched == m_edit->viewport() && event->type() == QEvent::MouseButtonDblClick) {

@@ -3,6 +3,8 @@
 #include <QBitArray>
 #include <QWidget>
 
+#include <optional>
+
 class QPlainTextEdit;
 
 namespace cadrel::app {
@@ -40,6 +42,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void load(const QString& text, bool large);
     void applyFont();
     // A long text is marked where it is seen: the visible lines now, others as they scroll into view.
     void markVisible();
@@ -50,6 +53,8 @@ private:
     double m_fontSize = 14;
     // For a long text: which lines are marked so far (empty otherwise).
     QBitArray m_marked;
+    // A long text given before the editor was first shown.
+    std::optional<QString> m_pendingText;
 };
 
 } // namespace cadrel::app

@@ -13,11 +13,30 @@ namespace cadrel::app {
 VariableHighlighter::VariableHighlighter(QTextDocument* document)
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_color(theme::MacDesignTokens::indigo()) {
     setParent(document);
-    // Connected before the base class's own handler, so the placeholders are current when Qt marks
-    // the changed lines; the second handler runs after it, for lines outside the change.
-    connect(document, &QTextDocument::contentsChange, this, &VariableHighlighter::textChanging);
+    follow(document);
     setDocument(document);
     connect(document, &QTextDocument::contentsChange, this, &VariableHighlighter::remarkMovedPlaceholders);
+}
+
+// Connected before the base class's own handler, so the placeholders are current when Qt marks the
+// changed lines; remarkMovedPlaceholders runs after it, for lines outside the change.
+void VariableHighlighter::follow(QTextDocument* document) {
+    connect(document, &QTextDocument::contentsChange, this, &VariableHighlighter::textChanging);
+}
+
+void VariableHighlighter::loadUnmarked(const QString& text, const std::function<void()>& load) {
+    QTextDocument* doc = document();
+    // Every handler of this object, Qt's own included (the base class connects its private slot,
+    // named here as it is to connect it again).
+    disconnect(doc, nullptr, this, nullptr);
+    load();
+    m_before.clear();
+    m_changed = {};
+    // The document keeps a text's positions unless it holds carriage returns (CR LF is one break).
+    m_ranges = placeholders(text.contains(u'\r') ? doc->toPlainText() : text);
+    follow(doc);
+    connect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
+    connect(doc, &QTextDocument::contentsChange, this, &VariableHighlighter::remarkMovedPlaceholders);
 }
 
 QList<VariableHighlighter::Range> VariableHighlighter::placeholders(const QString& text) {
@@ -83,7 +102,7 @@ void VariableHighlighter::rehighlightRange(const Range& range) {
 }
 
 void VariableHighlighter::highlightBlock(const QString& text) {
-    if (!m_marking || m_ranges.isEmpty())
+    if (m_ranges.isEmpty())
         return;
     const int start = currentBlock().position();
     const int end = start + int(text.size());

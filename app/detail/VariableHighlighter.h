@@ -4,6 +4,8 @@
 #include <QList>
 #include <QSyntaxHighlighter>
 
+#include <functional>
+
 namespace cadrel::app {
 
 // Marks every {{variable}} placeholder of a body: indigo text, a faint indigo fill, semibold.
@@ -17,8 +19,10 @@ public:
     explicit VariableHighlighter(QTextDocument* document);
 
     void setColor(const QColor& indigo);
-    // While off, lines pass unmarked (a long text is loaded first and marked afterwards).
-    void setMarking(bool on) { m_marking = on; }
+    // Runs `load`, which puts `text` in the document, leaving every line unmarked: a long text is
+    // loaded first and its lines marked afterwards where they are seen (rehighlightBlock). Neither
+    // Qt's pass over every changed line nor a read of the whole document back runs meanwhile.
+    void loadUnmarked(const QString& text, const std::function<void()>& load);
 
     struct Range {
         int start = 0;
@@ -36,8 +40,9 @@ private:
     void remarkMovedPlaceholders();
     void rehighlightRange(const Range& range);
 
+    void follow(QTextDocument* document);
+
     QColor m_color;
-    bool m_marking = true;
     QList<Range> m_ranges;
     // The placeholders before the last change, in the positions of the changed text.
     QList<Range> m_before;

@@ -306,6 +306,9 @@ QWidget* LibrarySplitView::detailWidget() const {
 void LibrarySplitView::showDetail(const DetailKey& key, QWidget* view) {
     m_detailKey = key;
     if (m_detailView) {
+        // Hidden at once: until it goes, a view still shown would be laid out (a long body with it)
+        // and painted again as the column changes.
+        m_detailView->hide();
         m_detailColumn->removeWidget(m_detailView);
         m_detailView->deleteLater();
         m_detailView = nullptr;
@@ -341,6 +344,22 @@ void LibrarySplitView::refreshDetail() {
     else if (p)
         mode = state.editingPromptID() == p->id() ? DetailMode::edit : DetailMode::view;
 
+    const DetailKey key{section, mode ? int(*mode) : -1, p ? p->id() : 0};
+    if (m_detailKey != key) {
+        QWidget* view = nullptr;
+        if (mode) {
+            if (const LibraryViewRegistry::DetailFactory factory = m_services.views.detail(*mode))
+                view = factory(LibraryViewRegistry::DetailRequest{*mode, p, *m_controller}, m_detailColumn);
+        }
+        showDetail(key, view);
+    }
+    // Only while the placeholder shows: a whole body given to its hidden wrapped label would still
+    // be laid out by every layout pass of the column.
+    if (!m_detailView)
+        showPlaceholderTexts(mode, p);
+}
+
+void LibrarySplitView::showPlaceholderTexts(std::optional<DetailMode> mode, const core::CachedPromptPtr& p) {
     if (!mode) {
         m_detail->setTexts(QStringLiteral("Select a prompt"),
                            QStringLiteral("Pick a prompt from the list to see its full body and variables."));
@@ -351,16 +370,6 @@ void LibrarySplitView::refreshDetail() {
     } else {
         m_detail->setTexts(p->title().isEmpty() ? QStringLiteral("Untitled") : p->title(), p->promptText());
     }
-
-    const DetailKey key{section, mode ? int(*mode) : -1, p ? p->id() : 0};
-    if (m_detailKey == key)
-        return;
-    QWidget* view = nullptr;
-    if (mode) {
-        if (const LibraryViewRegistry::DetailFactory factory = m_services.views.detail(*mode))
-            view = factory(LibraryViewRegistry::DetailRequest{*mode, p, *m_controller}, m_detailColumn);
-    }
-    showDetail(key, view);
 }
 
 LibraryWindowActions LibrarySplitView::windowActions() {

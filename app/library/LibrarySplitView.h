@@ -88,6 +88,8 @@ private:
     void connectTransfer();
     void refreshDetail();
     void showDetail(const DetailKey& key, QWidget* view);
+    void showPlaceholderTexts(std::optional<LibraryViewRegistry::DetailMode> mode,
+                              const core::CachedPromptPtr& prompt);
     void presentSheets();
     QWidget* placeholderSheet(LibrarySheet sheet, const QString& name);
     // Publishes the window's actions unless what they act on is unchanged (or force).

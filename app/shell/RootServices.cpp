@@ -145,10 +145,16 @@ RootServices::RootServices(Options options, QObject* parent)
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
     // A pull allocates and frees a great deal (answers, records, the pulled bodies it lets go of at
-    // its end); the freed heap is handed back to the system rather than kept for later.
-    connect(m_sync, &core::SyncEngine::isPullingChanged, this, [](bool pulling) {
-        if (!pulling)
-            malloc_trim(0);
+    // its end) and leaves the store file's pages it read in memory. Once the read model has taken
+    // in the last pages (it reads their bodies back), those pages are let go of and the freed heap
+    // is handed back to the system rather than kept for later.
+    connect(m_sync, &core::SyncEngine::isPullingChanged, this, [this](bool pulling) {
+        if (pulling)
+            return;
+        if (m_libraryIndex)
+            m_libraryIndex->allRows();
+        m_libraryStore->releaseReadPages();
+        malloc_trim(0);
     });
     // Before the library services: the editor sends its AI requests through it.
     m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);

@@ -36,16 +36,19 @@ QList<Token> tokenize(const QString& text) {
     return tokens;
 }
 
+// The placeholders straight from the matches: a long body is not cut into copies of its text.
 QStringList variableNames(const QString& text) {
+    const QRegularExpression* pattern = placeholderPattern();
+    if (!pattern || !text.contains(QLatin1String("{{")))
+        return {};
     QStringList names;
     QSet<QString> seen;
-    for (const Token& token : tokenize(text)) {
-        if (!token.isVariable())
-            continue;
-        if (!seen.contains(TextRules::canonical(token.name()))) {
-            seen.insert(TextRules::canonical(token.name()));
-            names.append(token.name());
-        }
+    for (QRegularExpressionMatchIterator it = pattern->globalMatch(text); it.hasNext();) {
+        const QString name = TextRules::trimHorizontal(it.next().captured(1));
+        const qsizetype before = seen.size();
+        seen.insert(TextRules::canonical(name));
+        if (seen.size() != before)
+            names.append(name);
     }
     return names;
 }

@@ -149,6 +149,7 @@ public:
     void setStoredTextSource(std::shared_ptr<const LazyTextSource> source, qint64 rowId) {
         m_attributes.promptText.setSource(std::move(source), rowId);
     }
+    void releaseStoredText() { m_attributes.promptText = LazyText::stored(); }
     void keepStoredTexts() { m_attributes.promptText.text(); }
 
     static const EntitySchema& schema();

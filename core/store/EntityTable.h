@@ -35,6 +35,14 @@ public:
 
     explicit EntityTable(const QSqlDatabase& db) : m_db(db) {}
     ~EntityTable() {
+        // Objects still held elsewhere keep what they could no longer read back, where the entity
+        // asks for it (a queued operation may still be read once its store has closed).
+        if constexpr (requires { E::keepsStoredTextsPastTheStore; }) {
+            for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it) {
+                if (it.value().use_count() > 1 && it.value()->m_state == State::persisted)
+                    it.value()->keepStoredTexts();
+            }
+        }
         detachEverything();
         if (m_textSource)
             m_textSource->close();
@@ -244,7 +252,7 @@ public:
                 const Ptr object = find(key);
                 if (!object || object->m_state != State::persisted || object->m_staged)
                     continue;
-                object->m_attributes.promptText = LazyText::stored();
+                object->releaseStoredText();
                 object->setStoredTextSource(textSource(), object->m_rowId);
             }
         }

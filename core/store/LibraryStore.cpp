@@ -441,15 +441,20 @@ void LibraryStore::readStoredPromptTexts(const std::function<void(qint64 id, QBy
         if (q.lastError().isValid())
             fail(q.lastError());
     }
-    // A pass over every row leaves the whole file resident through the memory map: a new map
-    // holds only the pages later reads touch.
-    if (!isInMemory()) {
-        try {
-            exec(d->db, QStringLiteral("PRAGMA mmap_size = 0"));
-            exec(d->db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
-        } catch (const StoreError&) {
-            // The map stays as it was: more memory, nothing wrong.
-        }
+    // A pass over every row leaves the whole file resident through the memory map.
+    releaseReadPages();
+}
+
+// A new map holds only the pages later reads touch.
+void LibraryStore::releaseReadPages() {
+    if (isInMemory())
+        return;
+    try {
+        exec(d->db, QStringLiteral("PRAGMA mmap_size = 0"));
+        exec(d->db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
+        exec(d->db, QStringLiteral("PRAGMA shrink_memory"));
+    } catch (const StoreError&) {
+        // The pages stay as they were: more memory, nothing wrong.
     }
 }
 
@@ -654,6 +659,10 @@ void LibraryStore::commitStaged() {
     changes.collections = d->collections.commitDone();
     changes.drafts = d->drafts.commitDone();
     changes.writeOps = d->writeOps.commitDone();
+    // Likewise the payloads of many operations queued at once (an import's slice): each is read
+    // back when its operation is sent.
+    if (changes.writeOps.inserted.size() >= kBulkCommitPrompts)
+        d->writeOps.releaseStoredTexts(changes.writeOps.inserted);
     changes.metadata = d->metadata.commitDone();
     d->followCommit(changes.prompts);
     qCDebug(lcStore) << "committed" << changes.prompts.inserted.size() << "new,"

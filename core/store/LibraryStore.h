@@ -72,6 +72,9 @@ public:
     // Afterwards the pages the pass read are let go of (the file's memory map is dropped and made
     // again as later reads need it).
     void readStoredPromptTexts(const std::function<void(qint64 id, QByteArrayView utf8)>& each);
+    // Lets go of the file's pages that reads left in memory (the memory map and the page cache);
+    // later reads bring back what they need. For after a burst of reads, such as a pull's.
+    void releaseReadPages();
     CachedCollectionPtr collection(qint64 id);
     QList<LocalDraftPtr> allDrafts();
 

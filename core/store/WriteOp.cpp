@@ -20,7 +20,7 @@ WriteOp::WriteOp(const QUuid& id, WriteOpKind kind, std::optional<qint64> target
                    WriteOpStatuses::rawValue(WriteOpStatus::pending)} {}
 
 QJsonObject WriteOp::payload() const {
-    return JsonText::readObject(m_attributes.payloadJSON);
+    return JsonText::readObject(m_attributes.payloadJSON.text());
 }
 
 const EntitySchema& WriteOp::schema() {
@@ -28,7 +28,7 @@ const EntitySchema& WriteOp::schema() {
                                      {{QStringLiteral("id"), QStringLiteral("TEXT")},
                                       {QStringLiteral("kindRaw"), QStringLiteral("TEXT")},
                                       {QStringLiteral("targetId"), QStringLiteral("INTEGER")},
-                                      {QStringLiteral("payloadJSON"), QStringLiteral("TEXT")},
+                                      {QStringLiteral("payloadJSON"), QStringLiteral("TEXT"), true},
                                       {QStringLiteral("lastSeenContentUpdatedAt"), QStringLiteral("TEXT")},
                                       {QStringLiteral("createdAt"), QStringLiteral("INTEGER")},
                                       {QStringLiteral("attempts"), QStringLiteral("INTEGER")},
@@ -42,7 +42,7 @@ void WriteOp::bindValues(QSqlQuery& query) const {
     query.bindValue(0, SqlValues::of(a.id));
     query.bindValue(1, SqlValues::of(a.kindRaw));
     query.bindValue(2, SqlValues::of(a.targetId));
-    query.bindValue(3, SqlValues::of(a.payloadJSON));
+    query.bindValue(3, SqlValues::of(a.payloadJSON.text()));
     query.bindValue(4, SqlValues::of(a.lastSeenContentUpdatedAt));
     query.bindValue(5, SqlValues::of(a.createdAt));
     query.bindValue(6, SqlValues::of(a.attempts));
@@ -52,8 +52,9 @@ void WriteOp::bindValues(QSqlQuery& query) const {
 
 WriteOp::Attributes WriteOp::attributesFromRow(const QSqlQuery& q) {
     using namespace SqlValues;
+    // The payload is read on demand (the table's source is attached by the store).
     return {uuid(q.value(0)),    text(q.value(1)),         optionalInteger(q.value(2)),
-            text(q.value(3)),    optionalText(q.value(4)), dateTime(q.value(5)),
+            LazyText::stored(),  optionalText(q.value(4)), dateTime(q.value(5)),
             integer(q.value(6)), optionalText(q.value(7)), text(q.value(8))};
 }
 

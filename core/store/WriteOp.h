@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/EntitySchema.h"
+#include "core/store/LazyText.h"
 #include "core/store/StoreEntity.h"
 #include "core/store/WriteOpKind.h"
 #include "core/store/WriteOpStatus.h"
@@ -19,7 +20,9 @@ namespace cadrel::core {
 
 template <typename E> class EntityTable;
 
-// One queued write to the service (the outbox). The payload is kept as compact JSON object text.
+// One queued write to the service (the outbox). The payload is kept as compact JSON object text;
+// once saved with many others (an import's slice) it leaves memory and is read back from its row
+// when the operation is sent.
 class WriteOp final : public StoreEntity {
 public:
     using Key = QUuid;
@@ -28,7 +31,7 @@ public:
         QUuid id;
         QString kindRaw;
         std::optional<qint64> targetId;
-        QString payloadJSON;
+        LazyText payloadJSON;
         std::optional<QString> lastSeenContentUpdatedAt;
         QDateTime createdAt;
         qint64 attempts = 0;
@@ -47,8 +50,8 @@ public:
     void setKindRaw(QString raw) { assign(m_attributes.kindRaw, std::move(raw)); }
     std::optional<qint64> targetId() const { return m_attributes.targetId; }
     void setTargetId(std::optional<qint64> id) { assign(m_attributes.targetId, id); }
-    const QString& payloadJSON() const { return m_attributes.payloadJSON; }
-    void setPayloadJSON(QString json) { assign(m_attributes.payloadJSON, std::move(json)); }
+    const QString& payloadJSON() const { return m_attributes.payloadJSON.text(); }
+    void setPayloadJSON(QString json) { assign(m_attributes.payloadJSON, LazyText(std::move(json))); }
     const std::optional<QString>& lastSeenContentUpdatedAt() const {
         return m_attributes.lastSeenContentUpdatedAt;
     }
@@ -80,6 +83,13 @@ public:
 
 private:
     template <typename E> friend class EntityTable;
+
+    void setStoredTextSource(std::shared_ptr<const LazyTextSource> source, qint64 rowId) {
+        m_attributes.payloadJSON.setSource(std::move(source), rowId);
+    }
+    void releaseStoredText() { m_attributes.payloadJSON = LazyText::stored(); }
+    void keepStoredTexts() { m_attributes.payloadJSON.text(); }
+    static constexpr bool keepsStoredTextsPastTheStore = true;
 
     Attributes m_attributes;
 };

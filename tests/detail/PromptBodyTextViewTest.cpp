@@ -133,6 +133,35 @@ TEST(PromptBodyTextViewTest, LongTextsAreMarkedWhereTheyAreSeen) {
     EXPECT_FALSE(marks(middle).isEmpty());
 }
 
+// A long text given before the view shows (a new detail view) goes in once it shows; it reads back
+// at once, and later edits are still marked where they happen, across lines too.
+TEST(PromptBodyTextViewTest, LongTextGivenBeforeShowingIsLoadedAndFollowsEdits) {
+    app::PromptBodyTextView view;
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("line %1 with {{v}}\r\n").arg(i);
+    view.setText(text);
+    EXPECT_EQ(view.text(), text);
+    view.setText(text); // the same text again changes nothing
+    view.resize(600, 400);
+    view.show();
+    QTextDocument* document = view.editor()->document();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return document->blockCount() > 1000; }, 10000));
+    EXPECT_EQ(marks(document->firstBlock()), (QList<QPair<int, int>>{{12, 5}}));
+
+    view.setEditable(true);
+    QTextCursor cursor(document->findBlockByNumber(1));
+    cursor.insertText(QStringLiteral("{{new}} "));
+    EXPECT_EQ(marks(document->findBlockByNumber(1)), (QList<QPair<int, int>>{{0, 7}, {20, 5}}));
+    // An opening half on one line and a closing half on the next make one placeholder.
+    QTextCursor end(document->findBlockByNumber(3));
+    end.movePosition(QTextCursor::EndOfBlock);
+    end.insertText(QStringLiteral(" {{split"));
+    QTextCursor start(document->findBlockByNumber(4));
+    start.insertText(QStringLiteral("here}} "));
+    EXPECT_EQ(marks(document->findBlockByNumber(4)).value(0), qMakePair(0, 6));
+}
+
 TEST(PromptTextPanelTest, LongBodiesCountTheirVariablesRightAfterShowing) {
     app::PromptTextPanel panel;
     core::CachedPrompt::Attributes a;

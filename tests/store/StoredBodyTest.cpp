@@ -1,7 +1,11 @@
 // Prompt bodies read from the file may leave memory once handed over as UTF-8 and are read back
 // from their own row when next asked for.
 #include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
 #include "tests/store/StoreFixture.h"
+
+#include <QJsonObject>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,49 @@ TEST_F(StoredBodyTest, BodiesHandedOverAreReadBackFromTheirOwnRow) {
         EXPECT_EQ(QString::fromUtf8(p->promptTextUtf8()), bodyOf(p->id()));
         EXPECT_EQ(p->promptText(), bodyOf(p->id()));
     }
+}
+
+// Letting go of the pages reads left in memory (as after a pull) while bodies are still to be read
+// back: reads and writes go on as before.
+TEST_F(StoredBodyTest, BodiesAreReadBackAfterTheReadPagesAreLetGo) {
+    fill(40);
+    auto store = openStore();
+    const QList<core::CachedPromptPtr> prompts = store->allPrompts();
+    for (const core::CachedPromptPtr& p : prompts)
+        p->promptTextUtf8();
+    store->releaseReadPages();
+    for (const core::CachedPromptPtr& p : prompts)
+        ASSERT_EQ(p->promptText(), bodyOf(p->id()));
+    insert(*store, 41, 45);
+    store->releaseReadPages();
+    store.reset();
+    EXPECT_EQ(openStore()->allPrompts().size(), 45);
+}
+
+// Operations queued many at once (an import) let their payloads go once saved: each reads back
+// from its row, also once changed, and still after the store has closed while they are held.
+TEST_F(StoredBodyTest, PayloadsOfOperationsQueuedInBulkReadBack) {
+    auto store = openStore();
+    QList<core::WriteOpPtr> ops;
+    const auto payloadOf = [](int i) {
+        return QJsonObject{{"title", QStringLiteral("T%1 é").arg(i)}, {"n", i}};
+    };
+    store->transaction([&] {
+        for (int i = 0; i < 100; ++i) {
+            ops.append(std::make_shared<core::WriteOp>(QUuid::createUuid(), core::WriteOpKind::promptCreate,
+                                                       std::nullopt, payloadOf(i), std::nullopt));
+            store->insert(ops.last());
+        }
+    });
+    EXPECT_EQ(ops[7]->payload(), payloadOf(7));
+    ops[8]->setStatus(core::WriteOpStatus::inFlight);
+    store->saveOpUpdate();
+    store.reset();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(ops[i]->payload(), payloadOf(i)) << i;
+    const QList<core::WriteOpPtr> reread = openStore()->pendingWriteOps();
+    ASSERT_EQ(reread.size(), 100);
+    EXPECT_EQ(reread[99]->payload(), payloadOf(99));
 }
 
 TEST_F(StoredBodyTest, ChangedDeletedAndRolledBackBodiesStayRight) {
