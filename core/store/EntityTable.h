@@ -82,6 +82,13 @@ public:
             m_readAhead = std::move(parts);
     }
     bool isLoaded() const { return m_loaded; }
+    // Waits for the parts still being read and drops them: their connections must be closed
+    // before the store's own (the last connection to close is the one that folds the write-ahead
+    // log back into the file).
+    void dropRowsReadAhead() {
+        for (QFuture<std::optional<ReadRows>> part : std::exchange(m_readAhead, {}))
+            part.waitForFinished();
+    }
 
     // Every object in the store, saved or not, in insertion order.
     QList<Ptr> all() {
@@ -261,7 +268,7 @@ public:
     // After the table's rows were all deleted and committed: every object leaves the store.
     void forgetAll() {
         detachEverything();
-        m_readAhead = {};
+        dropRowsReadAhead();
         m_loaded = true;
     }
 

@@ -322,7 +322,9 @@ struct LibraryStore::Private {
 LibraryStore::LibraryStore(const LibraryStoreConfig& config, QObject* parent)
     : QObject(parent), m_config(config), d(std::make_unique<Private>(config)) {}
 
-LibraryStore::~LibraryStore() = default;
+LibraryStore::~LibraryStore() {
+    d->prompts.dropRowsReadAhead();
+}
 
 const QList<const EntitySchema*>& LibraryStore::allModels() {
     static const QList<const EntitySchema*> schemas{&CachedPrompt::schema(), &CachedCollection::schema(),
