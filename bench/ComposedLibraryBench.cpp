@@ -34,6 +34,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "bench/ReplayRequest.h"
 #include "bench/SignedInApplication.h"
 #include "bench/WidgetBenchMain.h"
 
@@ -47,29 +48,10 @@ using namespace cadrel;
 namespace {
 
 using bench::drainEvents;
+using bench::replayRequest;
 using bench::SignedInApplication;
 using bench::spinFor;
 using bench::spinUntil;
-
-// Headers the server adds for itself or the network stack sets per connection.
-bool replayable(const QByteArray& name) {
-    static const QList<QByteArray> skipped{"host",        "connection", "content-length", "remote_addr",
-                                           "remote_port", "local_addr", "local_port"};
-    return !skipped.contains(name.toLower());
-}
-
-QNetworkRequest replayRequest(const QUrl& base, const test::FakeRequest& recorded) {
-    QUrl url = base;
-    url.setPath(QString::fromUtf8(QByteArray::fromPercentEncoding(recorded.path)));
-    if (!recorded.query.isEmpty())
-        url.setQuery(QString::fromUtf8(recorded.query), QUrl::StrictMode);
-    QNetworkRequest request(url);
-    for (const auto& [name, value] : recorded.headers) {
-        if (replayable(name))
-            request.setRawHeader(name, value);
-    }
-    return request;
-}
 
 // The pull's GETs in its order: each feed page alone, then the requests that followed it up to the
 // next page, ChangePull::fetchWindow at a time.

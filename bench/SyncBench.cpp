@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "bench/ReplayRequest.h"
 #include "bench/SignedInApplication.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,7 @@ using namespace cadrel;
 namespace {
 
 using bench::drainEvents;
+using bench::replayRequest;
 using bench::spinFor;
 using bench::spinUntil;
 
@@ -141,21 +143,6 @@ ApplicationRun runApplicationProcess(const test::FakeService& service, const QSt
             values[fields[0]] = fields[1].toLongLong();
     }
     return {double(values["pull_ns"]) / 1e9, values["prompts"], values["rss_kb"]};
-}
-
-QNetworkRequest replayRequest(const QUrl& base, const test::FakeRequest& recorded) {
-    static const QList<QByteArray> perConnection{"host",        "connection", "content-length", "remote_addr",
-                                                 "remote_port", "local_addr", "local_port"};
-    QUrl url = base;
-    url.setPath(QString::fromUtf8(QByteArray::fromPercentEncoding(recorded.path)));
-    if (!recorded.query.isEmpty())
-        url.setQuery(QString::fromUtf8(recorded.query), QUrl::StrictMode);
-    QNetworkRequest request(url);
-    for (const auto& [name, value] : recorded.headers) {
-        if (!perConnection.contains(name.toLower()))
-            request.setRawHeader(name, value);
-    }
-    return request;
 }
 
 // The pull's GETs one after another, each answer read whole before the next request goes.
