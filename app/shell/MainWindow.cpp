@@ -1,5 +1,6 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/common/WindowPlacement.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/RootServices.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace cadrel::app {
 
@@ -30,8 +32,22 @@ MainWindow::MainWindow(RootServices* services, FocusedValues* focused, const App
     // The size and place of the last run; restoreGeometry keeps the window on a screen.
     if (const auto geometry = m_settings->layoutState(SettingsKeys::mainWindowGeometry))
         restoreGeometry(*geometry);
+    else
+        fitFirstStartToScreen();
     // Quitting closes no window, so the layout is also kept when the application ends.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveGeometryToSettings);
+}
+
+// A first start on a screen smaller than the default size opens as large as the screen allows,
+// centred, rather than running off its edges.
+void MainWindow::fitFirstStartToScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect available = shownOn->availableGeometry();
+    const QRect frame = WindowPlacement::placed(size(), available, available);
+    resize(frame.size().expandedTo(minimumSizeHint()));
+    move(frame.topLeft());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

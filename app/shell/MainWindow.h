@@ -32,6 +32,7 @@ protected:
 
 private:
     void saveGeometryToSettings();
+    void fitFirstStartToScreen();
 
     RootView* m_rootView;
     AppSettings* m_settings;
