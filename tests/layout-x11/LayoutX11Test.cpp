@@ -369,19 +369,9 @@ void checkEveryScreen(AppearanceMode appearance, const char* appearanceName) {
 } // namespace
 
 TEST(LayoutX11, EveryScreenFitsInLight) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The composed application leaves requests' tasks suspended at exit, which LeakSanitizer
-    // reports; the plain build runs the check.
-    GTEST_SKIP() << "leaves suspended tasks under LeakSanitizer";
-#endif
     checkEveryScreen(AppearanceMode::light, "light");
 }
 
 TEST(LayoutX11, EveryScreenFitsInDark) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The composed application leaves requests' tasks suspended at exit, which LeakSanitizer
-    // reports; the plain build runs the check.
-    GTEST_SKIP() << "leaves suspended tasks under LeakSanitizer";
-#endif
     checkEveryScreen(AppearanceMode::dark, "dark");
 }

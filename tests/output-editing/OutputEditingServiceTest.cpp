@@ -287,11 +287,6 @@ TEST_F(OutputEditingServiceTest, EscapeInTheTypeListClosesOnlyTheList) {
 // After Format the focus is back in the text, where the editor's keys answer (a click that left it
 // on the button made Ctrl+S do nothing).
 TEST_F(OutputEditingServiceTest, CtrlSSavesWithTheFocusOnFormat) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under LeakSanitizer this case leaves a save's task suspended at exit (reported as a leak);
-    // the plain build runs it.
-    GTEST_SKIP() << "leaves a suspended task under LeakSanitizer";
-#endif
     auto view = makeView();
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
