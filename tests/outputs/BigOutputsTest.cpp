@@ -1,5 +1,6 @@
 // Long sample outputs show at once and bounded: code goes in by slices, only part of a very long
-// one unless the reader asks for all of it, and a long list of links shows its first cards.
+// one unless the reader asks for all of it, a long markdown is parsed away from the window, and a
+// long list of links shows its first cards.
 #include "app/outputs/AdaptiveGridLayout.h"
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/CodeBlockView.h"
@@ -11,6 +12,7 @@
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/TextCard.h"
+#include "core/output/MarkdownParser.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/SystemColors.h"
 
@@ -89,7 +91,7 @@ TEST_F(BigOutputs, ALongMarkdownBuildsOnlyTheBlocksNearTheViewWhereverItIsScroll
     view.setText(longMarkdown(2000));
     MarkdownBlockList* list = view.blockList();
     ASSERT_NE(list, nullptr);
-    ASSERT_GT(view.blocks().size(), 6000);
+    ASSERT_TRUE(waitUntil([&] { return view.blocks().size() > 6000; }, 30000));
     // Some screens' worth at most, however long the text.
     const qsizetype bound = 120;
     EXPECT_GT(view.drawnBlockCount(), 0);
@@ -158,6 +160,49 @@ TEST_F(BigOutputs, AGrowingMarkdownKeepsTheWidgetsOfItsUnchangedBlocks) {
     const QList<QWidget*> after = view.blockList()->builtWidgets();
     EXPECT_EQ(after.mid(0, 2), before.mid(0, 2));
     EXPECT_EQ(qobject_cast<AutoHeightTextView*>(after.at(3))->toPlainText(), QStringLiteral("Third"));
+}
+
+TEST_F(BigOutputs, ALongMarkdownIsParsedOnAWorkerAndTheNewestTextWins) {
+    namespace MarkdownParser = cadrel::core::MarkdownParser;
+    MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
+    view.resize(700, 500);
+    view.show();
+    const QString first = longMarkdown(1000);
+    ASSERT_GE(first.size(), MarkdownOutputView::kOffThreadCharacters);
+    view.setText(first);
+    EXPECT_TRUE(view.isParsing());
+    EXPECT_EQ(view.drawnBlockCount(), 0) << "nothing is built before the worker answers";
+
+    // Another text while the first is parsed: the first never shows.
+    const QString second = QStringLiteral("# Another answer\n\n") + first;
+    view.setText(second);
+    ASSERT_TRUE(waitUntil([&] { return !view.isParsing(); }, 30000));
+    EXPECT_EQ(view.parseCount(), 1);
+    ASSERT_TRUE(view.blocks() == MarkdownParser::parseBlocks(second));
+    QWidget* top = view.blockList()->builtWidgets().value(0);
+    ASSERT_NE(qobject_cast<AutoHeightTextView*>(top), nullptr);
+    EXPECT_EQ(qobject_cast<AutoHeightTextView*>(top)->toPlainText(), QStringLiteral("Another answer"));
+
+    // A stream: each text extends the one under way; the last one shows, the widgets above kept.
+    QString streamed = second;
+    for (int i = 0; i < 5; ++i) {
+        streamed += QStringLiteral(" and more %1").arg(i);
+        view.setText(streamed);
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return !view.isParsing() && view.blocks() == MarkdownParser::parseBlocks(streamed); }, 30000));
+    EXPECT_EQ(view.blockList()->builtWidgets().value(0), top);
+
+    // A short text is parsed where it is, and a long parse still running when it came never shows.
+    view.setText(first);
+    ASSERT_TRUE(view.isParsing());
+    view.setText(QStringLiteral("# Short"));
+    ASSERT_TRUE(waitUntil([&] { return !view.isParsing(); }, 30000));
+    EXPECT_TRUE(view.blocks() == MarkdownParser::parseBlocks(QStringLiteral("# Short")));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.blocks() == MarkdownParser::parseBlocks(QStringLiteral("# Short")));
 }
 
 TEST_F(BigOutputs, ALongTextShowsItsEndAndCopiesWhatIsSelected) {
