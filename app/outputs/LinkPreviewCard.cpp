@@ -57,10 +57,17 @@ protected:
     }
 };
 
-// The position badge: the number on a small translucent circle.
+// The position badge: the number on a small translucent circle, widened to a capsule for numbers
+// of more digits than the circle holds.
 class PositionBadge : public QWidget {
 public:
-    PositionBadge(int number, QWidget* parent) : QWidget(parent), m_number(number) { setFixedSize(20, 20); }
+    PositionBadge(int number, QWidget* parent)
+        : QWidget(parent), m_text(QString::number(number)),
+          m_font(theme::TextStyles::systemFont(10, QFont::DemiBold)) {
+        m_font.setStyleHint(QFont::Monospace);
+        setObjectName(QStringLiteral("positionBadge"));
+        setFixedSize(std::max(20, QFontMetrics(m_font).horizontalAdvance(m_text) + 10), 20);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -68,16 +75,15 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(theme::MacDesignTokens::surface().resolve(this), 0.8));
-        painter.drawEllipse(QRectF(rect()));
-        QFont font = theme::TextStyles::systemFont(10, QFont::DemiBold);
-        font.setStyleHint(QFont::Monospace);
-        painter.setFont(font);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.setFont(m_font);
         painter.setPen(theme::SystemColors::secondaryLabel(palette()));
-        painter.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
     }
 
 private:
-    int m_number;
+    QString m_text;
+    QFont m_font;
 };
 
 // The text below the preview: its margins, the gap between its lines, and each line's font.

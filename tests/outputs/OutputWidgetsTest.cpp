@@ -20,6 +20,7 @@
 #include "core/output/MarkdownParser.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,17 @@ TEST_F(Widgets, ALinkCardsHeightIsKnownBeforeItIsMade) {
         const LinkPreviewCard card(loader, item, 0);
         EXPECT_EQ(LinkPreviewCard::heightFor(item), card.heightForWidth(LinkPreviewCard::kWidth))
             << c.url << " " << c.title.value_or(QString()).left(20).toStdString();
+    }
+
+    // The position badge holds its whole number, however many digits it has.
+    for (int index : {0, 9999}) {
+        const LinkPreviewCard card(loader, link("https://a.test"), index);
+        const auto* badge = card.findChild<QWidget*>(QStringLiteral("positionBadge"));
+        ASSERT_NE(badge, nullptr);
+        const int needed = QFontMetrics(cadrel::theme::TextStyles::systemFont(10, QFont::DemiBold))
+                               .horizontalAdvance(QString::number(index + 1));
+        EXPECT_GT(badge->width(), needed) << index;
+        EXPECT_EQ(badge->height(), 20);
     }
 }
 
