@@ -6,8 +6,11 @@
 // output (targets: the UI thread under 100 ms, no turn over 50 ms: "uiMs", "maxStepMs"; memory
 // under 3x the output: "peakPerContent"); a 1 MB markdown and a 6.5 MB JSON output scrolled from
 // top to bottom a page at a time with a paint per page (target: under 2 s, no step over 50 ms), and
-// the markdown jumped to its end; 10,000 links shown, then all of them ("Show all").
+// the markdown jumped to its end; 10,000 links selected, then all of them shown ("Show all") and
+// scrolled from top to bottom (target: no step over 50 ms; the cards held: "builtCards"; memory:
+// "peakPerContent").
 #include "app/outputs/CodeBlockView.h"
+#include "app/outputs/LinkCardGrid.h"
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/LongTextView.h"
 #include "app/outputs/MarkdownBlockList.h"
@@ -32,8 +35,10 @@
 #include <QJsonObject>
 #include <QLayout>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -65,6 +70,17 @@ const QString& oneMegabyte() {
     return text;
 }
 
+// Turns of the event loop until a long markdown's parse on a worker thread has been drawn; the
+// longest turn in `maxStepMs`.
+void waitParsed(const app::MarkdownOutputView& view, double& maxStepMs) {
+    while (view.isParsing()) {
+        QElapsedTimer step;
+        step.start();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+    }
+}
+
 void BM_ParseMarkdown1MB(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(core::MarkdownParser::parseBlocks(oneMegabyte()));
@@ -77,13 +93,22 @@ void BM_ParseAndLayOutMarkdown1MB(benchmark::State& state) {
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
     for (auto _ : state) {
-        // As the output tab opens it: the text parsed, the blocks in and near the view built and
-        // laid out at the view's width, the first screen painted.
+        // As the output tab opens it: the text parsed (on a worker thread), the blocks in and near
+        // the view built and laid out at the view's width, the first screen painted. The longest
+        // turn of the UI thread meanwhile in "maxStepMs".
         app::MarkdownOutputView view(loader, app::MarkdownOutputView::Scrolling::own);
         view.resize(900, 700);
         view.show();
+        QElapsedTimer first;
+        first.start();
         view.setText(oneMegabyte());
+        double maxStepMs = double(first.nsecsElapsed()) / 1e6;
+        waitParsed(view, maxStepMs);
+        QElapsedTimer paint;
+        paint.start();
         view.repaint();
+        maxStepMs = std::max(maxStepMs, double(paint.nsecsElapsed()) / 1e6);
+        state.counters["maxStepMs"] = maxStepMs;
         state.counters["drawnBlocks"] = double(view.drawnBlockCount());
     }
 }
@@ -242,6 +267,7 @@ void BM_JumpMarkdown1MBToEnd(benchmark::State& state) {
         view.show();
         view.setText(oneMegabyte());
         double maxStepMs = 0;
+        waitParsed(view, maxStepMs);
         settle(maxStepMs);
         maxStepMs = 0;
         app::MarkdownBlockList* list = view.blockList();
@@ -274,6 +300,8 @@ void BM_ScrollMarkdown1MBToEnd(benchmark::State& state) {
         view.resize(900, 700);
         view.show();
         view.setText(oneMegabyte());
+        double parseMaxStepMs = 0;
+        waitParsed(view, parseMaxStepMs);
         auto* area = view.findChild<QAbstractScrollArea*>();
         report(state, scrollToEnd(area, &view));
         state.counters["drawnBlocks"] = double(view.drawnBlockCount());
@@ -306,7 +334,12 @@ void selectOutput(benchmark::State& state, core::OutputType type, const QString&
         view.setStoredOutput(type, text);
         double uiMs = double(shown.nsecsElapsed()) / 1e6;
         maxStepMs = uiMs;
-        while (!view.renderer()) {
+        // Until the renderer shows what it read (a long markdown is parsed on a worker thread too).
+        const auto waiting = [&] {
+            auto* markdown = qobject_cast<app::MarkdownOutputView*>(view.renderer());
+            return !view.renderer() || (markdown && markdown->isParsing());
+        };
+        while (waiting()) {
             QElapsedTimer step;
             step.start();
             QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -405,28 +438,45 @@ void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollJson6_5MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Selecting a prompt whose output is 10,000 links ("selectMs"), "Show all" until every link has
+// its place ("showAllMaxStepMs"), then the page scrolled to the end a page at a time with a paint per
+// page ("maxStepMs"). Memory: the peak once all are shown ("shownGrowthMB") and after the scroll
+// (over the stored output's size: "peakPerContent"); "builtCards": the cards that exist at the end.
 void BM_Show10000LinksThenAll(benchmark::State& state) {
+    // The favicons' requests fail at once (as offline), so a machine without a way out does not
+    // hold thousands of them waiting and the figures are the view's own.
     QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1));
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
-    QList<core::OutputNormalizer::LinkItem> links;
+    QJsonArray links;
     for (int i = 0; i < 10000; ++i)
-        links.append({QStringLiteral("https://site%1.test/page").arg(i), {}, {}, {}, {}});
+        links.append(QStringLiteral("https://site%1.test/page").arg(i));
+    const QString stored = QString::fromUtf8(QJsonDocument(links).toJson(QJsonDocument::Compact));
     for (auto _ : state) {
+        app::OutputView output(app::OutputsServices{loader});
+        output.resize(900, 700);
+        output.show();
+        double maxStepMs = 0;
+        settle(maxStepMs);
         const MemoryGrowth memory;
         QElapsedTimer first;
         first.start();
-        app::LinksOutputView view(loader, links);
-        view.resize(900, 700);
-        view.show();
-        view.repaint();
-        state.counters["firstPaintMs"] = double(first.elapsed());
-        double maxStepMs = 0;
-        view.showAllButton()->click();
-        while (view.cards().size() < links.size())
-            settle(maxStepMs);
-        state.counters["showAllMaxStepMs"] = maxStepMs;
-        state.counters["peakGrowthMB"] = double(statusBytes("VmHWM:") - memory.before) / 1e6;
+        output.setStoredOutput(core::OutputType::links, stored);
+        output.repaint();
+        state.counters["selectMs"] = double(first.nsecsElapsed()) / 1e6;
+        state.counters["selectGrowthMB"] = double(statusBytes("VmHWM:") - memory.before) / 1e6;
+        auto* view = qobject_cast<app::LinksOutputView*>(output.renderer());
+        double showAllMaxStepMs = 0;
+        view->showAllButton()->click();
+        while (view->shownCount() < links.size())
+            settle(showAllMaxStepMs);
+        state.counters["showAllMaxStepMs"] = showAllMaxStepMs;
+        state.counters["shownGrowthMB"] = double(statusBytes("VmHWM:") - memory.before) / 1e6;
+        const Scrolled scrolled = scrollToEnd(output.findChild<QScrollArea*>(), &output);
+        report(state, scrolled);
+        state.counters["builtCards"] = double(view->grid()->builtCount());
+        memory.report(state, stored.toUtf8().size());
     }
 }
 BENCHMARK(BM_Show10000LinksThenAll)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -22,24 +22,29 @@ void LineLimitedLabel::setColor(QColor (*color)(const QPalette&)) {
 }
 
 QStringList LineLimitedLabel::visibleLines(int width) const {
+    return linesOf(m_text, m_maxLines, font(), width);
+}
+
+QStringList LineLimitedLabel::linesOf(const QString& shownText, int maxLines, const QFont& font, int width) {
     QStringList lines;
     if (width <= 0)
         return lines;
+    maxLines = std::max(1, maxLines);
     // Line breaks in the text end lines too; a blank text still takes one (empty) line.
-    QString text = m_text;
+    QString text = shownText;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, font());
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    const QFontMetrics metrics(font());
+    const QFontMetrics metrics(font);
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
+        if (lines.size() == maxLines - 1) {
             QString rest = text.mid(line.textStart());
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
             lines.append(metrics.elidedText(rest, Qt::ElideRight, width));

@@ -17,6 +17,8 @@ public:
     void setColor(QColor (*color)(const QPalette&));
     // The lines the text takes at a width, at most maxLines.
     QStringList visibleLines(int width) const;
+    // The same for any text and font, without a label.
+    static QStringList linesOf(const QString& text, int maxLines, const QFont& font, int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

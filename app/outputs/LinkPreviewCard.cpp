@@ -57,10 +57,17 @@ protected:
     }
 };
 
-// The position badge: the number on a small translucent circle.
+// The position badge: the number on a small translucent circle, widened to a capsule for numbers
+// of more digits than the circle holds.
 class PositionBadge : public QWidget {
 public:
-    PositionBadge(int number, QWidget* parent) : QWidget(parent), m_number(number) { setFixedSize(20, 20); }
+    PositionBadge(int number, QWidget* parent)
+        : QWidget(parent), m_text(QString::number(number)),
+          m_font(theme::TextStyles::systemFont(10, QFont::DemiBold)) {
+        m_font.setStyleHint(QFont::Monospace);
+        setObjectName(QStringLiteral("positionBadge"));
+        setFixedSize(std::max(20, QFontMetrics(m_font).horizontalAdvance(m_text) + 10), 20);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -68,17 +75,45 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(theme::MacDesignTokens::surface().resolve(this), 0.8));
-        painter.drawEllipse(QRectF(rect()));
-        QFont font = theme::TextStyles::systemFont(10, QFont::DemiBold);
-        font.setStyleHint(QFont::Monospace);
-        painter.setFont(font);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.setFont(m_font);
         painter.setPen(theme::SystemColors::secondaryLabel(palette()));
-        painter.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
+        painter.drawText(rect(), Qt::AlignCenter, m_text);
     }
 
 private:
-    int m_number;
+    QString m_text;
+    QFont m_font;
 };
+
+// The text below the preview: its margins, the gap between its lines, and each line's font.
+constexpr int kTextSide = 10;
+constexpr int kTextEnd = 8;
+constexpr int kTextGap = 3;
+constexpr int kDescriptionGap = 2;
+constexpr int kHostIcon = 14;
+
+QFont hostFont() {
+    return theme::TextStyles::systemFont(11, QFont::Normal, true);
+}
+QFont titleFont() {
+    return theme::TextStyles::systemFont(12, QFont::DemiBold);
+}
+QFont pathFont() {
+    return theme::TextStyles::systemFont(10, QFont::Normal, true);
+}
+QFont descriptionFont() {
+    return theme::TextStyles::systemFont(11);
+}
+
+std::optional<QString> shownPath(const LinkItem& link) {
+    std::optional<QString> path = link.displayPath();
+    return path && !path->isEmpty() ? path : std::nullopt;
+}
+
+bool hasDescription(const LinkItem& link) {
+    return link.description && !link.description->isEmpty();
+}
 
 LineLimitedLabel* textLine(const QString& text, int lines, const QFont& font,
                            QColor (*color)(const QPalette&), QWidget* parent) {
@@ -133,24 +168,20 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
 
     auto* text = new QWidget(this);
     auto* lines = new QVBoxLayout(text);
-    lines->setContentsMargins(10, 8, 10, 8);
-    lines->setSpacing(3);
+    lines->setContentsMargins(kTextSide, kTextEnd, kTextSide, kTextEnd);
+    lines->setSpacing(kTextGap);
     auto* hostRow = new QHBoxLayout;
     hostRow->setSpacing(4);
-    hostRow->addWidget(favicon(14, text));
-    hostRow->addWidget(textLine(hostText(link), 1, theme::TextStyles::systemFont(11, QFont::Normal, true),
-                                theme::SystemColors::tertiaryLabel, text),
-                       1);
+    hostRow->addWidget(favicon(kHostIcon, text));
+    hostRow->addWidget(textLine(hostText(link), 1, hostFont(), theme::SystemColors::tertiaryLabel, text), 1);
     lines->addLayout(hostRow);
-    lines->addWidget(textLine(titleText(link), 2, theme::TextStyles::systemFont(12, QFont::DemiBold),
-                              theme::SystemColors::label, text));
-    if (std::optional<QString> path = link.displayPath(); path && !path->isEmpty())
-        lines->addWidget(textLine(*path, 1, theme::TextStyles::systemFont(10, QFont::Normal, true),
-                                  theme::SystemColors::tertiaryLabel, text));
-    if (link.description && !link.description->isEmpty()) {
-        lines->addSpacing(2);
-        lines->addWidget(textLine(*link.description, 2, theme::TextStyles::systemFont(11),
-                                  theme::SystemColors::secondaryLabel, text));
+    lines->addWidget(textLine(titleText(link), 2, titleFont(), theme::SystemColors::label, text));
+    if (std::optional<QString> path = shownPath(link))
+        lines->addWidget(textLine(*path, 1, pathFont(), theme::SystemColors::tertiaryLabel, text));
+    if (hasDescription(link)) {
+        lines->addSpacing(kDescriptionGap);
+        lines->addWidget(
+            textLine(*link.description, 2, descriptionFont(), theme::SystemColors::secondaryLabel, text));
     }
 
     auto* column = new QVBoxLayout(this);
@@ -172,6 +203,23 @@ QString LinkPreviewCard::titleText(const LinkItem& link) {
 
 std::optional<QString> LinkPreviewCard::faviconAddress(const LinkItem& link) {
     return link.favicon && !link.favicon->isEmpty() ? link.favicon : link.faviconServiceURL();
+}
+
+int LinkPreviewCard::heightFor(const LinkItem& link) {
+    // As the card's layout stacks them: the preview, then the text's lines kTextGap apart.
+    const int width = kWidth - 2 * kTextSide;
+    const auto linesHeight = [width](const QString& text, int maxLines, const QFont& font) {
+        return int(LineLimitedLabel::linesOf(text, maxLines, font, width).size()) *
+               QFontMetrics(font).lineSpacing();
+    };
+    int height = kWidth + 2 * kTextEnd;
+    height += std::max(kHostIcon, QFontMetrics(hostFont()).lineSpacing());
+    height += kTextGap + linesHeight(titleText(link), 2, titleFont());
+    if (shownPath(link))
+        height += kTextGap + QFontMetrics(pathFont()).lineSpacing();
+    if (hasDescription(link))
+        height += kDescriptionGap + kTextGap + linesHeight(*link.description, 2, descriptionFont());
+    return height;
 }
 
 bool LinkPreviewCard::isCopied() const {

@@ -28,6 +28,8 @@ public:
     static QString titleText(const core::OutputNormalizer::LinkItem& link);
     // The link's own favicon, else the favicon service's for a web link; absent otherwise.
     static std::optional<QString> faviconAddress(const core::OutputNormalizer::LinkItem& link);
+    // The height a card of the link takes, worked out without making one.
+    static int heightFor(const core::OutputNormalizer::LinkItem& link);
 
     bool isHovering() const { return m_hovering; }
     bool isCopied() const;

@@ -1,10 +1,8 @@
 #include "app/outputs/LinksOutputView.h"
 
-#include "app/outputs/AdaptiveGridLayout.h"
 #include "app/outputs/CopyConfirmation.h"
-#include "app/outputs/LinkPreviewCard.h"
+#include "app/outputs/LinkCardGrid.h"
 #include "app/outputs/OutputActions.h"
-#include "app/outputs/OutputCardPainter.h"
 #include "app/outputs/OutputTone.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
@@ -14,28 +12,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
-namespace {
-
-// The grid's own area, which draws the cards' shadows under them.
-class ShadowedGrid : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        OutputCardPainter::paintChildShadows(painter, this, 10);
-    }
-};
-
-} // namespace
 
 LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
                                  const QList<core::OutputNormalizer::LinkItem>& links, QWidget* parent)
@@ -43,7 +25,7 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
       m_count(OutputTone::label(countText(links.size()), theme::TextStyles::systemFont(11, QFont::Medium),
                                 theme::SystemColors::secondaryLabel, this)),
       m_copyAll(new QToolButton(this)), m_confirmation(new CopyConfirmation(this)), m_loader(loader),
-      m_gridHost(new QWidget(this)), m_chunks(new QVBoxLayout(m_gridHost)), m_showAll(new QPushButton(this)),
+      m_grid(new LinkCardGrid(loader, links, this)), m_showAll(new QPushButton(this)),
       m_more(new QTimer(this)) {
     m_copyAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_copyAll->setAutoRaise(true);
@@ -59,46 +41,26 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
     header->addStretch();
     header->addWidget(m_copyAll);
 
-    // The rows of neighbouring chunks stand as far apart as rows within one (each has a margin of 2
-    // for the cards' shadows).
-    m_chunks->setContentsMargins(0, 0, 0, 0);
-    m_chunks->setSpacing(12 - 2 * 2);
-    addChunk();
-    addCards(std::min(links.size(), kShownCards));
+    m_grid->setShownCount(kShownCards);
 
     m_more->setSingleShot(true);
     m_more->setInterval(0);
     connect(m_more, &QTimer::timeout, this, &LinksOutputView::addSlice);
     m_showAll->setText(QStringLiteral("Show all %L1 links").arg(links.size()));
     m_showAll->setCursor(Qt::PointingHandCursor);
-    m_showAll->setVisible(m_cards.size() < links.size());
+    m_showAll->setVisible(shownCount() < links.size());
     connect(m_showAll, &QPushButton::clicked, this, &LinksOutputView::showAll);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addLayout(header);
-    column->addWidget(m_gridHost);
+    column->addWidget(m_grid);
     column->addWidget(m_showAll, 0, Qt::AlignHCenter);
 }
 
-AdaptiveGridLayout* LinksOutputView::addChunk() {
-    auto* host = new ShadowedGrid(m_gridHost);
-    auto* grid = new AdaptiveGridLayout(LinkPreviewCard::kWidth, 240, 12, host);
-    grid->setContentsMargins(2, 2, 2, 2);
-    m_chunks->addWidget(host);
-    m_grids.append(grid);
-    return grid;
-}
-
-void LinksOutputView::addCards(qsizetype until) {
-    for (qsizetype i = m_cards.size(); i < until; ++i) {
-        AdaptiveGridLayout* grid =
-            i / kChunkCards < m_grids.size() ? m_grids.at(i / kChunkCards) : addChunk();
-        auto* card = new LinkPreviewCard(m_loader, m_links.at(i), int(i), grid->parentWidget());
-        grid->addWidget(card);
-        m_cards.append(card);
-    }
+qsizetype LinksOutputView::shownCount() const {
+    return m_grid->shownCount();
 }
 
 void LinksOutputView::showAll() {
@@ -107,8 +69,8 @@ void LinksOutputView::showAll() {
 }
 
 void LinksOutputView::addSlice() {
-    addCards(std::min(m_links.size(), m_cards.size() + kSliceCards));
-    if (m_cards.size() < m_links.size())
+    m_grid->setShownCount(shownCount() + kSliceCards);
+    if (shownCount() < m_links.size())
         m_more->start();
 }
 

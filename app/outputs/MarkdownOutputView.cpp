@@ -7,12 +7,13 @@
 #include "app/outputs/MarkdownImageBlock.h"
 #include "app/outputs/OutputCard.h"
 #include "app/outputs/OutputCardPainter.h"
+#include "core/api/WorkerThread.h"
 #include "core/output/MarkdownParser.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
 #include <QEvent>
-
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -115,12 +116,19 @@ void MarkdownOutputView::setText(const QString& text) {
     if (text == m_text && m_parseCount > 0)
         return;
     m_text = text;
+    // A parse under way for another text never shows.
+    if (m_parsing && !m_text.startsWith(m_parsingText))
+        dropParsing();
     if (m_reparse->isActive())
         return;
     if (!m_sinceParse.isValid() || m_sinceParse.elapsed() >= kReparseIntervalMs)
         parseNow();
     else
         m_reparse->start(int(kReparseIntervalMs - m_sinceParse.elapsed()));
+}
+
+bool MarkdownOutputView::isParsing() const {
+    return m_parsing || m_reparse->isActive();
 }
 
 QString MarkdownOutputView::sourceText() const {
@@ -138,10 +146,60 @@ void MarkdownOutputView::setTab(Tab tab) {
 
 void MarkdownOutputView::parseNow() {
     m_sinceParse.start();
-    if (m_text == m_parsedText && m_parseCount > 0)
+    if (m_parsing && m_text == m_parsingText)
         return;
-    m_parsedText = m_text;
-    m_blocks = core::MarkdownParser::parseBlocks(m_text);
+    if (m_text == m_parsedText && m_parseCount > 0) {
+        dropParsing();
+        return;
+    }
+    if (m_text.size() >= kOffThreadCharacters) {
+        parseOnWorker();
+        return;
+    }
+    dropParsing();
+    takeParsed(m_text, core::MarkdownParser::parseBlocks(m_text));
+}
+
+void MarkdownOutputView::parseOnWorker() {
+    // A stream shows the parse under way first; the latest text is parsed once it answers.
+    if (m_parsing && m_text.startsWith(m_parsingText))
+        return;
+    dropParsing();
+    if (!m_text.startsWith(m_parsedText)) {
+        // Another text: what showed is not part of it.
+        m_parsedText.clear();
+        m_blocks.clear();
+        m_renderedStale = true;
+        m_sourceStale = true;
+        showTab();
+    }
+    using Blocks = QList<core::MarkdownBlock>;
+    auto* watcher = new QFutureWatcher<Blocks>(this);
+    m_parsing = watcher;
+    m_parsingText = m_text;
+    const QString text = m_text;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, text] {
+        if (m_parsing != watcher)
+            return;
+        m_parsing = nullptr;
+        m_parsingText.clear();
+        watcher->deleteLater();
+        takeParsed(text, watcher->result());
+        if (m_text != m_parsedText && !m_reparse->isActive())
+            m_reparse->start(int(std::max<qint64>(0, kReparseIntervalMs - m_sinceParse.elapsed())));
+    });
+    watcher->setFuture(core::onWorkerThread([text] { return core::MarkdownParser::parseBlocks(text); }));
+}
+
+void MarkdownOutputView::dropParsing() {
+    // The worker finishes on its own; its blocks go with the watcher.
+    delete std::exchange(m_parsing, nullptr);
+    m_parsingText.clear();
+}
+
+void MarkdownOutputView::takeParsed(const QString& text, const QList<core::MarkdownBlock>& blocks) {
+    m_parsedText = text;
+    m_blocks = blocks;
     ++m_parseCount;
     m_renderedStale = true;
     m_sourceStale = true;

@@ -21,10 +21,12 @@ class RemoteImageLoader;
 // kind) and "Source" (the text as typed, monospaced). A new view always opens on Rendered. The
 // text is parsed once per change; while it keeps changing (a streamed response) it is parsed at
 // most every kReparseIntervalMs, with the last text always parsed in the end, and only the blocks
-// from the first changed one on are drawn again. A view that scrolls itself builds widgets only for
-// the blocks in and near the view (MarkdownBlockList); inside another scroll area, blocks are drawn
-// a batch at a time as the reader nears the end of what is drawn. Either way a long text opens at
-// once.
+// from the first changed one on are drawn again. A long text (from kOffThreadCharacters on) is
+// parsed on a worker thread and drawn when the worker answers: a text that extends the one being
+// parsed waits for that answer (a stream keeps showing its latest parse), any other text drops it. A view
+// that scrolls itself builds widgets only for the blocks in and near the view (MarkdownBlockList); inside
+// another scroll area, blocks are drawn a batch at a time as the reader nears the end of what is drawn.
+// Either way a long text opens at once.
 class MarkdownOutputView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ public:
     enum class Scrolling { own, none };
     static constexpr int kReparseIntervalMs = 250;
     static constexpr int kBatchCharacters = 6 * 1024;
+    static constexpr qsizetype kOffThreadCharacters = 64 * 1024;
 
     MarkdownOutputView(RemoteImageLoader& loader, Scrolling scrolling, QWidget* parent = nullptr);
 
@@ -44,6 +47,9 @@ public:
 
     const QList<core::MarkdownBlock>& blocks() const { return m_blocks; }
     int parseCount() const { return m_parseCount; }
+    // The latest text's blocks are still to come: a parse runs on a worker thread, or one is held
+    // back while the text keeps changing.
+    bool isParsing() const;
     // The widget the blocks' widgets are children of.
     QWidget* renderedContent() const { return m_rendered; }
     // How many blocks have their widgets now.
@@ -60,6 +66,9 @@ protected:
 
 private:
     void parseNow();
+    void parseOnWorker();
+    void takeParsed(const QString& text, const QList<core::MarkdownBlock>& blocks);
+    void dropParsing();
     void updateRendered();
     void drawMore();
     void drawBatch(qsizetype untilAtLeast);
@@ -77,6 +86,9 @@ private:
     bool m_renderedStale = true;
     bool m_fullRedraw = true;
     int m_parseCount = 0;
+    // The watcher of the parse on a worker thread, and the text it parses.
+    QObject* m_parsing = nullptr;
+    QString m_parsingText;
     Tab m_tab = Tab::rendered;
     QElapsedTimer m_sinceParse;
     QTimer* m_reparse;

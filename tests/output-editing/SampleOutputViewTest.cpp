@@ -8,6 +8,7 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,9 @@ TEST(SampleOutputView, ALongOutputIsReadAwayFromTheWindowAndThenShownOrFoundEmpt
         auto* markdown = qobject_cast<app::MarkdownOutputView*>(output->renderer());
         EXPECT_EQ(markdown != nullptr, c.content);
         if (markdown) {
+            // A text this long is parsed on a worker thread too.
+            ASSERT_TRUE(test::waitUntil([&] { return !markdown->isParsing(); }, 30000));
+            ASSERT_FALSE(markdown->blocks().isEmpty());
             EXPECT_EQ(markdown->blocks().last().text, QStringLiteral("The end."));
         }
     }

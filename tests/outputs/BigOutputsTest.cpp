@@ -1,8 +1,9 @@
 // Long sample outputs show at once and bounded: code goes in by slices, only part of a very long
-// one unless the reader asks for all of it, and a long list of links shows its first cards.
-#include "app/outputs/AdaptiveGridLayout.h"
+// one unless the reader asks for all of it, a long markdown is parsed away from the window, and a
+// long list of links shows its first cards and builds only those near the view.
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/CodeBlockView.h"
+#include "app/outputs/LinkCardGrid.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/LongTextView.h"
@@ -11,6 +12,7 @@
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/TextCard.h"
+#include "core/output/MarkdownParser.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/SystemColors.h"
 
@@ -26,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,7 +92,7 @@ TEST_F(BigOutputs, ALongMarkdownBuildsOnlyTheBlocksNearTheViewWhereverItIsScroll
     view.setText(longMarkdown(2000));
     MarkdownBlockList* list = view.blockList();
     ASSERT_NE(list, nullptr);
-    ASSERT_GT(view.blocks().size(), 6000);
+    ASSERT_TRUE(waitUntil([&] { return view.blocks().size() > 6000; }, 30000));
     // Some screens' worth at most, however long the text.
     const qsizetype bound = 120;
     EXPECT_GT(view.drawnBlockCount(), 0);
@@ -158,6 +161,49 @@ TEST_F(BigOutputs, AGrowingMarkdownKeepsTheWidgetsOfItsUnchangedBlocks) {
     const QList<QWidget*> after = view.blockList()->builtWidgets();
     EXPECT_EQ(after.mid(0, 2), before.mid(0, 2));
     EXPECT_EQ(qobject_cast<AutoHeightTextView*>(after.at(3))->toPlainText(), QStringLiteral("Third"));
+}
+
+TEST_F(BigOutputs, ALongMarkdownIsParsedOnAWorkerAndTheNewestTextWins) {
+    namespace MarkdownParser = cadrel::core::MarkdownParser;
+    MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
+    view.resize(700, 500);
+    view.show();
+    const QString first = longMarkdown(1000);
+    ASSERT_GE(first.size(), MarkdownOutputView::kOffThreadCharacters);
+    view.setText(first);
+    EXPECT_TRUE(view.isParsing());
+    EXPECT_EQ(view.drawnBlockCount(), 0) << "nothing is built before the worker answers";
+
+    // Another text while the first is parsed: the first never shows.
+    const QString second = QStringLiteral("# Another answer\n\n") + first;
+    view.setText(second);
+    ASSERT_TRUE(waitUntil([&] { return !view.isParsing(); }, 30000));
+    EXPECT_EQ(view.parseCount(), 1);
+    ASSERT_TRUE(view.blocks() == MarkdownParser::parseBlocks(second));
+    QWidget* top = view.blockList()->builtWidgets().value(0);
+    ASSERT_NE(qobject_cast<AutoHeightTextView*>(top), nullptr);
+    EXPECT_EQ(qobject_cast<AutoHeightTextView*>(top)->toPlainText(), QStringLiteral("Another answer"));
+
+    // A stream: each text extends the one under way; the last one shows, the widgets above kept.
+    QString streamed = second;
+    for (int i = 0; i < 5; ++i) {
+        streamed += QStringLiteral(" and more %1").arg(i);
+        view.setText(streamed);
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return !view.isParsing() && view.blocks() == MarkdownParser::parseBlocks(streamed); }, 30000));
+    EXPECT_EQ(view.blockList()->builtWidgets().value(0), top);
+
+    // A short text is parsed where it is, and a long parse still running when it came never shows.
+    view.setText(first);
+    ASSERT_TRUE(view.isParsing());
+    view.setText(QStringLiteral("# Short"));
+    ASSERT_TRUE(waitUntil([&] { return !view.isParsing(); }, 30000));
+    EXPECT_TRUE(view.blocks() == MarkdownParser::parseBlocks(QStringLiteral("# Short")));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.blocks() == MarkdownParser::parseBlocks(QStringLiteral("# Short")));
 }
 
 TEST_F(BigOutputs, ALongTextShowsItsEndAndCopiesWhatIsSelected) {
@@ -279,46 +325,105 @@ TEST_F(BigOutputs, ALongStoredOutputIsReadOnAWorkerAndTheLatestOutputWins) {
     EXPECT_NE(qobject_cast<TextCard*>(view.renderer()), nullptr);
 }
 
-TEST_F(BigOutputs, ALongLinkListShowsItsFirstCardsUntilShowAll) {
-    QList<ON::LinkItem> links;
-    for (int i = 0; i < 320; ++i)
-        links.append(ON::LinkItem{QStringLiteral("https://site%1.test/page").arg(i), {}, {}, {}, {}});
-    LinksOutputView view(loader, links);
-    view.show();
-    EXPECT_EQ(view.cards().size(), LinksOutputView::kShownCards);
-    EXPECT_EQ(view.countLabelText(), QStringLiteral("320 links"));
-    ASSERT_FALSE(view.showAllButton()->isHidden());
-    view.copyAllButton()->click();
-    EXPECT_EQ(QApplication::clipboard()->text().count(QLatin1Char('\n')), 319) << "Copy all takes every link";
+// `count` links to sites numbered from 0, stored as an output is.
+QString storedLinks(int count) {
+    QJsonArray links;
+    for (int i = 0; i < count; ++i)
+        links.append(QStringLiteral("https://site%1.test/page").arg(i));
+    return QString::fromUtf8(QJsonDocument(links).toJson(QJsonDocument::Compact));
+}
 
-    view.showAllButton()->click();
-    EXPECT_TRUE(view.showAllButton()->isHidden());
-    EXPECT_LE(view.cards().size(), LinksOutputView::kShownCards + LinksOutputView::kSliceCards)
+TEST_F(BigOutputs, ALongLinkListShowsItsFirstCardsUntilShowAll) {
+    OutputView output(OutputsServices{loader});
+    output.resize(700, 500);
+    output.show();
+    output.setStoredOutput(OutputType::links, storedLinks(2000));
+    auto* view = qobject_cast<LinksOutputView*>(output.renderer());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shownCount(), LinksOutputView::kShownCards);
+    EXPECT_EQ(view->countLabelText(), QStringLiteral("2000 links"));
+    ASSERT_FALSE(view->showAllButton()->isHidden());
+    view->copyAllButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text().count(QLatin1Char('\n')), 1999)
+        << "Copy all takes every link";
+
+    view->showAllButton()->click();
+    EXPECT_TRUE(view->showAllButton()->isHidden());
+    EXPECT_LE(view->shownCount(), LinksOutputView::kShownCards + LinksOutputView::kSliceCards)
         << "the rest comes a slice at a time";
-    ASSERT_TRUE(waitUntil([&] { return view.cards().size() == links.size(); }));
-    EXPECT_EQ(view.cards().last()->link().url, QStringLiteral("https://site319.test/page"));
+    ASSERT_TRUE(waitUntil([&] { return view->shownCount() == 2000; }));
+}
+
+TEST_F(BigOutputs, TenThousandLinksBuildOnlyTheCardsNearTheViewWhereverItIsScrolled) {
+    OutputView output(OutputsServices{loader});
+    output.resize(700, 500);
+    output.show();
+    output.setStoredOutput(OutputType::links, storedLinks(10000));
+    auto* view = qobject_cast<LinksOutputView*>(output.renderer());
+    ASSERT_NE(view, nullptr);
+    view->showAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return view->shownCount() == 10000; }));
+    LinkCardGrid* grid = view->grid();
+    auto* scroll = output.findChild<QScrollArea*>();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    // A few screens' worth of cards at most, counting every card that still exists.
+    const qsizetype bound = 100;
+    const auto cardsOnScreen = [&] {
+        qsizetype shown = 0;
+        for (LinkPreviewCard* card : grid->builtCards())
+            shown += QRect(card->mapTo(scroll->viewport(), QPoint(0, 0)), card->size())
+                         .intersects(scroll->viewport()->rect());
+        return shown;
+    };
+    ASSERT_TRUE(waitUntil([&] { return cardsOnScreen() > 0; }));
+
+    // Down through the whole list in jumps, and the last pages a page at a time.
+    for (int step = 1; step <= 60; ++step) {
+        bar->setValue(int(qint64(bar->maximum()) * step / 60) - (step == 60 ? 3 * bar->pageStep() : 0));
+        QCoreApplication::sendPostedEvents();
+        ASSERT_LE(output.findChildren<LinkPreviewCard*>().size(), bound) << step;
+        ASSERT_GT(cardsOnScreen(), 0) << "a screen without cards at step " << step;
+    }
+    for (int page = 0; page < 4; ++page) {
+        bar->setValue(bar->value() + bar->pageStep());
+        ASSERT_LE(output.findChildren<LinkPreviewCard*>().size(), bound) << page;
+    }
+    ASSERT_EQ(bar->value(), bar->maximum());
+
+    // The last card shows the last link, where its row puts it, on screen.
+    LinkPreviewCard* last = grid->cardAt(9999);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->link().url, QStringLiteral("https://site9999.test/page"));
+    EXPECT_EQ(last->geometry(), grid->cellRect(9999));
+    EXPECT_TRUE(QRect(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size())
+                    .intersects(scroll->viewport()->rect()));
+    EXPECT_EQ(grid->builtCards().last(), last);
 }
 
 TEST_F(BigOutputs, TheCardsShownAfterShowAllContinueTheGrid) {
     OutputView output(OutputsServices{loader});
     output.resize(760, 600);
     output.show();
-    QJsonArray links;
-    for (int i = 0; i < 300; ++i)
-        links.append(QStringLiteral("https://site%1.test/page").arg(i));
-    output.setStoredOutput(OutputType::links, QString::fromUtf8(QJsonDocument(links).toJson()));
+    output.setStoredOutput(OutputType::links, storedLinks(300));
     auto* view = qobject_cast<LinksOutputView*>(output.renderer());
     ASSERT_NE(view, nullptr);
     view->showAllButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return view->cards().size() == links.size(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->shownCount() == 300; }));
 
-    // Same columns, and as far from the row above as any row within the first cards.
-    const auto at = [&](qsizetype index) { return view->cards().at(index)->mapTo(view, QPoint(0, 0)); };
-    const qsizetype chunk = LinksOutputView::kChunkCards;
-    const auto joined = [&] {
-        const int columns = view->grid()->columnCount(view->grid()->geometry().width());
-        return chunk % columns == 0 && at(chunk).x() == at(0).x() && at(columns).y() > at(0).y() &&
-               at(chunk).y() - at(chunk - columns).y() == at(columns).y() - at(0).y();
-    };
-    EXPECT_TRUE(waitUntil(joined)) << at(chunk).y() << " " << at(chunk - 1).y();
+    // Scrolled to where the first cards end: the next ones stand in the same columns, as far from
+    // the row above as any row within the first cards.
+    LinkCardGrid* grid = view->grid();
+    const qsizetype boundary = LinksOutputView::kShownCards;
+    auto* scroll = output.findChild<QScrollArea*>();
+    const QPoint place = grid->mapTo(scroll->widget(), grid->cellRect(boundary).center());
+    scroll->ensureVisible(place.x(), place.y(), 0, 200);
+    const int columns = grid->columnCount(grid->width());
+    ASSERT_GT(columns, 1);
+    ASSERT_TRUE(waitUntil([&] { return grid->cardAt(boundary) && grid->cardAt(boundary - columns); }));
+    const auto at = [&](qsizetype index) { return grid->cardAt(index)->mapTo(view, QPoint(0, 0)); };
+    const int rowGap = grid->cellRect(columns).y() - grid->cellRect(0).y();
+    EXPECT_EQ(rowGap, grid->cellRect(0).height() + LinkCardGrid::kSpacing);
+    EXPECT_EQ(at(boundary).x(), at(boundary - columns).x());
+    EXPECT_EQ(at(boundary).x(), grid->mapTo(view, grid->cellRect(boundary % columns).topLeft()).x());
+    EXPECT_EQ(at(boundary).y() - at(boundary - columns).y(), rowGap);
 }

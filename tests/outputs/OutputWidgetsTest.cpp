@@ -7,6 +7,7 @@
 #include "app/outputs/ImageOutputView.h"
 #include "app/outputs/ImageTile.h"
 #include "app/outputs/LightboxState.h"
+#include "app/outputs/LinkCardGrid.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/LinksOutputView.h"
 #include "app/outputs/MarkdownHtml.h"
@@ -19,6 +20,7 @@
 #include "core/output/MarkdownParser.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
+#include "theme/TextStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,41 @@ TEST_F(Widgets, LinkCardsDeriveHostTitleAndPosition) {
     card.copyButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("https://a.test/x"));
     EXPECT_TRUE(card.isCopied());
+}
+
+TEST_F(Widgets, ALinkCardsHeightIsKnownBeforeItIsMade) {
+    const QString longText =
+        QStringLiteral("A long text that wraps over more lines than a card gives it, ").repeated(4);
+    const struct {
+        const char* url;
+        std::optional<QString> title, description;
+    } cases[] = {
+        {"https://a.test", {}, {}},
+        {"https://a.test/a/deep/path?with=query", {}, {}},
+        {"not a url", QString(), QString()},
+        {"https://a.test/x", QStringLiteral("Short title"), QStringLiteral("Short description")},
+        {"https://a.test/x", longText, longText},
+        {"https://a.test", QStringLiteral("two\nlines"), QStringLiteral("line\nbreaks\nthree")},
+    };
+    for (const auto& c : cases) {
+        ON::LinkItem item = link(c.url);
+        item.title = c.title;
+        item.description = c.description;
+        const LinkPreviewCard card(loader, item, 0);
+        EXPECT_EQ(LinkPreviewCard::heightFor(item), card.heightForWidth(LinkPreviewCard::kWidth))
+            << c.url << " " << c.title.value_or(QString()).left(20).toStdString();
+    }
+
+    // The position badge holds its whole number, however many digits it has.
+    for (int index : {0, 9999}) {
+        const LinkPreviewCard card(loader, link("https://a.test"), index);
+        const auto* badge = card.findChild<QWidget*>(QStringLiteral("positionBadge"));
+        ASSERT_NE(badge, nullptr);
+        const int needed = QFontMetrics(cadrel::theme::TextStyles::systemFont(10, QFont::DemiBold))
+                               .horizontalAdvance(QString::number(index + 1));
+        EXPECT_GT(badge->width(), needed) << index;
+        EXPECT_EQ(badge->height(), 20);
+    }
 }
 
 TEST(CopyConfirmationTiming, EndsOneAndAHalfSecondsAfterTheFirstActivation) {
