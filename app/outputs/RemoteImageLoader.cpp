@@ -74,7 +74,22 @@ void RemoteImageLoader::request(const QUrl& url) {
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(kTransferTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
+    m_loading.insert(url, reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+}
+
+void RemoteImageLoader::abandon(const QUrl& url) {
+    QNetworkReply* reply = m_loading.take(url);
+    if (!reply)
+        return;
+    m_phases.remove(url);
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    // Queued: the caller is usually a view being destroyed, perhaps beside another view of the
+    // same address in the same card.
+    QMetaObject::invokeMethod(
+        this, [this, url] { emit finished(url); }, Qt::QueuedConnection);
 }
 
 RemoteImageLoader::Phase RemoteImageLoader::phase(const QUrl& url) const {
@@ -109,6 +124,7 @@ qint64 RemoteImageLoader::cacheSize() const {
 void RemoteImageLoader::finish(QNetworkReply* reply) {
     reply->deleteLater();
     const QUrl url = reply->request().url();
+    m_loading.remove(url);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray bytes = reply->readAll();
     QImage image;

@@ -31,6 +31,10 @@ public:
 
     // Starts a load unless the image is loaded, loading or has failed in this session.
     void request(const QUrl& url);
+    // The view that asked for `url` no longer shows it: a load still under way is dropped, so
+    // scrolling past thousands of images leaves no queue of requests nobody waits for. Views still
+    // showing the image hear `finished` (queued) with the phase back at idle and ask again.
+    void abandon(const QUrl& url);
     Phase phase(const QUrl& url) const;
     QImage image(const QUrl& url) const;
 
@@ -54,6 +58,7 @@ private:
     QNetworkDiskCache* m_disk;
     QCache<QUrl, QImage> m_images;
     QHash<QUrl, Phase> m_phases;
+    QHash<QUrl, QNetworkReply*> m_loading;
 };
 
 } // namespace cadrel::app

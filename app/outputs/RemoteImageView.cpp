@@ -11,7 +11,7 @@
 namespace cadrel::app {
 
 RemoteImageView::RemoteImageView(RemoteImageLoader& loader, QWidget* parent)
-    : QWidget(parent), m_loader(loader), m_spin(new QTimer(this)) {
+    : QWidget(parent), m_loader(loader), m_loaderAlive(&loader), m_spin(new QTimer(this)) {
     m_spin->setInterval(80);
     connect(m_spin, &QTimer::timeout, this, [this] {
         m_spinStep = (m_spinStep + 1) % 12;
@@ -20,7 +20,22 @@ RemoteImageView::RemoteImageView(RemoteImageLoader& loader, QWidget* parent)
     connect(&m_loader, &RemoteImageLoader::finished, this, &RemoteImageView::loaderFinished);
 }
 
+RemoteImageView::~RemoteImageView() {
+    if (!m_loaderAlive)
+        return;
+    disconnect(&m_loader, nullptr, this, nullptr);
+    abandonLoad();
+}
+
+void RemoteImageView::abandonLoad() {
+    if (m_started && m_loader.phase(*m_started) == RemoteImageLoader::Phase::loading)
+        m_loader.abandon(*m_started);
+    m_started.reset();
+}
+
 void RemoteImageView::setUrl(const std::optional<QUrl>& url) {
+    if (url != m_url)
+        abandonLoad();
     m_url = url;
     m_forcedFailure = false;
     updateGeometry();
@@ -28,6 +43,7 @@ void RemoteImageView::setUrl(const std::optional<QUrl>& url) {
 }
 
 void RemoteImageView::showFailure() {
+    abandonLoad();
     m_url.reset();
     m_forcedFailure = true;
     update();
@@ -77,6 +93,7 @@ void RemoteImageView::startLoading() {
         return;
     m_loader.request(*m_url);
     if (phase() == RemoteImageLoader::Phase::loading) {
+        m_started = m_url;
         m_spin->start();
         emit phaseChanged(RemoteImageLoader::Phase::loading);
     }
@@ -102,6 +119,8 @@ QSize RemoteImageView::sizeHint() const {
 void RemoteImageView::loaderFinished(const QUrl& url) {
     if (!m_url || url != *m_url)
         return;
+    if (m_started == url)
+        m_started.reset();
     m_spin->stop();
     updateGeometry();
     update();

@@ -29,6 +29,7 @@ public:
     };
 
     RemoteImageView(RemoteImageLoader& loader, QWidget* parent = nullptr);
+    ~RemoteImageView() override;
 
     void setUrl(const std::optional<QUrl>& url);
     // Shows the failure presentation without loading anything (an address that does not parse).
@@ -60,11 +61,16 @@ protected:
 
 private:
     void loaderFinished(const QUrl& url);
+    void abandonLoad();
     void paintSpinner(QPainter& painter);
     void paintFailure(QPainter& painter);
 
     RemoteImageLoader& m_loader;
+    // Whether the loader still exists when this view goes (at exit either may go first).
+    QPointer<RemoteImageLoader> m_loaderAlive;
     std::optional<QUrl> m_url;
+    // The address whose load this view started, until it ends.
+    std::optional<QUrl> m_started;
     bool m_forcedFailure = false;
     Scaling m_scaling = Scaling::fill;
     qreal m_radius = 0;

@@ -17,7 +17,10 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 using namespace cadrel::app;
@@ -107,6 +110,44 @@ TEST_F(RemoteImages, LoadsStartOnlyForCardsNearTheVisibleArea) {
     EXPECT_GT(started, 0);
     EXPECT_LE(started, 12); // the rows in sight and one viewport below, never all 60
     EXPECT_EQ(server.requests(), started);
+}
+
+// Scrolling past thousands of link cards must not leave their favicon requests queued: a load
+// whose view is gone is dropped, and a view of the same address still showing asks again.
+TEST_F(RemoteImages, ALoadWhoseViewIsGoneIsDropped) {
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> connections;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            connections.append(socket);
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/icon.png").arg(silent.serverPort()));
+    RemoteImageLoader loader(&network, cache.path());
+
+    auto first = std::make_unique<RemoteImageView>(loader);
+    first->setUrl(url);
+    first->resize(32, 32);
+    first->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connections.isEmpty(); }, 10'000));
+    RemoteImageView second(loader); // the same favicon in another card, joining the load
+    second.setUrl(url);
+    second.resize(32, 32);
+    second.show();
+    EXPECT_EQ(second.phase(), Phase::loading);
+
+    first.reset();
+    // The dropped request's connection closes, and the view still showing starts a load of its own.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return connections.size() == 2 &&
+                   connections.first()->state() == QAbstractSocket::UnconnectedState;
+        },
+        10'000));
+    EXPECT_EQ(second.phase(), Phase::loading);
+
+    second.setUrl(std::nullopt);
+    EXPECT_EQ(loader.phase(url), Phase::idle);
 }
 
 TEST_F(RemoteImages, SaveImageWritesOnlyARealDownloadedImage) {
