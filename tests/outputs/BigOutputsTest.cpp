@@ -182,9 +182,10 @@ TEST_F(BigOutputs, ALongTextShowsItsEndAndCopiesWhatIsSelected) {
     view.verticalScrollBar()->setValue(0);
     const QPoint start(LongTextView::kMargin + 1, LongTextView::kMargin + view.lineHeight() / 2);
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, start);
-    QMouseEvent drag(QEvent::MouseMove,
-                     start + QPoint(3 * view.fontMetrics().horizontalAdvance(u'M'), view.lineHeight()),
-                     view.viewport()->mapToGlobal(start), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent drag(
+        QEvent::MouseMove,
+        start + QPoint(view.fontMetrics().horizontalAdvance(QStringLiteral("lin")), view.lineHeight()),
+        view.viewport()->mapToGlobal(start), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &drag);
     EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\tof a long answer\nlin"));
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
