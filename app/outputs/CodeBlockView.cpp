@@ -132,6 +132,8 @@ CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidg
     column->addWidget(header);
     column->addWidget(area);
     if (height == Height::scrolls) {
+        // No taller than the header and the code's own height: the room below stays the page's.
+        column->setSizeConstraint(QLayout::SetMinAndMaxSize);
         area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     } else {

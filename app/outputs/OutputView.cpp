@@ -200,7 +200,7 @@ void OutputView::rebuild(const core::NormalizedOutput& output) {
     }
     if (output.type == OutputType::json || output.type == OutputType::code) {
         // Code scrolls itself, so only the lines in view are laid out however long it is; the
-        // panel sits at the top and is no taller than its code.
+        // panel sits at the top and takes the view's height, or only its code's when that is less.
         const bool json = output.type == OutputType::json;
         auto* code =
             new CodeBlockView(json ? QStringLiteral("json") : output.code.language,
@@ -208,8 +208,8 @@ void OutputView::rebuild(const core::NormalizedOutput& output) {
         m_ownPage = new QWidget(this);
         auto* pageLayout = new QVBoxLayout(m_ownPage);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        pageLayout->addWidget(code);
-        pageLayout->addStretch();
+        pageLayout->addWidget(code, 1);
+        pageLayout->addStretch(0);
         layout()->addWidget(m_ownPage);
         m_renderer = code;
         return;

@@ -245,6 +245,31 @@ TEST_F(BigOutputs, AJsonOutputScrollsItselfWithinTheView) {
     EXPECT_GT(code->codeArea()->verticalScrollBar()->maximum(), 0) << "the code scrolls, not the page";
 }
 
+TEST_F(BigOutputs, AJsonPanelFillsTheViewWhenItsCodeIsTallerAndKeepsItsOwnHeightOtherwise) {
+    for (const int lines : {3, 5000}) {
+        for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
+            OutputView view(OutputsServices{loader});
+            view.resize(size);
+            view.show();
+            QJsonArray array;
+            for (int i = 0; i < lines; ++i)
+                array.append(QStringLiteral("line %1 of an answer").arg(i));
+            view.setStoredOutput(OutputType::json, QString::fromUtf8(QJsonDocument(array).toJson()));
+            auto* code = qobject_cast<CodeBlockView*>(view.renderer());
+            ASSERT_NE(code, nullptr);
+            const auto fits = [&] {
+                const QRect panel(code->mapTo(&view, QPoint(0, 0)), code->size());
+                const int codeHeight = code->longTextView()->contentHeight();
+                return panel.top() == 0 && (lines > 100 ? panel.bottom() == view.height() - 1
+                                                        : code->codeArea()->height() >= codeHeight &&
+                                                              panel.height() < view.height() / 2);
+            };
+            EXPECT_TRUE(waitUntil(fits)) << lines << " lines at " << size.width() << "x" << size.height()
+                                         << ": " << code->height() << " of " << view.height();
+        }
+    }
+}
+
 TEST_F(BigOutputs, ALongStoredOutputIsReadOnAWorkerAndTheLatestOutputWins) {
     OutputView view(OutputsServices{loader});
     view.resize(700, 500);
