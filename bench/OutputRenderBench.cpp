@@ -14,6 +14,8 @@
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
+#include "core/output/JsonStreamFormatter.h"
+#include "core/output/LineIndex.h"
 #include "core/output/MarkdownParser.h"
 #include "core/output/NormalizedOutput.h"
 
@@ -290,6 +292,8 @@ void selectOutput(benchmark::State& state, core::OutputType type, const QString&
     QNetworkAccessManager network;
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
+    // Measured before: converting it at the end would count in the peak.
+    const qsizetype contentBytes = stored.toUtf8().size();
     int round = 0;
     for (auto _ : state) {
         app::OutputView view(app::OutputsServices{loader});
@@ -326,9 +330,9 @@ void selectOutput(benchmark::State& state, core::OutputType type, const QString&
             while (code->filledCharacters() < code->targetCharacters())
                 settle(fillMaxStepMs);
             state.counters["fillMaxStepMs"] = fillMaxStepMs;
-            state.counters["heldBack"] = double(code->code().size() - code->targetCharacters());
+            state.counters["heldBack"] = double(code->codeSize() - code->targetCharacters());
         }
-        memory.report(state, stored.toUtf8().size());
+        memory.report(state, contentBytes);
     }
     state.counters["storedBytes"] = double(stored.size());
 }
@@ -338,6 +342,7 @@ void plainTextAnchor(benchmark::State& state, const QString& stored, bool json =
     const QString formatted =
         json ? QString::fromUtf8(QJsonDocument::fromJson(stored.toUtf8()).toJson(QJsonDocument::Indented))
              : stored;
+    const qsizetype contentBytes = stored.toUtf8().size();
     for (auto _ : state) {
         QPlainTextEdit view;
         view.resize(900, 700);
@@ -345,7 +350,7 @@ void plainTextAnchor(benchmark::State& state, const QString& stored, bool json =
         const MemoryGrowth memory;
         view.setPlainText(formatted);
         view.repaint();
-        memory.report(state, stored.toUtf8().size());
+        memory.report(state, contentBytes);
     }
 }
 
@@ -381,6 +386,35 @@ void BM_PlainTextAnchorJson20MB(benchmark::State& state) {
     plainTextAnchor(state, jsonOutput20MB());
 }
 BENCHMARK(BM_PlainTextAnchorJson20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reading of a stored JSON output on the worker thread, alone: formatted as it is read and its
+// lines indexed ("formattedPerContent": the formatted text over the stored text's UTF-8 size). The
+// anchor beside it: the same text parsed into a tree and written out by Qt.
+void BM_FormatJson20MB(benchmark::State& state) {
+    const QString& stored = jsonOutput20MB();
+    const qsizetype contentBytes = stored.toUtf8().size();
+    for (auto _ : state) {
+        const MemoryGrowth memory;
+        const std::optional<QByteArray> formatted = core::JsonStreamFormatter::format(stored);
+        const core::LineIndex lines = core::LineIndex::of(*formatted);
+        memory.report(state, contentBytes);
+        state.counters["formattedPerContent"] = double(formatted->size()) / double(contentBytes);
+        state.counters["lines"] = double(lines.lineCount());
+    }
+}
+BENCHMARK(BM_FormatJson20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ParseAndWriteJsonAnchor20MB(benchmark::State& state) {
+    const QString& stored = jsonOutput20MB();
+    const qsizetype contentBytes = stored.toUtf8().size();
+    for (auto _ : state) {
+        const MemoryGrowth memory;
+        const QByteArray written = QJsonDocument::fromJson(stored.toUtf8()).toJson(QJsonDocument::Indented);
+        memory.report(state, contentBytes);
+        benchmark::DoNotOptimize(written.size());
+    }
+}
+BENCHMARK(BM_ParseAndWriteJsonAnchor20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
     QNetworkAccessManager network;

@@ -25,26 +25,59 @@ LongTextView::LongTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(lineHeight());
 }
 
-void LongTextView::setText(const QString& text, qsizetype length, const core::LineIndex* lines) {
-    const qsizetype shown = length < 0 ? text.size() : std::min(length, text.size());
-    if (text.isSharedWith(m_text) && shown == m_length)
+namespace {
+
+// The UTF-8 bytes of the first `column` UTF-16 units of `line`.
+qsizetype utf8Length(QStringView line, qsizetype column) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < column && i < line.size(); ++i) {
+        const char16_t u = line.at(i).unicode();
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// The UTF-16 units of a UTF-8 text.
+qsizetype utf16Length(QByteArrayView utf8) {
+    qsizetype units = 0;
+    for (const char byte : utf8) {
+        const auto b = uchar(byte);
+        if ((b & 0xc0) != 0x80)
+            units += b >= 0xf0 ? 2 : 1;
+    }
+    return units;
+}
+
+bool isContinuation(char byte) {
+    return (uchar(byte) & 0xc0) == 0x80;
+}
+
+} // namespace
+
+void LongTextView::setText(const QString& text, qsizetype length) {
+    setUtf8Text(QStringView(text).left(length < 0 ? text.size() : std::min(length, text.size())).toUtf8());
+}
+
+void LongTextView::setUtf8Text(const QByteArray& utf8, qsizetype length, const core::LineIndex* lines) {
+    const qsizetype shown = length < 0 ? utf8.size() : std::min(length, utf8.size());
+    if (utf8.isSharedWith(m_text) && shown == m_length)
         return;
     const bool grew = shown >= m_length && m_length > 0 &&
-                      QStringView(text).left(m_length) == QStringView(m_text).left(m_length);
+                      QByteArrayView(utf8).first(m_length) == QByteArrayView(m_text).first(m_length);
     if (lines && lines->indexedLength() >= shown) {
         m_lines = *lines;
     } else if (grew) {
         // A text that only grew keeps the lines it had.
-        m_lines.extend(QStringView(text).left(shown));
+        m_lines.extend(QByteArrayView(utf8).first(shown));
     } else {
-        m_lines = core::LineIndex::of(QStringView(text).left(shown));
+        m_lines = core::LineIndex::of(QByteArrayView(utf8).first(shown));
     }
     if (!grew) {
         m_anchor = m_cursor = 0;
         m_goalX = -1;
         m_widest = 0;
     }
-    m_text = text;
+    m_text = utf8;
     m_length = shown;
     m_lineCount = shown < m_lines.indexedLength() ? m_lines.lineOf(m_text, shown) + 1 : m_lines.lineCount();
     updateScrollBars();
@@ -59,10 +92,14 @@ qsizetype LongTextView::lineOf(qsizetype position) const {
     return std::min(m_lines.lineOf(m_text, position), m_lineCount - 1);
 }
 
-QStringView LongTextView::lineFrom(qsizetype start) const {
-    const QStringView shown = QStringView(m_text).left(m_length);
-    const qsizetype end = shown.indexOf(QLatin1Char('\n'), start);
-    return shown.mid(start, (end < 0 ? m_length : end) - start);
+QByteArrayView LongTextView::lineBytes(qsizetype start) const {
+    const QByteArrayView shown = QByteArrayView(m_text).first(m_length);
+    const qsizetype end = shown.indexOf('\n', start);
+    return shown.sliced(start, (end < 0 ? m_length : end) - start);
+}
+
+qsizetype LongTextView::columnOf(qsizetype start, qsizetype position) const {
+    return utf16Length(QByteArrayView(m_text).sliced(start, position - start));
 }
 
 int LongTextView::lineHeight() const {
@@ -187,22 +224,23 @@ void LongTextView::paintEvent(QPaintEvent* event) {
         const int y = kMargin + int(i * height) - top;
         if (y > event->rect().bottom())
             break;
-        const QStringView line = lineFrom(start);
-        if (selEnd > selStart && selStart <= start + line.size() && selEnd > start) {
-            const int from = xOf(line, std::max(selStart, start) - start);
+        const QByteArrayView bytes = lineBytes(start);
+        const QString line = QString::fromUtf8(bytes);
+        if (selEnd > selStart && selStart <= start + bytes.size() && selEnd > start) {
+            const int from = xOf(line, columnOf(start, std::max(selStart, start)));
             // A selection going on past the line shows its line break as a space.
-            const int to = selEnd > start + line.size() ? xOf(line, line.size()) + m_asciiWidths[' ']
-                                                        : xOf(line, selEnd - start);
+            const int to = selEnd > start + bytes.size() ? xOf(line, line.size()) + m_asciiWidths[' ']
+                                                         : xOf(line, columnOf(start, selEnd));
             painter.fillRect(QRect(kMargin + from - left, y, to - from, height),
                              p.color(QPalette::Highlight));
         }
         painter.setPen(p.color(QPalette::Text));
         paintLine(painter, line, y, left);
-        if (hasFocus() && m_cursor >= start && m_cursor <= start + line.size()) {
-            const int x = kMargin + xOf(line, m_cursor - start) - left;
+        if (hasFocus() && m_cursor >= start && m_cursor <= start + bytes.size()) {
+            const int x = kMargin + xOf(line, columnOf(start, m_cursor)) - left;
             painter.fillRect(QRect(x, y, 1, height), p.color(QPalette::Text));
         }
-        start += line.size() + 1;
+        start += bytes.size() + 1;
     }
 }
 
@@ -224,7 +262,8 @@ qsizetype LongTextView::positionAt(const QPoint& point) const {
     const qsizetype index = std::clamp<qsizetype>(
         (point.y() + verticalScrollBar()->value() - kMargin) / lineHeight(), 0, m_lineCount - 1);
     const qsizetype start = lineStart(index);
-    return start + columnAt(lineFrom(start), point.x() + horizontalScrollBar()->value() - kMargin);
+    const QString line = QString::fromUtf8(lineBytes(start));
+    return start + utf8Length(line, columnAt(line, point.x() + horizontalScrollBar()->value() - kMargin));
 }
 
 void LongTextView::mousePressEvent(QMouseEvent* event) {
@@ -253,7 +292,7 @@ void LongTextView::focusOutEvent(QFocusEvent* event) {
 QString LongTextView::textBetween(qsizetype from, qsizetype to) const {
     from = std::clamp<qsizetype>(from, 0, m_length);
     to = std::clamp<qsizetype>(to, from, m_length);
-    return QStringView(m_text).mid(from, to - from).toString();
+    return QString::fromUtf8(QByteArrayView(m_text).sliced(from, to - from));
 }
 
 QString LongTextView::selectedText() const {
@@ -293,7 +332,8 @@ qsizetype LongTextView::verticalMove(qsizetype lines) const {
     if (target == line)
         return lines < 0 ? 0 : m_length;
     const qsizetype start = lineStart(target);
-    return start + columnAt(lineFrom(start), m_goalX);
+    const QString text = QString::fromUtf8(lineBytes(start));
+    return start + utf8Length(text, columnAt(text, m_goalX));
 }
 
 void LongTextView::ensureCursorVisible() {
@@ -306,7 +346,7 @@ void LongTextView::ensureCursorVisible() {
     else if (top + height > vertical->value() + viewport()->height())
         vertical->setValue(int(std::min<qint64>(top + height + kMargin - viewport()->height(), INT_MAX)));
     const qsizetype start = lineStart(line);
-    const int x = kMargin + xOf(lineFrom(start), m_cursor - start);
+    const int x = kMargin + xOf(QString::fromUtf8(lineBytes(start)), columnOf(start, m_cursor));
     QScrollBar* horizontal = horizontalScrollBar();
     if (x - kMargin < horizontal->value())
         horizontal->setValue(std::max(0, x - kMargin));
@@ -326,14 +366,13 @@ void LongTextView::keyPressEvent(QKeyEvent* event) {
     const qsizetype line = lineOf(m_cursor);
     const qsizetype start = lineStart(line);
     if (m_goalX < 0)
-        m_goalX = xOf(lineFrom(start), m_cursor - start);
+        m_goalX = xOf(QString::fromUtf8(lineBytes(start)), columnOf(start, m_cursor));
     const qsizetype pageLines = std::max(1, viewport()->height() / lineHeight() - 1);
     const auto step = [&](int direction) {
-        const qsizetype next = m_cursor + direction;
-        // A surrogate pair is one character.
-        if (next > 0 && next < m_length && m_text.at(next).isLowSurrogate() &&
-            m_text.at(next - 1).isHighSurrogate())
-            return next + direction;
+        // Over a whole character, however many bytes it takes.
+        qsizetype next = m_cursor + direction;
+        while (next > 0 && next < m_length && isContinuation(m_text.at(next)))
+            next += direction;
         return next;
     };
     const struct {
@@ -353,7 +392,7 @@ void LongTextView::keyPressEvent(QKeyEvent* event) {
          [&] { return verticalMove(-pageLines); }, true},
         {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, [&] { return start; }, false},
         {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
-         [&] { return start + lineFrom(start).size(); }, false},
+         [&] { return start + lineBytes(start).size(); }, false},
         {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
          [] { return qsizetype(0); }, false},
         {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, [&] { return m_length; },

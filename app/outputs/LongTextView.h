@@ -10,10 +10,10 @@
 
 namespace cadrel::app {
 
-// Read-only unwrapped text that lays out nothing: it keeps the text (shared, not copied) and a
-// sparse index of its lines, and paints only the lines and columns in view, so a text of many
-// megabytes shows at once and costs little more than itself in memory. Characters are placed by
-// their measured widths (tabs go to the next stop, wide characters take their room). Text is
+// Read-only unwrapped text that lays out nothing: it keeps the text in UTF-8 (shared, not copied,
+// when given so) and a sparse index of its lines, and paints only the lines and columns in view,
+// so a text of many megabytes shows at once and costs little more than itself in memory. Characters are
+// placed by their measured widths (tabs go to the next stop, wide characters take their room). Text is
 // selected with the mouse or the keyboard (arrows, Home/End, Page Up/Down, with Shift to extend;
 // Ctrl+Home/End for the whole text) and copied (Ctrl+C, the context menu); Ctrl+A selects all.
 class LongTextView : public QAbstractScrollArea {
@@ -24,14 +24,18 @@ public:
 
     explicit LongTextView(QWidget* parent = nullptr);
 
-    // Shows the first `length` characters of `text` (all of it when negative). `lines` is the
-    // index of `text` when it was built beforehand (off the UI thread); otherwise it is built here.
-    void setText(const QString& text, qsizetype length = -1, const core::LineIndex* lines = nullptr);
-    QString text() const { return QStringView(m_text).left(m_length).toString(); }
+    // Shows the first `length` characters of `text` (all of it when negative).
+    void setText(const QString& text, qsizetype length = -1);
+    // Shows the first `length` bytes of a UTF-8 text (all of it when negative), keeping it shared.
+    // `lines` is the index of `utf8` when it was built beforehand (off the UI thread); otherwise it
+    // is built here.
+    void setUtf8Text(const QByteArray& utf8, qsizetype length = -1, const core::LineIndex* lines = nullptr);
+    QString text() const { return QString::fromUtf8(QByteArrayView(m_text).first(m_length)); }
     qsizetype lineCount() const { return m_lineCount; }
     // The line shown at the top of the view.
     qsizetype firstVisibleLine() const;
     QString selectedText() const;
+    // Positions and lengths count the bytes of the UTF-8 text.
     qsizetype length() const { return m_length; }
     QString textBetween(qsizetype from, qsizetype to) const;
     qsizetype cursorPosition() const { return m_cursor; }
@@ -60,7 +64,9 @@ protected:
 private:
     qsizetype lineStart(qsizetype index) const;
     qsizetype lineOf(qsizetype position) const;
-    QStringView lineFrom(qsizetype start) const;
+    QByteArrayView lineBytes(qsizetype start) const;
+    // The column of `position` in the line starting at `start`, in the line's UTF-16 units.
+    qsizetype columnOf(qsizetype start, qsizetype position) const;
     // The width of the character at `at` in `line` when it starts at `x` (a tab reaches the next
     // stop), and how many UTF-16 units it takes.
     int widthAt(QStringView line, qsizetype at, int x, qsizetype* units) const;
@@ -76,7 +82,7 @@ private:
     void measureFont();
     void updateScrollBars();
 
-    QString m_text;
+    QByteArray m_text;
     qsizetype m_length = 0;
     core::LineIndex m_lines;
     qsizetype m_lineCount = 1;

@@ -126,7 +126,8 @@ bool OutputView::hasContent() const {
 
 void OutputView::present(std::shared_ptr<const core::NormalizedOutput> output) {
     if (output == m_shown ||
-        (m_shown && !m_pending && output->type == m_shown->type && output->value == m_shown->value))
+        (m_shown && !m_pending && output->type == m_shown->type && output->value == m_shown->value &&
+         output->formattedJson == m_shown->formattedJson))
         return;
     m_pending = std::move(output);
     const bool sameType = m_shown && m_shown->type == m_pending->type;
@@ -168,7 +169,9 @@ bool OutputView::updateInPlace(const core::NormalizedOutput& output) {
     case OutputType::json:
     case OutputType::code:
         if (auto* code = qobject_cast<CodeBlockView*>(m_renderer)) {
-            if (output.type == OutputType::json)
+            if (!output.formattedJson.isEmpty())
+                code->setUtf8Code(QStringLiteral("json"), output.formattedJson, output.formattedLines);
+            else if (output.type == OutputType::json)
                 code->setCode(QStringLiteral("json"), output.text);
             else
                 code->setCode(output.code.language, output.code.code);
@@ -205,6 +208,8 @@ void OutputView::rebuild(const core::NormalizedOutput& output) {
         auto* code =
             new CodeBlockView(json ? QStringLiteral("json") : output.code.language,
                               json ? output.text : output.code.code, nullptr, CodeBlockView::Height::scrolls);
+        if (!output.formattedJson.isEmpty())
+            code->setUtf8Code(QStringLiteral("json"), output.formattedJson, output.formattedLines);
         m_ownPage = new QWidget(this);
         auto* pageLayout = new QVBoxLayout(m_ownPage);
         pageLayout->setContentsMargins(0, 0, 0, 0);

@@ -99,6 +99,9 @@ std::optional<QByteArray> JsonStreamFormatter::format(QStringView text) {
     if (formatter.m_pos != text.size())
         return std::nullopt;
     formatter.m_pos = start;
+    // Room for the usual growth from the indents at once: growing by steps would copy the text
+    // over and over, and pages reserved but never written take no memory.
+    formatter.m_out.reserve(text.size() * 2 + 4096);
     formatter.writeValue(0);
     return std::move(formatter.m_out);
 }

@@ -4,26 +4,26 @@
 
 namespace cadrel::core {
 
-LineIndex LineIndex::of(QStringView text) {
+LineIndex LineIndex::of(QByteArrayView text) {
     LineIndex index;
     index.scan(text, 0, 0);
     return index;
 }
 
-void LineIndex::extend(QStringView text) {
+void LineIndex::extend(QByteArrayView text) {
     if (text.size() <= m_length)
         return;
     // The last line may go on in the new text.
     scan(text, m_lines - 1, m_lastStart);
 }
 
-void LineIndex::scan(QStringView text, qsizetype line, qsizetype start) {
+void LineIndex::scan(QByteArrayView text, qsizetype line, qsizetype start) {
     while (true) {
         if (line - m_markLines.last() >= kStride || start - m_markStarts.last() >= kStrideCharacters) {
             m_markLines.append(line);
             m_markStarts.append(start);
         }
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype end = text.indexOf('\n', start);
         m_longest = std::max(m_longest, (end < 0 ? text.size() : end) - start);
         if (end < 0)
             break;
@@ -35,24 +35,24 @@ void LineIndex::scan(QStringView text, qsizetype line, qsizetype start) {
     m_length = text.size();
 }
 
-qsizetype LineIndex::lineStart(QStringView text, qsizetype line) const {
+qsizetype LineIndex::lineStart(QByteArrayView text, qsizetype line) const {
     line = std::clamp<qsizetype>(line, 0, m_lines - 1);
     const qsizetype mark =
         std::upper_bound(m_markLines.cbegin(), m_markLines.cend(), line) - m_markLines.cbegin() - 1;
     qsizetype start = m_markStarts.at(mark);
     for (qsizetype at = m_markLines.at(mark); at < line; ++at)
-        start = text.indexOf(QLatin1Char('\n'), start) + 1;
+        start = text.indexOf('\n', start) + 1;
     return start;
 }
 
-qsizetype LineIndex::lineOf(QStringView text, qsizetype position) const {
+qsizetype LineIndex::lineOf(QByteArrayView text, qsizetype position) const {
     position = std::clamp<qsizetype>(position, 0, m_length);
     const qsizetype mark =
         std::upper_bound(m_markStarts.cbegin(), m_markStarts.cend(), position) - m_markStarts.cbegin() - 1;
     qsizetype line = m_markLines.at(mark);
     qsizetype start = m_markStarts.at(mark);
     while (line + 1 < m_lines) {
-        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype end = text.indexOf('\n', start);
         if (end < 0 || end >= position)
             break;
         start = end + 1;

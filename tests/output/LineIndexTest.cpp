@@ -2,32 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QList>
-#include <QString>
 
 using cadrel::core::LineIndex;
 
 namespace {
 
 // Line starts found the plain way.
-QList<qsizetype> startsOf(const QString& text) {
+QList<qsizetype> startsOf(const QByteArray& text) {
     QList<qsizetype> starts{0};
     for (qsizetype i = 0; i < text.size(); ++i)
-        if (text.at(i) == QLatin1Char('\n'))
+        if (text.at(i) == '\n')
             starts.append(i + 1);
     return starts;
 }
 
-QString linesOf(int count, int longEvery = 0) {
-    QString text;
+QByteArray linesOf(int count, int longEvery = 0) {
+    QByteArray text;
     for (int i = 0; i < count; ++i) {
         const qsizetype length = longEvery && i % longEvery == 0 ? 3 * LineIndex::kStrideCharacters : i % 7;
-        text += QString(length, QLatin1Char('a' + i % 26)) + QLatin1Char('\n');
+        text += QByteArray(length, char('a' + i % 26)) + '\n';
     }
     return text;
 }
 
-void expectMatches(const LineIndex& index, const QString& text, const char* name) {
+void expectMatches(const LineIndex& index, const QByteArray& text, const char* name) {
     const QList<qsizetype> starts = startsOf(text);
     ASSERT_EQ(index.lineCount(), starts.size()) << name;
     qsizetype longest = 0;
@@ -47,12 +47,12 @@ void expectMatches(const LineIndex& index, const QString& text, const char* name
 TEST(LineIndex, FindsEveryLineStartAndTheLineOfEveryPosition) {
     const struct {
         const char* name;
-        QString text;
+        QByteArray text;
     } cases[] = {
-        {"empty", QString()},
-        {"one line", QStringLiteral("abc")},
-        {"only breaks", QStringLiteral("\n\n\n")},
-        {"trailing break", QStringLiteral("a\nbc\n")},
+        {"empty", QByteArray()},
+        {"one line", "abc"},
+        {"only breaks", "\n\n\n"},
+        {"trailing break", "a\nbc\n"},
         {"many short lines", linesOf(1000)},
         {"long lines among short ones", linesOf(200, 40)},
     };
@@ -62,7 +62,7 @@ TEST(LineIndex, FindsEveryLineStartAndTheLineOfEveryPosition) {
         // Indexed as it grew, in uneven pieces that split lines, it is the same index.
         LineIndex grown;
         for (qsizetype end = 0; end < c.text.size(); end += 1 + end / 3)
-            grown.extend(QStringView(c.text).left(end));
+            grown.extend(QByteArrayView(c.text).first(end));
         grown.extend(c.text);
         expectMatches(grown, c.text, c.name);
     }
