@@ -439,6 +439,92 @@ void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollJson6_5MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The scroll bar dragged from top to bottom of a JSON output in two seconds of frames (120 at
+// 60 per second), each frame painted: the longest frame and all of them together. Then "Show all"
+// for the rest of a long one: the step it takes.
+void dragJsonToEnd(benchmark::State& state, const QString& stored) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    app::OutputView view(app::OutputsServices{loader});
+    view.resize(900, 700);
+    view.show();
+    view.setStoredOutput(core::OutputType::json, stored);
+    double maxStepMs = 0;
+    while (!view.renderer())
+        settle(maxStepMs);
+    auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
+    QScrollBar* bar = code->codeArea()->verticalScrollBar();
+    constexpr int kFrames = 120;
+    for (auto _ : state) {
+        maxStepMs = 0;
+        QElapsedTimer all;
+        all.start();
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(int(qint64(bar->maximum()) * frame / kFrames));
+            code->repaint();
+            maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+        }
+        state.counters["dragMs"] = double(all.nsecsElapsed()) / 1e6;
+        state.counters["maxStepMs"] = maxStepMs;
+    }
+    if (!code->showAllButton()->isHidden()) {
+        QElapsedTimer showAll;
+        showAll.start();
+        code->showAllButton()->click();
+        code->repaint();
+        double settleMs = 0;
+        settle(settleMs);
+        state.counters["showAllMs"] = double(showAll.nsecsElapsed()) / 1e6;
+        QElapsedTimer end;
+        end.start();
+        bar->setValue(bar->maximum());
+        code->repaint();
+        state.counters["showAllThenEndMs"] = double(end.nsecsElapsed()) / 1e6;
+    }
+    state.counters["lines"] = double(code->longTextView()->lineCount());
+}
+
+void BM_DragJson6_5MBToEnd(benchmark::State& state) {
+    dragJsonToEnd(state, jsonOutput());
+}
+BENCHMARK(BM_DragJson6_5MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DragJson20MBToEnd(benchmark::State& state) {
+    dragJsonToEnd(state, jsonOutput20MB());
+}
+BENCHMARK(BM_DragJson20MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The anchor: a bare plain text editor holding the 6.5 MB output formatted, dragged the same way.
+void BM_DragPlainTextAnchorJson6_5MB(benchmark::State& state) {
+    const QString formatted =
+        QString::fromUtf8(QJsonDocument::fromJson(jsonOutput().toUtf8()).toJson(QJsonDocument::Indented));
+    QPlainTextEdit view;
+    view.setReadOnly(true);
+    view.resize(900, 700);
+    view.show();
+    view.setPlainText(formatted);
+    QScrollBar* bar = view.verticalScrollBar();
+    constexpr int kFrames = 120;
+    for (auto _ : state) {
+        double maxStepMs = 0;
+        QElapsedTimer all;
+        all.start();
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(int(qint64(bar->maximum()) * frame / kFrames));
+            view.repaint();
+            maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+        }
+        state.counters["dragMs"] = double(all.nsecsElapsed()) / 1e6;
+        state.counters["maxStepMs"] = maxStepMs;
+    }
+}
+BENCHMARK(BM_DragPlainTextAnchorJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_Show10000LinksThenAll(benchmark::State& state) {
     QNetworkAccessManager network;
     QTemporaryDir cache;

@@ -112,6 +112,8 @@ TEST(LongTextView, ClicksHitTheCharacterPaintedThereWhateverItsWidth) {
          QStringLiteral("c")},
         {"after wide characters", QStringLiteral("中文字x"), QStringLiteral("中文字"), QStringLiteral("x")},
         {"after an emoji", QStringLiteral("😀😀y"), QStringLiteral("😀😀"), QStringLiteral("y")},
+        {"a wide character, whole", QStringLiteral("ab中c"), QStringLiteral("ab"), QStringLiteral("中")},
+        {"an emoji, whole", QStringLiteral("aé😀b"), QStringLiteral("aé"), QStringLiteral("😀")},
     };
     for (const auto& c : cases) {
         LongTextView view;
