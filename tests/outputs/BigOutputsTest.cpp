@@ -270,6 +270,24 @@ TEST_F(BigOutputs, AJsonPanelFillsTheViewWhenItsCodeIsTallerAndKeepsItsOwnHeight
     }
 }
 
+TEST_F(BigOutputs, AnotherJsonOutputReplacesTheOneShownAndCopiesAsShown) {
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    view.setStoredOutput(OutputType::json, QStringLiteral(R"({"b": 1, "a": "first"})"));
+    view.setStoredOutput(OutputType::json, QStringLiteral(R"({"b": 2, "a": "中文 😀"})"));
+    auto* code = qobject_cast<CodeBlockView*>(view.renderer());
+    ASSERT_NE(code, nullptr);
+    const QString shown = QStringLiteral("{\n  \"a\": \"中文 😀\",\n  \"b\": 2\n}");
+    ASSERT_TRUE(waitUntil([&] { return code->longTextView()->text() == shown; }))
+        << code->longTextView()->text().toStdString();
+    code->copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), shown);
+    code->longTextView()->selectAll();
+    code->longTextView()->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), shown);
+}
+
 TEST_F(BigOutputs, ALongStoredOutputIsReadOnAWorkerAndTheLatestOutputWins) {
     OutputView view(OutputsServices{loader});
     view.resize(700, 500);
