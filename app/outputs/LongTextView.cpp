@@ -193,12 +193,14 @@ void LongTextView::paintLine(QPainter& painter, QStringView line, int y, int lef
                          line.mid(std::min(first, line.size()), columns).toString());
         return;
     }
-    // Each character where its measured width puts it, so that painting and selecting agree.
+    // Each character where its measured width puts it, so that painting and selecting agree. What
+    // lies past the view is not measured: a line wider than its length says widens the scrolling
+    // range as it comes into view.
     int x = kMargin;
     qsizetype units = 1;
-    for (qsizetype at = 0; at < line.size(); at += units) {
+    for (qsizetype at = 0; at < line.size() && x <= right; at += units) {
         const int width = widthAt(line, at, x - kMargin, &units);
-        if (x + width >= left && x <= right && line.at(at) != QLatin1Char('\t'))
+        if (x + width >= left && line.at(at) != QLatin1Char('\t'))
             painter.drawText(QPoint(x - left, baseline), line.mid(at, units).toString());
         x += width;
     }
@@ -347,6 +349,11 @@ void LongTextView::ensureCursorVisible() {
         vertical->setValue(int(std::min<qint64>(top + height + kMargin - viewport()->height(), INT_MAX)));
     const qsizetype start = lineStart(line);
     const int x = kMargin + xOf(QString::fromUtf8(lineBytes(start)), columnOf(start, m_cursor));
+    if (x - kMargin > std::max<qint64>(m_widest, qint64(m_lines.longestLine()) * m_advance)) {
+        // A line wider than its length says (tabs): the range reaches the cursor first.
+        m_widest = x - kMargin;
+        updateScrollBars();
+    }
     QScrollBar* horizontal = horizontalScrollBar();
     if (x - kMargin < horizontal->value())
         horizontal->setValue(std::max(0, x - kMargin));

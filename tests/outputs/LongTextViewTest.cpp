@@ -96,6 +96,17 @@ TEST(LongTextView, PagingAndJumpingScrollTheCursorIntoView) {
     EXPECT_EQ(view.cursorPosition(), 0);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
     EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
+
+    // A line of tabs is wider than its length: its end is reached all the same.
+    view.setText(QString(300, QLatin1Char('\t')) + QStringLiteral("end"));
+    QTest::keyClick(&view, Qt::Key_End);
+    const int tabs = 300 * LongTextView::kTabWidth * view.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    EXPECT_GE(view.horizontalScrollBar()->value() + view.viewport()->width(), tabs)
+        << "the end of the line is in view";
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view.cursorPosition(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
 }
 
 TEST(LongTextView, ClicksHitTheCharacterPaintedThereWhateverItsWidth) {
