@@ -17,6 +17,8 @@
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
+#include "core/output/JsonStreamFormatter.h"
+#include "core/output/LineIndex.h"
 #include "core/output/MarkdownParser.h"
 #include "core/output/NormalizedOutput.h"
 
@@ -318,6 +320,8 @@ void selectOutput(benchmark::State& state, core::OutputType type, const QString&
     QNetworkAccessManager network;
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
+    // Measured before: converting it at the end would count in the peak.
+    const qsizetype contentBytes = stored.toUtf8().size();
     int round = 0;
     for (auto _ : state) {
         app::OutputView view(app::OutputsServices{loader});
@@ -359,9 +363,9 @@ void selectOutput(benchmark::State& state, core::OutputType type, const QString&
             while (code->filledCharacters() < code->targetCharacters())
                 settle(fillMaxStepMs);
             state.counters["fillMaxStepMs"] = fillMaxStepMs;
-            state.counters["heldBack"] = double(code->code().size() - code->targetCharacters());
+            state.counters["heldBack"] = double(code->codeSize() - code->targetCharacters());
         }
-        memory.report(state, stored.toUtf8().size());
+        memory.report(state, contentBytes);
     }
     state.counters["storedBytes"] = double(stored.size());
 }
@@ -371,6 +375,7 @@ void plainTextAnchor(benchmark::State& state, const QString& stored, bool json =
     const QString formatted =
         json ? QString::fromUtf8(QJsonDocument::fromJson(stored.toUtf8()).toJson(QJsonDocument::Indented))
              : stored;
+    const qsizetype contentBytes = stored.toUtf8().size();
     for (auto _ : state) {
         QPlainTextEdit view;
         view.resize(900, 700);
@@ -378,7 +383,7 @@ void plainTextAnchor(benchmark::State& state, const QString& stored, bool json =
         const MemoryGrowth memory;
         view.setPlainText(formatted);
         view.repaint();
-        memory.report(state, stored.toUtf8().size());
+        memory.report(state, contentBytes);
     }
 }
 
@@ -415,6 +420,35 @@ void BM_PlainTextAnchorJson20MB(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTextAnchorJson20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The reading of a stored JSON output on the worker thread, alone: formatted as it is read and its
+// lines indexed ("formattedPerContent": the formatted text over the stored text's UTF-8 size). The
+// anchor beside it: the same text parsed into a tree and written out by Qt.
+void BM_FormatJson20MB(benchmark::State& state) {
+    const QString& stored = jsonOutput20MB();
+    const qsizetype contentBytes = stored.toUtf8().size();
+    for (auto _ : state) {
+        const MemoryGrowth memory;
+        const std::optional<QByteArray> formatted = core::JsonStreamFormatter::format(stored);
+        const core::LineIndex lines = core::LineIndex::of(*formatted);
+        memory.report(state, contentBytes);
+        state.counters["formattedPerContent"] = double(formatted->size()) / double(contentBytes);
+        state.counters["lines"] = double(lines.lineCount());
+    }
+}
+BENCHMARK(BM_FormatJson20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ParseAndWriteJsonAnchor20MB(benchmark::State& state) {
+    const QString& stored = jsonOutput20MB();
+    const qsizetype contentBytes = stored.toUtf8().size();
+    for (auto _ : state) {
+        const MemoryGrowth memory;
+        const QByteArray written = QJsonDocument::fromJson(stored.toUtf8()).toJson(QJsonDocument::Indented);
+        memory.report(state, contentBytes);
+        benchmark::DoNotOptimize(written.size());
+    }
+}
+BENCHMARK(BM_ParseAndWriteJsonAnchor20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
     QNetworkAccessManager network;
     QTemporaryDir cache;
@@ -437,6 +471,92 @@ void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
     state.counters["lines"] = double(code->longTextView()->lineCount());
 }
 BENCHMARK(BM_ScrollJson6_5MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The scroll bar dragged from top to bottom of a JSON output in two seconds of frames (120 at
+// 60 per second), each frame painted: the longest frame and all of them together. Then "Show all"
+// for the rest of a long one: the step it takes.
+void dragJsonToEnd(benchmark::State& state, const QString& stored) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    app::OutputView view(app::OutputsServices{loader});
+    view.resize(900, 700);
+    view.show();
+    view.setStoredOutput(core::OutputType::json, stored);
+    double maxStepMs = 0;
+    while (!view.renderer())
+        settle(maxStepMs);
+    auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
+    QScrollBar* bar = code->codeArea()->verticalScrollBar();
+    constexpr int kFrames = 120;
+    for (auto _ : state) {
+        maxStepMs = 0;
+        QElapsedTimer all;
+        all.start();
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(int(qint64(bar->maximum()) * frame / kFrames));
+            code->repaint();
+            maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+        }
+        state.counters["dragMs"] = double(all.nsecsElapsed()) / 1e6;
+        state.counters["maxStepMs"] = maxStepMs;
+    }
+    if (!code->showAllButton()->isHidden()) {
+        QElapsedTimer showAll;
+        showAll.start();
+        code->showAllButton()->click();
+        code->repaint();
+        double settleMs = 0;
+        settle(settleMs);
+        state.counters["showAllMs"] = double(showAll.nsecsElapsed()) / 1e6;
+        QElapsedTimer end;
+        end.start();
+        bar->setValue(bar->maximum());
+        code->repaint();
+        state.counters["showAllThenEndMs"] = double(end.nsecsElapsed()) / 1e6;
+    }
+    state.counters["lines"] = double(code->longTextView()->lineCount());
+}
+
+void BM_DragJson6_5MBToEnd(benchmark::State& state) {
+    dragJsonToEnd(state, jsonOutput());
+}
+BENCHMARK(BM_DragJson6_5MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DragJson20MBToEnd(benchmark::State& state) {
+    dragJsonToEnd(state, jsonOutput20MB());
+}
+BENCHMARK(BM_DragJson20MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The anchor: a bare plain text editor holding the 6.5 MB output formatted, dragged the same way.
+void BM_DragPlainTextAnchorJson6_5MB(benchmark::State& state) {
+    const QString formatted =
+        QString::fromUtf8(QJsonDocument::fromJson(jsonOutput().toUtf8()).toJson(QJsonDocument::Indented));
+    QPlainTextEdit view;
+    view.setReadOnly(true);
+    view.resize(900, 700);
+    view.show();
+    view.setPlainText(formatted);
+    QScrollBar* bar = view.verticalScrollBar();
+    constexpr int kFrames = 120;
+    for (auto _ : state) {
+        double maxStepMs = 0;
+        QElapsedTimer all;
+        all.start();
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(int(qint64(bar->maximum()) * frame / kFrames));
+            view.repaint();
+            maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+        }
+        state.counters["dragMs"] = double(all.nsecsElapsed()) / 1e6;
+        state.counters["maxStepMs"] = maxStepMs;
+    }
+}
+BENCHMARK(BM_DragPlainTextAnchorJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Selecting a prompt whose output is 10,000 links ("selectMs"), "Show all" until every link has
 // its place ("showAllMaxStepMs"), then the page scrolled to the end a page at a time with a paint per

@@ -54,10 +54,10 @@ qsizetype sliceEnd(const QString& code, qsizetype from, qsizetype until) {
 }
 
 // Where the shown part of a held-back code ends: after a whole line.
-qsizetype shownEnd(const QString& code, qsizetype limit) {
+template <typename Text> qsizetype shownEnd(const Text& code, qsizetype limit) {
     if (code.size() <= limit)
         return code.size();
-    const qsizetype lastBreak = code.lastIndexOf(QLatin1Char('\n'), limit - 1);
+    const qsizetype lastBreak = code.lastIndexOf('\n', limit - 1);
     return lastBreak > 0 ? lastBreak + 1 : limit;
 }
 
@@ -132,6 +132,8 @@ CodeBlockView::CodeBlockView(const QString& language, const QString& code, QWidg
     column->addWidget(header);
     column->addWidget(area);
     if (height == Height::scrolls) {
+        // No taller than the header and the code's own height: the room below stays the page's.
+        column->setSizeConstraint(QLayout::SetMinAndMaxSize);
         area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     } else {
@@ -156,6 +158,8 @@ void CodeBlockView::setCode(const QString& language, const QString& code) {
     const bool grew = m_filled > 0 && m_filled == m_target && code.size() > m_code.size() &&
                       QStringView(code).left(m_filled) == QStringView(m_code).left(m_filled);
     m_code = code;
+    m_utf8.clear();
+    m_utf8Lines = {};
     if (!grew) {
         m_fill->stop();
         if (m_text)
@@ -170,13 +174,40 @@ void CodeBlockView::setCode(const QString& language, const QString& code) {
     fillSlice();
 }
 
+void CodeBlockView::setUtf8Code(const QString& language, const QByteArray& code,
+                                const core::LineIndex& lines) {
+    Q_ASSERT(m_long);
+    m_language->setText(language);
+    if (code.isSharedWith(m_utf8) && m_filled > 0)
+        return;
+    m_fill->stop();
+    m_code.clear();
+    m_utf8 = code;
+    m_utf8Lines = lines;
+    m_filled = 0;
+    m_showingAll = false;
+    m_target = shownEnd(m_utf8, shownCharacterLimit());
+    countLines();
+    fitHeight();
+    refreshShowAll();
+    fillSlice();
+}
+
+QString CodeBlockView::code() const {
+    return m_utf8.isEmpty() ? m_code : QString::fromUtf8(m_utf8);
+}
+
+qsizetype CodeBlockView::codeSize() const {
+    return m_utf8.isEmpty() ? m_code.size() : m_utf8.size();
+}
+
 qsizetype CodeBlockView::shownCharacterLimit() const {
     return m_height == Height::scrolls ? kScrollingLimit : kContentLimit;
 }
 
 void CodeBlockView::showAll() {
     m_showingAll = true;
-    m_target = m_code.size();
+    m_target = codeSize();
     countLines();
     fitHeight();
     refreshShowAll();
@@ -184,22 +215,29 @@ void CodeBlockView::showAll() {
 }
 
 void CodeBlockView::countLines() {
-    m_lines = QStringView(m_code).left(m_target).count(QLatin1Char('\n')) + 1;
+    if (!m_utf8.isEmpty())
+        m_lines = m_target < m_utf8Lines.indexedLength() ? m_utf8Lines.lineOf(m_utf8, m_target) + 1
+                                                         : m_utf8Lines.lineCount();
+    else
+        m_lines = QStringView(m_code).left(m_target).count(QLatin1Char('\n')) + 1;
 }
 
 void CodeBlockView::refreshShowAll() {
-    const bool held = m_target < m_code.size();
+    const bool held = m_target < codeSize();
     m_showAll->setVisible(held);
     if (held)
         m_showAll->setToolTip(
-            QStringLiteral("Showing the first %L1 of %L2 characters").arg(m_target).arg(m_code.size()));
+            QStringLiteral("Showing the first %L1 of %L2 characters").arg(m_target).arg(codeSize()));
 }
 
 void CodeBlockView::fillSlice() {
     if (m_filled >= m_target)
         return;
     if (m_long) {
-        m_long->setText(m_code, m_target);
+        if (m_utf8.isEmpty())
+            m_long->setText(m_code, m_target);
+        else
+            m_long->setUtf8Text(m_utf8, m_target, &m_utf8Lines);
         m_filled = m_target;
         fitHeight();
         return;
@@ -229,7 +267,7 @@ bool CodeBlockView::isCopied() const {
 }
 
 void CodeBlockView::copy() {
-    OutputActions::copyText(m_code);
+    OutputActions::copyText(code());
     m_confirmation->trigger();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/output/LineIndex.h"
+
+#include <QByteArray>
 #include <QWidget>
 
 class QAbstractScrollArea;
@@ -36,8 +39,12 @@ public:
                   Height height = Height::content);
 
     void setCode(const QString& language, const QString& code);
+    // A long code already in UTF-8 with the index of its lines (both made off the UI thread), for a
+    // panel that scrolls (Height::scrolls): kept as it is, with no copy made. Sizes and limits then
+    // count its bytes.
+    void setUtf8Code(const QString& language, const QByteArray& code, const core::LineIndex& lines);
     QString language() const;
-    QString code() const { return m_code; }
+    QString code() const;
     bool isCopied() const;
     QToolButton* copyButton() const { return m_copy; }
     // The code's view: an editor when embedded (Height::content), a LongTextView when it scrolls.
@@ -50,6 +57,7 @@ public:
     qsizetype filledCharacters() const { return m_filled; }
     qsizetype targetCharacters() const { return m_target; }
     qsizetype shownCharacterLimit() const;
+    qsizetype codeSize() const;
 
     void copy();
     void showAll();
@@ -67,6 +75,8 @@ private:
 
     Height m_height;
     QString m_code;
+    QByteArray m_utf8;
+    core::LineIndex m_utf8Lines;
     qsizetype m_filled = 0;
     qsizetype m_target = 0;
     qsizetype m_lines = 1;

@@ -126,7 +126,8 @@ bool OutputView::hasContent() const {
 
 void OutputView::present(std::shared_ptr<const core::NormalizedOutput> output) {
     if (output == m_shown ||
-        (m_shown && !m_pending && output->type == m_shown->type && output->value == m_shown->value))
+        (m_shown && !m_pending && output->type == m_shown->type && output->value == m_shown->value &&
+         output->formattedJson == m_shown->formattedJson))
         return;
     m_pending = std::move(output);
     const bool sameType = m_shown && m_shown->type == m_pending->type;
@@ -168,7 +169,9 @@ bool OutputView::updateInPlace(const core::NormalizedOutput& output) {
     case OutputType::json:
     case OutputType::code:
         if (auto* code = qobject_cast<CodeBlockView*>(m_renderer)) {
-            if (output.type == OutputType::json)
+            if (!output.formattedJson.isEmpty())
+                code->setUtf8Code(QStringLiteral("json"), output.formattedJson, output.formattedLines);
+            else if (output.type == OutputType::json)
                 code->setCode(QStringLiteral("json"), output.text);
             else
                 code->setCode(output.code.language, output.code.code);
@@ -200,16 +203,18 @@ void OutputView::rebuild(const core::NormalizedOutput& output) {
     }
     if (output.type == OutputType::json || output.type == OutputType::code) {
         // Code scrolls itself, so only the lines in view are laid out however long it is; the
-        // panel sits at the top and is no taller than its code.
+        // panel sits at the top and takes the view's height, or only its code's when that is less.
         const bool json = output.type == OutputType::json;
         auto* code =
             new CodeBlockView(json ? QStringLiteral("json") : output.code.language,
                               json ? output.text : output.code.code, nullptr, CodeBlockView::Height::scrolls);
+        if (!output.formattedJson.isEmpty())
+            code->setUtf8Code(QStringLiteral("json"), output.formattedJson, output.formattedLines);
         m_ownPage = new QWidget(this);
         auto* pageLayout = new QVBoxLayout(m_ownPage);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        pageLayout->addWidget(code);
-        pageLayout->addStretch();
+        pageLayout->addWidget(code, 1);
+        pageLayout->addStretch(0);
         layout()->addWidget(m_ownPage);
         m_renderer = code;
         return;

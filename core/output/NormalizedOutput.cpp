@@ -1,6 +1,7 @@
 #include "core/output/NormalizedOutput.h"
 
 #include "core/models/TextRules.h"
+#include "core/output/JsonStreamFormatter.h"
 
 #include <QCache>
 
@@ -82,6 +83,18 @@ bool isLong(const std::optional<QString>& storedText) {
 
 std::shared_ptr<const NormalizedOutput>
 NormalizedOutput::readStored(OutputType type, const std::optional<QString>& storedText) {
+    if (type == OutputType::json && storedText) {
+        // Formatted straight from the text: a long output is never held as a parsed tree, nor as
+        // a UTF-16 copy of its formatted text.
+        if (std::optional<QByteArray> formatted = JsonStreamFormatter::format(*storedText)) {
+            auto out = std::make_shared<NormalizedOutput>();
+            out->type = type;
+            out->hasContent = *formatted != "{}" && *formatted != "[]";
+            out->formattedLines = LineIndex::of(*formatted);
+            out->formattedJson = std::move(*formatted);
+            return out;
+        }
+    }
     return std::make_shared<const NormalizedOutput>(read(type, OutputNormalizer::jsonObject(storedText)));
 }
 

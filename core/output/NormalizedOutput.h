@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/models/OutputType.h"
+#include "core/output/LineIndex.h"
 #include "core/output/OutputNormalizer.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -17,7 +19,11 @@ struct NormalizedOutput {
     OutputNormalizer::Value value;
     bool hasContent = false;
 
-    QString text; // text and markdown: the string; json: the formatted text
+    QString text; // text and markdown: the string; json given as a value: the formatted text
+    // json read from a stored object or array: the formatted text in UTF-8 and where its lines
+    // start, made as the text is read (no parsed value is built or kept).
+    QByteArray formattedJson;
+    LineIndex formattedLines;
     OutputNormalizer::CodeSample code;
     QList<OutputNormalizer::ImageItem> images;
     QList<OutputNormalizer::LinkItem> links;

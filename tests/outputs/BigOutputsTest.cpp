@@ -228,9 +228,10 @@ TEST_F(BigOutputs, ALongTextShowsItsEndAndCopiesWhatIsSelected) {
     view.verticalScrollBar()->setValue(0);
     const QPoint start(LongTextView::kMargin + 1, LongTextView::kMargin + view.lineHeight() / 2);
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, start);
-    QMouseEvent drag(QEvent::MouseMove,
-                     start + QPoint(3 * view.fontMetrics().horizontalAdvance(u'M'), view.lineHeight()),
-                     view.viewport()->mapToGlobal(start), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent drag(
+        QEvent::MouseMove,
+        start + QPoint(view.fontMetrics().horizontalAdvance(QStringLiteral("lin")), view.lineHeight()),
+        view.viewport()->mapToGlobal(start), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &drag);
     EXPECT_EQ(view.selectedText(), QStringLiteral("line 0\tof a long answer\nlin"));
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
@@ -288,6 +289,49 @@ TEST_F(BigOutputs, AJsonOutputScrollsItselfWithinTheView) {
     ASSERT_TRUE(waitUntil([&] { return code->filledCharacters() == code->targetCharacters(); }));
     ASSERT_TRUE(waitUntil([&] { return code->height() > 0 && code->height() <= view.height(); }));
     EXPECT_GT(code->codeArea()->verticalScrollBar()->maximum(), 0) << "the code scrolls, not the page";
+}
+
+TEST_F(BigOutputs, AJsonPanelFillsTheViewWhenItsCodeIsTallerAndKeepsItsOwnHeightOtherwise) {
+    for (const int lines : {3, 5000}) {
+        for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
+            OutputView view(OutputsServices{loader});
+            view.resize(size);
+            view.show();
+            QJsonArray array;
+            for (int i = 0; i < lines; ++i)
+                array.append(QStringLiteral("line %1 of an answer").arg(i));
+            view.setStoredOutput(OutputType::json, QString::fromUtf8(QJsonDocument(array).toJson()));
+            auto* code = qobject_cast<CodeBlockView*>(view.renderer());
+            ASSERT_NE(code, nullptr);
+            const auto fits = [&] {
+                const QRect panel(code->mapTo(&view, QPoint(0, 0)), code->size());
+                const int codeHeight = code->longTextView()->contentHeight();
+                return panel.top() == 0 && (lines > 100 ? panel.bottom() == view.height() - 1
+                                                        : code->codeArea()->height() >= codeHeight &&
+                                                              panel.height() < view.height() / 2);
+            };
+            EXPECT_TRUE(waitUntil(fits)) << lines << " lines at " << size.width() << "x" << size.height()
+                                         << ": " << code->height() << " of " << view.height();
+        }
+    }
+}
+
+TEST_F(BigOutputs, AnotherJsonOutputReplacesTheOneShownAndCopiesAsShown) {
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    view.setStoredOutput(OutputType::json, QStringLiteral(R"({"b": 1, "a": "first"})"));
+    view.setStoredOutput(OutputType::json, QStringLiteral(R"({"b": 2, "a": "中文 😀"})"));
+    auto* code = qobject_cast<CodeBlockView*>(view.renderer());
+    ASSERT_NE(code, nullptr);
+    const QString shown = QStringLiteral("{\n  \"a\": \"中文 😀\",\n  \"b\": 2\n}");
+    ASSERT_TRUE(waitUntil([&] { return code->longTextView()->text() == shown; }))
+        << code->longTextView()->text().toStdString();
+    code->copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), shown);
+    code->longTextView()->selectAll();
+    code->longTextView()->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), shown);
 }
 
 TEST_F(BigOutputs, ALongStoredOutputIsReadOnAWorkerAndTheLatestOutputWins) {
