@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 namespace cadrel::app {
@@ -39,6 +40,7 @@ int AutoHeightTextView::heightForWidth(int width) const {
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
     QTextDocument* doc = document();
+    const QScopedValueRollback measuring(m_measuring, true);
     if (doc->textWidth() != width)
         doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height())) + 2;
@@ -89,6 +91,8 @@ void AutoHeightTextView::resizeEvent(QResizeEvent* event) {
 }
 
 void AutoHeightTextView::documentResized() {
+    if (m_measuring)
+        return;
     const int height = heightForWidth(viewport()->width() > 0 ? viewport()->width() : width());
     if (height == m_lastHeight)
         return;

@@ -34,6 +34,10 @@ private:
     // Heights already measured for the current text, by width: a layout pass asks every view for
     // its height again, and laying the text out again each time made long outputs quadratic.
     mutable QHash<int, int> m_heights;
+    // Set while a height is measured: the new text width makes the document report its new size,
+    // and answering that by measuring at the view's own width would change the width under the
+    // measurement and give the height of another width.
+    mutable bool m_measuring = false;
 };
 
 } // namespace cadrel::app

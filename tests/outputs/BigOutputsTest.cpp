@@ -121,6 +121,32 @@ TEST_F(BigOutputs, ALongMarkdownBuildsOnlyTheBlocksNearTheViewWhereverItIsScroll
     EXPECT_LE(last->geometry().bottom(), list->viewport()->height()) << "the end shows whole";
 }
 
+// A block is measured at the column's width, never at the width a new widget starts with (where a
+// one-line paragraph wraps into four): the same text is as tall wherever it is built.
+TEST_F(BigOutputs, EveryCopyOfABlockIsAsTallWhereverItIsBuilt) {
+    MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
+    view.resize(370, 330);
+    view.show();
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("## Section\n\nSome *markdown* text and `code`.\n\n- item a\n- item b\n\n");
+    view.setText(text);
+    MarkdownBlockList* list = view.blockList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.blocks().size() >= 9000 && !view.isParsing(); }, 30000));
+    QScrollBar* bar = list->verticalScrollBar();
+    QHash<QString, QSet<int>> heights;
+    for (int step = 0; step <= 40; ++step) {
+        bar->setValue(int(qint64(bar->maximum()) * step / 40));
+        for (QWidget* widget : list->builtWidgets())
+            if (auto* block = qobject_cast<AutoHeightTextView*>(widget))
+                heights[block->toPlainText()].insert(widget->height());
+    }
+    ASSERT_EQ(heights.size(), 3);
+    for (auto it = heights.cbegin(); it != heights.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1u) << it.key().toStdString() << ": " << it.value().size() << " heights";
+}
+
 TEST_F(BigOutputs, AnAppearanceSwitchRedrawsTheShownBlocksWhereTheyAre) {
     QWidget window;
     window.setPalette(cadrel::theme::SystemColors::lightPalette());
