@@ -31,9 +31,18 @@ struct FakeService::Impl {
         server->set_keep_alive_timeout(2);
         // The server compresses whatever the client accepts; without compression the request is
         // read as if it had accepted none (the request object is not const, only the handler's view).
+        // Brotli is never offered: the library compresses it at its slowest setting, which takes
+        // half a minute for a 20 MB answer (a long sample output); gzip takes well under a second.
         server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-            if (!compresses)
-                const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+            auto& headers = const_cast<httplib::Request&>(req).headers;
+            if (!compresses) {
+                headers.erase("Accept-Encoding");
+            } else if (const auto accepted = headers.find("Accept-Encoding"); accepted != headers.end()) {
+                const std::string offered = accepted->second;
+                headers.erase(accepted);
+                if (offered.find("gzip") != std::string::npos)
+                    headers.emplace("Accept-Encoding", "gzip");
+            }
             return httplib::Server::HandlerResponse::Unhandled;
         });
         FakeRoutes::install(*server, backend);
