@@ -1,10 +1,10 @@
-// Importing a library export. BM_ImportVsReplay: a 20,000-prompt export imported through the real
-// sync engine into the fake service on loopback, against the floor of the same work done plainly
-// (the whole file parsed at once, its operations stored in one SQLite transaction, and the same
-// POSTs sent one after another through the same client). The import runs in a process of its own
-// (the service stays in this one), so its peak memory is the import's alone. BM_AttackFiles: a
-// 100,000-prompt and a 200 MB export queued (no service), with the longest the event loop waited
-// for its next turn; peak memory is the high-water mark, reset (freed memory handed back first)
+// Importing a library export. BM_ImportVsReplay: a 20,000-prompt export (5,000 for a quicker look;
+// pick one with --benchmark_filter) imported through the real sync engine into the fake service on
+// loopback, against the floor of the same work done plainly (the whole file parsed at once, its operations
+// stored in one SQLite transaction, and the same POSTs sent one after another through the same client). The
+// import runs in a process of its own (the service stays in this one), so its peak memory is the import's
+// alone. BM_AttackFiles: a 100,000-prompt and a 200 MB export queued (no service), with the longest the event
+// loop waited for its next turn; peak memory is the high-water mark, reset (freed memory handed back first)
 // before each measured import.
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
@@ -215,7 +215,7 @@ void BM_ImportVsReplay(benchmark::State& state) {
     state.counters["peak_MB"] = double(peak) / 1024;
     state.counters["file_MB"] = double(QFile(path).size()) / (1024 * 1024);
 }
-BENCHMARK(BM_ImportVsReplay)->Arg(20000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ImportVsReplay)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // Queueing only (the service is not involved): how long, how much memory, and the longest gap
 // between two turns of the event loop while the import ran.

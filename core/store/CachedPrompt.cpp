@@ -120,13 +120,13 @@ const EntitySchema& CachedPrompt::schema() {
     return schema;
 }
 
-void CachedPrompt::bindValues(QSqlQuery& query) const {
+void CachedPrompt::bindValues(QSqlQuery& query, bool withStoredTexts) const {
     const Attributes& a = m_attributes;
     query.bindValue(0, SqlValues::of(a.id));
     query.bindValue(1, SqlValues::of(a.uuid));
     query.bindValue(2, SqlValues::of(a.title));
     query.bindValue(3, SqlValues::of(a.promptDescription));
-    query.bindValue(4, SqlValues::of(a.promptText.text()));
+    query.bindValue(4, withStoredTexts ? SqlValues::of(a.promptText.text()) : QVariant());
     query.bindValue(5, SqlValues::of(a.outputTypeRaw));
     query.bindValue(6, SqlValues::of(a.outputJSON));
     query.bindValue(7, SqlValues::of(a.tagsJSON));

@@ -153,7 +153,10 @@ public:
     void keepStoredTexts() { m_attributes.promptText.text(); }
 
     static const EntitySchema& schema();
-    void bindValues(QSqlQuery& query) const;
+    // withStoredTexts false: the body is bound as null, for a statement that leaves it alone.
+    void bindValues(QSqlQuery& query, bool withStoredTexts = true) const;
+    // The body is the one in the row (an update need not write it again).
+    bool storedTextsAsStored() const { return m_attributes.promptText.asStored(); }
     static Attributes attributesFromRow(const QSqlQuery& query);
 
 private:

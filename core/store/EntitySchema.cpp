@@ -62,6 +62,19 @@ QString EntitySchema::updateSql() const {
         .arg(quoted(table), sets.join(QStringLiteral(", ")));
 }
 
+QString EntitySchema::updateKeepingStoredTextsSql() const {
+    // Every column keeps its parameter, so one binding serves both statements; the one of a text
+    // read on demand is bound null and the column keeps its value.
+    QStringList sets;
+    for (const Column& column : columns) {
+        const QString name = quoted(column.name);
+        sets << (column.readOnDemand ? QStringLiteral("%1 = coalesce(?, %1)").arg(name)
+                                     : name + QStringLiteral(" = ?"));
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+        .arg(quoted(table), sets.join(QStringLiteral(", ")));
+}
+
 QString EntitySchema::deleteSql() const {
     return QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(table));
 }

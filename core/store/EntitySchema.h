@@ -23,6 +23,8 @@ struct EntitySchema {
     QString selectAllSql() const; // the columns in order (NULL for those read on demand), then rowid
     QString insertSql() const;
     QString updateSql() const; // binds the columns in order, then rowid
+    // The same bindings, leaving the columns read on demand as they are (bind them null).
+    QString updateKeepingStoredTextsSql() const;
     QString deleteSql() const; // binds rowid
     QString deleteAllSql() const;
 };

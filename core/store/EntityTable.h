@@ -184,13 +184,22 @@ public:
             }
         }
         if (!m_snapshots.isEmpty()) {
-            QSqlQuery& q = prepared(m_update, E::schema().updateSql());
             const int rowIdPosition = int(E::schema().columns.size());
             for (auto it = m_snapshots.cbegin(); it != m_snapshots.cend(); ++it) {
                 const E* object = it.key();
                 if (object->m_state != State::persisted)
                     continue;
-                object->bindValues(q);
+                // A text still as the row holds it is neither read back nor written again.
+                bool keepTexts = false;
+                if constexpr (requires(const E& e) { e.storedTextsAsStored(); })
+                    keepTexts = object->storedTextsAsStored();
+                QSqlQuery& q = keepTexts
+                                   ? prepared(m_updateKeepingTexts, E::schema().updateKeepingStoredTextsSql())
+                                   : prepared(m_update, E::schema().updateSql());
+                if constexpr (requires(const E& e, QSqlQuery& query) { e.bindValues(query, false); })
+                    object->bindValues(q, !keepTexts);
+                else
+                    object->bindValues(q);
                 q.bindValue(rowIdPosition, object->m_rowId);
                 exec(q);
             }
@@ -422,6 +431,7 @@ private:
     std::vector<qint64> m_newRowIds;
     std::unique_ptr<QSqlQuery> m_insertQuery;
     std::unique_ptr<QSqlQuery> m_update;
+    std::unique_ptr<QSqlQuery> m_updateKeepingTexts;
     std::unique_ptr<QSqlQuery> m_delete;
     std::shared_ptr<StoredTextSource> m_textSource;
 };

@@ -31,8 +31,12 @@ QString writeObject(const QJsonObject& object) {
 }
 
 QJsonObject readObject(const QString& text) {
+    return readObject(text.toUtf8());
+}
+
+QJsonObject readObject(const QByteArray& utf8) {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return {};
     return doc.object();

@@ -17,6 +17,7 @@ QStringList readStringArray(const QString& text);
 
 QString writeObject(const QJsonObject& object);
 QJsonObject readObject(const QString& text);
+QJsonObject readObject(const QByteArray& utf8);
 
 // Any JSON value, a bare string, number, boolean or null included.
 QString writeValue(const QJsonValue& value);

@@ -44,6 +44,9 @@ public:
 
     // Whether the text is held in memory (rather than read from the store when asked for).
     bool inMemory() const { return !m_released; }
+    // Whether the text is still the one the store holds: read from it (or let go of) and not
+    // decoded since, so not set either. Saving a change of other attributes may leave it alone.
+    bool asStored() const { return !m_decoded; }
 
     // Lets the bytes not yet decoded be read back from the source (at the row) once handed over.
     void setSource(std::shared_ptr<const LazyTextSource> source, qint64 rowId) {

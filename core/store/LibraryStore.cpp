@@ -138,6 +138,9 @@ struct LibraryStore::Private {
     QSet<qint64> promptsToMove;
     QList<CachedPromptPtr> livePromptOrder;
     bool livePromptOrderKnown = false;
+    // Prompts the service's records brought in since the last commit: nobody has read their
+    // bodies yet, so the commit that saves them lets the bodies go.
+    QList<qint64> newFromService;
     StoreDiskSync diskSync;
 
     explicit Private(const LibraryStoreConfig& config)
@@ -162,8 +165,12 @@ struct LibraryStore::Private {
                 exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
             }
             setUpSchema();
-            if (!config.isInMemory())
+            if (!config.isInMemory()) {
                 probeWritable();
+                // What an earlier run committed may not have reached the disk yet: the first wait
+                // for this store's commits covers it too.
+                diskSync.syncSoon();
+            }
         } catch (const StoreBusyError& error) {
             throw StoreBusyError(config.storage.filePath, error.message());
         }
@@ -478,6 +485,7 @@ void LibraryStore::upsertFromServer(const Prompt& record) {
         cached->setSyncState(SyncState::synced);
     } else {
         d->prompts.insert(newCachedPrompt(record));
+        d->newFromService.append(record.id);
     }
     save();
 }
@@ -535,6 +543,10 @@ QList<WriteOpPtr> LibraryStore::allWriteOps() {
     });
 }
 
+WriteOpPtr LibraryStore::writeOp(const QUuid& id) {
+    return d->writeOps.find(id);
+}
+
 bool LibraryStore::anyWriteOp(const std::function<bool(const WriteOp&)>& test) {
     bool found = false;
     d->writeOps.forEach([&](const WriteOpPtr& op) {
@@ -578,6 +590,10 @@ void LibraryStore::setMetadata(const std::optional<QString>& value, const QStrin
     save();
 }
 
+QFuture<void> LibraryStore::committedToDisk() {
+    return d->diskSync.reportedCommitsSynced();
+}
+
 void LibraryStore::clear() {
     if (d->batchDepth > 0)
         throw StoreError(QStringLiteral("The store cannot be cleared inside a transaction."));
@@ -586,6 +602,7 @@ void LibraryStore::clear() {
             exec(d->db, schema->deleteAllSql());
     });
     d->diskSync.syncSoon();
+    d->newFromService.clear();
     d->prompts.forgetAll();
     d->collections.forgetAll();
     d->drafts.forgetAll();
@@ -656,8 +673,12 @@ void LibraryStore::commitStaged() {
     changes.prompts = d->prompts.commitDone();
     // A burst (a pull's page, an import) brings in many bodies nobody reads yet: the file holds
     // them now, so they are read back when someone does rather than kept decoded in memory.
+    // So do the new prompts of a smaller save from the service (a create's answer, a short page).
     if (changes.prompts.inserted.size() + changes.prompts.updated.size() >= kBulkCommitPrompts)
         d->prompts.releaseStoredTexts(changes.prompts.inserted + changes.prompts.updated);
+    else if (!d->newFromService.isEmpty())
+        d->prompts.releaseStoredTexts(d->newFromService);
+    d->newFromService.clear();
     changes.collections = d->collections.commitDone();
     changes.drafts = d->drafts.commitDone();
     changes.writeOps = d->writeOps.commitDone();
@@ -674,6 +695,7 @@ void LibraryStore::commitStaged() {
 }
 
 void LibraryStore::rollback() {
+    d->newFromService.clear();
     d->prompts.discard();
     d->collections.discard();
     d->drafts.discard();

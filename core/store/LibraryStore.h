@@ -10,6 +10,7 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -95,6 +96,8 @@ public:
     QList<WriteOpPtr> pendingWriteOps();
     // Every operation, whatever its status, in the same order.
     QList<WriteOpPtr> allWriteOps();
+    // The operation with this id, if the store holds it.
+    WriteOpPtr writeOp(const QUuid& id);
     // Whether any operation satisfies test, looking at them in no particular order (no sort).
     bool anyWriteOp(const std::function<bool(const WriteOp&)>& test);
     void deleteOp(const WriteOpPtr& op);
@@ -104,6 +107,10 @@ public:
     std::optional<QString> metadata(const QString& key);
     // No value removes the key.
     void setMetadata(const std::optional<QString>& value, const QString& key);
+
+    // Finishes once everything this store committed so far is on the disk. Commits do not wait for
+    // it: each asks for a sync on a worker thread, which this joins.
+    QFuture<void> committedToDisk();
 
     // Deletes every object of every entity in one transaction; on failure nothing is deleted.
     void clear();

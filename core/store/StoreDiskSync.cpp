@@ -6,6 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace cadrel::core {
 namespace {
 
@@ -21,10 +25,72 @@ void syncFile(const QByteArray& path) {
 
 } // namespace
 
+// Requests are numbered; a sync covers every request made before it started.
+struct StoreDiskSync::State {
+    struct Waiter {
+        quint64 request;
+        std::shared_ptr<QPromise<void>> promise;
+    };
+
+    std::mutex mutex;
+    quint64 requested = 0;
+    quint64 synced = 0;
+    bool running = false;
+    std::vector<Waiter> waiters;
+};
+
 StoreDiskSync::StoreDiskSync(const LibraryStoreConfig& store)
-    : m_logPath(store.isInMemory() ? QString() : store.storage.filePath + QStringLiteral("-wal")) {}
+    : m_logPath(store.isInMemory() ? QString() : store.storage.filePath + QStringLiteral("-wal")),
+      m_state(std::make_shared<State>()) {}
 
 QFuture<void> StoreDiskSync::sync() {
+    return waitFor(true);
+}
+
+QFuture<void> StoreDiskSync::reportedCommitsSynced() {
+    return waitFor(false);
+}
+
+void StoreDiskSync::syncSoon() {
+    if (m_logPath.isEmpty())
+        return;
+    const std::lock_guard lock(m_state->mutex);
+    ++m_state->requested;
+    if (std::exchange(m_state->running, true))
+        return;
+    // Runs until no request is left uncovered: the commits made during one sync share the next.
+    QThreadPool::globalInstance()->start([state = m_state, path = m_logPath.toLocal8Bit()] {
+        for (;;) {
+            quint64 covered = 0;
+            {
+                const std::lock_guard lock(state->mutex);
+                if (state->synced == state->requested) {
+                    state->running = false;
+                    return;
+                }
+                covered = state->requested;
+            }
+            syncFile(path);
+            std::vector<State::Waiter> done;
+            {
+                const std::lock_guard lock(state->mutex);
+                state->synced = covered;
+                std::erase_if(state->waiters, [&](State::Waiter& waiter) {
+                    if (waiter.request > covered)
+                        return false;
+                    done.push_back(std::move(waiter));
+                    return true;
+                });
+            }
+            for (const State::Waiter& waiter : done)
+                waiter.promise->finish();
+        }
+    });
+}
+
+// everything: a commit made elsewhere (not reported here) must be covered too, so the request is
+// one of its own, which only a sync starting from now on covers.
+QFuture<void> StoreDiskSync::waitFor(bool everything) {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();
     promise->start();
@@ -32,21 +98,19 @@ QFuture<void> StoreDiskSync::sync() {
         promise->finish();
         return done;
     }
-    QThreadPool::globalInstance()->start([promise, path = m_logPath.toLocal8Bit()] {
-        syncFile(path);
-        promise->finish();
-    });
+    {
+        const std::lock_guard lock(m_state->mutex);
+        if (!everything && m_state->synced == m_state->requested) {
+            promise->finish();
+            return done;
+        }
+        const quint64 request = m_state->requested + (everything ? 1 : 0);
+        m_state->waiters.push_back({request, promise});
+        if (!everything)
+            return done; // the sync the last reported commit asked for is running or about to
+    }
+    syncSoon();
     return done;
-}
-
-void StoreDiskSync::syncSoon() {
-    if (m_logPath.isEmpty() || m_queued->exchange(true))
-        return;
-    QThreadPool::globalInstance()->start([queued = m_queued, path = m_logPath.toLocal8Bit()] {
-        // Commits from here on need a sync of their own.
-        queued->store(false);
-        syncFile(path);
-    });
 }
 
 } // namespace cadrel::core

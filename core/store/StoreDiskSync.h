@@ -5,7 +5,6 @@
 #include <QFuture>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 namespace cadrel::core {
@@ -14,20 +13,29 @@ namespace cadrel::core {
 // commits without waiting for the disk (its write-ahead log is synced by SQLite only when it is
 // folded back into the file); this syncs the log on a worker thread: soon after a commit, and on
 // demand for whoever must know a commit is durable before acting on it (the outbox, before it
-// sends an operation).
+// sends an operation). One sync of a file runs at a time; the commits reported while it runs share
+// the next one.
 class StoreDiskSync {
 public:
     // The log of the store's file ("<file>-wal"); nothing to sync for a store in memory.
     explicit StoreDiskSync(const LibraryStoreConfig& store);
 
-    // Syncs everything committed before this call; the future finishes once it is on the disk.
+    // Syncs everything committed before this call, by anyone; the future finishes once it is on
+    // the disk.
     QFuture<void> sync();
-    // Asks for a sync after a commit; commits that come before a queued sync starts share it.
+    // Reports a commit and asks for a sync soon; commits reported before a sync starts share it.
     void syncSoon();
+    // Finishes once every commit reported with syncSoon() is on the disk: joins the sync those
+    // commits started instead of making another.
+    QFuture<void> reportedCommitsSynced();
 
 private:
+    struct State;
+
+    QFuture<void> waitFor(bool everything);
+
     QString m_logPath;
-    std::shared_ptr<std::atomic<bool>> m_queued = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace cadrel::core

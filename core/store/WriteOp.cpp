@@ -20,7 +20,7 @@ WriteOp::WriteOp(const QUuid& id, WriteOpKind kind, std::optional<qint64> target
                    WriteOpStatuses::rawValue(WriteOpStatus::pending)} {}
 
 QJsonObject WriteOp::payload() const {
-    return JsonText::readObject(m_attributes.payloadJSON.text());
+    return JsonText::readObject(m_attributes.payloadJSON.utf8());
 }
 
 const EntitySchema& WriteOp::schema() {
@@ -37,12 +37,12 @@ const EntitySchema& WriteOp::schema() {
     return schema;
 }
 
-void WriteOp::bindValues(QSqlQuery& query) const {
+void WriteOp::bindValues(QSqlQuery& query, bool withStoredTexts) const {
     const Attributes& a = m_attributes;
     query.bindValue(0, SqlValues::of(a.id));
     query.bindValue(1, SqlValues::of(a.kindRaw));
     query.bindValue(2, SqlValues::of(a.targetId));
-    query.bindValue(3, SqlValues::of(a.payloadJSON.text()));
+    query.bindValue(3, withStoredTexts ? SqlValues::of(a.payloadJSON.text()) : QVariant());
     query.bindValue(4, SqlValues::of(a.lastSeenContentUpdatedAt));
     query.bindValue(5, SqlValues::of(a.createdAt));
     query.bindValue(6, SqlValues::of(a.attempts));

@@ -51,6 +51,8 @@ public:
     std::optional<qint64> targetId() const { return m_attributes.targetId; }
     void setTargetId(std::optional<qint64> id) { assign(m_attributes.targetId, id); }
     const QString& payloadJSON() const { return m_attributes.payloadJSON.text(); }
+    // False while the payload is only in the store (read back when asked for).
+    bool payloadInMemory() const { return m_attributes.payloadJSON.inMemory(); }
     void setPayloadJSON(QString json) { assign(m_attributes.payloadJSON, LazyText(std::move(json))); }
     const std::optional<QString>& lastSeenContentUpdatedAt() const {
         return m_attributes.lastSeenContentUpdatedAt;
@@ -71,14 +73,18 @@ public:
     void setKind(WriteOpKind kind) { setKindRaw(WriteOpKinds::rawValue(kind)); }
     WriteOpStatus status() const { return WriteOpStatuses::fromStored(m_attributes.statusRaw); }
     void setStatus(WriteOpStatus status) { setStatusRaw(WriteOpStatuses::rawValue(status)); }
-    // The payload text read back as an object; anything else reads as empty.
+    // The payload text read back as an object; anything else reads as empty. A payload read back
+    // from the row for this is not kept in memory.
     QJsonObject payload() const;
 
     Key key() const { return m_attributes.id; }
     const Attributes& attributes() const { return m_attributes; }
 
     static const EntitySchema& schema();
-    void bindValues(QSqlQuery& query) const;
+    // withStoredTexts false: the payload is bound as null, for a statement that leaves it alone.
+    void bindValues(QSqlQuery& query, bool withStoredTexts = true) const;
+    // The payload is the one in the row (an update need not write it again).
+    bool storedTextsAsStored() const { return m_attributes.payloadJSON.asStored(); }
     static Attributes attributesFromRow(const QSqlQuery& query);
 
 private:

@@ -10,7 +10,6 @@
 #include "core/store/JsonText.h"
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
-#include "core/store/StoreDiskSync.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/ChangePull.h"
 #include "core/sync/HeldRecords.h"
@@ -30,6 +29,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace cadrel::core {
@@ -67,7 +67,7 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
             stop();
             m_drainError = QString();
         }
-        if (changes.cleared || !changes.writeOps.isEmpty())
+        if (changes.cleared || mayChangeConflicts(changes.writeOps))
             readConflicts();
     });
     try {
@@ -101,11 +101,15 @@ void SyncCoordinator::recordConflict(const ConflictKey& key, const QString& mess
 
 void SyncCoordinator::readConflicts(bool atStart) {
     Conflicts found;
+    QSet<QUuid> conflictOps;
     // The newest rejected operation of each record gives its message.
     QHash<ConflictKey, QDateTime> newest;
     try {
         m_store->anyWriteOp([&](const WriteOp& op) {
-            if (op.status() != WriteOpStatus::conflict || !recordsConflict(op))
+            if (op.status() != WriteOpStatus::conflict)
+                return false;
+            conflictOps.insert(op.id());
+            if (!recordsConflict(op))
                 return false;
             const SyncKind kind =
                 WriteOpKinds::isCollectionKind(op.kind()) ? SyncKind::collection : SyncKind::prompt;
@@ -123,6 +127,7 @@ void SyncCoordinator::readConflicts(bool atStart) {
     } catch (...) {
         return; // the list stays as it was; the store's error shows with the next sync
     }
+    m_conflictOps = std::move(conflictOps);
     const bool same = found.size() == m_conflicts.size() &&
                       std::all_of(found.cbegin(), found.cend(), [&](const ConflictInfo& info) {
                           const auto known = m_conflicts.constFind(info.key);
@@ -132,6 +137,27 @@ void SyncCoordinator::readConflicts(bool atStart) {
         return;
     m_conflicts = std::move(found);
     emit conflictsChanged();
+}
+
+bool SyncCoordinator::mayChangeConflicts(const EntityChanges<QUuid>& ops) {
+    for (const QList<QUuid>* ids : {&ops.updated, &ops.deleted}) {
+        for (const QUuid& id : *ids) {
+            if (m_conflictOps.contains(id))
+                return true;
+        }
+    }
+    try {
+        for (const QList<QUuid>* ids : {&ops.inserted, &ops.updated}) {
+            for (const QUuid& id : *ids) {
+                const WriteOpPtr op = m_store->writeOp(id);
+                if (op && op->status() == WriteOpStatus::conflict)
+                    return true;
+            }
+        }
+    } catch (...) {
+        return true; // readConflicts keeps the list when the store cannot be read
+    }
+    return false;
 }
 
 void SyncCoordinator::setPulling(bool value) {
@@ -350,11 +376,18 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
 
     WriteOpExecutor executor(*m_api, *m_store, session);
     std::optional<OpOutcome> stoppedOn;
-    for (const WriteOpPtr& op : ops) {
-        const bool mayHaveBeenSent = op->status() == WriteOpStatus::inFlight;
+    // Whether the operation about to be sent was in flight before its mark went out with the
+    // answer to the one before it.
+    std::optional<bool> wasInFlight;
+    for (qsizetype i = 0; i < ops.size(); ++i) {
+        // Taken from the list, so an operation sent and retired leaves memory with its payload.
+        const WriteOpPtr op = std::exchange(ops[i], nullptr);
+        const bool mayHaveBeenSent =
+            std::exchange(wasInFlight, std::nullopt).value_or(op->status() == WriteOpStatus::inFlight);
         if (mayHaveBeenSent && !co_await earlierSendEnded(*op, session))
             co_return; // abandoned while it waited
         try {
+            // Nothing to write when the mark went out with the last answer.
             op->setStatus(WriteOpStatus::inFlight);
             m_store->saveOpUpdate();
         } catch (...) {
@@ -363,7 +396,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         // The mark (and the edit it sends) must survive a crash of the machine before anything
         // leaves: a send found in flight later is checked against the service, never repeated.
-        co_await StoreDiskSync(m_store->config()).sync();
+        co_await m_store->committedToDisk();
         if (!session.isCurrent())
             co_return;
         // Taken after the disk sync, which can be slow, so the time is no earlier than the send.
@@ -386,12 +419,22 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             co_return;
         qCDebug(lcSync) << "outcome" << int(outcome.kind);
         // The answer and the operation's end are one write: a stop between them would leave an
-        // operation owed whose stamp (and that of the edits after it) was already moved on.
+        // operation owed whose stamp (and that of the edits after it) was already moved on. The
+        // next operation's mark joins that write when the drain goes on to it, so sending each
+        // operation costs one commit before the disk sync its send waits for.
+        const bool goesOn =
+            outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed;
+        const WriteOpPtr next = goesOn && i + 1 < ops.size() ? ops.at(i + 1) : nullptr;
+        const bool nextWasInFlight = next && next->status() == WriteOpStatus::inFlight;
         try {
             m_store->transaction([&] {
                 executor.writeAnswer();
                 applyOutcome(op, outcome, mayHaveBeenSent);
+                if (next)
+                    next->setStatus(WriteOpStatus::inFlight);
             });
+            if (next)
+                wasInFlight = nextWasInFlight;
         } catch (...) {
             stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/StoreChanges.h"
 #include "core/sync/OpOutcome.h"
 #include "core/sync/RecordsToFetch.h"
 #include "core/sync/SyncEngine.h"
@@ -108,6 +109,9 @@ private:
     // and end with the operation (a resolution retires it). New entries are stamped now, or with
     // their operation's time when read at start.
     void readConflicts(bool atStart = false);
+    // Whether a commit that changed these operations may have changed the conflicts: the outbox
+    // is read again only then, so a commit costs what it changed, not the outbox's length.
+    bool mayChangeConflicts(const EntityChanges<QUuid>& ops);
 
     void resetState();
     QCoro::Task<> pullThenDrain();
@@ -139,6 +143,8 @@ private:
     // The error the last drain stopped on, while it is the one shown.
     QString m_drainError;
     Conflicts m_conflicts;
+    // The operations waiting on a conflict when the outbox was last read.
+    QSet<QUuid> m_conflictOps;
     // Bumped by stop(); a run whose generation is stale abandons itself. Shared with running
     // coroutines so they can tell even after this object is gone.
     std::shared_ptr<quint64> m_generation;

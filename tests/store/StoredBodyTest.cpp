@@ -91,6 +91,46 @@ TEST_F(StoredBodyTest, PayloadsOfOperationsQueuedInBulkReadBack) {
     EXPECT_EQ(reread[99]->payload(), payloadOf(99));
 }
 
+// Texts that are only in the file stay there when other attributes of their rows are saved or when
+// an operation's payload is read to be sent, and the rows keep them; a prompt the service's record
+// brings in leaves its body in the file once saved.
+TEST_F(StoredBodyTest, TextsOnlyInTheFileStayThereWhileTheirRowsChange) {
+    auto store = openStore();
+    insert(*store, 1, 70);
+    core::WriteOpPtr op;
+    store->transaction([&] {
+        for (int i = 0; i < 70; ++i) {
+            const auto queued = std::make_shared<core::WriteOp>(
+                QUuid::createUuid(), core::WriteOpKind::promptCreate, std::nullopt,
+                QJsonObject{{"title", QStringLiteral("T%1 é").arg(i)}}, std::nullopt);
+            store->insert(queued);
+            op = op ? op : queued;
+        }
+    });
+    const core::CachedPromptPtr prompt = store->prompt(5);
+    ASSERT_FALSE(prompt->promptTextInMemory());
+    ASSERT_FALSE(op->payloadInMemory());
+
+    store->touchLastUsed(5, QDateTime::currentDateTimeUtc());
+    op->setStatus(core::WriteOpStatus::inFlight);
+    store->saveOpUpdate();
+    EXPECT_EQ(op->payload(), QJsonObject({{"title", QStringLiteral("T0 é")}}));
+    EXPECT_FALSE(prompt->promptTextInMemory());
+    EXPECT_FALSE(op->payloadInMemory());
+
+    store->upsertFromServer(promptRecord(200, R"("prompt":"From the service ✓")"));
+    EXPECT_FALSE(store->prompt(200)->promptTextInMemory());
+    EXPECT_EQ(store->prompt(200)->promptText(), QStringLiteral("From the service ✓"));
+
+    store.reset();
+    auto reopened = openStore();
+    EXPECT_TRUE(reopened->prompt(5)->lastUsedAt());
+    EXPECT_EQ(reopened->prompt(5)->promptText(), bodyOf(5));
+    EXPECT_EQ(reopened->writeOp(op->id())->status(), core::WriteOpStatus::inFlight);
+    EXPECT_EQ(reopened->writeOp(op->id())->payload(), QJsonObject({{"title", QStringLiteral("T0 é")}}));
+    EXPECT_EQ(reopened->prompt(200)->promptText(), QStringLiteral("From the service ✓"));
+}
+
 TEST_F(StoredBodyTest, ChangedDeletedAndRolledBackBodiesStayRight) {
     fill(5);
     auto store = openStore();
