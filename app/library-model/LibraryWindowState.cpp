@@ -23,11 +23,14 @@ LibraryWindowState::LibraryWindowState(LibraryIndex* queries, QObject* parent)
 namespace {
 // Past this many saved prompts, one full run costs less than re-placing each.
 constexpr qsizetype kMaxReplaced = 64;
+// The longest run of narrowing lists kept for going back (about one per typed character).
+constexpr size_t kEarlierListsKept = 32;
 } // namespace
 
 void LibraryWindowState::forgetLists() {
     m_visibleInputs.reset();
     m_visibleRows.clear();
+    m_earlierLists.clear();
     m_baseInputs.reset();
     m_baseRows.clear();
     m_replace.clear();
@@ -316,21 +319,7 @@ void LibraryWindowState::computeVisibleRows() {
             ++m_inPlaceRuns;
         } else if (m_queries) {
             VisiblePromptPipeline pipeline(m_queries->index());
-            // A subset of an ordered list keeps its order: narrowing needs no new sort.
-            if (m_visibleInputs && VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs)) {
-                m_visibleRows = pipeline.refine(m_visibleRows, m_inputs);
-            } else {
-                // Sorting then keeping equals keeping then sorting (the sort is stable): the ordered
-                // base set is kept, and a backspace or a filter only filters it again.
-                if (!m_baseInputs || !VisiblePromptPipeline::sameBase(*m_baseInputs, m_inputs)) {
-                    m_baseRows =
-                        pipeline.sort(VisiblePromptPipeline::scopedPrompts(m_inputs, m_queries->allRows(),
-                                                                           m_queries->trashedRows()),
-                                      VisiblePromptPipeline::effectiveSort(m_inputs.scope, m_inputs.sort));
-                    m_baseInputs = m_inputs;
-                }
-                m_visibleRows = pipeline.refine(m_baseRows, m_inputs);
-            }
+            m_visibleRows = rowsFromEarlierLists(pipeline);
             m_visibleInputs = m_inputs;
         } else {
             m_visibleRows.clear();
@@ -340,6 +329,46 @@ void LibraryWindowState::computeVisibleRows() {
         m_visibleStale = false;
         ++m_pipelineRuns;
     }
+}
+
+QList<IndexedPrompt> LibraryWindowState::rowsFromEarlierLists(VisiblePromptPipeline& pipeline) {
+    const bool noSaveSince = m_earlierListsGeneration == m_cacheGeneration;
+    if (!noSaveSince) {
+        m_earlierLists.clear();
+        m_earlierListsGeneration = m_cacheGeneration;
+    }
+    if (m_visibleInputs) {
+        // A subset of an ordered list keeps its order: narrowing needs no new sort. A search that
+        // differs only in spaces (a word's trailing space) keeps the list as it is.
+        if (noSaveSince && VisiblePromptPipeline::sameList(*m_visibleInputs, m_inputs))
+            return m_visibleRows;
+        if (VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs)) {
+            m_earlierLists.push_back({*m_visibleInputs, std::exchange(m_visibleRows, {})});
+            if (m_earlierLists.size() > kEarlierListsKept)
+                m_earlierLists.erase(m_earlierLists.begin());
+            return pipeline.refine(m_earlierLists.back().rows, m_inputs);
+        }
+    }
+    // Wider again (a backspace): the last earlier list the inputs narrow, if still kept.
+    while (!m_earlierLists.empty() && !VisiblePromptPipeline::narrows(m_earlierLists.back().inputs, m_inputs))
+        m_earlierLists.pop_back();
+    if (!m_earlierLists.empty()) {
+        if (VisiblePromptPipeline::sameList(m_earlierLists.back().inputs, m_inputs)) {
+            QList<IndexedPrompt> rows = std::move(m_earlierLists.back().rows);
+            m_earlierLists.pop_back();
+            return rows;
+        }
+        return pipeline.refine(m_earlierLists.back().rows, m_inputs);
+    }
+    // Sorting then keeping equals keeping then sorting (the sort is stable): the ordered base set
+    // is kept, and a filter or another search only filters it again.
+    if (!m_baseInputs || !VisiblePromptPipeline::sameBase(*m_baseInputs, m_inputs)) {
+        m_baseRows = pipeline.sort(
+            VisiblePromptPipeline::scopedPrompts(m_inputs, m_queries->allRows(), m_queries->trashedRows()),
+            VisiblePromptPipeline::effectiveSort(m_inputs.scope, m_inputs.sort));
+        m_baseInputs = m_inputs;
+    }
+    return pipeline.refine(m_baseRows, m_inputs);
 }
 
 core::CachedPromptPtr LibraryWindowState::selectedVisiblePrompt() {

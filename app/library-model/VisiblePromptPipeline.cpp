@@ -207,6 +207,9 @@ QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& r
     const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
     const QStringList foldedTagTerms = foldedTerms(search);
     const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
+    const bool textOnly = foldedTagTerms.isEmpty() && !inputs.filters.isActive();
+    if (textOnly && freeTextLower.isEmpty())
+        return rows;
     QList<IndexedPrompt> kept = rows;
     if (freeTextLower.isEmpty() || rows.size() < kParallelSearchRows) {
         kept.removeIf([&](const IndexedPrompt& row) {
@@ -215,7 +218,10 @@ QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& r
         return kept;
     }
     // Everything but the text here (a filter may read the store), then the byte searches of the
-    // texts, which only read the index, spread over the processor's cores.
+    // texts, which only read the index, spread over the processor's cores. Without tag terms or
+    // filters every row goes to the search as it is: no copy of the list first.
+    if (textOnly)
+        return containing(rows, freeTextLower);
     kept.removeIf(
         [&](const IndexedPrompt& row) { return !applyFilters(row, foldedTagTerms, {}, inputs.filters); });
     return containing(kept, freeTextLower);
@@ -235,6 +241,9 @@ QList<IndexedPrompt> VisiblePromptPipeline::containing(const QList<IndexedPrompt
     searchRows(rows, needle, 0, std::min(step, rows.size()), matches);
     for (std::future<void>& part : running)
         part.get();
+    // Every row kept (a short search): the list is shared, not copied.
+    if (std::find(matches.cbegin(), matches.cend(), 0) == matches.cend())
+        return rows;
     QList<IndexedPrompt> kept;
     kept.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {

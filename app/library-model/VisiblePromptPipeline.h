@@ -56,6 +56,11 @@ public:
     // typed: the same scope, filters and sort, every earlier tag term still there, and the earlier
     // free text inside the new one). Then refine() gives the same list as a full run.
     static bool narrows(const PipelineInputs& previous, const PipelineInputs& next);
+    // Whether both inputs give the same list (they narrow each other: the searches differ at most
+    // in spaces between words or in a tag term repeated).
+    static bool sameList(const PipelineInputs& a, const PipelineInputs& b) {
+        return narrows(a, b) && narrows(b, a);
+    }
     // Whether both inputs order the same base set the same way (only the search or the filters
     // differ), so refine() over one's sorted base set gives the other's list.
     static bool sameBase(const PipelineInputs& a, const PipelineInputs& b) {
