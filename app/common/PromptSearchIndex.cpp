@@ -169,6 +169,10 @@ bool PromptSearchIndex::containsLowered(const Entry& e, QByteArrayView needle) {
            ByteSearch::contains(e.folded.text(), needle);
 }
 
+qint32 PromptSearchIndex::findLowered(const Entry& e, QByteArrayView needle, qint32 from) {
+    return qint32(ByteSearch::indexOf(e.folded.all(), needle, from));
+}
+
 void PromptSearchIndex::drop(qint64 id) {
     const auto it = m_entries.find(id);
     if (it == m_entries.end())

@@ -88,6 +88,9 @@ public:
     // Whether the lower-cased needle (UTF-8) occurs in the prompt's lower-cased title, description
     // or text.
     static bool containsLowered(const Entry& entry, QByteArrayView needle);
+    // Where the lower-cased needle (UTF-8, without NULs) first occurs in the entry's texts at or
+    // after `from`, or -1. A needle that extends another occurs no earlier than that one did.
+    static qint32 findLowered(const Entry& entry, QByteArrayView needle, qint32 from);
     void clear();
 
     // The bytes the lower-cased texts of the current entries take.

@@ -182,11 +182,14 @@ private:
     // The last list with the inputs and cache it came from: typing more narrows it in place.
     QList<IndexedPrompt> m_visibleRows;
     std::optional<PipelineInputs> m_visibleInputs;
+    // Where each visible row matched the search, when known (see VisiblePromptPipeline::refine).
+    VisiblePromptPipeline::MatchPositions m_visibleMatchedAt;
     // The lists the visible list narrowed, widest first, each kept with its inputs while no save
     // came since (cacheGeneration()): a backspace goes back to one instead of searching again.
     struct EarlierList {
         PipelineInputs inputs;
         QList<IndexedPrompt> rows;
+        VisiblePromptPipeline::MatchPositions matchedAt;
     };
     std::vector<EarlierList> m_earlierLists;
     quint64 m_earlierListsGeneration = 0;

@@ -67,8 +67,17 @@ public:
         return a.scope == b.scope && a.collectionID == b.collectionID && a.sort == b.sort &&
                a.promptIDsForCollection == b.promptIDsForCollection;
     }
-    // Keeps the rows (already in order) that pass the search and filters of `inputs`.
-    QList<IndexedPrompt> refine(const QList<IndexedPrompt>& previousRows, const PipelineInputs& inputs);
+    // Where each row's texts first hold the searched text, row by row.
+    using MatchPositions = std::vector<qint32>;
+    // Keeps the rows (already in order) that pass the search and filters of `inputs`. When given,
+    // `matchedAt` receives where each kept row matched (left empty when not known), and a search
+    // that extends the one `resumeAt` came from (extendsText) looks in each row only from there.
+    QList<IndexedPrompt> refine(const QList<IndexedPrompt>& previousRows, const PipelineInputs& inputs,
+                                const MatchPositions* resumeAt = nullptr,
+                                MatchPositions* matchedAt = nullptr);
+    // Whether `next` narrows `previous` with more free text typed at its end: each row's match for
+    // `next` then lies no earlier than its match for `previous`.
+    static bool extendsText(const PipelineInputs& previous, const PipelineInputs& next);
     // From this many rows on, a free-text search runs on several threads.
     static constexpr qsizetype kParallelSearchRows = 8192;
 
@@ -102,9 +111,10 @@ private:
     };
     SortKey sortKey(const IndexedPrompt& row, PromptSort sort);
     // The rows whose folded texts hold the needle, in order.
-    static QList<IndexedPrompt> containing(const QList<IndexedPrompt>& rows, const QByteArray& needle);
+    static QList<IndexedPrompt> containing(const QList<IndexedPrompt>& rows, const QByteArray& needle,
+                                           const MatchPositions* resumeAt, MatchPositions* matchedAt);
     static void searchRows(const QList<IndexedPrompt>& rows, const QByteArray& needle, qsizetype from,
-                           qsizetype to, std::vector<char>& matches);
+                           qsizetype to, const MatchPositions* resumeAt, MatchPositions& matches);
     static bool keyBefore(const SortKey& a, const SortKey& b, PromptSort sort) {
         if (a.pinned != b.pinned)
             return a.pinned;
