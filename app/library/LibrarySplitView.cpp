@@ -84,7 +84,11 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
 
     m_content = new QStackedWidget(m_splitter);
     m_promptList = new PromptListView(m_controller, m_content);
+    m_stitchesPane = sectionPane(LibrarySection::stitches);
+    m_playgroundPane = sectionPane(LibrarySection::playground);
     m_content->addWidget(m_promptList);
+    m_content->addWidget(m_stitchesPane);
+    m_content->addWidget(m_playgroundPane);
     m_splitter->addWidget(m_content);
 
     // What the detail column shows never sets the window's width: content wider than the column
@@ -234,18 +238,6 @@ QWidget* LibrarySplitView::sectionPane(LibrarySection section) {
     return new LibraryPanePlaceholder(sectionTitle(section), QString(), m_content);
 }
 
-// The Stitches and Playground panes are made when first shown, not with the window: most starts
-// never show them, and the first paint of the list does not wait for them. What they show lives
-// in their models (the Playground's controller takes a prompt loaded while its pane is not made).
-QWidget* LibrarySplitView::madeSectionPane(LibrarySection section) {
-    QWidget*& pane = section == LibrarySection::stitches ? m_stitchesPane : m_playgroundPane;
-    if (!pane) {
-        pane = sectionPane(section);
-        m_content->addWidget(pane);
-    }
-    return pane;
-}
-
 void LibrarySplitView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     publish(true);
@@ -288,8 +280,10 @@ void LibrarySplitView::showSection() {
         m_content->setCurrentWidget(m_promptList);
         break;
     case LibrarySection::stitches:
+        m_content->setCurrentWidget(m_stitchesPane);
+        break;
     case LibrarySection::playground:
-        m_content->setCurrentWidget(madeSectionPane(m_controller->state().section()));
+        m_content->setCurrentWidget(m_playgroundPane);
         break;
     }
 }

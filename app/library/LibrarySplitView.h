@@ -78,8 +78,6 @@ private:
 
     SidebarView* buildSidebar();
     QWidget* sectionPane(LibrarySection section);
-    // The section's pane (Stitches or Playground), made on first use.
-    QWidget* madeSectionPane(LibrarySection section);
     // The question before prompts are deleted, as a window-modal dialog; `confirmed` runs on "yes".
     void askToConfirm(const LibraryTexts::DeleteQuestion& question, std::function<void()> confirmed);
     void showSection();

@@ -48,15 +48,12 @@ TEST(PlaygroundShell, ALoadRequestFromAnotherSectionLoadsThePromptAndItRuns) {
     ASSERT_NE(library, nullptr);
     ASSERT_TRUE(waitUntil([&] { return services->libraryStore()->prompt(promptId) != nullptr; }));
 
-    // The pane is made when first shown; the prompt loaded before then is what it shows.
-    EXPECT_EQ(library->findChild<PlaygroundEditorPane*>(), nullptr);
+    auto* editor = library->findChild<PlaygroundEditorPane*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isVisible());
     AppNotifications::postLoadPromptIntoPlayground(promptId);
     AppNotifications::post(AppNotification::openPlaygroundPane);
-    PlaygroundEditorPane* editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        editor = library->findChild<PlaygroundEditorPane*>();
-        return editor && editor->isVisible();
-    }));
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
     EXPECT_EQ(editor->userEditor()->toPlainText(), "Say hello to {{name}}");
 
     openRouter.queueChat(200,
