@@ -114,16 +114,16 @@ void LibraryIndex::awaitFoldedTexts() {
 // at a time, rather than read (and kept) prompt by prompt. From a file that pass runs on a worker
 // thread while the window appears: the list needs no body, only a search does.
 void LibraryIndex::indexStoredBodies(const QList<core::CachedPromptPtr>& prompts) {
-    QHash<qint64, const core::CachedPrompt*> stored;
+    std::vector<const core::CachedPrompt*> stored;
+    stored.reserve(size_t(prompts.size()));
     for (const core::CachedPromptPtr& prompt : prompts) {
         if (!prompt->promptTextInMemory())
-            stored.insert(prompt->id(), prompt.get());
+            stored.push_back(prompt.get());
     }
-    if (stored.isEmpty())
+    if (stored.empty())
         return;
     if (!m_store->isInMemory()) {
-        for (const core::CachedPrompt* prompt : std::as_const(stored))
-            m_index.addPending(*prompt);
+        m_index.addPending(stored);
         auto promise = std::make_shared<QPromise<PromptSearchIndex::FoldedBatch>>();
         QFuture<PromptSearchIndex::FoldedBatch> batch = promise->future();
         promise->start();
@@ -135,8 +135,12 @@ void LibraryIndex::indexStoredBodies(const QList<core::CachedPromptPtr>& prompts
         m_folding->setFuture(batch);
         return;
     }
+    QHash<qint64, const core::CachedPrompt*> byId;
+    byId.reserve(qsizetype(stored.size()));
+    for (const core::CachedPrompt* prompt : stored)
+        byId.insert(prompt->id(), prompt);
     m_store->readStoredPromptTexts([&](qint64 id, QByteArrayView body) {
-        if (const core::CachedPrompt* prompt = stored.value(id))
+        if (const core::CachedPrompt* prompt = byId.value(id))
             m_index.addStored(*prompt, body);
     });
 }

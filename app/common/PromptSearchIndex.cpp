@@ -4,7 +4,11 @@
 #include "core/models/PromptParsing.h"
 #include "core/store/StoredPromptTexts.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <cstring>
+#include <future>
 
 namespace cadrel::app {
 
@@ -24,15 +28,38 @@ void PromptSearchIndex::addStored(const core::CachedPrompt& prompt, QByteArrayVi
         make(prompt, prompt.promptTextInMemory() ? QByteArrayView(prompt.promptTextUtf8()) : storedBody);
 }
 
-void PromptSearchIndex::addPending(const core::CachedPrompt& prompt) {
-    if (m_entries.find(prompt.id()) != m_entries.end())
-        return;
-    Entry e;
-    e.textsPending = true;
-    describe(e, prompt);
-    e.version = ++m_nextVersion;
-    m_entries.emplace(prompt.id(), std::move(e));
-    ++m_pendingCount;
+void PromptSearchIndex::addPending(const std::vector<const core::CachedPrompt*>& prompts) {
+    std::vector<const core::CachedPrompt*> missing;
+    missing.reserve(prompts.size());
+    for (const core::CachedPrompt* prompt : prompts) {
+        if (m_entries.find(prompt->id()) == m_entries.end())
+            missing.push_back(prompt);
+    }
+    // Decoding the tags and reading the dates is most of the work: each thread describes a part,
+    // and only the map's insertions stay on this one.
+    std::vector<Entry> made(missing.size());
+    const auto describeRange = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            describe(made[i], *missing[i]);
+    };
+    const size_t parts =
+        missing.size() < kParallelDescribeCount ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+    const size_t step = (missing.size() + parts - 1) / parts;
+    std::vector<std::future<void>> running;
+    for (size_t from = step; from < missing.size(); from += step)
+        running.push_back(
+            std::async(std::launch::async, describeRange, from, std::min(from + step, missing.size())));
+    describeRange(0, std::min(step, missing.size()));
+    for (std::future<void>& part : running)
+        part.get();
+    m_entries.reserve(m_entries.size() + missing.size());
+    for (size_t i = 0; i < missing.size(); ++i) {
+        Entry& e = made[i];
+        e.textsPending = true;
+        e.version = ++m_nextVersion;
+        m_entries.emplace(missing[i]->id(), std::move(e));
+    }
+    m_pendingCount += qsizetype(missing.size());
 }
 
 void PromptSearchIndex::foldLater(QFuture<FoldedBatch> batch) {
@@ -140,6 +167,10 @@ bool PromptSearchIndex::containsLowered(const Entry& e, QByteArrayView needle) {
     return ByteSearch::contains(e.folded.title(), needle) ||
            ByteSearch::contains(e.folded.description(), needle) ||
            ByteSearch::contains(e.folded.text(), needle);
+}
+
+qint32 PromptSearchIndex::findLowered(const Entry& e, QByteArrayView needle, qint32 from) {
+    return qint32(ByteSearch::indexOf(e.folded.all(), needle, from));
 }
 
 void PromptSearchIndex::drop(qint64 id) {

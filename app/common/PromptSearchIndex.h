@@ -62,9 +62,13 @@ public:
     // Makes the prompt's entry, if it has none, from its body as stored (unless the prompt holds a
     // newer one in memory): for building many entries in one pass over the store.
     void addStored(const core::CachedPrompt& prompt, QByteArrayView storedBody);
-    // Makes the prompt's entry, if it has none, without its folded texts: they come from the batch
-    // given to foldLater(). Until they are taken in, whoever reads `folded` calls awaitPendingTexts().
-    void addPending(const core::CachedPrompt& prompt);
+    // Makes the entries of the prompts that have none, without their folded texts: they come from
+    // the batch given to foldLater(). Until they are taken in, whoever reads `folded` calls
+    // awaitPendingTexts(). A whole library's entries are described on several threads; the prompts
+    // must not change meanwhile.
+    void addPending(const std::vector<const core::CachedPrompt*>& prompts);
+    // From this many prompts on, addPending() describes them on several threads.
+    static constexpr size_t kParallelDescribeCount = 4096;
     void foldLater(QFuture<FoldedBatch> batch);
     bool hasPendingTexts() const { return m_pendingCount > 0; }
     // Waits for the batch if it is still being folded and takes it in; an entry the batch missed
@@ -84,6 +88,9 @@ public:
     // Whether the lower-cased needle (UTF-8) occurs in the prompt's lower-cased title, description
     // or text.
     static bool containsLowered(const Entry& entry, QByteArrayView needle);
+    // Where the lower-cased needle (UTF-8, without NULs) first occurs in the entry's texts at or
+    // after `from`, or -1. A needle that extends another occurs no earlier than that one did.
+    static qint32 findLowered(const Entry& entry, QByteArrayView needle, qint32 from);
     void clear();
 
     // The bytes the lower-cased texts of the current entries take.

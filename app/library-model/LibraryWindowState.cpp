@@ -23,11 +23,15 @@ LibraryWindowState::LibraryWindowState(LibraryIndex* queries, QObject* parent)
 namespace {
 // Past this many saved prompts, one full run costs less than re-placing each.
 constexpr qsizetype kMaxReplaced = 64;
+// The longest run of narrowing lists kept for going back (about one per typed character).
+constexpr size_t kEarlierListsKept = 32;
 } // namespace
 
 void LibraryWindowState::forgetLists() {
     m_visibleInputs.reset();
     m_visibleRows.clear();
+    m_visibleMatchedAt.clear();
+    m_earlierLists.clear();
     m_baseInputs.reset();
     m_baseRows.clear();
     m_replace.clear();
@@ -63,6 +67,8 @@ bool LibraryWindowState::replaceChanged() {
     const bool visibleCurrent =
         m_visibleInputs && VisiblePromptPipeline::sameBase(*m_visibleInputs, m_inputs) &&
         m_visibleInputs->searchQuery == m_inputs.searchQuery && m_visibleInputs->filters == m_inputs.filters;
+    // Rows re-placed in the visible list leave its match positions behind.
+    m_visibleMatchedAt.clear();
     if (visibleCurrent)
         m_replaced = pipeline.replace(m_visibleRows, m_replace, current, m_inputs, true);
     else
@@ -316,30 +322,70 @@ void LibraryWindowState::computeVisibleRows() {
             ++m_inPlaceRuns;
         } else if (m_queries) {
             VisiblePromptPipeline pipeline(m_queries->index());
-            // A subset of an ordered list keeps its order: narrowing needs no new sort.
-            if (m_visibleInputs && VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs)) {
-                m_visibleRows = pipeline.refine(m_visibleRows, m_inputs);
-            } else {
-                // Sorting then keeping equals keeping then sorting (the sort is stable): the ordered
-                // base set is kept, and a backspace or a filter only filters it again.
-                if (!m_baseInputs || !VisiblePromptPipeline::sameBase(*m_baseInputs, m_inputs)) {
-                    m_baseRows =
-                        pipeline.sort(VisiblePromptPipeline::scopedPrompts(m_inputs, m_queries->allRows(),
-                                                                           m_queries->trashedRows()),
-                                      VisiblePromptPipeline::effectiveSort(m_inputs.scope, m_inputs.sort));
-                    m_baseInputs = m_inputs;
-                }
-                m_visibleRows = pipeline.refine(m_baseRows, m_inputs);
-            }
+            m_visibleRows = rowsFromEarlierLists(pipeline);
             m_visibleInputs = m_inputs;
         } else {
             m_visibleRows.clear();
+            m_visibleMatchedAt.clear();
         }
         // The prompts alone are listed again only when asked for.
         m_visiblePromptsStale = true;
         m_visibleStale = false;
         ++m_pipelineRuns;
     }
+}
+
+QList<IndexedPrompt> LibraryWindowState::rowsFromEarlierLists(VisiblePromptPipeline& pipeline) {
+    const bool noSaveSince = m_earlierListsGeneration == m_cacheGeneration;
+    if (!noSaveSince) {
+        m_earlierLists.clear();
+        m_earlierListsGeneration = m_cacheGeneration;
+    }
+    // Narrows an earlier list; a search typed further looks in each row from where it matched.
+    const auto refineFrom = [&](const EarlierList& earlier) {
+        VisiblePromptPipeline::MatchPositions matchedAt;
+        const bool resume = VisiblePromptPipeline::extendsText(earlier.inputs, m_inputs);
+        QList<IndexedPrompt> rows =
+            pipeline.refine(earlier.rows, m_inputs, resume ? &earlier.matchedAt : nullptr, &matchedAt);
+        m_visibleMatchedAt = std::move(matchedAt);
+        return rows;
+    };
+    if (m_visibleInputs) {
+        // A subset of an ordered list keeps its order: narrowing needs no new sort. A search that
+        // differs only in spaces (a word's trailing space) keeps the list as it is.
+        if (noSaveSince && VisiblePromptPipeline::sameList(*m_visibleInputs, m_inputs))
+            return m_visibleRows;
+        if (VisiblePromptPipeline::narrows(*m_visibleInputs, m_inputs)) {
+            if (!noSaveSince)
+                m_visibleMatchedAt.clear();
+            m_earlierLists.push_back(
+                {*m_visibleInputs, std::exchange(m_visibleRows, {}), std::exchange(m_visibleMatchedAt, {})});
+            if (m_earlierLists.size() > kEarlierListsKept)
+                m_earlierLists.erase(m_earlierLists.begin());
+            return refineFrom(m_earlierLists.back());
+        }
+    }
+    // Wider again (a backspace): the last earlier list the inputs narrow, if still kept.
+    while (!m_earlierLists.empty() && !VisiblePromptPipeline::narrows(m_earlierLists.back().inputs, m_inputs))
+        m_earlierLists.pop_back();
+    if (!m_earlierLists.empty()) {
+        if (VisiblePromptPipeline::sameList(m_earlierLists.back().inputs, m_inputs)) {
+            QList<IndexedPrompt> rows = std::move(m_earlierLists.back().rows);
+            m_visibleMatchedAt = std::move(m_earlierLists.back().matchedAt);
+            m_earlierLists.pop_back();
+            return rows;
+        }
+        return refineFrom(m_earlierLists.back());
+    }
+    // Sorting then keeping equals keeping then sorting (the sort is stable): the ordered base set
+    // is kept, and a filter or another search only filters it again.
+    if (!m_baseInputs || !VisiblePromptPipeline::sameBase(*m_baseInputs, m_inputs)) {
+        m_baseRows = pipeline.sort(
+            VisiblePromptPipeline::scopedPrompts(m_inputs, m_queries->allRows(), m_queries->trashedRows()),
+            VisiblePromptPipeline::effectiveSort(m_inputs.scope, m_inputs.sort));
+        m_baseInputs = m_inputs;
+    }
+    return pipeline.refine(m_baseRows, m_inputs, nullptr, &m_visibleMatchedAt);
 }
 
 core::CachedPromptPtr LibraryWindowState::selectedVisiblePrompt() {

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <optional>
+#include <vector>
 
 namespace cadrel::app {
 
@@ -151,6 +152,9 @@ private:
     void touch(Changes changes, bool affectsList);
     void forgetLists();
     void computeVisibleRows();
+    // The visible rows for the inputs when they are not those of the last list: from a list kept
+    // earlier that they narrow, or from the base set.
+    QList<IndexedPrompt> rowsFromEarlierLists(VisiblePromptPipeline& pipeline);
     void promptsChanged(const QSet<qint64>& ids, bool all);
     // Re-places the prompts a save changed in the kept lists; true when the visible list is then
     // current for the inputs.
@@ -178,6 +182,17 @@ private:
     // The last list with the inputs and cache it came from: typing more narrows it in place.
     QList<IndexedPrompt> m_visibleRows;
     std::optional<PipelineInputs> m_visibleInputs;
+    // Where each visible row matched the search, when known (see VisiblePromptPipeline::refine).
+    VisiblePromptPipeline::MatchPositions m_visibleMatchedAt;
+    // The lists the visible list narrowed, widest first, each kept with its inputs while no save
+    // came since (cacheGeneration()): a backspace goes back to one instead of searching again.
+    struct EarlierList {
+        PipelineInputs inputs;
+        QList<IndexedPrompt> rows;
+        VisiblePromptPipeline::MatchPositions matchedAt;
+    };
+    std::vector<EarlierList> m_earlierLists;
+    quint64 m_earlierListsGeneration = 0;
     // The scope's prompts in the list's order, before the search and filters, with the inputs they
     // came from.
     QList<IndexedPrompt> m_baseRows;

@@ -203,10 +203,17 @@ QList<const CachedPrompt*> VisiblePromptPipeline::replace(QList<IndexedPrompt>& 
 }
 
 QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& rows,
-                                                   const PipelineInputs& inputs) {
+                                                   const PipelineInputs& inputs,
+                                                   const MatchPositions* resumeAt,
+                                                   MatchPositions* matchedAt) {
+    if (matchedAt)
+        matchedAt->clear();
     const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
     const QStringList foldedTagTerms = foldedTerms(search);
     const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
+    const bool textOnly = foldedTagTerms.isEmpty() && !inputs.filters.isActive();
+    if (textOnly && freeTextLower.isEmpty())
+        return rows;
     QList<IndexedPrompt> kept = rows;
     if (freeTextLower.isEmpty() || rows.size() < kParallelSearchRows) {
         kept.removeIf([&](const IndexedPrompt& row) {
@@ -215,39 +222,69 @@ QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& r
         return kept;
     }
     // Everything but the text here (a filter may read the store), then the byte searches of the
-    // texts, which only read the index, spread over the processor's cores.
+    // texts, which only read the index, spread over the processor's cores. Without tag terms or
+    // filters every row goes to the search as it is: no copy of the list first, and where each row
+    // matched is kept for the next key (a text with NULs is searched field by field instead).
+    if (textOnly && !freeTextLower.contains('\0')) {
+        const bool resume = resumeAt && qsizetype(resumeAt->size()) == rows.size();
+        return containing(rows, freeTextLower, resume ? resumeAt : nullptr, matchedAt);
+    }
     kept.removeIf(
         [&](const IndexedPrompt& row) { return !applyFilters(row, foldedTagTerms, {}, inputs.filters); });
-    return containing(kept, freeTextLower);
+    return containing(kept, freeTextLower, nullptr, nullptr);
 }
 
 QList<IndexedPrompt> VisiblePromptPipeline::containing(const QList<IndexedPrompt>& rows,
-                                                       const QByteArray& needle) {
-    std::vector<char> matches(size_t(rows.size()));
+                                                       const QByteArray& needle,
+                                                       const MatchPositions* resumeAt,
+                                                       MatchPositions* matchedAt) {
+    // -1 where a row does not match; where it does, its first match (or 0 when not asked for).
+    MatchPositions matches(size_t(rows.size()));
+    const bool positions = matchedAt != nullptr;
     const qsizetype parts = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
     const qsizetype step = (rows.size() + parts - 1) / parts;
     std::vector<std::future<void>> running;
     for (qsizetype from = step; from < rows.size(); from += step) {
         running.push_back(std::async(std::launch::async, [&, from] {
-            searchRows(rows, needle, from, std::min(from + step, rows.size()), matches);
+            searchRows(rows, needle, from, std::min(from + step, rows.size()), positions ? resumeAt : nullptr,
+                       matches);
         }));
     }
-    searchRows(rows, needle, 0, std::min(step, rows.size()), matches);
+    searchRows(rows, needle, 0, std::min(step, rows.size()), positions ? resumeAt : nullptr, matches);
     for (std::future<void>& part : running)
         part.get();
+    // Every row kept (a short search): the list is shared, not copied.
+    if (std::find(matches.cbegin(), matches.cend(), -1) == matches.cend()) {
+        if (positions)
+            *matchedAt = std::move(matches);
+        return rows;
+    }
     QList<IndexedPrompt> kept;
     kept.reserve(rows.size());
+    if (positions)
+        matchedAt->reserve(matches.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (matches[size_t(i)])
-            kept.append(rows.at(i));
+        if (matches[size_t(i)] < 0)
+            continue;
+        kept.append(rows.at(i));
+        if (positions)
+            matchedAt->push_back(matches[size_t(i)]);
     }
     return kept;
 }
 
 void VisiblePromptPipeline::searchRows(const QList<IndexedPrompt>& rows, const QByteArray& needle,
-                                       qsizetype from, qsizetype to, std::vector<char>& matches) {
-    for (qsizetype i = from; i < to; ++i)
-        matches[size_t(i)] = PromptSearchIndex::containsLowered(*rows.at(i).entry, needle) ? 1 : 0;
+                                       qsizetype from, qsizetype to, const MatchPositions* resumeAt,
+                                       MatchPositions& matches) {
+    if (!resumeAt && needle.contains('\0')) {
+        for (qsizetype i = from; i < to; ++i)
+            matches[size_t(i)] = PromptSearchIndex::containsLowered(*rows.at(i).entry, needle) ? 0 : -1;
+        return;
+    }
+    for (qsizetype i = from; i < to; ++i) {
+        const qint32 start = resumeAt ? (*resumeAt)[size_t(i)] : 0;
+        matches[size_t(i)] = PromptSearchIndex::findLowered(*rows.at(i).entry, needle, start);
+    }
 }
 
 QList<IndexedPrompt> VisiblePromptPipeline::visibleRows(const PipelineInputs& inputs,
@@ -264,6 +301,13 @@ QList<CachedPromptPtr> VisiblePromptPipeline::visiblePrompts(const PipelineInput
     for (const IndexedPrompt& row : visibleRows(inputs, allRows, trashedRows))
         prompts.append(row.prompt);
     return prompts;
+}
+
+bool VisiblePromptPipeline::extendsText(const PipelineInputs& previous, const PipelineInputs& next) {
+    if (!narrows(previous, next))
+        return false;
+    const QString before = LibrarySearch::parseSearch(previous.searchQuery).freeText.toLower();
+    return LibrarySearch::parseSearch(next.searchQuery).freeText.toLower().startsWith(before);
 }
 
 bool VisiblePromptPipeline::narrows(const PipelineInputs& previous, const PipelineInputs& next) {

@@ -56,14 +56,28 @@ public:
     // typed: the same scope, filters and sort, every earlier tag term still there, and the earlier
     // free text inside the new one). Then refine() gives the same list as a full run.
     static bool narrows(const PipelineInputs& previous, const PipelineInputs& next);
+    // Whether both inputs give the same list (they narrow each other: the searches differ at most
+    // in spaces between words or in a tag term repeated).
+    static bool sameList(const PipelineInputs& a, const PipelineInputs& b) {
+        return narrows(a, b) && narrows(b, a);
+    }
     // Whether both inputs order the same base set the same way (only the search or the filters
     // differ), so refine() over one's sorted base set gives the other's list.
     static bool sameBase(const PipelineInputs& a, const PipelineInputs& b) {
         return a.scope == b.scope && a.collectionID == b.collectionID && a.sort == b.sort &&
                a.promptIDsForCollection == b.promptIDsForCollection;
     }
-    // Keeps the rows (already in order) that pass the search and filters of `inputs`.
-    QList<IndexedPrompt> refine(const QList<IndexedPrompt>& previousRows, const PipelineInputs& inputs);
+    // Where each row's texts first hold the searched text, row by row.
+    using MatchPositions = std::vector<qint32>;
+    // Keeps the rows (already in order) that pass the search and filters of `inputs`. When given,
+    // `matchedAt` receives where each kept row matched (left empty when not known), and a search
+    // that extends the one `resumeAt` came from (extendsText) looks in each row only from there.
+    QList<IndexedPrompt> refine(const QList<IndexedPrompt>& previousRows, const PipelineInputs& inputs,
+                                const MatchPositions* resumeAt = nullptr,
+                                MatchPositions* matchedAt = nullptr);
+    // Whether `next` narrows `previous` with more free text typed at its end: each row's match for
+    // `next` then lies no earlier than its match for `previous`.
+    static bool extendsText(const PipelineInputs& previous, const PipelineInputs& next);
     // From this many rows on, a free-text search runs on several threads.
     static constexpr qsizetype kParallelSearchRows = 8192;
 
@@ -97,9 +111,10 @@ private:
     };
     SortKey sortKey(const IndexedPrompt& row, PromptSort sort);
     // The rows whose folded texts hold the needle, in order.
-    static QList<IndexedPrompt> containing(const QList<IndexedPrompt>& rows, const QByteArray& needle);
+    static QList<IndexedPrompt> containing(const QList<IndexedPrompt>& rows, const QByteArray& needle,
+                                           const MatchPositions* resumeAt, MatchPositions* matchedAt);
     static void searchRows(const QList<IndexedPrompt>& rows, const QByteArray& needle, qsizetype from,
-                           qsizetype to, std::vector<char>& matches);
+                           qsizetype to, const MatchPositions* resumeAt, MatchPositions& matches);
     static bool keyBefore(const SortKey& a, const SortKey& b, PromptSort sort) {
         if (a.pinned != b.pinned)
             return a.pinned;

@@ -18,8 +18,10 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
@@ -84,11 +86,8 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
 
     m_content = new QStackedWidget(m_splitter);
     m_promptList = new PromptListView(m_controller, m_content);
-    m_stitchesPane = sectionPane(LibrarySection::stitches);
-    m_playgroundPane = sectionPane(LibrarySection::playground);
     m_content->addWidget(m_promptList);
-    m_content->addWidget(m_stitchesPane);
-    m_content->addWidget(m_playgroundPane);
+    m_promptList->list()->viewport()->installEventFilter(this);
     m_splitter->addWidget(m_content);
 
     // What the detail column shows never sets the window's width: content wider than the column
@@ -238,6 +237,30 @@ QWidget* LibrarySplitView::sectionPane(LibrarySection section) {
     return new LibraryPanePlaceholder(sectionTitle(section), QString(), m_content);
 }
 
+// The Stitches and Playground panes are made when first shown or once the list has painted, not
+// with the window: the first paint of the list does not wait for them, and the window's narrowest
+// size (which their widths take part in) is right soon after. What they show lives in their models
+// (the Playground's controller takes a prompt loaded while its pane is not made).
+QWidget* LibrarySplitView::madeSectionPane(LibrarySection section) {
+    QWidget*& pane = section == LibrarySection::stitches ? m_stitchesPane : m_playgroundPane;
+    if (!pane) {
+        pane = sectionPane(section);
+        m_content->addWidget(pane);
+    }
+    return pane;
+}
+
+bool LibrarySplitView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == m_promptList->list()->viewport()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] {
+            madeSectionPane(LibrarySection::stitches);
+            madeSectionPane(LibrarySection::playground);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void LibrarySplitView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     publish(true);
@@ -280,10 +303,8 @@ void LibrarySplitView::showSection() {
         m_content->setCurrentWidget(m_promptList);
         break;
     case LibrarySection::stitches:
-        m_content->setCurrentWidget(m_stitchesPane);
-        break;
     case LibrarySection::playground:
-        m_content->setCurrentWidget(m_playgroundPane);
+        m_content->setCurrentWidget(madeSectionPane(m_controller->state().section()));
         break;
     }
 }

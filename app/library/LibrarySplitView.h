@@ -66,6 +66,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What the detail column is showing, so it is rebuilt only when that changes.
@@ -78,6 +79,8 @@ private:
 
     SidebarView* buildSidebar();
     QWidget* sectionPane(LibrarySection section);
+    // The section's pane (Stitches or Playground), made on first use.
+    QWidget* madeSectionPane(LibrarySection section);
     // The question before prompts are deleted, as a window-modal dialog; `confirmed` runs on "yes".
     void askToConfirm(const LibraryTexts::DeleteQuestion& question, std::function<void()> confirmed);
     void showSection();

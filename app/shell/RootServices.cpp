@@ -113,6 +113,21 @@ RootServices::RootServices(Options options, QObject* parent)
             [settings = m_appSettings] { VerboseLog::setEnabled(settings->verboseLogging()); });
     step("appSettings");
 
+    const QList<core::LibraryStoreConfig> locations =
+        options.storeLocations.value_or(core::LibraryStore::defaultLocations(appGroupIdentifier));
+    m_libraryStore = openLibraryStore(locations, options.storeBusy);
+    for (const QString& reason : m_libraryStore->openFailures())
+        qWarning("Library store passed over (left untouched): %s", qUtf8Printable(reason));
+    // Before the sync engine reads the outbox, so the moved edits are sent with the others.
+    m_strandedNotice = core::StrandedOps::notice(core::StrandedOps::adopt(*m_libraryStore, locations));
+    if (m_strandedNotice)
+        qWarning("Library store: %s", qUtf8Printable(*m_strandedNotice));
+    // The library is read while the rest of the start goes on (from here, before the service's
+    // client and its keyring read); the list waits only for what is left of that read when it
+    // first shows.
+    m_libraryStore->readPromptsAhead();
+    step("libraryStore");
+
     core::APIClientConfig config;
     config.baseURL = core::resolveAPIBaseURL();
     config.userAgent = core::makeUserAgent();
@@ -128,19 +143,6 @@ RootServices::RootServices(Options options, QObject* parent)
     m_auth = new core::AuthService(m_api, this);
     step("auth");
 
-    const QList<core::LibraryStoreConfig> locations =
-        options.storeLocations.value_or(core::LibraryStore::defaultLocations(appGroupIdentifier));
-    m_libraryStore = openLibraryStore(locations, options.storeBusy);
-    for (const QString& reason : m_libraryStore->openFailures())
-        qWarning("Library store passed over (left untouched): %s", qUtf8Printable(reason));
-    // Before the sync engine reads the outbox, so the moved edits are sent with the others.
-    m_strandedNotice = core::StrandedOps::notice(core::StrandedOps::adopt(*m_libraryStore, locations));
-    if (m_strandedNotice)
-        qWarning("Library store: %s", qUtf8Printable(*m_strandedNotice));
-    // The library is read while the rest of the start goes on; the list waits only for what is
-    // left of that read when it first shows.
-    m_libraryStore->readPromptsAhead();
-    step("libraryStore");
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);

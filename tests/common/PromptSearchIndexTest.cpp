@@ -1,6 +1,7 @@
 // The search index's lower-cased texts, kept as UTF-8 in one shared buffer: a byte search finds
 // what a search of the lower-cased strings finds, for bodies read back from the store file too.
 #include "app/common/PromptSearchIndex.h"
+#include "app/common/ByteSearch.h"
 #include "core/store/LibraryStore.h"
 #include "tests/support/TemporaryStore.h"
 
@@ -118,6 +119,27 @@ TEST(PromptSearchIndexTest, EntriesSurviveCompaction) {
         EXPECT_TRUE(app::PromptSearchIndex::containsLowered(entry, "filler " + QByteArray::number(p->id())));
         EXPECT_FALSE(app::PromptSearchIndex::containsLowered(entry, "round 0"));
     }
+}
+
+// Where a byte search finds a needle, from any start: every piece of a text longer than the widest
+// step of the search, looked for from before, at and after where it is.
+TEST(ByteSearch, FindsTheFirstPlaceAtOrAfterTheStart) {
+    const QByteArray hay = "the quick brown fox jumps over the lazy dog, then the fox naps by the brook; "
+                           "the end of the brook is near the quick fox's den";
+    for (qsizetype start = 0; start < hay.size(); start += 3) {
+        for (qsizetype len = 1; start + len <= hay.size() && len <= 12; ++len) {
+            const QByteArray needle = hay.mid(start, len);
+            for (qsizetype from : {qsizetype(0), start - 1, start, start + 1, hay.size()}) {
+                const qsizetype expected =
+                    from > hay.size() - len ? -1 : hay.indexOf(needle, std::max<qsizetype>(from, 0));
+                ASSERT_EQ(app::ByteSearch::indexOf(hay, needle, from), expected)
+                    << needle.constData() << " from " << from;
+            }
+        }
+    }
+    EXPECT_EQ(app::ByteSearch::indexOf(hay, "brooks"), -1);
+    EXPECT_EQ(app::ByteSearch::indexOf(hay, ""), 0);
+    EXPECT_EQ(app::ByteSearch::indexOf("", "a"), -1);
 }
 
 } // namespace

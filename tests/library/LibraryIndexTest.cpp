@@ -193,5 +193,48 @@ TEST_F(LibraryIndexTest, BodiesFoldedAwayFromTheMainThreadMatchEachPromptAsItSta
     EXPECT_EQ(state.visiblePrompts().size(), prompts - 1);
 }
 
+// A library large enough that its entries are described on several threads: each entry says what
+// its prompt holds (tags as stored and case-folded, modified and used times).
+TEST_F(LibraryIndexTest, EntriesMadeOnSeveralThreadsDescribeTheirPrompts) {
+    const QStringList tagLists{R"([])", R"(["AI","Straße"])", R"(["ai", "ÜBER"])", R"(["with \"quote\""])",
+                               R"(["emoji 🙂"])"};
+    const qint64 count = qint64(app::PromptSearchIndex::kParallelDescribeCount) + 500;
+    m_store->transaction([&] {
+        for (qint64 id = 1; id <= count; ++id) {
+            Attributes a;
+            a.id = id;
+            a.title = QStringLiteral("P%1").arg(id);
+            a.promptText = QStringLiteral("body %1").arg(id);
+            a.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+            a.localModifiedAt = minutesAfterBase(int(id));
+            if (id % 3 == 0)
+                a.lastUsedAt = minutesAfterBase(int(id) + 7);
+            a.tagsJSON = tagLists.at(id % tagLists.size());
+            m_store->insert(std::make_shared<core::CachedPrompt>(a));
+        }
+    });
+    const std::unique_ptr<core::LibraryStore> store = reopen();
+    app::LibraryIndex index(store.get());
+    ASSERT_EQ(index.allRows().size(), count);
+    for (const app::IndexedPrompt& row : index.allRows()) {
+        const core::CachedPrompt& p = *row.prompt;
+        const app::PromptSearchIndex::Entry& e = *row.entry;
+        ASSERT_EQ(e.tags, p.tags()) << p.id();
+        QStringList folded;
+        for (const QString& tag : p.tags())
+            folded << tag.toCaseFolded();
+        ASSERT_EQ(e.foldedTags, folded) << p.id();
+        ASSERT_EQ(e.modifiedMs, p.localModifiedAt().toMSecsSinceEpoch()) << p.id();
+        ASSERT_EQ(e.lastUsedMs.has_value(), p.id() % 3 == 0) << p.id();
+        ASSERT_EQ(e.lastUsedMs.value_or(-1), p.lastUsedAt() ? p.lastUsedAt()->toMSecsSinceEpoch() : -1)
+            << p.id();
+    }
+    // Every entry has its own version.
+    QSet<quint64> versions;
+    for (const app::IndexedPrompt& row : index.allRows())
+        versions.insert(row.entry->version);
+    EXPECT_EQ(versions.size(), count);
+}
+
 } // namespace
 } // namespace cadrel::test

@@ -1,7 +1,9 @@
 #include "LibraryFixture.h"
 
+#include "app/library-model/LibrarySearch.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library-model/VisiblePromptPipeline.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QRandomGenerator>
 
@@ -253,11 +255,16 @@ TEST_F(VisiblePromptPipelineTest, ALargeLibrarySearchedOnSeveralThreadsFindsWhat
             m_store->insert(std::make_shared<core::CachedPrompt>(a));
         }
     });
-    for (const QString& query : {QStringLiteral("alp"), QStringLiteral("BETA gam"), QStringLiteral("über"),
-                                 QStringLiteral("a 77"), QStringLiteral("nothing")}) {
+    // Typed, deleted and typed again: narrowed, taken back from an earlier list and searched anew.
+    for (const QString& query :
+         {QStringLiteral("a"), QStringLiteral("al"), QStringLiteral("alp"), QStringLiteral("alp "),
+          QStringLiteral("al"), QStringLiteral("a"), QStringLiteral("ag"), QStringLiteral(""),
+          QStringLiteral("BETA gam"), QStringLiteral("über"), QStringLiteral("a 77"), QStringLiteral("a 7"),
+          QStringLiteral("nothing")}) {
         state().setSearchQuery(query);
         QList<qint64> literal;
-        const QString needle = query.toLower();
+        // As the search field reads it: words apart by single spaces.
+        const QString needle = app::LibrarySearch::parseSearch(query).freeText.toLower();
         for (const core::CachedPromptPtr& p : m_queries->allPrompts()) {
             if (p->title().toLower().contains(needle) || p->promptText().toLower().contains(needle))
                 literal << p->id();
@@ -287,9 +294,10 @@ TEST_F(VisiblePromptPipelineTest, NarrowingByTypingEqualsAFullRun) {
             a.favorite = id % 2 == 0;
         });
     }
-    const QStringList typed{"#",        "#a",     "#ai",          "#ai ", "#ai a", "#ai al",  "#ai alp",
-                            "#ai alph", "#ai al", "#ai al #work", "al",   "alp",   "alpha b", "alpha be",
-                            "ALPHA BE", "x"};
+    const QStringList typed{"#",        "#a",       "#ai",      "#ai ",         "#ai a",    "#ai al",
+                            "#ai alp",  "#ai alph", "#ai al",   "#ai al #work", "#ai al",   "#ai a",
+                            "#ai ad",   "al",       "alp",      "alpha b",      "alpha be", "alpha be ",
+                            "ALPHA BE", "alpha b",  "alpha bx", "alpha b",      "x"};
     app::PromptListFilters favorites;
     favorites.favoritesOnly = true;
     for (int round = 0; round < 2; ++round) {
@@ -305,11 +313,30 @@ TEST_F(VisiblePromptPipelineTest, NarrowingByTypingEqualsAFullRun) {
                       ids(full.visiblePrompts(inputs, m_queries->allRows(), m_queries->trashedRows())))
                 << query.toStdString();
         }
-        // A save in between: the next keystroke starts from the new cache.
-        m_store->prompt(3)->setTitle("alpha beta");
-        m_store->save();
+        // A save in between: the next keystroke starts from the new cache, even one going back to
+        // a list made before the save.
+        state().setSearchQuery("alpha b");
+        QList<qint64> leaving = ids(state().visiblePrompts());
+        leaving.removeAll(3);
+        ASSERT_FALSE(leaving.isEmpty());
         state().setSearchQuery("alpha be");
+        state().visiblePrompts();
+        m_store->prompt(3)->setTitle("alpha beta");
+        m_store->prompt(leaving.first())->setTitle("omega");
+        m_store->prompt(leaving.first())->setPromptText("omega");
+        bool told = false;
+        const QMetaObject::Connection telling =
+            QObject::connect(m_queries.get(), &app::LibraryIndex::promptsChanged, [&told] { told = true; });
+        m_store->save();
+        // Once the index names the saved prompts, the shown list follows them in place.
+        ASSERT_TRUE(waitUntil([&] { return told; }));
+        QObject::disconnect(telling);
+        const int inPlace = state().inPlaceRuns();
+        state().visiblePrompts();
+        EXPECT_EQ(state().inPlaceRuns(), inPlace + 1);
         EXPECT_TRUE(ids(state().visiblePrompts()).contains(3) || round == 1);
+        state().setSearchQuery("alpha b");
+        EXPECT_FALSE(ids(state().visiblePrompts()).contains(leaving.first()));
     }
     const auto search = [](const char* text) {
         app::PipelineInputs inputs;

@@ -48,12 +48,14 @@ TEST(PlaygroundShell, ALoadRequestFromAnotherSectionLoadsThePromptAndItRuns) {
     ASSERT_NE(library, nullptr);
     ASSERT_TRUE(waitUntil([&] { return services->libraryStore()->prompt(promptId) != nullptr; }));
 
-    auto* editor = library->findChild<PlaygroundEditorPane*>();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->isVisible());
+    // A prompt loaded while the pane is hidden (or not made yet) is what it shows.
     AppNotifications::postLoadPromptIntoPlayground(promptId);
     AppNotifications::post(AppNotification::openPlaygroundPane);
-    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    PlaygroundEditorPane* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = library->findChild<PlaygroundEditorPane*>();
+        return editor && editor->isVisible();
+    }));
     EXPECT_EQ(editor->userEditor()->toPlainText(), "Say hello to {{name}}");
 
     openRouter.queueChat(200,

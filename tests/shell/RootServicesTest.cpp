@@ -41,8 +41,8 @@ TEST(RootServices, BuildsTheGraphInOrder) {
     ShellFixture f;
     auto services = f.makeServices();
     EXPECT_EQ(f.steps,
-              QStringList({"deepLinks", "updates", "windowCoordinator", "appSettings", "apiConfig", "api",
-                           "auth", "libraryStore", "sync", "quickPanel", "hotKey", "servicesProvider"}));
+              QStringList({"deepLinks", "updates", "windowCoordinator", "appSettings", "libraryStore",
+                           "apiConfig", "api", "auth", "sync", "quickPanel", "hotKey", "servicesProvider"}));
     // The provider goes live on the next turn of the event loop.
     ASSERT_TRUE(waitUntil([&] { return f.steps.last() == "servicesRegistered"; }));
 
