@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QThreadPool>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -63,6 +65,14 @@ struct Connection {
     if (failure.cause() == StoreError::Cause::busy)
         throw StoreBusyError(QString(), failure.reason());
     throw failure;
+}
+
+// SQLite counts its memory under one process-wide lock on every allocation, so the threads that
+// read the rows at start wait on each other. Nothing here reads those counts. It can only be set
+// before SQLite starts; later it is refused, which changes nothing.
+void keepNoMemoryStatistics() {
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(once);
 }
 
 void exec(const QSqlDatabase& db, const QString& sql) {
@@ -149,6 +159,7 @@ struct LibraryStore::Private {
         db.setDatabaseName(config.isInMemory() ? QStringLiteral(":memory:") : config.storage.filePath);
         if (!config.isInMemory())
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.busyTimeoutMs));
+        keepNoMemoryStatistics();
         if (!db.open())
             throw StoreError(db.lastError());
         try {
