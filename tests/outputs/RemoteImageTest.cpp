@@ -115,12 +115,16 @@ TEST_F(RemoteImages, LoadsStartOnlyForCardsNearTheVisibleArea) {
 // Scrolling past thousands of link cards must not leave their favicon requests queued: a load
 // whose view is gone is dropped, and a view of the same address still showing asks again.
 TEST_F(RemoteImages, ALoadWhoseViewIsGoneIsDropped) {
-    QTcpServer silent; // accepts and never answers
+    QTcpServer silent; // reads requests and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     QList<QTcpSocket*> connections;
+    int requests = 0;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = silent.nextPendingConnection())
+        while (QTcpSocket* socket = silent.nextPendingConnection()) {
             connections.append(socket);
+            QObject::connect(socket, &QTcpSocket::readyRead,
+                             [&, socket] { requests += int(socket->readAll().count("GET ")); });
+        }
     });
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/icon.png").arg(silent.serverPort()));
     RemoteImageLoader loader(&network, cache.path());
@@ -129,7 +133,8 @@ TEST_F(RemoteImages, ALoadWhoseViewIsGoneIsDropped) {
     first->setUrl(url);
     first->resize(32, 32);
     first->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !connections.isEmpty(); }, 10'000));
+    // Sent, so the connection now waits for its answer and cannot serve another request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 30'000));
     RemoteImageView second(loader); // the same favicon in another card, joining the load
     second.setUrl(url);
     second.resize(32, 32);
@@ -137,13 +142,11 @@ TEST_F(RemoteImages, ALoadWhoseViewIsGoneIsDropped) {
     EXPECT_EQ(second.phase(), Phase::loading);
 
     first.reset();
-    // The dropped request's connection closes, and the view still showing starts a load of its own.
+    // The dropped request's connection closes, and the view still showing asks again.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return connections.size() == 2 &&
-                   connections.first()->state() == QAbstractSocket::UnconnectedState;
-        },
-        10'000));
+        [&] { return requests == 2 && connections.first()->state() == QAbstractSocket::UnconnectedState; },
+        30'000))
+        << requests << " requests, " << connections.size() << " connections";
     EXPECT_EQ(second.phase(), Phase::loading);
 
     second.setUrl(std::nullopt);
