@@ -51,9 +51,6 @@ LibraryIndex::LibraryIndex(core::LibraryStore* store, QObject* parent)
         connect(m_store, &core::LibraryStore::changed, this, &LibraryIndex::storeChanged);
         connect(m_store, &QObject::destroyed, this, [this] { m_store = nullptr; });
     }
-    // Read on first use rather than here: the store may still be reading its prompts on a worker
-    // (LibraryStore::readPromptsAhead) while the rest of the application is made.
-    m_unread = true;
 }
 
 const QList<core::CachedPromptPtr>& LibraryIndex::allPrompts() {

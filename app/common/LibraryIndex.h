@@ -133,8 +133,10 @@ private:
     // Saves not yet folded into the lists (their index entries are already dropped).
     core::EntityChanges<qint64> m_pending;
     bool m_pendingClear = false;
-    // Not read from the store yet (the first read of any list reads it).
-    bool m_unread = false;
+    // Not read from the store yet (the first read of any list reads it): not at construction, as the
+    // store may still be reading its prompts on a worker (LibraryStore::readPromptsAhead) while the
+    // rest of the application is made.
+    bool m_unread = true;
     Changes m_unannounced;
     QTimer* m_notifyTimer;
     QFutureWatcher<PromptSearchIndex::FoldedBatch>* m_folding;

@@ -8,8 +8,6 @@
 #include "core/api/UploadAddress.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
-#include "core/store/PromptPayload.h"
-#include "core/store/StoreError.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncEngine.h"

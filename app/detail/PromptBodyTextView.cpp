@@ -86,7 +86,6 @@ void PromptBodyTextView::load(const QString& text, bool large) {
     m_edit->setVerticalScrollBarPolicy(large ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     if (large)
         m_highlighter->loadUnmarked(text, [&] { m_edit->setPlainText(text); });
-
     else
         m_edit->setPlainText(text);
     QTextCursor cursor = m_edit->textCursor();

@@ -241,16 +241,16 @@ QList<IndexedPrompt> VisiblePromptPipeline::containing(const QList<IndexedPrompt
     // -1 where a row does not match; where it does, its first match (or 0 when not asked for).
     MatchPositions matches(size_t(rows.size()));
     const bool positions = matchedAt != nullptr;
+    const MatchPositions* resume = positions ? resumeAt : nullptr;
     const qsizetype parts = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
     const qsizetype step = (rows.size() + parts - 1) / parts;
     std::vector<std::future<void>> running;
     for (qsizetype from = step; from < rows.size(); from += step) {
         running.push_back(std::async(std::launch::async, [&, from] {
-            searchRows(rows, needle, from, std::min(from + step, rows.size()), positions ? resumeAt : nullptr,
-                       matches);
+            searchRows(rows, needle, from, std::min(from + step, rows.size()), resume, matches);
         }));
     }
-    searchRows(rows, needle, 0, std::min(step, rows.size()), positions ? resumeAt : nullptr, matches);
+    searchRows(rows, needle, 0, std::min(step, rows.size()), resume, matches);
     for (std::future<void>& part : running)
         part.get();
     // Every row kept (a short search): the list is shared, not copied.

@@ -38,7 +38,7 @@ void LinkCardGrid::setShownCount(qsizetype count) {
     schedulePlace();
 }
 
-int LinkCardGrid::columnCount(int width) const {
+int LinkCardGrid::columnCount(int width) {
     return AdaptiveGridLayout::columnCount(width - 2 * kMargin, LinkPreviewCard::kWidth, kSpacing);
 }
 
@@ -46,7 +46,7 @@ LinkCardGrid::Rows LinkCardGrid::rowsFor(const QList<int>& heights, int width) {
     Rows rows;
     rows.width = width;
     const int content = width - 2 * kMargin;
-    rows.columns = AdaptiveGridLayout::columnCount(content, LinkPreviewCard::kWidth, kSpacing);
+    rows.columns = columnCount(width);
     rows.columnWidth = std::clamp((content - (rows.columns - 1) * kSpacing) / rows.columns,
                                   LinkPreviewCard::kWidth, kMaxColumnWidth);
     int top = kMargin;

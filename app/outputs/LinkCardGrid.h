@@ -38,7 +38,7 @@ public:
     // Shows the first `count` links (never fewer than already shown).
     void setShownCount(qsizetype count);
     qsizetype shownCount() const { return m_heights.size(); }
-    int columnCount(int width) const;
+    static int columnCount(int width);
 
     qsizetype builtCount() const { return qsizetype(m_built.size()); }
     // The built cards, in the links' order.

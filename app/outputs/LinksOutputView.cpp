@@ -24,7 +24,7 @@ LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
     : QWidget(parent), m_links(links),
       m_count(OutputTone::label(countText(links.size()), theme::TextStyles::systemFont(11, QFont::Medium),
                                 theme::SystemColors::secondaryLabel, this)),
-      m_copyAll(new QToolButton(this)), m_confirmation(new CopyConfirmation(this)), m_loader(loader),
+      m_copyAll(new QToolButton(this)), m_confirmation(new CopyConfirmation(this)),
       m_grid(new LinkCardGrid(loader, links, this)), m_showAll(new QPushButton(this)),
       m_more(new QTimer(this)) {
     m_copyAll->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -50,7 +50,6 @@ private:
     QLabel* m_count;
     QToolButton* m_copyAll;
     CopyConfirmation* m_confirmation;
-    RemoteImageLoader& m_loader;
     LinkCardGrid* m_grid;
     QPushButton* m_showAll;
     QTimer* m_more;

@@ -70,7 +70,7 @@ private:
     // The width of the character at `at` in `line` when it starts at `x` (a tab reaches the next
     // stop), and how many UTF-16 units it takes.
     int widthAt(QStringView line, qsizetype at, int x, qsizetype* units) const;
-    // Whether the first `columns` characters of `line` all have the one width of the font.
+    // Whether every character of `line` has the font's one width.
     bool isEven(QStringView line) const;
     int xOf(QStringView line, qsizetype column) const;
     qsizetype columnAt(QStringView line, int x) const;

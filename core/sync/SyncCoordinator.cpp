@@ -481,7 +481,8 @@ QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const Syn
     if (stamped)
         co_return true;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QDateTime since = m_sentUnanswered.value(op.id(), lastSendOf(op.id()).value_or(now));
+    const auto known = m_sentUnanswered.constFind(op.id());
+    QDateTime since = known != m_sentUnanswered.cend() ? *known : lastSendOf(op.id()).value_or(now);
     since = std::min(since, now); // a clock set back never lengthens the wait
     m_sentUnanswered.insert(op.id(), since);
     const qint64 remaining = now.msecsTo(since.addMSecs(m_serviceRequestTimeout.count()));
@@ -505,7 +506,7 @@ std::optional<QDateTime> SyncCoordinator::lastSendOf(const QUuid& opId) {
         const std::optional<QString> text = m_store->metadata(QString::fromLatin1(KVMetadataKey::lastSend));
         if (!text)
             return std::nullopt;
-        const QJsonObject record = QJsonDocument::fromJson(text->toUtf8()).object();
+        const QJsonObject record = JsonText::readObject(*text);
         if (QUuid::fromString(record.value(QStringLiteral("op")).toString()) != opId)
             return std::nullopt;
         const QDateTime at =
@@ -579,6 +580,7 @@ void SyncCoordinator::resetState() {
     m_drainError = QString();
     setLastError(QString());
     setLastPullAt(QDateTime());
+    m_sentUnanswered.clear();
     if (!m_conflicts.isEmpty()) {
         m_conflicts.clear();
         emit conflictsChanged();
