@@ -11,6 +11,11 @@
 #include <future>
 
 namespace cadrel::app {
+namespace {
+
+constexpr qsizetype kMadeTagListsKept = 4096;
+
+} // namespace
 
 PromptSearchIndex::PromptSearchIndex() {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -39,8 +44,9 @@ void PromptSearchIndex::addPending(const std::vector<const core::CachedPrompt*>&
     // and only the map's insertions stay on this one.
     std::vector<Entry> made(missing.size());
     const auto describeRange = [&](size_t from, size_t to) {
+        TagLists tagLists;
         for (size_t i = from; i < to; ++i)
-            describe(made[i], *missing[i]);
+            describe(made[i], *missing[i], &tagLists);
     };
     const size_t parts =
         missing.size() < kParallelDescribeCount ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
@@ -123,14 +129,26 @@ PromptSearchIndex::FoldedBatch PromptSearchIndex::foldStoredTexts(const QString&
     return batch;
 }
 
-void PromptSearchIndex::describe(Entry& e, const core::CachedPrompt& prompt) {
+void PromptSearchIndex::describe(Entry& e, const core::CachedPrompt& prompt, TagLists* made) {
     e.modifiedMs = prompt.localModifiedAt().toMSecsSinceEpoch();
     if (prompt.lastUsedAt())
         e.lastUsedMs = prompt.lastUsedAt()->toMSecsSinceEpoch();
+    if (made) {
+        const auto known = made->constFind(prompt.tagsJSON());
+        if (known != made->cend()) {
+            std::tie(e.tags, e.foldedTags) = *known;
+            return;
+        }
+    }
     e.tags = prompt.tags();
-    e.foldedTags.reserve(e.tags.size());
+    // Tags are mostly lower case already: then the folded list is the same list.
+    QStringList folded;
+    folded.reserve(e.tags.size());
     for (const QString& tag : std::as_const(e.tags))
-        e.foldedTags.append(tag.toCaseFolded());
+        folded.append(tag.toCaseFolded());
+    e.foldedTags = folded == e.tags ? e.tags : folded;
+    if (made)
+        made->insert(prompt.tagsJSON(), {e.tags, e.foldedTags});
 }
 
 PromptSearchIndex::Entry& PromptSearchIndex::make(const core::CachedPrompt& prompt, QByteArrayView body) {
@@ -139,7 +157,9 @@ PromptSearchIndex::Entry& PromptSearchIndex::make(const core::CachedPrompt& prom
     // Most bodies have no placeholder at all, and that needs no parse.
     if (!ByteSearch::contains(body, "{{"))
         e.variableCount = 0;
-    describe(e, prompt);
+    if (m_tagLists.size() > kMadeTagListsKept)
+        m_tagLists.clear();
+    describe(e, prompt, &m_tagLists);
     e.version = ++m_nextVersion;
     return m_entries.emplace(prompt.id(), std::move(e)).first->second;
 }

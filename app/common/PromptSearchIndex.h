@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCollator>
 #include <QFuture>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -99,8 +100,11 @@ public:
     qsizetype foldedBufferBytes() const { return m_texts.allocatedBytes(); }
 
 private:
+    // Tag lists already made, by the stored tags text: prompts with the same tags share one list.
+    using TagLists = QHash<QString, std::pair<QStringList, QStringList>>;
+
     Entry& make(const core::CachedPrompt& prompt, QByteArrayView body);
-    static void describe(Entry& e, const core::CachedPrompt& prompt);
+    static void describe(Entry& e, const core::CachedPrompt& prompt, TagLists* made = nullptr);
     void takePendingTexts(const PromptLookup& lookup, bool wait);
     void takeIn(FoldedBatch batch);
     void drop(qint64 id);
@@ -108,6 +112,9 @@ private:
 
     std::unordered_map<qint64, Entry> m_entries;
     FoldedTexts m_texts;
+    // For entries made one at a time (a pull, a save); emptied now and then so lists of tags no
+    // prompt has any more do not stay.
+    TagLists m_tagLists;
     QCollator m_collator;
     quint64 m_nextVersion = 0;
     qsizetype m_pendingCount = 0;

@@ -49,7 +49,14 @@ std::optional<OutputType> fromRawValue(const QString& raw) {
 }
 
 QString rawValue(OutputType type) {
-    return QString::fromLatin1(info(type).raw);
+    // One copy that every prompt storing the type shares.
+    static const std::array<QString, kInfo.size()> values = [] {
+        std::array<QString, kInfo.size()> texts;
+        for (size_t i = 0; i < kInfo.size(); ++i)
+            texts[i] = QString::fromLatin1(kInfo[i].raw);
+        return texts;
+    }();
+    return values[static_cast<size_t>(type)];
 }
 QString label(OutputType type) {
     return QString::fromLatin1(info(type).label);

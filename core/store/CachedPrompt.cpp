@@ -10,6 +10,33 @@
 #include <QSqlQuery>
 
 namespace cadrel::core {
+namespace {
+
+// Texts nearly every row repeats (a type, a sync state, no tags) share one copy instead of taking
+// one each: at tens of thousands of prompts the copies add up to megabytes.
+QString sharedOutputType(QString raw) {
+    const std::optional<OutputType> type = OutputTypes::fromRawValue(raw);
+    return type ? OutputTypes::rawValue(*type) : raw;
+}
+
+QString sharedSyncState(QString raw) {
+    const std::optional<SyncState> state = SyncStates::fromRawValue(raw);
+    return state ? SyncStates::rawValue(*state) : raw;
+}
+
+QString sharedTags(QString json) {
+    static const QString none = QStringLiteral("[]");
+    return json == none ? none : json;
+}
+
+// A stamp equal to one already held shares its text.
+std::optional<QString> sharedStamp(std::optional<QString> stamp, const QString& same) {
+    if (stamp && *stamp == same)
+        return same;
+    return stamp;
+}
+
+} // namespace
 
 OutputType CachedPrompt::outputType() const {
     return OutputTypes::fromRawValue(m_attributes.outputTypeRaw).value_or(OutputType::text);
@@ -20,7 +47,7 @@ QStringList CachedPrompt::tags() const {
 }
 
 void CachedPrompt::setTags(const QStringList& tags) {
-    setTagsJSON(JsonText::writeStringArray(tags));
+    setTagsJSON(sharedTags(JsonText::writeStringArray(tags)));
 }
 
 void CachedPrompt::recomputeHasVariables() {
@@ -47,9 +74,10 @@ void CachedPrompt::apply(const Prompt& record) {
     setCopyCount(record.copyCount);
     setVersionCount(record.versionCount);
     setSourceUrl(record.sourceUrl);
-    setUpdatedAt(record.updatedAt);
+    setUpdatedAt(sharedStamp(record.updatedAt, m_attributes.createdAt));
     setDeletedAt(record.deletedAt);
-    setContentUpdatedAt(record.contentUpdatedAt);
+    setContentUpdatedAt(
+        sharedStamp(record.contentUpdatedAt, m_attributes.updatedAt.value_or(m_attributes.createdAt)));
 }
 
 std::optional<Prompt> CachedPrompt::toAPIPrompt() const {
@@ -160,9 +188,9 @@ CachedPrompt::Attributes CachedPrompt::attributesFromRow(const QSqlQuery& q) {
     a.promptDescription = optionalText(q.value(3));
     // Read on demand (the table's source is attached by the store).
     a.promptText = LazyText::stored();
-    a.outputTypeRaw = text(q.value(5));
+    a.outputTypeRaw = sharedOutputType(text(q.value(5)));
     a.outputJSON = optionalText(q.value(6));
-    a.tagsJSON = text(q.value(7));
+    a.tagsJSON = sharedTags(text(q.value(7)));
     a.model = optionalText(q.value(8));
     a.favorite = boolean(q.value(9));
     a.nsfw = boolean(q.value(10));
@@ -175,13 +203,13 @@ CachedPrompt::Attributes CachedPrompt::attributesFromRow(const QSqlQuery& q) {
     a.versionCount = optionalInteger(q.value(17));
     a.sourceUrl = optionalText(q.value(18));
     a.createdAt = text(q.value(19));
-    a.updatedAt = optionalText(q.value(20));
+    a.updatedAt = sharedStamp(optionalText(q.value(20)), a.createdAt);
     a.deletedAt = optionalText(q.value(21));
-    a.contentUpdatedAt = optionalText(q.value(22));
+    a.contentUpdatedAt = sharedStamp(optionalText(q.value(22)), a.updatedAt.value_or(a.createdAt));
     a.localModifiedAt = dateTime(q.value(23));
     a.lastUsedAt = optionalDateTime(q.value(24));
     a.hasVariables = boolean(q.value(25));
-    a.syncStateRaw = text(q.value(26));
+    a.syncStateRaw = sharedSyncState(text(q.value(26)));
     return a;
 }
 } // namespace cadrel::core

@@ -19,7 +19,14 @@ std::optional<SyncState> fromRawValue(const QString& raw) {
 }
 
 QString rawValue(SyncState state) {
-    return QString::fromLatin1(kRaw[static_cast<size_t>(state)]);
+    // One copy that every record storing the state shares.
+    static const std::array<QString, kRaw.size()> values = [] {
+        std::array<QString, kRaw.size()> texts;
+        for (size_t i = 0; i < kRaw.size(); ++i)
+            texts[i] = QString::fromLatin1(kRaw[i]);
+        return texts;
+    }();
+    return values[static_cast<size_t>(state)];
 }
 
 std::optional<SyncState> decode(const QJsonValue& value) {
