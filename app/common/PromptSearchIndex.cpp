@@ -1,14 +1,12 @@
 #include "app/common/PromptSearchIndex.h"
 
 #include "app/common/ByteSearch.h"
+#include "app/common/SplitWork.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/StoredPromptTexts.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <cstring>
-#include <future>
 
 namespace cadrel::app {
 namespace {
@@ -43,21 +41,13 @@ void PromptSearchIndex::addPending(const std::vector<const core::CachedPrompt*>&
     // Decoding the tags and reading the dates is most of the work: each thread describes a part,
     // and only the map's insertions stay on this one.
     std::vector<Entry> made(missing.size());
-    const auto describeRange = [&](size_t from, size_t to) {
-        TagLists tagLists;
-        for (size_t i = from; i < to; ++i)
-            describe(made[i], *missing[i], &tagLists);
-    };
-    const size_t parts =
-        missing.size() < kParallelDescribeCount ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
-    const size_t step = (missing.size() + parts - 1) / parts;
-    std::vector<std::future<void>> running;
-    for (size_t from = step; from < missing.size(); from += step)
-        running.push_back(
-            std::async(std::launch::async, describeRange, from, std::min(from + step, missing.size())));
-    describeRange(0, std::min(step, missing.size()));
-    for (std::future<void>& part : running)
-        part.get();
+    const qsizetype count = qsizetype(missing.size());
+    SplitWork::run(count, count < qsizetype(kParallelDescribeCount) ? 1 : 4,
+                   [&](qsizetype from, qsizetype to) {
+                       TagLists tagLists;
+                       for (qsizetype i = from; i < to; ++i)
+                           describe(made[size_t(i)], *missing[size_t(i)], &tagLists);
+                   });
     m_entries.reserve(m_entries.size() + missing.size());
     for (size_t i = 0; i < missing.size(); ++i) {
         Entry& e = made[i];

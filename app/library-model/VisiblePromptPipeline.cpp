@@ -1,10 +1,10 @@
 #include "app/library-model/VisiblePromptPipeline.h"
 
+#include "app/common/SplitWork.h"
+
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
-#include <future>
 #include <limits>
 #include <vector>
 
@@ -242,17 +242,9 @@ QList<IndexedPrompt> VisiblePromptPipeline::containing(const QList<IndexedPrompt
     MatchPositions matches(size_t(rows.size()));
     const bool positions = matchedAt != nullptr;
     const MatchPositions* resume = positions ? resumeAt : nullptr;
-    const qsizetype parts = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 8);
-    const qsizetype step = (rows.size() + parts - 1) / parts;
-    std::vector<std::future<void>> running;
-    for (qsizetype from = step; from < rows.size(); from += step) {
-        running.push_back(std::async(std::launch::async, [&, from] {
-            searchRows(rows, needle, from, std::min(from + step, rows.size()), resume, matches);
-        }));
-    }
-    searchRows(rows, needle, 0, std::min(step, rows.size()), resume, matches);
-    for (std::future<void>& part : running)
-        part.get();
+    SplitWork::run(rows.size(), 8, [&](qsizetype from, qsizetype to) {
+        searchRows(rows, needle, from, to, resume, matches);
+    });
     // Every row kept (a short search): the list is shared, not copied.
     if (std::find(matches.cbegin(), matches.cend(), -1) == matches.cend()) {
         if (positions)
