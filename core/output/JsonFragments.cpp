@@ -53,6 +53,17 @@ void writeValue(const QJsonValue& value, int depth, QString& out) {
     }
 }
 
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
 } // namespace
 
 std::optional<QJsonValue> parse(const QByteArray& utf8) {
@@ -66,6 +77,96 @@ std::optional<QJsonValue> parse(const QByteArray& utf8) {
     if (array.size() != 1)
         return std::nullopt;
     return array.first();
+}
+
+std::optional<QString> parseString(QStringView json) {
+    const auto isBlank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    };
+    qsizetype i = 0;
+    qsizetype end = json.size();
+    while (i < end && isBlank(json.at(i)))
+        ++i;
+    while (end > i && isBlank(json.at(end - 1)))
+        --end;
+    if (end - i < 2 || json.at(i) != QLatin1Char('"') || json.at(end - 1) != QLatin1Char('"'))
+        return std::nullopt;
+    ++i;
+    --end;
+    QString out;
+    out.reserve(end - i);
+    // Runs without escapes are copied whole.
+    qsizetype run = i;
+    while (i < end) {
+        const char16_t c = json.at(i).unicode();
+        if (c == u'"' || c < 0x20)
+            return std::nullopt;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= end || !QChar::isLowSurrogate(json.at(i + 1).unicode()))
+                return std::nullopt;
+            i += 2;
+            continue;
+        }
+        if (QChar::isLowSurrogate(c))
+            return std::nullopt;
+        if (c != u'\\') {
+            ++i;
+            continue;
+        }
+        out.append(json.sliced(run, i - run));
+        if (i + 1 >= end)
+            return std::nullopt;
+        qsizetype length = 2;
+        switch (json.at(i + 1).unicode()) {
+        case u'"':
+        case u'\\':
+        case u'/':
+            out.append(json.at(i + 1));
+            break;
+        case u'b':
+            out.append(QLatin1Char('\b'));
+            break;
+        case u'f':
+            out.append(QLatin1Char('\f'));
+            break;
+        case u'n':
+            out.append(QLatin1Char('\n'));
+            break;
+        case u'r':
+            out.append(QLatin1Char('\r'));
+            break;
+        case u't':
+            out.append(QLatin1Char('\t'));
+            break;
+        case u'u': {
+            if (i + 6 > end)
+                return std::nullopt;
+            uint code = 0;
+            for (qsizetype h = i + 2; h < i + 6; ++h) {
+                const int digit = hexDigit(json.at(h));
+                if (digit < 0)
+                    return std::nullopt;
+                code = code * 16 + uint(digit);
+            }
+            // Escaped surrogates, paired or not, are left to the full parser.
+            if (QChar::isSurrogate(code))
+                return std::nullopt;
+            out.append(QChar(char16_t(code)));
+            length = 6;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+        i += length;
+        run = i;
+    }
+    out.append(json.sliced(run, end - run));
+    // Escapes made it shorter; a copy at its size is worth it only when that saves much.
+    if (out.size() < out.capacity() / 4 * 3)
+        out.squeeze();
+    return out;
 }
 
 QString writePretty(const QJsonValue& value) {

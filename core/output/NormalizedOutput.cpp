@@ -1,6 +1,7 @@
 #include "core/output/NormalizedOutput.h"
 
 #include "core/models/TextRules.h"
+#include "core/output/JsonFragments.h"
 #include "core/output/JsonStreamFormatter.h"
 
 #include <QCache>
@@ -15,7 +16,7 @@ NormalizedOutput NormalizedOutput::read(OutputType type, const OutputNormalizer:
     case OutputType::text:
     case OutputType::markdown:
         out.text = value && value->isString() ? value->toString() : QString();
-        out.hasContent = !TextRules::trimHorizontal(out.text).isEmpty();
+        out.hasContent = !TextRules::isHorizontalBlank(out.text);
         break;
     case OutputType::json:
         out.text = OutputNormalizer::prettyJSON(value);
@@ -92,6 +93,16 @@ NormalizedOutput::readStored(OutputType type, const std::optional<QString>& stor
             out->hasContent = *formatted != "{}" && *formatted != "[]";
             out->formattedLines = LineIndex::of(*formatted);
             out->formattedJson = std::move(*formatted);
+            return out;
+        }
+    }
+    if ((type == OutputType::text || type == OutputType::markdown) && storedText) {
+        // Decoded straight to its text: a long one is never held as UTF-8 or as a parsed value too.
+        if (std::optional<QString> text = JsonFragments::parseString(*storedText)) {
+            auto out = std::make_shared<NormalizedOutput>();
+            out->type = type;
+            out->text = std::move(*text);
+            out->hasContent = !TextRules::isHorizontalBlank(out->text);
             return out;
         }
     }

@@ -16,6 +16,7 @@ namespace cadrel::core {
 // whether there is anything to draw. Only the reader of the type runs.
 struct NormalizedOutput {
     OutputType type = OutputType::text;
+    // The decoded value; absent for a text or markdown read from a stored string (only `text` is kept).
     OutputNormalizer::Value value;
     bool hasContent = false;
 

@@ -249,3 +249,46 @@ TEST(NormalizedOutput, CachedReadIsSharedPerTypeAndText) {
     EXPECT_NE(NormalizedOutput::cached(OutputType::text, std::nullopt).get(),
               NormalizedOutput::cached(OutputType::text, QStringLiteral("-")).get());
 }
+
+// A stored text or markdown reads the same whether its string is decoded straight from the stored
+// text or, for anything that shortcut leaves alone, through the full parser.
+TEST(NormalizedOutput, StoredStringsReadAsTheFullParserReadsThem) {
+    const char16_t* cases[] = {
+        u"\"plain\"",
+        u"  \"spaced\" \r\n",
+        u"\"\"",
+        u"\" \\t \"",
+        u"\"q\\\" b\\\\ s\\/ \\b\\f\\n\\r\\t\"",
+        u"\"\\u00e9\\u00E9 \\u0000 \\u001b[1m \\uFFFF\"",
+        u"\"caf\u00e9 \U0001F600\"",
+        u"\"\\ud83d\\ude00 escaped pair\"",
+        u"\"\\ud83d lone escaped\"",
+        u"\"\xD83D lone raw\"",
+        u"\"\xDE00 lone raw low\"",
+        u"\"raw\nbreak\"",
+        u"\"tab\tinside\"",
+        u"\"bad \\x escape\"",
+        u"\"short \\u12\"",
+        u"\"not hex \\u12G4\"",
+        u"\"signed \\u+123\"",
+        u"\"unterminated",
+        u"\"trailing\\\"",
+        u"\"a\" \"b\"",
+        u"\"a\"x",
+        u"\"inner \" quote\"",
+        u"\"",
+        u"{\"text\": \"x\"}",
+        u"42",
+        u"null",
+        u"",
+    };
+    for (const char16_t* c : cases) {
+        const QString stored = QString::fromUtf16(c);
+        for (const OutputType type : {OutputType::markdown, OutputType::text}) {
+            const NormalizedOutput full = NormalizedOutput::read(type, ON::jsonObject(stored));
+            const auto read = NormalizedOutput::readStored(type, stored);
+            EXPECT_EQ(read->text, full.text) << stored.toStdString();
+            EXPECT_EQ(read->hasContent, full.hasContent) << stored.toStdString();
+        }
+    }
+}
