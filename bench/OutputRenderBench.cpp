@@ -573,6 +573,8 @@ void BM_Show10000LinksThenAll(benchmark::State& state) {
     for (int i = 0; i < 10000; ++i)
         links.append(QStringLiteral("https://site%1.test/page").arg(i));
     const QString stored = QString::fromUtf8(QJsonDocument(links).toJson(QJsonDocument::Compact));
+    // Measured before: converting it at the end would count in the peak.
+    const qsizetype contentBytes = stored.toUtf8().size();
     for (auto _ : state) {
         app::OutputView output(app::OutputsServices{loader});
         output.resize(900, 700);
@@ -596,7 +598,7 @@ void BM_Show10000LinksThenAll(benchmark::State& state) {
         const Scrolled scrolled = scrollToEnd(output.findChild<QScrollArea*>(), &output);
         report(state, scrolled);
         state.counters["builtCards"] = double(view->grid()->builtCount());
-        memory.report(state, stored.toUtf8().size());
+        memory.report(state, contentBytes);
     }
 }
 BENCHMARK(BM_Show10000LinksThenAll)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -64,43 +64,37 @@ int hexDigit(QChar c) {
     return -1;
 }
 
-} // namespace
-
-std::optional<QJsonValue> parse(const QByteArray& utf8) {
-    // Wrapping in brackets accepts exactly the texts that are a comma-separated run of values;
-    // one element means the text was one value.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson('[' + utf8 + ']', &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    const QJsonArray array = document.array();
-    if (array.size() != 1)
-        return std::nullopt;
-    return array.first();
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
 }
 
-std::optional<QString> parseString(QStringView json) {
-    const auto isBlank = [](QChar c) {
-        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-               c == QLatin1Char('\r');
-    };
-    qsizetype i = 0;
-    qsizetype end = json.size();
-    while (i < end && isBlank(json.at(i)))
+qsizetype skipBlanks(QStringView json, qsizetype i) {
+    while (i < json.size() && isBlank(json.at(i)))
         ++i;
-    while (end > i && isBlank(json.at(end - 1)))
-        --end;
-    if (end - i < 2 || json.at(i) != QLatin1Char('"') || json.at(end - 1) != QLatin1Char('"'))
+    return i;
+}
+
+// The JSON string that starts at `i`, decoded; `i` ends past its closing quote. Absent for
+// anything else, and for a string with a lone surrogate, which the full parser reads with
+// replacement characters.
+std::optional<QString> stringAt(QStringView json, qsizetype& i) {
+    if (i >= json.size() || json.at(i) != QLatin1Char('"'))
+        return std::nullopt;
+    // The closing quote first, so the text is made at its size at once.
+    qsizetype end = i + 1;
+    while (end < json.size() && json.at(end) != QLatin1Char('"'))
+        end += json.at(end) == QLatin1Char('\\') ? 2 : 1;
+    if (end >= json.size())
         return std::nullopt;
     ++i;
-    --end;
     QString out;
     out.reserve(end - i);
     // Runs without escapes are copied whole.
     qsizetype run = i;
     while (i < end) {
         const char16_t c = json.at(i).unicode();
-        if (c == u'"' || c < 0x20)
+        if (c < 0x20)
             return std::nullopt;
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 >= end || !QChar::isLowSurrogate(json.at(i + 1).unicode()))
@@ -163,10 +157,54 @@ std::optional<QString> parseString(QStringView json) {
         run = i;
     }
     out.append(json.sliced(run, end - run));
+    i = end + 1;
     // Escapes made it shorter; a copy at its size is worth it only when that saves much.
     if (out.size() < out.capacity() / 4 * 3)
         out.squeeze();
     return out;
+}
+
+} // namespace
+
+std::optional<QJsonValue> parse(const QByteArray& utf8) {
+    // Wrapping in brackets accepts exactly the texts that are a comma-separated run of values;
+    // one element means the text was one value.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + utf8 + ']', &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    const QJsonArray array = document.array();
+    if (array.size() != 1)
+        return std::nullopt;
+    return array.first();
+}
+
+std::optional<QString> parseString(QStringView json) {
+    qsizetype i = skipBlanks(json, 0);
+    std::optional<QString> text = stringAt(json, i);
+    return text && skipBlanks(json, i) == json.size() ? text : std::nullopt;
+}
+
+bool parseStringArray(QStringView json, const std::function<bool(QString)>& each) {
+    qsizetype i = skipBlanks(json, 0);
+    if (i >= json.size() || json.at(i) != QLatin1Char('['))
+        return false;
+    i = skipBlanks(json, i + 1);
+    if (i < json.size() && json.at(i) == QLatin1Char(']'))
+        return skipBlanks(json, i + 1) == json.size();
+    for (;;) {
+        std::optional<QString> text = stringAt(json, i);
+        if (!text || !each(std::move(*text)))
+            return false;
+        i = skipBlanks(json, i);
+        if (i >= json.size())
+            return false;
+        if (json.at(i) == QLatin1Char(']'))
+            return skipBlanks(json, i + 1) == json.size();
+        if (json.at(i) != QLatin1Char(','))
+            return false;
+        i = skipBlanks(json, i + 1);
+    }
 }
 
 QString writePretty(const QJsonValue& value) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 namespace cadrel::core::JsonFragments {
@@ -18,6 +19,10 @@ std::optional<QJsonValue> parse(const QByteArray& utf8);
 // form. Absent when the text is anything else, or a string with a lone surrogate, which parse()
 // reads with replacement characters.
 std::optional<QString> parseString(QStringView json);
+// A text that is exactly one JSON array of strings, each decoded as parseString() does and handed to
+// `each` in order (which answers whether to go on). False, after any strings already handed over,
+// when the text is anything else or `each` stops.
+bool parseStringArray(QStringView json, const std::function<bool(QString)>& each);
 
 // Multi-line, two-space indented JSON with object keys in ascending order. Scalars are written as
 // their JSON text; empty containers as "{}" and "[]". No trailing line break.

@@ -106,6 +106,28 @@ NormalizedOutput::readStored(OutputType type, const std::optional<QString>& stor
             return out;
         }
     }
+    if (type == OutputType::links && storedText) {
+        // An array of addresses, the usual long form, read straight into the compact list.
+        LinkList links;
+        const bool read = JsonFragments::parseStringArray(*storedText, [&links](const QString& element) {
+            const QString url = OutputNormalizer::normalizedURL(element);
+            if (!url.isEmpty())
+                links.append(url);
+            return true;
+        });
+        if (read) {
+            auto out = std::make_shared<NormalizedOutput>();
+            out->type = type;
+            out->links = std::move(links);
+            out->hasContent = !out->links.isEmpty();
+            return out;
+        }
+    }
+    if (type == OutputType::links) {
+        NormalizedOutput out = read(type, OutputNormalizer::jsonObject(storedText));
+        out.value.reset();
+        return std::make_shared<const NormalizedOutput>(std::move(out));
+    }
     return std::make_shared<const NormalizedOutput>(read(type, OutputNormalizer::jsonObject(storedText)));
 }
 

@@ -1,5 +1,6 @@
 #include "core/output/OutputNormalizer.h"
 #include "core/output/JsonFragments.h"
+#include "core/output/LinkList.h"
 #include "core/output/NormalizedOutput.h"
 
 #include <gtest/gtest.h>
@@ -290,5 +291,54 @@ TEST(NormalizedOutput, StoredStringsReadAsTheFullParserReadsThem) {
             EXPECT_EQ(read->text, full.text) << stored.toStdString();
             EXPECT_EQ(read->hasContent, full.hasContent) << stored.toStdString();
         }
+    }
+}
+
+// The compact list gives back every link as it was given, addresses and the fields beside them.
+TEST(LinkList, KeepsEachLinkWhole) {
+    ON::LinkItem titled = linkTo("https://b.test/x");
+    titled.title = QStringLiteral("B");
+    titled.favicon = QString();
+    const QList<ON::LinkItem> items{
+        linkTo("https://a.test"),
+        titled,
+        linkTo(""),
+        linkTo("https://caf\u00e9.test/\U0001F600"),
+        ON::LinkItem{QStringLiteral("https://x.test/") + QChar(0xD800), {}, {}, {}, {}},
+        linkTo("https://c.test")};
+    const LinkList list(items);
+    ASSERT_EQ(list.size(), items.size());
+    EXPECT_EQ(list.toList(), items);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_EQ(list.url(i), items.at(i).url) << i;
+    EXPECT_TRUE(LinkList().isEmpty());
+    EXPECT_FALSE(list == LinkList(items.mid(1)));
+}
+
+// A stored array of addresses is read straight into the list; it reads as the full parser reads it,
+// and anything else is left to that parser.
+TEST(NormalizedOutput, StoredLinksReadAsTheFullParserReadsThem) {
+    const char* cases[] = {
+        "[\"https://a.test\", \"b.test/p?q=1\", \"  www.c.test  \"]",
+        " [ \"a.test\" ,\"\", \"  \" ] ",
+        "[]",
+        "[ ]",
+        "[\"a\\u002etest\", \"x\\/y.test\"]",
+        "[\"a.test\", {\"url\": \"b.test\", \"title\": \"B\"}]",
+        "[\"a.test\", [\"b.test\"]]",
+        "[\"a.test\", 3]",
+        "[\"a.test\",]",
+        "[\"a.test\" \"b.test\"]",
+        "[\"a.test\"] x",
+        "[\"a.test\"",
+        "\"a.test, b.test\"",
+        "{\"links\": [\"a.test\"]}",
+    };
+    for (const char* c : cases) {
+        const QString stored = QString::fromUtf8(c);
+        const NormalizedOutput full = NormalizedOutput::read(OutputType::links, ON::jsonObject(stored));
+        const auto read = NormalizedOutput::readStored(OutputType::links, stored);
+        EXPECT_EQ(read->links.toList(), full.links.toList()) << c;
+        EXPECT_EQ(read->hasContent, full.hasContent) << c;
     }
 }
