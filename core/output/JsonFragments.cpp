@@ -185,7 +185,8 @@ std::optional<QString> parseString(QStringView json) {
     return text && skipBlanks(json, i) == json.size() ? text : std::nullopt;
 }
 
-bool parseStringArray(QStringView json, const std::function<bool(QString)>& each) {
+bool parseStringArray(QStringView json,
+                      const std::function<bool(QString text, qsizetype start, qsizetype length)>& each) {
     qsizetype i = skipBlanks(json, 0);
     if (i >= json.size() || json.at(i) != QLatin1Char('['))
         return false;
@@ -193,8 +194,9 @@ bool parseStringArray(QStringView json, const std::function<bool(QString)>& each
     if (i < json.size() && json.at(i) == QLatin1Char(']'))
         return skipBlanks(json, i + 1) == json.size();
     for (;;) {
+        const qsizetype start = i + 1;
         std::optional<QString> text = stringAt(json, i);
-        if (!text || !each(std::move(*text)))
+        if (!text || !each(std::move(*text), start, i - 1 - start))
             return false;
         i = skipBlanks(json, i);
         if (i >= json.size())

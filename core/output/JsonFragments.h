@@ -20,9 +20,11 @@ std::optional<QJsonValue> parse(const QByteArray& utf8);
 // reads with replacement characters.
 std::optional<QString> parseString(QStringView json);
 // A text that is exactly one JSON array of strings, each decoded as parseString() does and handed to
-// `each` in order (which answers whether to go on). False, after any strings already handed over,
-// when the text is anything else or `each` stops.
-bool parseStringArray(QStringView json, const std::function<bool(QString)>& each);
+// `each` in order with where it is written in `json` (between its quotes; `each` answers whether to
+// go on). False, after any strings already handed over, when the text is anything else or `each`
+// stops.
+bool parseStringArray(QStringView json,
+                      const std::function<bool(QString text, qsizetype start, qsizetype length)>& each);
 
 // Multi-line, two-space indented JSON with object keys in ascending order. Scalars are written as
 // their JSON text; empty containers as "{}" and "[]". No trailing line break.

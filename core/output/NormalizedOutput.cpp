@@ -107,14 +107,20 @@ NormalizedOutput::readStored(OutputType type, const std::optional<QString>& stor
         }
     }
     if (type == OutputType::links && storedText) {
-        // An array of addresses, the usual long form, read straight into the compact list.
-        LinkList links;
-        const bool read = JsonFragments::parseStringArray(*storedText, [&links](const QString& element) {
-            const QString url = OutputNormalizer::normalizedURL(element);
-            if (!url.isEmpty())
-                links.append(url);
-            return true;
-        });
+        // An array of addresses, the usual long form, read straight into the compact list: an
+        // address written as it reads (no escapes, nothing to complete) stays a place in the text.
+        LinkList links(*storedText);
+        const bool read = JsonFragments::parseStringArray(
+            *storedText, [&links](const QString& element, qsizetype start, qsizetype length) {
+                const QString url = OutputNormalizer::normalizedURL(element);
+                if (url.isEmpty())
+                    return true;
+                if (element.size() == length && url == element)
+                    links.appendSlice(start, length);
+                else
+                    links.append(url);
+                return true;
+            });
         if (read) {
             auto out = std::make_shared<NormalizedOutput>();
             out->type = type;

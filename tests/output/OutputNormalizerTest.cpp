@@ -313,6 +313,19 @@ TEST(LinkList, KeepsEachLinkWhole) {
         EXPECT_EQ(list.url(i), items.at(i).url) << i;
     EXPECT_TRUE(LinkList().isEmpty());
     EXPECT_FALSE(list == LinkList(items.mid(1)));
+
+    // Places in a shared text and addresses of its own, side by side; equal to the same links kept
+    // otherwise.
+    LinkList placed(QStringLiteral("[\"https://a.test\", \"https://c.test\"]"));
+    placed.appendSlice(2, 14);
+    placed.append(QStringView(u"https://b.test"));
+    placed.appendSlice(20, 14);
+    const QList<ON::LinkItem> expected{linkTo("https://a.test"), linkTo("https://b.test"),
+                                       linkTo("https://c.test")};
+    EXPECT_EQ(placed.toList(), expected);
+    EXPECT_TRUE(placed == LinkList(expected));
+    EXPECT_FALSE(placed ==
+                 LinkList({linkTo("https://a.test"), linkTo("https://b.test"), linkTo("https://d.test")}));
 }
 
 // A stored array of addresses is read straight into the list; it reads as the full parser reads it,
@@ -339,6 +352,7 @@ TEST(NormalizedOutput, StoredLinksReadAsTheFullParserReadsThem) {
         const NormalizedOutput full = NormalizedOutput::read(OutputType::links, ON::jsonObject(stored));
         const auto read = NormalizedOutput::readStored(OutputType::links, stored);
         EXPECT_EQ(read->links.toList(), full.links.toList()) << c;
+        EXPECT_TRUE(read->links == full.links) << c;
         EXPECT_EQ(read->hasContent, full.hasContent) << c;
     }
 }
