@@ -561,7 +561,8 @@ BENCHMARK(BM_DragPlainTextAnchorJson6_5MB)->Unit(benchmark::kMillisecond)->Itera
 // Selecting a prompt whose output is 10,000 links ("selectMs"), "Show all" until every link has
 // its place ("showAllMaxStepMs"), then the page scrolled to the end a page at a time with a paint per
 // page ("maxStepMs"). Memory: the peak once all are shown ("shownGrowthMB") and after the scroll
-// (over the stored output's size: "peakPerContent"); "builtCards": the cards that exist at the end.
+// (over the stored output's size: "peakPerContent"), after a short list went the same way first;
+// "builtCards": the cards that exist at the end.
 void BM_Show10000LinksThenAll(benchmark::State& state) {
     // The favicons' requests fail at once (as offline), so a machine without a way out does not
     // hold thousands of them waiting and the figures are the view's own.
@@ -573,6 +574,27 @@ void BM_Show10000LinksThenAll(benchmark::State& state) {
     for (int i = 0; i < 10000; ++i)
         links.append(QStringLiteral("https://site%1.test/page").arg(i));
     const QString stored = QString::fromUtf8(QJsonDocument(links).toJson(QJsonDocument::Compact));
+    // Measured before: converting it at the end would count in the peak.
+    const qsizetype contentBytes = stored.toUtf8().size();
+    {
+        // A short list of other hosts first, all shown and scrolled: what the first cards cost the
+        // process once (the placeholder icon's engine, the network thread, code run for the first
+        // time) is not the long list's.
+        QJsonArray few;
+        for (int i = 0; i < 300; ++i)
+            few.append(QStringLiteral("https://warm%1.test/page").arg(i));
+        app::OutputView warm(app::OutputsServices{loader});
+        warm.resize(900, 700);
+        warm.show();
+        warm.setStoredOutput(core::OutputType::links,
+                             QString::fromUtf8(QJsonDocument(few).toJson(QJsonDocument::Compact)));
+        auto* view = qobject_cast<app::LinksOutputView*>(warm.renderer());
+        view->showAllButton()->click();
+        double maxStepMs = 0;
+        while (view->shownCount() < few.size())
+            settle(maxStepMs);
+        scrollToEnd(warm.findChild<QScrollArea*>(), &warm);
+    }
     for (auto _ : state) {
         app::OutputView output(app::OutputsServices{loader});
         output.resize(900, 700);
@@ -596,7 +618,7 @@ void BM_Show10000LinksThenAll(benchmark::State& state) {
         const Scrolled scrolled = scrollToEnd(output.findChild<QScrollArea*>(), &output);
         report(state, scrolled);
         state.counters["builtCards"] = double(view->grid()->builtCount());
-        memory.report(state, stored.toUtf8().size());
+        memory.report(state, contentBytes);
     }
 }
 BENCHMARK(BM_Show10000LinksThenAll)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -15,8 +15,7 @@
 
 namespace cadrel::app {
 
-LinkCardGrid::LinkCardGrid(RemoteImageLoader& loader, const QList<core::OutputNormalizer::LinkItem>& links,
-                           QWidget* parent)
+LinkCardGrid::LinkCardGrid(RemoteImageLoader& loader, const core::LinkList& links, QWidget* parent)
     : QWidget(parent), m_loader(loader), m_links(links), m_placeLater(new QTimer(this)) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

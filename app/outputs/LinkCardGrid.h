@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/output/OutputNormalizer.h"
+#include "core/output/LinkList.h"
 
 #include <QList>
 #include <QPointer>
@@ -32,8 +32,7 @@ public:
     // Cards are built this far beyond what shows, and given back past twice as far.
     static constexpr int kReach = 600;
 
-    LinkCardGrid(RemoteImageLoader& loader, const QList<core::OutputNormalizer::LinkItem>& links,
-                 QWidget* parent = nullptr);
+    LinkCardGrid(RemoteImageLoader& loader, const core::LinkList& links, QWidget* parent = nullptr);
 
     // Shows the first `count` links (never fewer than already shown).
     void setShownCount(qsizetype count);
@@ -81,7 +80,7 @@ private:
     void giveBack(qsizetype index);
 
     RemoteImageLoader& m_loader;
-    QList<core::OutputNormalizer::LinkItem> m_links;
+    core::LinkList m_links;
     QList<int> m_heights;
     mutable Rows m_rows;
     mutable bool m_rowsStale = true;

@@ -19,8 +19,7 @@
 
 namespace cadrel::app {
 
-LinksOutputView::LinksOutputView(RemoteImageLoader& loader,
-                                 const QList<core::OutputNormalizer::LinkItem>& links, QWidget* parent)
+LinksOutputView::LinksOutputView(RemoteImageLoader& loader, const core::LinkList& links, QWidget* parent)
     : QWidget(parent), m_links(links),
       m_count(OutputTone::label(countText(links.size()), theme::TextStyles::systemFont(11, QFont::Medium),
                                 theme::SystemColors::secondaryLabel, this)),
@@ -88,8 +87,9 @@ bool LinksOutputView::isCopiedAll() const {
 
 void LinksOutputView::copyAll() {
     QStringList urls;
-    for (const auto& link : m_links)
-        urls.append(link.url);
+    urls.reserve(m_links.size());
+    for (qsizetype i = 0; i < m_links.size(); ++i)
+        urls.append(m_links.url(i));
     OutputActions::copyText(urls.join(QLatin1Char('\n')));
     m_confirmation->trigger();
 }

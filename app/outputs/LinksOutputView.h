@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/output/OutputNormalizer.h"
+#include "core/output/LinkList.h"
 
 #include <QList>
 #include <QWidget>
@@ -27,8 +27,7 @@ public:
     static constexpr qsizetype kShownCards = 240;
     static constexpr qsizetype kSliceCards = 500;
 
-    LinksOutputView(RemoteImageLoader& loader, const QList<core::OutputNormalizer::LinkItem>& links,
-                    QWidget* parent = nullptr);
+    LinksOutputView(RemoteImageLoader& loader, const core::LinkList& links, QWidget* parent = nullptr);
 
     static QString countText(qsizetype count);
     QString countLabelText() const;
@@ -46,7 +45,7 @@ private:
     void showCopied(bool copied);
     void addSlice();
 
-    QList<core::OutputNormalizer::LinkItem> m_links;
+    core::LinkList m_links;
     QLabel* m_count;
     QToolButton* m_copyAll;
     CopyConfirmation* m_confirmation;

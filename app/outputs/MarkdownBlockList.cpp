@@ -18,8 +18,8 @@ using core::MarkdownBlockKind;
 constexpr int kNoFamily = -1;
 constexpr qsizetype kSparesPerFamily = 12;
 
-int family(const core::MarkdownBlock& block) {
-    switch (block.kind) {
+int family(core::MarkdownBlockKind kind) {
+    switch (kind) {
     case MarkdownBlockKind::codeBlock:
         return 1;
     case MarkdownBlockKind::image:
@@ -29,10 +29,9 @@ int family(const core::MarkdownBlock& block) {
     }
 }
 
-// Lines a text takes at `perLine` characters a line, without splitting it.
-qsizetype wrappedLines(const QString& text, qsizetype perLine) {
-    const qsizetype breaks = text.count(QLatin1Char('\n'));
-    return breaks + 1 + text.size() / std::max<qsizetype>(perLine, 1);
+// Lines a text of `characters` takes at `perLine` characters a line, without splitting it.
+qsizetype wrappedLines(qsizetype characters, qsizetype perLine) {
+    return 1 + characters / std::max<qsizetype>(perLine, 1);
 }
 
 } // namespace
@@ -46,7 +45,7 @@ MarkdownBlockList::MarkdownBlockList(Builder builder, QWidget* parent)
     verticalScrollBar()->setSingleStep(20);
 }
 
-void MarkdownBlockList::setBlocks(const QList<core::MarkdownBlock>& blocks, qsizetype keep) {
+void MarkdownBlockList::setBlocks(const core::MarkdownBlocks& blocks, qsizetype keep) {
     keep = std::clamp<qsizetype>(keep, 0, std::min(blocks.size(), m_blocks.size()));
     while (!m_built.empty() && m_built.rbegin()->first >= keep)
         giveBack(m_built.rbegin()->first);
@@ -82,25 +81,30 @@ int MarkdownBlockList::columnWidth() const {
     return std::max(1, viewport()->width() - 2 * kMargin);
 }
 
-int MarkdownBlockList::estimate(const core::MarkdownBlock& block) const {
+int MarkdownBlockList::estimate(const core::MarkdownBlocks& blocks, qsizetype index) const {
+    // From the block's lines as written, which the shown parts follow closely: no part is read.
     static const QFontMetrics text(theme::TextStyles::systemFont(13));
     static const QFontMetrics code(theme::TextStyles::systemFont(12, QFont::Normal, true));
     const qsizetype perLine = std::max(1, m_width / std::max(1, text.averageCharWidth()));
     const int line = text.lineSpacing();
-    switch (block.kind) {
+    const core::MarkdownSpan& span = blocks.spans().at(index);
+    const QStringView lines = QStringView(blocks.source()).sliced(span.start, span.length);
+    switch (span.kind) {
     case MarkdownBlockKind::heading:
-        return int(wrappedLines(block.text, perLine / 2)) * line * 2;
+        return int(wrappedLines(lines.size(), perLine / 2)) * line * 2;
     case MarkdownBlockKind::codeBlock:
-        return 30 + 28 + int(block.text.count(QLatin1Char('\n')) + 1) * code.lineSpacing();
+        // The fence line is not shown.
+        return 30 + 28 + int(std::max<qsizetype>(1, lines.count(QLatin1Char('\n')))) * code.lineSpacing();
     case MarkdownBlockKind::unorderedList:
     case MarkdownBlockKind::orderedList: {
-        qsizetype lines = 0;
-        for (const QString& item : block.items)
-            lines += wrappedLines(item, perLine - 4);
-        return int(lines) * (line + 4);
+        qsizetype wrapped = 0;
+        for (QStringView item : lines.split(QLatin1Char('\n')))
+            wrapped += wrappedLines(item.size(), perLine - 4);
+        return int(std::min<qsizetype>(wrapped * (line + 4), 1 << 24));
     }
     case MarkdownBlockKind::table:
-        return int(block.rows.size() + 1) * (line + 12);
+        // Every line but the separator is a row.
+        return int(std::min<qsizetype>(lines.count(QLatin1Char('\n')) * (line + 12), 1 << 24));
     case MarkdownBlockKind::image:
         return 240;
     case MarkdownBlockKind::horizontalRule:
@@ -109,19 +113,19 @@ int MarkdownBlockList::estimate(const core::MarkdownBlock& block) const {
     case MarkdownBlockKind::blockquote:
         break;
     }
-    return int(std::min<qsizetype>(wrappedLines(block.text, perLine) * line, 1 << 24));
+    return int(std::min<qsizetype>(wrappedLines(lines.size(), perLine) * line, 1 << 24));
 }
 
 void MarkdownBlockList::estimateAll(qsizetype from) {
     for (qsizetype i = from; i < m_blocks.size(); ++i)
         if (!m_heights.isMeasured(i))
-            m_heights.setEstimate(i, estimate(m_blocks.at(i)));
+            m_heights.setEstimate(i, estimate(m_blocks, i));
 }
 
 void MarkdownBlockList::build(qsizetype index) {
-    const core::MarkdownBlock& block = m_blocks.at(index);
+    const core::MarkdownBlock block = m_blocks.at(index);
     QWidget* spare = nullptr;
-    const int kind = family(block);
+    const int kind = family(block.kind());
     if (kind != kNoFamily) {
         QList<QWidget*>& spares = m_spares[kind];
         if (!spares.isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/outputs/BlockHeightMap.h"
-#include "core/output/MarkdownBlock.h"
+#include "core/output/MarkdownBlocks.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -34,8 +34,8 @@ public:
     explicit MarkdownBlockList(Builder builder, QWidget* parent = nullptr);
 
     // Shows `blocks`, keeping the widgets and heights of the first `keep` ones (unchanged).
-    void setBlocks(const QList<core::MarkdownBlock>& blocks, qsizetype keep);
-    const QList<core::MarkdownBlock>& blocks() const { return m_blocks; }
+    void setBlocks(const core::MarkdownBlocks& blocks, qsizetype keep);
+    const core::MarkdownBlocks& blocks() const { return m_blocks; }
     // Builds every shown block again (its colours changed).
     void rebuild();
 
@@ -58,7 +58,7 @@ private:
     };
     void place();
     void estimateAll(qsizetype from);
-    int estimate(const core::MarkdownBlock& block) const;
+    int estimate(const core::MarkdownBlocks& blocks, qsizetype index) const;
     void build(qsizetype index);
     void measure(qsizetype index, QWidget* widget);
     void giveBack(qsizetype index);
@@ -67,7 +67,7 @@ private:
     int columnWidth() const;
 
     Builder m_builder;
-    QList<core::MarkdownBlock> m_blocks;
+    core::MarkdownBlocks m_blocks;
     BlockHeightMap m_heights{kSpacing};
     std::map<qsizetype, QWidget*> m_built;
     QHash<int, QList<QWidget*>> m_spares;

@@ -61,25 +61,25 @@ QString MarkdownHtml::document(const MarkdownBlock& block, const Colors& colors)
 }
 
 QString MarkdownHtml::block(const MarkdownBlock& block, const Colors& colors) {
-    switch (block.kind) {
+    switch (block.kind()) {
     case MarkdownBlockKind::heading: {
-        const int size = block.level == 1 ? 20 : block.level == 2 ? 17 : 14;
-        const int above = block.level == 1 ? 8 : 4;
+        const int size = block.level() == 1 ? 20 : block.level() == 2 ? 17 : 14;
+        const int above = block.level() == 1 ? 8 : 4;
         return QStringLiteral("<p style=\"margin-top:%1px; margin-bottom:0; font-size:%2px; "
                               "font-weight:700;\">%3</p>")
             .arg(above)
             .arg(size)
-            .arg(inlineHtml(block.text, colors));
+            .arg(inlineHtml(block.text(), colors));
     }
     case MarkdownBlockKind::paragraph:
         return QStringLiteral("<p style=\"margin-top:0; margin-bottom:0; line-height:130%;\">%1</p>")
-            .arg(inlineHtml(block.text, colors));
+            .arg(inlineHtml(block.text(), colors));
     case MarkdownBlockKind::blockquote:
         return QStringLiteral(
                    "<table cellspacing=\"0\" cellpadding=\"0\" ><tr>"
                    "<td width=\"3\" bgcolor=\"%1\"></td>"
                    "<td style=\"padding:4px 0 4px 10px; color:%2; font-style:italic;\">%3</td></tr></table>")
-            .arg(colors.quoteBar.name(), css(colors.secondary), inlineHtml(block.text, colors));
+            .arg(colors.quoteBar.name(), css(colors.secondary), inlineHtml(block.text(), colors));
     case MarkdownBlockKind::unorderedList:
     case MarkdownBlockKind::orderedList:
         return list(block, colors);
@@ -96,21 +96,24 @@ QString MarkdownHtml::block(const MarkdownBlock& block, const Colors& colors) {
 
 QString MarkdownHtml::list(const MarkdownBlock& block, const Colors& colors) {
     // A two-column table keeps the markers in the secondary colour and the items aligned at the top.
-    const bool ordered = block.kind == MarkdownBlockKind::orderedList;
+    const bool ordered = block.kind() == MarkdownBlockKind::orderedList;
     QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-left:4px;\">");
-    for (qsizetype i = 0; i < block.items.size(); ++i) {
+    const QStringList items = block.items();
+    for (qsizetype i = 0; i < items.size(); ++i) {
         const QString marker = ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022");
         html += QStringLiteral("<tr><td valign=\"top\" style=\"padding:0 6px %1px 0; color:%2;\">%3</td>"
                                "<td valign=\"top\" style=\"padding-bottom:%1px;\">%4</td></tr>")
-                    .arg(i + 1 < block.items.size() ? 3 : 0)
-                    .arg(css(colors.secondary), marker, inlineHtml(block.items.at(i), colors));
+                    .arg(i + 1 < items.size() ? 3 : 0)
+                    .arg(css(colors.secondary), marker, inlineHtml(items.at(i), colors));
     }
     return html + QStringLiteral("</table>");
 }
 
 QString MarkdownHtml::table(const MarkdownBlock& block, const Colors& colors) {
-    qsizetype columns = block.items.size();
-    for (const QStringList& row : block.rows)
+    const QStringList header = block.items();
+    const QList<QStringList> rows = block.rows();
+    qsizetype columns = header.size();
+    for (const QStringList& row : rows)
         columns = std::max(columns, row.size());
     QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
                                   "style=\"border-collapse:collapse; border:1px solid %1; "
@@ -124,12 +127,12 @@ QString MarkdownHtml::table(const MarkdownBlock& block, const Colors& colors) {
         return row;
     };
     html += QStringLiteral("<tr style=\"font-weight:600;\">") +
-            cells(block.items, QStringLiteral("bgcolor=\"%1\"").arg(colors.headerFill.name())) +
+            cells(header, QStringLiteral("bgcolor=\"%1\"").arg(colors.headerFill.name())) +
             QStringLiteral("</tr>");
-    for (qsizetype r = 0; r < block.rows.size(); ++r) {
+    for (qsizetype r = 0; r < rows.size(); ++r) {
         const QString fill =
             r % 2 == 1 ? QStringLiteral("bgcolor=\"%1\"").arg(colors.stripeFill.name()) : QString();
-        html += QStringLiteral("<tr>") + cells(block.rows.at(r), fill) + QStringLiteral("</tr>");
+        html += QStringLiteral("<tr>") + cells(rows.at(r), fill) + QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table>");
 }

@@ -27,13 +27,7 @@ namespace cadrel::app {
 namespace {
 
 qsizetype weight(const core::MarkdownBlock& block) {
-    qsizetype size = block.text.size() + block.url.size() + 80;
-    for (const QString& item : block.items)
-        size += item.size();
-    for (const QStringList& row : block.rows)
-        for (const QString& cell : row)
-            size += cell.size();
-    return size;
+    return block.lines().size() + 80;
 }
 
 } // namespace
@@ -168,12 +162,12 @@ void MarkdownOutputView::parseOnWorker() {
     if (!m_text.startsWith(m_parsedText)) {
         // Another text: what showed is not part of it.
         m_parsedText.clear();
-        m_blocks.clear();
+        m_blocks = {};
         m_renderedStale = true;
         m_sourceStale = true;
         showTab();
     }
-    using Blocks = QList<core::MarkdownBlock>;
+    using Blocks = core::MarkdownBlocks;
     auto* watcher = new QFutureWatcher<Blocks>(this);
     m_parsing = watcher;
     m_parsingText = m_text;
@@ -197,7 +191,7 @@ void MarkdownOutputView::dropParsing() {
     m_parsingText.clear();
 }
 
-void MarkdownOutputView::takeParsed(const QString& text, const QList<core::MarkdownBlock>& blocks) {
+void MarkdownOutputView::takeParsed(const QString& text, const core::MarkdownBlocks& blocks) {
     m_parsedText = text;
     m_blocks = blocks;
     ++m_parseCount;
@@ -232,10 +226,15 @@ qsizetype MarkdownOutputView::drawnBlockCount() const {
 void MarkdownOutputView::updateRendered() {
     m_renderedStale = false;
     // Keep the widgets of the leading blocks that did not change (a streamed text only grows).
-    const QList<core::MarkdownBlock>& shown = m_list ? m_list->blocks() : m_drawn;
     qsizetype keep = 0;
-    while (keep < shown.size() && keep < m_blocks.size() && shown.at(keep) == m_blocks.at(keep))
-        ++keep;
+    if (m_list) {
+        const core::MarkdownBlocks& shown = m_list->blocks();
+        while (keep < shown.size() && keep < m_blocks.size() && shown.at(keep) == m_blocks.at(keep))
+            ++keep;
+    } else {
+        while (keep < m_drawn.size() && keep < m_blocks.size() && m_drawn.at(keep) == m_blocks.at(keep))
+            ++keep;
+    }
     if (m_list) {
         // New colours: the same blocks (and heights), every widget built again.
         if (std::exchange(m_fullRedraw, false))
@@ -262,7 +261,7 @@ void MarkdownOutputView::drawBatch(qsizetype untilAtLeast) {
     const qsizetype budget = m_followed ? kBatchCharacters : std::numeric_limits<qsizetype>::max();
     qsizetype spent = 0;
     while (m_drawn.size() < m_blocks.size() && (m_drawn.size() < untilAtLeast || spent < budget)) {
-        const core::MarkdownBlock& block = m_blocks.at(m_drawn.size());
+        const core::MarkdownBlock block = m_blocks.at(m_drawn.size());
         m_renderedLayout->addWidget(blockWidget(block, nullptr, m_rendered, m_rendered->width()));
         m_drawn.append(block);
         spent += weight(block);
@@ -280,15 +279,15 @@ void MarkdownOutputView::drawMore() {
 
 QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidget* spare, QWidget* parent,
                                          int width) {
-    switch (block.kind) {
+    switch (block.kind()) {
     case core::MarkdownBlockKind::codeBlock:
         if (auto* code = qobject_cast<CodeBlockView*>(spare)) {
-            code->setCode(block.language, block.text);
+            code->setCode(block.language(), block.text());
             return code;
         }
-        return new CodeBlockView(block.language, block.text, parent);
+        return new CodeBlockView(block.language(), block.text(), parent);
     case core::MarkdownBlockKind::image:
-        return new MarkdownImageBlock(m_loader, block.alt, block.url, parent);
+        return new MarkdownImageBlock(m_loader, block.alt(), block.url(), parent);
     default: {
         auto* view = qobject_cast<AutoHeightTextView*>(spare);
         if (!view)
@@ -299,7 +298,7 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
             view->clear();
             view->document()->setTextWidth(width);
         }
-        view->setSelectable(block.kind == core::MarkdownBlockKind::paragraph);
+        view->setSelectable(block.kind() == core::MarkdownBlockKind::paragraph);
         view->setHtml(MarkdownHtml::document(block, MarkdownHtml::Colors::forWidget(this)));
         return view;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/output/MarkdownBlock.h"
+#include "core/output/MarkdownBlocks.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -45,7 +45,7 @@ public:
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
 
-    const QList<core::MarkdownBlock>& blocks() const { return m_blocks; }
+    const core::MarkdownBlocks& blocks() const { return m_blocks; }
     int parseCount() const { return m_parseCount; }
     // The latest text's blocks are still to come: a parse runs on a worker thread, or one is held
     // back while the text keeps changing.
@@ -67,7 +67,7 @@ protected:
 private:
     void parseNow();
     void parseOnWorker();
-    void takeParsed(const QString& text, const QList<core::MarkdownBlock>& blocks);
+    void takeParsed(const QString& text, const core::MarkdownBlocks& blocks);
     void dropParsing();
     void updateRendered();
     void drawMore();
@@ -81,7 +81,7 @@ private:
     RemoteImageLoader& m_loader;
     QString m_text;
     QString m_parsedText;
-    QList<core::MarkdownBlock> m_blocks;
+    core::MarkdownBlocks m_blocks;
     QList<core::MarkdownBlock> m_drawn; // blocks that have widgets, in the layout's order
     bool m_renderedStale = true;
     bool m_fullRedraw = true;

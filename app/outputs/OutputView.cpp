@@ -127,6 +127,7 @@ bool OutputView::hasContent() const {
 void OutputView::present(std::shared_ptr<const core::NormalizedOutput> output) {
     if (output == m_shown ||
         (m_shown && !m_pending && output->type == m_shown->type && output->value == m_shown->value &&
+         output->text == m_shown->text && output->links == m_shown->links &&
          output->formattedJson == m_shown->formattedJson))
         return;
     m_pending = std::move(output);

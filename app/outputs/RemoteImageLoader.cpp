@@ -59,7 +59,7 @@ void RemoteImageLoader::request(const QUrl& url) {
         return;
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
         !m_network) {
-        m_phases.insert(url, Phase::failed);
+        m_failed.insert(qHash(url));
         emit finished(url);
         return;
     }
@@ -95,9 +95,10 @@ void RemoteImageLoader::abandon(const QUrl& url) {
 RemoteImageLoader::Phase RemoteImageLoader::phase(const QUrl& url) const {
     if (m_images.contains(url))
         return Phase::loaded;
-    const Phase known = m_phases.value(url, Phase::idle);
+    if (m_failed.contains(qHash(url)))
+        return Phase::failed;
     // A decoded image evicted from memory loads again (from disk) when it is asked for.
-    return known == Phase::loaded ? Phase::idle : known;
+    return m_phases.value(url, Phase::idle);
 }
 
 QImage RemoteImageLoader::image(const QUrl& url) const {
@@ -108,6 +109,7 @@ QImage RemoteImageLoader::image(const QUrl& url) const {
 void RemoteImageLoader::clearCache() {
     m_disk->clear();
     m_images.clear();
+    m_failed.clear();
     // Loads in flight keep their phase and still report their end.
     for (auto it = m_phases.begin(); it != m_phases.end();) {
         if (it.value() == Phase::loading)
@@ -130,8 +132,9 @@ void RemoteImageLoader::finish(QNetworkReply* reply) {
     QImage image;
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
         image = decode(bytes);
+    m_phases.remove(url);
     if (image.isNull()) {
-        m_phases.insert(url, Phase::failed);
+        m_failed.insert(qHash(url));
     } else {
         store(url, bytes);
         remember(url, image);
@@ -165,7 +168,6 @@ void RemoteImageLoader::store(const QUrl& url, const QByteArray& bytes) {
 }
 
 void RemoteImageLoader::remember(const QUrl& url, const QImage& image) {
-    m_phases.insert(url, Phase::loaded);
     m_images.insert(url, new QImage(image), costOf(image));
 }
 

@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 
 class QNetworkDiskCache;
@@ -57,7 +58,11 @@ private:
     QPointer<QNetworkAccessManager> m_network;
     QNetworkDiskCache* m_disk;
     QCache<QUrl, QImage> m_images;
+    // Loads under way. Failed addresses are kept only as their hashes: offline, a long list of links
+    // fails one favicon per host, and thousands of addresses would outweigh the list itself. (Two
+    // addresses of the same 64-bit hash would share a failure: one shows its placeholder.)
     QHash<QUrl, Phase> m_phases;
+    QSet<size_t> m_failed;
     QHash<QUrl, QNetworkReply*> m_loading;
 };
 

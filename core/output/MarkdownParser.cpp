@@ -1,107 +1,87 @@
 #include "core/output/MarkdownParser.h"
 
-#include "core/models/TextRules.h"
+#include "core/output/MarkdownPatterns.h"
 
-#include <QRegularExpression>
+#include <limits>
 
 namespace cadrel::core::MarkdownParser {
 namespace {
 
-using TextRules::trimHorizontal;
-
-// Compiled once. "(*ANY)" makes every Unicode line terminator (CR included) end a line for "$"
-// and ".", so "$" matches in front of a line's trailing CR, as the CRLF cases require.
-QRegularExpression pattern(const char* source, bool ignoreCase = false) {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (ignoreCase)
-        options |= QRegularExpression::CaseInsensitiveOption;
-    QRegularExpression expression(QStringLiteral("(*ANY)") + QString::fromLatin1(source), options);
-    expression.optimize();
-    return expression;
+bool isHorizontalSpace(QChar c) {
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
-struct Patterns {
-    QRegularExpression heading = pattern("^(#{1,3}) (.+)$");
-    QRegularExpression rule = pattern("^-{3,}$");
-    QRegularExpression imageLine = pattern(R"(^!\[([^\]]*)\]\(([^)]+)\)$)");
-    QRegularExpression bareImage =
-        pattern(R"(^https?://\S+\.(png|jpe?g|gif|webp|svg|bmp|ico|avif)(\?[^\s]*)?$)", true);
-    QRegularExpression bullet = pattern("^[-*] ");
-    QRegularExpression numbered = pattern(R"(^\d+\. )");
-    QRegularExpression tableSeparator = pattern(R"(^\|?\s*[-:]+[-| :]*$)");
-    QRegularExpression headingStart = pattern("^#{1,3} ");
-};
-
-const Patterns& patterns() {
-    static const Patterns instance;
-    return instance;
-}
-
-MarkdownBlock makeBlock(MarkdownBlockKind kind, const QString& text = QString()) {
-    MarkdownBlock block;
-    block.kind = kind;
-    block.text = text;
-    return block;
-}
-
-bool startsFence(const QString& line) {
+bool startsFence(QStringView line) {
     return line.startsWith(QLatin1String("```"));
 }
 
-bool startsQuote(const QString& line) {
+bool startsQuote(QStringView line) {
     return line.startsWith(QLatin1String("> "));
 }
 
 // Cheap first-character tests run before each expression; only lines that can match pay for it.
-bool mayBeHeading(const QString& raw) {
+bool mayBeHeading(QStringView raw) {
     return raw.startsWith(QLatin1Char('#'));
 }
 
-bool mayBeRule(const QString& trimmed) {
+bool mayBeRule(QStringView trimmed) {
     return trimmed.startsWith(QLatin1Char('-'));
 }
 
-bool isBullet(const QString& raw) {
+bool isBullet(QStringView raw) {
     return raw.size() >= 2 && (raw.at(0) == QLatin1Char('-') || raw.at(0) == QLatin1Char('*')) &&
            raw.at(1) == QLatin1Char(' ');
 }
 
-bool mayBeNumbered(const QString& raw) {
+bool mayBeNumbered(QStringView raw) {
     return !raw.isEmpty() && (raw.at(0).isDigit() || raw.at(0).isHighSurrogate());
 }
 
+// Walks the text a line at a time (lines are views into it, never copies) and records where each
+// block lies.
 class Parser {
 public:
-    explicit Parser(const QString& text) : m_lines(text.split(QLatin1Char('\n'))) {}
+    explicit Parser(QStringView text) : m_text(text), m_end(lineEnd(0)) {}
 
-    QList<MarkdownBlock> run() {
-        while (m_index < m_lines.size())
+    QList<MarkdownSpan> run() {
+        while (!atEnd())
             step();
-        return std::move(m_blocks);
+        return std::move(m_spans);
     }
 
 private:
+    // The text splits into lines at every LF; one that ends in LF has an empty last line.
+    bool atEnd() const { return m_pos > m_text.size(); }
+    qsizetype lineEnd(qsizetype start) const {
+        const qsizetype end = m_text.indexOf(QLatin1Char('\n'), start);
+        return end < 0 ? m_text.size() : end;
+    }
+    QStringView line() const { return m_text.sliced(m_pos, m_end - m_pos); }
+    void advance() {
+        m_pos = m_end + 1;
+        if (!atEnd())
+            m_end = lineEnd(m_pos);
+    }
+
     void step() {
-        const QString& raw = m_lines.at(m_index);
-        const QString trimmed = trimHorizontal(raw);
-        const Patterns& p = patterns();
+        const QStringView raw = line();
+        const QStringView trimmed = trimHorizontal(raw);
+        const MarkdownPatterns& p = MarkdownPatterns::instance();
         if (startsFence(raw))
-            return codeFence(raw);
+            return codeFence();
         if (mayBeHeading(raw)) {
             if (QRegularExpressionMatch m = p.heading.match(raw); m.hasMatch())
-                return emitHeading(m);
+                return emitLine(MarkdownBlockKind::heading, int(m.capturedLength(1)));
         }
         if (startsQuote(raw))
-            return emitSingle(makeBlock(MarkdownBlockKind::blockquote, raw.mid(2)));
+            return emitLine(MarkdownBlockKind::blockquote);
         if (mayBeRule(trimmed) && p.rule.match(trimmed).hasMatch())
-            return emitSingle(makeBlock(MarkdownBlockKind::horizontalRule));
-        if (trimmed.startsWith(QLatin1String("!["))) {
-            if (QRegularExpressionMatch m = p.imageLine.match(trimmed); m.hasMatch())
-                return emitImage(m.captured(1), m.captured(2));
-        }
+            return emitLine(MarkdownBlockKind::horizontalRule);
+        if (trimmed.startsWith(QLatin1String("![")) && p.imageLine.match(trimmed).hasMatch())
+            return emitLine(MarkdownBlockKind::image);
         if (trimmed.startsWith(QLatin1String("http"), Qt::CaseInsensitive) &&
             p.bareImage.match(trimmed).hasMatch())
-            return emitImage(QString(), trimmed);
+            return emitLine(MarkdownBlockKind::image);
         if (isBullet(raw))
             return list(MarkdownBlockKind::unorderedList, p.bullet);
         if (mayBeNumbered(raw) && p.numbered.match(raw).hasMatch())
@@ -109,79 +89,77 @@ private:
         if (table(raw))
             return;
         if (trimmed.isEmpty()) {
-            ++m_index;
+            advance();
             return;
         }
         paragraph();
     }
 
-    void emitSingle(MarkdownBlock block) {
-        m_blocks.append(std::move(block));
-        ++m_index;
+    void record(MarkdownBlockKind kind, qsizetype from, qsizetype to, int level = 0) {
+        m_spans.append(MarkdownSpan{from, qint32(to - from), kind, quint8(level)});
     }
 
-    void emitHeading(const QRegularExpressionMatch& match) {
-        MarkdownBlock block = makeBlock(MarkdownBlockKind::heading);
-        block.level = int(match.capturedLength(1));
-        block.text = match.captured(0).mid(block.level + 1);
-        emitSingle(std::move(block));
+    void emitLine(MarkdownBlockKind kind, int level = 0) {
+        record(kind, m_pos, m_end, level);
+        advance();
     }
 
-    void emitImage(const QString& alt, const QString& url) {
-        MarkdownBlock block = makeBlock(MarkdownBlockKind::image);
-        block.alt = alt;
-        block.url = url;
-        emitSingle(std::move(block));
-    }
-
-    void codeFence(const QString& fenceLine) {
-        MarkdownBlock block = makeBlock(MarkdownBlockKind::codeBlock);
-        block.language = trimHorizontal(fenceLine.mid(3));
-        if (block.language.isEmpty())
-            block.language = QStringLiteral("plaintext");
-        ++m_index;
-        const qsizetype first = m_index;
-        while (m_index < m_lines.size() && !startsFence(m_lines.at(m_index)))
-            ++m_index;
-        block.text = m_lines.mid(first, m_index - first).join(QLatin1Char('\n'));
-        m_blocks.append(std::move(block));
-        ++m_index; // past the closing fence, or past the end when there is none
+    void codeFence() {
+        const qsizetype from = m_pos;
+        qsizetype to = m_end;
+        advance();
+        while (!atEnd() && !startsFence(line())) {
+            to = m_end;
+            advance();
+        }
+        record(MarkdownBlockKind::codeBlock, from, to);
+        if (!atEnd())
+            advance(); // past the closing fence
     }
 
     void list(MarkdownBlockKind kind, const QRegularExpression& marker) {
-        MarkdownBlock block = makeBlock(kind);
-        while (m_index < m_lines.size()) {
-            const QString& line = m_lines.at(m_index);
-            const QRegularExpressionMatch m = marker.match(line);
-            if (!m.hasMatch())
-                break;
-            block.items.append(line.mid(m.capturedLength(0)));
-            ++m_index;
+        const qsizetype from = m_pos;
+        qsizetype to = m_end;
+        while (!atEnd() && marker.match(line()).hasMatch()) {
+            to = m_end;
+            advance();
         }
-        m_blocks.append(std::move(block));
+        record(kind, from, to);
     }
 
-    bool table(const QString& raw) {
-        if (!raw.contains(QLatin1Char('|')) || m_index + 1 >= m_lines.size() ||
-            !patterns().tableSeparator.match(m_lines.at(m_index + 1)).hasMatch())
+    bool table(QStringView raw) {
+        // A header row with a separator line under it; the rows are the lines with a pipe that follow.
+        if (!raw.contains(QLatin1Char('|')) || m_end >= m_text.size())
             return false;
-        qsizetype end = m_index;
-        while (end < m_lines.size() && m_lines.at(end).contains(QLatin1Char('|')))
-            ++end;
-        if (end - m_index < 2)
+        qsizetype start = m_end + 1;
+        qsizetype end = lineEnd(start);
+        if (!MarkdownPatterns::instance().tableSeparator.match(m_text.sliced(start, end - start)).hasMatch())
             return false;
-        MarkdownBlock block = makeBlock(MarkdownBlockKind::table);
-        block.items = parseTableRow(raw);
-        for (qsizetype i = m_index + 2; i < end; ++i)
-            block.rows.append(parseTableRow(m_lines.at(i)));
-        m_blocks.append(std::move(block));
-        m_index = end;
+        qsizetype to = m_end;
+        qsizetype lines = 1;
+        start = m_pos;
+        end = m_end;
+        for (;;) {
+            start = end + 1;
+            if (start > m_text.size())
+                break;
+            end = lineEnd(start);
+            if (!m_text.sliced(start, end - start).contains(QLatin1Char('|')))
+                break;
+            to = end;
+            ++lines;
+        }
+        if (lines < 2)
+            return false;
+        record(MarkdownBlockKind::table, m_pos, to);
+        while (!atEnd() && m_pos <= to)
+            advance();
         return true;
     }
 
-    bool continuesParagraph(const QString& raw) const {
-        const Patterns& p = patterns();
-        const QString trimmed = trimHorizontal(raw);
+    bool continuesParagraph(QStringView raw) const {
+        const MarkdownPatterns& p = MarkdownPatterns::instance();
+        const QStringView trimmed = trimHorizontal(raw);
         return !trimmed.isEmpty() && !startsFence(raw) && !startsQuote(raw) &&
                !(mayBeHeading(raw) && p.headingStart.match(raw).hasMatch()) && !isBullet(raw) &&
                !(mayBeNumbered(raw) && p.numbered.match(raw).hasMatch()) &&
@@ -189,41 +167,57 @@ private:
     }
 
     void paragraph() {
-        const qsizetype first = m_index;
-        while (m_index < m_lines.size() && continuesParagraph(m_lines.at(m_index)))
-            ++m_index;
-        if (m_index == first) {
-            ++m_index; // a "# " line with nothing after the space
+        const qsizetype from = m_pos;
+        qsizetype to = -1;
+        while (!atEnd() && continuesParagraph(line())) {
+            to = m_end;
+            advance();
+        }
+        if (to < 0) {
+            advance(); // a "# " line with nothing after the space
             return;
         }
-        MarkdownBlock block = makeBlock(MarkdownBlockKind::paragraph);
-        block.text = m_lines.mid(first, m_index - first).join(QLatin1Char(' '));
-        m_blocks.append(std::move(block));
+        record(MarkdownBlockKind::paragraph, from, to);
     }
 
-    QStringList m_lines;
-    qsizetype m_index = 0;
-    QList<MarkdownBlock> m_blocks;
+    QStringView m_text;
+    // The current line: where it starts and where it ends (its LF, or the text's end).
+    qsizetype m_pos = 0;
+    qsizetype m_end = 0;
+    QList<MarkdownSpan> m_spans;
 };
 
 } // namespace
 
-QList<MarkdownBlock> parseBlocks(const QString& text) {
+MarkdownBlocks parseBlocks(const QString& text) {
     if (text.isEmpty())
         return {};
-    return Parser(text).run();
+    // Block lengths are kept in 32 bits.
+    const QStringView read =
+        QStringView(text).first(std::min<qsizetype>(text.size(), std::numeric_limits<qint32>::max()));
+    return MarkdownBlocks(text, Parser(read).run());
 }
 
-QStringList parseTableRow(const QString& line) {
-    QString rest = line;
-    if (rest.startsWith(QLatin1Char('|')))
-        rest.remove(0, 1);
-    if (rest.endsWith(QLatin1Char('|')))
-        rest.chop(1);
-    QStringList cells = rest.split(QLatin1Char('|'));
-    for (QString& cell : cells)
-        cell = trimHorizontal(cell);
+QStringList parseTableRow(QStringView line) {
+    if (line.startsWith(QLatin1Char('|')))
+        line = line.sliced(1);
+    if (line.endsWith(QLatin1Char('|')))
+        line.chop(1);
+    QStringList cells;
+    for (QStringView cell : line.split(QLatin1Char('|')))
+        cells.append(trimHorizontal(cell).toString());
     return cells;
+}
+
+QStringView trimHorizontal(QStringView text) {
+    // Every space separator lies in the Basic Multilingual Plane, so code units suffice.
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isHorizontalSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isHorizontalSpace(text.at(end - 1)))
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
 } // namespace cadrel::core::MarkdownParser

@@ -1,6 +1,7 @@
 #include "core/output/NormalizedOutput.h"
 
 #include "core/models/TextRules.h"
+#include "core/output/JsonFragments.h"
 #include "core/output/JsonStreamFormatter.h"
 
 #include <QCache>
@@ -15,7 +16,7 @@ NormalizedOutput NormalizedOutput::read(OutputType type, const OutputNormalizer:
     case OutputType::text:
     case OutputType::markdown:
         out.text = value && value->isString() ? value->toString() : QString();
-        out.hasContent = !TextRules::trimHorizontal(out.text).isEmpty();
+        out.hasContent = !TextRules::isHorizontalBlank(out.text);
         break;
     case OutputType::json:
         out.text = OutputNormalizer::prettyJSON(value);
@@ -94,6 +95,44 @@ NormalizedOutput::readStored(OutputType type, const std::optional<QString>& stor
             out->formattedJson = std::move(*formatted);
             return out;
         }
+    }
+    if ((type == OutputType::text || type == OutputType::markdown) && storedText) {
+        // Decoded straight to its text: a long one is never held as UTF-8 or as a parsed value too.
+        if (std::optional<QString> text = JsonFragments::parseString(*storedText)) {
+            auto out = std::make_shared<NormalizedOutput>();
+            out->type = type;
+            out->text = std::move(*text);
+            out->hasContent = !TextRules::isHorizontalBlank(out->text);
+            return out;
+        }
+    }
+    if (type == OutputType::links && storedText) {
+        // An array of addresses, the usual long form, read straight into the compact list: an
+        // address written as it reads (no escapes, nothing to complete) stays a place in the text.
+        LinkList links(*storedText);
+        const bool read = JsonFragments::parseStringArray(
+            *storedText, [&links](const QString& element, qsizetype start, qsizetype length) {
+                const QString url = OutputNormalizer::normalizedURL(element);
+                if (url.isEmpty())
+                    return true;
+                if (element.size() == length && url == element)
+                    links.appendSlice(start, length);
+                else
+                    links.append(url);
+                return true;
+            });
+        if (read) {
+            auto out = std::make_shared<NormalizedOutput>();
+            out->type = type;
+            out->links = std::move(links);
+            out->hasContent = !out->links.isEmpty();
+            return out;
+        }
+    }
+    if (type == OutputType::links) {
+        NormalizedOutput out = read(type, OutputNormalizer::jsonObject(storedText));
+        out.value.reset();
+        return std::make_shared<const NormalizedOutput>(std::move(out));
     }
     return std::make_shared<const NormalizedOutput>(read(type, OutputNormalizer::jsonObject(storedText)));
 }

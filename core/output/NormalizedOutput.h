@@ -2,6 +2,7 @@
 
 #include "core/models/OutputType.h"
 #include "core/output/LineIndex.h"
+#include "core/output/LinkList.h"
 #include "core/output/OutputNormalizer.h"
 
 #include <QByteArray>
@@ -16,6 +17,8 @@ namespace cadrel::core {
 // whether there is anything to draw. Only the reader of the type runs.
 struct NormalizedOutput {
     OutputType type = OutputType::text;
+    // The decoded value; absent for a text, markdown or links read from a stored text (only what
+    // they show is kept).
     OutputNormalizer::Value value;
     bool hasContent = false;
 
@@ -26,7 +29,7 @@ struct NormalizedOutput {
     LineIndex formattedLines;
     OutputNormalizer::CodeSample code;
     QList<OutputNormalizer::ImageItem> images;
-    QList<OutputNormalizer::LinkItem> links;
+    LinkList links;
     QList<OutputNormalizer::GrokImagineItem> grokItems;
     QList<OutputNormalizer::MixedBlock> blocks;
 

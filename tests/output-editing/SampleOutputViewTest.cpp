@@ -113,7 +113,7 @@ TEST(SampleOutputView, ALongOutputIsReadAwayFromTheWindowAndThenShownOrFoundEmpt
             // A text this long is parsed on a worker thread too.
             ASSERT_TRUE(test::waitUntil([&] { return !markdown->isParsing(); }, 30000));
             ASSERT_FALSE(markdown->blocks().isEmpty());
-            EXPECT_EQ(markdown->blocks().last().text, QStringLiteral("The end."));
+            EXPECT_EQ(markdown->blocks().last().text(), QStringLiteral("The end."));
         }
     }
 }

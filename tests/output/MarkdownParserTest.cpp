@@ -7,42 +7,43 @@ using Kind = cadrel::core::MarkdownBlockKind;
 
 namespace {
 
-QList<MarkdownBlock> parse(const char* text) {
+MarkdownBlocks parse(const char* text) {
     return MarkdownParser::parseBlocks(QString::fromUtf8(text));
 }
 
 // A compact description of a block list, so each case reads as one line.
-QString describe(const QList<MarkdownBlock>& blocks) {
+QString describe(const MarkdownBlocks& blocks) {
     QStringList out;
-    for (const MarkdownBlock& b : blocks) {
-        switch (b.kind) {
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const MarkdownBlock b = blocks.at(i);
+        switch (b.kind()) {
         case Kind::heading:
-            out << QStringLiteral("h%1[%2]").arg(b.level).arg(b.text);
+            out << QStringLiteral("h%1[%2]").arg(b.level()).arg(b.text());
             break;
         case Kind::paragraph:
-            out << QStringLiteral("p[%1]").arg(b.text);
+            out << QStringLiteral("p[%1]").arg(b.text());
             break;
         case Kind::blockquote:
-            out << QStringLiteral("q[%1]").arg(b.text);
+            out << QStringLiteral("q[%1]").arg(b.text());
             break;
         case Kind::codeBlock:
-            out << QStringLiteral("code(%1)[%2]").arg(b.language, b.text);
+            out << QStringLiteral("code(%1)[%2]").arg(b.language(), b.text());
             break;
         case Kind::unorderedList:
-            out << QStringLiteral("ul[%1]").arg(b.items.join(QLatin1Char('|')));
+            out << QStringLiteral("ul[%1]").arg(b.items().join(QLatin1Char('|')));
             break;
         case Kind::orderedList:
-            out << QStringLiteral("ol[%1]").arg(b.items.join(QLatin1Char('|')));
+            out << QStringLiteral("ol[%1]").arg(b.items().join(QLatin1Char('|')));
             break;
         case Kind::image:
-            out << QStringLiteral("img[%1](%2)").arg(b.alt, b.url);
+            out << QStringLiteral("img[%1](%2)").arg(b.alt(), b.url());
             break;
         case Kind::table: {
             QStringList rows;
-            for (const QStringList& row : b.rows)
+            for (const QStringList& row : b.rows())
                 rows << row.join(QLatin1Char(','));
             out << QStringLiteral("table[%1/%2]")
-                       .arg(b.items.join(QLatin1Char(',')), rows.join(QLatin1Char(';')));
+                       .arg(b.items().join(QLatin1Char(',')), rows.join(QLatin1Char(';')));
             break;
         }
         case Kind::horizontalRule:
@@ -90,6 +91,8 @@ TEST(MarkdownParser, CodeFences) {
         {"```\n# x\n- y\n```after\ntail", "code(plaintext)[# x\n- y] p[tail]"},
         {"```\nrest\nof text", "code(plaintext)[rest\nof text]"},
         {"para\n```", "p[para] code(plaintext)[]"},
+        {"```\nx\n", "code(plaintext)[x\n]"},
+        {"```\n\n```", "code(plaintext)[]"},
     });
 }
 
@@ -152,6 +155,8 @@ TEST(MarkdownParser, Tables) {
         {"a | b\n---", "p[a | b] hr"},
         {"a | b\n:--", "p[a | b :--]"},
         {"a | b\nplain", "p[a | b plain]"},
+        {"x\n\n| A |\n|---|\n", "p[x] table[A/]"},
+        {"| A |\n|---|\n| 1 |\n| 2 |\n# h", "table[A/1;2] h1[h]"},
     });
     EXPECT_EQ(MarkdownParser::parseTableRow(QStringLiteral("|")), QStringList{QString()});
     EXPECT_EQ(MarkdownParser::parseTableRow(QStringLiteral("x")), QStringList{QStringLiteral("x")});
@@ -175,4 +180,26 @@ TEST(MarkdownParser, CarriageReturnsStayInTheirLines) {
 TEST(MarkdownParser, SameTextSameBlocks) {
     const QString text = QStringLiteral("# a\n\npara *x*\n\n| a | b |\n|--|--|\n| 1 | 2 |\n");
     EXPECT_EQ(MarkdownParser::parseBlocks(text), MarkdownParser::parseBlocks(text));
+}
+
+// A block is what it reads from its lines: the same lines make equal blocks wherever they lie, so
+// a text that grows keeps its unchanged leading blocks.
+TEST(MarkdownParser, BlocksCompareByTheirLines) {
+    const MarkdownBlocks grown = MarkdownParser::parseBlocks(QStringLiteral("# a\n\n- x\n- y\n\npara"));
+    const MarkdownBlocks first = MarkdownParser::parseBlocks(QStringLiteral("# a\n\n- x\n- y\n\npa"));
+    ASSERT_EQ(grown.size(), 3);
+    EXPECT_TRUE(grown.at(0) == first.at(0));
+    EXPECT_TRUE(grown.at(1) == first.at(1));
+    EXPECT_FALSE(grown.at(2) == first.at(2));
+    EXPECT_FALSE(grown == first);
+    EXPECT_TRUE(grown.at(1) == MarkdownParser::parseBlocks(QStringLiteral("- x\n- y")).at(0));
+    EXPECT_FALSE(grown.at(1) == MarkdownParser::parseBlocks(QStringLiteral("1. x\n2. y")).at(0));
+    EXPECT_FALSE(MarkdownParser::parseBlocks(QStringLiteral("# a")).at(0) ==
+                 MarkdownParser::parseBlocks(QStringLiteral("## a")).at(0));
+}
+
+// The blocks refer to the text rather than copy it: a long text costs its blocks little.
+TEST(MarkdownParser, BlocksShareTheText) {
+    const QString text = QString::fromUtf8("# a\n\npara\n");
+    EXPECT_TRUE(MarkdownParser::parseBlocks(text).source().isSharedWith(text));
 }

@@ -1,5 +1,6 @@
 #include "core/output/OutputNormalizer.h"
 #include "core/output/JsonFragments.h"
+#include "core/output/LinkList.h"
 #include "core/output/NormalizedOutput.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +249,110 @@ TEST(NormalizedOutput, CachedReadIsSharedPerTypeAndText) {
     EXPECT_FALSE(NormalizedOutput::cached(OutputType::text, std::nullopt)->hasContent);
     EXPECT_NE(NormalizedOutput::cached(OutputType::text, std::nullopt).get(),
               NormalizedOutput::cached(OutputType::text, QStringLiteral("-")).get());
+}
+
+// A stored text or markdown reads the same whether its string is decoded straight from the stored
+// text or, for anything that shortcut leaves alone, through the full parser.
+TEST(NormalizedOutput, StoredStringsReadAsTheFullParserReadsThem) {
+    const char16_t* cases[] = {
+        u"\"plain\"",
+        u"  \"spaced\" \r\n",
+        u"\"\"",
+        u"\" \\t \"",
+        u"\"q\\\" b\\\\ s\\/ \\b\\f\\n\\r\\t\"",
+        u"\"\\u00e9\\u00E9 \\u0000 \\u001b[1m \\uFFFF\"",
+        u"\"caf\u00e9 \U0001F600\"",
+        u"\"\\ud83d\\ude00 escaped pair\"",
+        u"\"\\ud83d lone escaped\"",
+        u"\"\xD83D lone raw\"",
+        u"\"\xDE00 lone raw low\"",
+        u"\"raw\nbreak\"",
+        u"\"tab\tinside\"",
+        u"\"bad \\x escape\"",
+        u"\"short \\u12\"",
+        u"\"not hex \\u12G4\"",
+        u"\"signed \\u+123\"",
+        u"\"unterminated",
+        u"\"trailing\\\"",
+        u"\"a\" \"b\"",
+        u"\"a\"x",
+        u"\"inner \" quote\"",
+        u"\"",
+        u"{\"text\": \"x\"}",
+        u"42",
+        u"null",
+        u"",
+    };
+    for (const char16_t* c : cases) {
+        const QString stored = QString::fromUtf16(c);
+        for (const OutputType type : {OutputType::markdown, OutputType::text}) {
+            const NormalizedOutput full = NormalizedOutput::read(type, ON::jsonObject(stored));
+            const auto read = NormalizedOutput::readStored(type, stored);
+            EXPECT_EQ(read->text, full.text) << stored.toStdString();
+            EXPECT_EQ(read->hasContent, full.hasContent) << stored.toStdString();
+        }
+    }
+}
+
+// The compact list gives back every link as it was given, addresses and the fields beside them.
+TEST(LinkList, KeepsEachLinkWhole) {
+    ON::LinkItem titled = linkTo("https://b.test/x");
+    titled.title = QStringLiteral("B");
+    titled.favicon = QString();
+    const QList<ON::LinkItem> items{
+        linkTo("https://a.test"),
+        titled,
+        linkTo(""),
+        linkTo("https://caf\u00e9.test/\U0001F600"),
+        ON::LinkItem{QStringLiteral("https://x.test/") + QChar(0xD800), {}, {}, {}, {}},
+        linkTo("https://c.test")};
+    const LinkList list(items);
+    ASSERT_EQ(list.size(), items.size());
+    EXPECT_EQ(list.toList(), items);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        EXPECT_EQ(list.url(i), items.at(i).url) << i;
+    EXPECT_TRUE(LinkList().isEmpty());
+    EXPECT_FALSE(list == LinkList(items.mid(1)));
+
+    // Places in a shared text and addresses of its own, side by side; equal to the same links kept
+    // otherwise.
+    LinkList placed(QStringLiteral("[\"https://a.test\", \"https://c.test\"]"));
+    placed.appendSlice(2, 14);
+    placed.append(QStringView(u"https://b.test"));
+    placed.appendSlice(20, 14);
+    const QList<ON::LinkItem> expected{linkTo("https://a.test"), linkTo("https://b.test"),
+                                       linkTo("https://c.test")};
+    EXPECT_EQ(placed.toList(), expected);
+    EXPECT_TRUE(placed == LinkList(expected));
+    EXPECT_FALSE(placed ==
+                 LinkList({linkTo("https://a.test"), linkTo("https://b.test"), linkTo("https://d.test")}));
+}
+
+// A stored array of addresses is read straight into the list; it reads as the full parser reads it,
+// and anything else is left to that parser.
+TEST(NormalizedOutput, StoredLinksReadAsTheFullParserReadsThem) {
+    const char* cases[] = {
+        "[\"https://a.test\", \"b.test/p?q=1\", \"  www.c.test  \"]",
+        " [ \"a.test\" ,\"\", \"  \" ] ",
+        "[]",
+        "[ ]",
+        "[\"a\\u002etest\", \"x\\/y.test\"]",
+        "[\"a.test\", {\"url\": \"b.test\", \"title\": \"B\"}]",
+        "[\"a.test\", [\"b.test\"]]",
+        "[\"a.test\", 3]",
+        "[\"a.test\",]",
+        "[\"a.test\" \"b.test\"]",
+        "[\"a.test\"] x",
+        "[\"a.test\"",
+        "\"a.test, b.test\"",
+        "{\"links\": [\"a.test\"]}",
+    };
+    for (const char* c : cases) {
+        const QString stored = QString::fromUtf8(c);
+        const NormalizedOutput full = NormalizedOutput::read(OutputType::links, ON::jsonObject(stored));
+        const auto read = NormalizedOutput::readStored(OutputType::links, stored);
+        EXPECT_EQ(read->links.toList(), full.links.toList()) << c;
+        EXPECT_TRUE(read->links == full.links) << c;
+        EXPECT_EQ(read->hasContent, full.hasContent) << c;
+    }
 }

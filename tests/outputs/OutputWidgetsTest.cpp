@@ -18,6 +18,7 @@
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/TextCard.h"
 #include "core/output/MarkdownParser.h"
+#include "tests/support/WaitUntil.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -356,7 +357,7 @@ TEST_F(Widgets, StreamedMarkdownIsParsedAtMostEveryInterval) {
     EXPECT_EQ(view.parseCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(view.parseCount(), 2, 5000);
     ASSERT_EQ(view.blocks().size(), 1);
-    EXPECT_EQ(view.blocks().first().text, text) << "the last text is always parsed";
+    EXPECT_EQ(view.blocks().first().text(), text) << "the last text is always parsed";
 }
 
 TEST_F(Widgets, TextDocumentsLoadNoResources) {
@@ -418,6 +419,15 @@ TEST_F(Widgets, OutputViewPicksTheRendererOfEachType) {
     QTRY_COMPARE_WITH_TIMEOUT(markdown->text(), QStringLiteral("a b"), 5000);
     EXPECT_EQ(view.renderer(), markdown) << "a streamed response updates the view in place";
     EXPECT_EQ(markdown->tab(), MarkdownOutputView::Tab::source);
+
+    // A stored string is read to its text alone: another one of the same type still shows.
+    for (const QString& text : {QStringLiteral("first"), QStringLiteral("second")}) {
+        view.setStoredOutput(OutputType::markdown, QLatin1Char('"') + text + QLatin1Char('"'));
+        EXPECT_TRUE(cadrel::test::waitUntil([&] {
+            auto* shown = qobject_cast<MarkdownOutputView*>(view.renderer());
+            return shown && shown->text() == text;
+        })) << text.toStdString();
+    }
 }
 
 TEST_F(Widgets, MixedViewShowsHeadersInOrderAndAnEmptyMessage) {
@@ -503,16 +513,16 @@ TEST(MarkdownHtmlBlocks, ListsCountFromOneAndTablesFillTheirColumns) {
     const auto blocks = cadrel::core::MarkdownParser::parseBlocks(
         QStringLiteral("5. five\n6. six\n\n| A | B |\n|---|---|\n| 1 | 2 | 3 |\n| x |\n\n| H |\n|---|"));
     ASSERT_EQ(blocks.size(), 3);
-    const QString list = MarkdownHtml::block(blocks[0], colors);
+    const QString list = MarkdownHtml::block(blocks.at(0), colors);
     EXPECT_TRUE(list.contains(QStringLiteral(">1.<")));
     EXPECT_TRUE(list.contains(QStringLiteral(">2.<")));
     EXPECT_FALSE(list.contains(QStringLiteral("5.")));
-    const QString table = MarkdownHtml::block(blocks[1], colors);
+    const QString table = MarkdownHtml::block(blocks.at(1), colors);
     EXPECT_EQ(table.count(QStringLiteral("<tr")), 3);
     EXPECT_EQ(table.count(QStringLiteral("<td")), 9) << "three columns in every row, short rows padded";
     EXPECT_EQ(table.count(QStringLiteral("bgcolor=\"") + colors.stripeFill.name()), 3)
         << "only the second data row";
-    const QString headerOnly = MarkdownHtml::block(blocks[2], colors);
+    const QString headerOnly = MarkdownHtml::block(blocks.at(2), colors);
     EXPECT_EQ(headerOnly.count(QStringLiteral("<tr")), 1);
 }
 

@@ -59,6 +59,18 @@ TEST_F(RemoteImages, ReportsLoadedOnlyForARealImageWithASuccessStatus) {
     for (const auto& c : cases)
         EXPECT_EQ(load(loader, server.url(QString::fromLatin1(c.path))), c.phase) << c.path;
     EXPECT_EQ(loader.image(server.url(QStringLiteral("/img/a.png"))).size(), QSize(64, 48));
+
+    // A failure holds for the session, asked for again or not, until the cache is cleared.
+    const QUrl missing = server.url(QStringLiteral("/missing.png"));
+    const int requests = server.requests();
+    loader.request(missing);
+    EXPECT_EQ(loader.phase(missing), Phase::failed);
+    EXPECT_EQ(loader.phase(server.url(QStringLiteral("/missing.png?other"))), Phase::idle);
+    EXPECT_EQ(server.requests(), requests);
+    loader.clearCache();
+    EXPECT_EQ(loader.phase(missing), Phase::idle);
+    EXPECT_EQ(load(loader, missing), Phase::failed);
+    EXPECT_EQ(server.requests(), requests + 1);
 }
 
 TEST_F(RemoteImages, NeverFetchesLocalOrOtherSchemes) {
