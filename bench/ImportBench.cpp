@@ -241,6 +241,9 @@ void BM_AttackFiles(benchmark::State& state) {
         ticker.start(0);
         malloc_trim(0);
         resetPeak();
+        // Handing the freed memory back takes the bench itself a while; the import's steps are
+        // counted from here.
+        sinceTurn.restart();
         QElapsedTimer timer;
         timer.start();
         const ImportResult result = QCoro::waitFor(importer.importFiles({path}));

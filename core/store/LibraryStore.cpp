@@ -12,6 +12,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThreadPool>
@@ -73,6 +74,13 @@ struct Connection {
 void keepNoMemoryStatistics() {
     static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(once);
+}
+
+sqlite3* handle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 void exec(const QSqlDatabase& db, const QString& sql) {
@@ -174,6 +182,7 @@ struct LibraryStore::Private {
                 exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
                 // Reading the whole library through a memory map spares a system call per page.
                 exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
+                diskSync.foldFor(handle(db));
             }
             setUpSchema();
             if (!config.isInMemory()) {
@@ -224,6 +233,7 @@ struct LibraryStore::Private {
 
     // Commits what `work` wrote, or rolls it back when `work` or the commit throws.
     void inTransaction(const std::function<void()>& work) {
+        const auto turn = diskSync.writeTurn();
         if (!db.transaction())
             fail(db.lastError());
         try {
@@ -603,6 +613,10 @@ void LibraryStore::setMetadata(const std::optional<QString>& value, const QStrin
 
 QFuture<void> LibraryStore::committedToDisk() {
     return d->diskSync.reportedCommitsSynced();
+}
+
+QFuture<void> LibraryStore::logFolded() {
+    return d->diskSync.foldSettled();
 }
 
 void LibraryStore::clear() {

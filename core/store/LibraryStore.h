@@ -111,6 +111,10 @@ public:
     // Finishes once everything this store committed so far is on the disk. Commits do not wait for
     // it: each asks for a sync on a worker thread, which this joins.
     QFuture<void> committedToDisk();
+    // Finishes once the fold of the store's log running now (if any) is over. The log is folded
+    // back into the file on a worker thread, and can start over from its beginning only in a gap
+    // between two commits: a writer of many large commits in a row waits for this between them.
+    QFuture<void> logFolded();
 
     // Deletes every object of every entity in one transaction; on failure nothing is deleted.
     void clear();

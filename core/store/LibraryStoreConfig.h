@@ -18,6 +18,9 @@ struct LibraryStoreConfig {
     // How long opening waits for another program that holds the file's write lock before the
     // store reports itself busy (StoreBusyError).
     int busyTimeoutMs = 10000;
+    // Pages the write-ahead log may hold before it is folded back into the file (SQLite's own
+    // threshold); a log of several times this many makes the next writer wait for a fold.
+    int logFoldPages = 1000;
 
     static LibraryStoreConfig onDisk(const QString& filePath) { return {{Storage::Kind::onDisk, filePath}}; }
     static LibraryStoreConfig inMemory() { return {{Storage::Kind::inMemory, {}}}; }

@@ -3,10 +3,14 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <mutex>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <utility>
 #include <vector>
 
@@ -23,6 +27,12 @@ void syncFile(const QByteArray& path) {
     ::close(fd);
 }
 
+// A log this many times the fold threshold makes the next writer wait for a fold.
+constexpr int kHardLimitFactor = 8;
+// Copying passes a fold makes while commits keep coming in before it copies the last ones with the
+// writers' turn held.
+constexpr int kPassesBeforeHoldingWriters = 4;
+
 } // namespace
 
 // Requests are numbered; a sync covers every request made before it started.
@@ -37,11 +47,162 @@ struct StoreDiskSync::State {
     quint64 synced = 0;
     bool running = false;
     std::vector<Waiter> waiters;
+
+    // Folding. The writers' turn is held by the committing connection around each write
+    // transaction, and by a fold only to start the log over.
+    std::mutex writeTurn;
+    int foldPages = 0;
+    std::atomic<int> logPages = 0;
+    std::atomic<quint64> commits = 0;
+    // Under mutex:
+    bool folding = false;
+    bool foldAgain = false;
+    quint64 foldsDone = 0;
+    std::condition_variable foldEnded;
+    std::vector<std::shared_ptr<QPromise<void>>> foldWaiters;
+    // The fold's own connection, used by one fold at a time.
+    sqlite3* folder = nullptr;
+
+    ~State() {
+        if (folder)
+            sqlite3_close(folder);
+    }
+
+    bool overHardLimit() const { return logPages.load() > foldPages * kHardLimitFactor; }
+
+    void fold(const QByteArray& filePath);
+    bool openFolder(const QByteArray& filePath);
 };
+
+bool StoreDiskSync::State::openFolder(const QByteArray& filePath) {
+    if (folder)
+        return true;
+    // No busy handler: a fold that would have to wait for a lock gives up and is tried again after
+    // a later commit.
+    // A connection learns that the file keeps a log when it first reads it; until then it has no
+    // log to fold.
+    if (sqlite3_open_v2(filePath.constData(), &folder, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(folder, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    sqlite3_close(folder);
+    folder = nullptr;
+    return false;
+}
+
+// A passive pass copies the log into the file (and syncs both) without keeping anyone waiting. The
+// log can start over only once every frame is in the file: when a commit came in during the pass,
+// another pass copies it. With the writers' turn held, the last step copies nothing more, unless
+// commits raced every pass (then it copies the last ones itself), and empties the log's file rather
+// than only resetting its header: frames written over an old log straddle its pages, and each page
+// the kernel has dropped from memory by then would be read back from the disk inside the commit.
+// A reader still using frames of the log keeps it from starting over; a later fold tries again.
+void StoreDiskSync::State::fold(const QByteArray& filePath) {
+    if (!openFolder(filePath))
+        return;
+    for (int pass = 1;; ++pass) {
+        const quint64 before = commits.load();
+        int logged = 0;
+        int copied = 0;
+        if (sqlite3_wal_checkpoint_v2(folder, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) !=
+                SQLITE_OK ||
+            copied < logged)
+            return;
+        const std::lock_guard turn(writeTurn);
+        if (commits.load() != before && pass < kPassesBeforeHoldingWriters)
+            continue;
+        if (sqlite3_wal_checkpoint_v2(folder, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied) ==
+            SQLITE_OK)
+            logPages = 0;
+        return;
+    }
+}
 
 StoreDiskSync::StoreDiskSync(const LibraryStoreConfig& store)
     : m_logPath(store.isInMemory() ? QString() : store.storage.filePath + QStringLiteral("-wal")),
-      m_state(std::make_shared<State>()) {}
+      m_filePath(store.isInMemory() ? QString() : store.storage.filePath),
+      m_state(std::make_shared<State>()) {
+    m_state->foldPages = std::max(1, store.logFoldPages);
+}
+
+StoreDiskSync::~StoreDiskSync() {
+    if (m_folded)
+        sqlite3_wal_hook(m_folded, nullptr, nullptr);
+}
+
+void StoreDiskSync::foldFor(sqlite3* connection) {
+    if (m_filePath.isEmpty() || !connection)
+        return;
+    m_folded = connection;
+    // Replaces SQLite's automatic fold, which is itself such a hook; what is left is the count of
+    // the log's pages after each commit.
+    sqlite3_wal_hook(
+        connection,
+        [](void* state, sqlite3*, const char*, int pages) {
+            auto* s = static_cast<State*>(state);
+            s->logPages = pages;
+            ++s->commits;
+            return SQLITE_OK;
+        },
+        m_state.get());
+}
+
+// The fold waited for is one that starts from now on: one running already may have met a reader
+// that is gone by now.
+std::unique_lock<std::mutex> StoreDiskSync::writeTurn() {
+    if (m_state->overHardLimit()) {
+        std::unique_lock lock(m_state->mutex);
+        const quint64 next = m_state->foldsDone + (m_state->folding ? 2 : 1);
+        lock.unlock();
+        startFold();
+        lock.lock();
+        m_state->foldEnded.wait(lock, [&] { return m_state->foldsDone >= next; });
+    }
+    return std::unique_lock(m_state->writeTurn);
+}
+
+// A fold asked for while one runs makes that one fold again when it ends.
+void StoreDiskSync::startFold() {
+    {
+        const std::lock_guard lock(m_state->mutex);
+        if (m_state->folding) {
+            m_state->foldAgain = true;
+            return;
+        }
+        m_state->folding = true;
+    }
+    QThreadPool::globalInstance()->start([state = m_state, path = m_filePath.toLocal8Bit()] {
+        for (bool again = true; again;) {
+            state->fold(path);
+            std::vector<std::shared_ptr<QPromise<void>>> waiters;
+            {
+                const std::lock_guard lock(state->mutex);
+                again = std::exchange(state->foldAgain, false);
+                state->folding = again;
+                ++state->foldsDone;
+                if (!again)
+                    waiters.swap(state->foldWaiters);
+            }
+            state->foldEnded.notify_all();
+            for (const auto& waiter : waiters)
+                waiter->finish();
+        }
+    });
+}
+
+QFuture<void> StoreDiskSync::foldSettled() {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    {
+        const std::lock_guard lock(m_state->mutex);
+        if (m_state->folding) {
+            m_state->foldWaiters.push_back(std::move(promise));
+            return done;
+        }
+    }
+    promise->finish();
+    return done;
+}
 
 QFuture<void> StoreDiskSync::sync() {
     return waitFor(true);
@@ -54,6 +215,8 @@ QFuture<void> StoreDiskSync::reportedCommitsSynced() {
 void StoreDiskSync::syncSoon() {
     if (m_logPath.isEmpty())
         return;
+    if (m_folded && m_state->logPages.load() >= m_state->foldPages)
+        startFold();
     const std::lock_guard lock(m_state->mutex);
     ++m_state->requested;
     if (std::exchange(m_state->running, true))

@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+
+struct sqlite3;
 
 namespace cadrel::core {
 
@@ -15,26 +18,50 @@ namespace cadrel::core {
 // demand for whoever must know a commit is durable before acting on it (the outbox, before it
 // sends an operation). One sync of a file runs at a time; the commits reported while it runs share
 // the next one.
+//
+// It also folds the log back into the file on a worker thread. SQLite would fold it inside
+// whichever commit passes its threshold, on the committing thread, and wait there for the disk.
+// Here a fold copies the log while commits go on, then takes the writers' turn for the instant it
+// takes to start the log over from its beginning, which can only happen when every frame is in the
+// file and no commit came in between. A log grown far past the threshold (commits kept racing the
+// fold, or a reader held an old snapshot) makes the next writer wait for a fold.
 class StoreDiskSync {
 public:
-    // The log of the store's file ("<file>-wal"); nothing to sync for a store in memory.
+    // The log of the store's file ("<file>-wal"); nothing to sync or fold for a store in memory.
     explicit StoreDiskSync(const LibraryStoreConfig& store);
+    ~StoreDiskSync();
+    StoreDiskSync(const StoreDiskSync&) = delete;
+    StoreDiskSync& operator=(const StoreDiskSync&) = delete;
+
+    // Folds this connection's log here from now on instead of in its commits. The connection must
+    // take writeTurn() around each write transaction, and outlive this object.
+    void foldFor(sqlite3* connection);
+    // Held by the connection given to foldFor() for the length of each write transaction. When the
+    // log has grown past its hard limit it first waits for a fold to be tried.
+    std::unique_lock<std::mutex> writeTurn();
 
     // Syncs everything committed before this call, by anyone; the future finishes once it is on
     // the disk.
     QFuture<void> sync();
     // Reports a commit and asks for a sync soon; commits reported before a sync starts share it.
+    // Starts a fold when the log has grown past its threshold.
     void syncSoon();
     // Finishes once every commit reported with syncSoon() is on the disk: joins the sync those
     // commits started instead of making another.
     QFuture<void> reportedCommitsSynced();
+    // Finishes once no fold is running. A writer of many large commits in a row waits for it
+    // between two, so the fold finds the gap it needs to start the log over.
+    QFuture<void> foldSettled();
 
 private:
     struct State;
 
     QFuture<void> waitFor(bool everything);
+    void startFold();
 
     QString m_logPath;
+    QString m_filePath;
+    sqlite3* m_folded = nullptr;
     std::shared_ptr<State> m_state;
 };
 

@@ -219,6 +219,11 @@ QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bo
     while (!reader->atEnd() && reader->error().isEmpty() && !run.cancelled()) {
         QFuture<QList<QJsonObject>> slice = onWorkerThread(
             [reader] { return reader->read(ExportFileReader::Mode::payloads, slicePrompts, sliceBytes); });
+        // The store folds its log back into the file after a large commit; the next slice is
+        // committed once that fold is over, so it can start the log over instead of letting it
+        // grow for as long as the import runs (and no commit has to wait for it).
+        QFuture<void> folded = m_store.logFolded();
+        co_await folded;
         const QList<QJsonObject> payloads = co_await slice;
         if (!reader->error().isEmpty())
             break;
