@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 namespace cadrel::app {
@@ -104,12 +106,22 @@ void PromptBodyTextView::markVisible() {
     // An edit changed the lines: what was marked is marked again where it is seen.
     if (m_marked.size() != document->blockCount())
         m_marked = QBitArray(document->blockCount());
+    // Marking a block lays it out, so a block marked past the screen costs as much as one shown:
+    // the blocks that fit are marked first (a line holds at most one block, and no line is lower
+    // than the editor's font), then up to the block the bottom edge really shows, which a line in
+    // a lower fallback font can push further. A few more take the first steps of a scroll.
+    constexpr int kBeyondScreen = 4;
+    const int height = m_edit->viewport()->height();
     const int first = qMax(0, m_edit->cursorForPosition(QPoint(0, 0)).blockNumber());
-    // What fits on screen, generously: a tall window at a small font.
-    const int visible =
-        qMax(120, m_edit->viewport()->height() / qMax(1, m_edit->fontMetrics().lineSpacing()) + 40);
-    for (QTextBlock block = document->findBlockByNumber(first);
-         block.isValid() && block.blockNumber() < first + visible; block = block.next()) {
+    const int fit = int(std::ceil(height / qMax(1.0, QFontMetricsF(m_edit->font()).height())));
+    markBlocks(first, first + fit + kBeyondScreen);
+    const int last = m_edit->cursorForPosition(QPoint(0, qMax(0, height - 1))).blockNumber();
+    markBlocks(first, last + kBeyondScreen);
+}
+
+void PromptBodyTextView::markBlocks(int first, int end) {
+    for (QTextBlock block = m_edit->document()->findBlockByNumber(first);
+         block.isValid() && block.blockNumber() < end; block = block.next()) {
         if (m_marked.testBit(block.blockNumber()))
             continue;
         m_marked.setBit(block.blockNumber());

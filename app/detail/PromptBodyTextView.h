@@ -46,6 +46,8 @@ private:
     void applyFont();
     // A long text is marked where it is seen: the visible lines now, others as they scroll into view.
     void markVisible();
+    // Marks the unmarked blocks from `first` up to, not including, `end`.
+    void markBlocks(int first, int end);
 
     QPlainTextEdit* m_edit;
     VariableHighlighter* m_highlighter;

@@ -6,6 +6,7 @@
 #include "app/detail/DetailTexts.h"
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/SourceLink.h"
+#include "core/api/WorkerThread.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/CachedPrompt.h"
 #include "theme/AppColors.h"
@@ -14,13 +15,13 @@
 #include "theme/SystemColors.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -272,22 +273,28 @@ void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed)
         DetailTexts::metadataLine(prompt.createdAt(), prompt.updatedAt(), prompt.copyCount()));
 }
 
-// A long body shows first; its variables are counted right after, on the next turn of the loop.
+// A long body shows first; its variables are counted meanwhile on a worker thread (the text is
+// shared, not copied), so the count neither delays the body nor holds up the window.
 void PromptTextPanel::countVariables() {
     const quint64 generation = ++m_countGeneration;
-    const auto count = [this, generation] {
-        if (generation != m_countGeneration)
-            return;
-        m_variables->setText(
-            DetailTexts::variablesChipText(core::PromptParsing::variableNames(m_text).size()));
-        m_variables->setVisible(!m_variables->text().isEmpty());
-    };
     if (m_text.size() < kCountLaterChars) {
-        count();
+        showVariableCount(core::PromptParsing::variableNames(m_text).size());
         return;
     }
     m_variables->hide();
-    QTimer::singleShot(0, this, count);
+    auto* watcher = new QFutureWatcher<qsizetype>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == m_countGeneration)
+            showVariableCount(watcher->result());
+    });
+    watcher->setFuture(
+        core::onWorkerThread([text = m_text] { return core::PromptParsing::variableNames(text).size(); }));
+}
+
+void PromptTextPanel::showVariableCount(qsizetype distinctVariables) {
+    m_variables->setText(DetailTexts::variablesChipText(distinctVariables));
+    m_variables->setVisible(!m_variables->text().isEmpty());
 }
 
 void PromptTextPanel::setFontSize(double size) {
@@ -350,6 +357,9 @@ void PromptTextPanel::showSaved(bool shown) {
 void PromptTextPanel::setSuggestState(bool loading,
                                       const std::optional<core::SuggestImprovementsResult>& result,
                                       const std::optional<QString>& error, const QString& originalPrompt) {
+    // Styles are parsed again on every restyle: a view shown anew with nothing to suggest keeps
+    // the ones it was built with.
+    const bool styleChanged = loading != m_loading || result.has_value() != m_hasResult;
     m_loading = loading;
     m_hasResult = result.has_value();
     m_suggest->setEnabled(!loading);
@@ -370,10 +380,13 @@ void PromptTextPanel::setSuggestState(bool loading,
         m_suggestions = panel;
     }
     m_suggestError->showError(error);
-    restyle();
+    if (styleChanged)
+        restyle();
 }
 
 void PromptTextPanel::setFavicon(const QPixmap& icon) {
+    if (icon.isNull() && m_favicon.isNull())
+        return;
     m_favicon = icon;
     restyle();
 }
