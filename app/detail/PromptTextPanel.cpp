@@ -400,21 +400,24 @@ void PromptTextPanel::changeEvent(QEvent* event) {
 void PromptTextPanel::restyle() {
     const QColor secondary = DetailStyle::secondary(this);
     const QColor tertiary = DetailStyle::tertiary(this);
-    m_size->setStyleSheet(
-        QStringLiteral("QToolButton{color:%1;border:none;}").arg(DetailStyle::css(tertiary)));
-    m_variables->setStyleSheet(
+    DetailStyle::setSheet(
+        m_size, QStringLiteral("QToolButton{color:%1;border:none;}").arg(DetailStyle::css(tertiary)));
+    DetailStyle::setSheet(
+        m_variables,
         DetailStyle::chip(M::indigo(), QColor(M::indigo().red(), M::indigo().green(), M::indigo().blue(), 31),
                           8, QStringLiteral("2px 6px")));
     m_wrap->setToolTip(m_wrapMode ? QStringLiteral("Switch to monospace view")
                                   : QStringLiteral("Switch to wrapped prose view"));
-    m_wrap->setStyleSheet(QStringLiteral("QToolButton{%1}")
+    DetailStyle::setSheet(m_wrap,
+                          QStringLiteral("QToolButton{%1}")
                               .arg(DetailStyle::chip(m_wrapMode ? M::blue() : secondary,
                                                      m_wrapMode ? M::blueTint() : QColor(128, 128, 128, 26),
                                                      6, QStringLiteral("4px 8px"))));
     const QColor suggestText = m_hasResult ? QColor(Qt::white) : M::indigo();
     m_suggest->setIcon(DetailStyle::symbol(QStringLiteral("sparkles"), suggestText, 12));
     m_suggest->setText(DetailTexts::suggestLabel(m_loading, m_hasResult));
-    m_suggest->setStyleSheet(
+    DetailStyle::setSheet(
+        m_suggest,
         QStringLiteral("QToolButton{%1}")
             .arg(DetailStyle::chip(
                 suggestText,
@@ -426,27 +429,30 @@ void PromptTextPanel::restyle() {
     const QColor rose = theme::AppColors::rose().resolve(this);
     m_overlayIcon->setPixmap(DetailStyle::symbol(QStringLiteral("eye.slash.fill"), rose, 28)
                                  .pixmap(QSize(28, 28), devicePixelRatioF()));
-    m_overlay->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}")
-                                 .arg(DetailStyle::css(theme::AppColors::roseBackground().resolve(this))));
-    m_overlayTitle->setStyleSheet(QStringLiteral("color:%1;background:transparent;")
-                                      .arg(DetailStyle::css(theme::SystemColors::label(palette()))));
-    m_overlayCaption->setStyleSheet(
+    DetailStyle::setSheet(m_overlay,
+                          QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}")
+                              .arg(DetailStyle::css(theme::AppColors::roseBackground().resolve(this))));
+    DetailStyle::setSheet(m_overlayTitle, QStringLiteral("color:%1;background:transparent;")
+                                              .arg(DetailStyle::css(theme::SystemColors::label(palette()))));
+    DetailStyle::setSheet(
+        m_overlayCaption,
         QStringLiteral("color:%1;background:transparent;").arg(DetailStyle::css(secondary)));
-    m_bodyFrame->setStyleSheet(
-        QStringLiteral("#bodyFrame{background:%1;border:1px solid %2;border-radius:10px;}")
-            .arg(DetailStyle::css(M::surface().resolve(this)),
-                 DetailStyle::css(M::hairline().resolve(this))));
-    m_inlineEditor->setStyleSheet(
+    DetailStyle::setSheet(m_bodyFrame,
+                          QStringLiteral("#bodyFrame{background:%1;border:1px solid %2;border-radius:10px;}")
+                              .arg(DetailStyle::css(M::surface().resolve(this)),
+                                   DetailStyle::css(M::hairline().resolve(this))));
+    DetailStyle::setSheet(
+        m_inlineEditor,
         QStringLiteral("QPlainTextEdit{background:%1;border:1px solid %2;border-radius:10px;padding:8px;}")
             .arg(DetailStyle::css(M::surface().resolve(this)), DetailStyle::css(M::blue(), 0.6)));
     m_source->setIcon(m_favicon.isNull() ? DetailStyle::symbol(QStringLiteral("globe"), tertiary, 14)
                                          : QIcon(m_favicon));
-    m_source->setStyleSheet(
-        QStringLiteral("QToolButton{color:%1;background:rgba(128,128,128,0.06);border:1px solid "
-                       "%2;border-radius:7px;padding:5px 8px;}")
-            .arg(DetailStyle::css(secondary), DetailStyle::css(M::hairline().resolve(this))));
-    m_metadata->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(secondary)));
-    m_sizeSummary->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(tertiary)));
+    DetailStyle::setSheet(
+        m_source, QStringLiteral("QToolButton{color:%1;background:rgba(128,128,128,0.06);border:1px solid "
+                                 "%2;border-radius:7px;padding:5px 8px;}")
+                      .arg(DetailStyle::css(secondary), DetailStyle::css(M::hairline().resolve(this))));
+    DetailStyle::setSheet(m_metadata, QStringLiteral("color:%1;").arg(DetailStyle::css(secondary)));
+    DetailStyle::setSheet(m_sizeSummary, QStringLiteral("color:%1;").arg(DetailStyle::css(tertiary)));
 }
 
 } // namespace cadrel::app
