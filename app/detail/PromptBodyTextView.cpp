@@ -9,7 +9,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,7 +52,10 @@ PromptBodyTextView::PromptBodyTextView(QWidget* parent)
     m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;}"));
     m_edit->viewport()->installEventFilter(this);
     m_edit->installEventFilter(this);
-    connect(m_edit->verticalScrollBar(), &QScrollBar::valueChanged, this, &PromptBodyTextView::markVisible);
+    // Every way the view moves ends in an update request, the keys and the caret kept in view
+    // included, which move it without the scroll bar telling: what comes on screen is marked
+    // before it is painted.
+    connect(m_edit, &QPlainTextEdit::updateRequest, this, &PromptBodyTextView::markVisible);
     applyFont();
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_edit->isReadOnly())
@@ -100,8 +103,10 @@ void PromptBodyTextView::load(const QString& text, bool large) {
 }
 
 void PromptBodyTextView::markVisible() {
-    if (m_marked.isEmpty())
+    // Marking asks for updates itself.
+    if (m_marked.isEmpty() || m_marking)
         return;
+    const QScopedValueRollback marking(m_marking, true);
     QTextDocument* document = m_edit->document();
     // An edit changed the lines: what was marked is marked again where it is seen.
     if (m_marked.size() != document->blockCount())

@@ -55,6 +55,7 @@ private:
     double m_fontSize = 14;
     // For a long text: which lines are marked so far (empty otherwise).
     QBitArray m_marked;
+    bool m_marking = false;
     // A long text given before the editor was first shown.
     std::optional<QString> m_pendingText;
 };

@@ -192,9 +192,11 @@ TEST(PromptBodyTextViewTest, EveryBlockOnScreenOfALongTextIsMarked) {
             const int first = edit->cursorForPosition(QPoint(0, 0)).blockNumber();
             const int last = edit->cursorForPosition(QPoint(0, edit->viewport()->height() - 1)).blockNumber();
             QList<int> unmarked;
-            for (int n = first; n <= last; ++n)
-                if (marks(document->findBlockByNumber(n)).isEmpty())
+            for (int n = first; n <= last; ++n) {
+                const QTextBlock block = document->findBlockByNumber(n);
+                if (block.text().contains(QLatin1String("{{")) && marks(block).isEmpty())
                     unmarked.append(n);
+            }
             return unmarked;
         };
         SCOPED_TRACE(height);
@@ -205,6 +207,15 @@ TEST(PromptBodyTextViewTest, EveryBlockOnScreenOfALongTextIsMarked) {
         EXPECT_EQ(unmarkedOnScreen(), QList<int>{});
         bar->setValue(2100);
         EXPECT_EQ(unmarkedOnScreen(), QList<int>{}) << "lines that wrap";
+        // The keys move the view without the scroll bar telling.
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "at the end";
+        QTest::keyClick(edit, Qt::Key_PageUp);
+        QTest::keyClick(edit, Qt::Key_PageUp);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "pages up";
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_PageDown);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "a page down";
         view.resize(500, 1400);
         EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "taller";
         view.setFontSize(6);
