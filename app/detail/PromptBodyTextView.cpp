@@ -24,6 +24,18 @@ namespace {
 // Texts up to this many lines are marked in one go; longer ones where they are seen.
 constexpr int kMarkAtOnceBlocks = 400;
 
+// Whether text holds at least `count` line breaks; a long text is not read to its end for it.
+bool hasLineBreaks(QStringView text, int count) {
+    qsizetype from = 0;
+    for (int found = 0; found < count; ++found) {
+        const qsizetype at = text.indexOf(u'\n', from);
+        if (at < 0)
+            return false;
+        from = at + 1;
+    }
+    return true;
+}
+
 bool isFindKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier;
 }
@@ -72,7 +84,7 @@ void PromptBodyTextView::setText(const QString& text) {
             ? *m_pendingText == text
             : m_edit->document()->characterCount() - 1 == text.size() && m_edit->toPlainText() == text)
         return;
-    const bool large = text.count(u'\n') >= kMarkAtOnceBlocks;
+    const bool large = hasLineBreaks(text, kMarkAtOnceBlocks);
     // Every change of the editor's width lays out each line of its text again: a long text waits
     // until the editor is shown at its size.
     if (large && !m_edit->isVisible()) {
