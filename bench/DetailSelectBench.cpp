@@ -187,7 +187,23 @@ struct LibraryWithDetail {
         window.view.show();
         settleFully(&window.view);
     }
-    void select(qint64 id) { window.view.controller().state().setSelectedPromptID(id); }
+    // A selection arrives in an event the loop delivers (a click or a key in the list), as in the
+    // application: what it lets go of with deleteLater (the previous view and its document) goes on
+    // the loop's next pass, before the new body is loaded. Made outside any event, the old views
+    // would stay until the program ends and every body would load into memory never used before.
+    void selectFromLoop(qint64 id) {
+        posted.start();
+        QMetaObject::invokeMethod(
+            &window.view,
+            [this, id] {
+                window.view.controller().state().setSelectedPromptID(id);
+                selectedNs = posted.nsecsElapsed();
+            },
+            Qt::QueuedConnection);
+    }
+    QElapsedTimer posted;
+    // From posting the last selection until it was made (the new view built and shown).
+    qint64 selectedNs = 0;
 };
 
 // A prompt chosen in the library's list: from the selection until the window has painted the new
@@ -195,7 +211,7 @@ struct LibraryWithDetail {
 void BM_SelectLargePrompt(benchmark::State& state) {
     Fixture& f = fixture();
     LibraryWithDetail library(f);
-    library.select(1);
+    library.selectFromLoop(1);
     settleFully(&library.window.view);
     auto* detail = library.window.view.findChild<app::PromptDetailView*>();
     if (!detail)
@@ -212,9 +228,9 @@ void BM_SelectLargePrompt(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        library.select(next);
-        selectNs += double(clock.nsecsElapsed());
+        library.selectFromLoop(next);
         const qint64 settled = settledAfter(clock, &library.window.view);
+        selectNs += double(library.selectedNs);
         settledNs += double(settled);
         state.SetIterationTime(double(settled) / 1e9);
         state.PauseTiming();

@@ -148,7 +148,7 @@ void DetailActionBar::restyle() {
                           const QColor& idle, const QColor& neutralColor) {
         const QColor color = active ? tint : idle.isValid() ? idle : neutralColor;
         button->setIcon(DetailStyle::symbol(symbol, color, 14));
-        button->setStyleSheet(iconStyle(active, tint, idle));
+        DetailStyle::setSheet(button, iconStyle(active, tint, idle));
     };
     paint(m_favorite, m_isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"), m_isFavorite,
           M::yellow(), QColor(), neutral);
@@ -163,9 +163,9 @@ void DetailActionBar::restyle() {
     m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     m_copy->setIcon(DetailStyle::symbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
                                         copyColor, 12));
-    m_copy->setStyleSheet(labelStyle(copyColor, m_copied ? M::greenTint() : M::blueTint()));
+    DetailStyle::setSheet(m_copy, labelStyle(copyColor, m_copied ? M::greenTint() : M::blueTint()));
     m_edit->setIcon(DetailStyle::symbol(QStringLiteral("pencil"), M::blue(), 12));
-    m_edit->setStyleSheet(labelStyle(M::blue(), M::blueTint()));
+    DetailStyle::setSheet(m_edit, labelStyle(M::blue(), M::blueTint()));
     m_more->setIcon(DetailStyle::symbol(QStringLiteral("ellipsis"), neutral, 14));
 
     const auto setEntry = [this, neutral](const QString& name, const DetailTexts::MenuEntry& e) {

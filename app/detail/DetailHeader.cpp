@@ -167,25 +167,26 @@ void DetailHeader::restyle() {
     m_star->setPixmap(DetailStyle::symbol(QStringLiteral("star.fill"), M::yellow(), 14).pixmap(14, 14));
     const auto type = core::OutputType(m_outputType);
     m_type->setFont(DetailStyle::font(11, QFont::DemiBold));
-    m_type->setStyleSheet(
-        DetailStyle::chip(theme::CadrelCoreOutputTypeMacBridge::tintColor(type).resolve(this),
-                          theme::CadrelCoreOutputTypeMacBridge::backgroundColor(type).resolve(this), 9,
-                          QStringLiteral("2px 8px")));
+    DetailStyle::setSheet(
+        m_type, DetailStyle::chip(theme::CadrelCoreOutputTypeMacBridge::tintColor(type).resolve(this),
+                                  theme::CadrelCoreOutputTypeMacBridge::backgroundColor(type).resolve(this),
+                                  9, QStringLiteral("2px 8px")));
     m_model->setFont(DetailStyle::font(11));
-    m_model->setStyleSheet(DetailStyle::chip(DetailStyle::secondary(this), QColor(128, 128, 128, 26), 9,
-                                             QStringLiteral("2px 8px")));
+    DetailStyle::setSheet(m_model, DetailStyle::chip(DetailStyle::secondary(this), QColor(128, 128, 128, 26),
+                                                     9, QStringLiteral("2px 8px")));
     m_sensitive->setFont(DetailStyle::font(11, QFont::Bold));
-    m_sensitive->setStyleSheet(DetailStyle::chip(theme::AppColors::rose().resolve(this),
-                                                 theme::AppColors::roseBackground().resolve(this), 9,
-                                                 QStringLiteral("2px 8px")));
-    m_titleUnderline->setStyleSheet(QStringLiteral("background:%1;").arg(DetailStyle::css(M::blue())));
+    DetailStyle::setSheet(m_sensitive, DetailStyle::chip(theme::AppColors::rose().resolve(this),
+                                                         theme::AppColors::roseBackground().resolve(this), 9,
+                                                         QStringLiteral("2px 8px")));
+    DetailStyle::setSheet(m_titleUnderline,
+                          QStringLiteral("background:%1;").arg(DetailStyle::css(M::blue())));
     QFont descFont = DetailStyle::font(13);
     descFont.setItalic(m_descriptionEmpty);
     m_description->setFont(descFont);
-    m_description->setStyleSheet(
-        QStringLiteral("color:%1;")
-            .arg(DetailStyle::css(m_descriptionEmpty ? DetailStyle::tertiary(this)
-                                                     : DetailStyle::secondary(this))));
+    DetailStyle::setSheet(m_description,
+                          QStringLiteral("color:%1;")
+                              .arg(DetailStyle::css(m_descriptionEmpty ? DetailStyle::tertiary(this)
+                                                                       : DetailStyle::secondary(this))));
 }
 
 void DetailHeader::changeEvent(QEvent* event) {

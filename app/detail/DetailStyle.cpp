@@ -39,6 +39,11 @@ QFont font(int pixelSize, QFont::Weight weight, bool monospaced) {
     return theme::TextStyles::systemFont(pixelSize, weight, monospaced);
 }
 
+void setSheet(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 QIcon symbol(const QString& name, const QColor& color, int size) {
     const QIcon themed = theme::SymbolImage::icon(name);
     if (!themed.isNull())

@@ -21,6 +21,9 @@ QString chip(const QColor& text, const QColor& fill, int radius, const QString& 
 // A label that never interprets its text as markup.
 QLabel* plainLabel(const QString& text, QWidget* parent);
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+// Sets a style sheet unless the widget has it already: a sheet set again polishes the widget and
+// its children anew, and a restyle after a palette change mostly comes to the same sheets.
+void setSheet(QWidget* widget, const QString& sheet);
 // The themed symbol drawn in one colour; a text-less fallback keeps every button visible.
 QIcon symbol(const QString& name, const QColor& color, int size = 16);
 

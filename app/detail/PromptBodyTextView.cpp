@@ -6,13 +6,15 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 namespace cadrel::app {
@@ -21,6 +23,18 @@ namespace {
 
 // Texts up to this many lines are marked in one go; longer ones where they are seen.
 constexpr int kMarkAtOnceBlocks = 400;
+
+// Whether text holds at least `count` line breaks; a long text is not read to its end for it.
+bool hasLineBreaks(QStringView text, int count) {
+    qsizetype from = 0;
+    for (int found = 0; found < count; ++found) {
+        const qsizetype at = text.indexOf(u'\n', from);
+        if (at < 0)
+            return false;
+        from = at + 1;
+    }
+    return true;
+}
 
 bool isFindKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_F && key->modifiers() == Qt::ControlModifier;
@@ -50,7 +64,10 @@ PromptBodyTextView::PromptBodyTextView(QWidget* parent)
     m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;}"));
     m_edit->viewport()->installEventFilter(this);
     m_edit->installEventFilter(this);
-    connect(m_edit->verticalScrollBar(), &QScrollBar::valueChanged, this, &PromptBodyTextView::markVisible);
+    // Every way the view moves ends in an update request, the keys and the caret kept in view
+    // included, which move it without the scroll bar telling: what comes on screen is marked
+    // before it is painted.
+    connect(m_edit, &QPlainTextEdit::updateRequest, this, &PromptBodyTextView::markVisible);
     applyFont();
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_edit->isReadOnly())
@@ -67,7 +84,7 @@ void PromptBodyTextView::setText(const QString& text) {
             ? *m_pendingText == text
             : m_edit->document()->characterCount() - 1 == text.size() && m_edit->toPlainText() == text)
         return;
-    const bool large = text.count(u'\n') >= kMarkAtOnceBlocks;
+    const bool large = hasLineBreaks(text, kMarkAtOnceBlocks);
     // Every change of the editor's width lays out each line of its text again: a long text waits
     // until the editor is shown at its size.
     if (large && !m_edit->isVisible()) {
@@ -98,18 +115,30 @@ void PromptBodyTextView::load(const QString& text, bool large) {
 }
 
 void PromptBodyTextView::markVisible() {
-    if (m_marked.isEmpty())
+    // Marking asks for updates itself.
+    if (m_marked.isEmpty() || m_marking)
         return;
+    const QScopedValueRollback marking(m_marking, true);
     QTextDocument* document = m_edit->document();
     // An edit changed the lines: what was marked is marked again where it is seen.
     if (m_marked.size() != document->blockCount())
         m_marked = QBitArray(document->blockCount());
+    // Marking a block lays it out, so a block marked past the screen costs as much as one shown:
+    // the blocks that fit are marked first (a line holds at most one block, and no line is lower
+    // than the editor's font), then up to the block the bottom edge really shows, which a line in
+    // a lower fallback font can push further. A few more take the first steps of a scroll.
+    constexpr int kBeyondScreen = 4;
+    const int height = m_edit->viewport()->height();
     const int first = qMax(0, m_edit->cursorForPosition(QPoint(0, 0)).blockNumber());
-    // What fits on screen, generously: a tall window at a small font.
-    const int visible =
-        qMax(120, m_edit->viewport()->height() / qMax(1, m_edit->fontMetrics().lineSpacing()) + 40);
-    for (QTextBlock block = document->findBlockByNumber(first);
-         block.isValid() && block.blockNumber() < first + visible; block = block.next()) {
+    const int fit = int(std::ceil(height / qMax(1.0, QFontMetricsF(m_edit->font()).height())));
+    markBlocks(first, first + fit + kBeyondScreen);
+    const int last = m_edit->cursorForPosition(QPoint(0, qMax(0, height - 1))).blockNumber();
+    markBlocks(first, last + kBeyondScreen);
+}
+
+void PromptBodyTextView::markBlocks(int first, int end) {
+    for (QTextBlock block = m_edit->document()->findBlockByNumber(first);
+         block.isValid() && block.blockNumber() < end; block = block.next()) {
         if (m_marked.testBit(block.blockNumber()))
             continue;
         m_marked.setBit(block.blockNumber());

@@ -46,6 +46,8 @@ private:
     void applyFont();
     // A long text is marked where it is seen: the visible lines now, others as they scroll into view.
     void markVisible();
+    // Marks the unmarked blocks from `first` up to, not including, `end`.
+    void markBlocks(int first, int end);
 
     QPlainTextEdit* m_edit;
     VariableHighlighter* m_highlighter;
@@ -53,6 +55,7 @@ private:
     double m_fontSize = 14;
     // For a long text: which lines are marked so far (empty otherwise).
     QBitArray m_marked;
+    bool m_marking = false;
     // A long text given before the editor was first shown.
     std::optional<QString> m_pendingText;
 };

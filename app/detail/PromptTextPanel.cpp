@@ -6,6 +6,7 @@
 #include "app/detail/DetailTexts.h"
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/SourceLink.h"
+#include "core/api/WorkerThread.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/CachedPrompt.h"
 #include "theme/AppColors.h"
@@ -14,13 +15,13 @@
 #include "theme/SystemColors.h"
 
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -272,22 +273,28 @@ void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed)
         DetailTexts::metadataLine(prompt.createdAt(), prompt.updatedAt(), prompt.copyCount()));
 }
 
-// A long body shows first; its variables are counted right after, on the next turn of the loop.
+// A long body shows first; its variables are counted meanwhile on a worker thread (the text is
+// shared, not copied), so the count neither delays the body nor holds up the window.
 void PromptTextPanel::countVariables() {
     const quint64 generation = ++m_countGeneration;
-    const auto count = [this, generation] {
-        if (generation != m_countGeneration)
-            return;
-        m_variables->setText(
-            DetailTexts::variablesChipText(core::PromptParsing::variableNames(m_text).size()));
-        m_variables->setVisible(!m_variables->text().isEmpty());
-    };
     if (m_text.size() < kCountLaterChars) {
-        count();
+        showVariableCount(core::PromptParsing::variableNames(m_text).size());
         return;
     }
     m_variables->hide();
-    QTimer::singleShot(0, this, count);
+    auto* watcher = new QFutureWatcher<qsizetype>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == m_countGeneration)
+            showVariableCount(watcher->result());
+    });
+    watcher->setFuture(
+        core::onWorkerThread([text = m_text] { return core::PromptParsing::variableNames(text).size(); }));
+}
+
+void PromptTextPanel::showVariableCount(qsizetype distinctVariables) {
+    m_variables->setText(DetailTexts::variablesChipText(distinctVariables));
+    m_variables->setVisible(!m_variables->text().isEmpty());
 }
 
 void PromptTextPanel::setFontSize(double size) {
@@ -350,6 +357,9 @@ void PromptTextPanel::showSaved(bool shown) {
 void PromptTextPanel::setSuggestState(bool loading,
                                       const std::optional<core::SuggestImprovementsResult>& result,
                                       const std::optional<QString>& error, const QString& originalPrompt) {
+    // Styles are parsed again on every restyle: a view shown anew with nothing to suggest keeps
+    // the ones it was built with.
+    const bool styleChanged = loading != m_loading || result.has_value() != m_hasResult;
     m_loading = loading;
     m_hasResult = result.has_value();
     m_suggest->setEnabled(!loading);
@@ -370,10 +380,13 @@ void PromptTextPanel::setSuggestState(bool loading,
         m_suggestions = panel;
     }
     m_suggestError->showError(error);
-    restyle();
+    if (styleChanged)
+        restyle();
 }
 
 void PromptTextPanel::setFavicon(const QPixmap& icon) {
+    if (icon.isNull() && m_favicon.isNull())
+        return;
     m_favicon = icon;
     restyle();
 }
@@ -387,21 +400,24 @@ void PromptTextPanel::changeEvent(QEvent* event) {
 void PromptTextPanel::restyle() {
     const QColor secondary = DetailStyle::secondary(this);
     const QColor tertiary = DetailStyle::tertiary(this);
-    m_size->setStyleSheet(
-        QStringLiteral("QToolButton{color:%1;border:none;}").arg(DetailStyle::css(tertiary)));
-    m_variables->setStyleSheet(
+    DetailStyle::setSheet(
+        m_size, QStringLiteral("QToolButton{color:%1;border:none;}").arg(DetailStyle::css(tertiary)));
+    DetailStyle::setSheet(
+        m_variables,
         DetailStyle::chip(M::indigo(), QColor(M::indigo().red(), M::indigo().green(), M::indigo().blue(), 31),
                           8, QStringLiteral("2px 6px")));
     m_wrap->setToolTip(m_wrapMode ? QStringLiteral("Switch to monospace view")
                                   : QStringLiteral("Switch to wrapped prose view"));
-    m_wrap->setStyleSheet(QStringLiteral("QToolButton{%1}")
+    DetailStyle::setSheet(m_wrap,
+                          QStringLiteral("QToolButton{%1}")
                               .arg(DetailStyle::chip(m_wrapMode ? M::blue() : secondary,
                                                      m_wrapMode ? M::blueTint() : QColor(128, 128, 128, 26),
                                                      6, QStringLiteral("4px 8px"))));
     const QColor suggestText = m_hasResult ? QColor(Qt::white) : M::indigo();
     m_suggest->setIcon(DetailStyle::symbol(QStringLiteral("sparkles"), suggestText, 12));
     m_suggest->setText(DetailTexts::suggestLabel(m_loading, m_hasResult));
-    m_suggest->setStyleSheet(
+    DetailStyle::setSheet(
+        m_suggest,
         QStringLiteral("QToolButton{%1}")
             .arg(DetailStyle::chip(
                 suggestText,
@@ -413,27 +429,30 @@ void PromptTextPanel::restyle() {
     const QColor rose = theme::AppColors::rose().resolve(this);
     m_overlayIcon->setPixmap(DetailStyle::symbol(QStringLiteral("eye.slash.fill"), rose, 28)
                                  .pixmap(QSize(28, 28), devicePixelRatioF()));
-    m_overlay->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}")
-                                 .arg(DetailStyle::css(theme::AppColors::roseBackground().resolve(this))));
-    m_overlayTitle->setStyleSheet(QStringLiteral("color:%1;background:transparent;")
-                                      .arg(DetailStyle::css(theme::SystemColors::label(palette()))));
-    m_overlayCaption->setStyleSheet(
+    DetailStyle::setSheet(m_overlay,
+                          QStringLiteral("QPushButton{background:%1;border:none;border-radius:10px;}")
+                              .arg(DetailStyle::css(theme::AppColors::roseBackground().resolve(this))));
+    DetailStyle::setSheet(m_overlayTitle, QStringLiteral("color:%1;background:transparent;")
+                                              .arg(DetailStyle::css(theme::SystemColors::label(palette()))));
+    DetailStyle::setSheet(
+        m_overlayCaption,
         QStringLiteral("color:%1;background:transparent;").arg(DetailStyle::css(secondary)));
-    m_bodyFrame->setStyleSheet(
-        QStringLiteral("#bodyFrame{background:%1;border:1px solid %2;border-radius:10px;}")
-            .arg(DetailStyle::css(M::surface().resolve(this)),
-                 DetailStyle::css(M::hairline().resolve(this))));
-    m_inlineEditor->setStyleSheet(
+    DetailStyle::setSheet(m_bodyFrame,
+                          QStringLiteral("#bodyFrame{background:%1;border:1px solid %2;border-radius:10px;}")
+                              .arg(DetailStyle::css(M::surface().resolve(this)),
+                                   DetailStyle::css(M::hairline().resolve(this))));
+    DetailStyle::setSheet(
+        m_inlineEditor,
         QStringLiteral("QPlainTextEdit{background:%1;border:1px solid %2;border-radius:10px;padding:8px;}")
             .arg(DetailStyle::css(M::surface().resolve(this)), DetailStyle::css(M::blue(), 0.6)));
     m_source->setIcon(m_favicon.isNull() ? DetailStyle::symbol(QStringLiteral("globe"), tertiary, 14)
                                          : QIcon(m_favicon));
-    m_source->setStyleSheet(
-        QStringLiteral("QToolButton{color:%1;background:rgba(128,128,128,0.06);border:1px solid "
-                       "%2;border-radius:7px;padding:5px 8px;}")
-            .arg(DetailStyle::css(secondary), DetailStyle::css(M::hairline().resolve(this))));
-    m_metadata->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(secondary)));
-    m_sizeSummary->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(tertiary)));
+    DetailStyle::setSheet(
+        m_source, QStringLiteral("QToolButton{color:%1;background:rgba(128,128,128,0.06);border:1px solid "
+                                 "%2;border-radius:7px;padding:5px 8px;}")
+                      .arg(DetailStyle::css(secondary), DetailStyle::css(M::hairline().resolve(this))));
+    DetailStyle::setSheet(m_metadata, QStringLiteral("color:%1;").arg(DetailStyle::css(secondary)));
+    DetailStyle::setSheet(m_sizeSummary, QStringLiteral("color:%1;").arg(DetailStyle::css(tertiary)));
 }
 
 } // namespace cadrel::app

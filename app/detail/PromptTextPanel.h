@@ -85,6 +85,7 @@ private:
     QWidget* buildEditor();
     void refreshCounts();
     void countVariables();
+    void showVariableCount(qsizetype distinctVariables);
     void showBody();
     void restyle();
 

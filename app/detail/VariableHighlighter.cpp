@@ -2,7 +2,6 @@
 
 #include "theme/MacDesignTokens.h"
 
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -41,14 +40,23 @@ void VariableHighlighter::loadUnmarked(const QString& text, const std::function<
 
 QList<VariableHighlighter::Range> VariableHighlighter::placeholders(const QString& text) {
     // Two opening braces, one or more characters other than "}" (line breaks included), two
-    // closing braces.
-    static const QRegularExpression placeholder(QStringLiteral("\\{\\{([^}]+)\\}\\}"));
+    // closing braces; found left to right, none inside another. The first "}" after an opening
+    // decides: it must start the closing pair. Scanned by hand: a long body holds thousands of
+    // placeholders, and a match object for each costs more than the scan.
+    const QStringView view(text);
     QList<Range> ranges;
-    if (!text.contains(QLatin1String("{{")))
-        return ranges;
-    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        ranges.append({int(match.capturedStart()), int(match.capturedEnd())});
+    qsizetype close = -1; // the first "}" at or after the current search position, once known
+    for (qsizetype open = view.indexOf(u"{{"); open >= 0;) {
+        if (close < open + 2)
+            close = view.indexOf(u'}', open + 2);
+        if (close < 0)
+            break;
+        if (close > open + 2 && close + 1 < view.size() && view[close + 1] == u'}') {
+            ranges.append({int(open), int(close + 2)});
+            open = view.indexOf(u"{{", close + 2);
+        } else {
+            open = view.indexOf(u"{{", open + 1);
+        }
     }
     return ranges;
 }

@@ -1,16 +1,21 @@
 // The body view's placeholder marking, caret keeping and font changes.
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/PromptTextPanel.h"
+#include "app/detail/VariableHighlighter.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace cadrel::test {
 namespace {
@@ -45,6 +50,41 @@ INSTANTIATE_TEST_SUITE_P(Table, PlaceholderMarkingTest,
                                            MarkCase{"open {{name", {}}, MarkCase{"empty {{}}", {}},
                                            MarkCase{"brace {{a}b}}", {}},
                                            MarkCase{"{{ spaced name }}", {{0, 17}}}, MarkCase{"none", {}}));
+
+// The placeholders are found by hand: they must be what the placeholder pattern matches, on the
+// awkward texts below and on many short texts made of braces, letters and line breaks.
+TEST(VariableHighlighterTest, PlaceholdersAreWhatThePatternMatches) {
+    const QRegularExpression pattern(QStringLiteral("\\{\\{([^}]+)\\}\\}"));
+    using Spans = QList<QPair<int, int>>;
+    const auto matched = [&](const QString& text) {
+        Spans spans;
+        for (auto it = pattern.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            spans.append({int(match.capturedStart()), int(match.capturedEnd())});
+        }
+        return spans;
+    };
+    const auto found = [](const QString& text) {
+        Spans spans;
+        for (const app::VariableHighlighter::Range& range : app::VariableHighlighter::placeholders(text))
+            spans.append({range.start, range.end});
+        return spans;
+    };
+    QStringList texts = {"",          "{{",        "}}",          "{{}}",       "{{{a}}",   "{{a}}}",
+                         "{{{{a}}}}", "{{a}b}}",   "{{a\n}}",     "{{a}}{{b}}", "{{a}} {{", "{{a}",
+                         "{ {a}}",    "{{ }}",     "}}{{a}}",     "{{{}}}",     "{{a}}}}",  "{{\n\n}}",
+                         "{{a{{b}}",  "x{{a}}y{{", "{{a}}{{}}b}}"};
+    std::mt19937 random(20261213);
+    const QString alphabet = QStringLiteral("{{}}a\n");
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        for (int n = int(random() % 24); n > 0; --n)
+            text += alphabet[int(random() % alphabet.size())];
+        texts.append(text);
+    }
+    for (const QString& text : std::as_const(texts))
+        EXPECT_EQ(found(text), matched(text)) << text.toStdString();
+}
 
 // The marks of every line of the view's text.
 QList<QList<QPair<int, int>>> lineMarks(const app::PromptBodyTextView& view) {
@@ -133,6 +173,56 @@ TEST(PromptBodyTextViewTest, LongTextsAreMarkedWhereTheyAreSeen) {
     EXPECT_FALSE(marks(middle).isEmpty());
 }
 
+// Only what the screen shows is marked when a long text goes in, so every block on screen must be:
+// at once, with the last line cut at several heights, after a page down, among lines that wrap, in
+// a taller view and at a smaller font.
+TEST(PromptBodyTextViewTest, EveryBlockOnScreenOfALongTextIsMarked) {
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += i >= 2000 && i % 5 == 2 ? QStringLiteral("{{v}} wraps %1 ").arg(i).repeated(10) + u'\n'
+                                        : QStringLiteral("{{v}} line %1\n").arg(i);
+    for (int height = 300; height < 330; height += 3) {
+        app::PromptBodyTextView view;
+        view.resize(500, height);
+        view.show();
+        view.setText(text);
+        QPlainTextEdit* edit = view.editor();
+        QTextDocument* document = edit->document();
+        const auto unmarkedOnScreen = [&] {
+            const int first = edit->cursorForPosition(QPoint(0, 0)).blockNumber();
+            const int last = edit->cursorForPosition(QPoint(0, edit->viewport()->height() - 1)).blockNumber();
+            QList<int> unmarked;
+            for (int n = first; n <= last; ++n) {
+                const QTextBlock block = document->findBlockByNumber(n);
+                if (block.text().contains(QLatin1String("{{")) && marks(block).isEmpty())
+                    unmarked.append(n);
+            }
+            return unmarked;
+        };
+        SCOPED_TRACE(height);
+        EXPECT_EQ(unmarkedOnScreen(), QList<int>{});
+        EXPECT_TRUE(marks(document->findBlockByNumber(1000)).isEmpty()) << "far below is left for later";
+        QScrollBar* bar = edit->verticalScrollBar();
+        bar->setValue(bar->value() + bar->pageStep());
+        EXPECT_EQ(unmarkedOnScreen(), QList<int>{});
+        bar->setValue(2100);
+        EXPECT_EQ(unmarkedOnScreen(), QList<int>{}) << "lines that wrap";
+        // The keys move the view without the scroll bar telling.
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "at the end";
+        QTest::keyClick(edit, Qt::Key_PageUp);
+        QTest::keyClick(edit, Qt::Key_PageUp);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "pages up";
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_PageDown);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "a page down";
+        view.resize(500, 1400);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "taller";
+        view.setFontSize(6);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "smaller font";
+    }
+}
+
 // A long text given before the view shows (a new detail view) goes in once it shows; it reads back
 // at once, and later edits are still marked where they happen, across lines too.
 TEST(PromptBodyTextViewTest, LongTextGivenBeforeShowingIsLoadedAndFollowsEdits) {
@@ -172,11 +262,18 @@ TEST(PromptTextPanelTest, LongBodiesCountTheirVariablesRightAfterShowing) {
         text += QStringLiteral("line %1 with {{v}} and {{w}}\n").arg(i);
     a.promptText = text;
     panel.setPrompt(core::CachedPrompt(a), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.variablesChip()->isVisibleTo(&panel); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.variablesChip()->isVisibleTo(&panel); }, 10000));
     EXPECT_EQ(panel.variablesChip()->text(), QString::fromUtf8("\u2B26 2 vars"));
-    // A short body that replaces it is counted at once, and the long count never lands on it.
+    // A short body that replaces a long one still being counted is counted at once, and the long
+    // count never lands on it.
+    a.promptText = text + QStringLiteral("{{x}}");
+    panel.setPrompt(core::CachedPrompt(a), false);
     a.promptText = QString("no variables");
     panel.setPrompt(core::CachedPrompt(a), false);
+    EXPECT_FALSE(panel.variablesChip()->isVisibleTo(&panel));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(panel.variablesChip()->isVisibleTo(&panel));
 }
 
