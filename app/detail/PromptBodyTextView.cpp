@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -64,10 +65,22 @@ PromptBodyTextView::PromptBodyTextView(QWidget* parent)
     m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;}"));
     m_edit->viewport()->installEventFilter(this);
     m_edit->installEventFilter(this);
+    connect(m_edit->verticalScrollBar(), &QScrollBar::valueChanged, this, &PromptBodyTextView::markVisible);
     // Every way the view moves ends in an update request, the keys and the caret kept in view
-    // included, which move it without the scroll bar telling: what comes on screen is marked
-    // before it is painted.
-    connect(m_edit, &QPlainTextEdit::updateRequest, this, &PromptBodyTextView::markVisible);
+    // included, which move it without the scroll bar telling. The request can come from inside the
+    // editor's own layout or event handling, where laying out a block again is not safe: what came
+    // on screen is marked right after, still before the (lower-priority) paint.
+    connect(m_edit, &QPlainTextEdit::updateRequest, this, [this] {
+        if (std::exchange(m_markQueued, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_markQueued = false;
+                markVisible();
+            },
+            Qt::QueuedConnection);
+    });
     applyFont();
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_edit->isReadOnly())

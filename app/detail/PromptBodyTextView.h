@@ -56,6 +56,7 @@ private:
     // For a long text: which lines are marked so far (empty otherwise).
     QBitArray m_marked;
     bool m_marking = false;
+    bool m_markQueued = false;
     // A long text given before the editor was first shown.
     std::optional<QString> m_pendingText;
 };
