@@ -42,6 +42,15 @@ bool isShareKind(WriteOpKind kind) {
     return kind == WriteOpKind::promptShare || kind == WriteOpKind::collectionShare;
 }
 
+// The record an operation acts on (collections and prompts number theirs apart), if it names one.
+using RecordKey = std::pair<bool, qint64>;
+
+std::optional<RecordKey> recordOf(const WriteOp& op) {
+    if (!op.targetId())
+        return std::nullopt;
+    return RecordKey{WriteOpKinds::isCollectionKind(op.kind()), *op.targetId()};
+}
+
 // A provisional row (a collection create's target) is unknown to the service: nothing to settle.
 bool recordsConflict(const WriteOp& op) {
     return op.targetId() && !LocalWrites::isProvisional(*op.targetId());
@@ -376,35 +385,62 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
 
     WriteOpExecutor executor(*m_api, *m_store, session);
     std::optional<OpOutcome> stoppedOn;
-    // Whether the operation about to be sent was in flight before its mark went out with the
-    // answer to the one before it.
-    std::optional<bool> wasInFlight;
+    // ops[i, markedEnd) carry an in-flight mark this drain committed, ops[i, syncedEnd) one that is
+    // on the disk: those go out without waiting for it again.
+    qsizetype markedEnd = 0;
+    qsizetype syncedEnd = 0;
+    // The records the answers committed since the last wait for the disk wrote to. An operation on
+    // one of them is sent only once they are on the disk: a crash must not leave an earlier
+    // operation of its record owed (to be checked against the service's later state) while this
+    // one went out carrying the stamp its answer gave.
+    QSet<RecordKey> answeredSinceSync;
+    // In flight but not marked ahead here: sent by an earlier process, or here without an answer.
+    const auto mayHaveBeenSentBefore = [this](const WriteOp& op) {
+        return op.status() == WriteOpStatus::inFlight && !m_markedAhead.contains(op.id());
+    };
+    // Whose send the last commit recorded already.
+    std::optional<QUuid> sendRecorded;
     for (qsizetype i = 0; i < ops.size(); ++i) {
-        // Taken from the list, so an operation sent and retired leaves memory with its payload.
-        const WriteOpPtr op = std::exchange(ops[i], nullptr);
-        const bool mayHaveBeenSent =
-            std::exchange(wasInFlight, std::nullopt).value_or(op->status() == WriteOpStatus::inFlight);
+        const WriteOpPtr op = ops.at(i);
+        const bool mayHaveBeenSent = mayHaveBeenSentBefore(*op);
         if (mayHaveBeenSent && !co_await earlierSendEnded(*op, session))
             co_return; // abandoned while it waited
-        try {
-            // Nothing to write when the mark went out with the last answer.
-            op->setStatus(WriteOpStatus::inFlight);
-            m_store->saveOpUpdate();
-        } catch (...) {
-            setLastError(OutcomeClassifier::errorText(std::current_exception()));
-            break;
+        if (i >= markedEnd) {
+            QList<QUuid> marked;
+            try {
+                const qsizetype end = markRun(ops, i, marked);
+                m_store->saveOpUpdate();
+                markedEnd = end;
+                m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
+            } catch (...) {
+                setLastError(OutcomeClassifier::errorText(std::current_exception()));
+                break;
+            }
         }
         // The mark (and the edit it sends) must survive a crash of the machine before anything
         // leaves: a send found in flight later is checked against the service, never repeated.
-        co_await m_store->committedToDisk();
-        if (!session.isCurrent())
-            co_return;
-        // Taken after the disk sync, which can be slow, so the time is no earlier than the send.
-        try {
-            writeLastSend(op->id());
-        } catch (...) {
-            // unknown after a restart: the whole time-out is waited out then
+        const std::optional<RecordKey> record = recordOf(*op);
+        if (i >= syncedEnd || (record && answeredSinceSync.contains(*record))) {
+            co_await m_store->committedToDisk();
+            if (!session.isCurrent())
+                co_return;
+            syncedEnd = markedEnd;
+            answeredSinceSync.clear();
         }
+        // Taken after the disk sync, which can be slow, so the time is no earlier than the send.
+        if (std::exchange(sendRecorded, std::nullopt) != op->id()) {
+            try {
+                writeLastSend(op->id());
+            } catch (...) {
+                // unknown after a restart: the whole time-out is waited out then
+            }
+        }
+        m_markedAhead.remove(op->id());
+        // Should this run be abandoned mid-request, a later drain waits from this send.
+        const std::optional<QDateTime> sentBefore = m_sentUnanswered.contains(op->id())
+                                                        ? std::optional(m_sentUnanswered.value(op->id()))
+                                                        : std::nullopt;
+        m_sentUnanswered.insert(op->id(), QDateTime::currentDateTimeUtc());
         OpOutcome outcome;
         qCDebug(lcSync).noquote() << "sending" << WriteOpKinds::rawValue(op->kind()) << "of"
                                   << (op->targetId() ? QString::number(*op->targetId())
@@ -419,26 +455,47 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             co_return;
         qCDebug(lcSync) << "outcome" << int(outcome.kind);
         // The answer and the operation's end are one write: a stop between them would leave an
-        // operation owed whose stamp (and that of the edits after it) was already moved on. The
-        // next operation's mark joins that write when the drain goes on to it, so sending each
-        // operation costs one commit before the disk sync its send waits for.
+        // operation owed whose stamp (and that of the edits after it) was already moved on. When
+        // the drain goes on past the marked run, the next run's marks join that write; when it
+        // stops, the marks of the operations it will not send go back.
         const bool goesOn =
             outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed;
-        const WriteOpPtr next = goesOn && i + 1 < ops.size() ? ops.at(i + 1) : nullptr;
-        const bool nextWasInFlight = next && next->status() == WriteOpStatus::inFlight;
+        const bool marksNext = goesOn && i + 1 == markedEnd && i + 1 < ops.size();
+        // The next one leaves right after this write, with nothing to wait for first: the record
+        // of its send joins the write too.
+        const WriteOpPtr next = goesOn && i + 1 < syncedEnd ? ops.at(i + 1) : nullptr;
+        const std::optional<RecordKey> nextRecord = next ? recordOf(*next) : std::nullopt;
+        const bool recordsNextSend =
+            next && !mayHaveBeenSentBefore(*next) &&
+            !(nextRecord && (nextRecord == record || answeredSinceSync.contains(*nextRecord)));
+        QList<QUuid> marked;
+        QList<QUuid> unmarked;
+        qsizetype nextEnd = markedEnd;
         try {
             m_store->transaction([&] {
                 executor.writeAnswer();
                 applyOutcome(op, outcome, mayHaveBeenSent);
-                if (next)
-                    next->setStatus(WriteOpStatus::inFlight);
+                if (marksNext)
+                    nextEnd = markRun(ops, i + 1, marked);
+                else if (!goesOn)
+                    unmarked = unmarkUnsent(ops, i + 1, markedEnd);
+                if (recordsNextSend)
+                    writeLastSend(next->id());
             });
-            if (next)
-                wasInFlight = nextWasInFlight;
         } catch (...) {
             stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
             break;
         }
+        if (recordsNextSend)
+            sendRecorded = next->id();
+        markedEnd = nextEnd;
+        m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
+        for (const QUuid& id : std::as_const(unmarked))
+            m_markedAhead.remove(id);
+        if (record)
+            answeredSinceSync.insert(*record);
+        // Handled: the operation leaves memory with its payload.
+        ops[i] = nullptr;
         if (outcome.kind == OpOutcome::Kind::conflict && recordsConflict(*op)) {
             const SyncKind kind =
                 WriteOpKinds::isCollectionKind(op->kind()) ? SyncKind::collection : SyncKind::prompt;
@@ -450,7 +507,10 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         // Answered, but what it did could not be read back: nothing of it is left at the service.
         else if (outcome.kind == OpOutcome::Kind::unconfirmed)
             m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
-        else if (outcome.kind != OpOutcome::Kind::retryLater)
+        // Never left: an earlier send, if any, is still the one that may be under way.
+        else if (outcome.kind == OpOutcome::Kind::retryLater && sentBefore)
+            m_sentUnanswered.insert(op->id(), *sentBefore);
+        else
             m_sentUnanswered.remove(op->id());
         if (outcome.kind == OpOutcome::Kind::retryLater || outcome.kind == OpOutcome::Kind::unconfirmed) {
             stoppedOn = outcome;
@@ -465,6 +525,33 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     showDrainResult(stoppedOn);
     fetchReleasedRecords(heldBefore);
     setDraining(false);
+}
+
+qsizetype SyncCoordinator::markRun(const QList<WriteOpPtr>& ops, qsizetype from, QList<QUuid>& marked) {
+    const qsizetype end = std::min(ops.size(), from + markRunLength);
+    for (qsizetype j = from; j < end; ++j) {
+        // One found in flight keeps its mark: it may have been sent.
+        if (ops.at(j)->status() != WriteOpStatus::pending)
+            continue;
+        ops.at(j)->setStatus(WriteOpStatus::inFlight);
+        marked.append(ops.at(j)->id());
+    }
+    return end;
+}
+
+// Nothing of these left: sent in order, they come after the operation the drain stopped on. Were
+// their marks kept, the next start would check each against the service and wait out the
+// service's time-out first.
+QList<QUuid> SyncCoordinator::unmarkUnsent(const QList<WriteOpPtr>& ops, qsizetype from, qsizetype end) {
+    QList<QUuid> unmarked;
+    for (qsizetype j = from; j < end; ++j) {
+        const WriteOpPtr& op = ops.at(j);
+        if (!m_markedAhead.contains(op->id()) || op->status() != WriteOpStatus::inFlight)
+            continue;
+        op->setStatus(WriteOpStatus::pending);
+        unmarked.append(op->id());
+    }
+    return unmarked;
 }
 
 // A send that may still be under way at the service (found in flight when this process first saw
@@ -482,7 +569,9 @@ QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const Syn
         co_return true;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto known = m_sentUnanswered.constFind(op.id());
-    QDateTime since = known != m_sentUnanswered.cend() ? *known : lastSendOf(op.id()).value_or(now);
+    // Not sent by this object (each of its sends is in m_sentUnanswered until answered): sent, if at
+    // all, by an earlier process, so before this object was made. One wait covers all of these.
+    QDateTime since = known != m_sentUnanswered.cend() ? *known : lastSendOf(op.id()).value_or(m_startedAt);
     since = std::min(since, now); // a clock set back never lengthens the wait
     m_sentUnanswered.insert(op.id(), since);
     const qint64 remaining = now.msecsTo(since.addMSecs(m_serviceRequestTimeout.count()));

@@ -71,6 +71,9 @@ public:
     // Sends the pending outbox operations, oldest first, one at a time. Returns at once while a
     // drain runs (requestDrain() remembers such a request instead).
     QCoro::Task<> drainQueue();
+    // How many operations one in-flight mark covers: they are sent one after another behind a
+    // single wait for the disk.
+    static constexpr qsizetype markRunLength = 32;
 
     // Abandons a running pull or drain: each stops at its next resumption without touching the
     // store or this object's state again. The flags drop at once, so new runs may start.
@@ -127,6 +130,13 @@ private:
     // Waits, where sending again could apply the operation twice, until an earlier send of it
     // can no longer reach the service. False when the run was abandoned meanwhile.
     QCoro::Task<bool> earlierSendEnded(const WriteOp& op, const SyncSession& session);
+    // Marks ops[from] and the pending operations after it, up to markRunLength, in flight (saved
+    // with the caller's commit); returns the end of the run and adds the ids it marked to marked.
+    static qsizetype markRun(const QList<std::shared_ptr<WriteOp>>& ops, qsizetype from,
+                             QList<QUuid>& marked);
+    // Gives the marks of the operations in ops[from, end) that this object marked and never sent
+    // back (saved with the caller's commit); returns their ids.
+    QList<QUuid> unmarkUnsent(const QList<std::shared_ptr<WriteOp>>& ops, qsizetype from, qsizetype end);
     void writeLastSend(const QUuid& opId);
     std::optional<QDateTime> lastSendOf(const QUuid& opId);
     // The records a pull passed over that operations hold now.
@@ -162,6 +172,11 @@ private:
     // Operations that may still be under way at the service, with the moment from which that
     // request can have lasted no longer than this.
     QHash<QUuid, QDateTime> m_sentUnanswered;
+    // Operations this object marked in flight ahead of their send and has not sent: a later drain
+    // sends them as pending ones, neither checked nor waited for.
+    QSet<QUuid> m_markedAhead;
+    // Any operation found in flight that this object never sent was sent, if at all, before then.
+    QDateTime m_startedAt = QDateTime::currentDateTimeUtc();
     std::chrono::milliseconds m_serviceRequestTimeout = defaultServiceRequestTimeout;
 };
 
