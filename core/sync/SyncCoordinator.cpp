@@ -575,8 +575,10 @@ QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const Syn
     since = std::min(since, now); // a clock set back never lengthens the wait
     m_sentUnanswered.insert(op.id(), since);
     const qint64 remaining = now.msecsTo(since.addMSecs(m_serviceRequestTimeout.count()));
-    if (remaining > 0)
+    if (remaining > 0) {
+        ++m_earlierSendWaits;
         co_await QCoro::sleepFor(std::chrono::milliseconds(remaining));
+    }
     co_return session.isCurrent();
 }
 

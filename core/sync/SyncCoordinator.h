@@ -91,6 +91,8 @@ public:
     // toggle or a create that may still be under way there is not checked and sent again sooner.
     static constexpr std::chrono::milliseconds defaultServiceRequestTimeout{60'000};
     void setServiceRequestTimeout(std::chrono::milliseconds timeout) { m_serviceRequestTimeout = timeout; }
+    // How many times a drain has waited for an earlier send of an operation to end.
+    int earlierSendWaits() const { return m_earlierSendWaits; }
 
     // Call once a user is signed in, before the first pull. When the store holds another
     // user's data (or data of no known user) it is emptied first, then marked as this user's.
@@ -178,6 +180,7 @@ private:
     // Any operation found in flight that this object never sent was sent, if at all, before then.
     QDateTime m_startedAt = QDateTime::currentDateTimeUtc();
     std::chrono::milliseconds m_serviceRequestTimeout = defaultServiceRequestTimeout;
+    int m_earlierSendWaits = 0;
 };
 
 } // namespace cadrel::core

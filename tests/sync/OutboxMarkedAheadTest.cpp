@@ -2,8 +2,6 @@
 
 #include "tests/support/WaitUntil.h"
 
-#include <QElapsedTimer>
-
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -81,26 +79,17 @@ TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTim
     ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
     EXPECT_EQ(statuses(), QStringList(4, "inFlight"));
 
-    constexpr auto timeout = 3s;
-    sync->setServiceRequestTimeout(timeout);
+    sync->setServiceRequestTimeout(1s);
     fake.clearRequests();
-    QList<qint64> createdAt;
-    QElapsedTimer clock;
-    clock.start();
-    api->afterRequest = [&](const QString& operation) {
-        if (operation == QStringLiteral("createPrompt"))
-            createdAt.append(clock.elapsed());
-    };
     drain();
-    api->afterRequest = nullptr;
 
     EXPECT_TRUE(allOps().isEmpty());
     expectEachMadeOnce(count);
     EXPECT_EQ(checks(), (QStringList{"Imported 3", "Imported 4", "Imported 5", "Imported 6"}));
     EXPECT_EQ(creates(), 3); // the held one was found, not made again
-    // A wait of a whole time-out before each would put at least one between the first and the last.
-    ASSERT_EQ(createdAt.size(), 3);
-    EXPECT_LT(createdAt.last() - createdAt.first(), std::chrono::milliseconds(timeout).count());
+    // Each counted from the restart, not from its own turn: once the first wait is over, the time-out
+    // has passed for the others too, however slowly the machine goes.
+    EXPECT_LE(sync->earlierSendWaits(), 1);
 }
 
 // A drain that stops on an operation the service did not take gives the marks of the operations
