@@ -574,10 +574,19 @@ QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const Syn
     QDateTime since = known != m_sentUnanswered.cend() ? *known : lastSendOf(op.id()).value_or(m_startedAt);
     since = std::min(since, now); // a clock set back never lengthens the wait
     m_sentUnanswered.insert(op.id(), since);
-    const qint64 remaining = now.msecsTo(since.addMSecs(m_serviceRequestTimeout.count()));
-    if (remaining > 0) {
-        ++m_earlierSendWaits;
+    const QDateTime until = since.addMSecs(m_serviceRequestTimeout.count());
+    const qint64 first = now.msecsTo(until);
+    if (first <= 0)
+        co_return session.isCurrent();
+    ++m_earlierSendWaits;
+    // Until the moment has passed by the clock, so the operations after this one, counted from the
+    // same moment, need no wait of their own (a timer may end a little early); a clock set back
+    // meanwhile never lengthens the wait.
+    for (qint64 remaining = first; remaining > 0 && remaining <= first;
+         remaining = QDateTime::currentDateTimeUtc().msecsTo(until)) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(remaining));
+        if (!session.isCurrent())
+            co_return false;
     }
     co_return session.isCurrent();
 }

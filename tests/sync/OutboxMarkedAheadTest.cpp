@@ -87,9 +87,10 @@ TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTim
     expectEachMadeOnce(count);
     EXPECT_EQ(checks(), (QStringList{"Imported 3", "Imported 4", "Imported 5", "Imported 6"}));
     EXPECT_EQ(creates(), 3); // the held one was found, not made again
-    // Each counted from the restart, not from its own turn: once the first wait is over, the time-out
-    // has passed for the others too, however slowly the machine goes.
-    EXPECT_LE(sync->earlierSendWaits(), 1);
+    // Counted from the restart, not each from its own turn: the held one waits out what is left
+    // from its recorded send, the next what is left from the restart, and the time-out has passed
+    // for the others by then, however slowly the machine goes.
+    EXPECT_LE(sync->earlierSendWaits(), 2);
 }
 
 // A drain that stops on an operation the service did not take gives the marks of the operations
