@@ -355,7 +355,7 @@ TEST_F(Widgets, StreamedMarkdownIsParsedAtMostEveryInterval) {
         view.setText(text);
     }
     EXPECT_EQ(view.parseCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(view.parseCount(), 2, 5000);
+    EXPECT_TRUE(cadrel::test::waitUntil([&] { return view.parseCount() == 2; }));
     ASSERT_EQ(view.blocks().size(), 1);
     EXPECT_EQ(view.blocks().first().text(), text) << "the last text is always parsed";
 }
@@ -416,7 +416,7 @@ TEST_F(Widgets, OutputViewPicksTheRendererOfEachType) {
     ASSERT_NE(markdown, nullptr);
     markdown->setTab(MarkdownOutputView::Tab::source);
     view.setValue(OutputType::markdown, QJsonValue(QStringLiteral("a b")));
-    QTRY_COMPARE_WITH_TIMEOUT(markdown->text(), QStringLiteral("a b"), 5000);
+    EXPECT_TRUE(cadrel::test::waitUntil([&] { return markdown->text() == QStringLiteral("a b"); }));
     EXPECT_EQ(view.renderer(), markdown) << "a streamed response updates the view in place";
     EXPECT_EQ(markdown->tab(), MarkdownOutputView::Tab::source);
 
@@ -470,7 +470,7 @@ TEST_F(Widgets, MixedBlocksEditorAddsMovesAndRemoves) {
     editor.findChild<QPushButton*>(QStringLiteral("add-code"))->click();
     const QUuid second = editor.blocks()[1].id;
     editor.card(second)->findChild<QToolButton*>(QStringLiteral("moveUp"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(editor.blocks()[0].id, second, 5000);
+    EXPECT_TRUE(cadrel::test::waitUntil([&] { return editor.blocks()[0].id == second; }));
     EXPECT_FALSE(editor.card(second)->findChild<QToolButton*>(QStringLiteral("moveUp"))->isEnabled());
 
     auto* language = editor.card(editor.blocks()[2].id)->findChild<QLineEdit*>(QStringLiteral("language"));
@@ -480,7 +480,7 @@ TEST_F(Widgets, MixedBlocksEditorAddsMovesAndRemoves) {
 
     const int before = int(changed.size());
     editor.card(editor.blocks()[0].id)->findChild<QToolButton*>(QStringLiteral("removeBlock"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(editor.blocks().size(), qsizetype(2), 5000);
+    EXPECT_TRUE(cadrel::test::waitUntil([&] { return editor.blocks().size() == qsizetype(2); }));
     EXPECT_GT(changed.size(), before);
 }
 
