@@ -18,9 +18,7 @@ AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
     setUndoRedoEnabled(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     viewport()->setAutoFillBackground(false);
-    QPalette transparent = palette();
-    transparent.setColor(QPalette::Base, Qt::transparent);
-    setPalette(transparent);
+    followPalette();
     document()->setDocumentMargin(0);
     setSelectable(true);
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
@@ -83,6 +81,21 @@ void AutoHeightTextView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         m_heights.clear();
     QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_settingPalette)
+        followPalette();
+}
+
+// The text shows on the surface under it. A horizontal rule is drawn in the palette's dark shade,
+// which in a dark palette is darker than that surface: it takes a faint shade of the text instead,
+// which reads in both appearances and follows a change of appearance.
+void AutoHeightTextView::followPalette() {
+    const QScopedValueRollback setting(m_settingPalette, true);
+    QPalette shades = palette();
+    shades.setColor(QPalette::Base, Qt::transparent);
+    QColor rule = shades.color(QPalette::Text);
+    rule.setAlphaF(0.3);
+    shades.setColor(QPalette::Dark, rule);
+    setPalette(shades);
 }
 
 void AutoHeightTextView::resizeEvent(QResizeEvent* event) {

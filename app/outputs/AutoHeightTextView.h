@@ -29,6 +29,7 @@ protected:
 
 private:
     void documentResized();
+    void followPalette();
 
     int m_lastHeight = -1;
     // Heights already measured for the current text, by width: a layout pass asks every view for
@@ -38,6 +39,7 @@ private:
     // and answering that by measuring at the view's own width would change the width under the
     // measurement and give the height of another width.
     mutable bool m_measuring = false;
+    bool m_settingPalette = false;
 };
 
 } // namespace cadrel::app
