@@ -1,6 +1,7 @@
 #include "app/playground/PlaygroundModel.h"
 
 #include "app/playground/PlaygroundNumbers.h"
+#include "core/models/TextRules.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "core/openrouter/StrictBase64.h"
 #include "core/store/CachedPrompt.h"
@@ -9,10 +10,6 @@
 
 namespace cadrel::app {
 namespace {
-
-bool isHorizontalSpace(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
 
 qsizetype graphemeCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -98,13 +95,7 @@ bool PlaygroundModel::isBlank(const QString& text) {
 }
 
 QString PlaygroundModel::trimmedHorizontal(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isHorizontalSpace(text.at(start)))
-        ++start;
-    while (end > start && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return core::TextRules::trimHorizontal(text);
 }
 
 const core::AvailableModel* PlaygroundModel::selectedEntry() const {

@@ -12,6 +12,11 @@ bool isHorizontalSpace(QChar c) {
 } // namespace
 
 QString trimHorizontal(const QString& text) {
+    const QStringView trimmed = trimHorizontal(QStringView(text));
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QStringView trimHorizontal(QStringView text) {
     // Every space separator lies in the Basic Multilingual Plane, so code units suffice.
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -19,7 +24,7 @@ QString trimHorizontal(const QString& text) {
         ++begin;
     while (end > begin && isHorizontalSpace(text.at(end - 1)))
         --end;
-    return text.mid(begin, end - begin);
+    return text.sliced(begin, end - begin);
 }
 
 bool isHorizontalBlank(const QString& text) {

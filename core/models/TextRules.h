@@ -11,6 +11,7 @@ namespace TextRules {
 
 // Removes tabs and Unicode space separators (category Zs) at both ends; line breaks stay.
 QString trimHorizontal(const QString& text);
+QStringView trimHorizontal(QStringView text);
 bool isHorizontalBlank(const QString& text);
 
 // The first `count` grapheme clusters of `text` (fewer when it is shorter).

@@ -1,5 +1,7 @@
 #include "core/output/MarkdownBlock.h"
 
+#include "core/models/TextRules.h"
+
 #include "core/output/MarkdownParser.h"
 #include "core/output/MarkdownPatterns.h"
 
@@ -41,7 +43,7 @@ QString MarkdownBlock::text() const {
 QString MarkdownBlock::language() const {
     if (kind() != MarkdownBlockKind::codeBlock)
         return {};
-    const QStringView language = MarkdownParser::trimHorizontal(firstLine(lines()).mid(3));
+    const QStringView language = TextRules::trimHorizontal(firstLine(lines()).mid(3));
     return language.isEmpty() ? QStringLiteral("plaintext") : language.toString();
 }
 
@@ -79,14 +81,14 @@ QList<QStringList> MarkdownBlock::rows() const {
 QString MarkdownBlock::alt() const {
     if (kind() != MarkdownBlockKind::image)
         return {};
-    return MarkdownPatterns::instance().imageLine.match(MarkdownParser::trimHorizontal(lines())).captured(1);
+    return MarkdownPatterns::instance().imageLine.match(TextRules::trimHorizontal(lines())).captured(1);
 }
 
 QString MarkdownBlock::url() const {
     if (kind() != MarkdownBlockKind::image)
         return {};
     // An image line's address, or the line itself when it is a bare image address.
-    const QStringView line = MarkdownParser::trimHorizontal(lines());
+    const QStringView line = TextRules::trimHorizontal(lines());
     const QRegularExpressionMatch m = MarkdownPatterns::instance().imageLine.match(line);
     return m.hasMatch() ? m.captured(2) : line.toString();
 }

@@ -1,15 +1,13 @@
 #include "core/output/MarkdownParser.h"
 
+#include "core/models/TextRules.h"
+
 #include "core/output/MarkdownPatterns.h"
 
 #include <limits>
 
 namespace cadrel::core::MarkdownParser {
 namespace {
-
-bool isHorizontalSpace(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
 
 bool startsFence(QStringView line) {
     return line.startsWith(QLatin1String("```"));
@@ -65,7 +63,7 @@ private:
 
     void step() {
         const QStringView raw = line();
-        const QStringView trimmed = trimHorizontal(raw);
+        const QStringView trimmed = TextRules::trimHorizontal(raw);
         const MarkdownPatterns& p = MarkdownPatterns::instance();
         if (startsFence(raw))
             return codeFence();
@@ -159,7 +157,7 @@ private:
 
     bool continuesParagraph(QStringView raw) const {
         const MarkdownPatterns& p = MarkdownPatterns::instance();
-        const QStringView trimmed = trimHorizontal(raw);
+        const QStringView trimmed = TextRules::trimHorizontal(raw);
         return !trimmed.isEmpty() && !startsFence(raw) && !startsQuote(raw) &&
                !(mayBeHeading(raw) && p.headingStart.match(raw).hasMatch()) && !isBullet(raw) &&
                !(mayBeNumbered(raw) && p.numbered.match(raw).hasMatch()) &&
@@ -205,19 +203,8 @@ QStringList parseTableRow(QStringView line) {
         line.chop(1);
     QStringList cells;
     for (QStringView cell : line.split(QLatin1Char('|')))
-        cells.append(trimHorizontal(cell).toString());
+        cells.append(TextRules::trimHorizontal(cell).toString());
     return cells;
-}
-
-QStringView trimHorizontal(QStringView text) {
-    // Every space separator lies in the Basic Multilingual Plane, so code units suffice.
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 } // namespace cadrel::core::MarkdownParser

@@ -15,7 +15,5 @@ namespace cadrel::core::MarkdownParser {
 // characters (4 GB), past anything stored as a sample output.
 MarkdownBlocks parseBlocks(const QString& text);
 QStringList parseTableRow(QStringView line);
-// Without the tabs and space separators at its ends; line breaks stay.
-QStringView trimHorizontal(QStringView text);
 
 } // namespace cadrel::core::MarkdownParser
