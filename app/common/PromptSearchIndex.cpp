@@ -46,7 +46,7 @@ void PromptSearchIndex::addPending(const std::vector<const core::CachedPrompt*>&
                    [&](qsizetype from, qsizetype to) {
                        TagLists tagLists;
                        for (qsizetype i = from; i < to; ++i)
-                           describe(made[size_t(i)], *missing[size_t(i)], &tagLists);
+                           describe(made[size_t(i)], *missing[size_t(i)], tagLists);
                    });
     m_entries.reserve(m_entries.size() + missing.size());
     for (size_t i = 0; i < missing.size(); ++i) {
@@ -119,16 +119,13 @@ PromptSearchIndex::FoldedBatch PromptSearchIndex::foldStoredTexts(const QString&
     return batch;
 }
 
-void PromptSearchIndex::describe(Entry& e, const core::CachedPrompt& prompt, TagLists* made) {
+void PromptSearchIndex::describe(Entry& e, const core::CachedPrompt& prompt, TagLists& made) {
     e.modifiedMs = prompt.localModifiedAt().toMSecsSinceEpoch();
     if (prompt.lastUsedAt())
         e.lastUsedMs = prompt.lastUsedAt()->toMSecsSinceEpoch();
-    if (made) {
-        const auto known = made->constFind(prompt.tagsJSON());
-        if (known != made->cend()) {
-            std::tie(e.tags, e.foldedTags) = *known;
-            return;
-        }
+    if (const auto known = made.constFind(prompt.tagsJSON()); known != made.cend()) {
+        std::tie(e.tags, e.foldedTags) = *known;
+        return;
     }
     e.tags = prompt.tags();
     // Tags are mostly lower case already: then the folded list is the same list.
@@ -137,8 +134,7 @@ void PromptSearchIndex::describe(Entry& e, const core::CachedPrompt& prompt, Tag
     for (const QString& tag : std::as_const(e.tags))
         folded.append(tag.toCaseFolded());
     e.foldedTags = folded == e.tags ? e.tags : folded;
-    if (made)
-        made->insert(prompt.tagsJSON(), {e.tags, e.foldedTags});
+    made.insert(prompt.tagsJSON(), {e.tags, e.foldedTags});
 }
 
 PromptSearchIndex::Entry& PromptSearchIndex::make(const core::CachedPrompt& prompt, QByteArrayView body) {
@@ -149,7 +145,7 @@ PromptSearchIndex::Entry& PromptSearchIndex::make(const core::CachedPrompt& prom
         e.variableCount = 0;
     if (m_tagLists.size() > kMadeTagListsKept)
         m_tagLists.clear();
-    describe(e, prompt, &m_tagLists);
+    describe(e, prompt, m_tagLists);
     e.version = ++m_nextVersion;
     return m_entries.emplace(prompt.id(), std::move(e)).first->second;
 }

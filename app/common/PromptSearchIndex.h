@@ -104,7 +104,7 @@ private:
     using TagLists = QHash<QString, std::pair<QStringList, QStringList>>;
 
     Entry& make(const core::CachedPrompt& prompt, QByteArrayView body);
-    static void describe(Entry& e, const core::CachedPrompt& prompt, TagLists* made = nullptr);
+    static void describe(Entry& e, const core::CachedPrompt& prompt, TagLists& made);
     void takePendingTexts(const PromptLookup& lookup, bool wait);
     void takeIn(FoldedBatch batch);
     void drop(qint64 id);

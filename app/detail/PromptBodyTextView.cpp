@@ -65,6 +65,7 @@ PromptBodyTextView::PromptBodyTextView(QWidget* parent)
     m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;}"));
     m_edit->viewport()->installEventFilter(this);
     m_edit->installEventFilter(this);
+    // A scroll marks at once, before anything else runs.
     connect(m_edit->verticalScrollBar(), &QScrollBar::valueChanged, this, &PromptBodyTextView::markVisible);
     // Every way the view moves ends in an update request, the keys and the caret kept in view
     // included, which move it without the scroll bar telling. The request can come from inside the

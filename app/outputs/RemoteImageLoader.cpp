@@ -67,7 +67,6 @@ void RemoteImageLoader::request(const QUrl& url) {
         emit finished(url);
         return;
     }
-    m_phases.insert(url, Phase::loading);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -82,7 +81,6 @@ void RemoteImageLoader::abandon(const QUrl& url) {
     QNetworkReply* reply = m_loading.take(url);
     if (!reply)
         return;
-    m_phases.remove(url);
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
@@ -98,7 +96,7 @@ RemoteImageLoader::Phase RemoteImageLoader::phase(const QUrl& url) const {
     if (m_failed.contains(qHash(url)))
         return Phase::failed;
     // A decoded image evicted from memory loads again (from disk) when it is asked for.
-    return m_phases.value(url, Phase::idle);
+    return m_loading.contains(url) ? Phase::loading : Phase::idle;
 }
 
 QImage RemoteImageLoader::image(const QUrl& url) const {
@@ -110,13 +108,7 @@ void RemoteImageLoader::clearCache() {
     m_disk->clear();
     m_images.clear();
     m_failed.clear();
-    // Loads in flight keep their phase and still report their end.
-    for (auto it = m_phases.begin(); it != m_phases.end();) {
-        if (it.value() == Phase::loading)
-            ++it;
-        else
-            it = m_phases.erase(it);
-    }
+    // Loads in flight keep going and still report their end.
 }
 
 qint64 RemoteImageLoader::cacheSize() const {
@@ -132,7 +124,6 @@ void RemoteImageLoader::finish(QNetworkReply* reply) {
     QImage image;
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
         image = decode(bytes);
-    m_phases.remove(url);
     if (image.isNull()) {
         m_failed.insert(qHash(url));
     } else {

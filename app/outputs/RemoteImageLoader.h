@@ -58,11 +58,11 @@ private:
     QPointer<QNetworkAccessManager> m_network;
     QNetworkDiskCache* m_disk;
     QCache<QUrl, QImage> m_images;
-    // Loads under way. Failed addresses are kept only as their hashes: offline, a long list of links
-    // fails one favicon per host, and thousands of addresses would outweigh the list itself. (Two
-    // addresses of the same 64-bit hash would share a failure: one shows its placeholder.)
-    QHash<QUrl, Phase> m_phases;
+    // Failed addresses are kept only as their hashes: offline, a long list of links fails one
+    // favicon per host, and thousands of addresses would outweigh the list itself. (Two addresses
+    // of the same 64-bit hash would share a failure: one shows its placeholder.)
     QSet<size_t> m_failed;
+    // Loads under way.
     QHash<QUrl, QNetworkReply*> m_loading;
 };
 

@@ -28,8 +28,8 @@ RemoteImageView::~RemoteImageView() {
 }
 
 void RemoteImageView::abandonLoad() {
-    if (m_started && m_loader.phase(*m_started) == RemoteImageLoader::Phase::loading)
-        m_loader.abandon(*m_started);
+    if (m_started)
+        m_loader.abandon(*m_started); // nothing to do unless its load is under way
     m_started.reset();
 }
 

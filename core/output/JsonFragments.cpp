@@ -53,22 +53,6 @@ void writeValue(const QJsonValue& value, int depth, QString& out) {
     }
 }
 
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-bool isBlank(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-           c == QLatin1Char('\r');
-}
-
 qsizetype skipBlanks(QStringView json, qsizetype i) {
     while (i < json.size() && isBlank(json.at(i)))
         ++i;
@@ -165,6 +149,22 @@ std::optional<QString> stringAt(QStringView json, qsizetype& i) {
 }
 
 } // namespace
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
+}
 
 std::optional<QJsonValue> parse(const QByteArray& utf8) {
     // Wrapping in brackets accepts exactly the texts that are a comma-separated run of values;

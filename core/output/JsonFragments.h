@@ -13,6 +13,10 @@ namespace cadrel::core::JsonFragments {
 // Parses one JSON value, a bare string, number, boolean or null at the top included. Absent when
 // the text is not exactly one JSON value.
 std::optional<QJsonValue> parse(const QByteArray& utf8);
+// The value of a hexadecimal digit, or -1.
+int hexDigit(QChar c);
+// The blanks JSON allows between tokens: space, tab, line feed, carriage return.
+bool isBlank(QChar c);
 
 // A text that is exactly one JSON string (blanks around it allowed), decoded straight from it:
 // no UTF-8 copy or parsed tree is made on the way, so a long stored text costs only its decoded

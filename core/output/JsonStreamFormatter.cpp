@@ -14,21 +14,8 @@ namespace {
 // As deep as Qt's parser goes.
 constexpr int kMaxDepth = 1024;
 
-bool isSpace(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-           c == QLatin1Char('\r');
-}
-
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
+using JsonFragments::hexDigit;
+using JsonFragments::isBlank;
 
 // A string as Qt writes it: quotes, backslashes and control characters escaped, the rest as is.
 void appendEscaped(QStringView text, QByteArray& out) {
@@ -107,7 +94,7 @@ std::optional<QByteArray> JsonStreamFormatter::format(QStringView text) {
 }
 
 void JsonStreamFormatter::skipSpace() {
-    while (m_pos < m_text.size() && isSpace(m_text.at(m_pos)))
+    while (m_pos < m_text.size() && isBlank(m_text.at(m_pos)))
         ++m_pos;
 }
 
@@ -178,7 +165,7 @@ bool JsonStreamFormatter::skipString() {
         const QChar escaped = m_text.at(m_pos++);
         if (escaped == QLatin1Char('u')) {
             for (int i = 0; i < 4; ++i, ++m_pos)
-                if (m_pos >= m_text.size() || hexValue(m_text.at(m_pos)) < 0)
+                if (m_pos >= m_text.size() || hexDigit(m_text.at(m_pos)) < 0)
                     return false;
         }
         // Qt's parser takes any other escaped character as itself.
@@ -355,7 +342,7 @@ QString JsonStreamFormatter::readString() {
         case 'u': {
             char16_t unit = 0;
             for (int k = 1; k <= 4; ++k)
-                unit = char16_t(unit * 16 + hexValue(raw.at(i + k)));
+                unit = char16_t(unit * 16 + hexDigit(raw.at(i + k)));
             decoded += QChar(unit);
             i += 4;
             break;
@@ -387,7 +374,7 @@ void JsonStreamFormatter::writeString() {
 
 void JsonStreamFormatter::writeNumber() {
     const qsizetype start = m_pos;
-    while (m_pos < m_text.size() && !isSpace(m_text.at(m_pos)) && m_text.at(m_pos) != QLatin1Char(',') &&
+    while (m_pos < m_text.size() && !isBlank(m_text.at(m_pos)) && m_text.at(m_pos) != QLatin1Char(',') &&
            m_text.at(m_pos) != QLatin1Char(']') && m_text.at(m_pos) != QLatin1Char('}'))
         ++m_pos;
     const QStringView token = m_text.mid(start, m_pos - start);

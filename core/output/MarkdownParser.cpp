@@ -135,7 +135,6 @@ private:
             return false;
         qsizetype to = m_end;
         qsizetype lines = 1;
-        start = m_pos;
         end = m_end;
         for (;;) {
             start = end + 1;

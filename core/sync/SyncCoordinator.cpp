@@ -408,8 +408,9 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         if (i >= markedEnd) {
             QList<QUuid> marked;
             try {
-                const qsizetype end = markRun(ops, i, marked);
-                m_store->saveOpUpdate();
+                // A commit that fails takes the marks back with it.
+                qsizetype end = i;
+                m_store->transaction([&] { end = markRun(ops, i, marked); });
                 markedEnd = end;
                 m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
             } catch (...) {
@@ -681,6 +682,7 @@ void SyncCoordinator::resetState() {
     setLastError(QString());
     setLastPullAt(QDateTime());
     m_sentUnanswered.clear();
+    m_markedAhead.clear();
     if (!m_conflicts.isEmpty()) {
         m_conflicts.clear();
         emit conflictsChanged();
