@@ -1,6 +1,7 @@
 #include "theme/IndicatorStyle.h"
 
 #include "theme/Appearance.h"
+#include "theme/ClearButtonIconEngine.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
@@ -54,6 +55,13 @@ void IndicatorStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
         drawRadioButton(option, painter);
     else
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+QIcon IndicatorStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                                   const QWidget* widget) const {
+    if (standardIcon == SP_LineEditClearButton)
+        return QIcon(new ClearButtonIconEngine(widget));
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 
 void IndicatorStyle::drawCheckBox(const QStyleOption* option, QPainter* painter) {

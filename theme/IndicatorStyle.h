@@ -6,7 +6,8 @@ namespace cadrel::theme {
 
 // The application's style: the desktop's own, except that in dark appearance check boxes and radio
 // buttons are drawn with a readable border and fill. The stock style derives their outline from the
-// window colour, which on a dark window leaves them all but invisible.
+// window colour, which on a dark window leaves them all but invisible. A text field's clear button
+// follows the field's colours too.
 class IndicatorStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -16,6 +17,8 @@ public:
     static void install();
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
 
 private:

@@ -1,8 +1,11 @@
 #include "theme/IndicatorStyle.h"
 #include "tests/theme/Contrast.h"
+#include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 
+#include <QAction>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
@@ -88,4 +91,31 @@ TEST(IndicatorStyle, LightIndicatorsAreTheDesktopStylesOwn) {
         SCOPED_TRACE(indicator.name);
         EXPECT_EQ(render(style, indicator, light), render(*plain, indicator, light));
     }
+}
+
+// A field made while the window was light keeps a clear button that shows once it goes dark (the
+// field asks for the icon only when it is made).
+TEST(IndicatorStyle, ClearButtonFollowsTheFieldIntoDarkAppearance) {
+    IndicatorStyle style(desktopStyle().release());
+    // As the application sets its icon theme for each appearance.
+    SymbolImage::useIconTheme(false);
+    QLineEdit field;
+    field.setStyle(&style);
+    field.setPalette(SystemColors::lightPalette());
+    field.setClearButtonEnabled(true);
+    auto* clear = field.findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+    ASSERT_NE(clear, nullptr);
+    // The icon as the field shows it, on the field's background.
+    const auto shown = [&] {
+        const QColor base = field.palette().color(QPalette::Base);
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(base);
+        QPainter(&image).drawPixmap(0, 0, clear->icon().pixmap(16));
+        return strongestContrast(image, base);
+    };
+    EXPECT_GE(shown(), 3.0);
+    SymbolImage::useIconTheme(true);
+    field.setPalette(SystemColors::darkPalette());
+    EXPECT_GE(shown(), 3.0);
+    SymbolImage::useIconTheme(false);
 }
