@@ -172,7 +172,8 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
     lines->setSpacing(kTextGap);
     auto* hostRow = new QHBoxLayout;
     hostRow->setSpacing(4);
-    hostRow->addWidget(favicon(kHostIcon, text));
+    m_hostIcon = favicon(kHostIcon, text);
+    hostRow->addWidget(m_hostIcon);
     hostRow->addWidget(textLine(hostText(link), 1, hostFont(), theme::SystemColors::tertiaryLabel, text), 1);
     lines->addLayout(hostRow);
     lines->addWidget(textLine(titleText(link), 2, titleFont(), theme::SystemColors::label, text));
@@ -220,6 +221,17 @@ int LinkPreviewCard::heightFor(const LinkItem& link) {
     if (hasDescription(link))
         height += kDescriptionGap + kTextGap + linesHeight(*link.description, 2, descriptionFont());
     return height;
+}
+
+void LinkPreviewCard::setImagesHeld(bool held) {
+    for (RemoteImageView* view : {m_image, m_placeholder, m_hostIcon}) {
+        if (!view)
+            continue;
+        view->setHeld(held);
+        // A hidden one (the favicon behind a loaded preview) loads when it shows, as painted.
+        if (!held && view->isVisibleTo(this))
+            view->startLoading();
+    }
 }
 
 bool LinkPreviewCard::isCopied() const {
