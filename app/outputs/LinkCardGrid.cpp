@@ -16,13 +16,17 @@
 namespace cadrel::app {
 
 LinkCardGrid::LinkCardGrid(RemoteImageLoader& loader, const core::LinkList& links, QWidget* parent)
-    : QWidget(parent), m_loader(loader), m_links(links), m_placeLater(new QTimer(this)) {
+    : QWidget(parent), m_loader(loader), m_links(links), m_placeLater(new QTimer(this)),
+      m_rest(new QTimer(this)) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_placeLater->setSingleShot(true);
     m_placeLater->setInterval(0);
     connect(m_placeLater, &QTimer::timeout, this, &LinkCardGrid::place);
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(kRestMs);
+    connect(m_rest, &QTimer::timeout, this, &LinkCardGrid::releaseImagesInSight);
 }
 
 void LinkCardGrid::setShownCount(qsizetype count) {
@@ -159,6 +163,9 @@ void LinkCardGrid::place() {
             }
         }
     }
+    holdImagesOutOfSight(visible);
+    // Every change of what shows (a scroll step, a resize, more links) waits for the next rest.
+    m_rest->start();
     if (remeasured) {
         m_rowsStale = true;
         updateGeometry();
@@ -168,9 +175,25 @@ void LinkCardGrid::place() {
 
 void LinkCardGrid::build(qsizetype index, const QRect& cell) {
     auto* card = new LinkPreviewCard(m_loader, m_links.at(index), int(index), this);
+    card->setImagesHeld(true);
     card->setGeometry(cell);
     card->show();
     m_built.emplace(index, Built{card, cell});
+}
+
+void LinkCardGrid::holdImagesOutOfSight(const QRect& visible) {
+    for (const auto& [index, built] : m_built)
+        if (!cellRect(index).intersects(visible))
+            built.card->setImagesHeld(true);
+}
+
+void LinkCardGrid::releaseImagesInSight() {
+    if (!isVisible())
+        return;
+    const QRect visible = visibleArea();
+    for (const auto& [index, built] : m_built)
+        if (cellRect(index).intersects(visible))
+            built.card->setImagesHeld(false);
 }
 
 void LinkCardGrid::giveBack(qsizetype index) {

@@ -21,7 +21,9 @@ class RemoteImageLoader;
 // part of the window have widgets: each card's height is worked out from its text without making
 // it, so the rows' places are known however many links there are, and a card is built as its row
 // comes near what the scroll areas around the grid show and given back when it is far from it.
-// The grid shows the first shownCount() links and grows as more are asked for.
+// The grid shows the first shownCount() links and grows as more are asked for. Cards hold their
+// pictures until the view has rested on them for kRestMs: scrolling past thousands of links fetches
+// no favicon, and a card that leaves the visible part drops a fetch still under way.
 class LinkCardGrid : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     static constexpr int kMaxColumnWidth = 240;
     // Cards are built this far beyond what shows, and given back past twice as far.
     static constexpr int kReach = 600;
+    // How long what shows must stay put before its cards' pictures are fetched.
+    static constexpr int kRestMs = 150;
 
     LinkCardGrid(RemoteImageLoader& loader, const core::LinkList& links, QWidget* parent = nullptr);
 
@@ -78,6 +82,8 @@ private:
     QRect visibleArea() const;
     void build(qsizetype index, const QRect& cell);
     void giveBack(qsizetype index);
+    void holdImagesOutOfSight(const QRect& visible);
+    void releaseImagesInSight();
 
     RemoteImageLoader& m_loader;
     core::LinkList m_links;
@@ -87,6 +93,7 @@ private:
     std::map<qsizetype, Built> m_built;
     QList<QPointer<QAbstractScrollArea>> m_followed;
     QTimer* m_placeLater;
+    QTimer* m_rest;
 };
 
 } // namespace cadrel::app

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,6 +87,24 @@ private:
     QFont m_font;
 };
 
+// The copy button in the preview's corner: its symbol on a rounded patch of the surface colour.
+// Painted rather than given a style sheet, which would make every card polish and keep a style of
+// its own (most of what a card weighs).
+class CornerButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(theme::MacDesignTokens::surface().resolve(this), 0.85));
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+        icon().paint(&painter, QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, iconSize(), rect()));
+    }
+};
+
 // The text below the preview: its margins, the gap between its lines, and each line's font.
 constexpr int kTextSide = 10;
 constexpr int kTextEnd = 8;
@@ -127,7 +146,7 @@ LineLimitedLabel* textLine(const QString& text, int lines, const QFont& font,
 
 LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link, int index, QWidget* parent)
     : QWidget(parent), m_loader(loader), m_link(link), m_preview(new PreviewArea(this)),
-      m_copy(new QToolButton(m_preview)), m_confirmation(new CopyConfirmation(this)) {
+      m_copy(new CornerButton(m_preview)), m_confirmation(new CopyConfirmation(this)) {
     setFixedWidth(kWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setToolTip(theme::plainToolTip(link.url));
@@ -157,7 +176,6 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
     auto* badge = new PositionBadge(index + 1, m_preview);
     badge->move(8, 8);
     m_copy->setFixedSize(22, 22);
-    m_copy->setAutoRaise(true);
     m_copy->setIconSize(QSize(12, 12));
     m_copy->move(kWidth - 8 - 22, 8);
     m_copy->hide();
@@ -172,7 +190,8 @@ LinkPreviewCard::LinkPreviewCard(RemoteImageLoader& loader, const LinkItem& link
     lines->setSpacing(kTextGap);
     auto* hostRow = new QHBoxLayout;
     hostRow->setSpacing(4);
-    hostRow->addWidget(favicon(kHostIcon, text));
+    m_hostIcon = favicon(kHostIcon, text);
+    hostRow->addWidget(m_hostIcon);
     hostRow->addWidget(textLine(hostText(link), 1, hostFont(), theme::SystemColors::tertiaryLabel, text), 1);
     lines->addLayout(hostRow);
     lines->addWidget(textLine(titleText(link), 2, titleFont(), theme::SystemColors::label, text));
@@ -222,6 +241,17 @@ int LinkPreviewCard::heightFor(const LinkItem& link) {
     return height;
 }
 
+void LinkPreviewCard::setImagesHeld(bool held) {
+    for (RemoteImageView* view : {m_image, m_placeholder, m_hostIcon}) {
+        if (!view)
+            continue;
+        view->setHeld(held);
+        // A hidden one (the favicon behind a loaded preview) loads when it shows, as painted.
+        if (!held && view->isVisibleTo(this))
+            view->startLoading();
+    }
+}
+
 bool LinkPreviewCard::isCopied() const {
     return m_confirmation->isCopied();
 }
@@ -255,9 +285,6 @@ void LinkPreviewCard::showCopied(bool copied) {
     m_copy->setIcon(QIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), 12,
                                                      theme::SystemColors::label(m_copy->palette()),
                                                      devicePixelRatioF())));
-    m_copy->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 5px; background: %1; }")
-            .arg(withAlpha(theme::MacDesignTokens::surface().resolve(m_copy), 0.85).name(QColor::HexArgb)));
 }
 
 void LinkPreviewCard::setHovering(bool hovering) {

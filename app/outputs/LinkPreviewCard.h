@@ -34,6 +34,10 @@ public:
     bool isHovering() const { return m_hovering; }
     bool isCopied() const;
     QToolButton* copyButton() const { return m_copy; }
+    // Holds or releases the card's pictures (favicon, preview; RemoteImageView::setHeld). A grid
+    // holds the cards it only passes by while scrolling, so nothing is fetched for them; released,
+    // the pictures in sight start loading at once.
+    void setImagesHeld(bool held);
     void openLink();
     void copyLink();
 
@@ -55,6 +59,7 @@ private:
     QWidget* m_accent = nullptr;
     RemoteImageView* m_image = nullptr;
     RemoteImageView* m_placeholder;
+    RemoteImageView* m_hostIcon = nullptr;
     QToolButton* m_copy;
     CopyConfirmation* m_confirmation;
     bool m_hovering = false;

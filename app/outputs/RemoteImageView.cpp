@@ -89,7 +89,7 @@ QSize RemoteImageView::imageSize() const {
 }
 
 void RemoteImageView::startLoading() {
-    if (!m_url || phase() != RemoteImageLoader::Phase::idle)
+    if (m_held || !m_url || phase() != RemoteImageLoader::Phase::idle)
         return;
     m_loader.request(*m_url);
     if (phase() == RemoteImageLoader::Phase::loading) {
@@ -97,6 +97,15 @@ void RemoteImageView::startLoading() {
         m_spin->start();
         emit phaseChanged(RemoteImageLoader::Phase::loading);
     }
+}
+
+void RemoteImageView::setHeld(bool held) {
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (held)
+        abandonLoad();
+    update();
 }
 
 bool RemoteImageView::hasHeightForWidth() const {

@@ -16,7 +16,7 @@ namespace cadrel::app {
 // One image from the web, drawn by its load phase: a small spinner while it loads, the picture
 // once loaded (filling and cropped, or fitted), the failure presentation when it failed. Nothing
 // at all when there is no loadable address. The load starts the first time the view is painted,
-// that is when it comes into sight, or earlier through startLoading().
+// that is when it comes into sight, or earlier through startLoading(), unless the view is held.
 class RemoteImageView : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +48,11 @@ public:
     // The loaded image's size; empty until it has loaded.
     QSize imageSize() const;
     void startLoading();
+    // A held view starts no load (painted or asked to) and drops the one it started; an image
+    // already loaded, or known to have failed, still shows. Whoever holds it releases it when the
+    // image is worth fetching.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -72,6 +77,7 @@ private:
     // The address whose load this view started, until it ends.
     std::optional<QUrl> m_started;
     bool m_forcedFailure = false;
+    bool m_held = false;
     Scaling m_scaling = Scaling::fill;
     qreal m_radius = 0;
     Failure m_failure;

@@ -1,7 +1,9 @@
 #include "ImageServer.h"
 
 #include "app/outputs/ImageSaver.h"
+#include "app/outputs/LinkCardGrid.h"
 #include "app/outputs/LinkPreviewCard.h"
+#include "app/outputs/LinksOutputView.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/RemoteImageView.h"
@@ -16,12 +18,19 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
 
 using namespace cadrel::app;
 using cadrel::test::ImageServer;
@@ -44,6 +53,82 @@ protected:
     QNetworkAccessManager network;
     QTemporaryDir cache;
 };
+
+// A web server on 127.0.0.1 that reads requests and never answers them.
+class SilentServer {
+public:
+    SilentServer() {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connections.append(socket);
+                QObject::connect(socket, &QTcpSocket::readyRead,
+                                 [this, socket] { requests += int(socket->readAll().count("GET ")); });
+            }
+        });
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    bool allClosed() const {
+        return std::all_of(connections.begin(), connections.end(), [](const QTcpSocket* socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        });
+    }
+
+    QList<QTcpSocket*> connections;
+    int requests = 0;
+
+private:
+    QTcpServer m_server;
+};
+
+// The loader's network access manager, noting every address it is asked for.
+class RecordingNetwork : public QNetworkAccessManager {
+public:
+    QList<QUrl> asked;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
+                                 QIODevice* data) override {
+        asked.append(request.url());
+        return QNetworkAccessManager::createRequest(operation, request, data);
+    }
+};
+
+QJsonArray linksWithFavicons(int count, const std::function<QUrl(int)>& favicon) {
+    QJsonArray links;
+    for (int i = 0; i < count; ++i)
+        links.append(QJsonObject{{"url", QStringLiteral("https://site%1.test/page").arg(i)},
+                                 {"favicon", favicon(i).toString()}});
+    return links;
+}
+
+// The link cards of an output that show in its scroll area.
+QList<LinkPreviewCard*> cardsInSight(const OutputView& output) {
+    const QWidget* viewport = output.findChild<QScrollArea*>()->viewport();
+    QList<LinkPreviewCard*> cards;
+    for (LinkPreviewCard* card : output.findChildren<LinkPreviewCard*>())
+        if (QRect(card->mapTo(viewport, QPoint(0, 0)), card->size()).intersects(viewport->rect()))
+            cards.append(card);
+    return cards;
+}
+
+// The favicon addresses of `cards`, as text so a difference reads well.
+std::set<std::string> faviconsOf(const QList<LinkPreviewCard*>& cards) {
+    std::set<std::string> favicons;
+    for (const LinkPreviewCard* card : cards)
+        favicons.insert(card->link().favicon.value_or(QString()).toStdString());
+    return favicons;
+}
+
+bool faviconsShown(const QList<LinkPreviewCard*>& cards) {
+    for (const LinkPreviewCard* card : cards)
+        for (const RemoteImageView* favicon : card->findChildren<RemoteImageView*>())
+            if (favicon->phase() != Phase::loaded)
+                return false;
+    return !cards.isEmpty();
+}
 
 } // namespace
 
@@ -127,18 +212,8 @@ TEST_F(RemoteImages, LoadsStartOnlyForCardsNearTheVisibleArea) {
 // Scrolling past thousands of link cards must not leave their favicon requests queued: a load
 // whose view is gone is dropped, and a view of the same address still showing asks again.
 TEST_F(RemoteImages, ALoadWhoseViewIsGoneIsDropped) {
-    QTcpServer silent; // reads requests and never answers
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket*> connections;
-    int requests = 0;
-    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = silent.nextPendingConnection()) {
-            connections.append(socket);
-            QObject::connect(socket, &QTcpSocket::readyRead,
-                             [&, socket] { requests += int(socket->readAll().count("GET ")); });
-        }
-    });
-    const QUrl url(QStringLiteral("http://127.0.0.1:%1/icon.png").arg(silent.serverPort()));
+    SilentServer silent;
+    const QUrl url = silent.url(QStringLiteral("/icon.png"));
     RemoteImageLoader loader(&network, cache.path());
 
     auto first = std::make_unique<RemoteImageView>(loader);
@@ -146,7 +221,7 @@ TEST_F(RemoteImages, ALoadWhoseViewIsGoneIsDropped) {
     first->resize(32, 32);
     first->show();
     // Sent, so the connection now waits for its answer and cannot serve another request.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.requests == 1; }, 30'000));
     RemoteImageView second(loader); // the same favicon in another card, joining the load
     second.setUrl(url);
     second.resize(32, 32);
@@ -156,13 +231,79 @@ TEST_F(RemoteImages, ALoadWhoseViewIsGoneIsDropped) {
     first.reset();
     // The dropped request's connection closes, and the view still showing asks again.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return requests == 2 && connections.first()->state() == QAbstractSocket::UnconnectedState; },
+        [&] {
+            return silent.requests == 2 &&
+                   silent.connections.first()->state() == QAbstractSocket::UnconnectedState;
+        },
         30'000))
-        << requests << " requests, " << connections.size() << " connections";
+        << silent.requests << " requests, " << silent.connections.size() << " connections";
     EXPECT_EQ(second.phase(), Phase::loading);
 
     second.setUrl(std::nullopt);
     EXPECT_EQ(loader.phase(url), Phase::idle);
+}
+
+// Scrolling through a long links output fetches nothing for the cards it passes; where the view
+// comes to rest, the cards in sight fetch their favicons and no others do.
+TEST_F(RemoteImages, LinkCardsFetchFaviconsOnlyWhereTheViewRests) {
+    RecordingNetwork recording;
+    RemoteImageLoader loader(&recording, cache.path());
+    OutputView output(OutputsServices{loader});
+    output.resize(760, 600);
+    output.setValue(cadrel::core::OutputType::links, linksWithFavicons(200, [&](int i) {
+                        return server.url(QStringLiteral("/img/%1.png").arg(i));
+                    }));
+    output.show();
+    const auto expectRestedOn = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return faviconsShown(cardsInSight(output)); }, 30'000));
+        std::set<std::string> asked;
+        for (const QUrl& url : recording.asked)
+            asked.insert(url.toString().toStdString());
+        EXPECT_EQ(asked, faviconsOf(cardsInSight(output)));
+        EXPECT_EQ(recording.asked.size(), qsizetype(asked.size())) << "each favicon is fetched once";
+    };
+    expectRestedOn();
+
+    // Page after page with a paint each, quicker than the view comes to rest.
+    recording.asked.clear();
+    QScrollBar* bar = output.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 20 * bar->pageStep());
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + bar->pageStep());
+        QCoreApplication::sendPostedEvents();
+        output.repaint();
+    }
+    EXPECT_TRUE(recording.asked.isEmpty()) << recording.asked.size() << " favicons fetched while passing";
+    expectRestedOn();
+}
+
+TEST_F(RemoteImages, ALinkCardLeavingTheViewDropsItsFaviconFetch) {
+    SilentServer silent; // the first row's favicons never arrive
+    RemoteImageLoader loader(&network, cache.path());
+    OutputView output(OutputsServices{loader});
+    output.resize(760, 600);
+    output.setValue(cadrel::core::OutputType::links, linksWithFavicons(60, [&](int i) {
+                        const QString path = QStringLiteral("/img/%1.png").arg(i);
+                        return i < 3 ? silent.url(path) : server.url(path);
+                    }));
+    output.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.requests == 3; }, 30'000));
+    auto* links = qobject_cast<LinksOutputView*>(output.renderer());
+    LinkCardGrid* grid = links->grid();
+    ASSERT_EQ(LinkCardGrid::columnCount(grid->width()), 3);
+
+    // Scrolled just past the first row: its cards stay built, their fetches are dropped.
+    auto* scroll = output.findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(grid->mapTo(scroll->widget(), grid->cellRect(0).bottomLeft()).y() +
+                                          1);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_NE(grid->cardAt(0), nullptr);
+    EXPECT_FALSE(cardsInSight(output).contains(grid->cardAt(0)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent.allClosed(); }, 30'000));
+
+    // Back where they show, they ask again once the view rests.
+    scroll->verticalScrollBar()->setValue(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent.requests == 6; }, 30'000)) << silent.requests;
 }
 
 TEST_F(RemoteImages, SaveImageWritesOnlyARealDownloadedImage) {
