@@ -56,6 +56,15 @@ bool recordsConflict(const WriteOp& op) {
     return op.targetId() && !LocalWrites::isProvisional(*op.targetId());
 }
 
+// A prompt's create answered is held back from a commit of its own while the next operation is
+// another create, sent right after it: the answer makes a record nothing else queued can name yet,
+// so no operation waits on it. Anything else (and the last of a run, whose commit marks the next
+// run) commits at once, as does whatever follows a drain's stop.
+bool holdsAnswer(const WriteOp& op, const OpOutcome& outcome, const WriteOp& next) {
+    return outcome.kind == OpOutcome::Kind::success && op.kind() == WriteOpKind::promptCreate &&
+           next.kind() == WriteOpKind::promptCreate;
+}
+
 // A create the service refused for good takes its provisional row with it.
 void dropRefusedProvisional(LibraryStore& store, const WriteOp& op) {
     if (op.kind() != WriteOpKind::collectionCreate || !op.targetId() ||
@@ -398,8 +407,15 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     const auto mayHaveBeenSentBefore = [this](const WriteOp& op) {
         return op.status() == WriteOpStatus::inFlight && !m_markedAhead.contains(op.id());
     };
-    // Whose send the last commit recorded already.
+    // Whose send needs no record of its own: the last commit recorded it, or the answer before it
+    // is held back (recording the send would cost the commit holding it back saves; a send found
+    // in flight without its record waits out a whole time-out from the restart, as one marked
+    // ahead does).
     std::optional<QUuid> sendRecorded;
+    // Answers to creates held back from their own commit: the next answer's commit writes them and
+    // retires their operations with it. Until then their operations stay in flight in the store,
+    // so a crash has them checked against the service (and adopted), never sent blindly.
+    std::vector<HeldAnswer> heldAnswers;
     for (qsizetype i = 0; i < ops.size(); ++i) {
         const WriteOpPtr op = ops.at(i);
         const bool mayHaveBeenSent = mayHaveBeenSentBefore(*op);
@@ -469,11 +485,25 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         const bool recordsNextSend =
             next && !mayHaveBeenSentBefore(*next) &&
             !(nextRecord && (nextRecord == record || answeredSinceSync.contains(*nextRecord)));
+        if (recordsNextSend && holdsAnswer(*op, outcome, *next)) {
+            heldAnswers.push_back({op, executor.takeAnswer()});
+            // Answered: nothing of it is under way at the service. Should this run be abandoned
+            // before its answer is written, a later drain checks it at once.
+            m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+            sendRecorded = next->id();
+            ops[i] = nullptr;
+            continue;
+        }
         QList<QUuid> marked;
         QList<QUuid> unmarked;
         qsizetype nextEnd = markedEnd;
         try {
             m_store->transaction([&] {
+                for (const HeldAnswer& held : heldAnswers) {
+                    for (const std::function<void()>& write : held.writes)
+                        write();
+                    applyOutcome(held.op, OpOutcome::success(), false);
+                }
                 executor.writeAnswer();
                 applyOutcome(op, outcome, mayHaveBeenSent);
                 if (marksNext)
@@ -489,6 +519,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         if (recordsNextSend)
             sendRecorded = next->id();
+        for (const HeldAnswer& held : std::exchange(heldAnswers, {}))
+            m_sentUnanswered.remove(held.op->id());
         markedEnd = nextEnd;
         m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
         for (const QUuid& id : std::as_const(unmarked))

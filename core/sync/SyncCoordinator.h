@@ -17,8 +17,10 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace cadrel::core {
 
@@ -140,6 +142,11 @@ private:
     // back (saved with the caller's commit); returns their ids.
     QList<QUuid> unmarkUnsent(const QList<std::shared_ptr<WriteOp>>& ops, qsizetype from, qsizetype end);
     void writeLastSend(const QUuid& opId);
+    // An answer written later, with its operation's retirement.
+    struct HeldAnswer {
+        std::shared_ptr<WriteOp> op;
+        std::vector<std::function<void()>> writes;
+    };
     std::optional<QDateTime> lastSendOf(const QUuid& opId);
     // The records a pull passed over that operations hold now.
     std::optional<RecordsToFetch> heldToFetch();
