@@ -29,6 +29,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -398,6 +399,9 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     // on the disk: those go out without waiting for it again.
     qsizetype markedEnd = 0;
     qsizetype syncedEnd = 0;
+    // The marks of the next run are committed while the run before it is sent, so the sync that
+    // brings them to the disk runs meanwhile: each with the end of the marks it covers.
+    std::deque<std::pair<QFuture<void>, qsizetype>> marksSyncing;
     // The records the answers committed since the last wait for the disk wrote to. An operation on
     // one of them is sent only once they are on the disk: a crash must not leave an earlier
     // operation of its record owed (to be checked against the service's later state) while this
@@ -426,7 +430,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             try {
                 // A commit that fails takes the marks back with it.
                 qsizetype end = i;
-                m_store->transaction([&] { end = markRun(ops, i, marked); });
+                m_store->transaction([&] { end = markRun(ops, markRun(ops, i, marked), marked); });
                 markedEnd = end;
                 m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
             } catch (...) {
@@ -437,12 +441,24 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         // The mark (and the edit it sends) must survive a crash of the machine before anything
         // leaves: a send found in flight later is checked against the service, never repeated.
         const std::optional<RecordKey> record = recordOf(*op);
-        if (i >= syncedEnd || (record && answeredSinceSync.contains(*record))) {
+        const bool waitsForAnswers = record && answeredSinceSync.contains(*record);
+        while (!waitsForAnswers && i >= syncedEnd && !marksSyncing.empty()) {
+            const auto [marksSynced, end] = marksSyncing.front();
+            marksSyncing.pop_front();
+            if (end <= i)
+                continue;
+            co_await marksSynced;
+            if (!session.isCurrent())
+                co_return;
+            syncedEnd = end;
+        }
+        if (waitsForAnswers || i >= syncedEnd) {
             co_await m_store->committedToDisk();
             if (!session.isCurrent())
                 co_return;
             syncedEnd = markedEnd;
             answeredSinceSync.clear();
+            marksSyncing.clear();
         }
         // Taken after the disk sync, which can be slow, so the time is no earlier than the send.
         if (std::exchange(sendRecorded, std::nullopt) != op->id()) {
@@ -472,12 +488,13 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             co_return;
         qCDebug(lcSync) << "outcome" << int(outcome.kind);
         // The answer and the operation's end are one write: a stop between them would leave an
-        // operation owed whose stamp (and that of the edits after it) was already moved on. When
-        // the drain goes on past the marked run, the next run's marks join that write; when it
-        // stops, the marks of the operations it will not send go back.
+        // operation owed whose stamp (and that of the edits after it) was already moved on. Once no
+        // more than one run of marked operations is left to send, the marks of the next run join
+        // that write (their sync runs while that run is sent); when the drain stops, the marks of
+        // the operations it will not send go back.
         const bool goesOn =
             outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed;
-        const bool marksNext = goesOn && i + 1 == markedEnd && i + 1 < ops.size();
+        const bool marksNext = goesOn && markedEnd < ops.size() && markedEnd - (i + 1) <= markRunLength;
         // The next one leaves right after this write, with nothing to wait for first: the record
         // of its send joins the write too.
         const WriteOpPtr next = goesOn && i + 1 < syncedEnd ? ops.at(i + 1) : nullptr;
@@ -485,7 +502,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         const bool recordsNextSend =
             next && !mayHaveBeenSentBefore(*next) &&
             !(nextRecord && (nextRecord == record || answeredSinceSync.contains(*nextRecord)));
-        if (recordsNextSend && holdsAnswer(*op, outcome, *next)) {
+        if (recordsNextSend && !marksNext && holdsAnswer(*op, outcome, *next)) {
             heldAnswers.push_back({op, executor.takeAnswer()});
             // Answered: nothing of it is under way at the service. Should this run be abandoned
             // before its answer is written, a later drain checks it at once.
@@ -507,7 +524,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
                 executor.writeAnswer();
                 applyOutcome(op, outcome, mayHaveBeenSent);
                 if (marksNext)
-                    nextEnd = markRun(ops, i + 1, marked);
+                    nextEnd = markRun(ops, markedEnd, marked);
                 else if (!goesOn)
                     unmarked = unmarkUnsent(ops, i + 1, markedEnd);
                 if (recordsNextSend)
@@ -521,6 +538,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             sendRecorded = next->id();
         for (const HeldAnswer& held : std::exchange(heldAnswers, {}))
             m_sentUnanswered.remove(held.op->id());
+        if (nextEnd != markedEnd)
+            marksSyncing.emplace_back(m_store->committedToDisk(), nextEnd);
         markedEnd = nextEnd;
         m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
         for (const QUuid& id : std::as_const(unmarked))

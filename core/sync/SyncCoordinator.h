@@ -74,7 +74,8 @@ public:
     // drain runs (requestDrain() remembers such a request instead).
     QCoro::Task<> drainQueue();
     // How many operations one in-flight mark covers: they are sent one after another behind a
-    // single wait for the disk.
+    // single wait for the disk. The drain keeps up to two runs marked, so the wait for the next
+    // run's marks is over by the time the one before it is sent.
     static constexpr qsizetype markRunLength = 32;
 
     // Abandons a running pull or drain: each stops at its next resumption without touching the

@@ -109,6 +109,35 @@ TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTim
     EXPECT_LE(sync->earlierSendWaits(), 2);
 }
 
+// Killed in the second run, while the service holds its eighth create: the first run is written,
+// and the second and third carry marks (the third's were committed while the second was sent), so
+// everything after the first run is found in flight, checked, and made and stored once.
+TEST_F(OutboxMarkedAheadTest, AKillInALaterRunFindsTheRunsMarkedAheadInFlight) {
+    constexpr int run = int(SyncCoordinator::markRunLength);
+    const int count = 2 * run + 10;
+    queueCreates(count);
+    fake.setHoldLimit(100ms);
+    fake.holdRequest(run + 8);
+    sync->drainQueue();
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
+    snapshotStore(snapshot);
+    restartFrom(snapshot);
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    EXPECT_EQ(statuses(), QStringList(count - run, "inFlight"));
+    EXPECT_EQ(store->allPrompts().size(), run);
+
+    sync->setServiceRequestTimeout(1s);
+    fake.clearRequests();
+    drain();
+
+    EXPECT_TRUE(allOps().isEmpty());
+    expectEachMadeOnce(count);
+    expectEachStoredOnce(count);
+    EXPECT_EQ(checks().size(), count - run);
+    EXPECT_EQ(creates(), count - run - 8);
+}
+
 // A drain that stops on an operation the service did not take gives the marks of the operations
 // after it back in the same commit: a later start sends them as never sent, with no look at the
 // service and no wait.
