@@ -195,14 +195,19 @@ ImportRun importInItsOwnProcess(const Service& world, const QString& path, int c
 void BM_ImportVsReplay(benchmark::State& state) {
     const int count = int(state.range(0));
     const QString path = writeExport(QStringLiteral("export-%1.json").arg(count), count);
-    Service world;
-    auto api = world.client();
     double importTotal = 0;
     double replayTotal = 0;
     qint64 peak = 0;
     for (auto _ : state) {
-        const double replay = replaySeconds(*api, path, count);
-        const ImportRun import = importInItsOwnProcess(world, path, count);
+        // Each against a service of its own, so neither meets a library the other filled.
+        const double replay = [&] {
+            const Service world;
+            return replaySeconds(*world.client(), path, count);
+        }();
+        const ImportRun import = [&] {
+            const Service world;
+            return importInItsOwnProcess(world, path, count);
+        }();
         replayTotal += replay;
         importTotal += import.seconds;
         peak = std::max(peak, import.peakKb);

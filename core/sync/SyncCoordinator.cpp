@@ -29,6 +29,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <utility>
 
@@ -54,6 +55,15 @@ std::optional<RecordKey> recordOf(const WriteOp& op) {
 // A provisional row (a collection create's target) is unknown to the service: nothing to settle.
 bool recordsConflict(const WriteOp& op) {
     return op.targetId() && !LocalWrites::isProvisional(*op.targetId());
+}
+
+// A prompt's create answered is held back from a commit of its own while the next operation is
+// another create, sent right after it: the answer makes a record nothing else queued can name yet,
+// so no operation waits on it. Anything else (and the last of a run, whose commit marks the next
+// run) commits at once, as does whatever follows a drain's stop.
+bool holdsAnswer(const WriteOp& op, const OpOutcome& outcome, const WriteOp& next) {
+    return outcome.kind == OpOutcome::Kind::success && op.kind() == WriteOpKind::promptCreate &&
+           next.kind() == WriteOpKind::promptCreate;
 }
 
 // A create the service refused for good takes its provisional row with it.
@@ -389,6 +399,9 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     // on the disk: those go out without waiting for it again.
     qsizetype markedEnd = 0;
     qsizetype syncedEnd = 0;
+    // The marks of the next run are committed while the run before it is sent, so the sync that
+    // brings them to the disk runs meanwhile: each with the end of the marks it covers.
+    std::deque<std::pair<QFuture<void>, qsizetype>> marksSyncing;
     // The records the answers committed since the last wait for the disk wrote to. An operation on
     // one of them is sent only once they are on the disk: a crash must not leave an earlier
     // operation of its record owed (to be checked against the service's later state) while this
@@ -398,8 +411,15 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     const auto mayHaveBeenSentBefore = [this](const WriteOp& op) {
         return op.status() == WriteOpStatus::inFlight && !m_markedAhead.contains(op.id());
     };
-    // Whose send the last commit recorded already.
+    // Whose send needs no record of its own: the last commit recorded it, or the answer before it
+    // is held back (recording the send would cost the commit holding it back saves; a send found
+    // in flight without its record waits out a whole time-out from the restart, as one marked
+    // ahead does).
     std::optional<QUuid> sendRecorded;
+    // Answers to creates held back from their own commit: the next answer's commit writes them and
+    // retires their operations with it. Until then their operations stay in flight in the store,
+    // so a crash has them checked against the service (and adopted), never sent blindly.
+    std::vector<HeldAnswer> heldAnswers;
     for (qsizetype i = 0; i < ops.size(); ++i) {
         const WriteOpPtr op = ops.at(i);
         const bool mayHaveBeenSent = mayHaveBeenSentBefore(*op);
@@ -410,7 +430,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             try {
                 // A commit that fails takes the marks back with it.
                 qsizetype end = i;
-                m_store->transaction([&] { end = markRun(ops, i, marked); });
+                m_store->transaction([&] { end = markRun(ops, markRun(ops, i, marked), marked); });
                 markedEnd = end;
                 m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
             } catch (...) {
@@ -421,12 +441,24 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         // The mark (and the edit it sends) must survive a crash of the machine before anything
         // leaves: a send found in flight later is checked against the service, never repeated.
         const std::optional<RecordKey> record = recordOf(*op);
-        if (i >= syncedEnd || (record && answeredSinceSync.contains(*record))) {
+        const bool waitsForAnswers = record && answeredSinceSync.contains(*record);
+        while (!waitsForAnswers && i >= syncedEnd && !marksSyncing.empty()) {
+            const auto [marksSynced, end] = marksSyncing.front();
+            marksSyncing.pop_front();
+            if (end <= i)
+                continue;
+            co_await marksSynced;
+            if (!session.isCurrent())
+                co_return;
+            syncedEnd = end;
+        }
+        if (waitsForAnswers || i >= syncedEnd) {
             co_await m_store->committedToDisk();
             if (!session.isCurrent())
                 co_return;
             syncedEnd = markedEnd;
             answeredSinceSync.clear();
+            marksSyncing.clear();
         }
         // Taken after the disk sync, which can be slow, so the time is no earlier than the send.
         if (std::exchange(sendRecorded, std::nullopt) != op->id()) {
@@ -456,12 +488,13 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             co_return;
         qCDebug(lcSync) << "outcome" << int(outcome.kind);
         // The answer and the operation's end are one write: a stop between them would leave an
-        // operation owed whose stamp (and that of the edits after it) was already moved on. When
-        // the drain goes on past the marked run, the next run's marks join that write; when it
-        // stops, the marks of the operations it will not send go back.
+        // operation owed whose stamp (and that of the edits after it) was already moved on. Once no
+        // more than one run of marked operations is left to send, the marks of the next run join
+        // that write (their sync runs while that run is sent); when the drain stops, the marks of
+        // the operations it will not send go back.
         const bool goesOn =
             outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed;
-        const bool marksNext = goesOn && i + 1 == markedEnd && i + 1 < ops.size();
+        const bool marksNext = goesOn && markedEnd < ops.size() && markedEnd - (i + 1) <= markRunLength;
         // The next one leaves right after this write, with nothing to wait for first: the record
         // of its send joins the write too.
         const WriteOpPtr next = goesOn && i + 1 < syncedEnd ? ops.at(i + 1) : nullptr;
@@ -469,15 +502,29 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         const bool recordsNextSend =
             next && !mayHaveBeenSentBefore(*next) &&
             !(nextRecord && (nextRecord == record || answeredSinceSync.contains(*nextRecord)));
+        if (recordsNextSend && !marksNext && holdsAnswer(*op, outcome, *next)) {
+            heldAnswers.push_back({op, executor.takeAnswer()});
+            // Answered: nothing of it is under way at the service. Should this run be abandoned
+            // before its answer is written, a later drain checks it at once.
+            m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+            sendRecorded = next->id();
+            ops[i] = nullptr;
+            continue;
+        }
         QList<QUuid> marked;
         QList<QUuid> unmarked;
         qsizetype nextEnd = markedEnd;
         try {
             m_store->transaction([&] {
+                for (const HeldAnswer& held : heldAnswers) {
+                    for (const std::function<void()>& write : held.writes)
+                        write();
+                    applyOutcome(held.op, OpOutcome::success(), false);
+                }
                 executor.writeAnswer();
                 applyOutcome(op, outcome, mayHaveBeenSent);
                 if (marksNext)
-                    nextEnd = markRun(ops, i + 1, marked);
+                    nextEnd = markRun(ops, markedEnd, marked);
                 else if (!goesOn)
                     unmarked = unmarkUnsent(ops, i + 1, markedEnd);
                 if (recordsNextSend)
@@ -489,6 +536,10 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         if (recordsNextSend)
             sendRecorded = next->id();
+        for (const HeldAnswer& held : std::exchange(heldAnswers, {}))
+            m_sentUnanswered.remove(held.op->id());
+        if (nextEnd != markedEnd)
+            marksSyncing.emplace_back(m_store->committedToDisk(), nextEnd);
         markedEnd = nextEnd;
         m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
         for (const QUuid& id : std::as_const(unmarked))

@@ -17,8 +17,10 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace cadrel::core {
 
@@ -72,7 +74,8 @@ public:
     // drain runs (requestDrain() remembers such a request instead).
     QCoro::Task<> drainQueue();
     // How many operations one in-flight mark covers: they are sent one after another behind a
-    // single wait for the disk.
+    // single wait for the disk. The drain keeps up to two runs marked, so the wait for the next
+    // run's marks is over by the time the one before it is sent.
     static constexpr qsizetype markRunLength = 32;
 
     // Abandons a running pull or drain: each stops at its next resumption without touching the
@@ -140,6 +143,11 @@ private:
     // back (saved with the caller's commit); returns their ids.
     QList<QUuid> unmarkUnsent(const QList<std::shared_ptr<WriteOp>>& ops, qsizetype from, qsizetype end);
     void writeLastSend(const QUuid& opId);
+    // An answer written later, with its operation's retirement.
+    struct HeldAnswer {
+        std::shared_ptr<WriteOp> op;
+        std::vector<std::function<void()>> writes;
+    };
     std::optional<QDateTime> lastSendOf(const QUuid& opId);
     // The records a pull passed over that operations hold now.
     std::optional<RecordsToFetch> heldToFetch();

@@ -256,8 +256,7 @@ void WriteOpExecutor::later(std::function<void()> write) {
 }
 
 void WriteOpExecutor::writeAnswer() {
-    const std::vector<std::function<void()>> writes = std::exchange(m_answerWrites, {});
-    for (const std::function<void()>& write : writes)
+    for (const std::function<void()>& write : takeAnswer())
         write();
 }
 
@@ -322,7 +321,11 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
         co_return OpOutcome::unconfirmed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
-    later([this, created = *answer] { m_store.upsertFromServer(created); });
+    // The answer is the record's first version: a copy a pull brought in meanwhile is as new or newer.
+    later([this, created = *answer] {
+        if (!m_store.prompt(created.id))
+            m_store.upsertFromServer(created);
+    });
     co_return OpOutcome::success();
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -35,6 +36,10 @@ public:
     // not leave the answer stored (a stamp taken) while the operation is still owed, nor the
     // other way round.
     void writeAnswer();
+    // The store writes of the last execute()'s answer, handed over instead of written: the caller
+    // runs them later, in the transaction that retires the operation.
+    using AnswerWrites = std::vector<std::function<void()>>;
+    AnswerWrites takeAnswer() { return std::exchange(m_answerWrites, {}); }
 
     // ISO 8601 in UTC, whole seconds: the deletion time the store gets for local deletes.
     static QString nowText();
@@ -72,7 +77,7 @@ private:
     const SyncSession& m_session;
     bool m_mayHaveBeenSent = false;
     QString m_followUpError;
-    std::vector<std::function<void()>> m_answerWrites;
+    AnswerWrites m_answerWrites;
 };
 
 } // namespace cadrel::core

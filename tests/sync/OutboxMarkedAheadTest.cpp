@@ -2,6 +2,8 @@
 
 #include "tests/support/WaitUntil.h"
 
+#include <QJsonArray>
+
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -13,7 +15,8 @@ using namespace cadrel::core;
 using namespace std::chrono_literals;
 
 // The drain marks a run of operations in flight with one commit and one wait for the disk, then
-// sends them one after another. These cases stop it in the middle of such a run.
+// sends them one after another; the answers to a row of creates are written together, by the
+// commit of the next answer it does not hold back. These cases stop it in the middle of such a run.
 class OutboxMarkedAheadTest : public SyncTest {
 protected:
     // Creates of distinct prompts, as an import queues them; returns their ids in order.
@@ -47,6 +50,15 @@ protected:
         return found;
     }
 
+    void expectEachStoredOnce(int count) const {
+        QHash<QString, int> copies;
+        for (const CachedPromptPtr& prompt : store->allPrompts())
+            ++copies[prompt->title()];
+        EXPECT_EQ(copies.size(), count);
+        for (int i = 1; i <= count; ++i)
+            EXPECT_EQ(copies.value(QStringLiteral("Imported %1").arg(i)), 1) << "Imported " << i;
+    }
+
     int creates() const {
         int count = 0;
         for (const FakeRequest& request : fake.requests())
@@ -62,10 +74,11 @@ protected:
     }
 };
 
-// Killed while the service holds the third create of a run: that one and the three marked after
-// it are found in flight. Each is looked for at the service before it goes again, so none is made
-// twice and none is lost; and since every send of the killed run came before the restart, they
-// wait out the service's time-out once together, not one after another.
+// Killed while the service holds the third create of a run: that one, the two answered before it
+// (their answers not yet written) and the three marked after it are found in flight. Each is
+// looked for at the service before it goes again, so none is made twice, none is lost and none is
+// stored twice; and since every send of the killed run came before the restart, they wait out the
+// service's time-out once together, not one after another.
 TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTimeOut) {
     constexpr int count = 6;
     queueCreates(count);
@@ -77,7 +90,8 @@ TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTim
     snapshotStore(snapshot);
     restartFrom(snapshot);
     ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
-    EXPECT_EQ(statuses(), QStringList(4, "inFlight"));
+    EXPECT_EQ(statuses(), QStringList(count, "inFlight"));
+    EXPECT_TRUE(store->allPrompts().isEmpty());
 
     sync->setServiceRequestTimeout(1s);
     fake.clearRequests();
@@ -85,12 +99,43 @@ TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTim
 
     EXPECT_TRUE(allOps().isEmpty());
     expectEachMadeOnce(count);
-    EXPECT_EQ(checks(), (QStringList{"Imported 3", "Imported 4", "Imported 5", "Imported 6"}));
-    EXPECT_EQ(creates(), 3); // the held one was found, not made again
+    expectEachStoredOnce(count);
+    EXPECT_EQ(checks(), (QStringList{"Imported 1", "Imported 2", "Imported 3", "Imported 4", "Imported 5",
+                                     "Imported 6"}));
+    EXPECT_EQ(creates(), 3); // the answered ones and the held one were found, not made again
     // Counted from the restart, not each from its own turn: the held one waits out what is left
     // from its recorded send, the next what is left from the restart, and the time-out has passed
     // for the others by then, however slowly the machine goes.
     EXPECT_LE(sync->earlierSendWaits(), 2);
+}
+
+// Killed in the second run, while the service holds its eighth create: the first run is written,
+// and the second and third carry marks (the third's were committed while the second was sent), so
+// everything after the first run is found in flight, checked, and made and stored once.
+TEST_F(OutboxMarkedAheadTest, AKillInALaterRunFindsTheRunsMarkedAheadInFlight) {
+    constexpr int run = int(SyncCoordinator::markRunLength);
+    const int count = 2 * run + 10;
+    queueCreates(count);
+    fake.setHoldLimit(100ms);
+    fake.holdRequest(run + 8);
+    sync->drainQueue();
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
+    snapshotStore(snapshot);
+    restartFrom(snapshot);
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    EXPECT_EQ(statuses(), QStringList(count - run, "inFlight"));
+    EXPECT_EQ(store->allPrompts().size(), run);
+
+    sync->setServiceRequestTimeout(1s);
+    fake.clearRequests();
+    drain();
+
+    EXPECT_TRUE(allOps().isEmpty());
+    expectEachMadeOnce(count);
+    expectEachStoredOnce(count);
+    EXPECT_EQ(checks().size(), count - run);
+    EXPECT_EQ(creates(), count - run - 8);
 }
 
 // A drain that stops on an operation the service did not take gives the marks of the operations
@@ -123,7 +168,8 @@ TEST_F(OutboxMarkedAheadTest, ADrainStoppedMidRunGivesTheUnsentMarksBack) {
 
 // A drain abandoned while the service holds the second create of a run leaves the marks of the
 // three after it in the store. A later drain of the same process knows they never left: they go
-// out with no look at the service and no wait, and only the abandoned send is checked.
+// out with no look at the service and no wait. Only the abandoned send and the first, whose answer
+// was not written yet, are checked (and found).
 TEST_F(OutboxMarkedAheadTest, MarksLeftByAnAbandonedDrainAreSentNormallyByTheNext) {
     constexpr int count = 5;
     queueCreates(count);
@@ -133,15 +179,37 @@ TEST_F(OutboxMarkedAheadTest, MarksLeftByAnAbandonedDrainAreSentNormallyByTheNex
     sync->stop();
     fake.releaseHeldRequest(true);
     ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
-    EXPECT_EQ(statuses(), QStringList(count - 1, "inFlight"));
+    EXPECT_EQ(statuses(), QStringList(count, "inFlight"));
 
     fake.clearRequests();
     drain();
 
     EXPECT_TRUE(allOps().isEmpty());
-    EXPECT_EQ(checks(), QStringList{"Imported 2"});
+    EXPECT_EQ(checks(), (QStringList{"Imported 1", "Imported 2"}));
     EXPECT_EQ(creates(), 3);
     expectEachMadeOnce(count);
+    expectEachStoredOnce(count);
+}
+
+// A pull that brings in a created prompt, edited on another device since, before the create's
+// answer is written keeps the newer copy: the answer is the record's first version.
+TEST_F(OutboxMarkedAheadTest, ACreatesAnswerWrittenLateLeavesANewerPulledCopy) {
+    queueCreates(2);
+    fake.holdRequest(2);
+    sync->drainQueue();
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    const QJsonArray made = fake.prompts(account.userId);
+    ASSERT_EQ(made.size(), 1);
+    const qint64 first = qint64(made.first().toObject().value("id").toDouble());
+    ASSERT_TRUE(fake.updatePrompt(account.userId, first, {{"title", "Edited elsewhere"}}));
+    pull();
+    ASSERT_TRUE(cachedPrompt(first));
+    fake.releaseHeldRequest(true);
+    ASSERT_TRUE(waitUntil([&] { return !sync->isDraining(); }));
+
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_EQ(cachedPrompt(first)->title(), QStringLiteral("Edited elsewhere"));
+    EXPECT_EQ(store->allPrompts().size(), 2);
 }
 
 } // namespace
