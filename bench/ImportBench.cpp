@@ -1,11 +1,12 @@
 // Importing a library export. BM_ImportVsReplay: a 20,000-prompt export (5,000 for a quicker look;
 // pick one with --benchmark_filter) imported through the real sync engine into the fake service on
 // loopback, against the floor of the same work done plainly (the whole file parsed at once, its operations
-// stored in one SQLite transaction, and the same POSTs sent one after another through the same client). The
+// stored in one SQLite transaction, and the same POSTs sent one after another through the same client), each
+// against a fresh service. The
 // import runs in a process of its own (the service stays in this one), so its peak memory is the import's
 // alone. BM_AttackFiles: a 100,000-prompt and a 200 MB export queued (no service), with the longest the event
 // loop waited for its next turn; peak memory is the high-water mark, reset (freed memory handed back first)
-// before each measured import.
+// before each measured import, and its growth over what the process held at that reset.
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/models/Prompt.h"
@@ -77,14 +78,19 @@ QString writeExport(const QString& name, int count, int bodyBytes = 0) {
     return path;
 }
 
-qint64 peakKilobytes() {
+// A figure of /proc/self/status in kB ("VmHWM:", "VmRSS:").
+qint64 statusKilobytes(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+qint64 peakKilobytes() {
+    return statusKilobytes("VmHWM:");
 }
 
 void resetPeak() {
@@ -231,6 +237,7 @@ void BM_AttackFiles(benchmark::State& state) {
         writeExport(QStringLiteral("attack-%1-%2.json").arg(count).arg(bodyBytes), count, bodyBytes);
     cadrel::test::FakeSyncEngine engine;
     qint64 peak = 0;
+    qint64 peakGrowth = 0;
     qint64 longestStallNs = 0;
     for (auto _ : state) {
         auto store = freshStore(QStringLiteral("Attack.store"));
@@ -246,6 +253,9 @@ void BM_AttackFiles(benchmark::State& state) {
         ticker.start(0);
         malloc_trim(0);
         resetPeak();
+        // What the process holds already (the services of a bench run before this one leave
+        // memory their threads do not hand back) is not the import's.
+        const qint64 before = statusKilobytes("VmRSS:");
         // Handing the freed memory back takes the bench itself a while; the import's steps are
         // counted from here.
         sinceTurn.restart();
@@ -254,6 +264,7 @@ void BM_AttackFiles(benchmark::State& state) {
         const ImportResult result = QCoro::waitFor(importer.importFiles({path}));
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         peak = std::max(peak, peakKilobytes());
+        peakGrowth = std::max(peakGrowth, peakKilobytes() - before);
         if (result.imported != count)
             qFatal("attack import: %d of %d imported: %s", result.imported, count,
                    qPrintable(result.errors.join(QStringLiteral("; "))));
@@ -261,6 +272,7 @@ void BM_AttackFiles(benchmark::State& state) {
     state.counters["prompts"] = count;
     state.counters["file_MB"] = double(QFile(path).size()) / (1024 * 1024);
     state.counters["peak_MB"] = double(peak) / 1024;
+    state.counters["peak_growth_MB"] = double(peakGrowth) / 1024;
     state.counters["longest_stall_ms"] = double(longestStallNs) / 1e6;
 }
 BENCHMARK(BM_AttackFiles)
