@@ -66,6 +66,26 @@ protected:
         return count;
     }
 
+    // Kills the drain (a copy of the store as it stood, taken up again by a new coordinator) while
+    // the service holds the given create, which it then ends by itself, well within its time-out.
+    void killWhileTheServiceHolds(int request) {
+        fake.setHoldLimit(100ms);
+        fake.holdRequest(request);
+        sync->drainQueue();
+        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+        const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
+        snapshotStore(snapshot);
+        restartFrom(snapshot);
+        ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    }
+
+    // The restarted drain, counting only its own requests.
+    void drainAfterTheKill() {
+        sync->setServiceRequestTimeout(1s);
+        fake.clearRequests();
+        drain();
+    }
+
     QStringList statuses() const {
         QStringList found;
         for (const WriteOpPtr& queued : allOps())
@@ -82,20 +102,11 @@ protected:
 TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTimeOut) {
     constexpr int count = 6;
     queueCreates(count);
-    fake.setHoldLimit(100ms); // the service ends the held create by itself, well within its time-out
-    fake.holdRequest(3);
-    sync->drainQueue();
-    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
-    const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
-    snapshotStore(snapshot);
-    restartFrom(snapshot);
-    ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHolds(3));
     EXPECT_EQ(statuses(), QStringList(count, "inFlight"));
     EXPECT_TRUE(store->allPrompts().isEmpty());
 
-    sync->setServiceRequestTimeout(1s);
-    fake.clearRequests();
-    drain();
+    drainAfterTheKill();
 
     EXPECT_TRUE(allOps().isEmpty());
     expectEachMadeOnce(count);
@@ -116,20 +127,11 @@ TEST_F(OutboxMarkedAheadTest, AKillInALaterRunFindsTheRunsMarkedAheadInFlight) {
     constexpr int run = int(SyncCoordinator::markRunLength);
     const int count = 2 * run + 10;
     queueCreates(count);
-    fake.setHoldLimit(100ms);
-    fake.holdRequest(run + 8);
-    sync->drainQueue();
-    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
-    const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
-    snapshotStore(snapshot);
-    restartFrom(snapshot);
-    ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHolds(run + 8));
     EXPECT_EQ(statuses(), QStringList(count - run, "inFlight"));
     EXPECT_EQ(store->allPrompts().size(), run);
 
-    sync->setServiceRequestTimeout(1s);
-    fake.clearRequests();
-    drain();
+    drainAfterTheKill();
 
     EXPECT_TRUE(allOps().isEmpty());
     expectEachMadeOnce(count);
