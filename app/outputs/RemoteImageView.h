@@ -52,7 +52,6 @@ public:
     // already loaded, or known to have failed, still shows. Whoever holds it releases it when the
     // image is worth fetching.
     void setHeld(bool held);
-    bool isHeld() const { return m_held; }
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
