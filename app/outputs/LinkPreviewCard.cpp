@@ -283,7 +283,7 @@ void LinkPreviewCard::copyLink() {
 void LinkPreviewCard::showCopied(bool copied) {
     const QString symbol = copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
     m_copy->setIcon(QIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(symbol), 12,
-                                                     theme::SystemColors::label(m_copy->palette()),
+                                                     theme::SystemColors::label(m_preview->palette()),
                                                      devicePixelRatioF())));
 }
 

@@ -536,4 +536,7 @@ TEST_F(Widgets, TextColoursFollowAnAppearanceSwitch) {
     const QColor dark = count->palette().color(QPalette::WindowText);
     EXPECT_NE(light, dark);
     EXPECT_EQ(dark, cadrel::theme::SystemColors::secondaryLabel(cadrel::theme::SystemColors::darkPalette()));
+    // "Copy all" is coloured when its container hears of the change, before the button itself does.
+    EXPECT_TRUE(links->copyAllButton()->styleSheet().contains(dark.name(QColor::HexArgb)))
+        << links->copyAllButton()->styleSheet().toStdString();
 }
