@@ -2,11 +2,11 @@
 // pick one with --benchmark_filter) imported through the real sync engine into the fake service on
 // loopback, against the floor of the same work done plainly (the whole file parsed at once, its operations
 // stored in one SQLite transaction, and the same POSTs sent one after another through the same client), each
-// against a fresh service. The
-// import runs in a process of its own (the service stays in this one), so its peak memory is the import's
-// alone. BM_AttackFiles: a 100,000-prompt and a 200 MB export queued (no service), with the longest the event
-// loop waited for its next turn; peak memory is the high-water mark, reset (freed memory handed back first)
-// before each measured import, and its growth over what the process held at that reset.
+// against a fresh service, three times over. The import runs in a process of its own (the service stays
+// in this one), so its peak memory is the import's alone. BM_AttackFiles: a 100,000-prompt and a 200 MB
+// export queued (no service), with the longest the event loop waited for its next turn; peak memory is the
+// high-water mark, reset (freed memory handed back first) before each measured import, and its growth over
+// what the process held at that reset.
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/models/Prompt.h"
@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -197,36 +198,54 @@ ImportRun importInItsOwnProcess(const Service& world, const QString& path, int c
     return {double(values.value("import_ns")) / 1e9, values.value("peak_kb")};
 }
 
-// Both measured in each iteration, so the ratio compares runs under the same conditions.
+// Both measured in each iteration, so a ratio compares runs under the same conditions; which goes
+// first alternates, and the ratio reported is the median of the iterations' (the machine's speed
+// drifts by more than the difference measured over the minute a pair takes).
 void BM_ImportVsReplay(benchmark::State& state) {
     const int count = int(state.range(0));
     const QString path = writeExport(QStringLiteral("export-%1.json").arg(count), count);
     double importTotal = 0;
     double replayTotal = 0;
+    std::vector<double> ratios;
     qint64 peak = 0;
     for (auto _ : state) {
         // Each against a service of its own, so neither meets a library the other filled.
-        const double replay = [&] {
+        const auto replay = [&] {
             const Service world;
             return replaySeconds(*world.client(), path, count);
-        }();
-        const ImportRun import = [&] {
+        };
+        const auto import = [&] {
             const Service world;
             return importInItsOwnProcess(world, path, count);
-        }();
-        replayTotal += replay;
-        importTotal += import.seconds;
-        peak = std::max(peak, import.peakKb);
-        state.SetIterationTime(import.seconds);
+        };
+        double replayed = 0;
+        ImportRun imported;
+        if (ratios.size() % 2 == 0) {
+            replayed = replay();
+            imported = import();
+        } else {
+            imported = import();
+            replayed = replay();
+        }
+        replayTotal += replayed;
+        importTotal += imported.seconds;
+        ratios.push_back(imported.seconds / replayed);
+        peak = std::max(peak, imported.peakKb);
+        state.SetIterationTime(imported.seconds);
     }
     const double n = static_cast<double>(state.iterations());
+    std::sort(ratios.begin(), ratios.end());
     state.counters["import_s"] = importTotal / n;
     state.counters["replay_s"] = replayTotal / n;
-    state.counters["ratio"] = importTotal / replayTotal;
+    state.counters["ratio"] = ratios.size() % 2 == 1
+                                  ? ratios[ratios.size() / 2]
+                                  : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
     state.counters["peak_MB"] = double(peak) / 1024;
     state.counters["file_MB"] = double(QFile(path).size()) / (1024 * 1024);
 }
-BENCHMARK(BM_ImportVsReplay)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ImportVsReplay)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 // Queueing only (the service is not involved): how long, how much memory, and the longest gap
 // between two turns of the event loop while the import ran.

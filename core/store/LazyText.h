@@ -66,16 +66,29 @@ public:
     operator const QString&() const { return text(); }
 
     // The text as UTF-8 without decoding it. A text not decoded yet that its source can read back
-    // is not kept: it stays out of memory until it is next asked for.
+    // is not kept (unless keep() asked for that): it stays out of memory until it is next asked for.
     QByteArray utf8() const {
         if (m_decoded)
             return m_text.toUtf8();
         if (m_released)
             return readBack();
-        if (!m_source)
+        if (!m_source || m_kept)
             return m_utf8;
         m_released = true;
         return std::exchange(m_utf8, QByteArray());
+    }
+
+    // Holds the bytes in memory from now on, read back first if they had left, still undecoded: for
+    // a text about to be read more than once. One that cannot be read back is left to be tried again.
+    void keep() const {
+        if (m_released) {
+            QByteArray bytes = readBack();
+            if (bytes.isNull())
+                return;
+            m_utf8 = std::move(bytes);
+            m_released = false;
+        }
+        m_kept = true;
     }
 
     friend bool operator==(const LazyText& a, const LazyText& b) { return a.text() == b.text(); }
@@ -90,6 +103,7 @@ private:
     qint64 m_rowId = 0;
     mutable bool m_decoded = true;
     mutable bool m_released = false; // the bytes left memory; the source holds them
+    mutable bool m_kept = false;     // utf8() hands the bytes over without letting go of them
 };
 
 } // namespace cadrel::core

@@ -76,6 +76,9 @@ public:
     // The payload text read back as an object; anything else reads as empty. A payload read back
     // from the row for this is not kept in memory.
     QJsonObject payload() const;
+    // Reads the payload in from the store now and holds it until the operation leaves: its send
+    // reads it then without waiting on the disk.
+    void keepPayload() const { m_attributes.payloadJSON.keep(); }
 
     Key key() const { return m_attributes.id; }
     const Attributes& attributes() const { return m_attributes; }

@@ -15,6 +15,7 @@
 #include "core/sync/HeldRecords.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
+#include "core/sync/PostedTurn.h"
 #include "core/sync/RecordsToFetch.h"
 #include "core/sync/StoreOwner.h"
 #include "core/sync/StoreSessionRecord.h"
@@ -59,8 +60,8 @@ bool recordsConflict(const WriteOp& op) {
 
 // A prompt's create answered is held back from a commit of its own while the next operation is
 // another create, sent right after it: the answer makes a record nothing else queued can name yet,
-// so no operation waits on it. Anything else (and the last of a run, whose commit marks the next
-// run) commits at once, as does whatever follows a drain's stop.
+// so no operation waits on it. Anything else commits at once, as does whatever follows a drain's
+// stop.
 bool holdsAnswer(const WriteOp& op, const OpOutcome& outcome, const WriteOp& next) {
     return outcome.kind == OpOutcome::Kind::success && op.kind() == WriteOpKind::promptCreate &&
            next.kind() == WriteOpKind::promptCreate;
@@ -420,6 +421,22 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     // retires their operations with it. Until then their operations stay in flight in the store,
     // so a crash has them checked against the service (and adopted), never sent blindly.
     std::vector<HeldAnswer> heldAnswers;
+    // At the end of a run nothing is written before the next send: the marks of the run after the
+    // next are committed while that send is out, and the answers held so far while the one after it
+    // is. Neither commit then takes from the time between two sends.
+    enum class Owed { nothing, marks, answers };
+    Owed owed = Owed::nothing;
+    const auto writeHeldAnswers = [&] {
+        for (const HeldAnswer& held : heldAnswers) {
+            for (const std::function<void()>& write : held.writes)
+                write();
+            applyOutcome(held.op, OpOutcome::success(), false);
+        }
+    };
+    const auto heldAnswersWritten = [&] {
+        for (const HeldAnswer& held : std::exchange(heldAnswers, {}))
+            m_sentUnanswered.remove(held.op->id());
+    };
     for (qsizetype i = 0; i < ops.size(); ++i) {
         const WriteOpPtr op = ops.at(i);
         const bool mayHaveBeenSent = mayHaveBeenSentBefore(*op);
@@ -479,14 +496,51 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
                                   << (op->targetId() ? QString::number(*op->targetId())
                                                      : QStringLiteral("new"))
                                   << (mayHaveBeenSent ? "(checked first)" : "");
+        QCoro::Task<OpOutcome> sending = executor.execute(*op, mayHaveBeenSent);
+        // The request leaves once the event loop turns: what is owed to the store is written after
+        // that, while it is out.
+        co_await PostedTurn();
+        std::optional<QString> owedFailed;
+        if (!session.isCurrent())
+            owed = Owed::nothing;
+        else if (const Owed now = std::exchange(owed, owed == Owed::marks ? Owed::answers : Owed::nothing);
+                 now != Owed::nothing) {
+            QList<QUuid> marked;
+            qsizetype end = markedEnd;
+            try {
+                m_store->transaction([&] {
+                    if (now == Owed::marks)
+                        end = markRun(ops, markedEnd, marked);
+                    else
+                        writeHeldAnswers();
+                });
+                if (now == Owed::answers)
+                    heldAnswersWritten();
+            } catch (...) {
+                owedFailed = OutcomeClassifier::errorText(std::current_exception());
+            }
+            if (!owedFailed && end != markedEnd) {
+                marksSyncing.emplace_back(m_store->committedToDisk(), end);
+                markedEnd = end;
+                m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
+            }
+        }
+        // Read in while this one is out, so the next send does not wait on the disk for it.
+        if (!owedFailed && session.isCurrent() && i + 1 < ops.size())
+            ops.at(i + 1)->keepPayload();
         try {
-            outcome = co_await executor.execute(*op, mayHaveBeenSent);
+            outcome = co_await std::move(sending);
         } catch (const SyncSessionEnded&) {
             co_return; // abandoned: this object may be gone, and the store is someone else's now
         }
         if (!session.isCurrent())
             co_return;
         qCDebug(lcSync) << "outcome" << int(outcome.kind);
+        // Its answer is not written: it stays in flight in the store, as after a failed commit below.
+        if (owedFailed) {
+            stoppedOn = OpOutcome::retryLater(*owedFailed);
+            break;
+        }
         // The answer and the operation's end are one write: a stop between them would leave an
         // operation owed whose stamp (and that of the edits after it) was already moved on. Once no
         // more than one run of marked operations is left to send, the marks of the next run join
@@ -495,6 +549,11 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         const bool goesOn =
             outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed;
         const bool marksNext = goesOn && markedEnd < ops.size() && markedEnd - (i + 1) <= markRunLength;
+        // Marks whose sync has ended cover the next send without a wait.
+        while (!marksSyncing.empty() && marksSyncing.front().first.isFinished()) {
+            syncedEnd = std::max(syncedEnd, marksSyncing.front().second);
+            marksSyncing.pop_front();
+        }
         // The next one leaves right after this write, with nothing to wait for first: the record
         // of its send joins the write too.
         const WriteOpPtr next = goesOn && i + 1 < syncedEnd ? ops.at(i + 1) : nullptr;
@@ -502,8 +561,10 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         const bool recordsNextSend =
             next && !mayHaveBeenSentBefore(*next) &&
             !(nextRecord && (nextRecord == record || answeredSinceSync.contains(*nextRecord)));
-        if (recordsNextSend && !marksNext && holdsAnswer(*op, outcome, *next)) {
+        if (recordsNextSend && holdsAnswer(*op, outcome, *next)) {
             heldAnswers.push_back({op, executor.takeAnswer()});
+            if (marksNext)
+                owed = Owed::marks;
             // Answered: nothing of it is under way at the service. Should this run be abandoned
             // before its answer is written, a later drain checks it at once.
             m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
@@ -516,11 +577,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         qsizetype nextEnd = markedEnd;
         try {
             m_store->transaction([&] {
-                for (const HeldAnswer& held : heldAnswers) {
-                    for (const std::function<void()>& write : held.writes)
-                        write();
-                    applyOutcome(held.op, OpOutcome::success(), false);
-                }
+                writeHeldAnswers();
                 executor.writeAnswer();
                 applyOutcome(op, outcome, mayHaveBeenSent);
                 if (marksNext)
@@ -536,8 +593,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         if (recordsNextSend)
             sendRecorded = next->id();
-        for (const HeldAnswer& held : std::exchange(heldAnswers, {}))
-            m_sentUnanswered.remove(held.op->id());
+        heldAnswersWritten();
         if (nextEnd != markedEnd)
             marksSyncing.emplace_back(m_store->committedToDisk(), nextEnd);
         markedEnd = nextEnd;

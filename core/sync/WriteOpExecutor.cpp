@@ -88,7 +88,6 @@ QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op, bool mayHaveB
 QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     const WriteOpKind kind = op.kind();
     const std::optional<qint64> target = op.targetId();
-    const QJsonObject payload = op.payload();
 
     switch (kind) {
     case WriteOpKind::promptCreate:
@@ -96,7 +95,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::collectionCreate:
         co_return co_await createCollection(op);
     case WriteOpKind::collectionReorder: {
-        const auto items = reorderItems(payload);
+        const auto items = reorderItems(op.payload());
         if (items) {
             co_await m_api.reorderCollections(*items);
             m_session.check();
@@ -152,7 +151,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         co_await refreshPrompt(op, id);
         co_return OpOutcome::success();
     case WriteOpKind::collectionUpdate: {
-        const PromptCollection answer = co_await m_api.updateCollection(id, payload);
+        const PromptCollection answer = co_await m_api.updateCollection(id, op.payload());
         m_session.check();
         storeAnswer(op, answer);
         co_return OpOutcome::success();
@@ -174,7 +173,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         co_return OpOutcome::success();
     case WriteOpKind::collectionAddPrompt:
     case WriteOpKind::collectionRemovePrompt: {
-        const auto promptId = integerValue(payload, QStringLiteral("promptId"));
+        const auto promptId = integerValue(op.payload(), QStringLiteral("promptId"));
         if (!promptId)
             co_return OpOutcome::failed(missingIds);
         if (kind == WriteOpKind::collectionAddPrompt)

@@ -91,6 +91,35 @@ TEST_F(StoredBodyTest, PayloadsOfOperationsQueuedInBulkReadBack) {
     EXPECT_EQ(reread[99]->payload(), payloadOf(99));
 }
 
+// A payload read in ahead of its send stays in memory: sending reads it without the file, a saved
+// change of its status leaves the row's copy alone, and it is still there once the row is gone.
+TEST_F(StoredBodyTest, APayloadKeptAheadOfItsSendStaysInMemory) {
+    auto store = openStore();
+    QList<core::WriteOpPtr> ops;
+    store->transaction([&] {
+        for (int i = 0; i < 100; ++i) {
+            ops.append(std::make_shared<core::WriteOp>(QUuid::createUuid(), core::WriteOpKind::promptCreate,
+                                                       std::nullopt, QJsonObject{{"n", i}}, std::nullopt));
+            store->insert(ops.last());
+        }
+    });
+    const core::WriteOpPtr op = ops[3];
+    ASSERT_FALSE(op->payloadInMemory());
+    op->keepPayload();
+    EXPECT_TRUE(op->payloadInMemory());
+    EXPECT_EQ(op->payload(), QJsonObject({{"n", 3}}));
+    EXPECT_TRUE(op->payloadInMemory());
+
+    op->setStatus(core::WriteOpStatus::inFlight);
+    store->saveOpUpdate();
+    EXPECT_EQ(openStore()->writeOp(op->id())->payload(), QJsonObject({{"n", 3}}));
+
+    store->deleteOp(op);
+    store.reset();
+    EXPECT_EQ(op->payload(), QJsonObject({{"n", 3}}));
+    EXPECT_EQ(ops[4]->payload(), QJsonObject({{"n", 4}}));
+}
+
 // Texts that are only in the file stay there when other attributes of their rows are saved or when
 // an operation's payload is read to be sent, and the rows keep them; a prompt the service's record
 // brings in leaves its body in the file once saved.

@@ -120,23 +120,25 @@ TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTim
     EXPECT_LE(sync->earlierSendWaits(), 2);
 }
 
-// Killed in the second run, while the service holds its eighth create: the first run is written,
-// and the second and third carry marks (the third's were committed while the second was sent), so
-// everything after the first run is found in flight, checked, and made and stored once.
+// Killed in the second run, while the service holds its eighth create: the answers of the first
+// run and of the second run's first create are written (while its second was out), and the second
+// and third runs carry marks (the third's were committed while the second run's first was out), so
+// everything after those is found in flight, checked, and made and stored once.
 TEST_F(OutboxMarkedAheadTest, AKillInALaterRunFindsTheRunsMarkedAheadInFlight) {
     constexpr int run = int(SyncCoordinator::markRunLength);
     const int count = 2 * run + 10;
     queueCreates(count);
     ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHolds(run + 8));
-    EXPECT_EQ(statuses(), QStringList(count - run, "inFlight"));
-    EXPECT_EQ(store->allPrompts().size(), run);
+    const int written = run + 1;
+    EXPECT_EQ(statuses(), QStringList(count - written, "inFlight"));
+    EXPECT_EQ(store->allPrompts().size(), written);
 
     drainAfterTheKill();
 
     EXPECT_TRUE(allOps().isEmpty());
     expectEachMadeOnce(count);
     expectEachStoredOnce(count);
-    EXPECT_EQ(checks().size(), count - run);
+    EXPECT_EQ(checks().size(), count - written);
     EXPECT_EQ(creates(), count - run - 8);
 }
 
