@@ -417,9 +417,10 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     // in flight without its record waits out a whole time-out from the restart, as one marked
     // ahead does).
     std::optional<QUuid> sendRecorded;
-    // Answers to creates held back from their own commit: the next answer's commit writes them and
-    // retires their operations with it. Until then their operations stay in flight in the store,
-    // so a crash has them checked against the service (and adopted), never sent blindly.
+    // Answers to creates held back from their own commit: the next commit of an answer (or the one
+    // owed at a run's end, below) writes them and retires their operations with it. Until then their
+    // operations stay in flight in the store, so a crash has them checked against the service (and adopted),
+    // never sent blindly.
     std::vector<HeldAnswer> heldAnswers;
     // At the end of a run nothing is written before the next send: the marks of the run after the
     // next are committed while that send is out, and the answers held so far while the one after it
@@ -436,6 +437,13 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     const auto heldAnswersWritten = [&] {
         for (const HeldAnswer& held : std::exchange(heldAnswers, {}))
             m_sentUnanswered.remove(held.op->id());
+    };
+    // Marks committed up to end while earlier operations are sent: their run waits for this sync.
+    const auto marksCommitted = [&](qsizetype end, const QList<QUuid>& marked) {
+        if (end != markedEnd)
+            marksSyncing.emplace_back(m_store->committedToDisk(), end);
+        markedEnd = end;
+        m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
     };
     for (qsizetype i = 0; i < ops.size(); ++i) {
         const WriteOpPtr op = ops.at(i);
@@ -519,11 +527,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             } catch (...) {
                 owedFailed = OutcomeClassifier::errorText(std::current_exception());
             }
-            if (!owedFailed && end != markedEnd) {
-                marksSyncing.emplace_back(m_store->committedToDisk(), end);
-                markedEnd = end;
-                m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
-            }
+            if (!owedFailed)
+                marksCommitted(end, marked);
         }
         // Read in while this one is out, so the next send does not wait on the disk for it.
         if (!owedFailed && session.isCurrent() && i + 1 < ops.size())
@@ -594,10 +599,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         if (recordsNextSend)
             sendRecorded = next->id();
         heldAnswersWritten();
-        if (nextEnd != markedEnd)
-            marksSyncing.emplace_back(m_store->committedToDisk(), nextEnd);
-        markedEnd = nextEnd;
-        m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
+        marksCommitted(nextEnd, marked);
         for (const QUuid& id : std::as_const(unmarked))
             m_markedAhead.remove(id);
         if (record)
