@@ -42,12 +42,12 @@ void PromptSearchIndex::addPending(const std::vector<const core::CachedPrompt*>&
     // and only the map's insertions stay on this one.
     std::vector<Entry> made(missing.size());
     const qsizetype count = qsizetype(missing.size());
-    SplitWork::run(count, count < qsizetype(kParallelDescribeCount) ? 1 : 4,
-                   [&](qsizetype from, qsizetype to) {
-                       TagLists tagLists;
-                       for (qsizetype i = from; i < to; ++i)
-                           describe(made[size_t(i)], *missing[size_t(i)], tagLists);
-                   });
+    const qsizetype threads = count < qsizetype(kParallelDescribeCount) ? 1 : 4;
+    SplitWork::run(count, threads, (count + threads - 1) / threads, [&](qsizetype from, qsizetype to) {
+        TagLists tagLists;
+        for (qsizetype i = from; i < to; ++i)
+            describe(made[size_t(i)], *missing[size_t(i)], tagLists);
+    });
     m_entries.reserve(m_entries.size() + missing.size());
     for (size_t i = 0; i < missing.size(); ++i) {
         Entry& e = made[i];

@@ -1,5 +1,6 @@
 #include "app/library-model/VisiblePromptPipeline.h"
 
+#include "app/common/Prefetch.h"
 #include "app/common/SplitWork.h"
 
 #include <QSet>
@@ -242,7 +243,7 @@ QList<IndexedPrompt> VisiblePromptPipeline::containing(const QList<IndexedPrompt
     MatchPositions matches(size_t(rows.size()));
     const bool positions = matchedAt != nullptr;
     const MatchPositions* resume = positions ? resumeAt : nullptr;
-    SplitWork::run(rows.size(), 8, [&](qsizetype from, qsizetype to) {
+    SplitWork::run(rows.size(), 8, kSearchSliceRows, [&](qsizetype from, qsizetype to) {
         searchRows(rows, needle, from, to, resume, matches);
     });
     // Every row kept (a short search): the list is shared, not copied.
@@ -255,7 +256,10 @@ QList<IndexedPrompt> VisiblePromptPipeline::containing(const QList<IndexedPrompt
     kept.reserve(rows.size());
     if (positions)
         matchedAt->reserve(matches.size());
+    constexpr qsizetype kAhead = 16;
     for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i + kAhead < rows.size() && matches[size_t(i + kAhead)] >= 0)
+            Prefetch::useCount(rows.at(i + kAhead).prompt);
         if (matches[size_t(i)] < 0)
             continue;
         kept.append(rows.at(i));
@@ -273,7 +277,19 @@ void VisiblePromptPipeline::searchRows(const QList<IndexedPrompt>& rows, const Q
             matches[size_t(i)] = PromptSearchIndex::containsLowered(*rows.at(i).entry, needle) ? 0 : -1;
         return;
     }
+    // Each row costs a wait for its entry and then for its text far more than the search itself
+    // when a match is found at once: both are asked for some rows ahead.
+    constexpr qsizetype kEntriesAhead = 16;
+    constexpr qsizetype kTextsAhead = 8;
+    for (qsizetype i = from; i < std::min(from + kTextsAhead, to); ++i)
+        __builtin_prefetch(rows.at(i).entry);
     for (qsizetype i = from; i < to; ++i) {
+        if (i + kEntriesAhead < to)
+            __builtin_prefetch(rows.at(i + kEntriesAhead).entry);
+        if (i + kTextsAhead < to) {
+            const qint32 ahead = resumeAt ? (*resumeAt)[size_t(i + kTextsAhead)] : 0;
+            __builtin_prefetch(rows.at(i + kTextsAhead).entry->folded.bytes + std::max(ahead, 0));
+        }
         const qint32 start = resumeAt ? (*resumeAt)[size_t(i)] : 0;
         matches[size_t(i)] = PromptSearchIndex::findLowered(*rows.at(i).entry, needle, start);
     }

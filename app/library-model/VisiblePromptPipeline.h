@@ -80,6 +80,8 @@ public:
     static bool extendsText(const PipelineInputs& previous, const PipelineInputs& next);
     // From this many rows on, a free-text search runs on several threads.
     static constexpr qsizetype kParallelSearchRows = 8192;
+    // Rows a search thread takes at a time.
+    static constexpr qsizetype kSearchSliceRows = 512;
 
     // A prompt as the lists hold it now, and whether it sits in the trashed list.
     struct CurrentRow {

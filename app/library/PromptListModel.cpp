@@ -1,5 +1,6 @@
 #include "app/library/PromptListModel.h"
 
+#include "app/common/Prefetch.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryTexts.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 using core::CachedPrompt;
 
+// How many rows ahead a walk over many rows asks for what it reads next.
+constexpr qsizetype kAhead = 16;
+
 // Whether every prompt of `part` appears in `whole`, in the same order; `found` (when given) marks
 // the positions of `whole` that hold them.
 template <typename Part, typename Whole, typename PartPtr, typename WholePtr>
@@ -29,6 +33,14 @@ bool isOrderedSubset(const Part& part, const Whole& whole, PartPtr partPtr, Whol
         }
     }
     return j == part.size();
+}
+
+// How many runs of `value` the flags hold.
+qsizetype runsOf(const std::vector<char>& flags, char value) {
+    qsizetype runs = 0;
+    for (size_t i = 0; i < flags.size(); ++i)
+        runs += flags[i] == value && (i == 0 || flags[i - 1] != value);
+    return runs;
 }
 
 std::vector<quint64> versionsOf(const QList<IndexedPrompt>& rows) {
@@ -183,7 +195,10 @@ void PromptListModel::removeRowsMissingFrom(const QList<IndexedPrompt>& target) 
     const auto rowPtr = [](const Row& row) { return row.prompt.get(); };
     const auto targetPtr = [](const IndexedPrompt& row) { return row.prompt.get(); };
     // Typing more narrows the list without reordering it: one walk of both lists finds what stays.
+    // A deleted character widens it the same way: every row stays.
     if (!isOrderedSubset(target, m_rows, targetPtr, rowPtr, &keep)) {
+        if (isOrderedSubset(m_rows, target, rowPtr, targetPtr))
+            return;
         QSet<const CachedPrompt*> wanted;
         wanted.reserve(target.size());
         for (const IndexedPrompt& row : target)
@@ -191,8 +206,25 @@ void PromptListModel::removeRowsMissingFrom(const QList<IndexedPrompt>& target) 
         for (qsizetype i = 0; i < count; ++i)
             keep[size_t(i)] = wanted.contains(m_rows.at(i).prompt.get());
     }
-    if (std::find(keep.cbegin(), keep.cend(), 0) == keep.cend())
+    const qsizetype gaps = runsOf(keep, 0);
+    if (gaps == 0)
         return;
+    if (gaps > kMostStepsPerChange) {
+        std::vector<int> newRowOf(size_t(count), -1);
+        int kept = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            newRowOf[size_t(i)] = keep[size_t(i)] ? kept++ : -1;
+        replaceRows(newRowOf, [&] {
+            QList<Row> next;
+            next.reserve(kept);
+            for (qsizetype i = 0; i < count; ++i) {
+                if (keep[size_t(i)])
+                    next.append(std::move(m_rows[i]));
+            }
+            return next;
+        });
+        return;
+    }
     m_pending = std::exchange(m_rows, {});
     m_rows.reserve(count);
     m_pendingStart = 0;
@@ -212,7 +244,7 @@ void PromptListModel::removeRowsMissingFrom(const QList<IndexedPrompt>& target) 
         endRemoveRows();
         i = end;
     }
-    m_pending.clear();
+    releaseRows(m_pending);
     m_pendingStart = 0;
 }
 
@@ -235,49 +267,105 @@ void PromptListModel::reorderAs(const QList<IndexedPrompt>& target) {
             order.push_back(*it);
         }
     }
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& index : from)
-        to.append(this->index(newRowOf[size_t(index.row())]));
-    QList<Row> reordered;
-    reordered.reserve(m_rows.size());
-    for (int old : order)
-        reordered.append(std::move(m_rows[old]));
-    m_rows = std::move(reordered);
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    replaceRows(
+        newRowOf,
+        [&] {
+            QList<Row> reordered;
+            reordered.reserve(m_rows.size());
+            for (int old : order)
+                reordered.append(std::move(m_rows[old]));
+            return reordered;
+        },
+        QAbstractItemModel::VerticalSortHint);
 }
 
 void PromptListModel::insertRowsMissingFrom(const QList<IndexedPrompt>& target) {
     if (m_rows.size() == target.size())
         return;
+    // Which rows of the target are new: every other one is the next row of the list.
+    std::vector<char> isNew(size_t(target.size()), 1);
+    for (qsizetype j = 0, next = 0; j < target.size() && next < m_rows.size(); ++j) {
+        if (m_rows.at(next).prompt == target.at(j).prompt) {
+            isNew[size_t(j)] = 0;
+            ++next;
+        }
+    }
+    const auto made = [&target](qsizetype k) {
+        if (k + kAhead < target.size()) {
+            Prefetch::useCount(target.at(k + kAhead).prompt);
+            __builtin_prefetch(target.at(k + kAhead).entry);
+        }
+        const IndexedPrompt& want = target.at(k);
+        return Row{want.prompt, want.entry->version, want.entry->rowHeight};
+    };
+    if (runsOf(isNew, 1) > kMostStepsPerChange) {
+        std::vector<int> newRowOf;
+        newRowOf.reserve(size_t(m_rows.size()));
+        for (qsizetype j = 0; j < target.size(); ++j) {
+            if (!isNew[size_t(j)])
+                newRowOf.push_back(int(j));
+        }
+        replaceRows(newRowOf, [&] {
+            QList<Row> merged;
+            merged.reserve(target.size());
+            qsizetype old = 0;
+            for (qsizetype j = 0; j < target.size(); ++j)
+                merged.append(isNew[size_t(j)] ? made(j) : std::move(m_rows[old++]));
+            return merged;
+        });
+        return;
+    }
     m_pending = std::exchange(m_rows, {});
     m_rows.reserve(target.size());
     m_pendingStart = 0;
-    const auto nextKept = [this](const IndexedPrompt& row) {
-        return m_pendingStart < m_pending.size() && m_pending.at(m_pendingStart).prompt == row.prompt;
-    };
     qsizetype j = 0;
     while (j < target.size()) {
-        if (nextKept(target.at(j))) {
+        if (!isNew[size_t(j)]) {
             m_rows.append(std::move(m_pending[m_pendingStart++]));
             ++j;
             continue;
         }
         qsizetype end = j;
-        while (end < target.size() && !nextKept(target.at(end)))
+        while (end < target.size() && isNew[size_t(end)])
             ++end;
         const int first = int(m_rows.size());
         beginInsertRows({}, first, first + int(end - j) - 1);
         for (qsizetype k = j; k < end; ++k)
-            m_rows.append({target.at(k).prompt, target.at(k).entry->version, target.at(k).entry->rowHeight});
+            m_rows.append(made(k));
         endInsertRows();
         j = end;
     }
     m_pending.clear();
     m_pendingStart = 0;
+}
+
+// Moves to the rows `next()` makes, in one layout change: `newRowOf` gives each current row's place
+// among them (-1 for a row that leaves). Views keep what they hold of the rows that stay (selection,
+// current row).
+void PromptListModel::replaceRows(const std::vector<int>& newRowOf, const std::function<QList<Row>()>& next,
+                                  QAbstractItemModel::LayoutChangeHint hint) {
+    emit layoutAboutToBeChanged({}, hint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const int row = newRowOf[size_t(index.row())];
+        to.append(row < 0 ? QModelIndex() : createIndex(row, 0));
+    }
+    QList<Row> previous = std::exchange(m_rows, next());
+    changePersistentIndexList(from, to);
+    releaseRows(previous);
+    emit layoutChanged({}, hint);
+}
+
+// Lets go of rows that left the list (their prompts are scattered in memory: see Prefetch).
+void PromptListModel::releaseRows(QList<Row>& rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i + kAhead < rows.size())
+            Prefetch::useCount(rows.at(i + kAhead).prompt);
+        rows[i].prompt.reset();
+    }
+    rows.clear();
 }
 
 void PromptListModel::reportChangedRows(const std::vector<quint64>& versions) {

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
     int rowOf(qint64 promptId) const;
     // True while the model moves to a new list (between its first and last change signal).
     bool isUpdating() const { return m_updating; }
+    // A change that would take more separate removals or insertions than this is made as one
+    // layout change instead: a view follows thousands of small steps far more slowly.
+    static constexpr qsizetype kMostStepsPerChange = 16;
 
 signals:
     // The model shows the window state's current list (sent after every update, even one that
@@ -71,6 +75,9 @@ private:
     void reorderAs(const QList<IndexedPrompt>& target);
     void insertRowsMissingFrom(const QList<IndexedPrompt>& target);
     void reportChangedRows(const std::vector<quint64>& versions);
+    void replaceRows(const std::vector<int>& newRowOf, const std::function<QList<Row>()>& next,
+                     QAbstractItemModel::LayoutChangeHint hint = QAbstractItemModel::NoLayoutChangeHint);
+    static void releaseRows(QList<Row>& rows);
     const Row& rowAt(int row) const;
 
     LibraryWindowState* m_state;

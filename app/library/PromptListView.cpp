@@ -46,10 +46,11 @@ namespace {
 
 namespace Tokens = theme::MacDesignTokens;
 
-// How many rows the list lays out per turn of the event loop, while some rows are still to be
-// measured and once every row's height is known.
+// How many rows the list lays out per turn of the event loop while some rows are still to be
+// measured; once every row's height is known it lays them all out in one turn (one number a row),
+// so a keystroke that changes the list paints it once rather than after every batch.
 constexpr int unmeasuredBatchSize = 200;
-constexpr int measuredBatchSize = 4000;
+constexpr int measuredBatchSize = 1 << 20;
 
 QLabel* smallLabel(QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
     auto* l = new QLabel(parent);
@@ -316,9 +317,8 @@ bool PromptListView::keepHeights(int first, int last) {
 }
 
 void PromptListView::refreshList() {
-    // Rows measured before cost the layout one number each: it then takes many at a time, in
-    // fewer turns of the event loop. Rows to measure keep the small batches, so the first rows
-    // show at once.
+    // Rows measured before cost the layout one number each: it then takes them all in one turn of
+    // the event loop. Rows to measure keep the small batches, so the first rows show at once.
     m_list->setBatchSize(m_model->allRowHeightsKnown() ? measuredBatchSize : unmeasuredBatchSize);
     if (std::exchange(m_rowHeightsChanged, false) && m_model->rowCount() > 0)
         emit m_delegate->sizeHintChanged(m_model->index(0));

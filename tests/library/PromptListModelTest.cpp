@@ -7,6 +7,7 @@
 #include <QPersistentModelIndex>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSignalSpy>
 
 namespace cadrel::test {
 namespace {
@@ -39,12 +40,22 @@ public:
             for (int row = 0; row < m_ids.size(); ++row)
                 m_held.append(QPersistentModelIndex(m_model.index(row)));
         });
+        // A layout change may also drop rows (their indexes go invalid) and add rows, which a view
+        // reads afresh; a row that stays keeps its prompt.
         QObject::connect(&model, &QAbstractItemModel::layoutChanged, [this] {
-            QList<qint64> moved(m_ids.size(), -1);
+            QList<qint64> moved(m_model.rowCount(), -1);
+            QList<bool> known(m_model.rowCount(), false);
             for (int i = 0; i < m_held.size(); ++i) {
-                ASSERT_TRUE(m_held.at(i).isValid());
+                if (!m_held.at(i).isValid())
+                    continue;
                 moved[m_held.at(i).row()] = m_ids.at(i);
+                known[m_held.at(i).row()] = true;
             }
+            for (int row = 0; row < moved.size(); ++row) {
+                if (!known.at(row))
+                    moved[row] = read(row, row + 1).front();
+            }
+            resizingLayouts += moved.size() != m_ids.size();
             m_ids = moved;
             m_held.clear();
         });
@@ -59,7 +70,8 @@ public:
     const QList<qint64>& ids() const { return m_ids; }
     int resets = 0;
     int moves = 0;
-    QSet<qint64> changed; // ids of rows reported as changed
+    int resizingLayouts = 0; // layout changes that dropped or added rows
+    QSet<qint64> changed;    // ids of rows reported as changed
 
 private:
     QList<qint64> read(int first, int end) const {
@@ -170,19 +182,31 @@ protected:
 
 // A seeded mix of typing, backspace, sort, scope and filter changes and store saves: after each
 // step the model shows exactly the window state's list, and a view following its signals agrees.
-TEST_F(PromptListModelTest, UpdatesGiveTheRowsOfARebuild) {
+// With a few hundred prompts a keystroke drops or brings back rows in many separate places, which
+// the model tells as one layout change.
+class PromptListModelMixTest : public PromptListModelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PromptListModelMixTest, UpdatesGiveTheRowsOfARebuild) {
     QRandomGenerator rng(11);
     qint64 nextId = 1;
-    for (; nextId <= 60; ++nextId)
+    for (; nextId <= GetParam(); ++nextId)
         addRandomPrompt(rng, nextId);
     PromptListModel model(&state());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     SignalMirror mirror(model);
     QString query;
     for (int step = 0; step < 400; ++step) {
+        QSignalSpy stale(m_queries.get(), &app::LibraryIndex::promptsStale);
+        QSignalSpy told(m_queries.get(), &app::LibraryIndex::promptsChanged);
         if (rng.bounded(3) == 0)
             changeStore(rng, nextId);
+        QSignalSpy listed(&state(), &app::LibraryWindowState::visiblePromptsChanged);
         changeInputs(rng, query);
+        // The window hears of a save a moment later (the read model gathers saves): a step that
+        // changed no input shows its save only then.
+        if (listed.isEmpty() && !stale.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }, 5000)) << "step " << step;
+        }
         const QList<qint64> expected = ids(state().visiblePrompts());
         ASSERT_EQ(modelIds(model), expected) << "step " << step << " query " << query.toStdString();
         ASSERT_EQ(mirror.ids(), expected) << "step " << step;
@@ -192,7 +216,11 @@ TEST_F(PromptListModelTest, UpdatesGiveTheRowsOfARebuild) {
     QCoreApplication::processEvents();
     EXPECT_EQ(mirror.ids(), expected);
     EXPECT_EQ(mirror.resets, 0);
+    if (GetParam() > 200) {
+        EXPECT_GT(mirror.resizingLayouts, 0);
+    }
 }
+INSTANTIATE_TEST_SUITE_P(Sizes, PromptListModelMixTest, ::testing::Values(60, 400));
 
 // A save of one shown prompt reports that row alone as changed (so only its height is measured
 // again); the rest of the list is left as it was.

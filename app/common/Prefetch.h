@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+namespace cadrel::app::Prefetch {
+
+// Asks for a shared object's use count ahead of a loop that copies or drops its pointer. An object
+// made by std::make_shared keeps its count just before itself; a loop over tens of thousands of
+// pointers to objects scattered in memory otherwise waits on memory once per pointer. Only a hint:
+// a wrong guess costs nothing but the hint.
+template <typename T> inline void useCount(const std::shared_ptr<T>& object) {
+    if (object)
+        __builtin_prefetch(reinterpret_cast<const char*>(object.get()) - sizeof(long), 1);
+}
+
+} // namespace cadrel::app::Prefetch
