@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace cadrel::app::Prefetch {
@@ -10,7 +11,8 @@ namespace cadrel::app::Prefetch {
 // a wrong guess costs nothing but the hint.
 template <typename T> inline void useCount(const std::shared_ptr<T>& object) {
     if (object)
-        __builtin_prefetch(reinterpret_cast<const char*>(object.get()) - sizeof(long), 1);
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(object.get()) - sizeof(long)), 1);
 }
 
 } // namespace cadrel::app::Prefetch

@@ -288,7 +288,8 @@ void VisiblePromptPipeline::searchRows(const QList<IndexedPrompt>& rows, const Q
             __builtin_prefetch(rows.at(i + kEntriesAhead).entry);
         if (i + kTextsAhead < to) {
             const qint32 ahead = resumeAt ? (*resumeAt)[size_t(i + kTextsAhead)] : 0;
-            __builtin_prefetch(rows.at(i + kTextsAhead).entry->folded.bytes + std::max(ahead, 0));
+            if (const char* bytes = rows.at(i + kTextsAhead).entry->folded.bytes)
+                __builtin_prefetch(bytes + std::max(ahead, 0));
         }
         const qint32 start = resumeAt ? (*resumeAt)[size_t(i)] : 0;
         matches[size_t(i)] = PromptSearchIndex::findLowered(*rows.at(i).entry, needle, start);
