@@ -125,6 +125,40 @@ TEST_F(LibrarySplitViewTest, SearchFieldFiltersAndSelectionShowsTheDetail) {
     EXPECT_NEAR(content.center().y(), empty->rect().center().y(), 2);
 }
 
+// A keystroke that drops rows in many separate places (told to the list as one change) and a
+// backspace that brings them back keep the list's current row on the selected prompt, and the
+// arrow keys go on from there.
+TEST_F(LibrarySplitViewTest, ScatteredRowsComeAndGoAroundTheSelection) {
+    for (qint64 id = 1; id <= 120; ++id)
+        addPrompt(id, [id](Attributes& a) {
+            a.title = QStringLiteral("%1 %2").arg(id % 2 ? "Drop" : "Keep").arg(id);
+        });
+    open();
+    QListView* rows = list()->list();
+    const auto currentId = [&] {
+        return rows->currentIndex().data(app::PromptListModel::PromptIdRole).toLongLong();
+    };
+    const QModelIndex keep40 = list()->model()->index(list()->model()->rowOf(40));
+    rows->setCurrentIndex(keep40);
+    ASSERT_EQ(s().selectedPromptID(), 40);
+
+    QTest::keyClicks(list()->searchField(), "keep");
+    ASSERT_EQ(list()->model()->rowCount(), 60);
+    EXPECT_EQ(currentId(), 40);
+    EXPECT_TRUE(rows->selectionModel()->isSelected(rows->currentIndex()));
+    const qint64 below = list()->model()->promptAt(rows->currentIndex().row() + 1)->id();
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(s().selectedPromptID(), below);
+    QTest::keyClick(rows, Qt::Key_Up);
+    EXPECT_EQ(s().selectedPromptID(), 40);
+
+    list()->searchField()->clear();
+    ASSERT_EQ(list()->model()->rowCount(), 120);
+    EXPECT_EQ(currentId(), 40);
+    EXPECT_EQ(s().selectedPromptID(), 40);
+}
+
 TEST_F(LibrarySplitViewTest, EmptyLibraryShowsTheWelcomeAndScopesTheirTexts) {
     open();
     ASSERT_TRUE(list()->emptyStateView());
