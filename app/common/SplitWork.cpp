@@ -12,6 +12,8 @@
 namespace cadrel::app::SplitWork {
 namespace {
 
+// Never destroyed: at exit its idle threads simply end with the process, where destroying it
+// among the static objects would wait for them after Qt may already be gone.
 QThreadPool& helpers() {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;

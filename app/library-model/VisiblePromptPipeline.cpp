@@ -256,10 +256,10 @@ QList<IndexedPrompt> VisiblePromptPipeline::containing(const QList<IndexedPrompt
     kept.reserve(rows.size());
     if (positions)
         matchedAt->reserve(matches.size());
-    constexpr qsizetype kAhead = 16;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i + kAhead < rows.size() && matches[size_t(i + kAhead)] >= 0)
-            Prefetch::useCount(rows.at(i + kAhead).prompt);
+        const qsizetype ahead = i + Prefetch::kRowsAhead;
+        if (ahead < rows.size() && matches[size_t(ahead)] >= 0)
+            Prefetch::useCount(rows.at(ahead).prompt);
         if (matches[size_t(i)] < 0)
             continue;
         kept.append(rows.at(i));
@@ -278,18 +278,18 @@ void VisiblePromptPipeline::searchRows(const QList<IndexedPrompt>& rows, const Q
         return;
     }
     // Each row costs a wait for its entry and then for its text far more than the search itself
-    // when a match is found at once: both are asked for some rows ahead.
-    constexpr qsizetype kEntriesAhead = 16;
-    constexpr qsizetype kTextsAhead = 8;
+    // when a match is found at once: entries are asked for some rows ahead, and texts half as far
+    // (reading where a text lies needs its entry there already).
+    constexpr qsizetype kTextsAhead = Prefetch::kRowsAhead / 2;
     for (qsizetype i = from; i < std::min(from + kTextsAhead, to); ++i)
-        __builtin_prefetch(rows.at(i).entry);
+        Prefetch::line(rows.at(i).entry);
     for (qsizetype i = from; i < to; ++i) {
-        if (i + kEntriesAhead < to)
-            __builtin_prefetch(rows.at(i + kEntriesAhead).entry);
+        if (i + Prefetch::kRowsAhead < to)
+            Prefetch::line(rows.at(i + Prefetch::kRowsAhead).entry);
         if (i + kTextsAhead < to) {
-            const qint32 ahead = resumeAt ? (*resumeAt)[size_t(i + kTextsAhead)] : 0;
+            const qint32 at = resumeAt ? (*resumeAt)[size_t(i + kTextsAhead)] : 0;
             if (const char* bytes = rows.at(i + kTextsAhead).entry->folded.bytes)
-                __builtin_prefetch(bytes + std::max(ahead, 0));
+                Prefetch::line(bytes + std::max(at, 0));
         }
         const qint32 start = resumeAt ? (*resumeAt)[size_t(i)] : 0;
         matches[size_t(i)] = PromptSearchIndex::findLowered(*rows.at(i).entry, needle, start);

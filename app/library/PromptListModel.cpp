@@ -16,9 +16,6 @@ namespace {
 
 using core::CachedPrompt;
 
-// How many rows ahead a walk over many rows asks for what it reads next.
-constexpr qsizetype kAhead = 16;
-
 // Whether every prompt of `part` appears in `whole`, in the same order; `found` (when given) marks
 // the positions of `whole` that hold them.
 template <typename Part, typename Whole, typename PartPtr, typename WholePtr>
@@ -291,9 +288,9 @@ void PromptListModel::insertRowsMissingFrom(const QList<IndexedPrompt>& target) 
         }
     }
     const auto made = [&target](qsizetype k) {
-        if (k + kAhead < target.size()) {
-            Prefetch::useCount(target.at(k + kAhead).prompt);
-            __builtin_prefetch(target.at(k + kAhead).entry);
+        if (k + Prefetch::kRowsAhead < target.size()) {
+            Prefetch::useCount(target.at(k + Prefetch::kRowsAhead).prompt);
+            Prefetch::line(target.at(k + Prefetch::kRowsAhead).entry);
         }
         const IndexedPrompt& want = target.at(k);
         return Row{want.prompt, want.entry->version, want.entry->rowHeight};
@@ -361,8 +358,8 @@ void PromptListModel::replaceRows(const std::vector<int>& newRowOf, const std::f
 // Lets go of rows that left the list (their prompts are scattered in memory: see Prefetch).
 void PromptListModel::releaseRows(QList<Row>& rows) {
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i + kAhead < rows.size())
-            Prefetch::useCount(rows.at(i + kAhead).prompt);
+        if (i + Prefetch::kRowsAhead < rows.size())
+            Prefetch::useCount(rows.at(i + Prefetch::kRowsAhead).prompt);
         rows[i].prompt.reset();
     }
     rows.clear();
