@@ -239,6 +239,25 @@ void report(benchmark::State& state, const Scrolled& scrolled) {
     state.counters["steps"] = scrolled.steps;
 }
 
+// The scroll bar dragged from top to bottom in two seconds of frames (120 at 60 per second), each
+// frame painted: all frames together in "dragMs" (under 2 s when the view keeps up) and the longest.
+constexpr int kDragFrames = 120;
+
+void dragToEnd(benchmark::State& state, QScrollBar* bar, QWidget* painted) {
+    double maxStepMs = 0;
+    QElapsedTimer all;
+    all.start();
+    for (int frame = 1; frame <= kDragFrames; ++frame) {
+        QElapsedTimer step;
+        step.start();
+        bar->setValue(int(qint64(bar->maximum()) * frame / kDragFrames));
+        painted->repaint();
+        maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
+    }
+    state.counters["dragMs"] = double(all.nsecsElapsed()) / 1e6;
+    state.counters["maxStepMs"] = maxStepMs;
+}
+
 // The anchor of the scrolling figures: a bare plain text editor holding the same text, scrolled
 // and painted the same way.
 void scrollPlainTextToEnd(benchmark::State& state, const QString& text) {
@@ -257,6 +276,18 @@ void BM_ScrollPlainTextAnchor1MBToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollPlainTextAnchor1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A markdown view showing the 1 MB text, parsed and settled.
+std::unique_ptr<app::MarkdownOutputView> shownMarkdown1MB(app::RemoteImageLoader& loader) {
+    auto view = std::make_unique<app::MarkdownOutputView>(loader, app::MarkdownOutputView::Scrolling::own);
+    view->resize(900, 700);
+    view->show();
+    view->setText(oneMegabyte());
+    double maxStepMs = 0;
+    waitParsed(*view, maxStepMs);
+    settle(maxStepMs);
+    return view;
+}
+
 // Straight to the end (the scroll bar dragged down, End): until the last block shows.
 void BM_JumpMarkdown1MBToEnd(benchmark::State& state) {
     QNetworkAccessManager network;
@@ -264,14 +295,9 @@ void BM_JumpMarkdown1MBToEnd(benchmark::State& state) {
     app::RemoteImageLoader loader(&network, cache.path());
     for (auto _ : state) {
         state.PauseTiming();
-        app::MarkdownOutputView view(loader, app::MarkdownOutputView::Scrolling::own);
-        view.resize(900, 700);
-        view.show();
-        view.setText(oneMegabyte());
+        const auto shown = shownMarkdown1MB(loader);
+        app::MarkdownOutputView& view = *shown;
         double maxStepMs = 0;
-        waitParsed(view, maxStepMs);
-        settle(maxStepMs);
-        maxStepMs = 0;
         app::MarkdownBlockList* list = view.blockList();
         QScrollBar* bar = list->verticalScrollBar();
         state.ResumeTiming();
@@ -311,6 +337,41 @@ void BM_ScrollMarkdown1MBToEnd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The scroll bar of the 1 MB markdown dragged from top to bottom in two seconds of frames (120 at
+// 60 per second), each frame painted: all of them together ("dragMs", under 2 s when the view keeps
+// up with the drag) and the longest; the blocks in view at the end must be the last ones.
+void BM_DragMarkdown1MBToEnd(benchmark::State& state) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto view = shownMarkdown1MB(loader);
+        app::MarkdownBlockList* list = view->blockList();
+        state.ResumeTiming();
+        dragToEnd(state, list->verticalScrollBar(), view.get());
+        state.counters["lastBuilt"] =
+            double(list->blockIndexOf(list->builtWidgets().last()) + 1 - view->blocks().size());
+    }
+}
+BENCHMARK(BM_DragMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DragPlainTextAnchorMarkdown1MB(benchmark::State& state) {
+    QPlainTextEdit view;
+    view.setReadOnly(true);
+    view.resize(900, 700);
+    view.show();
+    view.setPlainText(oneMegabyte());
+    double maxStepMs = 0;
+    settle(maxStepMs);
+    for (auto _ : state) {
+        view.verticalScrollBar()->setValue(0);
+        dragToEnd(state, view.verticalScrollBar(), &view);
+        state.counters["lines"] = double(view.verticalScrollBar()->maximum());
+    }
+}
+BENCHMARK(BM_DragPlainTextAnchorMarkdown1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Selecting a prompt whose output tab shows: the UI thread's share (setting the output, then
 // every turn until its first screen is painted: "uiMs", "maxStepMs") and the time until the first
@@ -472,9 +533,8 @@ void BM_ScrollJson6_5MBToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollJson6_5MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The scroll bar dragged from top to bottom of a JSON output in two seconds of frames (120 at
-// 60 per second), each frame painted: the longest frame and all of them together. Then "Show all"
-// for the rest of a long one: the step it takes.
+// The scroll bar of a JSON output dragged from top to bottom (dragToEnd). Then "Show all" for the
+// rest of a long one: the step it takes.
 void dragJsonToEnd(benchmark::State& state, const QString& stored) {
     QNetworkAccessManager network;
     QTemporaryDir cache;
@@ -487,22 +547,14 @@ void dragJsonToEnd(benchmark::State& state, const QString& stored) {
     while (!view.renderer())
         settle(maxStepMs);
     auto* code = qobject_cast<app::CodeBlockView*>(view.renderer());
+    // Until the text is in (an output read before comes from the cache at once, but still goes in
+    // by slices).
+    while (code->filledCharacters() < code->targetCharacters())
+        settle(maxStepMs);
+    settle(maxStepMs);
     QScrollBar* bar = code->codeArea()->verticalScrollBar();
-    constexpr int kFrames = 120;
-    for (auto _ : state) {
-        maxStepMs = 0;
-        QElapsedTimer all;
-        all.start();
-        for (int frame = 1; frame <= kFrames; ++frame) {
-            QElapsedTimer step;
-            step.start();
-            bar->setValue(int(qint64(bar->maximum()) * frame / kFrames));
-            code->repaint();
-            maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
-        }
-        state.counters["dragMs"] = double(all.nsecsElapsed()) / 1e6;
-        state.counters["maxStepMs"] = maxStepMs;
-    }
+    for (auto _ : state)
+        dragToEnd(state, bar, code);
     if (!code->showAllButton()->isHidden()) {
         QElapsedTimer showAll;
         showAll.start();
@@ -539,21 +591,9 @@ void BM_DragPlainTextAnchorJson6_5MB(benchmark::State& state) {
     view.resize(900, 700);
     view.show();
     view.setPlainText(formatted);
-    QScrollBar* bar = view.verticalScrollBar();
-    constexpr int kFrames = 120;
     for (auto _ : state) {
-        double maxStepMs = 0;
-        QElapsedTimer all;
-        all.start();
-        for (int frame = 1; frame <= kFrames; ++frame) {
-            QElapsedTimer step;
-            step.start();
-            bar->setValue(int(qint64(bar->maximum()) * frame / kFrames));
-            view.repaint();
-            maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
-        }
-        state.counters["dragMs"] = double(all.nsecsElapsed()) / 1e6;
-        state.counters["maxStepMs"] = maxStepMs;
+        view.verticalScrollBar()->setValue(0);
+        dragToEnd(state, view.verticalScrollBar(), &view);
     }
 }
 BENCHMARK(BM_DragPlainTextAnchorJson6_5MB)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -16,7 +16,8 @@ using core::MarkdownBlockKind;
 
 // Widgets of one family can be filled again for another block of that family; images cannot.
 constexpr int kNoFamily = -1;
-constexpr qsizetype kSparesPerFamily = 12;
+// Enough for a whole view and its reach: a jump builds its blocks from the ones it leaves.
+constexpr qsizetype kSparesPerFamily = 48;
 
 int family(core::MarkdownBlockKind kind) {
     switch (kind) {
@@ -171,6 +172,19 @@ int MarkdownBlockList::keepAnchor(const Place& anchor) const {
 }
 
 void MarkdownBlockList::place() {
+    place(Reach::viewOnly);
+    // The blocks just outside the view come in a turn later, unless the view moves on before that
+    // (a dragged scroll bar): building what the next step jumps past would only slow the drag.
+    if (!m_reachQueued) {
+        m_reachQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_reachQueued = false;
+            place(Reach::full);
+        });
+    }
+}
+
+void MarkdownBlockList::place(Reach wanted) {
     if (m_placing)
         return;
     m_placing = true;
@@ -183,7 +197,9 @@ void MarkdownBlockList::place() {
     QScrollBar* bar = verticalScrollBar();
     const int viewHeight = viewport()->height();
     // Before the view has its size, build as much as a usual first screen shows.
-    const int reach = std::max(viewHeight, kReach);
+    const int shownHeight = viewHeight > 0 ? viewHeight : kReach;
+    const int fullReach = std::max(viewHeight, kReach);
+    const int reach = wanted == Reach::full ? fullReach : 0;
     int value = bar->value();
     if (m_blocks.isEmpty()) {
         clearBuilt();
@@ -195,41 +211,27 @@ void MarkdownBlockList::place() {
     Place anchor{m_heights.indexAt(value - kMargin), 0};
     anchor.anchorOffset = kMargin + m_heights.top(anchor.anchor) - value;
 
+    // Widgets well outside the reach are given back first, so the blocks built next can take them.
+    giveBackOutside(value - 2 * fullReach, value + viewHeight + 2 * fullReach);
+
     // Downward from the anchor through the view and the reach below it...
-    qsizetype last = anchor.anchor;
     for (qsizetype i = anchor.anchor; i < m_blocks.size(); ++i) {
-        if (kMargin + m_heights.top(i) >= value + viewHeight + reach)
+        if (kMargin + m_heights.top(i) >= value + shownHeight + reach)
             break;
         if (!m_built.contains(i))
             build(i);
         measure(i, m_built.at(i));
-        last = i;
     }
     // ...then upward through the reach above it.
-    qsizetype first = anchor.anchor;
-    for (qsizetype i = anchor.anchor - 1; i >= 0; --i) {
+    for (qsizetype i = anchor.anchor - 1; i >= 0 && reach > 0; --i) {
         value = keepAnchor(anchor);
         if (kMargin + m_heights.bottom(i) <= value - reach)
             break;
         if (!m_built.contains(i))
             build(i);
         measure(i, m_built.at(i));
-        first = i;
     }
     value = keepAnchor(anchor);
-
-    // Widgets well outside the reach are given back.
-    const int keepFrom = value - 2 * reach;
-    const int keepUntil = value + viewHeight + 2 * reach;
-    QList<qsizetype> far;
-    for (const auto& [index, widget] : m_built) {
-        if (index >= first && index <= last)
-            continue;
-        if (kMargin + m_heights.bottom(index) < keepFrom || kMargin + m_heights.top(index) > keepUntil)
-            far.append(index);
-    }
-    for (qsizetype index : far)
-        giveBack(index);
 
     bar->setPageStep(std::max(1, viewHeight));
     bar->setRange(0, std::max(0, m_heights.total() + 2 * kMargin - viewHeight));
@@ -242,6 +244,15 @@ void MarkdownBlockList::place() {
             widget->show();
     }
     m_placing = false;
+}
+
+void MarkdownBlockList::giveBackOutside(int from, int until) {
+    QList<qsizetype> far;
+    for (const auto& [index, widget] : m_built)
+        if (kMargin + m_heights.bottom(index) < from || kMargin + m_heights.top(index) > until)
+            far.append(index);
+    for (qsizetype index : far)
+        giveBack(index);
 }
 
 void MarkdownBlockList::resizeEvent(QResizeEvent* event) {

@@ -13,8 +13,9 @@
 namespace cadrel::app {
 
 // The blocks of a markdown text in a column that scrolls, of which only those in and near the view
-// have widgets: a block's widget is built as it comes near the view, measured at the column's
-// width, and given back when it is far from it (a few are kept to be filled again). Blocks never
+// have widgets: a block's widget is built as it comes into the view (those near it once the view
+// rests for a turn), measured at the column's width, and given back when it is far from it (a
+// view's worth are kept to be filled again). Blocks never
 // built count with a height estimated from their text, corrected once they are measured; the
 // block at the top of the view stays in place while heights above it are corrected. So opening,
 // scrolling and jumping anywhere in a long text costs what is shown, not what came before.
@@ -56,7 +57,11 @@ private:
         qsizetype anchor;
         int anchorOffset;
     };
+    // The blocks in the view are built at once; those within kReach of it a turn later.
+    enum class Reach { viewOnly, full };
     void place();
+    void place(Reach wanted);
+    void giveBackOutside(int from, int until);
     void estimateAll(qsizetype from);
     int estimate(const core::MarkdownBlocks& blocks, qsizetype index) const;
     void build(qsizetype index);
@@ -74,6 +79,7 @@ private:
     int m_width = -1;
     bool m_placing = false;
     bool m_placeQueued = false;
+    bool m_reachQueued = false;
 };
 
 } // namespace cadrel::app

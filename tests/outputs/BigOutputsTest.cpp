@@ -121,6 +121,36 @@ TEST_F(BigOutputs, ALongMarkdownBuildsOnlyTheBlocksNearTheViewWhereverItIsScroll
     EXPECT_LE(last->geometry().bottom(), list->viewport()->height()) << "the end shows whole";
 }
 
+// A dragged scroll bar jumps many screens a step: each step builds what it shows, from the widgets
+// it leaves, and the blocks just outside the view come once the drag pauses.
+TEST_F(BigOutputs, AJumpBuildsWhatItShowsAndTheReachComesAfter) {
+    MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
+    view.resize(700, 500);
+    view.show();
+    view.setText(longMarkdown(2000));
+    MarkdownBlockList* list = view.blockList();
+    ASSERT_TRUE(waitUntil([&] { return view.blocks().size() > 6000 && !view.isParsing(); }, 30000));
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto outsideView = [&] {
+        qsizetype outside = 0;
+        for (QWidget* widget : list->builtWidgets())
+            outside += widget->geometry().intersects(list->viewport()->rect()) ? 0 : 1;
+        return outside;
+    };
+    ASSERT_TRUE(waitUntil([&] { return outsideView() > 0; })) << "the reach is built while idle";
+    const qsizetype widgets = list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
+
+    for (int step = 1; step <= 20; ++step) {
+        bar->setValue(int(qint64(bar->maximum()) * step / 40));
+        ASSERT_FALSE(onScreen(*list).isEmpty()) << step;
+        // A block or two can end below the view once the blocks above it are measured.
+        ASSERT_LE(outsideView(), 2) << "built outside the view during the drag at step " << step;
+    }
+    EXPECT_LE(list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), widgets)
+        << "the steps made widgets rather than taking those they left";
+    ASSERT_TRUE(waitUntil([&] { return outsideView() > 0; })) << "the reach comes once the drag pauses";
+}
+
 // A block is measured at the column's width, never at the width a new widget starts with (where a
 // one-line paragraph wraps into four): the same text is as tall wherever it is built.
 TEST_F(BigOutputs, EveryCopyOfABlockIsAsTallWhereverItIsBuilt) {
