@@ -197,7 +197,7 @@ void MarkdownBlockList::place(Reach wanted) {
     QScrollBar* bar = verticalScrollBar();
     const int viewHeight = viewport()->height();
     // Before the view has its size, build as much as a usual first screen shows.
-    const int shownHeight = viewHeight > 0 ? viewHeight : kReach;
+    const int shownHeight = isVisible() ? viewHeight : std::max(viewHeight, kReach);
     const int fullReach = std::max(viewHeight, kReach);
     const int reach = wanted == Reach::full ? fullReach : 0;
     int value = bar->value();
