@@ -16,8 +16,8 @@ using core::MarkdownBlockKind;
 
 // Widgets of one family can be filled again for another block of that family; images cannot.
 constexpr int kNoFamily = -1;
-// Enough for a whole view and its reach: a jump builds its blocks from the ones it leaves.
-constexpr qsizetype kSparesPerFamily = 48;
+// Enough for what a view shows: a jump builds its blocks from the ones it leaves.
+constexpr qsizetype kSparesPerFamily = 24;
 
 int family(core::MarkdownBlockKind kind) {
     switch (kind) {
