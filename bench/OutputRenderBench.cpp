@@ -240,7 +240,8 @@ void report(benchmark::State& state, const Scrolled& scrolled) {
 }
 
 // The scroll bar dragged from top to bottom in two seconds of frames (120 at 60 per second), each
-// frame painted: all frames together in "dragMs" (under 2 s when the view keeps up) and the longest.
+// frame painted and followed by a turn of the event loop (as the next move of the pointer would
+// be): all frames together in "dragMs" (under 2 s when the view keeps up) and the longest.
 constexpr int kDragFrames = 120;
 
 void dragToEnd(benchmark::State& state, QScrollBar* bar, QWidget* painted) {
@@ -252,6 +253,8 @@ void dragToEnd(benchmark::State& state, QScrollBar* bar, QWidget* painted) {
         step.start();
         bar->setValue(int(qint64(bar->maximum()) * frame / kDragFrames));
         painted->repaint();
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
         maxStepMs = std::max(maxStepMs, double(step.nsecsElapsed()) / 1e6);
     }
     state.counters["dragMs"] = double(all.nsecsElapsed()) / 1e6;
@@ -591,6 +594,8 @@ void BM_DragPlainTextAnchorJson6_5MB(benchmark::State& state) {
     view.resize(900, 700);
     view.show();
     view.setPlainText(formatted);
+    double maxStepMs = 0;
+    settle(maxStepMs);
     for (auto _ : state) {
         view.verticalScrollBar()->setValue(0);
         dragToEnd(state, view.verticalScrollBar(), &view);

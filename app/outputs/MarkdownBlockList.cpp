@@ -38,7 +38,10 @@ qsizetype wrappedLines(qsizetype characters, qsizetype perLine) {
 } // namespace
 
 MarkdownBlockList::MarkdownBlockList(Builder builder, QWidget* parent)
-    : QAbstractScrollArea(parent), m_builder(std::move(builder)) {
+    : QAbstractScrollArea(parent), m_builder(std::move(builder)), m_reachLater(new QTimer(this)) {
+    m_reachLater->setSingleShot(true);
+    m_reachLater->setInterval(kRestMs);
+    connect(m_reachLater, &QTimer::timeout, this, [this] { place(Reach::full); });
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
@@ -173,15 +176,9 @@ int MarkdownBlockList::keepAnchor(const Place& anchor) const {
 
 void MarkdownBlockList::place() {
     place(Reach::viewOnly);
-    // The blocks just outside the view come in a turn later, unless the view moves on before that
-    // (a dragged scroll bar): building what the next step jumps past would only slow the drag.
-    if (!m_reachQueued) {
-        m_reachQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_reachQueued = false;
-            place(Reach::full);
-        });
-    }
+    // The blocks just outside the view come once it rests: while a scroll bar is dragged, each step
+    // jumps past what the last one would have built around it.
+    m_reachLater->start();
 }
 
 void MarkdownBlockList::place(Reach wanted) {

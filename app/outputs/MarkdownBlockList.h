@@ -10,11 +10,13 @@
 #include <functional>
 #include <map>
 
+class QTimer;
+
 namespace cadrel::app {
 
 // The blocks of a markdown text in a column that scrolls, of which only those in and near the view
 // have widgets: a block's widget is built as it comes into the view (those near it once the view
-// rests for a turn), measured at the column's width, and given back when it is far from it (a
+// rests), measured at the column's width, and given back when it is far from it (a
 // view's worth are kept to be filled again). Blocks never
 // built count with a height estimated from their text, corrected once they are measured; the
 // block at the top of the view stays in place while heights above it are corrected. So opening,
@@ -24,8 +26,10 @@ class MarkdownBlockList : public QAbstractScrollArea {
 public:
     static constexpr int kMargin = 14;
     static constexpr int kSpacing = 10;
-    // Widgets are built this far beyond the view, and given back past twice as far.
+    // Widgets are built this far beyond the view once it has rested this long, and given back past
+    // twice as far.
     static constexpr int kReach = 600;
+    static constexpr int kRestMs = 40;
 
     // Makes the widget of a block, or fills `spare` (a widget it made earlier for a block of the
     // same family, or null) and returns it; `width` is the width it will have.
@@ -57,7 +61,7 @@ private:
         qsizetype anchor;
         int anchorOffset;
     };
-    // The blocks in the view are built at once; those within kReach of it a turn later.
+    // The blocks in the view are built at once; those within kReach of it once the view rests.
     enum class Reach { viewOnly, full };
     void place();
     void place(Reach wanted);
@@ -79,7 +83,7 @@ private:
     int m_width = -1;
     bool m_placing = false;
     bool m_placeQueued = false;
-    bool m_reachQueued = false;
+    QTimer* m_reachLater;
 };
 
 } // namespace cadrel::app

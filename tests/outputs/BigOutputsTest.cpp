@@ -127,9 +127,16 @@ TEST_F(BigOutputs, AJumpBuildsWhatItShowsAndTheReachComesAfter) {
     MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
     view.resize(700, 500);
     view.show();
-    view.setText(longMarkdown(2000));
+    // Blocks of one family only, so any of them can take the widget of any other.
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text +=
+            QStringLiteral(
+                "## Section %1\n\nA paragraph of section %1 that runs on for a while.\n\n- one\n- two\n\n")
+                .arg(i);
+    view.setText(text);
     MarkdownBlockList* list = view.blockList();
-    ASSERT_TRUE(waitUntil([&] { return view.blocks().size() > 6000 && !view.isParsing(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return view.blocks().size() >= 6000 && !view.isParsing(); }, 30000));
     QScrollBar* bar = list->verticalScrollBar();
     const auto outsideView = [&] {
         qsizetype outside = 0;
