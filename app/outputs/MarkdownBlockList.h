@@ -16,11 +16,11 @@ namespace cadrel::app {
 
 // The blocks of a markdown text in a column that scrolls, of which only those in and near the view
 // have widgets: a block's widget is built as it comes into the view (those near it once the view
-// rests), measured at the column's width, and given back when it is far from it (a
-// view's worth are kept to be filled again). Blocks never
-// built count with a height estimated from their text, corrected once they are measured; the
-// block at the top of the view stays in place while heights above it are corrected. So opening,
-// scrolling and jumping anywhere in a long text costs what is shown, not what came before.
+// rests), measured at the column's width, and given back when it is far from it (a view's worth
+// are kept to be filled again). Blocks never built count with a height estimated from their text,
+// corrected once they are measured; the block at the top of the view stays in place while heights
+// above it are corrected. So opening, scrolling and jumping anywhere in a long text costs what is
+// shown, not what came before.
 class MarkdownBlockList : public QAbstractScrollArea {
     Q_OBJECT
 public:

@@ -29,21 +29,22 @@ namespace {
 // to fill than its copy.
 constexpr qint64 kMostCachedPixels = 512 * 512;
 
-// Paints through an image of `size` kept in the pixmap cache under `key`: `paint` draws into it
-// with its origin at `at`. Shapes too large to keep, or a painter that does not map them onto whole
-// pixels (the copy would not match), are painted directly.
+// Paints what lies in `box` through an image kept in the pixmap cache under `key`: `paint` draws
+// the shape with its origin at the point it is given (`origin`, or where that falls in the image).
+// Shapes too large to keep, or a painter that does not map them onto whole pixels (the copy would
+// not match), are painted directly.
 template <typename Paint>
 void throughCache(QPainter& painter, const QString& key, const QRect& box, const QPointF& origin,
                   Paint paint) {
     const QTransform& transform = painter.transform();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     const bool wholePixels = transform.type() <= QTransform::TxTranslate &&
                              transform.dx() == std::round(transform.dx()) &&
-                             transform.dy() == std::round(transform.dy());
+                             transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio);
     if (!wholePixels || qint64(box.width()) * box.height() > kMostCachedPixels || box.isEmpty()) {
         paint(painter, origin);
         return;
     }
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     const QString fullKey = key + QStringLiteral(":%1x%2@%3").arg(box.width()).arg(box.height()).arg(ratio);
     QPixmap pixmap;
     if (!QPixmapCache::find(fullKey, &pixmap)) {
