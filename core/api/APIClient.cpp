@@ -243,6 +243,22 @@ void APIClient::shutDown() {
     }
 }
 
+void APIClient::followBodyHandOver(QNetworkReply* reply) {
+    ++m_bodiesHandingOver;
+    auto counted = std::make_shared<bool>(false);
+    const auto handedOver = [this, counted] {
+        if (std::exchange(*counted, true))
+            return;
+        if (--m_bodiesHandingOver == 0)
+            emit bodiesHandedOver();
+    };
+    connect(reply, &QNetworkReply::uploadProgress, this, [handedOver](qint64 sent, qint64 total) {
+        if (total > 0 && sent == total)
+            handedOver();
+    });
+    connect(reply, &QNetworkReply::finished, this, handedOver);
+}
+
 QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body,
                                         bool requiresAuth, Headers headers, bool readsErrorCode,
                                         AnswerRule rule) {
@@ -287,6 +303,8 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
     RequestLimits limits = m_limits;
     limits.maxAnswerBytes = rule.cap.value_or(limits.maxAnswerBytes);
     const auto watch = watchReply(reply.get(), limits);
+    if (body && !body->isEmpty())
+        followBodyHandOver(reply.get());
     m_inFlight.removeIf([](const QPointer<QNetworkReply>& sent) { return sent.isNull(); });
     m_inFlight.append(reply.get());
     co_await reply.get();

@@ -103,6 +103,10 @@ public:
     // staying suspended forever, and later requests fail at once without being sent.
     void shutDown();
     bool isShutDown() const { return m_shutDown; }
+    // Whether a request's body is still being handed to the network thread. It takes the body from
+    // this thread's event loop, so work done here meanwhile holds the request back: bodiesHandedOver()
+    // tells when there is none left to hand over.
+    bool isHandingOverBody() const { return m_bodiesHandingOver > 0; }
 
     // Account
     virtual QCoro::Task<AuthResponse> login(QString identifier, QString password);
@@ -203,6 +207,8 @@ signals:
     // A request sent with the token the client still holds was answered with success: the service
     // is reachable and accepts the session (an offline session learns it is back from this).
     void sessionAnswered();
+    // The last body being handed over is with the network thread, or its request has ended.
+    void bodiesHandedOver();
 
 private:
     struct Outgoing;
@@ -215,6 +221,7 @@ private:
                                  bool requiresAuth, Headers headers, bool readsErrorCode, AnswerRule rule);
     // A create is answered with the record it made, the sent text included.
     AnswerRule createAnswerRule(const QByteArray& body, bool bodyNeeded) const;
+    void followBodyHandOver(QNetworkReply* reply);
     // The typed wrappers: a GET or POST through the object core, body returned for decoding.
     QCoro::Task<QByteArray> get(QString path, bool requiresAuth);
     QCoro::Task<QByteArray> post(QString path, std::optional<QJsonObject> body, bool requiresAuth);
@@ -230,6 +237,7 @@ private:
     std::unique_ptr<TokenStore> m_tokenStore;
     std::optional<TokenStore::SaveFailure> m_tokenSaveFailure;
     QList<QPointer<QNetworkReply>> m_inFlight;
+    int m_bodiesHandingOver = 0;
     bool m_shutDown = false;
 };
 

@@ -54,25 +54,28 @@ QString EntitySchema::insertSql() const {
              marks.join(QStringLiteral(", ")));
 }
 
-QString EntitySchema::updateSql() const {
-    QStringList sets;
-    for (const QString& name : quotedNames(columns))
-        sets << name + QStringLiteral(" = ?");
-    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-        .arg(quoted(table), sets.join(QStringLiteral(", ")));
+QString EntitySchema::updateSql(bool setsKey) const {
+    return updateSql(setsKey, false);
 }
 
-QString EntitySchema::updateKeepingStoredTextsSql() const {
-    // Every column keeps its parameter, so one binding serves both statements; the one of a text
-    // read on demand is bound null and the column keeps its value.
+QString EntitySchema::updateKeepingStoredTextsSql(bool setsKey) const {
+    return updateSql(setsKey, true);
+}
+
+// One binding serves every form. The key's parameter goes unused when the key is left out (setting
+// it, even to the value it has, rewrites its index entry); the one of a text read on demand is
+// bound null where the column keeps its value.
+QString EntitySchema::updateSql(bool setsKey, bool keepsStoredTexts) const {
     QStringList sets;
-    for (const Column& column : columns) {
-        const QString name = quoted(column.name);
-        sets << (column.readOnDemand ? QStringLiteral("%1 = coalesce(?, %1)").arg(name)
-                                     : name + QStringLiteral(" = ?"));
+    for (qsizetype i = setsKey ? 0 : 1; i < columns.size(); ++i) {
+        const QString name = quoted(columns[i].name);
+        sets << (keepsStoredTexts && columns[i].readOnDemand
+                     ? QStringLiteral("%1 = coalesce(?, %1)").arg(name)
+                     : name + QStringLiteral(" = ?"));
     }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-        .arg(quoted(table), sets.join(QStringLiteral(", ")));
+    return QStringLiteral("%1UPDATE %2 SET %3 WHERE rowid = ?")
+        .arg(setsKey ? QString() : QStringLiteral("WITH unused(key) AS (SELECT ?) "), quoted(table),
+             sets.join(QStringLiteral(", ")));
 }
 
 QString EntitySchema::deleteSql() const {

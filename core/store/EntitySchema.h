@@ -22,11 +22,15 @@ struct EntitySchema {
     QString createUniqueIndexSql() const;
     QString selectAllSql() const; // the columns in order (NULL for those read on demand), then rowid
     QString insertSql() const;
-    QString updateSql() const; // binds the columns in order, then rowid
+    // Binds the columns in order, then rowid; setsKey false leaves the first column as it is.
+    QString updateSql(bool setsKey = true) const;
     // The same bindings, leaving the columns read on demand as they are (bind them null).
-    QString updateKeepingStoredTextsSql() const;
+    QString updateKeepingStoredTextsSql(bool setsKey = true) const;
     QString deleteSql() const; // binds rowid
     QString deleteAllSql() const;
+
+private:
+    QString updateSql(bool setsKey, bool keepsStoredTexts) const;
 };
 
 } // namespace cadrel::core

@@ -169,14 +169,14 @@ public:
     void write() {
         m_newRowIds.clear();
         if (!m_deleted.empty()) {
-            QSqlQuery& q = prepared(m_delete, E::schema().deleteSql());
+            QSqlQuery& q = prepared(m_delete, [] { return E::schema().deleteSql(); });
             for (const Ptr& object : m_deleted) {
                 q.bindValue(0, object->m_rowId);
                 exec(q);
             }
         }
         if (!m_inserted.empty()) {
-            QSqlQuery& q = prepared(m_insertQuery, E::schema().insertSql());
+            QSqlQuery& q = prepared(m_insertQuery, [] { return E::schema().insertSql(); });
             for (const Ptr& object : m_inserted) {
                 object->bindValues(q);
                 exec(q);
@@ -193,9 +193,11 @@ public:
                 bool keepTexts = false;
                 if constexpr (requires(const E& e) { e.storedTextsAsStored(); })
                     keepTexts = object->storedTextsAsStored();
-                QSqlQuery& q = keepTexts
-                                   ? prepared(m_updateKeepingTexts, E::schema().updateKeepingStoredTextsSql())
-                                   : prepared(m_update, E::schema().updateSql());
+                const bool setsKey = m_rekeyed.contains(object);
+                QSqlQuery& q = prepared(m_update[keepTexts][setsKey], [keepTexts, setsKey] {
+                    return keepTexts ? E::schema().updateKeepingStoredTextsSql(setsKey)
+                                     : E::schema().updateSql(setsKey);
+                });
                 if constexpr (requires(const E& e, QSqlQuery& query) { e.bindValues(query, false); })
                     object->bindValues(q, !keepTexts);
                 else
@@ -233,6 +235,7 @@ public:
         m_deleted.clear();
         m_inserted.clear();
         m_snapshots.clear();
+        m_rekeyed.clear();
         m_newRowIds.clear();
         return changes;
     }
@@ -255,6 +258,7 @@ public:
         m_inserted.clear();
         m_deleted.clear();
         m_snapshots.clear();
+        m_rekeyed.clear();
         m_keyIndexStale = true;
     }
 
@@ -283,8 +287,11 @@ public:
 
     void entityWillChange(StoreEntity& base, bool keyChanges) override {
         E& object = static_cast<E&>(base);
-        if (keyChanges)
+        if (keyChanges) {
             m_keyIndexStale = true;
+            if (object.m_state == State::persisted)
+                m_rekeyed.insert(&object);
+        }
         if (object.m_state != State::persisted || object.m_staged)
             return;
         m_snapshots.insert(&object, object.attributes());
@@ -400,13 +407,15 @@ private:
         m_inserted.clear();
         m_deleted.clear();
         m_snapshots.clear();
+        m_rekeyed.clear();
         m_keyIndexStale = false;
     }
 
-    QSqlQuery& prepared(std::unique_ptr<QSqlQuery>& slot, const QString& sql) {
+    // The statement's text is built only the first time: building it costs more than a row's write.
+    template <class Sql> QSqlQuery& prepared(std::unique_ptr<QSqlQuery>& slot, Sql sql) {
         if (!slot) {
             auto q = std::make_unique<QSqlQuery>(m_db);
-            if (!q->prepare(sql))
+            if (!q->prepare(sql()))
                 throw StoreError(q->lastError());
             slot = std::move(q);
         }
@@ -428,10 +437,12 @@ private:
     std::vector<Ptr> m_inserted;
     std::vector<Ptr> m_deleted;
     QHash<E*, typename E::Attributes> m_snapshots;
+    // Staged objects whose key changed: only their updates set the key column.
+    QSet<const E*> m_rekeyed;
     std::vector<qint64> m_newRowIds;
     std::unique_ptr<QSqlQuery> m_insertQuery;
-    std::unique_ptr<QSqlQuery> m_update;
-    std::unique_ptr<QSqlQuery> m_updateKeepingTexts;
+    // By whether the stored texts are kept, then whether the key is set.
+    std::unique_ptr<QSqlQuery> m_update[2][2];
     std::unique_ptr<QSqlQuery> m_delete;
     std::shared_ptr<StoredTextSource> m_textSource;
 };

@@ -423,20 +423,26 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     // never sent blindly.
     std::vector<HeldAnswer> heldAnswers;
     // At the end of a run nothing is written before the next send: the marks of the run after the
-    // next are committed while that send is out, and the answers held so far while the one after it
-    // is. Neither commit then takes from the time between two sends.
-    enum class Owed { nothing, marks, answers };
-    Owed owed = Owed::nothing;
-    const auto writeHeldAnswers = [&] {
-        for (const HeldAnswer& held : heldAnswers) {
-            for (const std::function<void()>& write : held.writes)
+    // next are committed while the sends after it are out, then the answers held so far. Each goes
+    // a piece per send, small enough to be written before that send's answer is back: the commit of
+    // a whole run outlasts the round trip it hides behind, and the answer would wait for it.
+    qsizetype marksOwed = 0;
+    bool answersOwed = false;
+    static constexpr qsizetype owedPiece = 8;
+    // Writes the oldest held answers, up to limit; returns how many.
+    const auto writeHeldAnswers = [&](size_t limit) {
+        const size_t count = std::min(limit, heldAnswers.size());
+        for (size_t k = 0; k < count; ++k) {
+            for (const std::function<void()>& write : heldAnswers[k].writes)
                 write();
-            applyOutcome(held.op, OpOutcome::success(), false);
+            applyOutcome(heldAnswers[k].op, OpOutcome::success(), false);
         }
+        return count;
     };
-    const auto heldAnswersWritten = [&] {
-        for (const HeldAnswer& held : std::exchange(heldAnswers, {}))
-            m_sentUnanswered.remove(held.op->id());
+    const auto heldAnswersWritten = [&](size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            m_sentUnanswered.remove(heldAnswers[k].op->id());
+        heldAnswers.erase(heldAnswers.begin(), heldAnswers.begin() + qsizetype(count));
     };
     // Marks committed up to end while earlier operations are sent: their run waits for this sync.
     const auto marksCommitted = [&](qsizetype end, const QList<QUuid>& marked) {
@@ -506,29 +512,39 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
                                   << (mayHaveBeenSent ? "(checked first)" : "");
         QCoro::Task<OpOutcome> sending = executor.execute(*op, mayHaveBeenSent);
         // The request leaves once the event loop turns: what is owed to the store is written after
-        // that, while it is out.
+        // that, while it is out. Its body goes to the network thread through this thread's event
+        // loop, a piece at a time, so a commit before it is all handed over holds the request back.
         co_await PostedTurn();
+        const bool owesWork = marksOwed > 0 || (answersOwed && !heldAnswers.empty());
+        if (owesWork && session.isCurrent() && m_api->isHandingOverBody())
+            co_await qCoro(m_api, &APIClient::bodiesHandedOver);
         std::optional<QString> owedFailed;
-        if (!session.isCurrent())
-            owed = Owed::nothing;
-        else if (const Owed now = std::exchange(owed, owed == Owed::marks ? Owed::answers : Owed::nothing);
-                 now != Owed::nothing) {
+        if (!session.isCurrent()) {
+            marksOwed = 0;
+            answersOwed = false;
+        } else if (owesWork) {
+            const bool marks = marksOwed > 0;
             QList<QUuid> marked;
             qsizetype end = markedEnd;
+            size_t written = 0;
             try {
                 m_store->transaction([&] {
-                    if (now == Owed::marks)
-                        end = markRun(ops, markedEnd, marked);
+                    if (marks)
+                        end = markRun(ops, markedEnd, marked, std::min(marksOwed, owedPiece));
                     else
-                        writeHeldAnswers();
+                        written = writeHeldAnswers(size_t(owedPiece));
                 });
-                if (now == Owed::answers)
-                    heldAnswersWritten();
+                heldAnswersWritten(written);
             } catch (...) {
                 owedFailed = OutcomeClassifier::errorText(std::current_exception());
             }
-            if (!owedFailed)
+            if (!owedFailed) {
+                // Nothing is left to mark past the last operation. The answers are owed until those
+                // held meanwhile are caught up with too.
+                marksOwed = end < ops.size() ? marksOwed - (end - markedEnd) : 0;
+                answersOwed = marks ? marksOwed == 0 : !heldAnswers.empty();
                 marksCommitted(end, marked);
+            }
         }
         // Read in while this one is out, so the next send does not wait on the disk for it.
         if (!owedFailed && session.isCurrent() && i + 1 < ops.size())
@@ -568,8 +584,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             !(nextRecord && (nextRecord == record || answeredSinceSync.contains(*nextRecord)));
         if (recordsNextSend && holdsAnswer(*op, outcome, *next)) {
             heldAnswers.push_back({op, executor.takeAnswer()});
-            if (marksNext)
-                owed = Owed::marks;
+            if (marksNext && marksOwed == 0)
+                marksOwed = markRunLength;
             // Answered: nothing of it is under way at the service. Should this run be abandoned
             // before its answer is written, a later drain checks it at once.
             m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
@@ -582,7 +598,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         qsizetype nextEnd = markedEnd;
         try {
             m_store->transaction([&] {
-                writeHeldAnswers();
+                writeHeldAnswers(heldAnswers.size());
                 executor.writeAnswer();
                 applyOutcome(op, outcome, mayHaveBeenSent);
                 if (marksNext)
@@ -598,7 +614,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         if (recordsNextSend)
             sendRecorded = next->id();
-        heldAnswersWritten();
+        heldAnswersWritten(heldAnswers.size());
         marksCommitted(nextEnd, marked);
         for (const QUuid& id : std::as_const(unmarked))
             m_markedAhead.remove(id);
@@ -637,8 +653,9 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     setDraining(false);
 }
 
-qsizetype SyncCoordinator::markRun(const QList<WriteOpPtr>& ops, qsizetype from, QList<QUuid>& marked) {
-    const qsizetype end = std::min(ops.size(), from + markRunLength);
+qsizetype SyncCoordinator::markRun(const QList<WriteOpPtr>& ops, qsizetype from, QList<QUuid>& marked,
+                                   qsizetype length) {
+    const qsizetype end = std::min(ops.size(), from + length);
     for (qsizetype j = from; j < end; ++j) {
         // One found in flight keeps its mark: it may have been sent.
         if (ops.at(j)->status() != WriteOpStatus::pending)

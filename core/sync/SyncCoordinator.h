@@ -135,10 +135,10 @@ private:
     // Waits, where sending again could apply the operation twice, until an earlier send of it
     // can no longer reach the service. False when the run was abandoned meanwhile.
     QCoro::Task<bool> earlierSendEnded(const WriteOp& op, const SyncSession& session);
-    // Marks ops[from] and the pending operations after it, up to markRunLength, in flight (saved
-    // with the caller's commit); returns the end of the run and adds the ids it marked to marked.
-    static qsizetype markRun(const QList<std::shared_ptr<WriteOp>>& ops, qsizetype from,
-                             QList<QUuid>& marked);
+    // Marks ops[from] and the pending operations after it, up to length, in flight (saved with the
+    // caller's commit); returns the end of the run and adds the ids it marked to marked.
+    static qsizetype markRun(const QList<std::shared_ptr<WriteOp>>& ops, qsizetype from, QList<QUuid>& marked,
+                             qsizetype length = markRunLength);
     // Gives the marks of the operations in ops[from, end) that this object marked and never sent
     // back (saved with the caller's commit); returns their ids.
     QList<QUuid> unmarkUnsent(const QList<std::shared_ptr<WriteOp>>& ops, qsizetype from, qsizetype end);

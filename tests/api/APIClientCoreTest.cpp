@@ -358,3 +358,28 @@ TEST(APIClientCore, RequestsInFlightEndWhenTheClientGoesAway) {
     EXPECT_EQ(late, QStringLiteral("Operation canceled"));
     EXPECT_EQ(fake.requestCount(), 2);
 }
+
+// The network thread takes a request's body from the client's thread: the client says when none is
+// left to hand over, long before a slow answer, and a request that fails leaves nothing counted.
+TEST(APIClientCore, ItTellsWhenTheBodiesAreHandedOver) {
+    FakeService fake;
+    const FakeService::Account account = fake.addSignedInUser();
+    fake.delayNext(1, std::chrono::milliseconds(60000));
+    ClientFixture f(fake.baseUrl(), account.token);
+    QSignalSpy handedOver(f.client.get(), &APIClient::bodiesHandedOver);
+    const QJsonObject payload{{"title", "Sent"}, {"prompt", QString(20000, u'x')}};
+    auto slow = f.client->createPrompt(payload);
+    EXPECT_TRUE(f.client->isHandingOverBody());
+    ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 1; }));
+    EXPECT_FALSE(f.client->isHandingOverBody());
+    EXPECT_FALSE(slow.isReady());
+    f.client->shutDown();
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    ClientFixture refused(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), QStringLiteral("tok"));
+    EXPECT_TRUE(isFailure<TransportError>(failureOf(refused.client->createPrompt(payload))));
+    EXPECT_FALSE(refused.client->isHandingOverBody());
+}

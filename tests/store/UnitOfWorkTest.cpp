@@ -138,6 +138,33 @@ TEST_F(UnitOfWorkTest, FailedSaveKeepsChangesStagedForTheNextSave) {
     EXPECT_EQ(openStore()->prompt(1)->deletedAt(), "gone");
 }
 
+// Only an update whose object changed its key rewrites the key column: a key given to a saved
+// object reaches the file, after a failed save too, and the other updates leave keys as they are.
+TEST_F(UnitOfWorkTest, AKeyChangedOnASavedObjectIsSaved) {
+    auto store = openStore();
+    store->upsertFromServer(promptRecord(-5, R"("title":"Made offline")"));
+    store->upsertFromServer(promptRecord(2));
+    const CachedPromptPtr made = store->prompt(-5);
+    const CachedPromptPtr other = store->prompt(2);
+
+    store->transaction([&] { other->setTitle("Edited first"); }); // a change keeping its key
+    failWritesTo("CachedPrompt", "UPDATE");
+    made->setId(41);
+    other->setTitle("Edited");
+    EXPECT_THROW(store->save(), StoreError);
+    execSql("DROP TRIGGER fail_CachedPrompt_UPDATE");
+    store->save();
+    made->setTitle("Answered");
+    store->save();
+
+    auto reopened = openStore();
+    EXPECT_FALSE(reopened->prompt(-5));
+    ASSERT_TRUE(reopened->prompt(41));
+    EXPECT_EQ(reopened->prompt(41)->title(), "Answered");
+    ASSERT_TRUE(reopened->prompt(2));
+    EXPECT_EQ(reopened->prompt(2)->title(), "Edited");
+}
+
 TEST_F(UnitOfWorkTest, NestedTransactionsCommitOnce) {
     auto store = openStore();
     QSignalSpy spy(store.get(), &LibraryStore::changed);

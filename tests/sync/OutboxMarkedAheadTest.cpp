@@ -120,18 +120,31 @@ TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTim
     EXPECT_LE(sync->earlierSendWaits(), 2);
 }
 
-// Killed in the second run, while the service holds its eighth create: the answers of the first
-// run and of the second run's first create are written (while its second was out), and the second
-// and third runs carry marks (the third's were committed while the second run's first was out), so
-// everything after those is found in flight, checked, and made and stored once.
-TEST_F(OutboxMarkedAheadTest, AKillInALaterRunFindsTheRunsMarkedAheadInFlight) {
+// Killed in the second run while the service holds one of its creates. The third run's marks are
+// committed eight to a send while the second run's first two are out; then the held answers are
+// written eight to a send until they are caught up (with the seventh send, the answers up to the
+// sixth). A send's own piece is written once its body is handed over, so the kill may come just
+// before or after it. The second and third runs carry marks, so whatever answer is not written yet
+// is found in flight, checked, and made and stored once: half-way through the answers as well as
+// after them.
+struct KillInALaterRun {
+    int heldCreate; // counted in the second run, from 1
+    int fewestWritten;
+    int mostWritten;
+};
+
+class OutboxKilledInALaterRunTest : public OutboxMarkedAheadTest,
+                                    public ::testing::WithParamInterface<KillInALaterRun> {};
+
+TEST_P(OutboxKilledInALaterRunTest, FindsTheRunsMarkedAheadInFlight) {
     constexpr int run = int(SyncCoordinator::markRunLength);
     const int count = 2 * run + 10;
     queueCreates(count);
-    ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHolds(run + 8));
-    const int written = run + 1;
+    ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHolds(run + GetParam().heldCreate));
+    const int written = int(store->allPrompts().size());
+    EXPECT_GE(written, GetParam().fewestWritten);
+    EXPECT_LE(written, GetParam().mostWritten);
     EXPECT_EQ(statuses(), QStringList(count - written, "inFlight"));
-    EXPECT_EQ(store->allPrompts().size(), written);
 
     drainAfterTheKill();
 
@@ -139,8 +152,14 @@ TEST_F(OutboxMarkedAheadTest, AKillInALaterRunFindsTheRunsMarkedAheadInFlight) {
     expectEachMadeOnce(count);
     expectEachStoredOnce(count);
     EXPECT_EQ(checks().size(), count - written);
-    EXPECT_EQ(creates(), count - run - 8);
+    EXPECT_EQ(creates(), count - run - GetParam().heldCreate);
 }
+
+// Runs of 32: the fourth send writes answers 9-16; the seventh catches up with the sixth (38), so
+// the eighth has nothing of its own to write.
+static_assert(SyncCoordinator::markRunLength == 32);
+INSTANTIATE_TEST_SUITE_P(MidAnswersAndAfter, OutboxKilledInALaterRunTest,
+                         ::testing::Values(KillInALaterRun{4, 8, 16}, KillInALaterRun{8, 38, 38}));
 
 // A drain that stops on an operation the service did not take gives the marks of the operations
 // after it back in the same commit: a later start sends them as never sent, with no look at the
