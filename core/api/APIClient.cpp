@@ -257,6 +257,8 @@ void APIClient::followBodyHandOver(QNetworkReply* reply) {
             handedOver();
     });
     connect(reply, &QNetworkReply::finished, this, handedOver);
+    // A reply deleted unfinished (its network access manager went first) hands nothing over either.
+    connect(reply, &QObject::destroyed, this, handedOver);
 }
 
 QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::optional<QByteArray> body,
