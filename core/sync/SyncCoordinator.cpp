@@ -11,6 +11,7 @@
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/BodiesHandedOver.h"
 #include "core/sync/ChangePull.h"
 #include "core/sync/HeldRecords.h"
 #include "core/sync/LocalWrites.h"
@@ -516,8 +517,11 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         // loop, a piece at a time, so a commit before it is all handed over holds the request back.
         co_await PostedTurn();
         const bool owesWork = marksOwed > 0 || (answersOwed && !heldAnswers.empty());
-        if (owesWork && session.isCurrent() && m_api->isHandingOverBody())
-            co_await qCoro(m_api, &APIClient::bodiesHandedOver);
+        if (owesWork && session.isCurrent()) {
+            // Named: GCC 12 destroys a temporary inside a co_await expression twice.
+            BodiesHandedOver handedOver(m_api);
+            co_await handedOver;
+        }
         std::optional<QString> owedFailed;
         if (!session.isCurrent()) {
             marksOwed = 0;

@@ -321,6 +321,8 @@ TEST_F(PromptFormServiceTest, EditUpdateIsTheWholeRecordWithTheOverrides) {
     EXPECT_EQ(payload.value("output"), QJsonValue(QString()));
     EXPECT_EQ(payload.value("versionMessage").toString(), "why");
     EXPECT_EQ(payload.size(), 12);
+    // The edit's drain ends before the test does, not suspended in a client that is gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->isDraining(); }, kWaitMs));
 }
 
 // With a blank body the AI buttons are off; a running action keeps its button readable.
