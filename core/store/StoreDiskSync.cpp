@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,7 +46,8 @@ struct StoreDiskSync::State {
     std::mutex mutex;
     quint64 requested = 0;
     quint64 synced = 0;
-    bool running = false;
+    bool stopping = false;
+    std::condition_variable syncWanted;
     std::vector<Waiter> waiters;
 
     // Folding. The writers' turn is held by the committing connection around each write
@@ -72,6 +74,7 @@ struct StoreDiskSync::State {
 
     void fold(const QByteArray& filePath);
     bool openFolder(const QByteArray& filePath);
+    void syncUntilStopped(const QByteArray& logPath);
 };
 
 bool StoreDiskSync::State::openFolder(const QByteArray& filePath) {
@@ -127,6 +130,14 @@ StoreDiskSync::StoreDiskSync(const LibraryStoreConfig& store)
 StoreDiskSync::~StoreDiskSync() {
     if (m_folded)
         sqlite3_wal_hook(m_folded, nullptr, nullptr);
+    if (m_syncThread.joinable()) {
+        {
+            const std::lock_guard lock(m_state->mutex);
+            m_state->stopping = true;
+        }
+        m_state->syncWanted.notify_one();
+        m_syncThread.join();
+    }
 }
 
 void StoreDiskSync::foldFor(sqlite3* connection) {
@@ -217,38 +228,44 @@ void StoreDiskSync::syncSoon() {
         return;
     if (m_folded && m_state->logPages.load() >= m_state->foldPages)
         startFold();
-    const std::lock_guard lock(m_state->mutex);
-    ++m_state->requested;
-    if (std::exchange(m_state->running, true))
-        return;
-    // Runs until no request is left uncovered: the commits made during one sync share the next.
-    QThreadPool::globalInstance()->start([state = m_state, path = m_logPath.toLocal8Bit()] {
-        for (;;) {
-            quint64 covered = 0;
-            {
-                const std::lock_guard lock(state->mutex);
-                if (state->synced == state->requested) {
-                    state->running = false;
-                    return;
-                }
-                covered = state->requested;
-            }
-            syncFile(path);
-            std::vector<State::Waiter> done;
-            {
-                const std::lock_guard lock(state->mutex);
-                state->synced = covered;
-                std::erase_if(state->waiters, [&](State::Waiter& waiter) {
-                    if (waiter.request > covered)
-                        return false;
-                    done.push_back(std::move(waiter));
-                    return true;
-                });
-            }
-            for (const State::Waiter& waiter : done)
-                waiter.promise->finish();
+    {
+        const std::lock_guard lock(m_state->mutex);
+        ++m_state->requested;
+        if (!m_syncThread.joinable())
+            m_syncThread = std::thread(
+                [state = m_state, path = m_logPath.toLocal8Bit()] { state->syncUntilStopped(path); });
+    }
+    m_state->syncWanted.notify_one();
+}
+
+// Runs a sync whenever one is asked for that the last did not cover: the commits made during one
+// sync share the next. Stopping leaves nobody waiting: what was asked for is synced first.
+void StoreDiskSync::State::syncUntilStopped(const QByteArray& logPath) {
+    pthread_setname_np(pthread_self(), "store-sync");
+    for (;;) {
+        quint64 covered = 0;
+        {
+            std::unique_lock lock(mutex);
+            syncWanted.wait(lock, [this] { return stopping || synced != requested; });
+            if (synced == requested)
+                return;
+            covered = requested;
         }
-    });
+        syncFile(logPath);
+        std::vector<Waiter> done;
+        {
+            const std::lock_guard lock(mutex);
+            synced = covered;
+            std::erase_if(waiters, [&](Waiter& waiter) {
+                if (waiter.request > covered)
+                    return false;
+                done.push_back(std::move(waiter));
+                return true;
+            });
+        }
+        for (const Waiter& waiter : done)
+            waiter.promise->finish();
+    }
 }
 
 // everything: a commit made elsewhere (not reported here) must be covered too, so the request is

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 struct sqlite3;
 
@@ -14,17 +15,21 @@ namespace cadrel::core {
 
 // Brings a store file's committed transactions to the disk away from the main thread. The store
 // commits without waiting for the disk (its write-ahead log is synced by SQLite only when it is
-// folded back into the file); this syncs the log on a worker thread: soon after a commit, and on
-// demand for whoever must know a commit is durable before acting on it (the outbox, before it
-// sends an operation). One sync of a file runs at a time; the commits reported while it runs share
-// the next one.
+// folded back into the file); this syncs the log on a thread of its own: soon after a commit, and
+// on demand for whoever must know a commit is durable before acting on it (the outbox, before it
+// sends an operation). The thread does nothing else, so a sync never waits behind other work (a
+// shared pool's threads may all be decoding, parsing or reading for seconds): a commit is on the
+// disk at most the rest of the running sync plus one more after it is made. One sync of a file
+// runs at a time; the commits reported while it runs share the next one.
 //
 // It also folds the log back into the file on a worker thread. SQLite would fold it inside
 // whichever commit passes its threshold, on the committing thread, and wait there for the disk.
 // Here a fold copies the log while commits go on, then takes the writers' turn for the instant it
 // takes to start the log over from its beginning, which can only happen when every frame is in the
 // file and no commit came in between. A log grown far past the threshold (commits kept racing the
-// fold, or a reader held an old snapshot) makes the next writer wait for a fold.
+// fold, or a reader held an old snapshot) makes the next writer wait for a fold. The fold runs in
+// the shared pool: it makes nothing durable (the log's sync does), and on the sync's thread a long
+// fold would hold back the syncs queued behind it.
 class StoreDiskSync {
 public:
     // The log of the store's file ("<file>-wal"); nothing to sync or fold for a store in memory.
@@ -63,6 +68,8 @@ private:
     QString m_filePath;
     sqlite3* m_folded = nullptr;
     std::shared_ptr<State> m_state;
+    // Started by the first sync asked for; ends, once every sync asked for is done, with this.
+    std::thread m_syncThread;
 };
 
 } // namespace cadrel::core

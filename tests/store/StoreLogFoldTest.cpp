@@ -1,4 +1,5 @@
 #include "core/store/LibraryStore.h"
+#include "tests/store/HeldPool.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -6,7 +7,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <thread>
 
 using namespace cadrel::core;
+using cadrel::test::HeldPool;
 using cadrel::test::promptRecord;
 using cadrel::test::waitUntil;
 
@@ -48,39 +49,6 @@ void expectPromptsKept(LibraryStore& store, qint64 count, int bytes) {
     for (qint64 id = 1; id <= count; ++id)
         EXPECT_EQ(store.prompt(id)->promptText(), bodyOf(id, bytes)) << id;
 }
-
-// Keeps every thread of the shared pool busy until released, so no worker can run meanwhile.
-class HeldPool {
-public:
-    HeldPool() {
-        const int threads = QThreadPool::globalInstance()->maxThreadCount();
-        for (int i = 0; i < threads; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                ++m_holding;
-                std::unique_lock lock(m_mutex);
-                m_released.wait(lock, [this] { return m_free; });
-            });
-        }
-        m_held = waitUntil([&] { return m_holding.load() == threads; }, kGenerousMs);
-    }
-    ~HeldPool() { release(); }
-
-    bool held() const { return m_held; }
-    void release() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_free = true;
-        }
-        m_released.notify_all();
-    }
-
-private:
-    std::atomic<int> m_holding = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_free = false;
-    bool m_held = false;
-};
 
 // A connection of another thread, reading the store file when asked: either in one read
 // transaction kept open until told to end it (an old snapshot), or a short one per request.
