@@ -3,6 +3,7 @@
 #include "app/ai/AIStyle.h"
 #include "theme/Appearance.h"
 #include "theme/ColorMath.h"
+#include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
@@ -40,8 +41,9 @@ void SuggestImprovementsErrorBanner::setMessage(const QString& message) {
     m_message->setText(message);
 }
 
-void SuggestImprovementsErrorBanner::showError(const std::optional<QString>& error) {
+void SuggestImprovementsErrorBanner::showError(const std::optional<QString>& error, const QString& detail) {
     setMessage(error.value_or(QString()));
+    m_message->setToolTip(theme::plainToolTip(detail));
     setVisible(error.has_value());
 }
 

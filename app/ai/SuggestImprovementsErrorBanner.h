@@ -18,8 +18,9 @@ public:
     explicit SuggestImprovementsErrorBanner(const QString& message = QString(), QWidget* parent = nullptr);
 
     void setMessage(const QString& message);
-    // Shows the error, or hides the banner when there is none.
-    void showError(const std::optional<QString>& error);
+    // Shows the error, or hides the banner when there is none; the detail (the network's own words
+    // behind a sentence written for the user) is the message's tooltip.
+    void showError(const std::optional<QString>& error, const QString& detail = QString());
     QString message() const;
     QLabel* messageLabel() const { return m_message; }
 

@@ -126,7 +126,7 @@ QCoro::Task<DetailSession::Answer> DetailSession::answer(QNetworkReply* sent) {
     Answer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        answer.transportError = reply->errorString();
+        answer.transportError.emplace(reply->error(), reply->errorString());
         co_return answer;
     }
     answer.status = status.toInt();
@@ -150,24 +150,25 @@ QCoro::Task<DetailSession::SuggestOutcome> DetailSession::suggest(qint64 promptI
     const QUrl base = m_api.getBaseURL();
     const std::optional<QString> token = m_api.currentToken();
     if (!token)
-        co_return core::APIError::unauthorized().errorDescription();
+        co_return Failure{core::APIError::unauthorized().errorDescription(), {}};
     const std::optional<QUrl> url = SuggestionRequest::url(base, promptId, force);
     if (!url)
-        co_return core::APIError::serverError(QStringLiteral("Bad URL"), 0).errorDescription();
+        co_return Failure{core::APIError::serverError(QStringLiteral("Bad URL"), 0).errorDescription(), {}};
     const Answer answer =
         co_await send(SuggestionRequest::make(*url, *token), "POST", QJsonDocument(QJsonObject()).toJson());
     if (answer.transportError)
-        co_return *answer.transportError;
+        co_return Failure{answer.transportError->description(), answer.transportError->detail()};
     if (answer.status < 200 || answer.status > 299)
-        co_return SuggestionRequest::failureMessage(answer.body);
+        co_return Failure{SuggestionRequest::failureMessage(answer.body), {}};
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parseError);
+    const Failure unreadable{QStringLiteral("The suggestions could not be read."), {}};
     if (!doc.isObject())
-        co_return QStringLiteral("The suggestions could not be read.");
+        co_return unreadable;
     if (std::optional<core::SuggestImprovementsResult> result =
             core::SuggestImprovementsResult::fromJson(doc.object()))
         co_return *result;
-    co_return QStringLiteral("The suggestions could not be read.");
+    co_return unreadable;
 }
 
 QCoro::Task<bool> DetailSession::saveAsTemplate(QJsonObject body) {
@@ -186,16 +187,16 @@ QCoro::Task<bool> DetailSession::saveAsTemplate(QJsonObject body) {
 QCoro::Task<DetailSession::Uploaded> DetailSession::uploadImage(QString path) {
     const std::optional<PastedImage> file = ImageUploader::readFile(path);
     if (!file)
-        co_return Uploaded{std::nullopt, QStringLiteral("\u201C%1\u201D could not be read as an image file.")
-                                             .arg(QFileInfo(path).fileName())};
+        co_return Uploaded::failed(QStringLiteral("\u201C%1\u201D could not be read as an image file.")
+                                       .arg(QFileInfo(path).fileName()));
     if (file->failure)
-        co_return Uploaded{std::nullopt, ImageUploader::tooLargeMessage()};
+        co_return Uploaded::failed(ImageUploader::tooLargeMessage());
     const QUrl base = m_api.getBaseURL();
     const ImageUploader::Outcome outcome =
         co_await ImageUploader::upload(file->data, file->filename, m_api, m_network);
     if (!outcome.url)
-        co_return Uploaded{std::nullopt, outcome.error};
-    co_return Uploaded{core::UploadAddress::absolute(base, *outcome.url), {}};
+        co_return Uploaded::failed(outcome.error, outcome.errorDetail);
+    co_return Uploaded{core::UploadAddress::absolute(base, *outcome.url), {}, {}};
 }
 
 QCoro::Task<QByteArray> DetailSession::fetch(QUrl url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ai/SuggestImprovementsResult.h"
+#include "core/api/TransportError.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/WriteOpKind.h"
 
@@ -68,8 +69,14 @@ public:
     // Clipboard, last-use time and the service's copy count (not awaited, errors dropped).
     void copy(const core::CachedPromptPtr& prompt);
 
-    // The review of a prompt, or the message to show.
-    using SuggestOutcome = std::variant<core::SuggestImprovementsResult, QString>;
+    // What a failed request shows: a sentence for the user, and the network's own words behind it
+    // (for a tooltip; empty when the message is all there is).
+    struct Failure {
+        QString message;
+        QString detail;
+    };
+    // The review of a prompt, or what to show instead.
+    using SuggestOutcome = std::variant<core::SuggestImprovementsResult, Failure>;
     QCoro::Task<SuggestOutcome> suggest(qint64 promptId, bool force);
     // True when the service accepted the template.
     QCoro::Task<bool> saveAsTemplate(QJsonObject body);
@@ -77,6 +84,11 @@ public:
     struct Uploaded {
         std::optional<QString> address;
         QString error;
+        QString errorDetail;
+
+        static Uploaded failed(const QString& error, const QString& detail = QString()) {
+            return {std::nullopt, error, detail};
+        }
     };
     QCoro::Task<Uploaded> uploadImage(QString path);
 
@@ -95,7 +107,7 @@ private:
     struct Answer {
         int status = 0;
         QByteArray body;
-        std::optional<QString> transportError;
+        std::optional<core::TransportError> transportError;
     };
     QCoro::Task<Answer> answer(QNetworkReply* sent);
     QCoro::Task<Answer> send(QNetworkRequest request, QByteArray verb, QByteArray body);

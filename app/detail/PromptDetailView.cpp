@@ -245,7 +245,8 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     connect(m_panel, &PromptTextPanel::suggestionApplied, this, &PromptDetailView::applySuggestion);
     connect(m_panel, &PromptTextPanel::suggestionsDismissed, this, [this] {
         m_improveResult.reset();
-        m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_prompt->promptText());
+        m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_improveErrorDetail,
+                                 m_prompt->promptText());
     });
     connect(m_panel, &PromptTextPanel::sourceOpenRequested, this,
             [](const QUrl& url) { OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded)); });
@@ -268,7 +269,7 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
             });
 
     m_prompt = std::move(prompt);
-    m_panel->setSuggestState(false, std::nullopt, std::nullopt, QString());
+    m_panel->setSuggestState(false, std::nullopt, std::nullopt, QString(), QString());
     refresh();
     changeEvent(nullptr);
 }
@@ -339,9 +340,11 @@ void PromptDetailView::resetInlineEditing() {
     m_revealed = false;
     m_improveResult.reset();
     m_improveError.reset();
+    m_improveErrorDetail.clear();
     m_error->hide();
     m_lastOpened = Editor::none;
-    m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, QString());
+    m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_improveErrorDetail,
+                             QString());
 }
 
 QString PromptDetailView::navigationTitle() const {
@@ -685,21 +688,26 @@ void PromptDetailView::requestSuggestions() {
     const bool force = m_improveResult.has_value();
     m_improveLoading = true;
     m_improveError.reset();
+    m_improveErrorDetail.clear();
     m_improveResult.reset();
-    m_panel->setSuggestState(true, std::nullopt, std::nullopt, m_prompt->promptText());
+    m_panel->setSuggestState(true, std::nullopt, std::nullopt, QString(), m_prompt->promptText());
     ++m_running;
     finish<DetailSession::SuggestOutcome>(
         this, m_prompt->id(), m_services.session.suggest(m_prompt->id(), force),
         [](PromptDetailView& view, const DetailSession::SuggestOutcome& outcome) {
-            if (const auto* result = std::get_if<core::SuggestImprovementsResult>(&outcome))
+            if (const auto* result = std::get_if<core::SuggestImprovementsResult>(&outcome)) {
                 view.m_improveResult = *result;
-            else
-                view.m_improveError = std::get<QString>(outcome);
+            } else {
+                const auto& failure = std::get<DetailSession::Failure>(outcome);
+                view.m_improveError = failure.message;
+                view.m_improveErrorDetail = failure.detail;
+            }
         },
         [](PromptDetailView& view) {
             --view.m_running;
             view.m_improveLoading = false;
             view.m_panel->setSuggestState(false, view.m_improveResult, view.m_improveError,
+                                          view.m_improveErrorDetail,
                                           view.m_prompt ? view.m_prompt->promptText() : QString());
             emit view.workFinished();
         });
@@ -707,7 +715,8 @@ void PromptDetailView::requestSuggestions() {
 
 void PromptDetailView::applySuggestion(const QString& improved) {
     m_improveResult.reset();
-    m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_prompt->promptText());
+    m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_improveErrorDetail,
+                             m_prompt->promptText());
     m_panel->closeInlineEdit();
     m_panel->beginInlineEdit(improved);
     m_lastOpened = Editor::body;
@@ -774,6 +783,7 @@ void PromptDetailView::insertImage(const QString& path) {
                                         uploaded.error, QMessageBox::Ok, view.get());
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setTextFormat(Qt::PlainText);
+            box->setDetailedText(uploaded.errorDetail);
             box->open();
         }
         if (!view)

@@ -202,6 +202,8 @@ private:
     bool m_improveLoading = false;
     std::optional<core::SuggestImprovementsResult> m_improveResult;
     std::optional<QString> m_improveError;
+    // The network's words behind the error, for its tooltip.
+    QString m_improveErrorDetail;
     QString m_faviconHost;
     bool m_filterInstalled = false;
     int m_running = 0;

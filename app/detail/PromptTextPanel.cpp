@@ -356,7 +356,8 @@ void PromptTextPanel::showSaved(bool shown) {
 
 void PromptTextPanel::setSuggestState(bool loading,
                                       const std::optional<core::SuggestImprovementsResult>& result,
-                                      const std::optional<QString>& error, const QString& originalPrompt) {
+                                      const std::optional<QString>& error, const QString& errorDetail,
+                                      const QString& originalPrompt) {
     // Styles are parsed again on every restyle: a view shown anew with nothing to suggest keeps
     // the ones it was built with.
     const bool styleChanged = loading != m_loading || result.has_value() != m_hasResult;
@@ -379,7 +380,7 @@ void PromptTextPanel::setSuggestState(bool loading,
         m_suggestSlot->addWidget(panel);
         m_suggestions = panel;
     }
-    m_suggestError->showError(error);
+    m_suggestError->showError(error, errorDetail);
     if (styleChanged)
         restyle();
 }

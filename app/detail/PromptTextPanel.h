@@ -44,7 +44,8 @@ public:
     void showSaved(bool shown);
 
     void setSuggestState(bool loading, const std::optional<core::SuggestImprovementsResult>& result,
-                         const std::optional<QString>& error, const QString& originalPrompt);
+                         const std::optional<QString>& error, const QString& errorDetail,
+                         const QString& originalPrompt);
     void setFavicon(const QPixmap& icon);
 
     PromptBodyTextView* body() const { return m_body; }

@@ -237,6 +237,7 @@ void PromptFormController::startGeneration() {
     stopGeneration();
     m_model.outputText.clear();
     m_model.aiGenerateError.reset();
+    m_model.aiGenerateErrorDetail.clear();
     m_model.aiGenerating = true;
     m_model.notify();
     SampleOutputRun* run = m_services.sampleOutput.start(m_model.generateModel, m_model.promptBody, this);
@@ -253,17 +254,19 @@ void PromptFormController::startGeneration() {
         m_model.outputText += text;
         emit outputAppended(text);
     });
-    const auto end = [this, run](std::optional<QString> message) {
+    const auto end = [this, run](std::optional<QString> message, const QString& detail) {
         if (m_run != run)
             return;
         m_run = nullptr;
         run->deleteLater();
         m_model.aiGenerating = false;
         m_model.aiGenerateError = std::move(message);
+        m_model.aiGenerateErrorDetail = detail;
         m_model.notify();
     };
-    connect(run, &SampleOutputRun::finished, this, [end] { end(std::nullopt); });
-    connect(run, &SampleOutputRun::failed, this, [end](const QString& message) { end(message); });
+    connect(run, &SampleOutputRun::finished, this, [end] { end(std::nullopt, QString()); });
+    connect(run, &SampleOutputRun::failed, this,
+            [end](const QString& message, const QString& detail) { end(message, detail); });
 }
 
 void PromptFormController::stopGeneration() {

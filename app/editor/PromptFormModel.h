@@ -65,6 +65,8 @@ public:
     std::optional<core::TagSuggestResponse> tagSuggestResult;
     bool aiGenerating = false;
     std::optional<QString> aiGenerateError;
+    // The network's own words behind aiGenerateError, for its tooltip.
+    QString aiGenerateErrorDetail;
     QString generateModel;
 
     // Tells the views to show the values again.

@@ -11,6 +11,7 @@
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/SampleOutputSource.h"
 #include "theme/FlowLayout.h"
+#include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
@@ -610,6 +611,7 @@ void PromptFormView::refreshOutputSections() {
                        : QStringLiteral("Run the prompt through OpenRouter and stream the result here"));
     setFlag(m_generate, "running", m.aiGenerating);
     showText(m_generateError, m.aiGenerateError);
+    m_generateError->setToolTip(theme::plainToolTip(m.aiGenerateErrorDetail));
 }
 
 void PromptFormView::refreshTags() {

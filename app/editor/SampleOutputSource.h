@@ -23,8 +23,9 @@ public:
 signals:
     void textReceived(const QString& text);
     void finished();
-    // message: the whole user-facing text.
-    void failed(const QString& message);
+    // message: the whole user-facing text; detail: the network's own words behind it, for a
+    // tooltip (empty when the message is all there is).
+    void failed(const QString& message, const QString& detail);
 };
 
 // Where the editor's sample output comes from: the user's OpenRouter key (held in memory, so

@@ -220,6 +220,7 @@ QCoro::Task<> ImageListEditor::uploadAll(QList<PastedImage> images) {
     setUploadError(std::nullopt);
     const QUrl base = session.baseURL();
     QStringList failures;
+    QStringList details;
     for (PastedImage& image : images) {
         if (image.failure) {
             failures << *image.failure;
@@ -240,18 +241,21 @@ QCoro::Task<> ImageListEditor::uploadAll(QList<PastedImage> images) {
             edit([&](QList<core::ImageDraft>& list) { ImageListRules::addURL(list, url); });
         } else {
             failures << image.filename + QStringLiteral(": ") + outcome.error;
+            if (!outcome.errorDetail.isEmpty())
+                details << image.filename + QStringLiteral(": ") + outcome.errorDetail;
         }
     }
     if (!failures.isEmpty())
-        setUploadError(joinedFailures(failures));
+        setUploadError(joinedFailures(failures), details.join(u'\n'));
     --m_uploading;
     refreshHeader();
     emit uploadRunFinished();
 }
 
-void ImageListEditor::setUploadError(std::optional<QString> message) {
+void ImageListEditor::setUploadError(std::optional<QString> message, const QString& detail) {
     m_uploadError = std::move(message);
     m_error->setText(m_uploadError.value_or(QString()));
+    m_error->setToolTip(theme::plainToolTip(detail));
     m_error->setVisible(m_uploadError.has_value());
     refreshHeader();
 }

@@ -58,7 +58,8 @@ private:
     void edit(const std::function<void(QList<core::ImageDraft>&)>& change);
     void addBulkURLs();
     void uploadOrRefuse(QList<PastedImage> images);
-    void setUploadError(std::optional<QString> message);
+    // detail: the network's own words behind the message, shown as its tooltip.
+    void setUploadError(std::optional<QString> message, const QString& detail = QString());
     void refreshHeader();
     void rebuildRows();
     QWidget* makeRow(const core::ImageDraft& image, qsizetype index);

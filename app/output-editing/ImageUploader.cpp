@@ -2,6 +2,7 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/TransportError.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -122,36 +123,38 @@ Outcome interpret(int status, const QByteArray& answer) {
     if (status >= 200 && status <= 299) {
         const QJsonValue url = object.value(QLatin1String("url"));
         if (url.isString())
-            return {url.toString(), {}};
-        return {std::nullopt, QStringLiteral("Unexpected response from /api/upload")};
+            return {url.toString(), {}, {}};
+        return Outcome::failed(QStringLiteral("Unexpected response from /api/upload"));
     }
     const QJsonValue error = object.value(QLatin1String("error"));
-    return {std::nullopt, error.isString() ? error.toString() : QStringLiteral("Upload failed")};
+    return Outcome::failed(error.isString() ? error.toString() : QStringLiteral("Upload failed"));
 }
 
 QCoro::Task<Outcome> upload(QByteArray data, QString filename, const core::APIClient& client,
                             QNetworkAccessManager& network) {
     if (data.size() > maximumBytes)
-        co_return Outcome{std::nullopt, tooLargeMessage()};
+        co_return Outcome::failed(tooLargeMessage());
     const std::optional<QString> mime = sniffMIMEType(data);
     if (!mime)
-        co_return Outcome{std::nullopt, unsupportedFormatMessage()};
+        co_return Outcome::failed(unsupportedFormatMessage());
     const std::optional<QString> token = client.currentToken();
     if (!token)
-        co_return Outcome{std::nullopt, core::APIError::unauthorized().errorDescription()};
+        co_return Outcome::failed(core::APIError::unauthorized().errorDescription());
     const QNetworkRequest req = request(client.getBaseURL(), *token);
     QPointer<QNetworkReply> reply = network.post(req, body(data, filename, *mime));
     data.clear();
     co_await reply.get();
     if (!reply)
-        co_return Outcome{std::nullopt, QStringLiteral("Upload failed")};
+        co_return Outcome::failed(QStringLiteral("Upload failed"));
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // Below HTTP: no connection, time-out, TLS, or a refused redirect to another origin.
-        if (reply->error() != QNetworkReply::NoError)
-            co_return Outcome{std::nullopt, reply->errorString()};
-        co_return Outcome{std::nullopt, QStringLiteral("Upload failed")};
+        if (reply->error() != QNetworkReply::NoError) {
+            const core::TransportError failure(reply->error(), reply->errorString());
+            co_return Outcome::failed(failure.description(), failure.detail());
+        }
+        co_return Outcome::failed(QStringLiteral("Upload failed"));
     }
     co_return interpret(status.toInt(), reply->readAll());
 }

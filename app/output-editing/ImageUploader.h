@@ -43,10 +43,16 @@ QNetworkRequest request(const QUrl& baseURL, const QString& token);
 // {"base64", "filename", "contentType"}.
 QByteArray body(const QByteArray& data, const QString& filename, const QString& contentType);
 
-// The returned address as received, or the message to show.
+// The returned address as received, or the message to show (and the network's own words behind
+// it, for a tooltip).
 struct Outcome {
     std::optional<QString> url;
     QString error;
+    QString errorDetail;
+
+    static Outcome failed(const QString& error, const QString& detail = QString()) {
+        return {std::nullopt, error, detail};
+    }
 };
 // Reads the service's answer (status 0 when the answer was not HTTP).
 Outcome interpret(int status, const QByteArray& answer);

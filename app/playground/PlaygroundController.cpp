@@ -73,7 +73,9 @@ void PlaygroundController::run() {
     connect(stream, &core::OpenRouterStream::finished, this,
             [this, generation] { finishRun(generation, std::nullopt); });
     connect(stream, &core::OpenRouterStream::failed, this,
-            [this, generation](const QString& message) { finishRun(generation, message); });
+            [this, generation](const QString& message, const QString& detail) {
+                finishRun(generation, message, detail);
+            });
 }
 
 void PlaygroundController::receiveText(quint64 generation, const QString& text) {
@@ -106,7 +108,8 @@ void PlaygroundController::stop() {
     finishRun(m_activeRun, std::nullopt);
 }
 
-void PlaygroundController::finishRun(quint64 generation, const std::optional<QString>& failure) {
+void PlaygroundController::finishRun(quint64 generation, const std::optional<QString>& failure,
+                                     const QString& detail) {
     if (generation == 0 || generation != m_activeRun)
         return;
     m_activeRun = 0;
@@ -116,7 +119,7 @@ void PlaygroundController::finishRun(quint64 generation, const std::optional<QSt
         m_stream = nullptr;
     }
     if (failure) {
-        m_model.setError(failure);
+        m_model.setError(failure, detail);
     } else if (!m_model.responseText().isEmpty() || !m_model.responseImages().isEmpty()) {
         m_model.setCompletedAt(now());
         m_services.history.append(m_model.makeHistoryEntry());
@@ -166,7 +169,7 @@ QCoro::Task<> PlaygroundController::testKey() {
         co_return;
     m_testingKey = false;
     emit testingKeyChanged(false);
-    emit keyTested(result.valid, keyTestMessage(result));
+    emit keyTested(result.valid, keyTestMessage(result), result.detail);
 }
 
 QCoro::Task<> PlaygroundController::loadModels(bool force) {

@@ -67,14 +67,16 @@ public:
 signals:
     void apiKeyChanged();
     void testingKeyChanged(bool testing);
-    void keyTested(bool valid, const QString& message);
+    // detail: the network's own words when OpenRouter could not be asked.
+    void keyTested(bool valid, const QString& message, const QString& detail);
 
 private:
     void loadRequested(const QVariantMap& userInfo);
     void loadPrompt(qint64 promptID);
     // The cached prompt with that id unless it is in the trash; throws StoreError.
     core::CachedPromptPtr livePrompt(qint64 promptID) const;
-    void finishRun(quint64 generation, const std::optional<QString>& failure);
+    void finishRun(quint64 generation, const std::optional<QString>& failure,
+                   const QString& detail = QString());
     void receiveText(quint64 generation, const QString& text);
 
     PlaygroundModel& m_model;

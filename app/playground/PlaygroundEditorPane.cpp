@@ -372,7 +372,7 @@ void PlaygroundEditorPane::openKeyEditor() {
     dialog->open();
 }
 
-void PlaygroundEditorPane::showKeyTestResult(bool valid, const QString& message) {
+void PlaygroundEditorPane::showKeyTestResult(bool valid, const QString& message, const QString& detail) {
     auto* box = new QMessageBox(this);
     box->setObjectName(QStringLiteral("keyTestResult"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -380,6 +380,7 @@ void PlaygroundEditorPane::showKeyTestResult(bool valid, const QString& message)
     box->setText(valid ? QStringLiteral("Key is valid") : QStringLiteral("Key check failed"));
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(message);
+    box->setDetailedText(detail);
     box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     if (!valid) {
         QPushButton* open = box->addButton(QStringLiteral("Open OpenRouter keys"), QMessageBox::ActionRole);

@@ -72,7 +72,7 @@ private:
     void refresh();
     void refreshParameters();
     void restyle();
-    void showKeyTestResult(bool valid, const QString& message);
+    void showKeyTestResult(bool valid, const QString& message, const QString& detail);
 
     PlaygroundController& m_controller;
     PlaygroundModel& m_model;

@@ -59,8 +59,12 @@ void PlaygroundModel::setMaxTokens(double value) {
 void PlaygroundModel::setRunning(bool value) {
     assign(m_isRunning, value);
 }
-void PlaygroundModel::setError(const std::optional<QString>& value) {
-    assign(m_error, value);
+void PlaygroundModel::setError(const std::optional<QString>& value, const QString& detail) {
+    if (m_error == value && m_errorDetail == detail)
+        return;
+    m_error = value;
+    m_errorDetail = value ? detail : QString();
+    emit changed();
 }
 void PlaygroundModel::setNotice(const std::optional<QString>& value) {
     assign(m_notice, value);
@@ -175,6 +179,7 @@ void PlaygroundModel::clearResponseFields() {
     m_responseText.clear();
     m_responseImages.clear();
     m_error.reset();
+    m_errorDetail.clear();
     m_notice.reset();
     m_startedAt.reset();
     m_completedAt.reset();
@@ -222,6 +227,7 @@ void PlaygroundModel::restore(const PlaygroundHistoryEntry& entry) {
     m_loadedPromptTitle = entry.loadedPromptTitle.value_or(QString());
     m_loadedPromptOutputType = core::OutputType::text;
     m_error.reset();
+    m_errorDetail.clear();
     m_startedAt.reset();
     m_completedAt = now();
     m_responseSaved = false;

@@ -42,6 +42,8 @@ public:
     const QList<core::GeneratedImage>& responseImages() const { return m_responseImages; }
     bool isRunning() const { return m_isRunning; }
     const std::optional<QString>& error() const { return m_error; }
+    // The network's own words behind the error, for its tooltip (empty when there are none).
+    const QString& errorDetail() const { return m_errorDetail; }
     // Said beside a response that was kept only in part (a run cut off at the answer limit).
     const std::optional<QString>& notice() const { return m_notice; }
     std::optional<QDateTime> startedAt() const { return m_startedAt; }
@@ -55,7 +57,7 @@ public:
     void setTemperature(double value);
     void setMaxTokens(double value);
     void setRunning(bool value);
-    void setError(const std::optional<QString>& value);
+    void setError(const std::optional<QString>& value, const QString& detail = QString());
     void setNotice(const std::optional<QString>& value);
     void setStartedAt(const std::optional<QDateTime>& value);
     void setCompletedAt(const std::optional<QDateTime>& value);
@@ -105,6 +107,7 @@ private:
     QList<core::GeneratedImage> m_responseImages;
     bool m_isRunning = false;
     std::optional<QString> m_error;
+    QString m_errorDetail;
     std::optional<QString> m_notice;
     std::optional<QDateTime> m_startedAt;
     std::optional<QDateTime> m_completedAt;

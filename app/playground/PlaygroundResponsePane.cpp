@@ -13,6 +13,7 @@
 #include "core/sync/LocalWrites.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
@@ -260,6 +261,7 @@ void PlaygroundResponsePane::refresh() {
 
     if (m_model.error()) {
         m_error->setText(*m_model.error());
+        m_error->setToolTip(theme::plainToolTip(m_model.errorDetail()));
         m_area->setCurrentIndex(errorPage);
         return;
     }

@@ -1,5 +1,6 @@
 #include "core/openrouter/OpenRouterClient.h"
 
+#include "core/api/TransportError.h"
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterError.h"
 #include "core/openrouter/OpenRouterResponses.h"
@@ -92,7 +93,7 @@ OpenRouterStream* OpenRouterClient::stream(const QString& apiKey, const QString&
 QCoro::Task<KeyCheckResult> OpenRouterClient::checkKey(QString apiKey) {
     const QString key = trimmedKey(apiKey);
     if (key.isEmpty())
-        co_return KeyCheckResult{false, std::nullopt, std::nullopt, QStringLiteral("Key is empty.")};
+        co_return KeyCheckResult{false, std::nullopt, std::nullopt, QStringLiteral("Key is empty."), {}};
 
     QNetworkRequest request(OpenRouterAddress::endpoint(m_root, QStringLiteral("auth/key")));
     request.setTransferTimeout(m_limits.textTransferTimeoutMs);
@@ -103,8 +104,10 @@ QCoro::Task<KeyCheckResult> OpenRouterClient::checkKey(QString apiKey) {
     co_await reply.get();
 
     const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && int(error) < 200)
-        co_return KeyCheckResult{false, std::nullopt, std::nullopt, reply->errorString()};
+    if (error != QNetworkReply::NoError && int(error) < 200) {
+        const TransportError failure(error, reply->errorString(), TransportError::Peer::openRouter);
+        co_return KeyCheckResult{false, std::nullopt, std::nullopt, failure.description(), failure.detail()};
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     co_return OpenRouterResponses::keyCheckResult(status.isValid() ? status.toInt() : 0, reply->readAll());
 }

@@ -205,21 +205,24 @@ OpenRouterResponses::ImageAnswer OpenRouterResponses::readImageAnswer(const QByt
 KeyCheckResult OpenRouterResponses::keyCheckResult(int status, const QByteArray& body) {
     if (status != 200) {
         const QString detail = errorMessage(body).value_or(QStringLiteral("Status %1").arg(status));
-        return {false, std::nullopt, std::nullopt,
-                QStringLiteral("OpenRouter (%1): %2").arg(status).arg(detail)};
+        return {false,
+                std::nullopt,
+                std::nullopt,
+                QStringLiteral("OpenRouter (%1): %2").arg(status).arg(detail),
+                {}};
     }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        return {false, std::nullopt, std::nullopt, error.errorString()};
+        return {false, std::nullopt, std::nullopt, error.errorString(), {}};
     const QJsonValue data = document.object().value("data");
     if (!document.isObject() || !data.isObject())
-        return {true, std::nullopt, std::nullopt, std::nullopt};
+        return {true, std::nullopt, std::nullopt, std::nullopt, {}};
     const QJsonObject info = data.toObject();
     const QJsonValue remaining = info.value("limit_remaining");
     if (!remaining.isDouble())
-        return {true, std::nullopt, std::nullopt, std::nullopt};
-    return {true, stringMember(info, "label"), remaining.toDouble(), std::nullopt};
+        return {true, std::nullopt, std::nullopt, std::nullopt, {}};
+    return {true, stringMember(info, "label"), remaining.toDouble(), std::nullopt, {}};
 }
 
 } // namespace cadrel::core

@@ -1,5 +1,6 @@
 #include "core/openrouter/OpenRouterStream.h"
 
+#include "core/api/TransportError.h"
 #include "core/openrouter/OpenRouterError.h"
 #include "core/openrouter/OpenRouterResponses.h"
 
@@ -22,14 +23,15 @@ bool isTransferFailure(QNetworkReply::NetworkError error) {
     return error != QNetworkReply::NoError && int(error) < 200;
 }
 
-// What a transfer failure says: Qt words a request that went silent as "Operation canceled".
-QString transferFailureMessage(const QNetworkReply& reply) {
-    switch (reply.error()) {
+// What a transfer failure says: Qt words a request that went silent as "Operation canceled" (a
+// stream's own abort is never reported).
+QString transferFailureMessage(const TransportError& failure) {
+    switch (failure.code()) {
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TimeoutError:
         return OpenRouterStream::timedOutMessage();
     default:
-        return reply.errorString();
+        return failure.description();
     }
 }
 
@@ -42,6 +44,13 @@ OpenRouterStream::OpenRouterStream(QNetworkReply* reply, Mode mode, const Stream
         return;
     reply->setParent(this);
     reply->setReadBufferSize(limits.readBufferBytes);
+    // Qt hands the size to the thread that reads the socket only once the request has started,
+    // which it does from a call posted by post(): a size set before that is kept by the reply but
+    // never bounds the network thread, which then reads an endless answer into memory as fast as
+    // the peer sends it. Set again after that call, it reaches the network thread before any answer.
+    QMetaObject::invokeMethod(
+        reply, [reply, size = limits.readBufferBytes] { reply->setReadBufferSize(size); },
+        Qt::QueuedConnection);
     connect(reply, &QNetworkReply::readyRead, this, &OpenRouterStream::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &OpenRouterStream::replyFinished);
     if (mode == Mode::streamedText) {
@@ -120,12 +129,27 @@ void OpenRouterStream::readAvailable() {
         return;
     }
     if (code == 200) {
-        readTextBody(m_reply->readAll());
+        readTextSlice();
         return;
     }
     m_errorBody += m_reply->read(errorBodyLimit + 1 - m_errorBody.size());
     if (m_errorBody.size() > errorBodyLimit)
         fail(OpenRouterResponses::statusMessage(code, m_errorBody));
+}
+
+void OpenRouterStream::readTextSlice() {
+    readTextBody(m_reply->read(m_limits.readSliceBytes));
+    // The rest on a later turn: the reply announces only bytes that arrive, not those left unread.
+    if (m_ended || !m_reply || m_reply->bytesAvailable() == 0 || m_slicePosted)
+        return;
+    m_slicePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_slicePosted = false;
+            readAvailable();
+        },
+        Qt::QueuedConnection);
 }
 
 void OpenRouterStream::readTextBody(const QByteArray& bytes) {
@@ -167,7 +191,8 @@ void OpenRouterStream::replyFinished() {
         return;
     const QNetworkReply::NetworkError error = m_reply->error();
     if (isTransferFailure(error)) {
-        fail(transferFailureMessage(*m_reply));
+        const TransportError failure(error, m_reply->errorString(), TransportError::Peer::openRouter);
+        fail(transferFailureMessage(failure), failure.detail());
         return;
     }
     const int code = status();
@@ -229,12 +254,12 @@ void OpenRouterStream::end() {
     emit finished();
 }
 
-void OpenRouterStream::fail(const QString& message) {
+void OpenRouterStream::fail(const QString& message, const QString& detail) {
     if (m_ended)
         return;
     m_ended = true;
     dropReply();
-    emit failed(message);
+    emit failed(message, detail);
 }
 
 } // namespace cadrel::core

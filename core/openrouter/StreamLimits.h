@@ -16,7 +16,10 @@ struct StreamLimits {
     qsizetype maxImageAnswerBytes = 32 << 20;
     // Bytes the network layer holds for a stream before it stops reading from the peer: a fast
     // answer then waits in the peer's socket while the reader is busy, instead of piling up here.
-    qsizetype readBufferBytes = 1 << 20;
+    qsizetype readBufferBytes = 256 << 10;
+    // Bytes of a streamed answer read in one turn of the event loop; the rest waits for the next
+    // turn, so a fast answer is taken in at the pace the window can paint and take keys.
+    qsizetype readSliceBytes = 32 << 10;
     // A streamed answer that completes no line for this long has stopped answering.
     int stallTimeoutMs = 60'000;
     // No byte at all for this long: the request is given up (text, image models).

@@ -8,6 +8,10 @@
 #include "app/detail/DetailTagsSection.h"
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/PromptTextPanel.h"
+#include "app/output-editing/ImageUploader.h"
+#include "core/api/TransportError.h"
+#include "core/openrouter/OpenRouterClient.h"
+#include "core/openrouter/OpenRouterStream.h"
 #include "core/store/WriteOp.h"
 #include "tests/detail/DetailFixture.h"
 #include "tests/support/StoreRoom.h"
@@ -19,6 +23,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -488,6 +493,81 @@ TEST_F(DetailAgainstServiceTest, CountsChipsSourceAndMetadata) {
     EXPECT_TRUE(panel->variablesChip()->isHidden());
     EXPECT_TRUE(panel->sourceLink()->isHidden());
     EXPECT_EQ(view->tabButton(app::DetailTab::versions)->text().right(1), "1");
+}
+
+// Every request the detail view and its neighbours make, against a port where nothing listens: the
+// user reads who could not be reached in a sentence, and the network's own words ("Connection
+// refused") are behind it, for the log and a tooltip.
+TEST_F(DetailAgainstServiceTest, EveryRequestThatFindsNoPeerSaysSoInWords) {
+    using core::TransportError;
+    show(alpha);
+    QFile image(dir.filePath("shot.png"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray::fromHex("89504E470D0A1A0A") + "fake");
+    image.close();
+    const QUrl nobody = fake.baseUrl();
+    fake.stop();
+    core::OpenRouterClient openRouter(network, QUrl(nobody.toString() + "/api/v1"));
+
+    struct Shown {
+        QString message;
+        QString detail;
+    };
+    const struct {
+        const char* path;
+        TransportError::Peer peer;
+        std::function<Shown()> run;
+    } cases[] = {
+        {"detail Suggest", TransportError::Peer::service,
+         [&] {
+             view->requestSuggestions();
+             EXPECT_TRUE(waitIdle());
+             const QLabel* label = view->textPanel()->suggestError()->messageLabel();
+             return Shown{view->textPanel()->suggestError()->message(), label->toolTip()};
+         }},
+        {"detail image upload", TransportError::Peer::service,
+         [&] {
+             view->insertImage(image.fileName());
+             EXPECT_TRUE(waitIdle());
+             auto* alert = view->findChild<QMessageBox*>();
+             if (!alert)
+                 return Shown{"<no alert>", {}};
+             EXPECT_EQ(alert->windowTitle(), "Image upload failed");
+             const Shown shown{alert->text(), alert->detailedText()};
+             delete alert;
+             return shown;
+         }},
+        {"image list upload", TransportError::Peer::service,
+         [&] {
+             const app::ImageUploader::Outcome outcome = QCoro::waitFor(app::ImageUploader::upload(
+                 QByteArray::fromHex("89504E470D0A1A0A") + "fake", "shot.png", *api, network));
+             return Shown{outcome.error, outcome.errorDetail};
+         }},
+        {"Playground stream", TransportError::Peer::openRouter,
+         [&] {
+             core::OpenRouterStream* stream =
+                 openRouter.stream("sk-or-v1-test", "openai/gpt-4o-mini", "Hi", {}, {}, false, &network);
+             Shown shown{"<no failure>", {}};
+             QObject::connect(stream, &core::OpenRouterStream::failed,
+                              [&](const QString& message, const QString& detail) {
+                                  shown = {message, detail};
+                              });
+             EXPECT_TRUE(QTest::qWaitFor([&] { return stream->isEnded(); }, kDetailWaitMs));
+             return shown;
+         }},
+        {"OpenRouter key test", TransportError::Peer::openRouter,
+         [&] {
+             const core::KeyCheckResult result = QCoro::waitFor(openRouter.checkKey("sk-or-v1-test"));
+             EXPECT_FALSE(result.valid);
+             return Shown{result.message.value_or(QString()), result.detail};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Shown shown = c.run();
+        EXPECT_EQ(shown.message, TransportError::userMessage(QNetworkReply::ConnectionRefusedError, c.peer));
+        EXPECT_TRUE(shown.detail.contains("refused", Qt::CaseInsensitive)) << shown.detail.toStdString();
+    }
 }
 
 } // namespace

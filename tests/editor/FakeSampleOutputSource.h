@@ -18,7 +18,7 @@ public:
     void abort() override { *m_aborted = true; }
     void send(const QString& text) { emit textReceived(text); }
     void finish() { emit finished(); }
-    void fail(const QString& message) { emit failed(message); }
+    void fail(const QString& message, const QString& detail = QString()) { emit failed(message, detail); }
 
 private:
     std::shared_ptr<bool> m_aborted;

@@ -8,6 +8,7 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeOpenRouter.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -244,23 +245,63 @@ TEST_F(OpenRouterClientTest, AFastAnswerLargerThanTheReadBufferIsHeldBoundedAndA
     EXPECT_EQ(events.texts.join(QString()), expected);
 }
 
+// A model that answers as fast as loopback carries it, and a reader that falls behind (the window
+// busy painting): what the peer could send meanwhile is bounded by the socket's buffers and the
+// reply's, and the reader then takes the answer in a slice per turn of the event loop.
+TEST_F(OpenRouterClientTest, AnEndlessFastAnswerWaitsInThePeerWhileTheReaderIsBusy) {
+    core::StreamLimits limits;
+    limits.readBufferBytes = 64 * 1024;
+    limits.readSliceBytes = 16 * 1024;
+    client.setStreamLimits(limits);
+    fake.queueEndlessChat(&FakeOpenRouter::wordBurst);
+    core::OpenRouterStream* stream = textStream();
+    StreamCollector events(stream);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.texts.isEmpty(); }, 10000));
+
+    // The main thread does not read for a while: a network layer that kept reading would take in
+    // tens of megabytes, as fast as the peer writes them. Held back, the peer soon stops writing.
+    const qint64 before = fake.chatBytesWritten();
+    QElapsedTimer blocked, quiet;
+    blocked.start();
+    quiet.start();
+    for (qint64 written = before;
+         written - before < (64 << 20) && quiet.elapsed() < 500 && blocked.elapsed() < 5000;) {
+        QThread::msleep(5);
+        if (const qint64 now = fake.chatBytesWritten(); now != written) {
+            written = now;
+            quiet.restart();
+        }
+    }
+    EXPECT_LT(fake.chatBytesWritten() - before, 32 << 20) << "the answer piled up in the reader";
+
+    // What arrived meanwhile is taken in a slice per turn: no piece holds more than one slice.
+    const qsizetype seen = events.texts.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.texts.size() >= seen + 50; }, 10000));
+    for (qsizetype i = seen; i < events.texts.size(); ++i)
+        ASSERT_LE(events.texts.at(i).size(), limits.readSliceBytes) << "piece " << i;
+    EXPECT_FALSE(events.ended());
+    stream->abort();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fake.abandonedStreams() == 1; }, 10000));
+}
+
 TEST_F(OpenRouterClientTest, KeyCheck) {
     EXPECT_EQ(test::awaitTask(client.checkKey(" \n ")),
-              (core::KeyCheckResult{false, std::nullopt, std::nullopt, "Key is empty."}));
+              (core::KeyCheckResult{false, std::nullopt, std::nullopt, "Key is empty.", {}}));
     EXPECT_EQ(fake.requestCount("/api/v1/auth/key"), 0);
 
     fake.setKeyAnswer(200, R"({"data":{"label":"Mine","limit_remaining":12}})");
     EXPECT_EQ(test::awaitTask(client.checkKey("sk-or-v1-k")),
-              (core::KeyCheckResult{true, "Mine", 12.0, std::nullopt}));
+              (core::KeyCheckResult{true, "Mine", 12.0, std::nullopt, {}}));
     EXPECT_EQ(fake.requests().last().header("Authorization"), "Bearer sk-or-v1-k");
 
     fake.setKeyAnswer(200, R"({"data":{"label":"Unlimited","limit_remaining":null}})");
     EXPECT_EQ(test::awaitTask(client.checkKey("k")),
-              (core::KeyCheckResult{true, std::nullopt, std::nullopt, std::nullopt}));
+              (core::KeyCheckResult{true, std::nullopt, std::nullopt, std::nullopt, {}}));
 
     fake.setKeyAnswer(401, R"({"error":{"message":"User not found."}})");
-    EXPECT_EQ(test::awaitTask(client.checkKey("k")),
-              (core::KeyCheckResult{false, std::nullopt, std::nullopt, "OpenRouter (401): User not found."}));
+    EXPECT_EQ(
+        test::awaitTask(client.checkKey("k")),
+        (core::KeyCheckResult{false, std::nullopt, std::nullopt, "OpenRouter (401): User not found.", {}}));
 
     fake.setKeyAnswer(500, "\xff");
     EXPECT_EQ(test::awaitTask(client.checkKey("k")).message, "OpenRouter (500): Status 500");

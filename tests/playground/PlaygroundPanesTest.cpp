@@ -17,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +27,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace cadrel;
@@ -392,3 +396,57 @@ TEST_F(PlaygroundPanesTest, TheResponseHeaderFitsANarrowColumn) {
         }
     }
 }
+
+namespace {
+
+// A model answering as fast as loopback carries it, seen through both panes: a window that falls
+// behind (here: not reading at all for a while) takes what arrived meanwhile a slice at a time, the
+// event loop turning between them, and Stop ends the run at once with what was kept.
+TEST_F(PlaygroundPanesTest, AnEndlessFastStreamIsTakenInAtTheWindowsPaceAndStopsAtOnce) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* editor = new app::PlaygroundEditorPane(controller, &window);
+    auto* response = new app::PlaygroundResponsePane(controller, &window);
+    row->addWidget(editor);
+    row->addWidget(response);
+    window.resize(1024, 700);
+    window.show();
+    openRouter.queueEndlessChat(&test::FakeOpenRouter::wordBurst);
+    editor->userEditor()->setPlainText("Go on forever");
+    editor->runButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.responseText().isEmpty(); }, 10000));
+
+    // The window stops reading while the peer keeps writing, as when a paint takes long.
+    const qint64 before = openRouter.chatBytesWritten();
+    QElapsedTimer blocked;
+    blocked.start();
+    while (openRouter.chatBytesWritten() - before < (8 << 20) && blocked.elapsed() < 1000)
+        QThread::msleep(5);
+
+    // Every turn of the event loop takes in a bounded share of what waits.
+    qsizetype turns = 0, largestTurn = 0, last = model.responseText().size();
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        ++turns;
+        largestTurn = std::max(largestTurn, model.responseText().size() - last);
+        last = model.responseText().size();
+    });
+    turn.start(0);
+    const qsizetype target = model.responseText().size() + 200'000;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.responseText().size() >= target; }, 20000));
+    ASSERT_LE(largestTurn, client.streamLimits().readBufferBytes) << "after " << turns << " turns";
+    ASSERT_TRUE(model.isRunning());
+
+    // Stop acts before the next turn: the run is over, the button says Run, nothing more arrives.
+    editor->runButton()->click();
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_EQ(editor->runButton()->accessibleName(), "Run");
+    const QString kept = model.responseText();
+    EXPECT_LE(kept.size(), client.streamLimits().maxAnswerCharacters);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openRouter.abandonedStreams() == 1; }, 10000));
+    EXPECT_EQ(model.responseText(), kept);
+    ASSERT_EQ(history.load().size(), 1);
+    EXPECT_EQ(history.load().first().responseText, kept);
+}
+
+} // namespace

@@ -191,11 +191,12 @@ TEST_F(PlaygroundRunTest, KeyIsSavedTrimmedAndTested) {
     EXPECT_EQ(openRouter.requests().last().header("Authorization"), "Bearer sk-or-v1-new");
 
     using app::PlaygroundController;
-    EXPECT_EQ(PlaygroundController::keyTestMessage({true, {}, {}, {}}), "OpenRouter recognized this key.");
-    EXPECT_EQ(PlaygroundController::keyTestMessage({true, {}, 0.0, {}}), "Credits remaining: $0.00");
-    EXPECT_EQ(PlaygroundController::keyTestMessage({false, {}, {}, {}}),
+    EXPECT_EQ(PlaygroundController::keyTestMessage({true, {}, {}, {}, {}}),
+              "OpenRouter recognized this key.");
+    EXPECT_EQ(PlaygroundController::keyTestMessage({true, {}, 0.0, {}, {}}), "Credits remaining: $0.00");
+    EXPECT_EQ(PlaygroundController::keyTestMessage({false, {}, {}, {}, {}}),
               "OpenRouter did not recognize this key.");
-    EXPECT_EQ(PlaygroundController::keyTestMessage({false, {}, {}, ""}), "");
+    EXPECT_EQ(PlaygroundController::keyTestMessage({false, {}, {}, "", {}}), "");
 
     controller.removeKey();
     EXPECT_TRUE(controller.apiKey().isEmpty());

@@ -102,6 +102,8 @@ struct FakeOpenRouter::Impl {
     Answer models{200, demoModels()};
     QList<FakeRequest> requests;
     int abandoned = 0;
+    qint64 written = 0;
+    bool endlessUnscripted = false;
 
     void record(const httplib::Request& req) {
         std::lock_guard lock(mutex);
@@ -123,6 +125,8 @@ void FakeOpenRouter::Impl::serveChat(const httplib::Request& req, httplib::Respo
         if (!chats.empty()) {
             answer = chats.front();
             chats.pop_front();
+        } else if (endlessUnscripted) {
+            answer.endless = &FakeOpenRouter::wordBurst;
         } else {
             const QByteArray body = QByteArray::fromStdString(req.body);
             const QJsonObject request = QJsonDocument::fromJson(body).object();
@@ -149,6 +153,8 @@ void FakeOpenRouter::Impl::serveChat(const httplib::Request& req, httplib::Respo
             ++abandoned;
             return false;
         }
+        std::lock_guard lock(mutex);
+        written += chunk.size();
         return true;
     });
 }
@@ -204,6 +210,11 @@ void FakeOpenRouter::queueEndlessChat(std::function<QByteArray(int)> chunk, std:
     d->chats.push_back({200, {}, pause, std::move(chunk)});
 }
 
+void FakeOpenRouter::setEndlessUnscriptedChats(bool endless) {
+    std::lock_guard lock(d->mutex);
+    d->endlessUnscripted = endless;
+}
+
 void FakeOpenRouter::setKeyAnswer(int status, const QByteArray& body) {
     std::lock_guard lock(d->mutex);
     d->key = {status, body};
@@ -227,6 +238,11 @@ int FakeOpenRouter::requestCount(const QByteArray& path) const {
     return count;
 }
 
+qint64 FakeOpenRouter::chatBytesWritten() const {
+    std::lock_guard lock(d->mutex);
+    return d->written;
+}
+
 int FakeOpenRouter::abandonedStreams() const {
     std::lock_guard lock(d->mutex);
     return d->abandoned;
@@ -235,6 +251,16 @@ int FakeOpenRouter::abandonedStreams() const {
 QByteArray FakeOpenRouter::deltaEvent(const QString& text) {
     const QJsonObject event{{"choices", QJsonArray{QJsonObject{{"delta", QJsonObject{{"content", text}}}}}}};
     return "data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+QByteArray FakeOpenRouter::wordBurst(int index) {
+    // Written out by hand: the stand-in must outpace any reader, so it spends little on each event.
+    QByteArray burst;
+    burst.reserve(64 * 64);
+    for (int i = 0; i < 64; ++i)
+        burst += R"(data: {"choices":[{"delta":{"content":"w)" + QByteArray::number(qint64(index) * 64 + i) +
+                 " \"}}]}\n\n";
+    return burst;
 }
 
 } // namespace cadrel::test

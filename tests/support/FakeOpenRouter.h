@@ -34,6 +34,9 @@ public:
     // the first, until the client goes away (an empty chunk writes nothing: a silent stand-in).
     void queueEndlessChat(std::function<QByteArray(int index)> chunk,
                           std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+    // Unscripted chat answers never end: words as fast as the client takes them (the demo's
+    // --openrouter-fast-stream, to try how the application holds up).
+    void setEndlessUnscriptedChats(bool endless);
     // Every later key-information and model-list request gets this answer.
     void setKeyAnswer(int status, const QByteArray& body);
     void setModelsAnswer(int status, const QByteArray& body);
@@ -42,9 +45,13 @@ public:
     int requestCount(const QByteArray& path) const;
     // Chat answers whose client went away before the last chunk was written.
     int abandonedStreams() const;
+    // Bytes of chat answers written so far (a client that stops reading holds this back).
+    qint64 chatBytesWritten() const;
 
     // "data: {...choices:[{delta:{content:<text>}}]}" followed by a blank line.
     static QByteArray deltaEvent(const QString& text);
+    // Many word events in one write, numbered from `index` (a fast model's burst).
+    static QByteArray wordBurst(int index);
 
 private:
     struct Impl;

@@ -15,7 +15,7 @@
 namespace {
 
 int usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--port N] [--openrouter-port N]\n", program);
+    std::fprintf(stderr, "usage: %s [--port N] [--openrouter-port N] [--openrouter-fast-stream]\n", program);
     return 2;
 }
 
@@ -24,7 +24,12 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
     long port = 8787;
     long openRouterPort = -1;
+    bool fastStream = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--openrouter-fast-stream") == 0) {
+            fastStream = true;
+            continue;
+        }
         const bool servicePort = std::strcmp(argv[i], "--port") == 0;
         if ((servicePort || std::strcmp(argv[i], "--openrouter-port") == 0) && i + 1 < argc) {
             char* end = nullptr;
@@ -60,6 +65,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<cadrel::test::FakeOpenRouter> openRouter;
         if (openRouterPort >= 0) {
             openRouter = std::make_unique<cadrel::test::FakeOpenRouter>(static_cast<quint16>(openRouterPort));
+            // Every run then streams words without end, as fast as the application reads them.
+            openRouter->setEndlessUnscriptedChats(fastStream);
             std::printf("Stand-in OpenRouter: CADREL_OPENROUTER_BASE_URL=%s\n",
                         qPrintable(openRouter->root().toString()));
         }
