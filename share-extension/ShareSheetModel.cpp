@@ -2,7 +2,9 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/FailureMessage.h"
+#include "core/models/ContentLimits.h"
 #include "share-extension/ShareDraftRequest.h"
+#include "share-extension/SharedTextReader.h"
 
 #include <QPointer>
 
@@ -37,6 +39,11 @@ void ShareSheetModel::setTitle(const QString& title) {
 QCoro::Task<> ShareSheetModel::save() {
     if (!canSave())
         co_return;
+    // The text read is within a prompt's limit; a title typed on top of it may not be.
+    if (!core::ContentLimits::fitPrompt({m_title, m_initialText})) {
+        setError(SharedTextReader::tooLargeMessage);
+        co_return;
+    }
     QPointer<ShareSheetModel> self(this);
     setSaving(true);
     core::APIClient client(ShareDraftRequest::clientConfig(), &m_services.network,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/ContentLimits.h"
 #include "share-extension/ShareItemProvider.h"
 
 #include <QByteArray>
@@ -17,8 +18,8 @@ class StreamItemProvider : public ShareItemProvider {
 public:
     enum class Ownership { borrowed, owned };
 
-    // The most the application takes from a selection handed to it ("--save-selection").
-    static constexpr qsizetype maxBytes = 64 * 1024 * 1024;
+    // The most text a prompt may hold: more cannot be saved.
+    static constexpr qsizetype maxBytes = core::ContentLimits::promptBytes;
 
     // `offersPlainText` false makes an item of another kind that is never read.
     StreamItemProvider(int fd, Ownership ownership, bool offersPlainText, QObject* parent = nullptr);

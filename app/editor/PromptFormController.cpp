@@ -88,9 +88,15 @@ void PromptFormController::cancel() {
 }
 
 QCoro::Task<> PromptFormController::save() {
-    m_model.saving = true;
     m_model.error.reset();
     m_model.errorDetail.clear();
+    // Counted on each save, not each keystroke. What the service cannot hand back is never sent.
+    if (m_model.tooLargeToSave()) {
+        m_model.error = PromptFormModel::tooLargeMessage();
+        m_model.notify();
+        co_return;
+    }
+    m_model.saving = true;
     const QStringList tags = m_model.tagsToSave();
     if (m_model.isEditing()) {
         // A change the store refused stays in the form (the cached prompt is left as it was), with

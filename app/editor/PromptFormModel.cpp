@@ -1,5 +1,6 @@
 #include "app/editor/PromptFormModel.h"
 
+#include "core/models/ContentLimits.h"
 #include "core/models/TextRules.h"
 
 #include <QJsonArray>
@@ -73,6 +74,15 @@ QString PromptFormModel::heading() const {
 
 bool PromptFormModel::canSave() const {
     return !isHorizontalBlank(title) && !isHorizontalBlank(promptBody) && !aiGenerating;
+}
+
+bool PromptFormModel::tooLargeToSave() const {
+    return !core::ContentLimits::fitPrompt({title, description, promptBody, outputText});
+}
+
+QString PromptFormModel::tooLargeMessage() {
+    return QStringLiteral("This prompt is too large to save: a prompt holds at most %1 of text.")
+        .arg(core::ContentLimits::promptSizeText());
 }
 
 bool PromptFormModel::titleErrorShows() const {

@@ -74,6 +74,9 @@ public:
 
     // Rules.
     bool canSave() const;
+    // More text than a prompt may hold: saving it is refused with tooLargeMessage().
+    bool tooLargeToSave() const;
+    static QString tooLargeMessage();
     bool titleErrorShows() const;
     bool bodyErrorShows() const;
     bool bodyIsBlank() const;

@@ -217,11 +217,17 @@ void APIClient::updateConfig(const APIClientConfig& config) {
 
 QCoro::Task<QByteArray> APIClient::request(Method method, QString path, std::optional<QJsonObject> body,
                                            bool requiresAuth, Headers headers) {
+    co_return co_await sendObject(method, std::move(path), std::move(body), requiresAuth, std::move(headers),
+                                  {});
+}
+
+QCoro::Task<QByteArray> APIClient::sendObject(Method method, QString path, std::optional<QJsonObject> body,
+                                              bool requiresAuth, Headers headers, AnswerRule rule) {
     std::optional<QByteArray> bytes;
     if (body)
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     co_return co_await send(method, std::move(path), std::move(bytes), requiresAuth, std::move(headers), true,
-                            {});
+                            rule);
 }
 
 QCoro::Task<QByteArray> APIClient::requestArray(Method method, QString path, QJsonArray arrayBody,
@@ -384,6 +390,12 @@ QCoro::Task<QByteArray> APIClient::post(QString path, std::optional<QJsonObject>
     co_return co_await request(Method::post, std::move(path), std::move(body), requiresAuth);
 }
 
+QCoro::Task<QByteArray> APIClient::requestRecord(Method method, QString path, std::optional<QJsonObject> body,
+                                                 bool requiresAuth, Headers headers) {
+    co_return co_await sendObject(method, std::move(path), std::move(body), requiresAuth, std::move(headers),
+                                  {m_limits.maxRecordAnswerBytes, true});
+}
+
 QString APIClient::sharePath(const QString& prefix, const QString& token, const QString& suffix) {
     const std::optional<QString> segment = URLEncoding::pathSegment(token);
     if (!segment)
@@ -492,7 +504,8 @@ QCoro::Task<QList<Prompt>> APIClient::getPrompts(PromptsParams params) {
 }
 
 QCoro::Task<Prompt> APIClient::getPrompt(qint64 id) {
-    const QByteArray answer = co_await get(QStringLiteral("/api/prompts/") + idText(id), true);
+    const QByteArray answer =
+        co_await requestRecord(Method::get, QStringLiteral("/api/prompts/") + idText(id), std::nullopt, true);
     co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<Prompt>);
 }
 
@@ -515,10 +528,8 @@ QCoro::Task<> APIClient::createPromptIgnoringAnswer(QJsonObject payload) {
 }
 
 APIClient::AnswerRule APIClient::createAnswerRule(const QByteArray& body, bool bodyNeeded) const {
-    // The record repeats the sent text, perhaps with each non-ASCII character escaped (up to three
-    // times its UTF-8 size), plus the service's own fields.
-    constexpr qint64 ownFields = 1024 * 1024;
-    return {std::max(m_limits.maxAnswerBytes, 3 * qint64(body.size()) + ownFields), bodyNeeded};
+    // The record repeats the sent text, perhaps escaped again, plus the service's own fields.
+    return {std::max(m_limits.maxAnswerBytes, ContentLimits::recordJsonBytes(body.size())), bodyNeeded};
 }
 
 QCoro::Task<Prompt> APIClient::updatePrompt(qint64 id, QJsonObject data,
@@ -526,8 +537,9 @@ QCoro::Task<Prompt> APIClient::updatePrompt(qint64 id, QJsonObject data,
     Headers headers;
     if (lastSeenContentUpdatedAt)
         headers.append({"If-Unmodified-Since", lastSeenContentUpdatedAt->toUtf8()});
-    co_return decode::record<Prompt>(
-        co_await request(Method::put, QStringLiteral("/api/prompts/") + idText(id), data, true, headers));
+    const QByteArray answer = co_await requestRecord(
+        Method::put, QStringLiteral("/api/prompts/") + idText(id), data, true, headers);
+    co_return decode::record<Prompt>(answer);
 }
 
 QCoro::Task<> APIClient::deletePrompt(qint64 id) {
@@ -575,8 +587,9 @@ QCoro::Task<QList<PromptVersion>> APIClient::getVersions(qint64 id) {
 }
 
 QCoro::Task<PromptVersion> APIClient::getVersion(qint64 id, qint64 versionId) {
-    const QByteArray answer =
-        co_await get(QStringLiteral("/api/prompts/%1/versions/%2").arg(id).arg(versionId), true);
+    const QByteArray answer = co_await requestRecord(
+        Method::get, QStringLiteral("/api/prompts/%1/versions/%2").arg(id).arg(versionId), std::nullopt,
+        true);
     co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<PromptVersion>);
 }
 
@@ -585,9 +598,10 @@ QCoro::Task<Prompt> APIClient::restoreVersion(qint64 id, qint64 versionId,
     std::optional<QJsonObject> body;
     if (fields)
         body = QJsonObject{{QStringLiteral("fields"), QJsonArray::fromStringList(*fields)}};
-    co_return decode::record<Prompt>(co_await request(
+    const QByteArray answer = co_await requestRecord(
         Method::post, QStringLiteral("/api/prompts/%1/versions/%2/restore").arg(id).arg(versionId), body,
-        true));
+        true);
+    co_return decode::record<Prompt>(answer);
 }
 
 std::optional<QJsonObject> APIClient::shareOptions(std::optional<QString> password, bool clearPassword,
@@ -628,8 +642,8 @@ QCoro::Task<> APIClient::unshareCollection(qint64 id) {
 }
 
 QCoro::Task<APIClient::SharedPromptResult> APIClient::getSharedPrompt(QString token) {
-    const QByteArray answer =
-        co_await request(Method::get, sharePath(QStringLiteral("/api/share/"), token), std::nullopt, false);
+    const QByteArray answer = co_await requestRecord(
+        Method::get, sharePath(QStringLiteral("/api/share/"), token), std::nullopt, false);
     try {
         SharedPromptMetadata metadata = decode::record<SharedPromptMetadata>(answer);
         if (metadata.isPasswordRequired())
@@ -642,8 +656,9 @@ QCoro::Task<APIClient::SharedPromptResult> APIClient::getSharedPrompt(QString to
 
 QCoro::Task<Prompt> APIClient::unlockSharedPrompt(QString token, QString password) {
     const QJsonObject body{{QStringLiteral("password"), password}};
-    co_return decode::record<Prompt>(
-        co_await request(Method::post, sharePath(QStringLiteral("/api/share/"), token), body, false));
+    const QByteArray answer =
+        co_await requestRecord(Method::post, sharePath(QStringLiteral("/api/share/"), token), body, false);
+    co_return decode::record<Prompt>(answer);
 }
 
 QCoro::Task<SharedCollectionResponse> APIClient::getSharedCollection(QString token) {

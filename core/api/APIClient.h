@@ -221,11 +221,17 @@ private:
     };
     QCoro::Task<QByteArray> send(Method method, QString path, std::optional<QByteArray> body,
                                  bool requiresAuth, Headers headers, bool readsErrorCode, AnswerRule rule);
+    QCoro::Task<QByteArray> sendObject(Method method, QString path, std::optional<QJsonObject> body,
+                                       bool requiresAuth, Headers headers, AnswerRule rule);
     // A create is answered with the record it made, the sent text included.
     AnswerRule createAnswerRule(const QByteArray& body, bool bodyNeeded) const;
     void followBodyHandOver(QNetworkReply* reply);
     // The typed wrappers: a GET or POST through the object core, body returned for decoding.
     QCoro::Task<QByteArray> get(QString path, bool requiresAuth);
+    // A request answered with one prompt or version: its answer may be as large as the largest
+    // prompt anyone can save, not only a page's worth.
+    QCoro::Task<QByteArray> requestRecord(Method method, QString path, std::optional<QJsonObject> body,
+                                          bool requiresAuth, Headers headers = {});
     QCoro::Task<QByteArray> post(QString path, std::optional<QJsonObject> body, bool requiresAuth);
     static QString sharePath(const QString& prefix, const QString& token, const QString& suffix = {});
     // Absent when no option is set, so the request then goes without a body.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/ContentLimits.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonObject>
@@ -43,8 +45,9 @@ public:
     qint64 bytesRead() const { return m_bufferStart + m_pos; }
     qint64 fileSize() const { return m_size; }
 
-    // The largest single member or entry read (a prompt's whole record).
-    static constexpr qint64 entryLimit = 64LL * 1024 * 1024;
+    // The largest single member or entry read: a prompt's whole record, as large as the largest
+    // prompt an export may hold.
+    static constexpr qint64 entryLimit = ContentLimits::promptRecordJsonBytes;
 
 private:
     enum class State {

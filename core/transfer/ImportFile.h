@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/ContentLimits.h"
+
 #include <QFile>
 #include <QString>
 
@@ -19,7 +21,7 @@ public:
     // The largest library export read (it is streamed, so this bounds time, not memory).
     static constexpr qint64 exportLimit = 1024LL * 1024 * 1024;
     // The largest markdown or text file: its whole text becomes one prompt.
-    static constexpr qint64 textLimit = 64LL * 1024 * 1024;
+    static constexpr qint64 textLimit = ContentLimits::promptBytes;
 
     // "64 MB" for a limit above.
     static QString sizeText(qint64 bytes);

@@ -11,6 +11,7 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/TokenStore.h"
+#include "core/models/ContentLimits.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
@@ -502,6 +503,34 @@ TEST_F(PromptFormServiceTest, FormFollowsAnAppearanceSwitch) {
     EXPECT_NE(form->currentStyleSheet(), lightSheet);
     host.setPalette(light);
     EXPECT_EQ(form->currentStyleSheet(), lightSheet);
+}
+
+// More text than a prompt may hold is never sent nor queued, whether the form makes a prompt or
+// edits one: the save says why and the form keeps what was typed. (The form's logic without its
+// widgets, which would lay out a text document of that size.)
+TEST_F(PromptFormServiceTest, APromptTooLargeToHoldIsRefusedWithTheReason) {
+    const core::CachedPromptPtr cached = cachedFromService({{"title", "Old"}, {"prompt", "Body"}});
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "edit" : "new");
+        auto model = editing ? std::make_unique<app::PromptFormModel>(cached)
+                             : std::make_unique<app::PromptFormModel>(app::NewPromptSeed::blank());
+        app::PromptFormController controller(*model, services());
+        model->title = QStringLiteral("T");
+        // A title of one byte on top of a body at the limit is one byte too many.
+        model->promptBody = QString(core::ContentLimits::promptBytes, QLatin1Char('x'));
+        const int requests = fake.requestCount();
+        QSignalSpy saved(&controller, &app::PromptFormController::saved);
+        controller.submit();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(model->error.has_value());
+        EXPECT_EQ(*model->error, "This prompt is too large to save: a prompt holds at most 64 MB of text.");
+        EXPECT_FALSE(model->saving);
+        EXPECT_EQ(saved.count(), 0);
+        EXPECT_EQ(model->promptBody.size(), core::ContentLimits::promptBytes);
+        EXPECT_EQ(fake.requestCount(), requests);
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        EXPECT_EQ(store->prompt(cached->id())->promptText(), "Body");
+    }
 }
 
 } // namespace
