@@ -87,18 +87,25 @@ QCoro::Task<bool> ConflictResolver::useServer(ConflictKey key) {
     co_return true;
 }
 
+// The record is stored only for the account that asked: the answer may arrive after it signed out
+// and somebody else signed in.
 QCoro::Task<bool> ConflictResolver::storeServerVersion(ConflictKey key) {
     const QPointer<ConflictResolver> self(this);
+    const BackgroundWriter writer = m_writes.backgroundWriter();
+    const auto take = [&](const auto& record) {
+        bool taken = false;
+        return writer.record([&] { taken = m_writes.takeServerVersion(record); }) && taken;
+    };
     if (key.kind == SyncKind::prompt) {
         const Prompt record = co_await m_api.getPrompt(key.id);
-        co_return self&& m_writes.takeServerVersion(record);
+        co_return self&& take(record);
     }
     const QList<PromptCollection> collections = co_await m_api.getCollections();
     if (!self)
         co_return false;
     for (const PromptCollection& collection : collections) {
         if (collection.id == key.id)
-            co_return m_writes.takeServerVersion(collection);
+            co_return take(collection);
     }
     throw std::runtime_error(QStringLiteral("Collection %1 not found").arg(key.id).toStdString());
 }

@@ -22,7 +22,7 @@ class LocalWrites;
 // - keepMine queues an update carrying the user's version with no content stamp (it replaces the
 //   service's); the service's answer to it is then stored as synced;
 // - useServer fetches the service's record and stores it as synced; nothing is sent. Offline it
-//   changes nothing and the conflict stays.
+//   changes nothing and the conflict stays; answered after its account ended, it stores nothing.
 // Owned by the composition root; the work finishes when the view that asked has gone.
 class ConflictResolver : public QObject {
     Q_OBJECT

@@ -9,7 +9,10 @@
 #include "core/sync/SyncEngine.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QUuid>
+
+#include <utility>
 
 namespace cadrel::core {
 namespace {
@@ -68,18 +71,47 @@ void PromptEdit::applyTo(CachedPrompt& prompt) const {
         prompt.setFavorite(*favorite);
 }
 
-LocalWrites::LocalWrites(LibraryStore& store, SyncEngine& sync) : m_store(store), m_sync(sync) {}
+LocalWrites::LocalWrites(LibraryStore& store, SyncEngine& sync) : m_store(store), m_sync(sync) {
+    // Every writer taken so far belongs to the account that ended.
+    m_accountEnded = QObject::connect(&m_sync, &SyncEngine::accountEnded, &m_sync, [this] { ++m_account; });
+}
 
-bool LocalWrites::commit(const char* what, const std::function<void()>& work, bool requestDrain) {
-    bool committed = true;
+LocalWrites::~LocalWrites() {
+    QObject::disconnect(m_accountEnded);
+}
+
+QString LocalWrites::accountEndedText() {
+    return QStringLiteral("Not saved: the account it was started for is no longer signed in here.");
+}
+
+bool LocalWrites::transact(const char* what, const std::function<void()>& work) {
     m_lastError.clear();
+    if (m_writingFor && *m_writingFor != m_account) {
+        qInfo("Library: %s was not saved: its account is no longer signed in", what);
+        m_lastError = accountEndedText();
+        return false;
+    }
     try {
         m_store.transaction(work);
     } catch (const StoreError& error) {
         qWarning("Library: saving %s failed: %s", what, qPrintable(error.message()));
         m_lastError = saveFailureText(error);
-        committed = false;
+        return false;
     }
+    return true;
+}
+
+bool LocalWrites::writeFor(quint64 account, const std::function<void()>& changes, bool requestDrain) {
+    const std::optional<quint64> outer = std::exchange(m_writingFor, account);
+    const auto restore = qScopeGuard([&] { m_writingFor = outer; });
+    // A refused write asks for no drain either: the outbox is the next account's.
+    if (requestDrain && account == m_account)
+        return batch(changes);
+    return commit("a background change", changes, false);
+}
+
+bool LocalWrites::commit(const char* what, const std::function<void()>& work, bool requestDrain) {
+    const bool committed = transact(what, work);
     if (requestDrain)
         drained();
     return committed;
@@ -216,15 +248,7 @@ bool LocalWrites::queuePromptCreate(const QJsonObject& payload) {
 
 bool LocalWrites::batch(const std::function<void()>& changes) {
     ++m_batchDepth;
-    bool committed = true;
-    m_lastError.clear();
-    try {
-        m_store.transaction(changes);
-    } catch (const StoreError& error) {
-        qWarning("Library: saving a bulk change failed: %s", qPrintable(error.message()));
-        m_lastError = saveFailureText(error);
-        committed = false;
-    }
+    const bool committed = transact("a bulk change", changes);
     --m_batchDepth;
     drained();
     return committed;

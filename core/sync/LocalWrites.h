@@ -3,10 +3,12 @@
 #include "core/store/CachedCollection.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/WriteOpKind.h"
+#include "core/sync/BackgroundWriter.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -54,9 +56,15 @@ struct CollectionPlacement {
 // record); then the sync engine is asked to drain. A failed commit changes nothing, is logged and
 // still asks for the drain; the methods return whether it committed. Never suspends, so the
 // outcome never depends on the view that asked. Owned by the composition root; main thread only.
+//
+// Work that writes after a suspension takes a BackgroundWriter first: when the sync engine reports
+// the account ended (SyncEngine::accountEnded: sign-out, an expired session, another account, an
+// emptied store), every such writer taken before is refused here, in the one write path.
 class LocalWrites {
 public:
     LocalWrites(LibraryStore& store, SyncEngine& sync);
+    ~LocalWrites();
+    Q_DISABLE_COPY_MOVE(LocalWrites)
 
     LibraryStore& store() const { return m_store; }
 
@@ -130,6 +138,11 @@ public:
     // Changes made inside do not request drains of their own.
     bool batch(const std::function<void()>& changes);
 
+    // A writer for a job that starts now and writes later (see BackgroundWriter).
+    BackgroundWriter backgroundWriter() { return BackgroundWriter(*this, m_account); }
+    // What lastError() says after a writer's write was refused.
+    static QString accountEndedText();
+
     // The trash stamp: UTC, whole seconds, "Z" (2026-12-11T12:30:05Z).
     static QString trashTime(const QDateTime& at = QDateTime::currentDateTimeUtc());
     // The update sent for a collection: name, icon and parentId (null when absent).
@@ -141,6 +154,14 @@ public:
     static bool isProvisional(qint64 id) { return id < 0; }
 
 private:
+    friend class BackgroundWriter;
+    quint64 account() const { return m_account; }
+    // A writer's changes, as batch() (requestDrain) or as a commit without a drain request.
+    bool writeFor(quint64 account, const std::function<void()>& changes, bool requestDrain);
+    // The one place a transaction of this path runs: refused while a writer whose account ended
+    // is writing; a store failure is logged and becomes lastError().
+    bool transact(const char* what, const std::function<void()>& work);
+
     // The change and an operation whose payload is built after it, in one transaction.
     // A payload of none (it cannot be built) stores the change without an operation and fails.
     bool write(const char* what, const std::function<void()>& change, WriteOpKind kind,
@@ -161,6 +182,11 @@ private:
     SyncEngine& m_sync;
     int m_batchDepth = 0;
     QString m_lastError;
+    // Bumped when the account ends; a writer carries the value it was taken at.
+    quint64 m_account = 0;
+    // The account of the writer whose changes are being written, if any.
+    std::optional<quint64> m_writingFor;
+    QMetaObject::Connection m_accountEnded;
 };
 
 } // namespace cadrel::core

@@ -805,6 +805,7 @@ void SyncCoordinator::stop() {
     m_pullOwed = false;
     setPulling(false);
     setDraining(false);
+    emit accountEnded();
 }
 
 void SyncCoordinator::resetState() {
@@ -882,8 +883,12 @@ void SyncCoordinator::followSession(AuthService* auth) {
             prepareForUser(user->id);
     });
     // Edits an earlier run could not send go out as soon as the service has confirmed the session.
+    // A session that ends (signed out, expired) takes the account's background writers with it:
+    // the store stays this user's, but whoever signs in next may be somebody else.
     connect(auth, &AuthService::isAuthenticatedChanged, this, [this, auth] {
-        if (auth->isAuthenticated() && !auth->isOffline())
+        if (!auth->isAuthenticated())
+            emit accountEnded();
+        else if (!auth->isOffline())
             requestDrain();
     });
     connect(auth, &AuthService::isOfflineChanged, this, [this, auth] {

@@ -79,8 +79,8 @@ public:
     static constexpr qsizetype markRunLength = 32;
 
     // Abandons a running pull or drain: each stops at its next resumption without touching the
-    // store or this object's state again. The flags drop at once, so new runs may start.
-    // Also happens whenever the store is cleared.
+    // store or this object's state again. The flags drop at once, so new runs may start. Ends the
+    // account's background writers too (accountEnded). Also happens whenever the store is cleared.
     void stop();
     // Sign-out: stop(), forget the in-memory state and empty the store (cache, outbox, feed
     // position, owner). Returns false, with the store's error text, when the store could not

@@ -75,6 +75,10 @@ signals:
     void conflictsChanged();
     // No drain runs any more and none is owed to a request (or the engine stopped).
     void drainsSettled();
+    // The library's account is done with here: its session ended (sign-out, expiry), another
+    // account is taking the store, or the store was emptied. Sent before the store is emptied
+    // where the engine empties it; LocalWrites then refuses the background writers of that account.
+    void accountEnded();
 };
 
 size_t qHash(const SyncEngine::ConflictKey& key, size_t seed = 0) noexcept;

@@ -54,6 +54,8 @@ struct TextRead {
 struct LibraryImport::Run {
     UnfinishedImport record;
     std::shared_ptr<ImportControl> control;
+    // Taken when the import was asked for: once that account is gone, nothing more is written.
+    BackgroundWriter writer;
     ImportResult result;
 
     QString path() const { return record.files.at(record.file); }
@@ -69,7 +71,9 @@ struct LibraryImport::Run {
     bool cancelled() {
         if (control && control->cancelled)
             result.cancelled = true;
-        return result.cancelled;
+        if (writer.ended())
+            result.accountEnded = true;
+        return result.cancelled || result.accountEnded;
     }
 };
 
@@ -113,19 +117,15 @@ void LibraryImport::discardUnfinished() {
 
 QCoro::Task<ImportResult> LibraryImport::run(UnfinishedImport record,
                                              std::shared_ptr<ImportControl> control) {
+    // The account is the one signed in when the import was asked for, not when its turn comes.
+    Run run{std::move(record), std::move(control), m_writes.backgroundWriter(), {}};
     // One import at a time: each records its position in the same place.
     while (m_running)
         co_await qCoro(this, &LibraryImport::importEnded);
     m_running = true;
-    Run run{std::move(record), std::move(control), {}};
     const bool resuming = run.record.done > 0 || run.record.file > 0;
-    if (!run.record.files.isEmpty() && !resuming) {
-        try {
-            run.record.save(m_store);
-        } catch (const StoreError& error) {
-            qWarning("Import: its progress could not be recorded: %s", qPrintable(error.message()));
-        }
-    }
+    if (!run.record.files.isEmpty() && !resuming)
+        run.writer.record([&] { run.record.save(m_store); });
     const int first = run.record.file;
     for (int i = first; i < run.record.files.size() && !run.cancelled(); ++i) {
         qint64 alreadyQueued = run.record.done;
@@ -136,11 +136,15 @@ QCoro::Task<ImportResult> LibraryImport::run(UnfinishedImport record,
         }
         co_await importFile(run, alreadyQueued);
     }
-    forgetRecord();
+    // An import whose account ended leaves the store alone: it is the next account's now, or
+    // (after an expired session) still holds this one's record, to offer the rest at its return.
+    run.writer.record([&] { UnfinishedImport::clear(m_store); });
     m_running = false;
     emit importEnded();
     if (run.control && run.control->queued)
         run.control->queued();
+    if (run.writer.ended())
+        co_return run.result;
     m_sync.requestDrain();
     co_await m_sync.drainSettled();
     co_return run.result;
@@ -228,7 +232,8 @@ QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bo
         if (!reader->error().isEmpty())
             break;
         if (!payloads.isEmpty() && !queueSlice(run, payloads)) {
-            run.failed(m_writes.lastError(), int(total - run.record.done));
+            if (!run.writer.ended())
+                run.failed(m_writes.lastError(), int(total - run.record.done));
             co_return true;
         }
         run.progress(importing.arg(run.record.done).arg(total).arg(run.fileName()), int(run.record.done),
@@ -271,7 +276,7 @@ QCoro::Task<> LibraryImport::importText(Run& run, qint64 alreadyQueued) {
     // Queued already before the program stopped.
     if (alreadyQueued >= 1)
         co_return;
-    if (!queueSlice(run, {*read.payload}))
+    if (!queueSlice(run, {*read.payload}) && !run.writer.ended())
         run.failed(m_writes.lastError());
     const int fileCount = int(run.record.files.size());
     run.progress(QStringLiteral("Importing %1 of %2 files…").arg(run.record.file + 1).arg(fileCount),
@@ -282,7 +287,7 @@ bool LibraryImport::queueSlice(Run& run, const QList<QJsonObject>& payloads) {
     UnfinishedImport next = run.record;
     next.done += payloads.size();
     // The batch also asks for a drain, so the service gets the first prompts while the rest is queued.
-    const bool stored = m_writes.batch([&] {
+    const bool stored = run.writer.batch([&] {
         for (const QJsonObject& payload : payloads)
             m_writes.queuePromptCreate(payload);
         next.savePosition(m_store);

@@ -31,7 +31,9 @@ class SyncEngine;
 // Files are checked before they are read (ImportFile) and read on worker threads; an export is
 // streamed and queued a slice at a time, one transaction per slice that also records how far the
 // import has come (UnfinishedImport), and a drain is asked for after each slice so sending starts
-// while the rest is queued. Imports run one after another.
+// while the rest is queued. Imports run one after another. Each writes through a BackgroundWriter
+// of the account signed in when it was asked for: once that account ends here it stops, and
+// nothing of it (operations, its position) reaches the store after that.
 class LibraryImport : public QObject {
     Q_OBJECT
 

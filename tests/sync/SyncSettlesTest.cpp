@@ -171,6 +171,23 @@ TEST_F(SyncSettlesTest, CollectionConflictIsListedAndSettled) {
     }
 }
 
+// "Use server" answered after its account signed out and another signed in: the first account's
+// record never enters the next one's library.
+TEST_F(SyncSettlesTest, UseServerAnsweredAfterTheAccountEndedStoresNothing) {
+    const qint64 id = conflictedPrompt();
+    fake.holdRequest(1);
+    QCoro::Task<bool> choosing = resolver->useServer(Key{SyncKind::prompt, id});
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    ASSERT_TRUE(sync->resetForSignOut());
+    const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
+    api->setToken(other.token);
+    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    fake.releaseHeldRequest(true);
+    EXPECT_FALSE(QCoro::waitFor(choosing));
+    EXPECT_TRUE(store->allPrompts(true).isEmpty());
+    EXPECT_FALSE(resolver->lastError().isEmpty());
+}
+
 TEST_F(SyncSettlesTest, UseServerOfflineChangesNothing) {
     const qint64 id = conflictedPrompt();
     fake.stop();

@@ -3,8 +3,18 @@
 #include "core/api/AuthService.h"
 #include "core/models/User.h"
 #include "core/store/KVMetadataKey.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SignOut.h"
 #include "core/sync/StoreOwner.h"
 #include "core/sync/StoreSessionRecord.h"
+#include "core/transfer/ImportControl.h"
+#include "core/transfer/LibraryImport.h"
+#include "core/transfer/UnfinishedImport.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 
@@ -199,6 +209,95 @@ TEST_F(SyncSignOutTest, DrainRunningAtAccountChangeIsAbandoned) {
     QCoro::waitFor(running);
     EXPECT_TRUE(storeIsEmpty());
     EXPECT_FALSE(sync->isDraining());
+}
+
+// A long import the account ends under (its progress dialog leaves Sign out reachable): whoever
+// signs in next finds none of its prompts in their outbox or their account and no offer of its
+// rest. After an expired session the same user finds the first slice queued and the rest offered.
+TEST_F(SyncSignOutTest, AnImportStopsWithTheAccountItWasStartedFor) {
+    enum class End { signOut, expiredSession, anotherAccountSignsIn };
+    struct Case {
+        const char* name;
+        End end;
+        bool sameUserReturns;
+    };
+    const QList<Case> cases{{"sign-out", End::signOut, false},
+                            {"expired session, another user", End::expiredSession, false},
+                            {"another account signs in", End::anotherAccountSignsIn, false},
+                            {"expired session, same user", End::expiredSession, true}};
+    QTemporaryDir files;
+    QJsonArray prompts;
+    constexpr int count = 2000;
+    for (int i = 0; i < count; ++i)
+        prompts.append(QJsonObject{{"id", i + 1},
+                                   {"title", QStringLiteral("Imported %1").arg(i)},
+                                   {"prompt", "x"},
+                                   {"createdAt", "2026-01-01T00:00:00Z"}});
+    const QString exportPath = files.filePath("library.json");
+    QFile exportFile(exportPath);
+    ASSERT_TRUE(exportFile.open(QIODevice::WriteOnly));
+    exportFile.write(QJsonDocument(QJsonObject{{"exportVersion", 1},
+                                               {"exportedAt", "2026-01-01T00:00:00Z"},
+                                               {"collections", QJsonArray()},
+                                               {"prompts", prompts}})
+                         .toJson());
+    exportFile.close();
+
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        ++round;
+        const FakeService::Account first = fake.addSignedInUser(QStringLiteral("first%1").arg(round));
+        const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other%1").arg(round));
+        const FakeService::Account next = c.sameUserReturns ? first : other;
+        const User firstUser = *User::fromJson(*fake.user(first.userId));
+        const User nextUser = *User::fromJson(*fake.user(next.userId));
+        AuthService auth(api.get());
+        sync->followSession(&auth);
+        auth.finalizeSignIn(first.token, firstUser);
+        LocalWrites writes(*store, *sync);
+        LibraryImport importer(writes, *sync);
+
+        auto control = std::make_shared<ImportControl>();
+        int slices = 0;
+        control->progress = [&](const QString& text, int, int) {
+            if (!text.startsWith("Importing") || ++slices != 1)
+                return;
+            switch (c.end) {
+            case End::signOut:
+                EXPECT_TRUE(SignOut::run(*sync, auth).isEmpty());
+                break;
+            case End::expiredSession:
+                auth.logout();
+                break;
+            case End::anotherAccountSignsIn:
+                break;
+            }
+            auth.finalizeSignIn(next.token, nextUser);
+        };
+        const ImportResult result = awaitTask(importer.importFiles({exportPath}, control));
+        EXPECT_TRUE(result.accountEnded) << result.summary().toStdString();
+        EXPECT_EQ(slices, 1) << "the import stops at its next slice";
+        QCoro::waitFor(sync->drainSettled());
+        drain();
+
+        EXPECT_TRUE(store->allWriteOps().isEmpty()) << "nothing of the file is left owed";
+        const QJsonArray received = fake.prompts(next.userId);
+        const std::optional<UnfinishedImport> offered = importer.unfinished();
+        if (!c.sameUserReturns) {
+            EXPECT_TRUE(received.isEmpty()) << "nothing of the file reached their account";
+            EXPECT_FALSE(offered.has_value()) << "no rest of it is offered to them";
+            continue;
+        }
+        EXPECT_EQ(received.size(), core::LibraryImport::slicePrompts) << "the first slice was theirs";
+        ASSERT_TRUE(offered.has_value());
+        EXPECT_EQ(offered->done, core::LibraryImport::slicePrompts);
+        const ImportResult rest = awaitTask(importer.importRest());
+        EXPECT_EQ(rest.imported, count - core::LibraryImport::slicePrompts);
+        drain();
+        EXPECT_EQ(fake.prompts(next.userId).size(), count);
+    }
 }
 
 } // namespace
