@@ -3,6 +3,7 @@
 #include "core/api/APIError.h"
 #include "core/api/AnswerDecoding.h"
 #include "core/api/AuthResponse.h"
+#include "core/api/CollectionList.h"
 #include "core/api/DecodingError.h"
 #include "core/api/GoogleStartResponse.h"
 #include "core/api/KeychainTokenStore.h"
@@ -705,6 +706,11 @@ QCoro::Task<QList<PromptCollection>> APIClient::getCollections() {
     const QByteArray answer = co_await get(QStringLiteral("/api/collections"), true);
     co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes,
                                     &decode::recordList<PromptCollection>);
+}
+
+QCoro::Task<CollectionList> APIClient::getCollectionList() {
+    const QByteArray answer = co_await get(QStringLiteral("/api/collections"), true);
+    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &CollectionList::decode);
 }
 
 QCoro::Task<PromptCollection> APIClient::createCollection(QString name, std::optional<qint64> parentId,

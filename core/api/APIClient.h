@@ -28,6 +28,7 @@ class QNetworkReply;
 namespace cadrel::core {
 
 struct AuthResponse;
+struct CollectionList;
 struct GoogleStartResponse;
 struct Prompt;
 struct PromptCollection;
@@ -170,6 +171,9 @@ public:
 
     // Collections, stitches and templates
     virtual QCoro::Task<QList<PromptCollection>> getCollections();
+    // The same list with each record read on its own: one that does not decode is set apart
+    // instead of failing the list (the sync engine's reading).
+    virtual QCoro::Task<CollectionList> getCollectionList();
     virtual QCoro::Task<PromptCollection> createCollection(QString name, std::optional<qint64> parentId,
                                                            std::optional<QString> icon);
     virtual QCoro::Task<PromptCollection> updateCollection(qint64 id, QJsonObject fields);

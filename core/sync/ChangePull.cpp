@@ -2,6 +2,7 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/CollectionList.h"
 #include "core/api/DecodingError.h"
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
@@ -80,20 +81,12 @@ bool needsCollectionList(const SyncDelta::Item& item) {
     return item.kind == collectionKind && !item.purged.value_or(false) && !item.deleted;
 }
 
-const PromptCollection* findCollection(const QList<PromptCollection>& collections, qint64 id) {
-    for (const PromptCollection& collection : collections) {
-        if (collection.id == id)
-            return &collection;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 struct ChangePull::PageRecords {
     QHash<qint64, PromptFetch> prompts;
     // One list serves every collection item of the page.
-    std::optional<QList<PromptCollection>> collections;
+    std::optional<CollectionList> collections;
     std::exception_ptr collectionsError;
 };
 
@@ -182,7 +175,7 @@ QCoro::Task<ChangePull::PageRecords> ChangePull::fetchRecords(const QList<SyncDe
     }
     if (wantsCollections) {
         try {
-            records.collections = co_await m_api.getCollections();
+            records.collections = co_await m_api.getCollectionList();
         } catch (...) {
             records.collectionsError = std::current_exception();
         }
@@ -234,9 +227,12 @@ std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, c
                     m_store.markCollectionDeleted(item.id, deletionTime(item));
             } else if (!records.collections) {
                 return records.collectionsError;
-            } else if (const PromptCollection* found = findCollection(*records.collections, item.id)) {
+            } else if (const PromptCollection* found = records.collections->find(item.id)) {
                 if (take(m_toFetch.collections, held.collections, item.id))
                     m_store.upsertFromServer(*found);
+            } else if (const CollectionList::Unreadable* unreadable =
+                           records.collections->findUnreadable(item.id)) {
+                passOver(item.id, *unreadable);
             } else if (take(m_toFetch.collections, held.collections, item.id)) {
                 m_store.markCollectionDeleted(item.id, deletionTime(item));
             }
@@ -253,9 +249,25 @@ bool ChangePull::passOver(qint64 id, const std::exception_ptr& error) {
     const QString name = cached && !cached->title().isEmpty()
                              ? QStringLiteral("\u201c%1\u201d").arg(cached->title())
                              : QString::number(id);
-    m_notices.append(QStringLiteral("Couldn't read prompt %1 from the service (%2); it will be tried again.")
-                         .arg(name, OutcomeClassifier::errorText(error)));
+    notice(QStringLiteral("Couldn't read prompt %1 from the service (%2); it will be tried again.")
+               .arg(name, OutcomeClassifier::errorText(error)));
     return true;
+}
+
+void ChangePull::passOver(qint64 id, const CollectionList::Unreadable& record) {
+    m_toFetch.collections.insert(id);
+    const CachedCollectionPtr cached = m_store.collection(id);
+    const std::optional<QString> known = cached ? std::optional(cached->name()) : record.name;
+    const QString name =
+        known && !known->isEmpty() ? QStringLiteral("\u201c%1\u201d").arg(*known) : QString::number(id);
+    notice(QStringLiteral("Couldn't read collection %1 from the service (%2); it will be tried again.")
+               .arg(name, record.reason));
+}
+
+// A record a page names twice is told of once.
+void ChangePull::notice(const QString& text) {
+    if (!m_notices.contains(text))
+        m_notices.append(text);
 }
 
 // The remembered records nothing holds any more, each fetched on its own; what was skipped as
@@ -277,14 +289,18 @@ QCoro::Task<> ChangePull::fetchPassedOver() {
                                               [&](qint64 id) { return !held.collections.contains(id); });
     if (!wantsCollections)
         co_return;
-    const QList<PromptCollection> collections = co_await m_api.getCollections();
+    const CollectionList collections = co_await m_api.getCollectionList();
     m_session.check();
     m_store.transaction([&] {
         const HeldRecords now = HeldRecords::read(m_store);
         for (const qint64 id : QList<qint64>(m_toFetch.collections.cbegin(), m_toFetch.collections.cend())) {
             if (now.collections.contains(id))
                 continue;
-            if (const PromptCollection* found = findCollection(collections, id))
+            if (const CollectionList::Unreadable* unreadable = collections.findUnreadable(id)) {
+                passOver(id, *unreadable); // still unreadable: asked for again next time
+                continue;
+            }
+            if (const PromptCollection* found = collections.find(id))
                 m_store.upsertFromServer(*found);
             else
                 m_store.markCollectionDeleted(id, WriteOpExecutor::nowText());

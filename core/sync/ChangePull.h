@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/CollectionList.h"
 #include "core/models/SyncDelta.h"
 #include "core/sync/RecordsToFetch.h"
 
@@ -25,10 +26,10 @@ struct Prompt;
 // before a failed fetch are kept and the stored position still points at the failed page.
 //
 // The position never moves past a change the store did not take: a record the user's owed
-// operations hold, and a prompt whose answer cannot be read (undecodable, over the answer cap),
-// are remembered with the page (RecordsToFetch) and fetched again on their own at the start of a
-// later pull, once nothing holds them; an unreadable one is reported in notices() and the pull
-// goes on, so one bad record never stops the feed.
+// operations hold, a prompt whose answer cannot be read (undecodable, over the answer cap) and a
+// collection the list names but cannot be read, are remembered with the page (RecordsToFetch) and
+// fetched again on their own at the start of a later pull, once nothing holds them; an unreadable
+// one is reported in notices() and the pull goes on, so one bad record never stops the feed.
 class ChangePull {
 public:
     static constexpr int pageLimit = 200;
@@ -52,6 +53,9 @@ private:
     // Whether the prompt's fetch failed in a way the next pull would meet again (it is then
     // remembered and reported); other failures stop the pull.
     bool passOver(qint64 id, const std::exception_ptr& error);
+    // A listed collection that could not be read: remembered and reported.
+    void passOver(qint64 id, const CollectionList::Unreadable& record);
+    void notice(const QString& text);
     QCoro::Task<PageRecords> fetchRecords(const QList<SyncDelta::Item>& items);
     // Applies the items in feed order up to the first one whose record could not be had, and
     // returns that error (none when every item was applied). Runs inside the page's transaction.

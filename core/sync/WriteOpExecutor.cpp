@@ -1,6 +1,7 @@
 #include "core/sync/WriteOpExecutor.h"
 
 #include "core/api/APIClient.h"
+#include "core/api/CollectionList.h"
 #include "core/api/DecodingError.h"
 #include "core/api/PromptsParams.h"
 #include "core/models/Prompt.h"
@@ -10,6 +11,7 @@
 #include "core/store/WriteOp.h"
 #include "core/sync/HeldRecords.h"
 #include "core/sync/OutcomeClassifier.h"
+#include "core/sync/SyncLog.h"
 #include "core/sync/SyncSession.h"
 
 #include <QDateTime>
@@ -55,6 +57,16 @@ std::optional<QList<QJsonObject>> reorderItems(const QJsonObject& payload) {
 // Kinds that travel as a prompt update with the last-seen stamp as precondition.
 bool sendsAsPromptUpdate(WriteOpKind kind) {
     return kind == WriteOpKind::promptUpdate || kind == WriteOpKind::promptToggleFavorite;
+}
+
+// Sends a request whose answer is only a receipt. A 2xx answer whose body cannot be read is a
+// receipt all the same: the service did what was asked, so the operation is never sent again for
+// it (what the operation needs of the record is read back after it).
+template <class T> QCoro::Task<> receipt(QCoro::Task<T> request) {
+    try {
+        co_await std::move(request);
+    } catch (const DecodingError&) {
+    }
 }
 
 const QString missingPromptId = QStringLiteral("Missing prompt id");
@@ -129,7 +141,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         if (m_mayHaveBeenSent && co_await trashAlreadyApplied(op, id, false))
             co_return OpOutcome::success();
         const std::optional<QString> before = cachedStamp(id);
-        co_await m_api.restorePrompt(id);
+        co_await receipt(m_api.restorePrompt(id));
         m_session.check();
         if (!co_await adoptMovedStamp(op, before))
             co_return OpOutcome::unconfirmed(m_followUpError);
@@ -146,7 +158,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::promptShare:
         co_return co_await sharePrompt(op, id);
     case WriteOpKind::promptUnshare:
-        co_await m_api.unsharePrompt(id);
+        co_await receipt(m_api.unsharePrompt(id));
         m_session.check();
         co_await refreshPrompt(op, id);
         co_return OpOutcome::success();
@@ -162,7 +174,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         later([this, id, deletedAt = nowText()] { m_store.markCollectionDeleted(id, deletedAt); });
         co_return OpOutcome::success();
     case WriteOpKind::collectionRestore:
-        co_await m_api.restoreCollection(id);
+        co_await receipt(m_api.restoreCollection(id));
         m_session.check();
         co_await refreshCollection(op, id);
         co_return OpOutcome::success();
@@ -186,7 +198,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::collectionShare:
         co_return co_await shareCollection(op, id);
     case WriteOpKind::collectionUnshare:
-        co_await m_api.unshareCollection(id);
+        co_await receipt(m_api.unshareCollection(id));
         m_session.check();
         co_await refreshCollection(op, id);
         co_return OpOutcome::success();
@@ -292,15 +304,16 @@ QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optio
         co_return true;
     std::optional<Prompt> fetched;
     try {
-        fetched = co_await m_api.getPrompt(*op.targetId());
+        fetched = co_await refreshPrompt(op, *op.targetId());
+    } catch (const SyncSessionEnded&) {
+        throw;
     } catch (...) {
         m_followUpError = OutcomeClassifier::errorText(std::current_exception());
-    }
-    m_session.check();
-    if (!fetched)
+        m_session.check();
         co_return false;
-    storeAnswer(op, *fetched);
-    restampFollowingUpdates(op, before, fetched->contentUpdatedAt);
+    }
+    if (fetched)
+        restampFollowingUpdates(op, before, fetched->contentUpdatedAt);
     co_return true;
 }
 
@@ -375,8 +388,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
     }
     m_session.check();
     try {
-        const Prompt answer = co_await refreshPrompt(op, id);
-        restampFollowingUpdates(op, before, answer.contentUpdatedAt);
+        if (const std::optional<Prompt> answer = co_await refreshPrompt(op, id))
+            restampFollowingUpdates(op, before, answer->contentUpdatedAt);
     } catch (const SyncSessionEnded&) {
         throw;
     } catch (...) {
@@ -437,10 +450,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     const std::optional<QString> text = textValue(payload, QStringLiteral("prompt"));
     if (!title || !text)
         co_return false;
-    PromptsParams params;
-    params.query = *title;
-    params.archived = payload.value(QStringLiteral("archived")).toBool(false);
-    const QList<Prompt> candidates = co_await m_api.getPrompts(params);
+    const QList<Prompt> candidates = co_await createdCandidates(payload, *title, *text);
     m_session.check();
     for (const Prompt& candidate : candidates) {
         if (candidate.title == *title && candidate.promptText == *text) {
@@ -449,6 +459,46 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
         }
     }
     co_return false;
+}
+
+// The prompts the service finds for the created record's title. Many long prompts naming the title
+// make an answer over the answer cap (or one of them may not decode): the question is then
+// narrowed to what the created record must also carry (its tags, a favourite), then to a piece of
+// its own text, so the check is answered instead of failing at every drain. None of these leaves
+// the created record out. Throws the last question's error when even that cannot be read.
+QCoro::Task<QList<Prompt>> WriteOpExecutor::createdCandidates(QJsonObject payload, QString title,
+                                                              QString text) {
+    QList<PromptsParams> questions;
+    PromptsParams params;
+    params.query = title;
+    params.archived = payload.value(QStringLiteral("archived")).toBool(false);
+    questions.append(params);
+    for (const QJsonValue& tag : payload.value(QStringLiteral("tags")).toArray()) {
+        if (tag.isString() && !tag.toString().isEmpty() && !tag.toString().contains(QLatin1Char(',')))
+            params.tags.append(tag.toString());
+    }
+    params.favorites = payload.value(QStringLiteral("favorite")).toBool(false);
+    if (!params.tags.isEmpty() || params.favorites)
+        questions.append(params);
+    // Whole words from the start of the text, so a search by words finds the record too.
+    constexpr qsizetype excerptLength = 200;
+    QString excerpt = text.left(excerptLength);
+    if (text.size() > excerptLength && excerpt.lastIndexOf(QLatin1Char(' ')) > 0)
+        excerpt.truncate(excerpt.lastIndexOf(QLatin1Char(' ')));
+    if (!excerpt.trimmed().isEmpty() && excerpt != title) {
+        params.query = excerpt;
+        questions.append(params);
+    }
+    std::exception_ptr failure;
+    for (const PromptsParams& question : std::as_const(questions)) {
+        try {
+            co_return co_await m_api.getPrompts(question);
+        } catch (const DecodingError&) {
+            failure = std::current_exception();
+        }
+        m_session.check();
+    }
+    std::rethrow_exception(failure);
 }
 
 // The same for collections: same name and parent, made no earlier than the operation (a minute's
@@ -475,7 +525,8 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::sharePrompt(const WriteOp& op, qint64 id) {
-    co_await m_api.sharePrompt(id, textValue(op.payload(), QStringLiteral("password")), false, std::nullopt);
+    co_await receipt(
+        m_api.sharePrompt(id, textValue(op.payload(), QStringLiteral("password")), false, std::nullopt));
     m_session.check();
     co_await refreshPrompt(op, id);
     co_return OpOutcome::success();
@@ -486,29 +537,41 @@ QCoro::Task<OpOutcome> WriteOpExecutor::shareCollection(const WriteOp& op, qint6
     const QJsonObject payload = op.payload();
     const bool clearPassword = payload.value(QStringLiteral("clearPassword")).toBool(false);
     const std::optional<qint64> expiresInDays = integerValue(payload, QStringLiteral("expiresInDays"));
-    co_await m_api.shareCollection(id, textValue(payload, QStringLiteral("password")), clearPassword,
-                                   expiresInDays);
+    co_await receipt(m_api.shareCollection(id, textValue(payload, QStringLiteral("password")), clearPassword,
+                                           expiresInDays));
     m_session.check();
     co_await refreshCollection(op, id);
     co_return OpOutcome::success();
 }
 
-QCoro::Task<Prompt> WriteOpExecutor::refreshPrompt(const WriteOp& op, qint64 id) {
-    const Prompt prompt = co_await m_api.getPrompt(id);
+// A record that cannot be read back (it does not decode, or it is over the answer cap) leaves the
+// operation settled all the same: it was answered 2xx, and reading the record again would only
+// hold every operation queued behind it. The change the operation made to the record reaches the
+// change feed, whose pull passes over an unreadable record and asks for it again on its own.
+QCoro::Task<std::optional<Prompt>> WriteOpExecutor::refreshPrompt(const WriteOp& op, qint64 id) {
+    std::optional<Prompt> prompt;
+    try {
+        prompt = co_await m_api.getPrompt(id);
+    } catch (const DecodingError& error) {
+        qCInfo(lcSync) << "prompt" << id << "was not read back:" << error.detail();
+    }
     m_session.check();
-    storeAnswer(op, prompt);
+    if (prompt)
+        storeAnswer(op, *prompt);
     co_return prompt;
 }
 
+// As for prompts; one record of the list that cannot be read costs only itself.
 QCoro::Task<> WriteOpExecutor::refreshCollection(const WriteOp& op, qint64 id) {
-    const QList<PromptCollection> collections = co_await m_api.getCollections();
-    m_session.check();
-    for (const PromptCollection& collection : collections) {
-        if (collection.id == id) {
-            storeAnswer(op, collection);
-            co_return;
-        }
+    std::optional<CollectionList> list;
+    try {
+        list = co_await m_api.getCollectionList();
+    } catch (const DecodingError& error) {
+        qCInfo(lcSync) << "collection" << id << "was not read back:" << error.detail();
     }
+    m_session.check();
+    if (const PromptCollection* collection = list ? list->find(id) : nullptr)
+        storeAnswer(op, *collection);
 }
 
 } // namespace cadrel::core

@@ -2,6 +2,8 @@
 
 #include "core/sync/OpOutcome.h"
 
+#include <QJsonObject>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -51,6 +53,7 @@ private:
     QCoro::Task<bool> toggleAlreadyApplied(const WriteOp& op, qint64 id);
     QCoro::Task<bool> trashAlreadyApplied(const WriteOp& op, qint64 id, bool trashed);
     QCoro::Task<bool> adoptCreatedPrompt(const WriteOp& op);
+    QCoro::Task<QList<Prompt>> createdCandidates(QJsonObject payload, QString title, QString text);
     QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);
     QCoro::Task<bool> updateAlreadyApplied(const WriteOp& op, qint64 id);
     QCoro::Task<OpOutcome> updatePrompt(const WriteOp& op, qint64 id);
@@ -59,9 +62,10 @@ private:
     QCoro::Task<OpOutcome> sharePrompt(const WriteOp& op, qint64 id);
     QCoro::Task<OpOutcome> createCollection(const WriteOp& op);
     QCoro::Task<OpOutcome> shareCollection(const WriteOp& op, qint64 id);
-    // Fetches the collection list and caches the one with this id, if listed.
+    // Reads the record back after the operation was answered and caches it; one that cannot be
+    // read is left to the change feed (none). Other failures are thrown.
     QCoro::Task<> refreshCollection(const WriteOp& op, qint64 id);
-    QCoro::Task<Prompt> refreshPrompt(const WriteOp& op, qint64 id);
+    QCoro::Task<std::optional<Prompt>> refreshPrompt(const WriteOp& op, qint64 id);
     void storeAnswer(const WriteOp& op, const Prompt& answer);
     void storeAnswer(const WriteOp& op, const PromptCollection& answer);
     void storeCreated(const WriteOp& op, const PromptCollection& created);

@@ -1,4 +1,5 @@
 #include "core/store/KVMetadataKey.h"
+#include "core/sync/ChangePull.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
 #include "tests/support/WaitUntil.h"
@@ -358,6 +359,140 @@ TEST_F(SyncSettlesTest, AChangeStillWithTheServiceDoesNotUndoTheOneAfterIt) {
 
     EXPECT_TRUE(servicePrompt(trashed).value("deletedAt").isString());
     EXPECT_EQ(serviceCollection(moved).value("parentId").toInteger(), second);
+}
+
+// A collection record the client cannot decode (a number where its icon's text belongs) costs only
+// itself: the feed's two pages are applied past it with a notice naming it, and each later pull
+// asks for it on its own first, until it can be read.
+TEST_F(SyncSettlesTest, AnUnreadableCollectionNeverStallsTheFeed) {
+    const qint64 bad = addCollection(QStringLiteral("Bad icon"), {{"icon", 5}});
+    const qint64 good = addCollection(QStringLiteral("Fine"));
+    const int count = ChangePull::pageLimit + 20;
+    for (int i = 0; i < count; ++i)
+        addPrompt(QStringLiteral("Prompt %1").arg(i));
+    pull();
+    EXPECT_EQ(api->feedRequests, 2);
+    EXPECT_FALSE(cachedCollection(bad));
+    EXPECT_TRUE(cachedCollection(good));
+    EXPECT_EQ(store->allPrompts().size(), count);
+    EXPECT_TRUE(sync->lastError().contains(QStringLiteral("collection \u201cBad icon\u201d")))
+        << sync->lastError().toStdString();
+    EXPECT_TRUE(sync->lastPullAt().isValid());
+    EXPECT_FALSE(metadata(KVMetadataKey::inFlightCursor));
+
+    const qint64 after = addPrompt(QStringLiteral("Made after it"));
+    fake.clearRequests();
+    pull();
+    EXPECT_EQ(requestLines().value(0), QStringLiteral("GET /api/collections"));
+    EXPECT_TRUE(cachedPrompt(after));
+    EXPECT_FALSE(cachedCollection(bad));
+    EXPECT_TRUE(sync->lastError().contains(QStringLiteral("Bad icon")));
+
+    QCoro::waitFor(api->updateCollection(bad, {{"icon", "\U0001F4C1"}}));
+    pull();
+    ASSERT_TRUE(cachedCollection(bad));
+    EXPECT_EQ(cachedCollection(bad)->icon(), std::optional<QString>("\U0001F4C1"));
+    EXPECT_TRUE(sync->lastError().isNull());
+    EXPECT_FALSE(metadata(KVMetadataKey::collectionsToFetch));
+}
+
+// An operation answered 2xx is never sent again because what came back cannot be read: its own
+// answer, or the record read back after it (through the collection list, where another record may
+// be the unreadable one). It is settled, and the rename queued behind it goes out.
+TEST_F(SyncSettlesTest, AnAnswerThatCannotBeReadSettlesItsOperation) {
+    enum class Unreadable { anotherCollection, theCollection, theOwnAnswer, thePrompt };
+    struct Case {
+        const char* name;
+        WriteOpKind kind;
+        Unreadable unreadable;
+    };
+    const QList<Case> cases{
+        {"restore, another collection", WriteOpKind::collectionRestore, Unreadable::anotherCollection},
+        {"share, another collection", WriteOpKind::collectionShare, Unreadable::anotherCollection},
+        {"unshare, another collection", WriteOpKind::collectionUnshare, Unreadable::anotherCollection},
+        {"restore, the collection itself", WriteOpKind::collectionRestore, Unreadable::theCollection},
+        {"share, its own answer", WriteOpKind::collectionShare, Unreadable::theOwnAnswer},
+        {"prompt share, the prompt", WriteOpKind::promptShare, Unreadable::thePrompt},
+        {"prompt unshare, the prompt", WriteOpKind::promptUnshare, Unreadable::thePrompt},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const bool collection = WriteOpKinds::isCollectionKind(c.kind);
+        QJsonObject fields;
+        if (c.unreadable == Unreadable::theCollection)
+            fields.insert("icon", 7);
+        const qint64 target = collection ? addCollection(QStringLiteral("Target %1").arg(round), fields)
+                                         : addPrompt(QStringLiteral("Target %1").arg(round));
+        if (c.unreadable == Unreadable::anotherCollection)
+            addCollection(QStringLiteral("Unreadable %1").arg(round), {{"icon", 5}});
+        if (c.kind == WriteOpKind::collectionRestore)
+            QCoro::waitFor(api->deleteCollection(target));
+        if (c.kind == WriteOpKind::collectionUnshare)
+            QCoro::waitFor(api->shareCollection(target, std::nullopt, false, std::nullopt));
+        if (c.kind == WriteOpKind::promptUnshare)
+            QCoro::waitFor(api->sharePrompt(target, std::nullopt, false, std::nullopt));
+        const qint64 renamed = addPrompt(QStringLiteral("Old name %1").arg(round));
+        pull();
+
+        enqueue(c.kind, target);
+        enqueue(WriteOpKind::promptUpdate, renamed, {{"title", "New name"}});
+        if (c.unreadable == Unreadable::theOwnAnswer)
+            fake.answerNext(1, 200, "<html>Gateway</html>");
+        if (c.unreadable == Unreadable::thePrompt)
+            api->garblePromptIds = {target};
+        drain();
+        api->garblePromptIds.clear();
+
+        EXPECT_TRUE(allOps().isEmpty()) << "nothing is left to send again";
+        EXPECT_EQ(servicePrompt(renamed).value("title").toString(), QStringLiteral("New name"));
+        if (c.unreadable == Unreadable::anotherCollection) {
+            // The collection itself was read back as usual.
+            const QJsonObject service = serviceCollection(target);
+            if (!cachedCollection(target)) {
+                ADD_FAILURE() << "not cached";
+                continue;
+            }
+            EXPECT_EQ(cachedCollection(target)->deletedAt().has_value(),
+                      service.value("deletedAt").isString());
+            EXPECT_EQ(cachedCollection(target)->shareToken().has_value(),
+                      service.value("shareToken").isString());
+        }
+    }
+}
+
+// The check of a create found in flight searches the service for its title. Forty prompts of 1 MB
+// naming that title answer more than an answer may hold: the search is narrowed until it can be
+// read, so the create is adopted (or sent, when it never arrived) and the edit behind it goes out.
+TEST_F(SyncSettlesTest, ACreateCheckOverTheAnswerCapNarrowsItsQuestion) {
+    const QString title = QStringLiteral("Quarterly report");
+    const QString filler = (title + QLatin1Char(' ')).repeated(1024 * 1024 / (title.size() + 1) + 1);
+    for (int i = 0; i < 40; ++i)
+        addPrompt(QStringLiteral("Long %1").arg(i), {{"prompt", filler}});
+    const qint64 renamed = addPrompt(QStringLiteral("Old name"));
+    for (const bool arrived : {true, false}) {
+        SCOPED_TRACE(arrived ? "the create had arrived" : "the create never arrived");
+        const QString text =
+            arrived ? QStringLiteral("Numbers that arrived") : QStringLiteral("Numbers lost");
+        const WriteOpPtr create =
+            enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", title}, {"prompt", text}});
+        create->setStatus(WriteOpStatus::inFlight);
+        store->saveOpUpdate();
+        enqueue(WriteOpKind::promptUpdate, renamed, {{"title", QStringLiteral("Renamed %1").arg(arrived)}});
+        if (arrived)
+            addPrompt(title, {{"prompt", text}});
+        reopen();
+        drain();
+
+        EXPECT_TRUE(allOps().isEmpty()) << sync->lastError().toStdString();
+        EXPECT_EQ(servicePrompt(renamed).value("title").toString(),
+                  QStringLiteral("Renamed %1").arg(arrived));
+        int copies = 0;
+        for (const QJsonValue& record : fake.prompts(account.userId))
+            copies += record.toObject().value("prompt").toString() == text ? 1 : 0;
+        EXPECT_EQ(copies, 1);
+    }
 }
 
 struct QuickRestart {

@@ -35,7 +35,10 @@ QCoro::Task<SyncDelta> HookedClient::getSyncChanges(std::optional<QString> since
 QCoro::Task<Prompt> HookedClient::getPrompt(qint64 id) {
     if (failPromptIds.contains(id))
         throw APIError::serverError(QStringLiteral("Request failed (500)"), 500);
-    co_return co_await APIClient::getPrompt(id);
+    auto prompt = co_await APIClient::getPrompt(id);
+    if (garblePromptIds.contains(id))
+        throw DecodingError(QStringLiteral("title: expected a string, found a number"));
+    co_return prompt;
 }
 
 QCoro::Task<Prompt> HookedClient::createPrompt(QJsonObject payload) {

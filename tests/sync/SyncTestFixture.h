@@ -40,6 +40,8 @@ public:
     int feedRequests = 0;
     // Fetches of these prompts fail with a 500 answer, whatever order they are sent in.
     QSet<qint64> failPromptIds;
+    // Fetches of these prompts are answered 200 with a body that does not decode.
+    QSet<qint64> garblePromptIds;
     std::function<void(int feedRequest)> beforeFeedRequest;
     // Creates reach the service, but their answers read as garbled (a proxy's page in their place).
     bool garbleCreateAnswers = false;
