@@ -5,6 +5,7 @@
 // change while browsing. Targets: a keystroke with the list under 16 ms at 20,000 prompts and
 // under 40 ms at 50,000, backspace included; one store change under 4 ms.
 #include "bench/ComposedLibraryWindow.h"
+#include "bench/TypingScript.h"
 
 #include "app/library-model/LibraryWindowState.h"
 #include "tests/support/RealisticCorpus.h"
@@ -53,13 +54,8 @@ Library& library(int prompts) {
 // A word typed one key at a time, a space and the start of a second word, then all of it deleted
 // again one key at a time: every query the search field sees along the way, in order.
 QStringList typingScript() {
-    const QString typed = test::RealisticCorpus::word(3) + ' ' + test::RealisticCorpus::word(11).left(3);
-    QStringList script;
-    for (qsizetype i = 1; i <= typed.size(); ++i)
-        script << typed.left(i);
-    for (qsizetype i = typed.size() - 1; i >= 0; --i)
-        script << typed.left(i);
-    return script;
+    return bench::typedAndDeleted(test::RealisticCorpus::word(3) + ' ' +
+                                  test::RealisticCorpus::word(11).left(3));
 }
 
 // Only the backspaces of the script (each widens the list again).

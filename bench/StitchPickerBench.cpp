@@ -6,6 +6,7 @@
 #include "app/common/LibraryIndex.h"
 #include "app/stitches/StitchPromptPicker.h"
 #include "app/stitches/StitchTexts.h"
+#include "bench/TypingScript.h"
 #include "core/store/LibraryStore.h"
 #include "tests/support/RealisticCorpus.h"
 
@@ -50,13 +51,7 @@ Library& library(int prompts) {
 
 // Every query the search field sees while a word is typed and deleted again, in order.
 QStringList typingScript() {
-    const QString typed = test::RealisticCorpus::word(3);
-    QStringList script;
-    for (qsizetype i = 1; i <= typed.size(); ++i)
-        script << typed.left(i);
-    for (qsizetype i = typed.size() - 1; i >= 0; --i)
-        script << typed.left(i);
-    return script;
+    return bench::typedAndDeleted(test::RealisticCorpus::word(3));
 }
 
 void BM_PickerKeystroke(benchmark::State& bench) {

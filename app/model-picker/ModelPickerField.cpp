@@ -2,7 +2,8 @@
 
 #include "app/common/PopupPlacement.h"
 #include "app/model-picker/ModelPickerFilter.h"
-#include "core/openrouter/OpenRouterClient.h"
+#include "app/model-picker/ModelPickerList.h"
+#include "app/model-picker/ModelPickerRows.h"
 #include "theme/ColorMath.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
@@ -44,7 +44,7 @@ QPixmap tinted(const QString& symbol, int size, const QColor& color) {
 } // namespace
 
 ModelPickerField::ModelPickerField(std::function<void()> onRefresh, QWidget* parent)
-    : QPushButton(parent), m_onRefresh(std::move(onRefresh)) {
+    : QPushButton(parent), m_onRefresh(std::move(onRefresh)), m_rows(new ModelPickerRows(this)) {
     setObjectName(QStringLiteral("ModelPickerField"));
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(fieldHeight);
@@ -60,26 +60,28 @@ void ModelPickerField::setModels(const QList<core::AvailableModel>& models) {
     if (m_models == models)
         return;
     m_models = models;
+    m_rows->setModels(models);
     update();
-    if (m_popup)
-        rebuildList();
+    showRowsOrEmptyState();
 }
 
 void ModelPickerField::setSelection(const QString& slug) {
     if (m_selection == slug)
         return;
     m_selection = slug;
+    m_rows->setSelection(slug);
     update();
-    if (m_popup)
-        rebuildList();
 }
 
 void ModelPickerField::setQuery(const QString& query) {
     m_query = query;
     if (m_search && m_search->text() != query)
         m_search->setText(query);
-    if (m_popup)
-        rebuildList();
+    m_rows->setQuery(query);
+    // A new query shows its rows from the top.
+    if (m_list)
+        m_list->scrollToTop();
+    showRowsOrEmptyState();
 }
 
 const core::AvailableModel* ModelPickerField::currentModel() const {
@@ -134,7 +136,7 @@ void ModelPickerField::paintEvent(QPaintEvent*) {
 void ModelPickerField::showPopup() {
     if (!m_popup)
         buildPopup();
-    rebuildList();
+    showRowsOrEmptyState();
     PopupPlacement::place(m_popup, mapToGlobal(QPoint(0, height() + 4)), mapToGlobal(QPoint(0, 0)).y() - 4);
     m_popup->show();
     m_search->setFocus();
@@ -198,13 +200,10 @@ void ModelPickerField::buildPopup() {
     emptyColumn->addStretch(1);
     m_body->addWidget(empty);
 
-    m_list = new QListWidget(m_body);
+    m_list = new ModelPickerList(*m_rows, m_body);
     m_list->setObjectName(QStringLiteral("modelList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const QString slug = item->data(Qt::UserRole).toString();
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const QString slug = index.data(ModelPickerRows::slugRole).toString();
         if (!slug.isEmpty())
             choose(slug);
     });
@@ -212,76 +211,20 @@ void ModelPickerField::buildPopup() {
     column->addWidget(m_body, 1);
 }
 
-QWidget* ModelPickerField::rowWidget(const core::AvailableModel& model, bool selected) {
-    auto* row = new QWidget();
-    row->setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (selected) {
-        QColor tint = Tokens::blue();
-        tint.setAlphaF(0.08);
-        row->setAutoFillBackground(true);
-        QPalette p = row->palette();
-        p.setColor(QPalette::Window, tint);
-        row->setPalette(p);
-    }
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 7, 12, 7);
-    layout->setSpacing(8);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    auto* line = new QHBoxLayout();
-    line->setSpacing(6);
-    line->addWidget(plainLabel(model.label, systemFont(12, QFont::DemiBold), row));
-    if (core::OpenRouterClient::isImageModel(model.slug)) {
-        QLabel* badge = plainLabel(QStringLiteral("IMAGE"), systemFont(9, QFont::Bold), row);
-        QColor pinkTint = Tokens::pink();
-        pinkTint.setAlphaF(0.1);
-        badge->setStyleSheet(
-            QStringLiteral("QLabel{color:%1;background:%2;border-radius:6px;padding:1px 4px;}")
-                .arg(Tokens::pink().name(), css(pinkTint)));
-        line->addWidget(badge);
-    }
-    line->addStretch(1);
-    texts->addLayout(line);
-    QLabel* slug = plainLabel(model.slug, systemFont(10, QFont::Normal, true), row);
-    slug->setForegroundRole(QPalette::PlaceholderText);
-    texts->addWidget(slug);
-    layout->addLayout(texts, 1);
-    if (selected) {
-        auto* check = new QLabel(row);
-        check->setPixmap(tinted(QStringLiteral("checkmark"), 11, Tokens::blue()));
-        layout->addWidget(check, 0, Qt::AlignTop);
-    }
-    return row;
-}
-
-void ModelPickerField::rebuildList() {
+void ModelPickerField::showRowsOrEmptyState() {
     if (!m_list)
         return;
-    m_list->clear();
-    const QList<core::AvailableModel> shown = ModelPickerFilter::filtered(m_models, m_query);
-    if (shown.isEmpty()) {
+    if (m_rows->rowCount() == 0) {
         m_emptyLabel->setText(ModelPickerFilter::emptyText(!m_models.isEmpty(), m_query));
         m_body->setCurrentIndex(0);
         return;
     }
     m_body->setCurrentIndex(1);
-    for (const ModelPickerFilter::Group& group : ModelPickerFilter::grouped(shown)) {
-        auto* header = new QListWidgetItem(group.first.toUpper(), m_list);
-        header->setFlags(Qt::NoItemFlags);
-        header->setFont(systemFont(9, QFont::Bold));
-        for (const core::AvailableModel& model : group.second) {
-            auto* item = new QListWidgetItem(m_list);
-            item->setData(Qt::UserRole, model.slug);
-            item->setData(Qt::AccessibleTextRole, model.label);
-            QWidget* row = rowWidget(model, model.slug == m_selection);
-            item->setSizeHint(row->sizeHint());
-            m_list->setItemWidget(item, row);
-        }
-    }
 }
 
 void ModelPickerField::choose(const QString& slug) {
     m_selection = slug;
+    m_rows->setSelection(slug);
     if (m_popup)
         m_popup->hide();
     setQuery(QString());

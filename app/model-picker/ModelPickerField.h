@@ -12,16 +12,19 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QStackedWidget;
 class QToolButton;
 
 namespace cadrel::app {
 
+class ModelPickerList;
+class ModelPickerRows;
+
 // The compact field that names the chosen OpenRouter model and, clicked, opens a searchable popup
 // of the models grouped by provider (image models marked). Choosing a row writes its slug through
 // selectionChosen(); the caller keeps the selection and the list. The query stays while the field
-// lives, so reopening shows the same filtered list.
+// lives, so reopening shows the same filtered list. The rows are painted by a list view over
+// ModelPickerRows: a keystroke filters the catalogue and paints only the rows in sight.
 class ModelPickerField : public QPushButton {
     Q_OBJECT
 
@@ -37,7 +40,7 @@ public:
 
     // The popup while it is open (tests).
     QFrame* popup() const { return m_popup; }
-    QListWidget* list() const { return m_list; }
+    ModelPickerList* list() const { return m_list; }
     QLabel* emptyLabel() const { return m_emptyLabel; }
     void showPopup();
     void choose(const QString& slug);
@@ -52,8 +55,7 @@ protected:
 
 private:
     void buildPopup();
-    void rebuildList();
-    QWidget* rowWidget(const core::AvailableModel& model, bool selected);
+    void showRowsOrEmptyState();
     const core::AvailableModel* currentModel() const;
 
     std::function<void()> m_onRefresh;
@@ -63,7 +65,8 @@ private:
     QPointer<QFrame> m_popup;
     QLineEdit* m_search = nullptr;
     QStackedWidget* m_body = nullptr;
-    QListWidget* m_list = nullptr;
+    ModelPickerRows* m_rows;
+    ModelPickerList* m_list = nullptr;
     QLabel* m_emptyLabel = nullptr;
 };
 

@@ -1,10 +1,21 @@
 #include "app/model-picker/ModelPickerFilter.h"
 
 #include <QCollator>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
 namespace cadrel::app::ModelPickerFilter {
+
+FoldedModel folded(const core::AvailableModel& model) {
+    return {model.slug.toLower(), model.name.toLower(), model.provider.toLower()};
+}
+
+bool matches(const FoldedModel& model, const QString& foldedQuery) {
+    return model.slug.contains(foldedQuery) || model.name.contains(foldedQuery) ||
+           model.provider.contains(foldedQuery);
+}
 
 QList<core::AvailableModel> filtered(const QList<core::AvailableModel>& models, const QString& query) {
     if (query.isEmpty())
@@ -12,28 +23,37 @@ QList<core::AvailableModel> filtered(const QList<core::AvailableModel>& models, 
     const QString q = query.toLower();
     QList<core::AvailableModel> kept;
     for (const core::AvailableModel& model : models) {
-        if (model.slug.toLower().contains(q) || model.name.toLower().contains(q) ||
-            model.provider.toLower().contains(q))
+        if (matches(folded(model), q))
             kept.append(model);
     }
     return kept;
 }
 
-QList<Group> grouped(const QList<core::AvailableModel>& models) {
-    QList<Group> groups;
+QStringList providerOrder(const QList<core::AvailableModel>& models) {
+    QStringList providers;
+    QSet<QString> seen;
     for (const core::AvailableModel& model : models) {
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&model](const Group& group) { return group.first == model.provider; });
-        if (it == groups.end())
-            groups.append({model.provider, {model}});
-        else
-            it->second.append(model);
+        if (!seen.contains(model.provider)) {
+            seen.insert(model.provider);
+            providers.append(model.provider);
+        }
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(groups.begin(), groups.end(), [&collator](const Group& a, const Group& b) {
-        return collator.compare(a.first, b.first) < 0;
-    });
+    std::stable_sort(providers.begin(), providers.end(),
+                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return providers;
+}
+
+QList<Group> grouped(const QList<core::AvailableModel>& models) {
+    QList<Group> groups;
+    QHash<QString, qsizetype> place;
+    for (const QString& provider : providerOrder(models)) {
+        place.insert(provider, groups.size());
+        groups.append({provider, {}});
+    }
+    for (const core::AvailableModel& model : models)
+        groups[place.value(model.provider)].second.append(model);
     return groups;
 }
 

@@ -6,6 +6,8 @@
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/PromptFormView.h"
 #include "app/model-picker/ModelPickerField.h"
+#include "app/model-picker/ModelPickerList.h"
+#include "app/model-picker/ModelPickerRows.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "core/api/APIClient.h"
@@ -433,16 +435,13 @@ TEST_F(PromptFormServiceTest, GenerationPopoverPicksFromTheModelList) {
     app::ModelPickerField* picker = form.generateModelPicker();
     ASSERT_TRUE(picker);
     picker->showPopup();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->list()->count() == 4; }, kWaitMs))
+    const QAbstractItemModel* rows = picker->list()->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 4; }, kWaitMs))
         << "two provider headers and two models";
-    EXPECT_EQ(picker->list()->item(0)->text(), "OPENAI");
+    EXPECT_EQ(rows->index(0, 0).data().toString(), "OPENAI");
     picker->setQuery("x labs");
-    ASSERT_EQ(picker->list()->count(), 2);
-    QWidget* row = picker->list()->itemWidget(picker->list()->item(1));
-    QStringList texts;
-    for (QLabel* label : row->findChildren<QLabel*>())
-        texts << label->text();
-    EXPECT_TRUE(texts.contains("IMAGE")) << texts.join(", ").toStdString();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_TRUE(rows->index(1, 0).data(app::ModelPickerRows::imageRole).toBool()) << "the IMAGE badge";
     picker->setQuery("nothing like it");
     EXPECT_EQ(picker->emptyLabel()->text(),
               QString::fromUtf8("No models match \u201Cnothing like it\u201D."));

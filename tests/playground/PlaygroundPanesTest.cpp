@@ -1,5 +1,6 @@
 #include "app/model-picker/ModelPickerField.h"
 #include "app/model-picker/ModelPickerFilter.h"
+#include "app/model-picker/ModelPickerList.h"
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/playground/PlaygroundEditorPane.h"
@@ -307,7 +308,7 @@ TEST_F(PlaygroundPanesTest, ModelPickerFiltersGroupsAndChooses) {
     field.setSelection("unknown/model");
     field.showPopup();
     field.setQuery("zeta");
-    EXPECT_EQ(field.list()->count(), 4); // two headers ("ZETA" twice) and two rows
+    EXPECT_EQ(field.list()->model()->rowCount(), 4); // two headers ("ZETA" twice) and two rows
     QSignalSpy chosen(&field, &app::ModelPickerField::selectionChosen);
     field.choose("z/flux-image");
     EXPECT_EQ(chosen.size(), 1);

@@ -263,4 +263,45 @@ QByteArray FakeOpenRouter::wordBurst(int index) {
     return burst;
 }
 
+QByteArray FakeOpenRouter::longModelList(int count) {
+    // "Display name=slug prefix", as OpenRouter names its providers.
+    static const QStringList providers =
+        QStringLiteral("OpenAI=openai,Anthropic=anthropic,Google=google,Meta=meta-llama,Mistral=mistralai,"
+                       "Qwen=qwen,DeepSeek=deepseek,Cohere=cohere,xAI=x-ai,Nous=nousresearch,"
+                       "Microsoft=microsoft,Amazon=amazon,NVIDIA=nvidia,Perplexity=perplexity,AI21=ai21,"
+                       "Inflection=inflection,Liquid=liquid,Black Forest Labs=black-forest-labs,"
+                       "MiniMax=minimax,Moonshot=moonshotai,Baidu=baidu,Z.AI=z-ai,Arcee=arcee-ai,"
+                       "Gryphe=gryphe,Sao10K=sao10k,TheDrummer=thedrummer,Inception=inception,"
+                       "Tencent=tencent,StepFun=stepfun,IBM=ibm-granite,Reka=rekaai,Alibaba=alibaba")
+            .split(u',');
+    static const char* const families[] = {"Nova",  "Atlas", "Orion", "Lumen", "Vega", "Helix",
+                                           "Quill", "Sable", "Tern",  "Ember", "Coda", "Drift"};
+    static const char* const sizes[] = {"Mini", "Small", "Medium", "Large", "Pro", "Flash", "Turbo", "Ultra"};
+    const int providerCount = int(providers.size());
+    QJsonArray data;
+    for (int i = 0; i < count; ++i) {
+        const QStringList provider = providers.at((i * 7) % providerCount).split(u'=');
+        const QString family = QString::fromLatin1(families[(i / providerCount) % 12]);
+        const QString size = QString::fromLatin1(sizes[(i / providerCount + i / 5) % 8]);
+        const QString version = QStringLiteral("%1.%2").arg(1 + i % 4).arg(i % 10);
+        const bool image = i % 17 == 5;
+        QString slug =
+            QStringLiteral("%1/%2-%3-%4").arg(provider.at(1), family.toLower(), version, size.toLower());
+        if (image)
+            slug += QStringLiteral("-image");
+        slug += QStringLiteral("-%1").arg(i);
+        const QString name =
+            QStringLiteral("%1: %2 %3 %4%5")
+                .arg(provider.at(0), family, version, size, image ? QStringLiteral(" Image") : QString());
+        const QJsonArray outputs = image ? QJsonArray{"text", "image"} : QJsonArray{"text"};
+        data.append(QJsonObject{{"id", slug},
+                                {"name", name},
+                                {"context_length", 32768 << (i % 4)},
+                                {"supported_parameters", QJsonArray{"temperature", "max_tokens", "top_p"}},
+                                {"architecture", QJsonObject{{"output_modalities", outputs}}},
+                                {"top_provider", QJsonObject{{"max_completion_tokens", 8192}}}});
+    }
+    return QJsonDocument(QJsonObject{{"data", data}}).toJson(QJsonDocument::Compact);
+}
+
 } // namespace cadrel::test

@@ -48,6 +48,10 @@ public:
     // Bytes of chat answers written so far (a client that stops reading holds this back).
     qint64 chatBytesWritten() const;
 
+    // A model-list answer of `count` made-up models over a few dozen providers, shaped like
+    // OpenRouter's own (a provider prefix in each name, some image models); the same every time.
+    static QByteArray longModelList(int count);
+
     // "data: {...choices:[{delta:{content:<text>}}]}" followed by a blank line.
     static QByteArray deltaEvent(const QString& text);
     // Many word events in one write, numbered from `index` (a fast model's burst).

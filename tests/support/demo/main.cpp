@@ -15,7 +15,9 @@
 namespace {
 
 int usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--port N] [--openrouter-port N] [--openrouter-fast-stream]\n", program);
+    std::fprintf(stderr,
+                 "usage: %s [--port N] [--openrouter-port N [--openrouter-models N]] [--openrouter-fast-stream]\n",
+                 program);
     return 2;
 }
 
@@ -25,22 +27,27 @@ int main(int argc, char** argv) {
     long port = 8787;
     long openRouterPort = -1;
     bool fastStream = false;
+    // When set, the stand-in OpenRouter lists this many made-up models instead of its five.
+    long openRouterModels = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--openrouter-fast-stream") == 0) {
             fastStream = true;
             continue;
         }
-        const bool servicePort = std::strcmp(argv[i], "--port") == 0;
-        if ((servicePort || std::strcmp(argv[i], "--openrouter-port") == 0) && i + 1 < argc) {
-            char* end = nullptr;
-            const long value = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || value < 0 || value > 65535)
-                return usage(argv[0]);
-            (servicePort ? port : openRouterPort) = value;
-        } else {
+        long* option = std::strcmp(argv[i], "--port") == 0                ? &port
+                       : std::strcmp(argv[i], "--openrouter-port") == 0   ? &openRouterPort
+                       : std::strcmp(argv[i], "--openrouter-models") == 0 ? &openRouterModels
+                                                                          : nullptr;
+        if (!option || i + 1 >= argc)
             return usage(argv[0]);
-        }
+        char* end = nullptr;
+        const long value = std::strtol(argv[++i], &end, 10);
+        if (*end != '\0' || value < 0 || value > (option == &openRouterModels ? 100000 : 65535))
+            return usage(argv[0]);
+        *option = value;
     }
+    if (openRouterModels >= 0 && openRouterPort < 0)
+        return usage(argv[0]);
 
     // Block the stop signals before the server starts its threads, so they all inherit the mask
     // and the main thread alone receives them through sigwait.
@@ -67,6 +74,9 @@ int main(int argc, char** argv) {
             openRouter = std::make_unique<cadrel::test::FakeOpenRouter>(static_cast<quint16>(openRouterPort));
             // Every run then streams words without end, as fast as the application reads them.
             openRouter->setEndlessUnscriptedChats(fastStream);
+            if (openRouterModels >= 0)
+                openRouter->setModelsAnswer(
+                    200, cadrel::test::FakeOpenRouter::longModelList(static_cast<int>(openRouterModels)));
             std::printf("Stand-in OpenRouter: CADREL_OPENROUTER_BASE_URL=%s\n",
                         qPrintable(openRouter->root().toString()));
         }
