@@ -50,6 +50,10 @@ SampleOutputRun* OpenRouterSampleOutput::start(const QString& model, const QStri
     return new StreamRun(stream, owner);
 }
 
+core::StreamLimits OpenRouterSampleOutput::streamLimits() const {
+    return m_client.streamLimits();
+}
+
 QCoro::Task<QList<core::AvailableModel>> OpenRouterSampleOutput::models() {
     try {
         co_return co_await m_catalog.fetch(false);

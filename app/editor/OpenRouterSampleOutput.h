@@ -21,6 +21,7 @@ public:
     bool hasKey() override;
     SampleOutputRun* start(const QString& model, const QString& prompt, QObject* owner) override;
     QCoro::Task<QList<core::AvailableModel>> models() override;
+    core::StreamLimits streamLimits() const override;
 
 private:
     core::OpenRouterClient& m_client;

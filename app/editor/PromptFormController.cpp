@@ -244,6 +244,7 @@ void PromptFormController::startGeneration() {
     m_model.outputText.clear();
     m_model.aiGenerateError.reset();
     m_model.aiGenerateErrorDetail.clear();
+    m_model.aiGenerateNotice.reset();
     m_model.aiGenerating = true;
     m_model.notify();
     SampleOutputRun* run = m_services.sampleOutput.start(m_model.generateModel, m_model.promptBody, this);
@@ -257,8 +258,20 @@ void PromptFormController::startGeneration() {
     connect(run, &SampleOutputRun::textReceived, this, [this, run](const QString& text) {
         if (m_run != run || !m_model.aiGenerating)
             return;
-        m_model.outputText += text;
-        emit outputAppended(text);
+        // A model that never stops would grow the editor without end: the run keeps what fits
+        // under the answer limit and ends there, saying so.
+        const core::StreamLimits limits = m_services.sampleOutput.streamLimits();
+        const qsizetype keep = limits.fittingPart(m_model.outputText.size(), text);
+        const QString kept = keep == text.size() ? text : text.left(keep);
+        if (!kept.isEmpty()) {
+            m_model.outputText += kept;
+            emit outputAppended(kept);
+        }
+        if (keep == text.size())
+            return;
+        stopGeneration();
+        m_model.aiGenerateNotice = outputCutMessage(limits.maxAnswerCharacters);
+        m_model.notify();
     });
     const auto end = [this, run](std::optional<QString> message, const QString& detail) {
         if (m_run != run)
@@ -286,6 +299,11 @@ void PromptFormController::abortRun() {
         run->abort();
         run->deleteLater();
     }
+}
+
+QString PromptFormController::outputCutMessage(qsizetype limit) {
+    return QStringLiteral("The sample output was cut off at %L1 characters, the most a generation keeps.")
+        .arg(limit);
 }
 
 QCoro::Task<QList<core::AvailableModel>> PromptFormController::generateModels() {

@@ -45,6 +45,8 @@ public:
     void startGeneration();
     // Model slugs for the setup, fetched once while the list is not empty.
     QCoro::Task<QList<core::AvailableModel>> generateModels();
+    // What a run cut off at the answer limit says.
+    static QString outputCutMessage(qsizetype limit);
 
 signals:
     void saved(qint64 id);

@@ -67,6 +67,8 @@ public:
     std::optional<QString> aiGenerateError;
     // The network's own words behind aiGenerateError, for its tooltip.
     QString aiGenerateErrorDetail;
+    // Said under the sample output when a run was cut off at the answer limit.
+    std::optional<QString> aiGenerateNotice;
     QString generateModel;
 
     // Tells the views to show the values again.

@@ -113,14 +113,10 @@ PromptFormView::PromptFormView(PromptFormModel* model, EditorServices services, 
     connect(m_controller, &PromptFormController::saved, this, &PromptFormView::saved);
     connect(m_controller, &PromptFormController::cancelled, this, &PromptFormView::cancelled);
     connect(m_controller, &PromptFormController::generateSetupRequested, this, &PromptFormView::openSetup);
-    // Streamed text goes in at the end of whatever the editor holds, never by resetting it.
-    connect(m_controller, &PromptFormController::outputAppended, this, [this](const QString& text) {
-        const QScopedValueRollback<bool> syncing(m_syncing, true);
-        QTextCursor cursor(m_output->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text);
-        refresh();
-    });
+    m_outputPacing = new QTimer(this);
+    m_outputPacing->setSingleShot(true);
+    connect(m_outputPacing, &QTimer::timeout, this, &PromptFormView::insertPendingOutput);
+    connect(m_controller, &PromptFormController::outputAppended, this, &PromptFormView::appendStreamed);
     connect(&services.sampleOutput, &SampleOutputSource::keyChanged, this, &PromptFormView::refresh);
     theme::ThemeBinding::bind(this, [this] { restyle(); });
     refresh();
@@ -312,12 +308,13 @@ QWidget* PromptFormView::buildOutputSection() {
     connect(m_output, &QPlainTextEdit::textChanged, this, [this] {
         if (m_syncing)
             return;
-        m_model->outputText = m_output->toPlainText();
+        // Streamed text still waiting goes in after what the user typed.
+        m_model->outputText = m_output->toPlainText() + m_pendingOutput;
         refresh();
     });
     layout->addWidget(m_output);
-    m_generateError = plainLabel(QStringLiteral("error"), section);
-    layout->addWidget(m_generateError);
+    m_generateMessage = plainLabel(QStringLiteral("error"), section);
+    layout->addWidget(m_generateMessage);
     return section;
 }
 
@@ -601,8 +598,13 @@ void PromptFormView::refreshOutputSections() {
                          core::OutputTypes::rawValue(m.outputType));
     const bool mono = m.outputType != core::OutputType::text && m.outputType != core::OutputType::markdown;
     m_output->setFont(theme::TextStyles::systemFont(12, QFont::Normal, mono));
-    if (!m_syncing)
-        setEditorText(m_output, m.outputText);
+    if (!m_syncing && m_output->toPlainText() + m_pendingOutput != m.outputText) {
+        m_pendingOutput.clear();
+        m_output->setPlainText(m.outputText);
+    }
+    // A run that ended shows all it kept at once.
+    if (!m_syncing && !m.aiGenerating && !m_pendingOutput.isEmpty())
+        insertPendingOutput();
     m_generate->setVisible(m_controller->canGenerate() || m.aiGenerating);
     m_generate->setText(m.aiGenerating ? QStringLiteral("\u25A0 Stop")
                                        : QStringLiteral("\u26A1 AI Generate"));
@@ -610,8 +612,45 @@ void PromptFormView::refreshOutputSections() {
         m.aiGenerating ? QStringLiteral("Stop generating (keeps what has streamed so far)")
                        : QStringLiteral("Run the prompt through OpenRouter and stream the result here"));
     setFlag(m_generate, "running", m.aiGenerating);
-    showText(m_generateError, m.aiGenerateError);
-    m_generateError->setToolTip(theme::plainToolTip(m.aiGenerateErrorDetail));
+    if (m.aiGenerateError) {
+        setRole(m_generateMessage, QStringLiteral("error"));
+        showText(m_generateMessage, m.aiGenerateError);
+    } else {
+        setRole(m_generateMessage, QStringLiteral("note"));
+        showText(m_generateMessage, m.aiGenerateNotice);
+    }
+    m_generateMessage->setToolTip(theme::plainToolTip(m.aiGenerateErrorDetail));
+}
+
+void PromptFormView::appendStreamed(const QString& text) {
+    m_pendingOutput += text;
+    if (m_outputPacing->isActive())
+        return;
+    // Each insertion lays the editor's last paragraph out again, which takes longer as a long
+    // unbroken answer grows: after a slow one the next pieces wait twice as long and go in
+    // together, so the window keeps most of its time for painting and keys.
+    const qint64 wait = 2 * m_lastInsertMs - (m_sinceInsert.isValid() ? m_sinceInsert.elapsed() : 0);
+    if (wait > 0)
+        m_outputPacing->start(int(wait));
+    else
+        insertPendingOutput();
+}
+
+void PromptFormView::insertPendingOutput() {
+    m_outputPacing->stop();
+    if (m_pendingOutput.isEmpty())
+        return;
+    QElapsedTimer took;
+    took.start();
+    {
+        const QScopedValueRollback<bool> syncing(m_syncing, true);
+        QTextCursor cursor(m_output->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(std::exchange(m_pendingOutput, QString()));
+        refresh();
+    }
+    m_lastInsertMs = took.elapsed();
+    m_sinceInsert.start();
 }
 
 void PromptFormView::refreshTags() {

@@ -5,6 +5,7 @@
 #include "core/ai/SuggestImprovementsResult.h"
 #include "core/store/CachedPrompt.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -51,6 +53,8 @@ public:
     QLabel* bodyStatus() const { return m_bodyStatus; }
     QPlainTextEdit* outputEditor() const { return m_output; }
     QToolButton* generateButton() const { return m_generate; }
+    // Under the sample output: a failed run's error, or why a run was cut off.
+    QLabel* generateMessage() const { return m_generateMessage; }
     QLineEdit* tagField() const { return m_tagField; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -96,6 +100,9 @@ private:
     void showSaveError(const std::optional<QString>& error);
     void refreshPromptSection();
     void refreshOutputSections();
+    // Streamed sample output, put in at the end of whatever the editor holds (never by resetting it).
+    void appendStreamed(const QString& text);
+    void insertPendingOutput();
     void refreshTags();
     void refreshSuggestions();
     void refreshTagSuggestions();
@@ -128,7 +135,12 @@ private:
     QList<QToolButton*> m_typeChips;
     QToolButton* m_generate = nullptr;
     QPlainTextEdit* m_output = nullptr;
-    QLabel* m_generateError = nullptr;
+    QLabel* m_generateMessage = nullptr;
+    // Streamed text not yet in the editor, and the pacing of its insertion.
+    QString m_pendingOutput;
+    QTimer* m_outputPacing = nullptr;
+    QElapsedTimer m_sinceInsert;
+    qint64 m_lastInsertMs = 0;
     QFrame* m_setup = nullptr;
     ModelPickerField* m_setupModel = nullptr;
     QPushButton* m_setupGenerate = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/openrouter/AvailableModel.h"
+#include "core/openrouter/StreamLimits.h"
 
 #include <QList>
 #include <QObject>
@@ -42,6 +43,8 @@ public:
     virtual SampleOutputRun* start(const QString& model, const QString& prompt, QObject* owner) = 0;
     // The models for the picker; empty when they cannot be fetched. Never throws.
     virtual QCoro::Task<QList<core::AvailableModel>> models() = 0;
+    // The bounds of a run's answer: the editor keeps at most maxAnswerCharacters of it.
+    virtual core::StreamLimits streamLimits() const { return {}; }
 
 signals:
     // The stored key changed (added, replaced, removed).

@@ -81,20 +81,17 @@ void PlaygroundController::run() {
 void PlaygroundController::receiveText(quint64 generation, const QString& text) {
     if (m_activeRun != generation)
         return;
-    const qsizetype limit = m_services.openRouter.streamLimits().maxAnswerCharacters;
-    const qsizetype room = limit - m_model.responseText().size();
-    if (text.size() <= room) {
+    const core::StreamLimits& limits = m_services.openRouter.streamLimits();
+    const qsizetype keep = limits.fittingPart(m_model.responseText().size(), text);
+    if (keep == text.size()) {
         m_model.appendResponseText(text);
         return;
     }
-    // An answer past the limit ends the run with what fits (never half a surrogate pair); the
-    // history then keeps a bounded answer too.
-    qsizetype keep = std::max<qsizetype>(room, 0);
-    if (keep > 0 && text.at(keep - 1).isHighSurrogate())
-        --keep;
+    // An answer past the limit ends the run with what fits; the history then keeps a bounded
+    // answer too.
     m_model.appendResponseText(text.left(keep));
     finishRun(generation, std::nullopt);
-    m_model.setNotice(answerCutMessage(limit));
+    m_model.setNotice(answerCutMessage(limits.maxAnswerCharacters));
 }
 
 QString PlaygroundController::answerCutMessage(qsizetype limit) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
+#include <algorithm>
 
 namespace cadrel::core {
 
@@ -25,6 +28,19 @@ struct StreamLimits {
     // No byte at all for this long: the request is given up (text, image models).
     int textTransferTimeoutMs = 60'000;
     int imageTransferTimeoutMs = 120'000;
+
+    // How many characters of `piece` an answer already holding `kept` characters takes: all of
+    // them, or what fits under maxAnswerCharacters when the answer is cut off there (never half a
+    // surrogate pair).
+    qsizetype fittingPart(qsizetype kept, const QString& piece) const {
+        const qsizetype room = std::max<qsizetype>(maxAnswerCharacters - kept, 0);
+        if (piece.size() <= room)
+            return piece.size();
+        qsizetype keep = room;
+        if (keep > 0 && piece.at(keep - 1).isHighSurrogate())
+            --keep;
+        return keep;
+    }
 };
 
 } // namespace cadrel::core

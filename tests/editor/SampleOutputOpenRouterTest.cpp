@@ -10,9 +10,12 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeOpenRouter.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace cadrel::test {
@@ -82,6 +85,44 @@ TEST_F(SampleOutputOpenRouterTest, ClosingTheFormAbortsTheRequest) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->model().outputText == "a"; }, kWaitMs));
     form.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return router.abandonedStreams() == 1; }, kWaitMs));
+}
+
+// A model that never stops, answering as fast as loopback carries it: the editor keeps what fits
+// under the answer limit, the run ends there (the request is closed) and the form says why.
+TEST_F(SampleOutputOpenRouterTest, AnEndlessFastAnswerIsCutOffAtTheAnswerLimit) {
+    core::StreamLimits limits;
+    limits.maxAnswerCharacters = 200'000; // the default's million takes seconds to lay out
+    client.setStreamLimits(limits);
+    router.setEndlessUnscriptedChats(true);
+    app::PromptFormView form(app::NewPromptSeed::blank(), services(generation));
+    form.resize(720, 640);
+    form.show();
+    form.bodyEditor()->setPlainText("Go on forever");
+    form.generateButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.generateSetup()->isVisible(); }, kWaitMs));
+    form.generateSetup()->findChild<QPushButton*>("generate")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form.model().aiGenerating && !form.model().outputText.isEmpty(); }, kWaitMs));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.model().aiGenerating; }, 60000));
+    const qsizetype limit = limits.maxAnswerCharacters;
+    EXPECT_EQ(form.model().outputText.size(), limit);
+    EXPECT_EQ(form.outputEditor()->toPlainText(), form.model().outputText);
+    EXPECT_TRUE(form.model().outputText.startsWith("w0 w1 "));
+    EXPECT_TRUE(form.generateButton()->text().contains("AI Generate"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router.abandonedStreams() == 1; }, kWaitMs));
+    EXPECT_FALSE(form.model().aiGenerateError);
+    EXPECT_TRUE(form.generateMessage()->isVisible());
+    EXPECT_EQ(form.generateMessage()->text().toStdString(),
+              app::PromptFormController::outputCutMessage(limit).toStdString());
+
+    // The next run starts afresh, without the note.
+    router.setEndlessUnscriptedChats(false);
+    router.queueChat(200, {FakeOpenRouter::deltaEvent("short"), "data: [DONE]\n\n"});
+    form.controller().startGeneration();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.model().aiGenerating; }, kWaitMs));
+    EXPECT_EQ(form.outputEditor()->toPlainText(), "short");
+    EXPECT_FALSE(form.generateMessage()->isVisible());
 }
 
 TEST_F(SampleOutputOpenRouterTest, ErrorStatusShowsTheClientsMessageAndKeyIsHeldInMemory) {
