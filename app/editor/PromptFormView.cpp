@@ -85,6 +85,12 @@ void showText(QLabel* label, const std::optional<QString>& text) {
         label->setText(*text);
 }
 
+// One line under a section: its error, else its note.
+void showErrorOrNote(QLabel* label, const std::optional<QString>& error, const std::optional<QString>& note) {
+    setRole(label, error ? QStringLiteral("error") : QStringLiteral("note"));
+    showText(label, error ? error : note);
+}
+
 // Replaces the editor's text only when it differs, so the cursor and undo stay put while typing.
 void setEditorText(QPlainTextEdit* editor, const QString& text) {
     if (editor->toPlainText() != text)
@@ -579,13 +585,7 @@ void PromptFormView::refreshPromptSection() {
                                     : (m.suggestResult ? QStringLiteral("\u2726 Re-suggest")
                                                        : QStringLiteral("\u2726 Suggest")));
     m_suggest->setEnabled(!blank || m.suggesting);
-    if (m.metaFillError) {
-        setRole(m_metaMessage, QStringLiteral("error"));
-        showText(m_metaMessage, m.metaFillError);
-    } else {
-        setRole(m_metaMessage, QStringLiteral("note"));
-        showText(m_metaMessage, m.metaFillNote);
-    }
+    showErrorOrNote(m_metaMessage, m.metaFillError, m.metaFillNote);
     m_suggestError->showError(m.suggestError);
     m_outdatedHint->setVisible(m.suggestionOutdated());
     refreshSuggestions();
@@ -612,13 +612,7 @@ void PromptFormView::refreshOutputSections() {
         m.aiGenerating ? QStringLiteral("Stop generating (keeps what has streamed so far)")
                        : QStringLiteral("Run the prompt through OpenRouter and stream the result here"));
     setFlag(m_generate, "running", m.aiGenerating);
-    if (m.aiGenerateError) {
-        setRole(m_generateMessage, QStringLiteral("error"));
-        showText(m_generateMessage, m.aiGenerateError);
-    } else {
-        setRole(m_generateMessage, QStringLiteral("note"));
-        showText(m_generateMessage, m.aiGenerateNotice);
-    }
+    showErrorOrNote(m_generateMessage, m.aiGenerateError, m.aiGenerateNotice);
     m_generateMessage->setToolTip(theme::plainToolTip(m.aiGenerateErrorDetail));
 }
 
