@@ -4,6 +4,7 @@
 #include "theme/Appearance.h"
 #include "theme/BrandLogo.h"
 #include "theme/ColorMath.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/SmallSpinner.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -43,6 +44,7 @@ QLabel* messageLine(const QString& name) {
 } // namespace
 
 ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialog(parent), m_model(model) {
+    theme::DialogReturnKey::guard(this);
     setWindowTitle(QStringLiteral("Save to Cadrel"));
     setWindowIcon(theme::BrandLogo::icon());
     setFixedSize(fixedSheetSize);
@@ -72,7 +74,6 @@ ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialo
 
     m_cancel = new QPushButton(QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, m_model, &ShareSheetModel::cancel);
 
     auto* buttons = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "app/ai/EnrichPane.h"
 #include "app/ai/SuggestPane.h"
 #include "app/ai/VariantsPane.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
@@ -29,6 +30,7 @@ AIToolsSheet::AIToolsSheet(AIServices services, core::CachedPromptPtr prompt, QW
                            OpenPrompt openPrompt)
     : QDialog(parent), m_services(services), m_prompt(std::move(prompt)),
       m_openPrompt(std::move(openPrompt)) {
+    theme::DialogReturnKey::guard(this);
     setWindowTitle(tr("AI Tools"));
     setFixedSize(640, 540);
     auto* outer = new QVBoxLayout(this);
@@ -102,7 +104,6 @@ QWidget* AIToolsSheet::buildHeader(QWidget* body) {
         AIResultViews::plainLabel(tr("AI Tools"), theme::TextStyles::systemFont(17, QFont::Bold), header));
     row->addStretch(1);
     m_close = new QPushButton(tr("Close"), header);
-    m_close->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(m_close);
     return header;

@@ -7,6 +7,7 @@
 #include "app/ai/AIStyle.h"
 #include "app/ai/AITextArea.h"
 #include "app/ai/AIToolStyle.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
@@ -43,6 +44,7 @@ CreateWithAISheet::CreateWithAISheet(AIServices services, QObject* receiver, OnP
     : QDialog(parent), m_services(services), m_receiver(receiver),
       m_onPromptCreated(std::move(onPromptCreated)),
       m_outputType(std::make_shared<core::OutputType>(core::OutputType::markdown)) {
+    theme::DialogReturnKey::guard(this);
     setWindowTitle(tr("Create with AI"));
     setFixedWidth(540);
     auto* outer = new QVBoxLayout(this);
@@ -82,7 +84,6 @@ QWidget* CreateWithAISheet::buildHeader(QWidget* card) {
     m_close = new QPushButton(header);
     m_close->setObjectName(QStringLiteral("closeButton"));
     m_close->setFixedSize(24, 24);
-    m_close->setAutoDefault(false);
     m_close->setToolTip(tr("Close"));
     m_close->setIconSize(QSize(11, 11));
     theme::ThemeBinding::bind(header, [this, header] {
@@ -186,12 +187,10 @@ QWidget* CreateWithAISheet::buildFooter(QWidget* card) {
     row->addStretch(1);
     m_cancel = new QPushButton(tr("Cancel"), footer);
     m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(m_cancel);
     m_generate = new AIRunButton(tr("Generate Draft"), tr("Generating\u2026"), footer);
     m_generate->setObjectName(QStringLiteral("generate"));
-    m_generate->setAutoDefault(false);
     m_generate->setGraphicsEffect(new QGraphicsOpacityEffect(m_generate));
     connect(m_generate, &QPushButton::clicked, this, &CreateWithAISheet::generate);
     row->addWidget(m_generate);

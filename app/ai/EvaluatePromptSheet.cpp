@@ -3,6 +3,7 @@
 #include "app/ai/AIStyle.h"
 #include "app/common/CoroutineGuard.h"
 #include "theme/AppColors.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
@@ -56,6 +57,7 @@ const char* bandName(Evaluation::Band band) {
 EvaluatePromptSheet::EvaluatePromptSheet(AIServices services, QString promptText, ApplyRewrite onApplyRewrite,
                                          QWidget* parent)
     : QDialog(parent), m_promptText(std::move(promptText)), m_onApplyRewrite(std::move(onApplyRewrite)) {
+    theme::DialogReturnKey::guard(this);
     setWindowTitle(tr("Evaluate prompt"));
     setMinimumSize(560, 480);
     auto* layout = new QVBoxLayout(this);
@@ -102,7 +104,6 @@ QWidget* EvaluatePromptSheet::buildHeader() {
     row->addWidget(plainLabel(tr("Evaluate prompt"), titleFont, header));
     row->addStretch(1);
     m_done = new QPushButton(tr("Done"), header);
-    m_done->setAutoDefault(false);
     // Escape reaches the dialog's reject, which closes the sheet as "Done" does.
     connect(m_done, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(m_done);

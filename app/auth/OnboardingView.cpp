@@ -3,6 +3,7 @@
 #include "app/auth/OnboardingModel.h"
 #include "theme/AppColors.h"
 #include "theme/BrandLogo.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -101,6 +102,7 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
 
 OnboardingView* OnboardingView::present(QWidget* parent, OnboardingServices services) {
     auto* sheet = new QDialog(parent);
+    theme::DialogReturnKey::guard(sheet);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     auto* view = new OnboardingView(std::move(services), sheet);

@@ -3,6 +3,7 @@
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/PromptFormView.h"
 #include "core/store/LibraryStore.h"
+#include "theme/DialogReturnKey.h"
 
 #include <QDialog>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@ PromptFormView* PromptEditorSheets::presentNew(const NewPromptSeed& seed, QWidge
 
 PromptFormView* PromptEditorSheets::present(PromptFormView* form, QWidget* over) {
     auto* sheet = new QDialog(over ? over->window() : nullptr);
+    theme::DialogReturnKey::guard(sheet);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
     sheet->setWindowTitle(form->model().heading());

@@ -3,6 +3,7 @@
 #include "app/common/ScrollIntoView.h"
 #include "core/store/LibraryStore.h"
 #include "core/transfer/PromptSharing.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/ThemeBinding.h"
@@ -64,6 +65,7 @@ QCoro::Task<> runAndReport(QPointer<ShareSheet> sheet, QCoro::Task<std::optional
 
 ShareSheet::ShareSheet(Services services, qint64 promptId, QWidget* parent)
     : QDialog(parent), m_services(std::move(services)), m_promptId(promptId) {
+    theme::DialogReturnKey::guard(this);
     setObjectName(QStringLiteral("ShareSheet"));
     setWindowTitle(QStringLiteral("Share Prompt"));
     setFixedWidth(480);
@@ -167,7 +169,6 @@ QWidget* ShareSheet::buildBody() {
     m_link->installEventFilter(this);
     m_copy = new QPushButton(QStringLiteral("Copy"), m_shared);
     m_copy->setObjectName(QStringLiteral("copy"));
-    m_copy->setAutoDefault(false);
     m_copy->setFixedHeight(28);
     connect(m_copy, &QPushButton::clicked, this, &ShareSheet::copyLink);
     linkRow->addWidget(m_link, 1);
@@ -188,7 +189,6 @@ QWidget* ShareSheet::buildBody() {
     m_bannerText->setWordWrap(true);
     m_refresh = new QPushButton(QStringLiteral("\u21BB Refresh library"), m_banner);
     m_refresh->setObjectName(QStringLiteral("refreshLibrary"));
-    m_refresh->setAutoDefault(false);
     connect(m_refresh, &QPushButton::clicked, this, &ShareSheet::refreshLibrary);
     banner->addWidget(m_bannerText);
     banner->addWidget(m_refresh, 0, Qt::AlignLeft);

@@ -5,6 +5,7 @@
 #include "theme/AppColors.h"
 #include "theme/Appearance.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/SymbolImage.h"
 #include "theme/ThemeBinding.h"
 
@@ -84,6 +85,7 @@ QValueAxis* countAxis(qint64 maximum, const QPalette& palette) {
 
 StatsSheet::StatsSheet(LibraryIndex& index, core::LibraryStore& store, QWidget* parent)
     : QDialog(parent), m_index(index), m_store(store) {
+    theme::DialogReturnKey::guard(this);
     setObjectName(QStringLiteral("StatsSheet"));
     setWindowTitle(QStringLiteral("Library Stats"));
     setFixedSize(720, 560);
@@ -146,7 +148,6 @@ void StatsSheet::rebuild() {
         QLabel* title = plainLabel(QStringLiteral("Library Stats"), content);
         title->setFont(scaled(font(), 17, QFont::Bold));
         auto* close = new QPushButton(QStringLiteral("Close"), content);
-        close->setAutoDefault(false);
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
         header->addWidget(title);
         header->addStretch();

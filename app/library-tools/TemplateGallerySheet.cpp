@@ -3,6 +3,7 @@
 #include "app/library-tools/TemplateGallery.h"
 #include "core/api/APIClient.h"
 #include "theme/AppColors.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/EmptyStateView.h"
 #include "theme/PlainToolTip.h"
 #include "theme/TagPill.h"
@@ -55,6 +56,7 @@ QCoro::Task<> loadInto(
 
 TemplateGallerySheet::TemplateGallerySheet(core::APIClient& api, Chosen onChosen, QWidget* parent)
     : QDialog(parent), m_api(api), m_onChosen(std::move(onChosen)) {
+    theme::DialogReturnKey::guard(this);
     setObjectName(QStringLiteral("TemplateGallerySheet"));
     setWindowTitle(QStringLiteral("Templates"));
     setFixedSize(720, 480);
@@ -76,7 +78,6 @@ TemplateGallerySheet::TemplateGallerySheet(core::APIClient& api, Chosen onChosen
     m_search->setMaximumWidth(240);
     connect(m_search, &QLineEdit::textChanged, this, &TemplateGallerySheet::fillGrid);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(title);
     header->addStretch();
@@ -232,7 +233,6 @@ QWidget* TemplateGallerySheet::card(const core::Template& item) {
     bottom->addStretch();
     auto* use = new QPushButton(QStringLiteral("Use"), card);
     use->setObjectName(QStringLiteral("use"));
-    use->setAutoDefault(false);
     connect(use, &QPushButton::clicked, this, [this, item] { choose(item); });
     bottom->addWidget(use);
     column->addLayout(bottom);

@@ -8,6 +8,7 @@
 #include "app/playground/PlaygroundWidgets.h"
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
@@ -336,6 +337,7 @@ void PlaygroundEditorPane::openKeyEditor() {
         return;
     auto* dialog = new QDialog(this);
     m_keyEditor = dialog;
+    theme::DialogReturnKey::guard(dialog);
     dialog->setObjectName(QStringLiteral("keyEditor"));
     dialog->setWindowTitle(QStringLiteral("OpenRouter API Key"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 #include "app/playground/PlaygroundModel.h"
 #include "app/playground/PlaygroundWidgets.h"
 #include "app/playground/SaveRunAsPrompt.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
@@ -36,6 +37,7 @@ using theme::TextStyles::systemFont;
 
 SaveAsPromptSheet::SaveAsPromptSheet(SaveRunAsPrompt& save, QWidget* parent)
     : QDialog(parent), m_saveRun(&save) {
+    theme::DialogReturnKey::guard(this);
     setObjectName(QStringLiteral("SaveAsPromptSheet"));
     setWindowTitle(QStringLiteral("Save as Prompt"));
     setFixedWidth(540);
@@ -143,12 +145,10 @@ SaveAsPromptSheet::SaveAsPromptSheet(SaveRunAsPrompt& save, QWidget* parent)
     footer->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelSave"));
-    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(cancel);
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("savePrompt"));
-    m_save->setAutoDefault(false);
     m_save->setMinimumHeight(30);
     connect(m_save, &QPushButton::clicked, this, &SaveAsPromptSheet::startSave);
     footer->addWidget(m_save);

@@ -4,6 +4,7 @@
 #include "app/quickpanel/VariableFillModel.h"
 #include "app/settings/AppSettings.h"
 #include "core/store/CachedPrompt.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/ThemeBinding.h"
 
@@ -37,6 +38,7 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     : QDialog(parent), m_services(services),
       m_model(new VariableFillModel(prompt.id(), prompt.title(), prompt.promptText(),
                                     VariableValueStore(services.defaults), this)) {
+    theme::DialogReturnKey::guard(this);
     setObjectName("VariableFillSheet");
     setWindowTitle("Fill variables");
     setFixedWidth(520);
@@ -82,11 +84,9 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     footerRow->addWidget(m_remember);
     footerRow->addStretch();
     auto* cancel = new QPushButton("Cancel", footer);
-    cancel->setAutoDefault(false);
     footerRow->addWidget(cancel);
     m_copy = new QPushButton(footer);
     m_copy->setObjectName("sheetCopy");
-    m_copy->setAutoDefault(false);
     m_copy->setStyleSheet(
         QStringLiteral("QPushButton#sheetCopy { background: %1; color: white; border: none;"
                        " border-radius: 6px; padding: 4px 10px; font-weight: 600; }"

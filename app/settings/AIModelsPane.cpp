@@ -4,6 +4,7 @@
 #include "app/settings/OpenRouterKeyStore.h"
 #include "core/openrouter/OpenRouterKey.h"
 #include "theme/AppColors.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
@@ -86,6 +87,7 @@ double AIModelsPane::temperatureOfStep(int step) {
 
 QDialog* AIModelsPane::openKeyEditor() {
     auto* editor = new QDialog(this);
+    theme::DialogReturnKey::guard(editor);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setWindowModality(Qt::WindowModal);
     editor->setWindowTitle("OpenRouter API Key");

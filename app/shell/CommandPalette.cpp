@@ -2,6 +2,7 @@
 
 #include "app/common/LibraryIndex.h"
 #include "app/shell/CommandPaletteRowDelegate.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/SymbolImage.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ CommandPalette::CommandPalette(LibraryIndex& index, Services services, QWidget* 
       m_model(new CommandPaletteModel(
           {services.syncNow, services.signOut, services.copyPrompt, [this] { close(); }}, this)),
       m_search(new QLineEdit(this)), m_list(new QListWidget(this)) {
+    theme::DialogReturnKey::guard(this);
     setObjectName("CommandPalette");
     setWindowTitle("Command Palette");
     setFixedSize(540, 400);

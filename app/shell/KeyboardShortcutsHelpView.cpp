@@ -1,6 +1,7 @@
 #include "app/shell/KeyboardShortcutsHelpView.h"
 
 #include "app/shell/KeyboardShortcutsHelpContent.h"
+#include "theme/DialogReturnKey.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -47,6 +48,7 @@ QWidget* groupWidget(const KeyboardShortcutsHelpContent::Group& group) {
 } // namespace
 
 KeyboardShortcutsHelpView::KeyboardShortcutsHelpView(QWidget* parent) : QDialog(parent) {
+    theme::DialogReturnKey::guard(this);
     setObjectName("KeyboardShortcutsHelpView");
     setWindowTitle("Keyboard Shortcuts");
     setMinimumSize(560, 480);

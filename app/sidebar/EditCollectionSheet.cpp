@@ -3,6 +3,7 @@
 
 #include "app/common/CoroutineGuard.h"
 #include "core/sync/LocalWrites.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/ThemeBinding.h"
 
 #include "app/sidebar/EmojiIconPicker.h"
@@ -51,6 +52,7 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
                                          std::optional<qint64> defaultParent, QWidget* parent)
     : QDialog(parent), m_store(writes.store()), m_writes(writes), m_sync(sync),
       m_editor(std::make_shared<CollectionEditor>(std::move(existing), defaultParent)) {
+    theme::DialogReturnKey::guard(this);
     const bool isNew = m_editor->isNew();
     setWindowTitle(isNew ? QStringLiteral("New Collection") : QStringLiteral("Edit Collection"));
     setFixedWidth(460);
@@ -67,7 +69,6 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     close->setFlat(true);
     close->setFixedSize(24, 24);
     close->setToolTip(QStringLiteral("Close"));
-    close->setAutoDefault(false);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(close);
@@ -91,7 +92,6 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     iconSection->addWidget(caption(QStringLiteral("ICON"), this));
     m_iconButton = new QPushButton(this);
     m_iconButton->setFont(systemFont(12));
-    m_iconButton->setAutoDefault(false);
     m_iconButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
     iconSection->addWidget(m_iconButton);
     form->addLayout(iconSection);
@@ -127,8 +127,6 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     m_primary = new QPushButton(isNew ? QStringLiteral("Create") : QStringLiteral("Save"), this);
     m_primary->setFixedHeight(30);
     m_primary->setFont(systemFont(13, QFont::DemiBold));
-    m_primary->setAutoDefault(false);
-    m_cancel->setAutoDefault(false);
     footer->addWidget(m_cancel);
     footer->addWidget(m_primary);
     layout->addLayout(footer);

@@ -1,6 +1,7 @@
 #include "app/stitches/StitchDeleteConfirmModal.h"
 
 #include "app/stitches/StitchStyle.h"
+#include "theme/DialogReturnKey.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@ namespace cadrel::app {
 
 StitchDeleteConfirmModal::StitchDeleteConfirmModal(std::function<void()> onConfirm, QWidget* parent)
     : QDialog(parent), m_onConfirm(std::move(onConfirm)) {
+    theme::DialogReturnKey::guard(this);
     setObjectName(QStringLiteral("StitchDeleteConfirmModal"));
     setWindowTitle(QStringLiteral("Delete this stitch?"));
     setFixedWidth(380);
@@ -35,14 +37,10 @@ StitchDeleteConfirmModal::StitchDeleteConfirmModal(std::function<void()> onConfi
     buttons->addWidget(StitchStyle::cancelButton(this, body));
     auto* remove = new QPushButton(QStringLiteral("Delete"), body);
     remove->setObjectName(QStringLiteral("danger"));
-    remove->setAutoDefault(false);
     connect(remove, &QPushButton::clicked, this, &StitchDeleteConfirmModal::confirm);
     buttons->addWidget(remove);
     layout->addLayout(buttons);
     StitchStyle::onConfirmKeys(this, [this] { confirm(); });
-    // Return alone does nothing here: only the two shortcuts act.
-    for (QPushButton* button : findChildren<QPushButton*>())
-        button->setAutoDefault(false);
 }
 
 StitchDeleteConfirmModal* StitchDeleteConfirmModal::present(std::function<void()> onConfirm,

@@ -3,6 +3,7 @@
 #include "app/stitches/StitchPickerDelegate.h"
 #include "app/stitches/StitchPickerModel.h"
 #include "app/stitches/StitchStyle.h"
+#include "theme/DialogReturnKey.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@ StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> already
                                        QWidget* parent)
     : QDialog(parent), m_selection(std::move(alreadyIncluded)), m_confirmLabel(std::move(confirmLabel)),
       m_onConfirm(std::move(onConfirm)), m_model(new StitchPickerModel(index, m_selection, this)) {
+    theme::DialogReturnKey::guard(this);
     setObjectName(QStringLiteral("StitchPromptPicker"));
     setWindowTitle(title);
     setFixedSize(520, 540);
@@ -88,9 +90,6 @@ StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> already
     StitchStyle::onConfirmKeys(this, [this] { confirm(); });
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &StitchPromptPicker::showRowsOrMessage);
-    // The search field has no submit action: Return alone presses no button.
-    for (QPushButton* button : findChildren<QPushButton*>())
-        button->setAutoDefault(false);
     showRowsOrMessage();
     refreshSelection();
 }

@@ -1,6 +1,7 @@
 #include "app/stitches/StitchSeparatorModal.h"
 
 #include "app/stitches/StitchStyle.h"
+#include "theme/DialogReturnKey.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +53,7 @@ QPushButton* selectableRow(const QString& mode, const QString& title, const QStr
 
 StitchSeparatorModal::StitchSeparatorModal(const QString& initial, OnSubmit onSubmit, QWidget* parent)
     : QDialog(parent), m_choice(initial), m_onSubmit(std::move(onSubmit)) {
+    theme::DialogReturnKey::guard(this);
     setObjectName(QStringLiteral("StitchSeparatorModal"));
     setWindowTitle(QStringLiteral("Edit separator"));
     setFixedWidth(460);
@@ -106,14 +108,10 @@ StitchSeparatorModal::StitchSeparatorModal(const QString& initial, OnSubmit onSu
     footer->addWidget(StitchStyle::cancelButton(this, body));
     auto* saveButton = new QPushButton(QStringLiteral("Save"), body);
     saveButton->setObjectName(QStringLiteral("save"));
-    saveButton->setAutoDefault(false);
     connect(saveButton, &QPushButton::clicked, this, &StitchSeparatorModal::save);
     footer->addWidget(saveButton);
     layout->addLayout(footer);
     StitchStyle::onConfirmKeys(this, [this] { save(); });
-    // Return belongs to the editor (a line break): no button is a default one.
-    for (QPushButton* button : findChildren<QPushButton*>())
-        button->setAutoDefault(false);
     refresh();
 }
 

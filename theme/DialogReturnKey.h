@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class QDialog;
+
+namespace cadrel::theme {
+
+// Return in a dialog does what the focused field does with it and, beyond that, presses only a
+// default button the dialog chose itself (setDefault), never one Qt picked for it. Qt makes every
+// push button of a dialog "auto-default": with no default chosen, the first one after the focus
+// becomes the default when the dialog is shown, and one that takes the focus becomes the default
+// and stays it. A line edit passes Return on once it has acted on it, so Return in a form's field
+// would also press its Cancel and throw away what was typed. Every dialog that holds typed text
+// calls guard(): its push buttons are never auto-default, those it adds later included (one
+// application filter turns it off before a button shown or focused could take the default). A
+// focused button is pressed with Space.
+class DialogReturnKey : public QObject {
+    Q_OBJECT
+public:
+    // Idempotent; the filter lives as long as the application object.
+    static void guard(QDialog* dialog);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace cadrel::theme
