@@ -16,7 +16,8 @@ namespace cadrel::app {
 namespace {
 
 // The first two lines the text wraps into at this width, the second cut with an ellipsis when more
-// follows: a long preview reads from its start, never from its middle.
+// follows: a long preview reads from its start, never from its middle. The lines keep their blanks:
+// a preview shows the text as written, an indented line of code with its indent.
 QString firstTwoLines(const QString& text, const QFont& font, int width) {
     if (width <= 0)
         return text;
@@ -34,7 +35,7 @@ QString firstTwoLines(const QString& text, const QFont& font, int width) {
         line.setLineWidth(width);
         if (lines.size() == 1)
             secondStart = line.textStart();
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(text.mid(line.textStart(), line.textLength()));
     }
     const bool more = layout.createLine().isValid();
     layout.endLayout();

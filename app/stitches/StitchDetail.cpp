@@ -85,7 +85,8 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     m_saved = StitchStyle::plainLabel(QStringLiteral("\u2713 Saved"), QStringLiteral("savedBadge"), header);
     m_saved->hide();
     titleRow->addWidget(m_saved);
-    titleRow->addStretch(1);
+    // Only the title takes the room beside it: while renaming, the field gets all of it.
+    titleRow->addStretch(0);
     titleColumn->addLayout(titleRow);
     m_stats = StitchStyle::plainLabel(QString(), QStringLiteral("tertiary"), header);
     titleColumn->addWidget(m_stats);

@@ -10,9 +10,11 @@
 #include "app/stitches/StitchesDetailPane.h"
 #include "app/stitches/StitchesListPane.h"
 #include "core/store/CachedPrompt.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,6 +209,75 @@ TEST_F(StitchesViewsTest, ChainEditsRenameAndDeleteFromTheDetail) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail->state() == "placeholder"; }, kStitchWaitMs));
     EXPECT_EQ(received("DELETE", stitchPath(id)).size(), 1);
     EXPECT_EQ(listLoads(), 5);
+}
+
+// A row previews its member's first line as written: code keeps its indent on screen, and a line of
+// blanks shows as blanks, not as "(empty)" nor as nothing.
+TEST_F(StitchesViewsTest, ChainRowsPreviewTheFirstLineVerbatim) {
+    struct Case {
+        QString promptText;
+        QString shown;
+    };
+    const QList<Case> cases{
+        {"    return x;\n}", "    return x;"},
+        {"  \nnext", "  "},
+        {"\tindented by a tab", "\tindented by a tab"},
+    };
+    QList<qint64> members;
+    for (const Case& c : cases)
+        members << fake.addPrompt(account.userId, {{"title", "Member"}, {"prompt", c.promptText}});
+    const qint64 id = fake.addStitch(account.userId, "Verbatim", members);
+    showPanes();
+    ASSERT_TRUE(waitList());
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    QApplication::processEvents();
+    const QList<app::ChainRow*> rows = view->chainSection()->rows();
+    ASSERT_EQ(rows.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].promptText.toStdString());
+        EXPECT_EQ(rows[i]->previewLabel()->text(), cases[i].shown);
+    }
+    // What the screen shows: the indented line's first letter stands an indent's width in.
+    QLabel* indented = rows[0]->previewLabel();
+    const QImage image = indented->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 1, 0);
+    int firstInk = image.width();
+    for (int x = 0; x < image.width() && firstInk == image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE(firstInk, indented->fontMetrics().horizontalAdvance("    ") - 1);
+}
+
+// Renaming, the field takes the room the title had: a title shown whole stays whole to its start.
+TEST_F(StitchesViewsTest, TheRenameFieldTakesTheTitlesRoom) {
+    const QString title = "Quarterly planning notes for the launch review";
+    const qint64 id = fake.addStitch(account.userId, title, {intro});
+    showPanes();
+    detail->resize(760, 700);
+    ASSERT_TRUE(waitList());
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    QApplication::processEvents();
+    const int titleWidth = view->titleButton()->fontMetrics().horizontalAdvance(title);
+    ASSERT_GE(view->titleButton()->width(), titleWidth) << "the title shows whole before renaming";
+    view->startTitleEdit();
+    QLineEdit* field = view->titleField();
+    const bool roomy = QTest::qWaitFor(
+        [&] {
+            return field->isVisible() && field->contentsRect().width() - field->textMargins().left() -
+                                                 field->textMargins().right() >
+                                             field->fontMetrics().horizontalAdvance(field->text()) + 4;
+        },
+        kStitchWaitMs);
+    EXPECT_TRUE(roomy) << field->width() << " px for "
+                       << field->fontMetrics().horizontalAdvance(field->text());
+    EXPECT_GE(field->width(), view->titleButton()->sizeHint().width());
 }
 
 TEST_F(StitchesViewsTest, EscapeEndsTitleEditingAndAnEmptyChainCannotBeCopied) {
