@@ -2,6 +2,7 @@
 
 #include "app/ai/SuggestImprovementsErrorBanner.h"
 #include "app/ai/SuggestImprovementsPanel.h"
+#include "app/common/ScrollIntoView.h"
 #include "app/detail/DetailStyle.h"
 #include "app/detail/DetailTexts.h"
 #include "app/detail/PromptBodyTextView.h"
@@ -361,6 +362,7 @@ void PromptTextPanel::setSuggestState(bool loading,
     // Styles are parsed again on every restyle: a view shown anew with nothing to suggest keeps
     // the ones it was built with.
     const bool styleChanged = loading != m_loading || result.has_value() != m_hasResult;
+    const bool arrived = m_loading && !loading;
     m_loading = loading;
     m_hasResult = result.has_value();
     m_suggest->setEnabled(!loading);
@@ -383,6 +385,10 @@ void PromptTextPanel::setSuggestState(bool loading,
     m_suggestError->showError(error, errorDetail);
     if (styleChanged)
         restyle();
+    // The answer lands under the body, often below the fold: it is brought into view, or the
+    // press would seem to have done nothing.
+    if (arrived && (m_suggestions || error))
+        scrollIntoView(m_suggestions ? static_cast<QWidget*>(m_suggestions) : m_suggestError);
 }
 
 void PromptTextPanel::setFavicon(const QPixmap& icon) {

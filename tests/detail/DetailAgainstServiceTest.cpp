@@ -26,6 +26,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -333,6 +335,45 @@ TEST_F(DetailAgainstServiceTest, SuggestionsFirstForcedAndFailures) {
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(received("POST", path).isEmpty());
     EXPECT_EQ(view->textPanel()->suggestError()->message(), "Session expired");
+}
+
+// The review lands under the body, below the fold of a window the body fills: it is brought into
+// view as it arrives, a review as much as a failure.
+TEST_F(DetailAgainstServiceTest, SuggestionsArriveInView) {
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+    };
+    const QList<Case> cases{
+        {"review", 200, R"({"issues":["vague","long"],"improved":"Better body"})"},
+        {"failure", 429, R"({"error":"Too many requests this hour"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(alpha);
+        view->resize(760, 520);
+        auto* scroll = view->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(scroll);
+        QApplication::processEvents();
+        ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+        fake.answerNext(1, c.status, c.body);
+        view->textPanel()->suggestButton()->click();
+        ASSERT_TRUE(waitIdle());
+        QWidget* answer = c.status == 200 ? static_cast<QWidget*>(view->textPanel()->suggestionsPanel())
+                                          : view->textPanel()->suggestError();
+        ASSERT_TRUE(answer);
+        const auto topInView = [&] {
+            const int top = answer->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+            return answer->isVisible() && top >= 0 && top + 24 <= scroll->viewport()->height();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(topInView, kDetailWaitMs))
+            << answer->mapTo(scroll->viewport(), QPoint(0, 0)).y() << " in " << scroll->viewport()->height();
+        // Where it stays once every layout has settled, not only where it passed by.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_TRUE(topInView()) << answer->mapTo(scroll->viewport(), QPoint(0, 0)).y() << " in "
+                                 << scroll->viewport()->height();
+    }
 }
 
 TEST_F(DetailAgainstServiceTest, LateAnswersForAnotherPromptAreDropped) {
