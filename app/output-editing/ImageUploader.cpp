@@ -5,6 +5,7 @@
 #include "core/api/TransportError.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -179,8 +181,17 @@ std::optional<PastedImage> readFile(const QString& path) {
     return PastedImage{std::move(bytes), name, std::nullopt};
 }
 
+namespace {
+
+QString startFolder() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+} // namespace
+
 QStringList pick(QWidget* parent, bool allowsMultiple) {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, QString(), startFolder());
     dialog.setFileMode(allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setWindowTitle(allowsMultiple ? QStringLiteral("Choose images to upload (\u2264 10 MB each)")
                                          : QStringLiteral("Choose an image to upload (\u2264 10 MB)"));

@@ -66,7 +66,8 @@ QCoro::Task<Outcome> upload(QByteArray data, QString filename, const core::APICl
 // be read; an image carrying "<name>: Images must be under 10 MB." when it is too large.
 std::optional<PastedImage> readFile(const QString& path);
 
-// The modal file chooser: PNG, JPEG, GIF, BMP and WebP files; its confirm button reads "Upload".
+// The modal file chooser: PNG, JPEG, GIF, BMP and WebP files; its confirm button reads "Upload". It
+// opens in the user's Pictures folder, or the home folder when there is none.
 QStringList pick(QWidget* parent, bool allowsMultiple);
 
 } // namespace cadrel::app::ImageUploader

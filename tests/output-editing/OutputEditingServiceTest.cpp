@@ -14,12 +14,15 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/DesktopOpenerSpy.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SignedInClient.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,10 +30,12 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 
@@ -331,6 +336,52 @@ TEST_F(OutputEditingServiceTest, ChosenAndDroppedSpecialFilesGetTheSameMessage) 
         EXPECT_EQ(dropped.uploadError(), nothingDroppable) << path.toStdString();
     }
     EXPECT_TRUE(received("POST", "/api/upload").isEmpty());
+}
+
+// "Files…" opens the chooser in the user's Pictures folder, or at home when there is none, never in
+// whatever folder the program was started from; Escape closes the chooser alone.
+TEST_F(OutputEditingServiceTest, TheFilesChooserStartsInPicturesElseAtHome) {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_FALSE(pictures.isEmpty());
+    struct Case {
+        bool picturesExist;
+        QString openedIn;
+    };
+    const QList<Case> cases{{true, QDir(pictures).absolutePath()}, {false, QDir::home().absolutePath()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picturesExist ? "with Pictures" : "without Pictures");
+        if (c.picturesExist)
+            ASSERT_TRUE(QDir().mkpath(pictures));
+        else
+            ASSERT_TRUE(QDir(pictures).removeRecursively());
+        app::ImageListEditor editor(*session, *loader);
+        editor.show();
+        QToolButton* files = nullptr;
+        for (QToolButton* button : editor.findChildren<QToolButton*>())
+            if (button->text() == QStringLiteral("Files\u2026"))
+                files = button;
+        ASSERT_TRUE(files);
+        QString openedIn;
+        bool escapeClosedIt = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!chooser || !chooser->isVisible())
+                return;
+            openedIn = chooser->directory().absolutePath();
+            QTest::keyClick(chooser, Qt::Key_Escape);
+            escapeClosedIt = !chooser->isVisible();
+            if (!escapeClosedIt)
+                chooser->reject();
+        });
+        poll.start(20);
+        files->click();
+        poll.stop();
+        EXPECT_EQ(openedIn, c.openedIn);
+        EXPECT_TRUE(escapeClosedIt);
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_FALSE(editor.uploadError()) << "a cancelled chooser is not worth a message";
+    }
 }
 
 TEST_F(OutputEditingServiceTest, ARowOpensOnlyAWebAddressAndShowsItAsText) {
