@@ -44,7 +44,7 @@ std::optional<int> toolkitOptionValueCount(const QString& argument) {
 
 } // namespace
 
-ShareCommandLine ShareCommandLine::parse(const QStringList& arguments) {
+ShareCommandLine ShareCommandLine::parse(const QStringList& arguments, bool inputIsTerminal) {
     ShareCommandLine result;
     bool optionsEnded = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -78,6 +78,8 @@ ShareCommandLine ShareCommandLine::parse(const QStringList& arguments) {
             return result;
         }
     }
+    if (result.items.isEmpty() && !inputIsTerminal)
+        result.items.append({Item::Kind::standardInput, {}});
     return result;
 }
 
@@ -88,7 +90,8 @@ QString ShareCommandLine::usage() {
         "\n"
         "  --text TEXT   share TEXT\n"
         "  FILE          share the contents of a text file\n"
-        "  -             share what arrives on standard input, e.g. 'echo hello | CadrelShareExtension -'\n"
+        "  -             share what arrives on standard input, e.g. 'echo hello | CadrelShareExtension -';\n"
+        "                with no item at all, text piped in is shared without it\n"
         "  --help        show this help\n"
         "  --version     show the version\n"
         "\n"

@@ -10,7 +10,8 @@ namespace cadrel::app {
 
 // The share program's command line: the items to share, in the order given. Each argument is one
 // item: "--text TEXT" (or "--text=TEXT") the text itself, "-" standard input, anything else a file.
-// "--" ends the options, so later arguments are files even when they start with "-". Qt's own
+// "--" ends the options, so later arguments are files even when they start with "-". With no item
+// at all, text piped in is shared: standard input is the item unless it is a terminal. Qt's own
 // options (-platform, -display, -style...) are passed over, so the command line can be judged
 // before Qt connects to a display.
 class ShareCommandLine {
@@ -23,8 +24,9 @@ public:
         bool operator==(const Item&) const = default;
     };
 
-    // `arguments` as main() receives them, the program's name first.
-    static ShareCommandLine parse(const QStringList& arguments);
+    // `arguments` as main() receives them, the program's name first; `inputIsTerminal` tells whether
+    // standard input is a terminal (isatty), where no text was piped in.
+    static ShareCommandLine parse(const QStringList& arguments, bool inputIsTerminal);
     static QString usage();
 
     QList<Item> items;

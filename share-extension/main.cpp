@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     QStringList rawArguments;
     for (int i = 0; i < argc; ++i)
         rawArguments.append(QString::fromLocal8Bit(argv[i]));
-    const ShareCommandLine commandLine = ShareCommandLine::parse(rawArguments);
+    const ShareCommandLine commandLine = ShareCommandLine::parse(rawArguments, ::isatty(STDIN_FILENO) == 1);
     if (const std::optional<int> status = answerWithoutSheet(commandLine))
         return *status;
 

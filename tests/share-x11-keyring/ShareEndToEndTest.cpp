@@ -99,9 +99,9 @@ struct ShareRun {
     QProcess process;
     QString window;
 
-    explicit ShareRun(const QByteArray& standardInput) {
+    explicit ShareRun(const QByteArray& standardInput, const QStringList& arguments = {"-"}) {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(shareProgram(), {"-"});
+        process.start(shareProgram(), arguments);
         EXPECT_TRUE(process.waitForStarted(10'000));
         process.write(standardInput);
         process.closeWriteChannel();
@@ -179,6 +179,21 @@ TEST(ShareEndToEnd, ATerminalShareReachesTheServiceAndTheApplicationsLibrary) {
     QTest::mouseClick(library->syncButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return library->model()->rowCount() == 1; }, kWaitMs));
     EXPECT_EQ(library->model()->promptAt(0)->title(), "Saved from share");
+}
+
+// "echo hi | CadrelShareExtension": text piped in is shared without naming standard input.
+TEST(ShareEndToEnd, TextPipedWithoutADashIsShared) {
+    ASSERT_TRUE(QFile::exists(shareProgram()));
+    RunningApplication running;
+    running.signInThroughTheScreen();
+
+    ShareRun share("hi\n", {});
+    ASSERT_TRUE(share.waitForSheet());
+    ASSERT_TRUE(share.pressUntilFinished("Return"));
+    EXPECT_EQ(share.exitCode(), 0);
+    const QJsonArray prompts = running.fixture.service.prompts(running.fixture.userId);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.at(0)["prompt"], "hi\n");
 }
 
 TEST(ShareEndToEnd, CancelExitsWithOneAndSendsNothing) {

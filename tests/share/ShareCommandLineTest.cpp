@@ -13,9 +13,10 @@ using Kind = ShareCommandLine::Item::Kind;
 
 namespace {
 
-ShareCommandLine parse(QStringList arguments) {
+// Started from a terminal unless `inputIsTerminal` says standard input is a pipe or a file.
+ShareCommandLine parse(QStringList arguments, bool inputIsTerminal = true) {
     arguments.prepend(QStringLiteral("CadrelShareExtension"));
-    return ShareCommandLine::parse(arguments);
+    return ShareCommandLine::parse(arguments, inputIsTerminal);
 }
 
 } // namespace
@@ -42,6 +43,31 @@ TEST(ShareCommandLine, ItemsKeepTheirOrderAndKind) {
         const ShareCommandLine line = parse(c.arguments);
         EXPECT_FALSE(line.error) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(line.items, c.items) << c.arguments.join(' ').toStdString();
+    }
+}
+
+// "echo hi | CadrelShareExtension" shares "hi": with no item named, piped text is the item.
+TEST(ShareCommandLine, PipedInputIsSharedWhenNothingElseIsNamed) {
+    struct Case {
+        QStringList arguments;
+        bool inputIsTerminal;
+        QList<Item> items;
+    };
+    const QList<Case> cases{
+        {{}, false, {{Kind::standardInput, {}}}},
+        {{"-platform", "offscreen"}, false, {{Kind::standardInput, {}}}},
+        {{"-"}, false, {{Kind::standardInput, {}}}},
+        {{"notes.txt"}, false, {{Kind::file, "notes.txt"}}},
+        {{"--text", "hello"}, false, {{Kind::text, "hello"}}},
+        // At a terminal nothing was piped: the sheet says nothing was shared instead of waiting.
+        {{}, true, {}},
+        {{"-"}, true, {{Kind::standardInput, {}}}},
+    };
+    for (const Case& c : cases) {
+        const ShareCommandLine line = parse(c.arguments, c.inputIsTerminal);
+        EXPECT_FALSE(line.error) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(line.items, c.items)
+            << c.arguments.join(' ').toStdString() << " terminal " << c.inputIsTerminal;
     }
 }
 

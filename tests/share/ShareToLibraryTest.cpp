@@ -60,7 +60,8 @@ TEST(ShareToLibrary, ALargeSharedTextReachesTheLibrary) {
         // The program's path from its command line to the saved draft; the sheet's text view,
         // which would lay out 40 MB of text, is left out.
         ShareExtensionContext context;
-        context.loadInputItems(ShareCommandLine::parse({QStringLiteral("CadrelShareExtension"), path}).items);
+        context.loadInputItems(
+            ShareCommandLine::parse({QStringLiteral("CadrelShareExtension"), path}, true).items);
         ASSERT_TRUE(context.warnings().isEmpty()) << context.warnings().join(", ").toStdString();
         const SharedTextReader::Result shared = test::awaitTask(SharedTextReader::read(context.inputItems()));
         ASSERT_TRUE(shared.text) << shared.problem.value_or(QString()).toStdString();
