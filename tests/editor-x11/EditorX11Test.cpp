@@ -13,6 +13,7 @@
 #include "app/shell/RootServices.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/Xdotool.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -22,27 +23,17 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
+using cadrel::test::typeKeys;
 using cadrel::test::waitUntil;
+using cadrel::test::xdotool;
 
 namespace {
-
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start("xdotool", arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0);
-}
-
-void typeKeys(const QString& text) {
-    xdotool({"type", "--delay", "15", text});
-}
 
 template <typename T> T* visibleChild(QWidget* root) {
     for (T* child : root->findChildren<T*>()) {

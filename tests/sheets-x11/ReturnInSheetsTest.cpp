@@ -16,13 +16,13 @@
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/Xdotool.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,16 +31,11 @@
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
+using cadrel::test::typeKeys;
 using cadrel::test::waitUntil;
+using cadrel::test::xdotool;
 
 namespace {
-
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start("xdotool", arguments);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    ASSERT_EQ(process.exitCode(), 0);
-}
 
 // Counts the releases of Return as windows receive them: once one is counted, the press before it
 // has been handled.
@@ -152,9 +147,12 @@ TEST(ReturnInSheets, ReturnInAFieldDoesWhatTheFieldSaysAndNeverCancelsTheSheet) 
                 ASSERT_FALSE(fields.isEmpty());
             }
             if (index >= fields.size()) {
-                sheet->reject();
-                // Each sheet deletes itself once closed; only then can it be opened again.
+                // Escape closes the sheet alone; it deletes itself, and only then opens again.
+                sheet->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+                xdotool({"key", "Escape"});
                 ASSERT_TRUE(waitUntil([&] { return !sheet; }));
+                EXPECT_TRUE(running.window->isVisible());
                 break;
             }
             QLineEdit* field = fields.at(index);
@@ -165,7 +163,7 @@ TEST(ReturnInSheets, ReturnInAFieldDoesWhatTheFieldSaysAndNeverCancelsTheSheet) 
             field->setFocus();
             field->end(false);
             ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
-            xdotool({"type", "--delay", "15", "typed"});
+            typeKeys("typed");
             ASSERT_TRUE(waitUntil([&] { return field->text().endsWith("typed"); }));
             const QString typed = field->text();
             const int before = releases.count;
