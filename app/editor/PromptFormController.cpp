@@ -17,6 +17,7 @@
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/ServiceRecords.h"
 
 namespace cadrel::app {
 namespace {
@@ -129,7 +130,7 @@ QCoro::Task<> PromptFormController::save() {
         // The service has the prompt now: a failed cache write must not make a retry create it
         // twice. The next pull caches it.
         try {
-            store.upsertFromServer(created);
+            core::ServiceRecords(store).storeCreated(created);
         } catch (const std::exception& error) {
             qWarning("Editor: caching the created prompt %lld failed: %s", static_cast<long long>(created.id),
                      error.what());
@@ -155,7 +156,9 @@ bool PromptFormController::saveEdit(const QStringList& tags) {
     core::PromptEdit edit;
     edit.title = trimHorizontal(m_model.title);
     edit.promptDescription = orNone(trimHorizontal(m_model.description));
-    edit.promptText = m_model.promptBody;
+    // Left out, the update is refused with the reason instead of storing the empty text.
+    if (!m_model.bodyUnreadable() || !m_model.promptBody.isEmpty())
+        edit.promptText = m_model.promptBody;
     edit.outputTypeRaw = core::OutputTypes::rawValue(m_model.outputType);
     edit.outputJSON = value ? PromptFormModel::jsonText(*value) : std::nullopt;
     edit.tags = tags;

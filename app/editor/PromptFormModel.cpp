@@ -58,6 +58,7 @@ PromptFormModel::PromptFormModel(core::CachedPromptPtr editing, QObject* parent)
     const core::CachedPrompt& p = *m_editing;
     title = p.title();
     promptBody = p.promptText();
+    m_bodyUnreadable = !p.promptTextReadable();
     description = p.promptDescription().value_or(QString());
     outputType = p.outputType();
     outputText = m_initialOutputText;

@@ -32,6 +32,9 @@ public:
     bool isEditing() const { return m_editing != nullptr; }
     QString heading() const;
     const QString& initialOutputText() const { return m_initialOutputText; }
+    // The edited prompt's body could not be read from the store when the form opened: the empty
+    // body field stands for nothing, and is not saved unless the user types a body.
+    bool bodyUnreadable() const { return m_bodyUnreadable; }
 
     // The editable values.
     QString title;
@@ -132,6 +135,7 @@ signals:
 private:
     core::CachedPromptPtr m_editing;
     QString m_initialOutputText;
+    bool m_bodyUnreadable = false;
 };
 
 } // namespace cadrel::app

@@ -12,8 +12,10 @@
 #include "app/library/LibraryTexts.h"
 #include "app/settings/AppSettings.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
 
 #include <QClipboard>
@@ -146,8 +148,12 @@ void LibraryWindowController::copyPrompt(const core::CachedPromptPtr& prompt) {
 QCoro::Task<> LibraryWindowController::duplicate(core::CachedPromptPtr prompt) {
     const std::optional<QJsonObject> payload = duplicatePayload(*prompt);
     QPointer<LibraryBackend> backend = &m_backend;
-    if (!payload)
+    if (!payload) {
+        // A copy with the empty text in place of a body that cannot be read would be no copy.
+        if (!prompt->promptTextReadable())
+            m_state->setImportToast(core::PromptPayload::unreadableText(*prompt));
         co_return;
+    }
     core::LibraryStore* store = &m_store;
     const CoroutineGuard<LibraryWindowController> self(this);
     const CoroutineGuard<core::LibraryStore> storeGuard(store);
@@ -155,7 +161,7 @@ QCoro::Task<> LibraryWindowController::duplicate(core::CachedPromptPtr prompt) {
     if (!created || !storeGuard)
         co_return;
     try {
-        store->upsertFromServer(*created);
+        core::ServiceRecords(*store).storeCreated(*created);
     } catch (const core::StoreError& error) {
         qWarning("Library: caching a duplicated prompt failed: %s", qPrintable(error.message()));
         co_return;
@@ -221,11 +227,12 @@ QCoro::Task<> LibraryWindowController::loadCollectionPrompts(qint64 collectionId
             ids.append(p.id);
         self->m_state->setCollectionMembers(collectionId, ids);
     }
+    // A member the user's owed changes hold keeps their version; the feed brings the service's.
     for (const core::Prompt& p : *prompts) {
         if (!store)
             break;
         try {
-            store->upsertFromServer(p);
+            core::ServiceRecords(*store.get()).storePrompt(p);
         } catch (const core::StoreError&) {
             // The member stays in the map and is listed once a pull caches it.
         }

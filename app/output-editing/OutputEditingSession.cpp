@@ -4,6 +4,7 @@
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/PromptPayload.h"
+#include "core/sync/ServiceRecords.h"
 
 #include <exception>
 
@@ -28,7 +29,8 @@ QCoro::Task<std::optional<QString>> OutputEditingSession::save(core::CachedPromp
     try {
         const core::Prompt answer =
             co_await m_api.updatePrompt(prompt->id(), body, prompt->contentUpdatedAt());
-        m_store.upsertFromServer(answer);
+        // The answer to the user's own save, made from their version: it replaces the cached one.
+        core::ServiceRecords(m_store).storeChosen(answer);
     } catch (const std::exception& error) {
         co_return QString::fromUtf8(error.what());
     }

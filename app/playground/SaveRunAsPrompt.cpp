@@ -9,6 +9,7 @@
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "core/sync/ServiceRecords.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -184,7 +185,7 @@ QCoro::Task<> SaveRunAsPrompt::save() {
             if (m_filing)
                 m_filing->file(created.id);
             try {
-                m_store.upsertFromServer(created);
+                core::ServiceRecords(m_store).storeCreated(created);
             } catch (const core::StoreError& error) {
                 // The prompt exists on the service; the next pull brings it into the library.
                 qWarning("Playground: storing the saved prompt failed: %s", qPrintable(error.message()));

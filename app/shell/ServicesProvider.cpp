@@ -5,6 +5,7 @@
 #include "core/api/AuthService.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/ServiceRecords.h"
 
 #include <QJsonObject>
 
@@ -81,7 +82,7 @@ void ServicesProvider::createPrompt(QString text, Completion done) {
             co_return;
         }
         try {
-            services.libraryStore->upsertFromServer(*created);
+            core::ServiceRecords(*services.libraryStore).storeCreated(*created);
         } catch (...) {
             // The prompt exists on the service and arrives with the next pull.
         }

@@ -16,16 +16,14 @@ public:
     explicit VersionStoreWrites(core::LibraryStore& store) : m_store(store) {}
 
     // A pending local edit must reach the service through the outbox, not be overwritten by the
-    // service's older copy: while the cached prompt is not synced or an outbox operation targets
-    // it, only the counters the history shows are taken over and the local content and sync state
-    // stay. Otherwise the record replaces the cached one.
+    // service's older copy: while owed operations hold the prompt, only the counters the history
+    // shows are taken over and the local content and sync state stay. Otherwise the record
+    // replaces the cached one.
     void refreshAfterLoad(const core::Prompt& record);
     // A restore is the user's explicit choice: the restored record replaces the cached one.
     void applyRestored(const core::Prompt& record);
 
 private:
-    bool hasLocalChanges(qint64 promptId);
-
     core::LibraryStore& m_store;
 };
 

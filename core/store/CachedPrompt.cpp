@@ -82,6 +82,8 @@ void CachedPrompt::apply(const Prompt& record) {
 
 std::optional<Prompt> CachedPrompt::toAPIPrompt() const {
     const Attributes& a = m_attributes;
+    if (!a.promptText.readable())
+        return std::nullopt;
     // Flags travel as 0/1 numbers; the record's decoding reads them back tolerantly.
     const auto flag = [](bool value) { return value ? 1 : 0; };
     QJsonObject o{{"id", a.id},

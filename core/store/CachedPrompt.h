@@ -75,6 +75,9 @@ public:
     // False while the body is only in the store (read on first use).
     bool promptTextInMemory() const { return m_attributes.promptText.inMemory(); }
     void setPromptText(QString value) { assign(m_attributes.promptText, std::move(value)); }
+    // False when the body is only in the store and cannot be read from it (it then reads as empty,
+    // and must be neither sent nor written back).
+    bool promptTextReadable() const { return m_attributes.promptText.readable(); }
     const QString& outputTypeRaw() const { return m_attributes.outputTypeRaw; }
     void setOutputTypeRaw(QString value) { assign(m_attributes.outputTypeRaw, std::move(value)); }
     const std::optional<QString>& outputJSON() const { return m_attributes.outputJSON; }

@@ -54,16 +54,26 @@ public:
         m_rowId = rowId;
     }
 
+    // A text that cannot be read back reads as empty, but is not taken as that: it stays as
+    // stored (a save leaves the row's text alone), readable() says so, and the next read tries
+    // the store again.
     const QString& text() const {
         if (!m_decoded) {
-            m_text = QString::fromUtf8(m_released ? readBack() : m_utf8);
-            m_utf8 = QByteArray();
+            QByteArray bytes = m_released ? readBack() : std::exchange(m_utf8, QByteArray());
+            if (m_released && bytes.isNull())
+                return unreadable();
+            m_text = QString::fromUtf8(bytes);
             m_decoded = true;
             m_released = false;
         }
         return m_text;
     }
     operator const QString&() const { return text(); }
+    // Whether the text can be had: false while it is only in the store and cannot be read from it.
+    bool readable() const {
+        text();
+        return m_decoded;
+    }
 
     // The text as UTF-8 without decoding it. A text not decoded yet that its source can read back
     // is not kept (unless keep() asked for that): it stays out of memory until it is next asked for.
@@ -91,10 +101,17 @@ public:
         m_kept = true;
     }
 
-    friend bool operator==(const LazyText& a, const LazyText& b) { return a.text() == b.text(); }
-    friend bool operator==(const LazyText& a, const QString& b) { return a.text() == b; }
+    // A text that cannot be read equals nothing, so setting any value replaces it.
+    friend bool operator==(const LazyText& a, const LazyText& b) {
+        return a.readable() && b.readable() && a.text() == b.text();
+    }
+    friend bool operator==(const LazyText& a, const QString& b) { return a.readable() && a.text() == b; }
 
 private:
+    static const QString& unreadable() {
+        static const QString none;
+        return none;
+    }
     QByteArray readBack() const { return m_source ? m_source->read(m_rowId) : QByteArray(); }
 
     mutable QString m_text;

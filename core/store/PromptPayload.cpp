@@ -7,7 +7,21 @@
 
 namespace cadrel::core::PromptPayload {
 
+QString unreadableText(const CachedPrompt& prompt) {
+    const QString name = prompt.title().isEmpty() ? QStringLiteral("this prompt")
+                                                  : QStringLiteral("\u201c%1\u201d").arg(prompt.title());
+    return QStringLiteral("The text of %1 could not be read from the library file, so the change "
+                          "was not saved. Restart Cadrel and try again.")
+        .arg(name);
+}
+
 std::optional<QJsonObject> full(const CachedPrompt& prompt, const QJsonObject& overrides, QString* error) {
+    // Sending the empty text in its place would erase the prompt on the service.
+    if (!overrides.contains(QStringLiteral("prompt")) && !prompt.promptTextReadable()) {
+        if (error)
+            *error = unreadableText(prompt);
+        return std::nullopt;
+    }
     QJsonValue output = QJsonValue::Null;
     if (const std::optional<QString>& stored = prompt.outputJSON()) {
         const std::optional<QJsonValue> value = JsonText::readValue(*stored);

@@ -20,12 +20,18 @@ QByteArray StoredTextSource::read(qint64 rowId) const {
         m_query = std::move(query);
     }
     m_query->bindValue(0, rowId);
+    // A failed read or a row no longer there is null: nothing the text could be taken as.
     QByteArray bytes;
-    if (m_query->exec() && m_query->next())
+    if (m_query->exec() && m_query->next()) {
         bytes = m_query->value(0).toByteArray();
+        // An empty text reads as empty, not as null.
+        if (bytes.isNull())
+            bytes = QByteArray("");
+    } else {
+        qWarning("Store: a text of row %lld cannot be read back", static_cast<long long>(rowId));
+    }
     m_query->finish();
-    // An empty text reads as empty, not as null (null is for a text that cannot be read).
-    return bytes.isNull() ? QByteArray("") : bytes;
+    return bytes;
 }
 
 void StoredTextSource::close() {

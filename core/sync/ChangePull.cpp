@@ -11,6 +11,7 @@
 #include "core/store/WriteOp.h"
 #include "core/sync/HeldRecords.h"
 #include "core/sync/OutcomeClassifier.h"
+#include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncSession.h"
 #include "core/sync/WriteOpExecutor.h"
 
@@ -186,6 +187,7 @@ QCoro::Task<ChangePull::PageRecords> ChangePull::fetchRecords(const QList<SyncDe
 std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, const PageRecords& records) {
     // Nothing can queue an operation while the page's transaction runs.
     const HeldRecords held = HeldRecords::read(m_store);
+    const ServiceRecords service(m_store, held);
     // A held record keeps the user's version now and is fetched again once its hold ends; one
     // the page applies needs no second fetch.
     const auto take = [](QSet<qint64>& toFetch, const QSet<qint64>& heldIds, qint64 id) {
@@ -204,17 +206,18 @@ std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, c
                 m_toFetch.prompts.remove(item.id);
             } else if (item.deleted) {
                 if (take(m_toFetch.prompts, held.prompts, item.id))
-                    m_store.markPromptDeleted(item.id, deletionTime(item));
+                    service.trashPrompt(item.id, deletionTime(item));
             } else {
                 const PromptFetch& result = *records.prompts.constFind(item.id);
                 if (result.prompt) {
                     if (take(m_toFetch.prompts, held.prompts, item.id))
-                        m_store.upsertFromServer(*result.prompt);
+                        service.storePrompt(*result.prompt);
                 }
-                // Gone on the service meanwhile: one lost record must not stop every pull.
+                // Gone on the service meanwhile: one lost record must not stop every pull. One the
+                // user's owed operations hold stays as they left it, like any held record.
                 else if (isNotFound(result.error)) {
-                    m_toFetch.prompts.remove(item.id);
-                    m_store.markPromptDeleted(item.id, deletionTime(item));
+                    if (take(m_toFetch.prompts, held.prompts, item.id))
+                        service.trashPrompt(item.id, deletionTime(item));
                 } else if (!passOver(item.id, result.error))
                     return result.error;
             }
@@ -224,17 +227,17 @@ std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, c
                 m_toFetch.collections.remove(item.id);
             } else if (item.deleted) {
                 if (take(m_toFetch.collections, held.collections, item.id))
-                    m_store.markCollectionDeleted(item.id, deletionTime(item));
+                    service.trashCollection(item.id, deletionTime(item));
             } else if (!records.collections) {
                 return records.collectionsError;
             } else if (const PromptCollection* found = records.collections->find(item.id)) {
                 if (take(m_toFetch.collections, held.collections, item.id))
-                    m_store.upsertFromServer(*found);
+                    service.storeCollection(*found);
             } else if (const CollectionList::Unreadable* unreadable =
                            records.collections->findUnreadable(item.id)) {
                 passOver(item.id, *unreadable);
             } else if (take(m_toFetch.collections, held.collections, item.id)) {
-                m_store.markCollectionDeleted(item.id, deletionTime(item));
+                service.trashCollection(item.id, deletionTime(item));
             }
         }
     }
@@ -292,18 +295,18 @@ QCoro::Task<> ChangePull::fetchPassedOver() {
     const CollectionList collections = co_await m_api.getCollectionList();
     m_session.check();
     m_store.transaction([&] {
-        const HeldRecords now = HeldRecords::read(m_store);
+        const ServiceRecords service(m_store, HeldRecords::read(m_store));
         for (const qint64 id : QList<qint64>(m_toFetch.collections.cbegin(), m_toFetch.collections.cend())) {
-            if (now.collections.contains(id))
+            if (service.holdsCollection(id))
                 continue;
             if (const CollectionList::Unreadable* unreadable = collections.findUnreadable(id)) {
                 passOver(id, *unreadable); // still unreadable: asked for again next time
                 continue;
             }
             if (const PromptCollection* found = collections.find(id))
-                m_store.upsertFromServer(*found);
+                service.storeCollection(*found);
             else
-                m_store.markCollectionDeleted(id, WriteOpExecutor::nowText());
+                service.trashCollection(id, WriteOpExecutor::nowText());
             m_toFetch.collections.remove(id);
         }
         m_toFetch.write(m_store);
@@ -316,12 +319,13 @@ bool ChangePull::storeFetched(qint64 id, const std::optional<Prompt>& prompt,
         return passOver(id, error);
     m_store.transaction([&] {
         // An edit made while the fetch was under way holds the record again: it waits once more.
-        if (HeldRecords::holdsPrompt(m_store, id, std::nullopt))
+        const ServiceRecords service(m_store);
+        if (service.holdsPrompt(id))
             return;
         if (prompt)
-            m_store.upsertFromServer(*prompt);
+            service.storePrompt(*prompt);
         else
-            m_store.markPromptDeleted(id, WriteOpExecutor::nowText());
+            service.trashPrompt(id, WriteOpExecutor::nowText());
         m_toFetch.prompts.remove(id);
         m_toFetch.write(m_store);
     });

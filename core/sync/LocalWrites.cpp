@@ -6,6 +6,7 @@
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
 
 #include <QJsonArray>
@@ -164,10 +165,20 @@ bool LocalWrites::overwrite(bool collection, qint64 id, const QJsonObject& paylo
         qWarning("Library: %s", qPrintable(m_lastError));
         return false;
     }
+    // The service takes no edit of a prompt in its trash. One the user moved there goes out of it
+    // for the kept version and back: whether the trash was sent already, is under way or still
+    // queued, the service ends with the user's version in its trash. Each step is an operation of
+    // its own, so a stop between them resumes where it was.
+    const CachedPromptPtr trashed = collection ? nullptr : m_store.prompt(id);
+    const bool inTrash = trashed && trashed->deletedAt().has_value();
     return commit("a kept version", [&] {
         retireConflicts(collection, id);
+        if (inTrash)
+            enqueue(WriteOpKind::promptRestore, id, QJsonObject(), std::nullopt);
         enqueue(collection ? WriteOpKind::collectionUpdate : WriteOpKind::promptUpdate, id, payload,
                 std::nullopt);
+        if (inTrash)
+            enqueue(WriteOpKind::promptDelete, id, QJsonObject(), std::nullopt);
     });
 }
 
@@ -176,7 +187,7 @@ bool LocalWrites::takeServerVersion(const Prompt& record) {
         "the service's version",
         [&] {
             retireConflicts(false, record.id);
-            m_store.upsertFromServer(record);
+            ServiceRecords(m_store).storeChosen(record);
         },
         false);
 }
@@ -186,7 +197,7 @@ bool LocalWrites::takeServerVersion(const PromptCollection& record) {
         "the service's version",
         [&] {
             retireConflicts(true, record.id);
-            m_store.upsertFromServer(record);
+            ServiceRecords(m_store).storeChosen(record);
         },
         false);
 }
@@ -247,10 +258,17 @@ bool LocalWrites::queuePromptCreate(const QJsonObject& payload) {
 }
 
 bool LocalWrites::batch(const std::function<void()>& changes) {
+    if (m_batchDepth == 0)
+        m_batchRefusal.clear();
     ++m_batchDepth;
     const bool committed = transact("a bulk change", changes);
     --m_batchDepth;
     drained();
+    // The others went through; the one refused is said.
+    if (committed && m_batchDepth == 0 && !m_batchRefusal.isEmpty()) {
+        m_lastError = m_batchRefusal;
+        return false;
+    }
     return committed;
 }
 
@@ -272,6 +290,18 @@ QString LocalWrites::saveFailureText(const StoreError& error) {
     return QStringLiteral("Couldn't save: ") + error.reason();
 }
 
+// An update carries the whole record: one whose body cannot be read back would send (and store)
+// the empty text in its place. Such a change is refused whole, before anything is written.
+bool LocalWrites::refuseUnreadable(const CachedPrompt& prompt, const char* what) {
+    if (prompt.promptTextReadable())
+        return false;
+    m_lastError = PromptPayload::unreadableText(prompt);
+    qWarning("Library: %s was refused: %s", what, qPrintable(m_lastError));
+    if (m_batchDepth > 0)
+        m_batchRefusal = m_lastError;
+    return true;
+}
+
 std::optional<QJsonObject> LocalWrites::promptPayload(const CachedPrompt& prompt) {
     return PromptPayload::full(prompt, {}, &m_lastError);
 }
@@ -285,6 +315,9 @@ bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& 
 
 bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit,
                                const QJsonObject& overrides) {
+    if (!edit.promptText && !overrides.contains(QStringLiteral("prompt")) &&
+        refuseUnreadable(*prompt, "a prompt edit"))
+        return false;
     const std::optional<QString> stamp = prompt->contentUpdatedAt();
     return write(
         "a prompt edit",
@@ -297,6 +330,8 @@ bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& 
 }
 
 bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {
+    if (refuseUnreadable(*prompt, "a favourite"))
+        return false;
     const bool favorite = !prompt->favorite();
     return write(
         "a favourite",

@@ -173,6 +173,8 @@ private:
     bool setArchivedNow(const CachedPromptPtr& prompt, bool archived, std::optional<QString> stamp);
     void drained();
     std::optional<QJsonObject> promptPayload(const CachedPrompt& prompt);
+    // True (with the reason in lastError) when the prompt's stored body cannot be read back.
+    bool refuseUnreadable(const CachedPrompt& prompt, const char* what);
     std::optional<QJsonObject> rejectedPayload(bool collection, qint64 id) const;
     // Deletes the operations of the record that wait on a conflict.
     void retireConflicts(bool collection, qint64 id);
@@ -187,6 +189,8 @@ private:
     // The account of the writer whose changes are being written, if any.
     std::optional<quint64> m_writingFor;
     QMetaObject::Connection m_accountEnded;
+    // A change a batch refused, said once the batch ends.
+    QString m_batchRefusal;
 };
 
 } // namespace cadrel::core

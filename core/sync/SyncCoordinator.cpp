@@ -87,6 +87,7 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
         if (changes.cleared) {
             stop();
             m_drainError = QString();
+            m_drainRefused = false;
         }
         if (changes.cleared || mayChangeConflicts(changes.writeOps))
             readConflicts();
@@ -397,6 +398,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
 
     WriteOpExecutor executor(*m_api, *m_store, session);
     std::optional<OpOutcome> stoppedOn;
+    // The changes the service refused for good: said, never shown as synced.
+    QStringList refused;
     // ops[i, markedEnd) carry an in-flight mark this drain committed, ops[i, syncedEnd) one that is
     // on the disk: those go out without waiting for it again.
     qsizetype markedEnd = 0;
@@ -626,6 +629,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             answeredSinceSync.insert(*record);
         // Handled: the operation leaves memory with its payload.
         ops[i] = nullptr;
+        if (outcome.kind == OpOutcome::Kind::failed)
+            refused.append(refusalText(*op, outcome.message));
         if (outcome.kind == OpOutcome::Kind::conflict && recordsConflict(*op)) {
             const SyncKind kind =
                 WriteOpKinds::isCollectionKind(op->kind()) ? SyncKind::collection : SyncKind::prompt;
@@ -652,7 +657,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     } catch (...) {
         stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
     }
-    showDrainResult(stoppedOn);
+    showDrainResult(stoppedOn, refused, !ops.isEmpty());
     fetchReleasedRecords(heldBefore);
     setDraining(false);
 }
@@ -751,18 +756,49 @@ std::optional<QDateTime> SyncCoordinator::lastSendOf(const QUuid& opId) {
 // Operations left owed never read as "synced": the reason shows until a drain sends them. One the
 // service could not be reached for takes the session offline, which checks it again with backoff
 // and sends what is owed once it answers.
-void SyncCoordinator::showDrainResult(const std::optional<OpOutcome>& stoppedOn) {
-    if (!stoppedOn) {
+void SyncCoordinator::showDrainResult(const std::optional<OpOutcome>& stoppedOn, const QStringList& refused,
+                                      bool sentAny) {
+    if (!stoppedOn && refused.isEmpty()) {
+        // A refusal stays said until a drain sends something again.
+        if (!sentAny && m_drainRefused)
+            return;
         if (!m_drainError.isNull() && m_lastError == m_drainError)
             setLastError(QString());
         m_drainError = QString();
+        m_drainRefused = false;
         return;
     }
-    m_drainError =
-        stoppedOn->message.isEmpty() ? QStringLiteral("Changes could not be sent.") : stoppedOn->message;
+    m_drainRefused = !refused.isEmpty();
+    // A session that ended refuses every change after it: a few are named.
+    constexpr qsizetype named = 3;
+    QStringList shown = refused.mid(0, named);
+    if (refused.size() > named)
+        shown.append(QStringLiteral("%1 more changes were refused.").arg(refused.size() - named));
+    if (stoppedOn)
+        shown.append(stoppedOn->message.isEmpty() ? QStringLiteral("Changes could not be sent.")
+                                                  : stoppedOn->message);
+    m_drainError = shown.join(QLatin1Char('\n'));
     setLastError(m_drainError);
+    if (!stoppedOn)
+        return;
     if (stoppedOn->unreachable && m_session)
         m_session->reportUnreachable();
+}
+
+QString SyncCoordinator::refusalText(const WriteOp& op, const QString& message) {
+    QString name;
+    if (op.targetId()) {
+        if (WriteOpKinds::isCollectionKind(op.kind())) {
+            if (const CachedCollectionPtr collection = m_store->collection(*op.targetId()))
+                name = collection->name();
+        } else if (const CachedPromptPtr prompt = m_store->prompt(*op.targetId())) {
+            name = prompt->title();
+        }
+    }
+    const QString what =
+        name.isEmpty() ? QStringLiteral("a change") : QStringLiteral("a change to \u201c%1\u201d").arg(name);
+    return QStringLiteral("The service refused %1: %2")
+        .arg(what, message.isEmpty() ? QStringLiteral("no reason given") : message);
 }
 
 void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& outcome, bool mayHaveBeenSent) {
@@ -810,6 +846,7 @@ void SyncCoordinator::stop() {
 
 void SyncCoordinator::resetState() {
     m_drainError = QString();
+    m_drainRefused = false;
     setLastError(QString());
     setLastPullAt(QDateTime());
     m_sentUnanswered.clear();

@@ -125,8 +125,11 @@ private:
     QCoro::Task<> pullThenDrain();
     // Runs the drain a request made during the last one owes.
     void drainEnded();
-    // Shows why a drain left operations owed (nothing once one sends everything).
-    void showDrainResult(const std::optional<OpOutcome>& stoppedOn);
+    // Shows why a drain left operations owed, or which changes the service refused for good
+    // (nothing once one sends everything; a drain with nothing to send leaves it as it is).
+    void showDrainResult(const std::optional<OpOutcome>& stoppedOn, const QStringList& refused, bool sentAny);
+    // What the user is told of an operation the service refused for good.
+    QString refusalText(const WriteOp& op, const QString& message);
     // Records the outcome on the operation and saves it; throws the store's error. mayHaveBeenSent:
     // the operation was in flight before this attempt, so a retry-later leaves it in flight.
     void applyOutcome(const std::shared_ptr<WriteOp>& op, const OpOutcome& outcome, bool mayHaveBeenSent);
@@ -160,8 +163,9 @@ private:
     bool m_isDraining = false;
     QDateTime m_lastPullAt;
     QString m_lastError;
-    // The error the last drain stopped on, while it is the one shown.
+    // The error the last drain stopped on, or the refusals it met, while it is the one shown.
     QString m_drainError;
+    bool m_drainRefused = false;
     Conflicts m_conflicts;
     // The operations waiting on a conflict when the outbox was last read.
     QSet<QUuid> m_conflictOps;

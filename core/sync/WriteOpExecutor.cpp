@@ -9,8 +9,8 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/WriteOp.h"
-#include "core/sync/HeldRecords.h"
 #include "core/sync/OutcomeClassifier.h"
+#include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncLog.h"
 #include "core/sync/SyncSession.h"
 
@@ -132,7 +132,9 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         const std::optional<QString> before = cachedStamp(id);
         co_await m_api.deletePrompt(id);
         m_session.check();
-        later([this, id, deletedAt = nowText()] { m_store.markPromptDeleted(id, deletedAt); });
+        later([this, opId = op.id(), id, deletedAt = nowText()] {
+            ServiceRecords(m_store, opId).trashPrompt(id, deletedAt);
+        });
         if (!co_await adoptMovedStamp(op, before))
             co_return OpOutcome::unconfirmed(m_followUpError);
         co_return OpOutcome::success();
@@ -171,7 +173,9 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     case WriteOpKind::collectionDelete:
         co_await m_api.deleteCollection(id);
         m_session.check();
-        later([this, id, deletedAt = nowText()] { m_store.markCollectionDeleted(id, deletedAt); });
+        later([this, opId = op.id(), id, deletedAt = nowText()] {
+            ServiceRecords(m_store, opId).trashCollection(id, deletedAt);
+        });
         co_return OpOutcome::success();
     case WriteOpKind::collectionRestore:
         co_await receipt(m_api.restoreCollection(id));
@@ -244,22 +248,12 @@ QCoro::Task<bool> WriteOpExecutor::updateAlreadyApplied(const WriteOp& op, qint6
 // date), and edits made from now on carry the service's latest stamp.
 void WriteOpExecutor::storeAnswer(const WriteOp& op, const Prompt& answer) {
     later([this, opId = op.id(), answer] {
-        const CachedPromptPtr cached = m_store.prompt(answer.id);
-        if (!cached || !HeldRecords::holdsPrompt(m_store, answer.id, opId)) {
-            m_store.upsertFromServer(answer);
-            return;
-        }
-        cached->setContentUpdatedAt(answer.contentUpdatedAt);
-        m_store.save();
+        ServiceRecords(m_store, opId).storePrompt(answer, ServiceRecords::WhileHeld::serviceFieldsAndStamp);
     });
 }
 
 void WriteOpExecutor::storeAnswer(const WriteOp& op, const PromptCollection& answer) {
-    later([this, opId = op.id(), answer] {
-        if (m_store.collection(answer.id) && HeldRecords::holdsCollection(m_store, answer.id, opId))
-            return;
-        m_store.upsertFromServer(answer);
-    });
+    later([this, opId = op.id(), answer] { ServiceRecords(m_store, opId).storeCollection(answer); });
 }
 
 void WriteOpExecutor::later(std::function<void()> write) {
@@ -334,10 +328,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
     }
     m_session.check();
     // The answer is the record's first version: a copy a pull brought in meanwhile is as new or newer.
-    later([this, created = *answer] {
-        if (!m_store.prompt(created.id))
-            m_store.upsertFromServer(created);
-    });
+    later([this, created = *answer] { ServiceRecords(m_store).storeCreated(created); });
     co_return OpOutcome::success();
 }
 
@@ -367,7 +358,7 @@ void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& cr
             if (const CachedCollectionPtr row = m_store.collection(*provisional))
                 m_store.remove(row);
         }
-        m_store.upsertFromServer(created);
+        ServiceRecords(m_store).storeCollection(created);
     });
 }
 
@@ -454,7 +445,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     m_session.check();
     for (const Prompt& candidate : candidates) {
         if (candidate.title == *title && candidate.promptText == *text) {
-            later([this, candidate] { m_store.upsertFromServer(candidate); });
+            later([this, candidate] { ServiceRecords(m_store).storePrompt(candidate); });
             co_return true;
         }
     }

@@ -3,6 +3,7 @@
 #include "core/api/APIClient.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
 
 namespace cadrel::core {
@@ -49,16 +50,7 @@ QCoro::Task<> PromptSharing::refetch(qint64 promptId) {
 }
 
 void PromptSharing::applyRefetched(LibraryStore& store, const Prompt& record) {
-    const CachedPromptPtr cached = store.prompt(record.id);
-    if (!cached || cached->syncState() == SyncState::synced) {
-        store.upsertFromServer(record);
-        return;
-    }
-    cached->setShareToken(record.shareToken);
-    cached->setSharePasswordProtected(record.sharePasswordProtected.value_or(false));
-    cached->setCopyCount(record.copyCount);
-    cached->setVersionCount(record.versionCount);
-    store.save();
+    ServiceRecords(store).storePrompt(record, ServiceRecords::WhileHeld::serviceFields);
 }
 
 std::optional<QUrl> PromptSharing::link(const QUrl& dashboard, const QString& token) {

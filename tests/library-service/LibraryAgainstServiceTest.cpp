@@ -200,6 +200,39 @@ TEST_F(LibraryAgainstServiceTest, PullFillsTheListAndActionsReachTheService) {
     EXPECT_EQ(store->prompt(alpha)->syncState(), core::SyncState::synced);
 }
 
+// Selecting a collection loads its members from the service. A member whose change is still owed
+// keeps the user's version: the next edit of another field carries it, and the service ends with
+// both changes.
+TEST_F(LibraryAgainstServiceTest, SelectingACollectionKeepsChangesStillOwed) {
+    const qint64 folder = fake.addCollection(account.userId, {{"name", "Folder"}});
+    fake.addPromptToCollection(folder, alpha);
+    fake.addPromptToCollection(folder, beta);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list()->model()->rowCount() == 3 && !sync->isPulling(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty(); }, kWaitMs));
+
+    fake.failNext(1, 503); // the title edit stays owed
+    core::PromptEdit title;
+    title.title = QStringLiteral("Alpha, renamed here");
+    ASSERT_TRUE(writes->updatePrompt(store->prompt(alpha), title));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->isDraining(); }, kWaitMs));
+    ASSERT_EQ(store->pendingWriteOps().size(), 1);
+
+    state().setSelectedCollectionID(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().hasCollectionMembers(folder); }, kWaitMs));
+    expectTitles(QStringList{"Alpha, renamed here", "Beta email"});
+    EXPECT_EQ(store->prompt(alpha)->title(), "Alpha, renamed here");
+    EXPECT_EQ(store->prompt(alpha)->syncState(), core::SyncState::pendingUpdate);
+
+    core::PromptEdit description;
+    description.promptDescription = QStringLiteral("Added later");
+    ASSERT_TRUE(writes->updatePrompt(store->prompt(alpha), description));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty(); }, kWaitMs));
+    EXPECT_EQ(service(alpha).value("title").toString(), "Alpha, renamed here");
+    EXPECT_EQ(service(alpha).value("description").toString(), "Added later");
+    EXPECT_EQ(store->prompt(alpha)->title(), "Alpha, renamed here");
+}
+
 TEST_F(LibraryAgainstServiceTest, SignOutStopsSyncEmptiesTheStoreAndEndsTheSession) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 3; }, kWaitMs));
     // A local change still queued when the user signs out is discarded with the cache.

@@ -358,7 +358,7 @@ FakeReply FakeLibrary::createPrompt(qint64 userId, const QJsonObject& body) {
 FakeReply FakeLibrary::updatePrompt(qint64 userId, qint64 id, const QJsonObject& body,
                                     const std::optional<QString>& ifUnmodifiedSince) {
     PromptRecord* record = ownPrompt(userId, id);
-    if (!record)
+    if (!record || (trashRefusesEdits_ && !isLive(record->json)))
         return FakeReply::notFound("Prompt");
     if (ifUnmodifiedSince &&
         !sameInstant(*ifUnmodifiedSince, record->json.value("content_updated_at").toString()))

@@ -27,6 +27,7 @@ public:
     explicit FakeLibrary(FakeClock& clock) : clock_(clock) {}
 
     void setBaseUrl(const QString& baseUrl) { baseUrl_ = baseUrl; }
+    void setTrashRefusesEdits(bool refuses) { trashRefusesEdits_ = refuses; }
 
     // Direct access for tests and seeding.
     QJsonArray prompts(qint64 userId, bool includeDeleted) const;
@@ -175,6 +176,7 @@ private:
 
     FakeClock& clock_;
     QString baseUrl_;
+    bool trashRefusesEdits_ = false;
     qint64 nextId_ = 1;
     qint64 nextVersionId_ = 1;
     qint64 nextSeq_ = 1;

@@ -235,6 +235,11 @@ QString FakeService::share(qint64 userId, const QString& kind, qint64 id, const 
     return reply.body.toObject().value("shareToken").toString();
 }
 
+void FakeService::setTrashRefusesEdits(bool refuses) {
+    std::lock_guard lock(d->backend.mutex);
+    d->backend.library.setTrashRefusesEdits(refuses);
+}
+
 void FakeService::setNow(const QDateTime& now) {
     std::lock_guard lock(d->backend.mutex);
     d->backend.clock.setNow(now);

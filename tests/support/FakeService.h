@@ -72,6 +72,9 @@ public:
     // Edits as another device would (new content stamp, a version, a change-log entry); returns
     // the updated record, or nothing for an unknown prompt or invalid fields.
     std::optional<QJsonObject> updatePrompt(qint64 userId, qint64 promptId, const QJsonObject& fields);
+    // A service that answers an edit of a prompt in its trash as if the prompt were not there (404
+    // "Prompt not found"), as seen in the field; off unless a test asks for it.
+    void setTrashRefusesEdits(bool refuses);
     // Moves a prompt to the trash, or removes it for good.
     bool deletePrompt(qint64 userId, qint64 promptId, bool permanently = false);
     // `fields`: "name", "icon", "parentId", "sortOrder".

@@ -275,9 +275,13 @@ TEST_F(OutboxDrainTest, OutcomesPerAnswer) {
         }
         EXPECT_TRUE(sync->conflicts().isEmpty());
         // A retry-later answer ends the drain: the next operation waits, and the status says so
-        // until a drain sends what is owed.
+        // until a drain sends what is owed. A refusal for good is said too.
         EXPECT_EQ(opGone(next), k.expected != WriteOpStatus::pending);
-        EXPECT_EQ(sync->lastError().isNull(), k.expected != WriteOpStatus::pending);
+        EXPECT_EQ(sync->lastError().isNull(), k.expected == WriteOpStatus::conflict);
+        if (k.expected == WriteOpStatus::failed) {
+            EXPECT_TRUE(sync->lastError().contains(QStringLiteral("refused")))
+                << sync->lastError().toStdString();
+        }
         store->deleteOp(target);
         if (!opGone(next))
             store->deleteOp(next);

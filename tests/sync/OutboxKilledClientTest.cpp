@@ -73,6 +73,8 @@ protected:
     static constexpr int killWindow = 30;
 
     void seed() {
+        // Kept versions of prompts the user moved to the trash must land even so.
+        fake.setTrashRefusesEdits(true);
         for (int i = 0; i < 20; ++i) {
             IntendedPrompt prompt{QStringLiteral("Seed %1").arg(i), QStringLiteral("Text of Seed %1").arg(i)};
             prompt.pinned = i % 3 == 0;
@@ -82,6 +84,9 @@ protected:
         }
         for (int i = 0; i < 3; ++i)
             parents.append(addCollection(QStringLiteral("Parent %1").arg(i)));
+        // Members for the collection loads.
+        for (int i = 0; i < prompts.size(); ++i)
+            fake.addPromptToCollection(parents[i % parents.size()], prompts[i]);
         for (int i = 0; i < 5; ++i) {
             const QString name = QStringLiteral("Folder %1").arg(i);
             const qint64 id = addCollection(name);
@@ -101,6 +106,8 @@ protected:
     // One user action, recorded in the intended state. Prompts 0-13 take edits, 0-5 favourites,
     // 6-13 pins and archives, 14-19 trash and restore (edited too while out of the trash).
     QJsonObject nextEdit(int n) {
+        if (const std::optional<QJsonObject> attack = keepMineOrLoadAttack(n))
+            return *attack;
         const int roll = below(100);
         if (roll < 30) {
             const qint64 id = prompt(0, 19);
@@ -159,6 +166,25 @@ protected:
         return {{"do", "rename"}, {"collection", id}, {"name", target.name}};
     }
 
+    // A title edit with the prompt's move to the trash queued right behind it: a web edit of the
+    // prompt meanwhile makes the edit conflict, and the client keeps its version with the trash
+    // queued or already sent. And a collection's members loaded while the client owes edits of them.
+    std::optional<QJsonObject> keepMineOrLoadAttack(int n) {
+        const int roll = below(100);
+        if (roll < 4) {
+            const qint64 id = prompt(14, 19);
+            IntendedPrompt& target = intended.prompts[id];
+            if (target.trashed)
+                return std::nullopt;
+            target.title = QStringLiteral("Kept %1").arg(n);
+            target.trashed = true;
+            return QJsonObject{{"do", "titleThenTrash"}, {"prompt", id}, {"value", target.title}};
+        }
+        if (roll < 8)
+            return QJsonObject{{"do", "loadCollection"}, {"collection", parents[below(parents.size())]}};
+        return std::nullopt;
+    }
+
     QString writeScript() {
         QJsonArray script;
         for (int n = 0; n < editCount; ++n) {
@@ -191,11 +217,12 @@ protected:
     }
 
     // Another device edits a prompt the client edits too (its description, which the client never
-    // changes), moving its stamp: the client's queued updates of it meet a conflict.
+    // changes), moving its stamp: the client's queued updates of it meet a conflict. The service
+    // refuses edits of a prompt in its trash.
     void editOnTheWeb() {
         if (below(2) != 0)
             return;
-        const qint64 id = prompt(0, 13);
+        const qint64 id = prompt(0, 19);
         fake.updatePrompt(account.userId, id,
                           {{"description", QStringLiteral("Web edit %1").arg(++webEdits)}});
     }

@@ -6,6 +6,8 @@
 #include "tests/sync/SyncTestFixture.h"
 
 #include <QJsonArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <qcoro/qcorotask.h>
 
@@ -197,6 +199,147 @@ TEST_F(SyncSettlesTest, UseServerOfflineChangesNothing) {
     EXPECT_TRUE(sync->conflict(Key{SyncKind::prompt, id}));
     EXPECT_EQ(allOps().size(), 1);
     EXPECT_EQ(cachedPrompt(id)->title(), "Mine");
+}
+
+// Keep mine on a prompt the user also moved to the trash. The service takes no edit of a prompt in
+// its trash: the kept version must still reach it, and the prompt end in the trash, whether the
+// trash left before the choice or was still queued.
+TEST_F(SyncSettlesTest, KeepMineOfAPromptInTheTrashLandsWithTheTrash) {
+    fake.setTrashRefusesEdits(true);
+    for (const bool trashSent : {true, false}) {
+        SCOPED_TRACE(trashSent ? "trash sent first" : "trash still queued");
+        const qint64 id = conflictedPrompt();
+        const Key key{SyncKind::prompt, id};
+        if (!trashSent)
+            fake.failNext(1, 503);
+        ASSERT_TRUE(writes->moveToTrash(cachedPrompt(id)));
+        settle();
+        ASSERT_EQ(servicePrompt(id).value("deletedAt").isString(), trashSent);
+
+        ASSERT_TRUE(resolver->keepMine(key));
+        settle();
+        EXPECT_EQ(servicePrompt(id).value("title").toString(), "Mine");
+        EXPECT_TRUE(servicePrompt(id).value("deletedAt").isString());
+        EXPECT_EQ(cachedPrompt(id)->title(), "Mine");
+        EXPECT_TRUE(cachedPrompt(id)->deletedAt());
+        EXPECT_EQ(cachedPrompt(id)->syncState(), SyncState::synced);
+        EXPECT_TRUE(allOps().isEmpty());
+        EXPECT_FALSE(sync->conflict(key));
+        EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    }
+}
+
+// A kept version the service refuses for good (the prompt was deleted for good on the web) is
+// said, and stays said through the pull that follows: never shown as synced.
+TEST_F(SyncSettlesTest, AKeptVersionTheServiceRefusesIsSaid) {
+    const qint64 id = conflictedPrompt();
+    ASSERT_TRUE(fake.deletePrompt(account.userId, id, true));
+    ASSERT_TRUE(resolver->keepMine(Key{SyncKind::prompt, id}));
+    settle();
+    for (const char* when : {"after the drain", "after a pull"}) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(sync->lastError().contains(QStringLiteral("\u201cMine\u201d")))
+            << sync->lastError().toStdString();
+        EXPECT_TRUE(sync->lastError().contains(QStringLiteral("Prompt not found")));
+        pull();
+    }
+    EXPECT_TRUE(store->pendingWriteOps().isEmpty());
+}
+
+// The feed names a prompt the user's owed edit holds, and its fetch finds nothing (gone meanwhile,
+// or not readable there yet): the prompt stays as the user left it, not moved to the trash, and
+// their edit goes out.
+TEST_F(SyncSettlesTest, AHeldPromptIsNotTrashedByAFetchThatFindsNothing) {
+    const qint64 id = addPrompt(QStringLiteral("Held"));
+    pull();
+    fake.failNext(1, 503);
+    editTitle(id, QStringLiteral("Mine"));
+    ASSERT_EQ(allOps().size(), 1);
+    api->editPage = [&](SyncDelta& page) {
+        SyncDelta::Item item;
+        item.kind = QStringLiteral("prompt");
+        item.id = id;
+        page.items.append(item);
+        fake.answerNext(1, 404, R"({"error":"Prompt not found"})");
+    };
+    pull();
+    api->editPage = {};
+    EXPECT_FALSE(cachedPrompt(id)->deletedAt());
+    EXPECT_EQ(cachedPrompt(id)->title(), "Mine");
+    EXPECT_EQ(metadata(KVMetadataKey::promptsToFetch), QStringLiteral("[%1]").arg(id));
+
+    drain();
+    settle();
+    EXPECT_EQ(servicePrompt(id).value("title").toString(), "Mine");
+    EXPECT_FALSE(servicePrompt(id).value("deletedAt").isString());
+    EXPECT_FALSE(cachedPrompt(id)->deletedAt());
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
+// A body the store can no longer read back (its row gone from under the open store) reads as the
+// empty text. An edit of any other field would store and send that in its place: it is refused,
+// in words, and nothing is written or sent.
+TEST_F(SyncSettlesTest, AnEditOfAPromptWhoseBodyCannotBeReadIsRefused) {
+    const qint64 id = addPrompt(QStringLiteral("Unreadable body"));
+    pull();
+    const QString body = servicePrompt(id).value("prompt").toString();
+    struct Case {
+        const char* name;
+        std::function<bool(const CachedPromptPtr&)> write;
+    };
+    const QList<Case> cases = {
+        {"title",
+         [&](const CachedPromptPtr& p) {
+             PromptEdit edit;
+             edit.title = QStringLiteral("Renamed");
+             return writes->updatePrompt(p, edit);
+         }},
+        {"favourite", [&](const CachedPromptPtr& p) { return writes->toggleFavorite(p); }},
+        {"tag in a bulk edit",
+         [&](const CachedPromptPtr& p) {
+             return writes->batch([&] { writes->addTag(p, QStringLiteral("tagged")); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen(); // the body stays in the file until it is asked for
+        const CachedPromptPtr prompt = cachedPrompt(id);
+        ASSERT_TRUE(prompt);
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(storePath());
+            ASSERT_TRUE(other.open());
+            QSqlQuery moved(other);
+            ASSERT_TRUE(moved.exec(
+                QStringLiteral("UPDATE CachedPrompt SET rowid = rowid + 1000 WHERE id = %1").arg(id)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        fake.clearRequests();
+
+        EXPECT_FALSE(c.write(prompt));
+        EXPECT_TRUE(writes->lastError().contains(QStringLiteral("could not be read")))
+            << writes->lastError().toStdString();
+        EXPECT_TRUE(writes->lastError().contains(QStringLiteral("\u201cUnreadable body\u201d")));
+        settle();
+        EXPECT_EQ(requestsStartingWith(QStringLiteral("PUT ")), 0);
+        EXPECT_TRUE(allOps().isEmpty());
+        EXPECT_EQ(servicePrompt(id).value("prompt").toString(), body);
+        EXPECT_EQ(servicePrompt(id).value("title").toString(), "Unreadable body");
+
+        // Once the body is there again, it is read and kept: nothing was written over it.
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(storePath());
+            ASSERT_TRUE(other.open());
+            QSqlQuery back(other);
+            ASSERT_TRUE(back.exec(
+                QStringLiteral("UPDATE CachedPrompt SET rowid = rowid - 1000 WHERE id = %1").arg(id)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        EXPECT_EQ(prompt->promptText(), body);
+    }
 }
 
 // A record held back by an owed operation is remembered with the page that passed it over, and

@@ -7,6 +7,7 @@
 #include "core/api/TransportError.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "core/store/WriteOp.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/transfer/PromptSharing.h"
 #include "tests/support/AwaitTask.h"
@@ -273,18 +274,25 @@ TEST_F(ShareSheetTest, NotFoundOffersRefreshWhichPullsAndCloses) {
 
 TEST_F(ShareSheetTest, RefreshKeepsAPendingLocalEdit) {
     core::CachedPromptPtr cached = store->prompt(id);
-    cached->setTitle("Edited here, not yet sent");
-    cached->setSyncStateRaw("pendingUpdate");
-    store->save();
+    core::WriteOpPtr owed;
+    store->transaction([&] {
+        cached->setTitle("Edited here, not yet sent");
+        cached->setSyncStateRaw("pendingUpdate");
+        owed = store->enqueue(std::make_shared<core::WriteOp>(
+            QUuid::createUuid(), core::WriteOpKind::promptUpdate, id,
+            QJsonObject{{"title", "Edited here, not yet sent"}}, std::nullopt));
+    });
     ASSERT_FALSE(awaitTask(sharing->share(id, std::nullopt)));
     cached = store->prompt(id);
     EXPECT_EQ(cached->title(), "Edited here, not yet sent");
     EXPECT_EQ(cached->syncStateRaw(), "pendingUpdate");
     EXPECT_TRUE(cached->shareToken());
 
-    // A synced prompt takes the service's whole record.
-    cached->setSyncStateRaw("synced");
-    store->save();
+    // Once nothing is owed, the prompt takes the service's whole record.
+    store->transaction([&] {
+        store->deleteOp(owed);
+        cached->setSyncStateRaw("synced");
+    });
     ASSERT_FALSE(awaitTask(sharing->revoke(id)));
     EXPECT_EQ(store->prompt(id)->title(), "Shared one");
     EXPECT_FALSE(store->prompt(id)->shareToken());

@@ -3,7 +3,9 @@
 // service client, pulls as the application does at start, then makes the script's edits through
 // LocalWrites (each edit committed together with the script position, so a restart neither skips
 // nor repeats an edit) and drains until nothing is owed. A conflict is settled as a user keeping
-// their own version would ("Keep mine"); it ends with a pull once nothing is owed.
+// their own version would ("Keep mine"); it ends with a pull once nothing is owed. A collection's
+// members are loaded from the service as the library window loads them when a collection is
+// selected, owed edits or not.
 //
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
 //        [--service-timeout-ms N] [--request-timeout-ms N]
@@ -11,10 +13,12 @@
 // missing from the store, 5 the outbox never emptied, 6 the store failed.
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
+#include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/MemoryTokenStore.h"
 
@@ -45,7 +49,7 @@ enum Exit { done = 0, badInput = 2, noPull = 3, missingRecord = 4, outboxStuck =
 class ChaosClient {
 public:
     ChaosClient(APIClient& api, LibraryStore& store, SyncCoordinator& sync)
-        : m_store(store), m_sync(sync), m_writes(store, sync), m_conflicts(api, m_writes, sync) {}
+        : m_api(api), m_store(store), m_sync(sync), m_writes(store, sync), m_conflicts(api, m_writes, sync) {}
 
     QCoro::Task<int> run(const QJsonArray& script) {
         // The application's start: the library is pulled before the user can touch it, and what an
@@ -56,6 +60,8 @@ public:
         for (int index = m_store.metadata(positionKey).value_or(QStringLiteral("0")).toInt();
              index < script.size(); ++index) {
             const QJsonObject edit = script.at(index).toObject();
+            if (edit.value("do").toString() == "loadCollection")
+                co_await loadCollection(edit.value("collection").toInteger());
             if (const Exit failure = apply(edit, index + 1); failure != done)
                 co_return failure;
             if (edit.value("do").toString() == "createCollection") {
@@ -101,6 +107,20 @@ private:
         co_return false;
     }
 
+    // As the library window does when a collection is selected: its members, as the service lists
+    // them, go into the store through the one entry for service records. A load that fails
+    // changes nothing.
+    QCoro::Task<> loadCollection(qint64 id) {
+        QList<Prompt> members;
+        try {
+            members = co_await m_api.getCollectionPrompts(id);
+        } catch (...) {
+            co_return;
+        }
+        for (const Prompt& member : std::as_const(members))
+            ServiceRecords(m_store).storePrompt(member);
+    }
+
     void keepMine() {
         const QList<SyncEngine::ConflictKey> keys = m_sync.conflicts().keys();
         for (const SyncEngine::ConflictKey& key : keys)
@@ -129,6 +149,8 @@ private:
             return createCollection(edit);
         if (what == "move" || what == "rename")
             return changeCollection(what, edit);
+        if (what == "loadCollection")
+            return true; // loaded before the position moves on
         const CachedPromptPtr prompt = m_store.prompt(edit.value("prompt").toInteger());
         if (!prompt)
             return false;
@@ -137,6 +159,10 @@ private:
             change.title = edit.value("value").toString();
         else if (what == "text")
             change.promptText = edit.value("value").toString();
+        if (what == "titleThenTrash") {
+            change.title = edit.value("value").toString();
+            return m_writes.updatePrompt(prompt, change) && m_writes.moveToTrash(prompt);
+        }
         if (change.title || change.promptText)
             return m_writes.updatePrompt(prompt, change);
         if (what == "favorite")
@@ -175,6 +201,7 @@ private:
         return m_writes.placeCollections({{collection->id(), parent, edit.value("sortOrder").toInteger()}});
     }
 
+    APIClient& m_api;
     LibraryStore& m_store;
     SyncCoordinator& m_sync;
     LocalWrites m_writes;
