@@ -30,9 +30,14 @@ public:
     int calls = 0;
 };
 
-// A private session bus on which the silent service owns the Secret Service's name. The keyring
-// library reads the session bus address on first use, so the bus is set up before any keyring
-// call of the process (each test of this program runs in its own process).
+// A private session bus on which the silent service owns the Secret Service's name.
+//
+// This test is a program of its own because what it sets up is the whole process's: the keyring
+// library (libsecret, through GIO) connects to the session bus on its first call and keeps that
+// connection for the rest of the process, so the bus has to be in place before any keyring call
+// of the process; and GIO's shared session connection ends the process with SIGTERM at the next
+// turn of the main loop once its bus goes away, which the teardown here does. Any test run after
+// this one in the same process was terminated.
 class SilentKeyringBus {
 public:
     SilentKeyringBus() {
