@@ -13,6 +13,7 @@
 #include "core/api/PromptsParams.h"
 #include "core/api/ResponseDecoding.h"
 #include "core/api/ShareContext.h"
+#include "core/api/SingleSendBody.h"
 #include "core/api/TransportError.h"
 #include "core/api/URLEncoding.h"
 #include "core/models/MeResponse.h"
@@ -298,17 +299,25 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         request.setRawHeader("Authorization", "Bearer " + m_token->toUtf8());
     }
 
-    // A bodiless POST, PUT or PATCH still says "Content-Length: 0": without it some servers wait
-    // for a body until the connection closes.
-    if (!body && (method == Method::post || method == Method::put || method == Method::patch))
-        body = QByteArray();
-
     QPointer<APIClient> self(this);
     const QByteArray verb = methodName(method);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        body ? m_network->sendCustomRequest(request, verb, *body)
-             : m_network->sendCustomRequest(request, verb),
-        [](QNetworkReply* r) { r->deleteLater(); });
+        nullptr, [](QNetworkReply* r) { r->deleteLater(); });
+    // A write goes with a body Qt cannot send again by itself: only the caller (the drain, which
+    // checks the service first) decides whether a write whose answer was lost goes out again. A
+    // bodiless write says "Content-Length: 0" (without it some servers wait for a body until the
+    // connection closes). A read may be sent again: that is what carries it past a kept-alive
+    // connection the service closed just as it left.
+    QPointer<SingleSendBody> singleSend;
+    if (method == Method::get) {
+        reply.reset(body ? m_network->sendCustomRequest(request, verb, *body)
+                         : m_network->sendCustomRequest(request, verb));
+    } else {
+        singleSend = new SingleSendBody(body.value_or(QByteArray()));
+        reply.reset(m_network->sendCustomRequest(request, verb, singleSend));
+        singleSend->setParent(reply.get());
+        singleSend->follow(reply.get());
+    }
     RequestLimits limits = m_limits;
     limits.maxAnswerBytes = rule.cap.value_or(limits.maxAnswerBytes);
     const auto watch = watchReply(reply.get(), limits);
@@ -338,6 +347,10 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
     if (!statusAttribute.isValid() || !isHTTPAnswer(transferError)) {
         if (watch->timedOut)
             throw TransportError(QNetworkReply::TimeoutError, timeoutMessage());
+        if (singleSend && singleSend->refusedResend())
+            throw TransportError(QNetworkReply::RemoteHostClosedError,
+                                 QStringLiteral("The connection closed after the request was sent, before "
+                                                "any answer"));
         if (transferError != QNetworkReply::NoError)
             throw TransportError(transferError, reply->errorString());
         throw APIError::networkError(QStringLiteral("Invalid response"));

@@ -57,7 +57,9 @@ struct User;
 //   - DecodingError (core/api/DecodingError.h): a 2xx answer that does not decode.
 // QCoro carries the exception through co_await; catch std::exception for a user-facing what().
 // (QCoro::waitFor never returns for a task that throws: tests wait with cadrel::test::awaitTask.)
-// The client never retries.
+// The client never retries, nor lets Qt send a write (any method but GET) again: a write whose
+// connection closes before its answer ends in a TransportError (RemoteHostClosedError) whether or
+// not the service applied it (SingleSendBody), and the caller checks before sending it again.
 //
 // The result records are only declared here: callers include the headers of those they use
 // (core/models/Prompt.h, core/api/AuthResponse.h, ...).

@@ -302,6 +302,14 @@ TEST(APIClientCore, RedirectsAreFollowedOnlyWithinTheSameOrigin) {
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests().at(1).target, "/api/moved");
 
+    // A write the service sends on with its body (307) goes there with it.
+    server.enqueue({307, "", {{"Location", "/api/moved/again"}}});
+    server.enqueue(200, "{}");
+    awaitTask(f.client->request(Method::put, "/api/x", QJsonObject{{"a", 1}}, true));
+    ASSERT_EQ(server.requests().size(), 4);
+    EXPECT_EQ(server.requests().at(3).target, "/api/moved/again");
+    EXPECT_EQ(server.requests().at(3).body, R"({"a":1})");
+
     server.enqueue({302, "", {{"Location", elsewhere.baseUrl().toEncoded() + "/api/steal"}}});
     const std::exception_ptr failure = failureOf(f.client->togglePin(1));
     EXPECT_TRUE(isFailure<TransportError>(failure));

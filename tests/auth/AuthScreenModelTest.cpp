@@ -218,7 +218,7 @@ TEST_F(AuthScreenModelTest, EveryFailureShowsItsMessageAndKeepsModeAndTexts) {
 }
 
 TEST_F(AuthScreenModelTest, AFailedTransferShowsTheNetworkLayersDescription) {
-    f.service.dropNext(2);
+    f.service.dropNext(1);
     model->setIdentifier("alice");
     model->setPassword("pw");
     awaitTask(model->submit());

@@ -158,7 +158,7 @@ TEST(ShareSheetModel, AServiceErrorIsShownAndTheSheetStaysReady) {
 TEST(ShareSheetModel, AnUnreachableServiceIsReported) {
     SaveFixture f;
     f.model.setInitialText(QStringLiteral("hello"));
-    f.service.dropNext(2);
+    f.service.dropNext(1);
     awaitTask(f.model.save());
     ASSERT_TRUE(f.model.error());
     EXPECT_FALSE(f.model.error()->isEmpty());

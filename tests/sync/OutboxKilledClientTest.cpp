@@ -1,3 +1,4 @@
+#include "tests/support/AnswerLosingProxy.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/sync/SyncTestFixture.h"
 
@@ -203,7 +204,7 @@ protected:
         return {"--store",
                 storePath(),
                 "--service",
-                fake.baseUrl().toString(),
+                answerLoser.baseUrl().toString(),
                 "--token",
                 account.token,
                 "--user",
@@ -402,6 +403,8 @@ protected:
     }
 
     std::mt19937 random{GetParam()};
+    // The client reaches the service through it; it loses answers to writes the service applied.
+    AnswerLosingProxy answerLoser{fake.port()};
     QList<qint64> prompts;
     QList<qint64> parents;
     QList<qint64> movable;
@@ -429,8 +432,10 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     faults.maxDelay = slowestAnswer;
     faults.maxFaults = 250;
     fake.setRandomFaults(faults);
+    answerLoser.loseWriteAnswersAtRandom(0.03, GetParam(), 20);
 
     const bool finished = runUntilDone(script);
+    answerLoser.stopLosing();
     const int faultsInjected = fake.faultsInjected();
     const FakeFaultCounts faultKinds = fake.faultCounts();
     fake.clearFaults();
@@ -453,7 +458,11 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
               << damage.phantomRows << ", ops stuck " << damage.opsStuck
               << "; stale rows in the client's store " << damage.staleRows << std::endl;
 
+    std::cout << "[ chaos    ] seed " << GetParam() << ": " << answerLoser.answersLost()
+              << " answers lost after the service applied their write" << std::endl;
+
     EXPECT_TRUE(finished);
+    EXPECT_GT(answerLoser.answersLost(), 0);
     EXPECT_GE(kills, 20);
     EXPECT_GE(quickRestarts, 3);
     EXPECT_GT(faultsInjected, 20);
