@@ -4,6 +4,7 @@
 #include "app/common/CoroutineGuard.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/SingleSendWrite.h"
 #include "core/api/FailureMessage.h"
 #include "core/api/TransportError.h"
 
@@ -164,12 +165,14 @@ QCoro::Task<> OnboardingModel::completeOnboarding() {
         const std::optional<QString> token = services.api->currentToken();
         if (!token)
             throw APIError::unauthorized();
-        std::unique_ptr<QNetworkReply> reply((services.network ? services.network : applicationNetwork())
-                                                 ->post(OnboardingRequest::make(baseURL, *token), body));
+        std::unique_ptr<QNetworkReply> reply(
+            core::SingleSendWrite::send(services.network ? *services.network : *applicationNetwork(),
+                                        OnboardingRequest::make(baseURL, *token), "POST", body));
         co_await qCoro(reply.get()).waitForFinished();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())
-            throw core::TransportError(reply->error(), reply->errorString());
+            throw core::TransportError(core::SingleSendWrite::error(*reply),
+                                       core::SingleSendWrite::errorString(*reply));
         if (status.toInt() < 200 || status.toInt() > 299)
             throw APIError::serverError(failureMessage, status.toInt());
     } catch (...) {

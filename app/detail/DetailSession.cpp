@@ -5,6 +5,7 @@
 #include "app/output-editing/ImageUploader.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/SingleSendWrite.h"
 #include "core/api/UploadAddress.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
@@ -126,7 +127,8 @@ QCoro::Task<DetailSession::Answer> DetailSession::answer(QNetworkReply* sent) {
     Answer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        answer.transportError.emplace(reply->error(), reply->errorString());
+        answer.transportError.emplace(core::SingleSendWrite::error(*reply),
+                                      core::SingleSendWrite::errorString(*reply));
         co_return answer;
     }
     answer.status = status.toInt();
@@ -140,7 +142,8 @@ QCoro::Task<DetailSession::Answer> DetailSession::send(QNetworkRequest request, 
     if (request.hasRawHeader("Authorization"))
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkReply* reply = m_network.sendCustomRequest(request, verb, body);
+    QNetworkReply* reply = verb == "GET" ? m_network.sendCustomRequest(request, verb, body)
+                                         : core::SingleSendWrite::send(m_network, request, verb, body);
     m_sent.removeIf([](const QPointer<QNetworkReply>& sent) { return sent.isNull(); });
     m_sent.append(reply);
     co_return co_await answer(reply);

@@ -2,6 +2,7 @@
 
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/SingleSendWrite.h"
 #include "core/api/TransportError.h"
 
 #include <QBuffer>
@@ -143,7 +144,7 @@ QCoro::Task<Outcome> upload(QByteArray data, QString filename, const core::APICl
     if (!token)
         co_return Outcome::failed(core::APIError::unauthorized().errorDescription());
     const QNetworkRequest req = request(client.getBaseURL(), *token);
-    QPointer<QNetworkReply> reply = network.post(req, body(data, filename, *mime));
+    QPointer<QNetworkReply> reply = core::SingleSendWrite::send(network, req, "POST", body(data, filename, *mime));
     data.clear();
     co_await reply.get();
     if (!reply)
@@ -152,8 +153,9 @@ QCoro::Task<Outcome> upload(QByteArray data, QString filename, const core::APICl
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // Below HTTP: no connection, time-out, TLS, or a refused redirect to another origin.
-        if (reply->error() != QNetworkReply::NoError) {
-            const core::TransportError failure(reply->error(), reply->errorString());
+        if (const QNetworkReply::NetworkError error = core::SingleSendWrite::error(*reply);
+            error != QNetworkReply::NoError) {
+            const core::TransportError failure(error, core::SingleSendWrite::errorString(*reply));
             co_return Outcome::failed(failure.description(), failure.detail());
         }
         co_return Outcome::failed(QStringLiteral("Upload failed"));

@@ -5,6 +5,7 @@
 #include "app/playground/PlaygroundModel.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
+#include "core/api/SingleSendWrite.h"
 #include "core/api/TransportError.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
@@ -131,13 +132,14 @@ QCoro::Task<QStringList> SaveRunAsPrompt::uploadImages() {
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
         request.setRawHeader("Content-Type", "application/json");
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-            m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)),
+            core::SingleSendWrite::send(m_network, request, "POST",
+                                        QJsonDocument(body).toJson(QJsonDocument::Compact)),
             [](QNetworkReply* r) { r->deleteLater(); });
         co_await reply.get();
 
-        const QNetworkReply::NetworkError error = reply->error();
+        const QNetworkReply::NetworkError error = core::SingleSendWrite::error(*reply);
         if (error != QNetworkReply::NoError && int(error) < 200)
-            throw core::TransportError(error, reply->errorString());
+            throw core::TransportError(error, core::SingleSendWrite::errorString(*reply));
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
         const QByteArray answer = reply->readAll();

@@ -3,6 +3,7 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
 #include "core/api/DecodingError.h"
+#include "core/api/SingleSendWrite.h"
 #include "core/api/TransportError.h"
 
 #include <QJsonDocument>
@@ -79,15 +80,15 @@ QCoro::Task<QByteArray> AIServiceRequest::postRaw(QString path, QJsonObject body
     request.setRawHeader("Content-Type", "application/json");
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)),
+        SingleSendWrite::send(m_network, request, "POST", QJsonDocument(body).toJson(QJsonDocument::Compact)),
         [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError transferError = reply->error();
+    const QNetworkReply::NetworkError transferError = SingleSendWrite::error(*reply);
     if (!statusAttribute.isValid() || !isAnswer(transferError)) {
         if (transferError != QNetworkReply::NoError)
-            throw TransportError(transferError, reply->errorString());
+            throw TransportError(transferError, SingleSendWrite::errorString(*reply));
         throw APIError::serverError(fallbackMessage, 0);
     }
     const int status = statusAttribute.toInt();

@@ -13,7 +13,7 @@
 #include "core/api/PromptsParams.h"
 #include "core/api/ResponseDecoding.h"
 #include "core/api/ShareContext.h"
-#include "core/api/SingleSendBody.h"
+#include "core/api/SingleSendWrite.h"
 #include "core/api/TransportError.h"
 #include "core/api/URLEncoding.h"
 #include "core/models/MeResponse.h"
@@ -303,21 +303,14 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
     const QByteArray verb = methodName(method);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         nullptr, [](QNetworkReply* r) { r->deleteLater(); });
-    // A write goes with a body Qt cannot send again by itself: only the caller (the drain, which
-    // checks the service first) decides whether a write whose answer was lost goes out again. A
-    // bodiless write says "Content-Length: 0" (without it some servers wait for a body until the
-    // connection closes). A read may be sent again: that is what carries it past a kept-alive
-    // connection the service closed just as it left.
-    QPointer<SingleSendBody> singleSend;
-    if (method == Method::get) {
+    // Only the caller (the drain, which checks the service first) decides whether a write whose
+    // answer was lost goes out again. A read may be sent again by Qt: that is what carries it past a
+    // kept-alive connection the service closed just as it left.
+    if (method == Method::get)
         reply.reset(body ? m_network->sendCustomRequest(request, verb, *body)
                          : m_network->sendCustomRequest(request, verb));
-    } else {
-        singleSend = new SingleSendBody(body.value_or(QByteArray()));
-        reply.reset(m_network->sendCustomRequest(request, verb, singleSend));
-        singleSend->setParent(reply.get());
-        singleSend->follow(reply.get());
-    }
+    else
+        reply.reset(SingleSendWrite::send(*m_network, request, verb, body.value_or(QByteArray())));
     RequestLimits limits = m_limits;
     limits.maxAnswerBytes = rule.cap.value_or(limits.maxAnswerBytes);
     const auto watch = watchReply(reply.get(), limits);
@@ -343,16 +336,12 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
             throw DecodingError(detail);
         throw APIError::serverError(detail, answered);
     }
-    const QNetworkReply::NetworkError transferError = reply->error();
+    const QNetworkReply::NetworkError transferError = SingleSendWrite::error(*reply);
     if (!statusAttribute.isValid() || !isHTTPAnswer(transferError)) {
         if (watch->timedOut)
             throw TransportError(QNetworkReply::TimeoutError, timeoutMessage());
-        if (singleSend && singleSend->refusedResend())
-            throw TransportError(QNetworkReply::RemoteHostClosedError,
-                                 QStringLiteral("The connection closed after the request was sent, before "
-                                                "any answer"));
         if (transferError != QNetworkReply::NoError)
-            throw TransportError(transferError, reply->errorString());
+            throw TransportError(transferError, SingleSendWrite::errorString(*reply));
         throw APIError::networkError(QStringLiteral("Invalid response"));
     }
     if (!self)

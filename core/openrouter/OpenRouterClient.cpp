@@ -1,5 +1,6 @@
 #include "core/openrouter/OpenRouterClient.h"
 
+#include "core/api/SingleSendWrite.h"
 #include "core/api/TransportError.h"
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterError.h"
@@ -83,8 +84,9 @@ OpenRouterStream* OpenRouterClient::stream(const QString& apiKey, const QString&
     const QString key = trimmedKey(apiKey);
     if (key.isEmpty())
         return OpenRouterStream::failedAtOnce(OpenRouterError::missingKey().errorDescription(), owner);
-    QNetworkReply* reply = m_network.post(makeChatRequest(key, isImageModel),
-                                          chatBody(model, message, temperature, maxTokens, isImageModel));
+    // A chat run is paid for: Qt must not start a second one by itself when the answer is lost.
+    QNetworkReply* reply = SingleSendWrite::send(m_network, makeChatRequest(key, isImageModel), "POST",
+                                                 chatBody(model, message, temperature, maxTokens, isImageModel));
     const auto mode =
         isImageModel ? OpenRouterStream::Mode::wholeImageAnswer : OpenRouterStream::Mode::streamedText;
     return new OpenRouterStream(reply, mode, m_limits, owner);

@@ -1,5 +1,6 @@
 #include "core/openrouter/OpenRouterStream.h"
 
+#include "core/api/SingleSendWrite.h"
 #include "core/api/TransportError.h"
 #include "core/openrouter/OpenRouterError.h"
 #include "core/openrouter/OpenRouterResponses.h"
@@ -189,9 +190,10 @@ void OpenRouterStream::handleLines(const QList<QByteArray>& lines) {
 void OpenRouterStream::replyFinished() {
     if (m_ended || !m_reply)
         return;
-    const QNetworkReply::NetworkError error = m_reply->error();
+    const QNetworkReply::NetworkError error = SingleSendWrite::error(*m_reply);
     if (isTransferFailure(error)) {
-        const TransportError failure(error, m_reply->errorString(), TransportError::Peer::openRouter);
+        const TransportError failure(error, SingleSendWrite::errorString(*m_reply),
+                                     TransportError::Peer::openRouter);
         fail(transferFailureMessage(failure), failure.detail());
         return;
     }

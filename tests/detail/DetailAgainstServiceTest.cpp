@@ -9,11 +9,18 @@
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/PromptTextPanel.h"
 #include "app/output-editing/ImageUploader.h"
+#include "app/playground/SaveRunAsPrompt.h"
+#include "core/ai/AIServiceRequest.h"
+#include "core/ai/EnrichResponse.h"
 #include "core/api/TransportError.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "core/openrouter/OpenRouterStream.h"
 #include "core/store/WriteOp.h"
 #include "tests/detail/DetailFixture.h"
+#include "tests/support/AnswerLosingProxy.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/FakeOpenRouter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/StoreRoom.h"
 
 #include <QAction>
@@ -609,6 +616,112 @@ TEST_F(DetailAgainstServiceTest, EveryRequestThatFindsNoPeerSaysSoInWords) {
         EXPECT_EQ(shown.message, TransportError::userMessage(QNetworkReply::ConnectionRefusedError, c.peer));
         EXPECT_TRUE(shown.detail.contains("refused", Qt::CaseInsensitive)) << shown.detail.toStdString();
     }
+}
+
+// Every write made outside the sync engine, through a proxy that loses its answer after the peer
+// applied it (the connection closes before any answer byte): the write reaches the service or
+// OpenRouter once (Qt does not send it again by itself: a second suggestion or upload, a second
+// paid chat run) and the user reads that the peer could not be reached.
+TEST_F(DetailAgainstServiceTest, EveryWriteWhoseAnswerIsLostReachesItsPeerOnceAndSaysSo) {
+    using core::TransportError;
+    AnswerLosingProxy serviceProxy(fake.port());
+    core::APIClientConfig config = api->config();
+    config.baseURL = serviceProxy.baseUrl();
+    api->updateConfig(config);
+    FakeOpenRouter openRouterFake;
+    AnswerLosingProxy openRouterProxy(quint16(openRouterFake.root().port()));
+    core::OpenRouterClient openRouter(network, QUrl(openRouterProxy.baseUrl().toString() + "/api/v1"));
+    core::AIServiceRequest ai(*api, network);
+    show(alpha);
+    QFile image(dir.filePath("shot.png"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray::fromHex("89504E470D0A1A0A") + "fake");
+    image.close();
+    const auto serviceReceived = [&](const QByteArray& path) { return int(received("POST", path).size()); };
+
+    const struct {
+        const char* path;
+        AnswerLosingProxy* proxy;
+        TransportError::Peer peer;
+        std::function<int()> peerReceived;
+        std::function<QString()> run;
+    } cases[] = {
+        {"detail Suggest", &serviceProxy, TransportError::Peer::service,
+         [&] { return serviceReceived(promptPath(alpha) + "/suggest"); },
+         [&] {
+             view->requestSuggestions();
+             EXPECT_TRUE(waitIdle());
+             return view->textPanel()->suggestError()->message();
+         }},
+        {"detail image upload", &serviceProxy, TransportError::Peer::service,
+         [&] { return serviceReceived("/api/upload"); },
+         [&] {
+             view->insertImage(image.fileName());
+             EXPECT_TRUE(waitIdle());
+             auto* alert = view->findChild<QMessageBox*>();
+             if (!alert)
+                 return QStringLiteral("<no alert>");
+             const QString shown = alert->text();
+             delete alert;
+             return shown;
+         }},
+        {"image list upload", &serviceProxy, TransportError::Peer::service,
+         [&] { return serviceReceived("/api/upload"); },
+         [&] {
+             return QCoro::waitFor(app::ImageUploader::upload(QByteArray::fromHex("89504E470D0A1A0A") + "fake",
+                                                              "shot.png", *api, network))
+                 .error;
+         }},
+        {"AI tool", &serviceProxy, TransportError::Peer::service,
+         [&] { return serviceReceived("/api/ai/enrich-prompt"); },
+         [&] {
+             try {
+                 awaitTask(ai.post<core::EnrichResponse>("api/ai/enrich-prompt", {{"promptText", "Summarise"}}));
+             } catch (const std::exception& error) {
+                 return QString::fromUtf8(error.what());
+             }
+             return QStringLiteral("<no failure>");
+         }},
+        {"Playground save with an image", &serviceProxy, TransportError::Peer::service,
+         [&] { return serviceReceived("/api/upload"); },
+         [&] {
+             app::PlaygroundHistoryEntry run;
+             run.id = QUuid::createUuid();
+             run.userMessage = "Draw rain";
+             run.model = "openai/gpt-4o-mini";
+             run.images = {{"image/png", "aGk="}};
+             app::SaveRunAsPrompt save(run, *api, *store, network);
+             awaitTask(save.save());
+             EXPECT_TRUE(received("POST", "/api/prompts").isEmpty());
+             return save.error().value_or("<no failure>");
+         }},
+        {"Playground stream", &openRouterProxy, TransportError::Peer::openRouter,
+         [&] { return openRouterFake.requestCount("/api/v1/chat/completions"); },
+         [&] {
+             core::OpenRouterStream* stream =
+                 openRouter.stream("sk-or-v1-test", "openai/gpt-4o-mini", "Hi", {}, {}, false, &network);
+             QString shown = "<no failure>";
+             QObject::connect(stream, &core::OpenRouterStream::failed,
+                              [&](const QString& message) { shown = message; });
+             EXPECT_TRUE(QTest::qWaitFor([&] { return stream->isEnded(); }, kDetailWaitMs));
+             delete stream;
+             return shown;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fake.clearRequests();
+        // Fresh connections: Qt allows each connection only so many resends, which an earlier
+        // case may have spent.
+        network.clearConnectionCache();
+        const int before = c.peerReceived();
+        c.proxy->loseNextWriteAnswers(1);
+        const QString shown = c.run();
+        c.proxy->stopLosing();
+        EXPECT_EQ(c.peerReceived() - before, 1);
+        EXPECT_EQ(shown, TransportError::userMessage(QNetworkReply::RemoteHostClosedError, c.peer));
+    }
+    EXPECT_EQ(serviceProxy.answersLost() + openRouterProxy.answersLost(), int(std::size(cases)));
 }
 
 } // namespace
