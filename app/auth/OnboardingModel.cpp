@@ -4,8 +4,8 @@
 #include "app/common/CoroutineGuard.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
-#include "core/api/SingleSendWrite.h"
 #include "core/api/FailureMessage.h"
+#include "core/api/SingleSendWrite.h"
 #include "core/api/TransportError.h"
 
 #include <QCoreApplication>

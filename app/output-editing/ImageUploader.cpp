@@ -144,7 +144,8 @@ QCoro::Task<Outcome> upload(QByteArray data, QString filename, const core::APICl
     if (!token)
         co_return Outcome::failed(core::APIError::unauthorized().errorDescription());
     const QNetworkRequest req = request(client.getBaseURL(), *token);
-    QPointer<QNetworkReply> reply = core::SingleSendWrite::send(network, req, "POST", body(data, filename, *mime));
+    QPointer<QNetworkReply> reply =
+        core::SingleSendWrite::send(network, req, "POST", body(data, filename, *mime));
     data.clear();
     co_await reply.get();
     if (!reply)

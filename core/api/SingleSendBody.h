@@ -13,7 +13,7 @@ namespace cadrel::core {
 // RemoteHostClosedError while writing or waiting: it rewinds the body and resends, up to three
 // times). The service may have applied the first copy; a write must not reach it twice unchecked.
 // Qt asks this device to rewind first, and a refused rewind ends the reply with ContentReSendError
-// instead (which APIClient reports as a lost answer).
+// instead (which SingleSendWrite reports as a lost answer).
 //
 // A rewind is allowed while it cannot repeat a write: before the body was read to its end (the
 // service cannot have the whole request), and once an answer's head came back (a redirect the

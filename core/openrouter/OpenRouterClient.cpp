@@ -85,8 +85,9 @@ OpenRouterStream* OpenRouterClient::stream(const QString& apiKey, const QString&
     if (key.isEmpty())
         return OpenRouterStream::failedAtOnce(OpenRouterError::missingKey().errorDescription(), owner);
     // A chat run is paid for: Qt must not start a second one by itself when the answer is lost.
-    QNetworkReply* reply = SingleSendWrite::send(m_network, makeChatRequest(key, isImageModel), "POST",
-                                                 chatBody(model, message, temperature, maxTokens, isImageModel));
+    QNetworkReply* reply =
+        SingleSendWrite::send(m_network, makeChatRequest(key, isImageModel), "POST",
+                              chatBody(model, message, temperature, maxTokens, isImageModel));
     const auto mode =
         isImageModel ? OpenRouterStream::Mode::wholeImageAnswer : OpenRouterStream::Mode::streamedText;
     return new OpenRouterStream(reply, mode, m_limits, owner);

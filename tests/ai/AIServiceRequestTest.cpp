@@ -196,7 +196,7 @@ TEST_F(AIFixture, RedirectToAnotherOriginIsNeverFollowed) {
 }
 
 TEST_F(AIFixture, TransportFailureIsPassedOnUnwrapped) {
-    fake.dropNext(2);
+    fake.dropNext(1);
     EXPECT_THROW(post<core::EnrichResponse>("api/ai/enrich-prompt"), core::TransportError);
 }
 

@@ -194,7 +194,7 @@ TEST_F(OnboardingModelTest, WithoutATokenNothingIsSent) {
 }
 
 TEST_F(OnboardingModelTest, ATransferFailureShowsTheNetworkLayersDescription) {
-    service.dropNext(2);
+    service.dropNext(1);
     auto model = readyToContinue();
     awaitTask(model->advance());
     ASSERT_TRUE(model->error());

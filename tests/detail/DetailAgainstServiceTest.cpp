@@ -668,15 +668,17 @@ TEST_F(DetailAgainstServiceTest, EveryWriteWhoseAnswerIsLostReachesItsPeerOnceAn
         {"image list upload", &serviceProxy, TransportError::Peer::service,
          [&] { return serviceReceived("/api/upload"); },
          [&] {
-             return QCoro::waitFor(app::ImageUploader::upload(QByteArray::fromHex("89504E470D0A1A0A") + "fake",
-                                                              "shot.png", *api, network))
+             return QCoro::waitFor(
+                        app::ImageUploader::upload(QByteArray::fromHex("89504E470D0A1A0A") + "fake",
+                                                   "shot.png", *api, network))
                  .error;
          }},
         {"AI tool", &serviceProxy, TransportError::Peer::service,
          [&] { return serviceReceived("/api/ai/enrich-prompt"); },
          [&] {
              try {
-                 awaitTask(ai.post<core::EnrichResponse>("api/ai/enrich-prompt", {{"promptText", "Summarise"}}));
+                 awaitTask(
+                     ai.post<core::EnrichResponse>("api/ai/enrich-prompt", {{"promptText", "Summarise"}}));
              } catch (const std::exception& error) {
                  return QString::fromUtf8(error.what());
              }

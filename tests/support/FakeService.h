@@ -104,8 +104,8 @@ public:
     void failNext(int count, int status, const QByteArray& body = {}) { answerNext(count, status, body); }
     void delayNext(int count, std::chrono::milliseconds delay);
     // Close the connection without any answer. Qt sends a read (GET) again, once, when its
-    // connection closes before any answer, so one failed read takes dropNext(2); the service
-    // client's writes go once, so one failed write takes dropNext(1).
+    // connection closes before any answer, so one failed read takes dropNext(2); writes go once
+    // (SingleSendWrite), so one failed write takes dropNext(1).
     void dropNext(int count);
     // Answer 200 with an empty feed page padded with spaces to `bytes`, sent chunked `chunk` bytes
     // at a time with `interval` between pieces (a trickling or a huge answer).
