@@ -43,9 +43,12 @@ QString importToast(qint64 count) {
     return QStringLiteral("Imported ") + counted(count, "prompt");
 }
 
-SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError, bool isOffline) {
+SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError, bool isOffline,
+                      bool waitingOnEarlierSend) {
     if (isOffline)
         return {SyncDot::grey, QStringLiteral("Offline")};
+    if (waitingOnEarlierSend)
+        return {SyncDot::yellow, QStringLiteral("Waiting for the service to confirm an earlier change…")};
     if (isPulling)
         return {SyncDot::yellow, QStringLiteral("Syncing…")};
     if (lastError)
@@ -53,10 +56,14 @@ SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError, b
     return {SyncDot::green, QStringLiteral("Synced")};
 }
 
-QString syncButtonHelp(const std::optional<QString>& lastError, bool isOffline) {
+QString syncButtonHelp(const std::optional<QString>& lastError, bool isOffline, bool waitingOnEarlierSend) {
     if (isOffline)
         return QStringLiteral("Offline: the service can't be reached. Your changes are kept and sent "
                               "when it is back. Click to try again now.");
+    if (waitingOnEarlierSend)
+        return QStringLiteral("The answer to an earlier change was lost, so the service may still be "
+                              "applying it. Your changes are kept and sent as soon as it can no longer "
+                              "be under way, without sending it twice.");
     return lastError.value_or(QStringLiteral("Pull latest changes from the server"));
 }
 

@@ -46,8 +46,12 @@ struct SyncStatus {
 };
 // The footer's sync status: waiting for the service wins over a running pull, which wins over a
 // recorded error.
-SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError, bool isOffline = false);
-QString syncButtonHelp(const std::optional<QString>& lastError, bool isOffline = false);
+// waitingOnEarlierSend: a change whose answer was lost may still be under way at the service; the
+// error it left is not shown meanwhile, since nothing is wrong yet.
+SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError, bool isOffline = false,
+                      bool waitingOnEarlierSend = false);
+QString syncButtonHelp(const std::optional<QString>& lastError, bool isOffline = false,
+                       bool waitingOnEarlierSend = false);
 
 // "N filter(s) active" while filters are active, else "Filter & sort prompts".
 QString filterButtonHelp(const PromptListFilters& filters);

@@ -154,6 +154,8 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     connect(&controller->sync(), &core::SyncEngine::isPullingChanged, this, syncStateChanged);
     connect(&controller->sync(), &core::SyncEngine::lastErrorChanged, this, syncStateChanged);
     connect(&controller->sync(), &core::SyncEngine::isOfflineChanged, this, syncStateChanged);
+    connect(&controller->sync(), &core::SyncEngine::isWaitingOnEarlierSendChanged, this,
+            &PromptListView::refreshSyncStatus);
     // Changes being sent are not synced yet; the list itself does not change with it.
     connect(&controller->sync(), &core::SyncEngine::isDrainingChanged, this,
             &PromptListView::refreshSyncStatus);
@@ -285,8 +287,9 @@ void PromptListView::refreshSyncStatus() {
     const std::optional<QString> error =
         sync.lastError().isNull() ? std::nullopt : std::optional<QString>(sync.lastError());
     const bool offline = sync.isOffline();
+    const bool waiting = sync.isWaitingOnEarlierSend();
     const LibraryTexts::SyncStatus status =
-        LibraryTexts::syncStatus(pulling || sync.isDraining(), error, offline);
+        LibraryTexts::syncStatus(pulling || sync.isDraining(), error, offline, waiting);
     m_syncText->setText(status.text);
     // Runs on every change of the window's state (each keystroke): a style sheet is parsed again
     // whenever it is set, so it is set only when the colour changes.
@@ -296,8 +299,8 @@ void PromptListView::refreshSyncStatus() {
         m_syncDot->setStyleSheet(dotStyle);
     m_syncButton->setIcon(
         theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
-    m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error, offline));
-    m_syncText->setToolTip(offline ? m_syncButton->toolTip() : QString());
+    m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error, offline, waiting));
+    m_syncText->setToolTip(offline || waiting ? m_syncButton->toolTip() : QString());
 }
 
 // Whether the rows first..last (just changed) measure what they measured before: a save of one

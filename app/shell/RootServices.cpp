@@ -146,6 +146,10 @@ RootServices::RootServices(Options options, QObject* parent)
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
+    // A quit lets the change already on its way end (briefly) and writes its answer, so the next
+    // start finds nothing in flight and holds nothing back for it.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_sync,
+            [sync = m_sync] { sync->finishBeforeQuit(std::chrono::seconds(3)); });
     // A pull allocates and frees a great deal (answers, records, the pulled bodies it lets go of at
     // its end) and leaves the store file's pages it read in memory. Once the read model has taken
     // in the last pages (it reads their bodies back), those pages are let go of and the freed heap

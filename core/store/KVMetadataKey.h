@@ -5,8 +5,12 @@ namespace cadrel::core::KVMetadataKey {
 // Where the change pull keeps its position in the service's change feed.
 inline constexpr const char* lastSyncSince = "sync.lastSince";
 inline constexpr const char* inFlightCursor = "sync.inFlightCursor";
-// The operation the drain sent last and when (JSON: op, at).
+// The operation the drain lets go out last, when, and in which boot of the machine (JSON: op, at,
+// boot), committed before it leaves (SendRecord).
 inline constexpr const char* lastSend = "sync.lastSend";
+// The highest service id of a prompt known to the library before the creates in flight were sent:
+// a copy a create made has a higher one (WriteOpExecutor::adoptCreatedPrompt).
+inline constexpr const char* createdAbove = "sync.createdAbove";
 // Records the pull passed over and fetches again on their own (RecordsToFetch).
 inline constexpr const char* promptsToFetch = "sync.promptsToFetch";
 inline constexpr const char* collectionsToFetch = "sync.collectionsToFetch";

@@ -492,6 +492,15 @@ CachedPromptPtr LibraryStore::prompt(qint64 id) {
     return d->prompts.find(id);
 }
 
+std::optional<qint64> LibraryStore::highestPromptId() {
+    std::optional<qint64> highest;
+    d->prompts.forEach([&](const CachedPromptPtr& prompt) {
+        highest = std::max(highest.value_or(prompt->id()), prompt->id());
+        return true;
+    });
+    return highest;
+}
+
 CachedCollectionPtr LibraryStore::collection(qint64 id) {
     return d->collections.find(id);
 }

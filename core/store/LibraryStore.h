@@ -77,6 +77,8 @@ public:
     // later reads bring back what they need. For after a burst of reads, such as a pull's.
     void releaseReadPages();
     CachedCollectionPtr collection(qint64 id);
+    // The highest id of a cached prompt (trashed ones too), none while none is cached.
+    std::optional<qint64> highestPromptId();
     QList<LocalDraftPtr> allDrafts();
 
     // Updates the cached object with the record's id (or inserts a new one) and marks it synced.

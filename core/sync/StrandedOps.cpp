@@ -4,6 +4,7 @@
 #include "core/store/StoreDiskSync.h"
 #include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/SendRecord.h"
 #include "core/sync/StoreOwner.h"
 
 #include <QFileInfo>
@@ -45,6 +46,10 @@ void move(LibraryStore& from, LibraryStore& into, const QList<WriteOpPtr>& ops,
                 continue;
             copies.append(std::make_shared<WriteOp>(op->attributes()));
             into.insert(copies.last());
+            // Its send was recorded in the other file: this one's record says nothing of it, so
+            // every operation found in flight here counts as possibly sent.
+            if (op->status() == WriteOpStatus::inFlight)
+                SendRecord::forget(into);
         }
     });
     // The copies are on the disk before the originals go, so no crash of the machine loses both.

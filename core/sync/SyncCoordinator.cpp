@@ -18,6 +18,7 @@
 #include "core/sync/OutcomeClassifier.h"
 #include "core/sync/PostedTurn.h"
 #include "core/sync/RecordsToFetch.h"
+#include "core/sync/SendRecord.h"
 #include "core/sync/StoreOwner.h"
 #include "core/sync/StoreSessionRecord.h"
 #include "core/sync/SyncSession.h"
@@ -26,6 +27,9 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -390,6 +394,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         // Operations left in flight (the program stopped mid-request) go out again, after a check.
         ops = m_store->pendingWriteOps();
         heldBefore = heldToFetch();
+        sortFoundInFlight(ops);
     } catch (...) {
         setLastError(OutcomeClassifier::errorText(std::current_exception()));
         setDraining(false);
@@ -415,6 +420,20 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     // In flight but not marked ahead here: sent by an earlier process, or here without an answer.
     const auto mayHaveBeenSentBefore = [this](const WriteOp& op) {
         return op.status() == WriteOpStatus::inFlight && !m_markedAhead.contains(op.id());
+    };
+    // The send record only moves forward: while operations that may have left earlier are still
+    // owed further on, a send names the last of them, or a stop now would leave them looking as if
+    // they never left.
+    qsizetype furthestSent = -1;
+    QUuid furthestSentId;
+    for (qsizetype k = 0; k < ops.size(); ++k) {
+        if (mayHaveBeenSentBefore(*ops.at(k))) {
+            furthestSent = k;
+            furthestSentId = ops.at(k)->id();
+        }
+    }
+    const auto recordSend = [&](qsizetype k) {
+        SendRecord::write(*m_store, k < furthestSent ? furthestSentId : ops.at(k)->id());
     };
     // Whose send needs no record of its own: the last commit recorded it, or the answer before it
     // is held back (recording the send would cost the commit holding it back saves; a send found
@@ -456,16 +475,44 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
     };
     for (qsizetype i = 0; i < ops.size(); ++i) {
+        // Quitting: nothing more leaves; what was answered is written and the marks of what never
+        // left go back, so the next start finds nothing in flight.
+        if (m_quitting) {
+            try {
+                QList<QUuid> unmarked;
+                m_store->transaction([&] {
+                    writeHeldAnswers(heldAnswers.size());
+                    unmarked = unmarkUnsent(ops, i, markedEnd);
+                });
+                heldAnswersWritten(heldAnswers.size());
+                for (const QUuid& id : std::as_const(unmarked))
+                    m_markedAhead.remove(id);
+            } catch (...) {
+                // found in flight by the next start, and checked there
+            }
+            break;
+        }
         const WriteOpPtr op = ops.at(i);
         const bool mayHaveBeenSent = mayHaveBeenSentBefore(*op);
         if (mayHaveBeenSent && !co_await earlierSendEnded(*op, session))
             co_return; // abandoned while it waited
+        if (m_quitting) {
+            --i; // stops above, before anything leaves
+            continue;
+        }
+        if (mayHaveBeenSent)
+            executor.expectSettledBy(
+                m_sentUnanswered.value(op->id()).addMSecs(m_serviceRequestTimeout.count()));
         if (i >= markedEnd) {
             QList<QUuid> marked;
             try {
                 // A commit that fails takes the marks back with it.
                 qsizetype end = i;
-                m_store->transaction([&] { end = markRun(ops, markRun(ops, i, marked), marked); });
+                m_store->transaction([&] {
+                    if (heldAnswers.empty())
+                        WriteOpExecutor::raiseCopyFloor(*m_store, ops, i);
+                    end = markRun(ops, markRun(ops, i, marked), marked);
+                });
                 markedEnd = end;
                 m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
             } catch (...) {
@@ -496,11 +543,25 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             marksSyncing.clear();
         }
         // Taken after the disk sync, which can be slow, so the time is no earlier than the send.
+        // Committed before the request leaves: whatever a stop leaves in flight behind it never left.
         if (std::exchange(sendRecorded, std::nullopt) != op->id()) {
             try {
-                writeLastSend(op->id());
+                recordSend(i);
             } catch (...) {
-                // unknown after a restart: the whole time-out is waited out then
+                stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
+                try {
+                    QList<QUuid> unmarked;
+                    m_store->transaction([&] {
+                        writeHeldAnswers(heldAnswers.size());
+                        unmarked = unmarkUnsent(ops, i, markedEnd);
+                    });
+                    heldAnswersWritten(heldAnswers.size());
+                    for (const QUuid& id : std::as_const(unmarked))
+                        m_markedAhead.remove(id);
+                } catch (...) {
+                    // found in flight by the next start, and checked there
+                }
+                break;
             }
         }
         m_markedAhead.remove(op->id());
@@ -574,8 +635,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         // more than one run of marked operations is left to send, the marks of the next run join
         // that write (their sync runs while that run is sent); when the drain stops, the marks of
         // the operations it will not send go back.
-        const bool goesOn =
-            outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed;
+        const bool goesOn = outcome.kind != OpOutcome::Kind::retryLater &&
+                            outcome.kind != OpOutcome::Kind::unconfirmed && !m_quitting;
         const bool marksNext = goesOn && markedEnd < ops.size() && markedEnd - (i + 1) <= markRunLength;
         // Marks whose sync has ended cover the next send without a wait.
         while (!marksSyncing.empty() && marksSyncing.front().first.isFinished()) {
@@ -596,7 +657,6 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             // Answered: nothing of it is under way at the service. Should this run be abandoned
             // before its answer is written, a later drain checks it at once.
             m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
-            sendRecorded = next->id();
             ops[i] = nullptr;
             continue;
         }
@@ -613,7 +673,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
                 else if (!goesOn)
                     unmarked = unmarkUnsent(ops, i + 1, markedEnd);
                 if (recordsNextSend)
-                    writeLastSend(next->id());
+                    recordSend(i + 1);
             });
         } catch (...) {
             stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
@@ -651,6 +711,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             stoppedOn = outcome;
             break;
         }
+        if (m_quitting)
+            break;
     }
     try {
         settleLeftoverProvisionals();
@@ -659,6 +721,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     }
     showDrainResult(stoppedOn, refused, !ops.isEmpty());
     fetchReleasedRecords(heldBefore);
+    if (stoppedOn && !m_quitting)
+        resumeAfterWaitOut();
     setDraining(false);
 }
 
@@ -707,7 +771,7 @@ QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const Syn
     const auto known = m_sentUnanswered.constFind(op.id());
     // Not sent by this object (each of its sends is in m_sentUnanswered until answered): sent, if at
     // all, by an earlier process, so before this object was made. One wait covers all of these.
-    QDateTime since = known != m_sentUnanswered.cend() ? *known : lastSendOf(op.id()).value_or(m_startedAt);
+    QDateTime since = known != m_sentUnanswered.cend() ? *known : m_foundSince.value(op.id(), m_startedAt);
     since = std::min(since, now); // a clock set back never lengthens the wait
     m_sentUnanswered.insert(op.id(), since);
     const QDateTime until = since.addMSecs(m_serviceRequestTimeout.count());
@@ -715,42 +779,97 @@ QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const Syn
     if (first <= 0)
         co_return session.isCurrent();
     ++m_earlierSendWaits;
+    setWaitingOnEarlierSend(true);
     // Until the moment has passed by the clock, so the operations after this one, counted from the
     // same moment, need no wait of their own (a timer may end a little early); a clock set back
-    // meanwhile never lengthens the wait.
-    for (qint64 remaining = first; remaining > 0 && remaining <= first;
+    // meanwhile never lengthens the wait. Quitting ends it: nothing more is sent anyway.
+    for (qint64 remaining = first; remaining > 0 && remaining <= first && !m_quitting;
          remaining = QDateTime::currentDateTimeUtc().msecsTo(until)) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(remaining));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(std::min<qint64>(remaining, 250)));
         if (!session.isCurrent())
             co_return false;
     }
+    setWaitingOnEarlierSend(false);
     co_return session.isCurrent();
 }
 
-// The last send is kept with its time, so a new process that finds it in flight waits out only
-// what is left of the service's time-out for it. The drain sends one operation at a time, so the
-// last is the only one that can still be under way.
-void SyncCoordinator::writeLastSend(const QUuid& opId) {
-    const QJsonObject record{
-        {QStringLiteral("op"), opId.toString(QUuid::WithoutBraces)},
-        {QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
-    m_store->setMetadata(JsonText::writeObject(record), QString::fromLatin1(KVMetadataKey::lastSend));
+// Decides once, for the operations a stopped run left in flight, which may have left: those up to
+// the one the last send record names (recorded before it left, so the ones after it never did, when
+// the record was made in this boot of the machine; a stop of the machine may have lost the records
+// after it, but the sends were all made before this boot began).
+void SyncCoordinator::sortFoundInFlight(const QList<WriteOpPtr>& ops) {
+    if (m_foundSorted)
+        return;
+    m_foundSorted = true;
+    const std::optional<SendRecord> record = SendRecord::read(*m_store);
+    qsizetype recorded = -1;
+    for (qsizetype i = 0; record && i < ops.size(); ++i) {
+        if (ops.at(i)->id() == record->op)
+            recorded = i;
+    }
+    const QString& boot = SendRecord::currentBoot();
+    const bool bootKnown = record && !boot.isEmpty() && !record->boot.isEmpty();
+    const QDateTime booted = SendRecord::bootedAt();
+    for (qsizetype i = 0; i < ops.size(); ++i) {
+        const WriteOp& op = *ops.at(i);
+        if (op.status() != WriteOpStatus::inFlight || m_markedAhead.contains(op.id()) ||
+            m_sentUnanswered.contains(op.id()))
+            continue;
+        if (i <= recorded)
+            m_foundSince.insert(op.id(), record->at);
+        else if (bootKnown && record->boot == boot)
+            m_markedAhead.insert(op.id());
+        else if (bootKnown)
+            m_foundSince.insert(op.id(), std::min(booted, m_startedAt));
+    }
 }
 
-std::optional<QDateTime> SyncCoordinator::lastSendOf(const QUuid& opId) {
-    try {
-        const std::optional<QString> text = m_store->metadata(QString::fromLatin1(KVMetadataKey::lastSend));
-        if (!text)
-            return std::nullopt;
-        const QJsonObject record = JsonText::readObject(*text);
-        if (QUuid::fromString(record.value(QStringLiteral("op")).toString()) != opId)
-            return std::nullopt;
-        const QDateTime at =
-            QDateTime::fromString(record.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs);
-        return at.isValid() ? std::optional(at) : std::nullopt;
-    } catch (...) {
-        return std::nullopt; // unknown: the whole time-out is waited out
+void SyncCoordinator::setWaitingOnEarlierSend(bool value) {
+    if (m_waitingOnEarlierSend == value)
+        return;
+    m_waitingOnEarlierSend = value;
+    emit isWaitingOnEarlierSendChanged(value);
+}
+
+// A drain that stopped on a send which may still be under way at the service goes on by itself once
+// the service's time-out for it has passed: nobody has to ask again.
+void SyncCoordinator::resumeAfterWaitOut() {
+    QDateTime latest;
+    for (auto it = m_sentUnanswered.cbegin(); it != m_sentUnanswered.cend(); ++it) {
+        if (it->toMSecsSinceEpoch() > 0 && (!latest.isValid() || *it > latest))
+            latest = *it;
     }
+    if (!latest.isValid())
+        return;
+    const qint64 wait =
+        QDateTime::currentDateTimeUtc().msecsTo(latest.addMSecs(m_serviceRequestTimeout.count()));
+    if (wait <= 0)
+        return;
+    if (!m_resumeTimer) {
+        m_resumeTimer = new QTimer(this);
+        m_resumeTimer->setSingleShot(true);
+        connect(m_resumeTimer, &QTimer::timeout, this, [this] {
+            setWaitingOnEarlierSend(false);
+            requestDrain();
+        });
+    }
+    m_resumeTimer->start(std::chrono::milliseconds(wait + 50));
+    setWaitingOnEarlierSend(true);
+}
+
+void SyncCoordinator::finishBeforeQuit(std::chrono::milliseconds bound) {
+    m_quitting = true;
+    if (m_resumeTimer)
+        m_resumeTimer->stop();
+    if (!m_isDraining)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    connect(this, &SyncEngine::isDrainingChanged, &loop, [&loop](bool draining) {
+        if (!draining)
+            loop.quit();
+    });
+    loop.exec();
 }
 
 // Operations left owed never read as "synced": the reason shows until a drain sends them. One the
@@ -851,6 +970,11 @@ void SyncCoordinator::resetState() {
     setLastPullAt(QDateTime());
     m_sentUnanswered.clear();
     m_markedAhead.clear();
+    m_foundSince.clear();
+    m_foundSorted = false;
+    if (m_resumeTimer)
+        m_resumeTimer->stop();
+    setWaitingOnEarlierSend(false);
     if (!m_conflicts.isEmpty()) {
         m_conflicts.clear();
         emit conflictsChanged();

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QUuid>
 
+class QTimer;
+
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -96,6 +98,11 @@ public:
     void setServiceRequestTimeout(std::chrono::milliseconds timeout) { m_serviceRequestTimeout = timeout; }
     // How many times a drain has waited for an earlier send of an operation to end.
     int earlierSendWaits() const { return m_earlierSendWaits; }
+    bool isWaitingOnEarlierSend() const override { return m_waitingOnEarlierSend; }
+    // An ordinary quit: nothing more is sent, the request already out may end within `bound` and its
+    // answer is written, and the marks of the operations that never left go back, so the next start
+    // finds nothing in flight. Runs the event loop until then; nothing is sent after it.
+    void finishBeforeQuit(std::chrono::milliseconds bound);
 
     // Call once a user is signed in, before the first pull. When the store holds another
     // user's data (or data of no known user) it is emptied first, then marked as this user's.
@@ -145,13 +152,15 @@ private:
     // Gives the marks of the operations in ops[from, end) that this object marked and never sent
     // back (saved with the caller's commit); returns their ids.
     QList<QUuid> unmarkUnsent(const QList<std::shared_ptr<WriteOp>>& ops, qsizetype from, qsizetype end);
-    void writeLastSend(const QUuid& opId);
+    // Which of the operations found in flight may have left, and since when (once per store).
+    void sortFoundInFlight(const QList<std::shared_ptr<WriteOp>>& ops);
+    void setWaitingOnEarlierSend(bool value);
+    void resumeAfterWaitOut();
     // An answer written later, with its operation's retirement.
     struct HeldAnswer {
         std::shared_ptr<WriteOp> op;
         std::vector<std::function<void()>> writes;
     };
-    std::optional<QDateTime> lastSendOf(const QUuid& opId);
     // The records a pull passed over that operations hold now.
     std::optional<RecordsToFetch> heldToFetch();
     // Pulls when the drain released one of them.
@@ -191,6 +200,12 @@ private:
     QSet<QUuid> m_markedAhead;
     // Any operation found in flight that this object never sent was sent, if at all, before then.
     QDateTime m_startedAt = QDateTime::currentDateTimeUtc();
+    // Operations found in flight that may have left, with the latest moment they can have left at.
+    QHash<QUuid, QDateTime> m_foundSince;
+    bool m_foundSorted = false;
+    bool m_waitingOnEarlierSend = false;
+    bool m_quitting = false;
+    QTimer* m_resumeTimer = nullptr;
     std::chrono::milliseconds m_serviceRequestTimeout = defaultServiceRequestTimeout;
     int m_earlierSendWaits = 0;
 };

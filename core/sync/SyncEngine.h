@@ -46,6 +46,9 @@ public:
     // The session waits for the service to be reachable again: nothing is pulled or sent, and a
     // pull or sync request checks the session first.
     virtual bool isOffline() const = 0;
+    // A send may still be under way at the service (its answer was lost): nothing more goes out
+    // until the service's time-out for it has passed, then sending goes on by itself.
+    virtual bool isWaitingOnEarlierSend() const { return false; }
     // Invalid while no pull has completed in this run.
     virtual QDateTime lastPullAt() const = 0;
     // Null while there is no error to show.
@@ -70,6 +73,7 @@ signals:
     void isPullingChanged(bool);
     void isDrainingChanged(bool);
     void isOfflineChanged(bool);
+    void isWaitingOnEarlierSendChanged(bool);
     void lastPullAtChanged(const QDateTime&);
     void lastErrorChanged(const QString&);
     void conflictsChanged();

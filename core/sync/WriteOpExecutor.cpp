@@ -6,6 +6,8 @@
 #include "core/api/PromptsParams.h"
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
+#include "core/store/JsonText.h"
+#include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/WriteOp.h"
@@ -17,6 +19,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace cadrel::core {
@@ -328,8 +331,39 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
     }
     m_session.check();
     // The answer is the record's first version: a copy a pull brought in meanwhile is as new or newer.
-    later([this, created = *answer] { ServiceRecords(m_store).storeCreated(created); });
+    storeCreatedPrompt(*answer, false);
     co_return OpOutcome::success();
+}
+
+void WriteOpExecutor::storeCreatedPrompt(const Prompt& created, bool replacesCopy) {
+    m_claimedUpTo = std::max(m_claimedUpTo.value_or(created.id), created.id);
+    later([this, created, replacesCopy] {
+        if (replacesCopy)
+            ServiceRecords(m_store).storePrompt(created);
+        else
+            ServiceRecords(m_store).storeCreated(created);
+        if (created.id > copyFloor(m_store).value_or(created.id - 1))
+            m_store.setMetadata(QString::number(created.id),
+                                QString::fromLatin1(KVMetadataKey::createdAbove));
+    });
+}
+
+std::optional<qint64> WriteOpExecutor::copyFloor(LibraryStore& store) {
+    bool ok = false;
+    const qint64 floor =
+        store.metadata(QString::fromLatin1(KVMetadataKey::createdAbove)).value_or(QString()).toLongLong(&ok);
+    return ok ? std::optional(floor) : std::nullopt;
+}
+
+void WriteOpExecutor::raiseCopyFloor(LibraryStore& store, const QList<WriteOpPtr>& ops, qsizetype from) {
+    for (qsizetype i = from; i < ops.size(); ++i) {
+        if (ops.at(i)->kind() == WriteOpKind::promptCreate && ops.at(i)->status() != WriteOpStatus::pending)
+            return;
+    }
+    const std::optional<qint64> highest = store.highestPromptId();
+    const std::optional<qint64> floor = copyFloor(store);
+    if (highest && (!floor || *highest > *floor))
+        store.setMetadata(QString::number(*highest), QString::fromLatin1(KVMetadataKey::createdAbove));
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
@@ -433,21 +467,62 @@ QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64
     co_return true;
 }
 
-// A create whose answer was never recorded may have made its record: one with the same title and
-// text is taken as it.
+// A create whose answer was never written may have made its record. The creates were sent one after
+// another, each only once the one before it was answered, so their copies were made in that order:
+// each takes the first copy of its content made after the copies known before it (a higher service
+// id than the library's highest when it was marked, and than the copy the create before it took)
+// and no earlier than it was queued (a few minutes' leeway for the two clocks), live, archived or in
+// the trash. One copy never goes to two creates, and an earlier copy of the same content (an import
+// of prompts the library holds already, or a file holding a prompt twice) is never taken. A copy
+// renamed or rewritten on the web since is still found while the other of the two is as sent.
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     const QJsonObject payload = op.payload();
     const std::optional<QString> title = textValue(payload, QStringLiteral("title"));
     const std::optional<QString> text = textValue(payload, QStringLiteral("prompt"));
-    if (!title || !text)
+    if (!title && !text)
         co_return false;
-    const QList<Prompt> candidates = co_await createdCandidates(payload, *title, *text);
-    m_session.check();
-    for (const Prompt& candidate : candidates) {
-        if (candidate.title == *title && candidate.promptText == *text) {
-            later([this, candidate] { ServiceRecords(m_store).storePrompt(candidate); });
-            co_return true;
+    if (!m_copies || !m_copiesListedAt.isValid() ||
+        (m_settledBy.isValid() && m_copiesListedAt < m_settledBy)) {
+        const QDateTime listedAt = QDateTime::currentDateTimeUtc();
+        m_copies.reset();
+        try {
+            QList<Prompt> copies = co_await m_api.getPrompts(PromptsParams{});
+            m_session.check();
+            PromptsParams archived;
+            archived.archived = true;
+            copies.append(co_await m_api.getPrompts(archived));
+            m_session.check();
+            copies.append(co_await m_api.getDeletedPrompts());
+            m_session.check();
+            m_copies = std::move(copies);
+            m_copiesListedAt = listedAt;
+        } catch (const DecodingError&) {
+            // A record the client cannot read spoils the whole list: the narrower searches below
+            // leave it out.
         }
+        m_session.check();
+    }
+    QList<Prompt> candidates;
+    if (m_copies)
+        candidates = *m_copies;
+    else if (title && text)
+        candidates = co_await createdCandidates(payload, *title, *text);
+    m_session.check();
+    std::sort(candidates.begin(), candidates.end(), [](const Prompt& a, const Prompt& b) { return a.id < b.id; });
+    std::optional<qint64> floor = copyFloor(m_store);
+    if (m_claimedUpTo)
+        floor = std::max(floor.value_or(*m_claimedUpTo), *m_claimedUpTo);
+    const QDateTime earliest = op.createdAt().toUTC().addSecs(-300);
+    for (const Prompt& candidate : std::as_const(candidates)) {
+        if (floor && candidate.id <= *floor)
+            continue;
+        const QDateTime made = QDateTime::fromString(candidate.createdAt, Qt::ISODateWithMs);
+        if (made.isValid() && made < earliest)
+            continue;
+        if ((!title || candidate.title != *title) && (!text || candidate.promptText != *text))
+            continue;
+        storeCreatedPrompt(candidate, true);
+        co_return true;
     }
     co_return false;
 }

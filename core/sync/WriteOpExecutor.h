@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/models/Prompt.h"
 #include "core/sync/OpOutcome.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 #include <functional>
 #include <optional>
@@ -19,7 +23,6 @@ class APIClient;
 class LibraryStore;
 class SyncSession;
 class WriteOp;
-struct Prompt;
 struct PromptCollection;
 
 // Sends one outbox operation to the service and writes the answer into the store. Every error
@@ -46,6 +49,15 @@ public:
     // ISO 8601 in UTC, whole seconds: the deletion time the store gets for local deletes.
     static QString nowText();
 
+    // The next check of a create that may have been sent looks at the service as it stands after
+    // this moment (when that send can no longer be under way there).
+    void expectSettledBy(const QDateTime& moment) { m_settledBy = moment; }
+    // Before ops[from] and the operations after it are marked: while no create is in flight, every
+    // prompt the library knows of was made before any of them can leave, so none is a copy one of
+    // them made. Written with the marks.
+    static void raiseCopyFloor(LibraryStore& store, const QList<std::shared_ptr<WriteOp>>& ops,
+                               qsizetype from);
+
 private:
     QCoro::Task<OpOutcome> dispatch(const WriteOp& op);
     // The flag value a pin or archive toggle records (none for one queued before they did).
@@ -69,6 +81,9 @@ private:
     void storeAnswer(const WriteOp& op, const Prompt& answer);
     void storeAnswer(const WriteOp& op, const PromptCollection& answer);
     void storeCreated(const WriteOp& op, const PromptCollection& created);
+    // A create's record, answered or found, is written with the floor moved up to it.
+    void storeCreatedPrompt(const Prompt& created, bool replacesCopy);
+    static std::optional<qint64> copyFloor(LibraryStore& store);
     void restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
                                  const std::optional<QString>& newStamp);
     // Holds a store write back for writeAnswer().
@@ -82,6 +97,12 @@ private:
     bool m_mayHaveBeenSent = false;
     QString m_followUpError;
     AnswerWrites m_answerWrites;
+    // The service's prompts, listed once for the checks of creates that may have been sent, with
+    // the moment the listing began; and the highest id a create of this run took or made.
+    std::optional<QList<Prompt>> m_copies;
+    QDateTime m_copiesListedAt;
+    QDateTime m_settledBy;
+    std::optional<qint64> m_claimedUpTo;
 };
 
 } // namespace cadrel::core

@@ -233,6 +233,24 @@ TEST_F(LibraryAgainstServiceTest, SelectingACollectionKeepsChangesStillOwed) {
     EXPECT_EQ(store->prompt(alpha)->title(), "Alpha, renamed here");
 }
 
+// A change whose answer was lost may still be under way at the service: the footer says the
+// window waits for the service to confirm it (not that the service can't be reached), and the
+// change is sent on by itself once the service's time-out for it has passed.
+TEST_F(LibraryAgainstServiceTest, ALostAnswerIsWaitedOutInWordsAndSentOnByItself) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 3; }, kWaitMs));
+    sync->setServiceRequestTimeout(std::chrono::seconds(1));
+    fake.dropNext(2); // the client's own retry on a kept-alive connection takes the second
+    chooseInMenu(gamma, "Pin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->isWaitingOnEarlierSend(); }, kWaitMs));
+    EXPECT_EQ(list()->syncStatus()->text(), "Waiting for the service to confirm an earlier change…");
+    EXPECT_TRUE(list()->syncStatus()->toolTip().contains("may still be applying it"));
+    EXPECT_FALSE(list()->syncStatus()->toolTip().contains("reach"));
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return outboxEmpty() && service(gamma).value("pinned").toBool(); }, kWaitMs));
+    EXPECT_EQ(list()->syncStatus()->text(), "Synced");
+}
+
 TEST_F(LibraryAgainstServiceTest, SignOutStopsSyncEmptiesTheStoreAndEndsTheSession) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 3; }, kWaitMs));
     // A local change still queued when the user signs out is discarded with the cache.

@@ -67,6 +67,11 @@ TEST(LibraryTextsTest, SyncStatusPrefersARunningPull) {
     EXPECT_EQ(Texts::syncStatus(true, QString("boom"), true).text, "Offline");
     EXPECT_EQ(Texts::syncStatus(false, std::nullopt, true).dot, Texts::SyncDot::grey);
     EXPECT_TRUE(Texts::syncButtonHelp(QString("boom"), true).startsWith("Offline"));
+    // A change that may still be under way at the service is waited for, not an error.
+    EXPECT_EQ(Texts::syncStatus(true, QString("Can't reach"), false, true).text,
+              "Waiting for the service to confirm an earlier change…");
+    EXPECT_EQ(Texts::syncStatus(false, QString("Can't reach"), false, true).dot, Texts::SyncDot::yellow);
+    EXPECT_FALSE(Texts::syncButtonHelp(QString("Can't reach"), false, true).contains("reach"));
 }
 
 TEST(LibraryTextsTest, FilterHelpAndPopoverSummary) {

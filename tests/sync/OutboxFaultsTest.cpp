@@ -211,8 +211,7 @@ TEST_F(OutboxFaultsTest, OperationsLeftInFlightLookAtTheServiceBeforeSendingAgai
     pull();
     const auto inFlight = [&](WriteOpKind kind, std::optional<qint64> target, const QJsonObject& payload) {
         const WriteOpPtr queued = enqueue(kind, target, payload);
-        queued->setStatus(WriteOpStatus::inFlight);
-        store->saveOpUpdate();
+        markSent(queued);
     };
     inFlight(WriteOpKind::promptTogglePin, applied, {{"pinned", true}});
     inFlight(WriteOpKind::promptToggleArchive, applied, {{"archived", true}});
@@ -300,8 +299,7 @@ TEST_F(OutboxFaultsTest, OperationsWhoseCheckFailedStayInFlight) {
     for (const Case& c : cases) {
         SCOPED_TRACE(WriteOpKinds::rawValue(c.kind).toStdString());
         const WriteOpPtr queued = enqueue(c.kind, c.target, c.payload);
-        queued->setStatus(WriteOpStatus::inFlight);
-        store->saveOpUpdate();
+        markSent(queued);
         c.madeOnTheService();
 
         restart();
@@ -329,8 +327,7 @@ TEST_F(OutboxFaultsTest, UpdatesLeftInFlightDoNotConflictWithThemselves) {
         QJsonObject first = *PromptPayload::full(*cachedPrompt(p));
         first.insert("title", "First");
         const auto update = enqueue(WriteOpKind::promptUpdate, p, first, stamp);
-        update->setStatus(WriteOpStatus::inFlight);
-        store->saveOpUpdate();
+        markSent(update);
         QJsonObject second = first;
         second.insert("favorite", true);
         enqueue(WriteOpKind::promptToggleFavorite, p, second, stamp);
@@ -430,8 +427,7 @@ TEST_F(OutboxFaultsTest, TrashAndRestoreLeftInFlightAreReadBackNotSentAgain) {
         const WriteOpPtr move = enqueue(restore ? WriteOpKind::promptRestore : WriteOpKind::promptDelete, p);
         enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited after"}},
                 cachedPrompt(p)->contentUpdatedAt());
-        move->setStatus(WriteOpStatus::inFlight);
-        store->saveOpUpdate();
+        markSent(move);
         // What reached the service before the program stopped.
         if (restore)
             QCoro::waitFor(api->restorePrompt(p));
@@ -586,8 +582,7 @@ TEST_F(OutboxFaultsTest, ProvisionalCollectionsLeftByAnEarlierRunAreSettledAtSta
     provisional(-11, QStringLiteral("Orphan"));
     provisional(-12, QStringLiteral("Owed"));
     const auto create = enqueue(WriteOpKind::collectionCreate, std::nullopt, {{"name", "Owed"}});
-    create->setStatus(WriteOpStatus::inFlight);
-    store->saveOpUpdate();
+    markSent(create);
     const qint64 made = fake.addCollection(account.userId, QJsonObject{{"name", "Owed"}});
 
     restart();

@@ -35,7 +35,9 @@ struct IntendedCollection {
 // What the user did, as the service must end up holding it.
 struct Intended {
     QMap<qint64, IntendedPrompt> prompts;
-    QMap<QString, QString> createdPrompts; // title → text
+    // The prompts the user created, by text (unique to each title), and how many times.
+    QMap<QString, int> createdPrompts;
+    QMap<QString, QString> createdTitles; // text → title
     QMap<qint64, IntendedCollection> collections;
     QMap<QString, std::optional<qint64>> createdCollections; // name → parent
 };
@@ -57,7 +59,9 @@ struct Damage {
 // the service still holds the killed run's request (it goes on when the service's own time-out
 // ends it); the client gives up on slow answers the service still applies; and the service takes
 // edits of its own (another device) on the prompts the client edits, so updates meet conflicts,
-// which the client settles by keeping its version.
+// which the client settles by keeping its version. Creates come one at a time and in bursts, as an
+// import queues them, and repeat what the user created before or what the library held already;
+// after a kill the web renames or trashes the prompt the killed run created last.
 class OutboxKilledClientTest : public SyncTest, public ::testing::WithParamInterface<unsigned> {
 protected:
     // The service lets a held request go on after this (its own time-out); the client waits
@@ -138,11 +142,14 @@ protected:
             trashed = !trashed;
             return {{"do", trashed ? "trash" : "restore"}, {"prompt", id}};
         }
+        if (roll < 71)
+            return createdPrompt(n, 0);
         if (roll < 75) {
-            const QString title = QStringLiteral("Created %1").arg(n);
-            const QString text = QStringLiteral("Body %1").arg(n);
-            intended.createdPrompts.insert(title, text);
-            return {{"do", "createPrompt"}, {"title", title}, {"text", text}};
+            QJsonArray burst;
+            const int size = 4 + below(9);
+            for (int k = 0; k < size; ++k)
+                burst.append(createdPrompt(n, k));
+            return {{"do", "createPrompts"}, {"prompts", burst}};
         }
         if (roll < 83) {
             const QString name = QStringLiteral("New folder %1").arg(n);
@@ -184,6 +191,50 @@ protected:
         if (roll < 8)
             return QJsonObject{{"do", "loadCollection"}, {"collection", parents[below(parents.size())]}};
         return std::nullopt;
+    }
+
+    // A new prompt, one the user created before, or one the library held from the start.
+    QJsonObject createdPrompt(int n, int k) {
+        QString title = QStringLiteral("Created %1.%2").arg(n).arg(k);
+        QString text = QStringLiteral("Body %1.%2").arg(n).arg(k);
+        const int pick = below(4);
+        if (pick == 0 && !intended.createdTitles.isEmpty()) {
+            text = intended.createdTitles.keys().at(below(intended.createdTitles.size()));
+            title = intended.createdTitles.value(text);
+        } else if (pick == 1) {
+            const int seed = below(20);
+            title = QStringLiteral("Seed %1").arg(seed);
+            text = QStringLiteral("Text of Seed %1").arg(seed);
+        }
+        ++intended.createdPrompts[text];
+        intended.createdTitles.insert(text, title);
+        return {{"do", "createPrompt"}, {"title", title}, {"text", text}};
+    }
+
+    // After a kill the web renames or trashes the newest prompt the client created (the one whose
+    // create was in flight, when it got through).
+    void changeACreatedPromptOnTheWeb() {
+        if (below(2) != 0)
+            return;
+        qint64 newest = 0;
+        for (const QJsonValue& value : fake.prompts(account.userId)) {
+            const qint64 id = value.toObject().value("id").toInteger();
+            if (!intended.prompts.contains(id))
+                newest = std::max(newest, id);
+        }
+        // One change each: what a pull makes of a prompt renamed and then trashed elsewhere is
+        // not what this attack is about.
+        if (newest == 0 || changedOnTheWeb.contains(newest))
+            return;
+        changedOnTheWeb.insert(newest);
+        ++webChangesOfCreated;
+        if (below(2) == 0) {
+            fake.deletePrompt(account.userId, newest);
+            return;
+        }
+        fake.updatePrompt(
+            account.userId, newest,
+            {{"title", servicePrompt(newest).value("title").toString() + " (renamed on the web)"}});
     }
 
     QString writeScript() {
@@ -273,8 +324,10 @@ protected:
             fake.holdRequest(0);
             // What the dead client left under way at the service ends before the next run starts.
             EXPECT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }, 30000));
-            if (killed)
+            if (killed) {
+                changeACreatedPromptOnTheWeb();
                 continue;
+            }
             if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
                 ADD_FAILURE() << "the client ended with status " << client.exitCode() << ": "
                               << client.readAllStandardError().toStdString();
@@ -317,16 +370,31 @@ protected:
             tally(damage.flippedToggles, it.key(), "archived", service.value("archived").toBool(),
                   want.archived);
         }
+        // By text: the web renames some of them. The trash counts too.
         QMap<QString, int> made;
         for (const QJsonValue& value : fake.prompts(account.userId)) {
             const QJsonObject record = value.toObject();
             if (!intended.prompts.contains(record.value("id").toInteger()))
-                ++made[record.value("title").toString() + '\n' + record.value("prompt").toString()];
+                ++made[record.value("prompt").toString()];
         }
         for (auto it = intended.createdPrompts.cbegin(); it != intended.createdPrompts.cend(); ++it) {
-            const int copies = made.take(it.key() + '\n' + it.value());
-            damage.lostEdits += int(copies == 0);
-            damage.duplicateCreates += std::max(copies - 1, 0);
+            const int copies = made.take(it.key());
+            if (copies != it.value()) {
+                QStringList found;
+                for (const QJsonValue& value : fake.prompts(account.userId)) {
+                    const QJsonObject record = value.toObject();
+                    if (record.value("prompt").toString() == it.key())
+                        found.append(QStringLiteral("%1 made %2%3")
+                                         .arg(record.value("id").toInteger())
+                                         .arg(record.value("createdAt").toString(),
+                                              record.value("deletedAt").isString() ? " (trashed)" : ""));
+                }
+                ADD_FAILURE() << "\"" << it.key().toStdString() << "\" is on the service " << copies
+                              << " times, the user created it " << it.value()
+                              << " times: " << found.join(", ").toStdString();
+            }
+            damage.lostEdits += std::max(it.value() - copies, 0);
+            damage.duplicateCreates += std::max(copies - it.value(), 0);
         }
         for (const int copies : made) // records nobody asked for
             damage.duplicateCreates += copies;
@@ -364,8 +432,20 @@ protected:
     // Rows of the store the service does not know: provisional collections and leftovers.
     void countStore(Damage& damage) {
         QSet<qint64> servicePrompts;
-        for (const QJsonValue& value : fake.prompts(account.userId))
-            servicePrompts.insert(value.toObject().value("id").toInteger());
+        for (const QJsonValue& value : fake.prompts(account.userId)) {
+            const QJsonObject record = value.toObject();
+            const qint64 id = record.value("id").toInteger();
+            servicePrompts.insert(id);
+            if (intended.prompts.contains(id))
+                continue;
+            // A created prompt shows as the service holds it (renamed or trashed on the web).
+            const CachedPromptPtr cached = store->prompt(id);
+            const QString shown = cached ? cached->title() + (cached->deletedAt() ? " (trashed)" : "")
+                                         : QStringLiteral("nothing");
+            const QString held =
+                record.value("title").toString() + (record.value("deletedAt").isString() ? " (trashed)" : "");
+            tally(damage.staleRows, id, "created prompt shown as", shown, held);
+        }
         QSet<qint64> serviceCollections;
         for (const QJsonValue& value : fake.collections(account.userId))
             serviceCollections.insert(value.toObject().value("id").toInteger());
@@ -414,6 +494,8 @@ protected:
     int heldApplied = 0;
     int quickRestarts = 0;
     int webEdits = 0;
+    int webChangesOfCreated = 0;
+    QSet<qint64> changedOnTheWeb;
 };
 
 TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest) {
@@ -451,6 +533,7 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
               << " killed mid-request (" << quickRestarts
               << " started again while the service held the request, " << heldApplied
               << " of the others applied after the kill), " << webEdits << " edits on the web, "
+              << webChangesOfCreated << " created prompts renamed or trashed on the web, "
               << fake.requestCount() << " requests, " << faultsInjected << " faults injected ("
               << faultKinds.errors << " 5xx answers, " << faultKinds.drops << " dropped connections, "
               << faultKinds.delays << " delays); lost edits " << damage.lostEdits << ", duplicate creates "

@@ -40,14 +40,12 @@ protected:
             EXPECT_EQ(copies.value(QStringLiteral("Imported %1").arg(i)), 1) << "Imported " << i;
     }
 
-    // The checks made before sending again: searches for a create's record.
-    QStringList checks() const {
-        QStringList found;
-        for (const FakeRequest& request : fake.requests()) {
-            if (request.method == "GET" && request.path == "/api/prompts" && request.hasQueryValue("q"))
-                found.append(request.queryValue("q"));
-        }
-        return found;
+    // The looks at the service made before sending again: each lists the prompts, the trash too.
+    int checks() const {
+        int count = 0;
+        for (const FakeRequest& request : fake.requests())
+            count += request.method == "GET" && request.path == "/api/prompts/deleted" ? 1 : 0;
+        return count;
     }
 
     void expectEachStoredOnce(int count) const {
@@ -95,11 +93,12 @@ protected:
 };
 
 // Killed while the service holds the third create of a run: that one, the two answered before it
-// (their answers not yet written) and the three marked after it are found in flight. Each is
-// looked for at the service before it goes again, so none is made twice, none is lost and none is
-// stored twice; and since every send of the killed run came before the restart, they wait out the
-// service's time-out once together, not one after another.
-TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTimeOut) {
+// (their answers not yet written) and the three marked after it are found in flight. The three that
+// left are looked for at the service (one listing) before anything goes again, so none is made
+// twice, none is lost and none is stored twice; the three marked after them never left and go out
+// as new. The ones that left wait out the service's time-out once together, from the held one's
+// recorded send.
+TEST_F(OutboxMarkedAheadTest, AKillMidRunLooksForWhatLeftAndWaitsOneTimeOut) {
     constexpr int count = 6;
     queueCreates(count);
     ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHolds(3));
@@ -111,13 +110,10 @@ TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTim
     EXPECT_TRUE(allOps().isEmpty());
     expectEachMadeOnce(count);
     expectEachStoredOnce(count);
-    EXPECT_EQ(checks(), (QStringList{"Imported 1", "Imported 2", "Imported 3", "Imported 4", "Imported 5",
-                                     "Imported 6"}));
+    EXPECT_EQ(checks(), 1);
     EXPECT_EQ(creates(), 3); // the answered ones and the held one were found, not made again
-    // Counted from the restart, not each from its own turn: the held one waits out what is left
-    // from its recorded send, the next what is left from the restart, and the time-out has passed
-    // for the others by then, however slowly the machine goes.
-    EXPECT_LE(sync->earlierSendWaits(), 2);
+    // Counted from the held one's recorded send, once for all three, however slowly the machine goes.
+    EXPECT_LE(sync->earlierSendWaits(), 1);
 }
 
 // Killed in the second run while the service holds one of its creates. The third run's marks are
@@ -125,8 +121,9 @@ TEST_F(OutboxMarkedAheadTest, AKillMidRunChecksEachMarkedOperationAndWaitsOneTim
 // written eight to a send until they are caught up (with the seventh send, the answers up to the
 // sixth). A send's own piece is written once its body is handed over, so the kill may come just
 // before or after it. The second and third runs carry marks, so whatever answer is not written yet
-// is found in flight, checked, and made and stored once: half-way through the answers as well as
-// after them.
+// is found in flight, checked (the creates that left, with one listing; those marked after the held
+// one never left and go out as new), and made and stored once: half-way through the answers as well
+// as after them.
 struct KillInALaterRun {
     int heldCreate; // counted in the second run, from 1
     int fewestWritten;
@@ -151,7 +148,7 @@ TEST_P(OutboxKilledInALaterRunTest, FindsTheRunsMarkedAheadInFlight) {
     EXPECT_TRUE(allOps().isEmpty());
     expectEachMadeOnce(count);
     expectEachStoredOnce(count);
-    EXPECT_EQ(checks().size(), count - written);
+    EXPECT_EQ(checks(), 1);
     EXPECT_EQ(creates(), count - run - GetParam().heldCreate);
 }
 
@@ -185,14 +182,15 @@ TEST_F(OutboxMarkedAheadTest, ADrainStoppedMidRunGivesTheUnsentMarksBack) {
     ASSERT_TRUE(waitUntil([&] { return !sync->isDraining(); }));
 
     EXPECT_TRUE(allOps().isEmpty());
-    EXPECT_TRUE(checks().isEmpty());
+    EXPECT_EQ(checks(), 0);
     expectEachMadeOnce(count);
 }
 
 // A drain abandoned while the service holds the second create of a run leaves the marks of the
 // three after it in the store. A later drain of the same process knows they never left: they go
 // out with no look at the service and no wait. Only the abandoned send and the first, whose answer
-// was not written yet, are checked (and found).
+// was not written yet, are checked (and found): the first at once, the abandoned one with a listing
+// of its own once its time-out has passed.
 TEST_F(OutboxMarkedAheadTest, MarksLeftByAnAbandonedDrainAreSentNormallyByTheNext) {
     constexpr int count = 5;
     queueCreates(count);
@@ -208,7 +206,7 @@ TEST_F(OutboxMarkedAheadTest, MarksLeftByAnAbandonedDrainAreSentNormallyByTheNex
     drain();
 
     EXPECT_TRUE(allOps().isEmpty());
-    EXPECT_EQ(checks(), (QStringList{"Imported 1", "Imported 2"}));
+    EXPECT_EQ(checks(), 2);
     EXPECT_EQ(creates(), 3);
     expectEachMadeOnce(count);
     expectEachStoredOnce(count);

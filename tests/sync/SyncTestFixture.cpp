@@ -5,6 +5,7 @@
 #include "core/api/DecodingError.h"
 #include "core/models/Prompt.h"
 #include "core/models/SyncDelta.h"
+#include "core/sync/SendRecord.h"
 #include "tests/support/MemoryTokenStore.h"
 
 #include <QFile>
@@ -150,6 +151,14 @@ WriteOpPtr SyncTest::enqueue(WriteOpKind kind, std::optional<qint64> target, con
                              std::optional<QString> stamp) {
     return store->enqueue(
         std::make_shared<WriteOp>(QUuid::createUuid(), kind, target, payload, std::move(stamp)));
+}
+
+void SyncTest::markSent(const WriteOpPtr& op) {
+    store->transaction([&] {
+        op->setStatus(WriteOpStatus::inFlight);
+        store->saveOpUpdate();
+        SendRecord::write(*store, op->id());
+    });
 }
 
 QList<WriteOpPtr> SyncTest::allOps() const {

@@ -85,6 +85,9 @@ protected:
 
     core::WriteOpPtr enqueue(core::WriteOpKind kind, std::optional<qint64> target,
                              const QJsonObject& payload = {}, std::optional<QString> stamp = std::nullopt);
+    // As the drain leaves an operation whose request went out when the program stopped: in flight,
+    // its send recorded.
+    void markSent(const core::WriteOpPtr& op);
     QList<core::WriteOpPtr> allOps() const;
     core::WriteOpPtr op(const QUuid& id) const;
 

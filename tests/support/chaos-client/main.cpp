@@ -145,6 +145,14 @@ private:
         if (what == "createPrompt")
             return m_writes.queuePromptCreate(
                 {{"title", edit.value("title")}, {"prompt", edit.value("text")}});
+        // Several at once, as an import queues a slice of a file.
+        if (what == "createPrompts") {
+            for (const QJsonValue& prompt : edit.value("prompts").toArray()) {
+                if (!change(prompt.toObject()))
+                    return false;
+            }
+            return true;
+        }
         if (what == "createCollection")
             return createCollection(edit);
         if (what == "move" || what == "rename")

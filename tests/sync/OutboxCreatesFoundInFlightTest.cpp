@@ -1,0 +1,248 @@
+#include "tests/sync/SyncTestFixture.h"
+
+#include "tests/support/WaitUntil.h"
+
+#include <QJsonArray>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+
+namespace cadrel::test {
+namespace {
+
+using namespace cadrel::core;
+using namespace std::chrono_literals;
+
+QString bodyOf(const QString& title) {
+    return QStringLiteral("Body of ") + title;
+}
+
+// A run of prompt creates is stopped by a kill (a copy of the store as it stood, taken up by a new
+// coordinator) while the service holds one of them. Which of the creates found in flight left, and
+// which service copy is whose, must come out right whatever the file held.
+class OutboxCreatesFoundInFlightTest : public SyncTest {
+protected:
+    void queueCreates(const QStringList& titles) {
+        for (const QString& title : titles)
+            enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", title}, {"prompt", bodyOf(title)}});
+    }
+
+    // The service ends the held create by itself (proceed) or drops it, after the snapshot.
+    void killWhileTheServiceHolds(int request, bool proceed) {
+        fake.holdRequest(request);
+        sync->drainQueue();
+        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+        const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
+        snapshotStore(snapshot);
+        restartFrom(snapshot);
+        fake.releaseHeldRequest(proceed);
+        fake.holdRequest(0);
+        ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    }
+
+    // The newest service copy of this title (the one the killed run made last).
+    qint64 newestCopy(const QString& title) const {
+        qint64 newest = 0;
+        for (const QJsonValue& value : fake.prompts(account.userId)) {
+            const QJsonObject prompt = value.toObject();
+            if (prompt.value("title").toString() == title)
+                newest = std::max(newest, prompt.value("id").toInteger());
+        }
+        return newest;
+    }
+
+    // Copies on the service (the trash included) by their text, which the web leaves alone here.
+    QHash<QString, int> copiesByText() const {
+        QHash<QString, int> copies;
+        for (const QJsonValue& value : fake.prompts(account.userId))
+            ++copies[value.toObject().value("prompt").toString()];
+        return copies;
+    }
+
+    // The store holds exactly the service's prompts, as the service has them.
+    void expectStoreEqualsService() const {
+        QHash<qint64, QJsonObject> service;
+        for (const QJsonValue& value : fake.prompts(account.userId))
+            service.insert(value.toObject().value("id").toInteger(), value.toObject());
+        const QList<CachedPromptPtr> cached = store->allPrompts(true);
+        EXPECT_EQ(cached.size(), service.size());
+        for (const CachedPromptPtr& prompt : cached) {
+            ASSERT_TRUE(service.contains(prompt->id()))
+                << "stored " << prompt->id() << " is not on the service";
+            EXPECT_EQ(prompt->title(), service.value(prompt->id()).value("title").toString());
+            EXPECT_EQ(prompt->deletedAt().has_value(),
+                      service.value(prompt->id()).value("deletedAt").isString());
+        }
+    }
+
+    int creates() const {
+        int count = 0;
+        for (const FakeRequest& request : fake.requests())
+            count += request.method == "POST" && request.path == "/api/prompts" ? 1 : 0;
+        return count;
+    }
+};
+
+struct FoundInFlight {
+    const char* name;
+    QStringList queued;  // in the order the file holds them
+    QStringList present; // already in the library before the import
+    int heldCreate;      // the create the service holds at the kill, counted from 1
+    bool heldApplied;    // the service goes on with it after the kill
+    QStringList renamed; // titles whose copy the web renames after the kill
+    QStringList trashed; // titles whose copy the web moves to the trash after the kill
+};
+
+void PrintTo(const FoundInFlight& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutboxCreatesFoundInFlightCaseTest : public OutboxCreatesFoundInFlightTest,
+                                           public ::testing::WithParamInterface<FoundInFlight> {};
+
+// Every prompt of the file is on the service exactly as many times as the file holds it, plus what
+// was there before; the store shows exactly what the service holds; nothing is left owed.
+TEST_P(OutboxCreatesFoundInFlightCaseTest, EachQueuedPromptIsMadeExactlyOnce) {
+    const FoundInFlight& c = GetParam();
+    for (const QString& title : c.present)
+        fake.addPrompt(account.userId, {{"title", title}, {"prompt", bodyOf(title)}});
+    pull();
+    queueCreates(c.queued);
+    ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHolds(c.heldCreate, c.heldApplied));
+    for (const QString& title : c.renamed)
+        ASSERT_TRUE(fake.updatePrompt(account.userId, newestCopy(title), {{"title", title + " (renamed)"}}));
+    for (const QString& title : c.trashed)
+        ASSERT_TRUE(fake.deletePrompt(account.userId, newestCopy(title)));
+    // The application's start: a pull, then the drain.
+    pull();
+    sync->setServiceRequestTimeout(500ms);
+    drain();
+
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    const QHash<QString, int> copies = copiesByText();
+    QSet<QString> titles(c.queued.cbegin(), c.queued.cend());
+    titles.unite(QSet<QString>(c.present.cbegin(), c.present.cend()));
+    for (const QString& title : std::as_const(titles))
+        EXPECT_EQ(copies.value(bodyOf(title)), c.queued.count(title) + c.present.count(title))
+            << title.toStdString();
+    EXPECT_EQ(copies.size(), titles.size());
+    expectStoreEqualsService();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, OutboxCreatesFoundInFlightCaseTest,
+    ::testing::Values(
+        // Answered ones found in flight take a copy each, never the same one twice.
+        FoundInFlight{"TheSamePromptThriceInOneFile",
+                      {"Alpha", "Beta", "Alpha", "Gamma", "Alpha", "Beta", "Delta", "Alpha"},
+                      {},
+                      4,
+                      true,
+                      {},
+                      {}},
+        // The held one was dropped: it and those after it are made, not matched to an earlier copy.
+        FoundInFlight{
+            "ADroppedCreateOfAPromptMadeJustBefore", {"Alpha", "Alpha", "Alpha"}, {}, 2, false, {}, {}},
+        // Marked ahead, never sent: a copy the library held before the import is not theirs.
+        FoundInFlight{"ABackupImportedAgain",
+                      {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"},
+                      {"Beta", "Delta", "Zeta"},
+                      2,
+                      true,
+                      {},
+                      {}},
+        // The held one was dropped: the copy the library held before is not its own.
+        FoundInFlight{"TheHeldCreateAlreadyInTheLibrary",
+                      {"Alpha", "Beta", "Gamma", "Delta"},
+                      {"Gamma"},
+                      3,
+                      false,
+                      {},
+                      {}},
+        // Made by the killed run, then renamed or trashed on the web before the restart.
+        FoundInFlight{"RenamedAndTrashedOnTheWeb",
+                      {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"},
+                      {},
+                      3,
+                      true,
+                      {"Alpha", "Gamma"},
+                      {"Beta"}}),
+    [](const ::testing::TestParamInfo<FoundInFlight>& info) { return std::string(info.param.name); });
+
+// The restart comes later than the service's time-out after the last send: nothing is waited for.
+// Only the creates that left (the two answered before the kill and the held one) are looked for at
+// the service, with one listing; the three marked after the held one never left and go out as new.
+TEST_F(OutboxCreatesFoundInFlightTest, ALateRestartWaitsNothingAndLooksOnlyForWhatLeft) {
+    queueCreates({"One", "Two", "Three", "Four", "Five", "Six"});
+    ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHolds(3, true));
+    const QDateTime killed = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(waitUntil([&] { return killed.msecsTo(QDateTime::currentDateTimeUtc()) > 1500; }));
+    sync->setServiceRequestTimeout(1s);
+    fake.clearRequests();
+    drain();
+
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_EQ(sync->earlierSendWaits(), 0);
+    EXPECT_EQ(creates(), 3);
+    int listings = 0;
+    for (const FakeRequest& request : fake.requests())
+        listings += request.method == "GET" && request.path == "/api/prompts" ? 1 : 0;
+    EXPECT_EQ(listings, 2); // the live and the archived prompts, beside the trash
+    for (const char* title : {"One", "Two", "Three", "Four", "Five", "Six"})
+        EXPECT_EQ(copiesByText().value(bodyOf(title)), 1) << title;
+    expectStoreEqualsService();
+}
+
+// A send whose connection broke before any answer may still be under way at the service: the
+// drain stops, says it waits for the service rather than showing an error, and goes on by itself
+// once the service's time-out has passed, with nobody asking again.
+TEST_F(OutboxCreatesFoundInFlightTest, ADroppedSendIsSentOnByItselfOnceTheTimeOutHasPassed) {
+    const qint64 id = addPrompt("Pinned later");
+    pull();
+    sync->setServiceRequestTimeout(1s);
+    enqueue(WriteOpKind::promptTogglePin, id, {{"pinned", true}});
+    fake.dropNext(2);
+    drain();
+    ASSERT_EQ(allOps().size(), 1);
+    EXPECT_TRUE(sync->isWaitingOnEarlierSend());
+
+    ASSERT_TRUE(waitUntil([&] { return allOps().isEmpty() && !sync->isDraining(); }, 30000));
+    EXPECT_TRUE(servicePrompt(id).value("pinned").toBool());
+    EXPECT_FALSE(sync->isWaitingOnEarlierSend());
+    EXPECT_TRUE(sync->lastError().isNull());
+}
+
+// An ordinary quit while a create is out lets it end and writes its answer; the marks of the creates
+// after it go back. The next start finds nothing in flight: it neither waits nor looks anything up.
+TEST_F(OutboxCreatesFoundInFlightTest, AQuitLetsTheRequestOutEndAndLeavesNothingInFlight) {
+    queueCreates({"One", "Two", "Three", "Four", "Five"});
+    fake.setHoldLimit(300ms);
+    fake.holdRequest(2);
+    sync->drainQueue();
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    sync->finishBeforeQuit(30s);
+    fake.holdRequest(0);
+
+    EXPECT_FALSE(sync->isDraining());
+    QStringList statuses;
+    for (const WriteOpPtr& queued : allOps())
+        statuses.append(queued->statusRaw());
+    EXPECT_EQ(statuses, QStringList(3, "pending"));
+    EXPECT_EQ(store->allPrompts().size(), 2);
+
+    restart();
+    sync->setServiceRequestTimeout(10min);
+    fake.clearRequests();
+    drain();
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_EQ(sync->earlierSendWaits(), 0);
+    EXPECT_EQ(creates(), 3);
+    EXPECT_EQ(fake.requests().size(), 3);
+    for (const char* title : {"One", "Two", "Three", "Four", "Five"})
+        EXPECT_EQ(copiesByText().value(bodyOf(title)), 1) << title;
+}
+
+} // namespace
+} // namespace cadrel::test
