@@ -435,10 +435,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     const auto recordSend = [&](qsizetype k) {
         SendRecord::write(*m_store, k < furthestSent ? furthestSentId : ops.at(k)->id());
     };
-    // Whose send needs no record of its own: the last commit recorded it, or the answer before it
-    // is held back (recording the send would cost the commit holding it back saves; a send found
-    // in flight without its record waits out a whole time-out from the restart, as one marked
-    // ahead does).
+    // Whose send needs no record of its own: the commit of the answer before it recorded it. After a
+    // held answer the send is recorded by a small commit of its own.
     std::optional<QUuid> sendRecorded;
     // Answers to creates held back from their own commit: the next commit of an answer (or the one
     // owed at a run's end, below) writes them and retires their operations with it. Until then their
@@ -474,22 +472,26 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         markedEnd = end;
         m_markedAhead.unite(QSet<QUuid>(marked.cbegin(), marked.cend()));
     };
+    // Stopping before ops[from] leaves: the answers held so far are written and the marks of what
+    // never left go back (a failed commit leaves them in flight, to be checked by the next start).
+    const auto giveBackUnsent = [&](qsizetype from) {
+        try {
+            QList<QUuid> unmarked;
+            m_store->transaction([&] {
+                writeHeldAnswers(heldAnswers.size());
+                unmarked = unmarkUnsent(ops, from, markedEnd);
+            });
+            heldAnswersWritten(heldAnswers.size());
+            for (const QUuid& id : std::as_const(unmarked))
+                m_markedAhead.remove(id);
+        } catch (...) {
+        }
+    };
     for (qsizetype i = 0; i < ops.size(); ++i) {
         // Quitting: nothing more leaves; what was answered is written and the marks of what never
         // left go back, so the next start finds nothing in flight.
         if (m_quitting) {
-            try {
-                QList<QUuid> unmarked;
-                m_store->transaction([&] {
-                    writeHeldAnswers(heldAnswers.size());
-                    unmarked = unmarkUnsent(ops, i, markedEnd);
-                });
-                heldAnswersWritten(heldAnswers.size());
-                for (const QUuid& id : std::as_const(unmarked))
-                    m_markedAhead.remove(id);
-            } catch (...) {
-                // found in flight by the next start, and checked there
-            }
+            giveBackUnsent(i);
             break;
         }
         const WriteOpPtr op = ops.at(i);
@@ -549,18 +551,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
                 recordSend(i);
             } catch (...) {
                 stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
-                try {
-                    QList<QUuid> unmarked;
-                    m_store->transaction([&] {
-                        writeHeldAnswers(heldAnswers.size());
-                        unmarked = unmarkUnsent(ops, i, markedEnd);
-                    });
-                    heldAnswersWritten(heldAnswers.size());
-                    for (const QUuid& id : std::as_const(unmarked))
-                        m_markedAhead.remove(id);
-                } catch (...) {
-                    // found in flight by the next start, and checked there
-                }
+                giveBackUnsent(i);
                 break;
             }
         }
