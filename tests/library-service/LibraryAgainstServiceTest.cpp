@@ -239,7 +239,7 @@ TEST_F(LibraryAgainstServiceTest, SelectingACollectionKeepsChangesStillOwed) {
 TEST_F(LibraryAgainstServiceTest, ALostAnswerIsWaitedOutInWordsAndSentOnByItself) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 3; }, kWaitMs));
     sync->setServiceRequestTimeout(std::chrono::seconds(1));
-    fake.dropNext(2); // the client's own retry on a kept-alive connection takes the second
+    fake.dropNext(1); // a write goes once
     chooseInMenu(gamma, "Pin");
     ASSERT_TRUE(QTest::qWaitFor([&] { return sync->isWaitingOnEarlierSend(); }, kWaitMs));
     EXPECT_EQ(list()->syncStatus()->text(), "Waiting for the service to confirm an earlier change…");

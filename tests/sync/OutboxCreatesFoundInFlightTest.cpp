@@ -203,7 +203,7 @@ TEST_F(OutboxCreatesFoundInFlightTest, ADroppedSendIsSentOnByItselfOnceTheTimeOu
     pull();
     sync->setServiceRequestTimeout(1s);
     enqueue(WriteOpKind::promptTogglePin, id, {{"pinned", true}});
-    fake.dropNext(2);
+    fake.dropNext(1);
     drain();
     ASSERT_EQ(allOps().size(), 1);
     EXPECT_TRUE(sync->isWaitingOnEarlierSend());
