@@ -24,6 +24,10 @@ public:
     virtual void loadPlainText(Completion completion) = 0;
     // Once the completion has delivered nothing: why, when the item knows.
     virtual std::optional<Refusal> refusal() const { return std::nullopt; }
+
+signals:
+    // Part of the content arrived and more is on its way: the item is still delivering.
+    void progressed();
 };
 
 } // namespace cadrel::app

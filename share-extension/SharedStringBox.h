@@ -7,8 +7,10 @@
 
 namespace cadrel::app {
 
-// Where one item's delivery lands: the reader waits for `signalled` (or its time-out) and then reads
-// `value`. A delivery after the reader has moved on lands in a box nobody reads any more.
+// Where one item's delivery lands: the reader waits for `stirred` (or its time-out) and then reads
+// `value` once `isSignalled()`. Progress stirs the box too, so a reader can tell an item still
+// delivering from a silent one. A delivery after the reader has moved on lands in a box nobody
+// reads any more.
 class SharedStringBox : public QObject {
     Q_OBJECT
 public:
@@ -16,18 +18,24 @@ public:
 
     std::optional<QString> value;
     bool isSignalled() const { return m_signalled; }
+    int progress() const { return m_progress; }
 
     void deliver(std::optional<QString> text) {
         value = std::move(text);
         m_signalled = true;
-        emit signalled();
+        emit stirred();
+    }
+    void noteProgress() {
+        ++m_progress;
+        emit stirred();
     }
 
 signals:
-    void signalled();
+    void stirred();
 
 private:
     bool m_signalled = false;
+    int m_progress = 0;
 };
 
 } // namespace cadrel::app

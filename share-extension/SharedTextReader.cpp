@@ -45,9 +45,17 @@ QCoro::Task<SharedTextReader::Result> SharedTextReader::read(QList<QPointer<Shar
         // The wait ends inside the box's own queued signal, so the box goes only on a later turn.
         std::shared_ptr<SharedStringBox> box(new SharedStringBox,
                                              [](SharedStringBox* b) { b->deleteLater(); });
+        // The wait starts again whenever the item reports progress: a large file or a steady pipe
+        // is still delivering, only a silent item is given up.
+        QObject::connect(item.get(), &ShareItemProvider::progressed, box.get(),
+                         &SharedStringBox::noteProgress);
         item->loadPlainText([box](std::optional<QString> text) { box->deliver(std::move(text)); });
-        if (!box->isSignalled())
-            co_await qCoro(box.get(), &SharedStringBox::signalled, wait);
+        while (!box->isSignalled()) {
+            const int before = box->progress();
+            co_await qCoro(box.get(), &SharedStringBox::stirred, wait);
+            if (!box->isSignalled() && box->progress() == before)
+                break;
+        }
         if (box->value)
             co_return resultOf(box->value, std::nullopt);
         if (item && box->isSignalled())

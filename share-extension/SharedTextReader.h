@@ -14,7 +14,8 @@ namespace cadrel::app {
 
 // Picks the shared text: the first plain text that an item delivers in time. Items are asked in
 // order; an item that offers no plain text is skipped, and one that offers it gets up to
-// `waitPerItem` to deliver a string before the next is tried. The event loop keeps running
+// `waitPerItem` to deliver a string before the next is tried, counted again from each report of
+// progress (a large file or a steady pipe is never cut off). The event loop keeps running
 // meanwhile, so the sheet stays responsive.
 class SharedTextReader {
 public:

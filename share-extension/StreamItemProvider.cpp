@@ -70,6 +70,8 @@ void StreamItemProvider::readAvailable() {
         finishRead();
     } else if (count < 0 && errno != EINTR && errno != EAGAIN) {
         finish(std::nullopt);
+    } else if (count > 0) {
+        emit progressed();
     }
 }
 

@@ -119,6 +119,30 @@ TEST(SharedTextReader, StandardInputIsReadToItsEnd) {
     EXPECT_EQ(items.read(), QString::fromUtf8("hello é\n"));
 }
 
+// A large file on a busy disk or a steady producer takes longer than one wait: the wait counts
+// from the last piece that arrived, so the text is read whole instead of reported missing.
+TEST(SharedTextReader, AStreamStillDeliveringIsReadPastTheWait) {
+    Pipe pipe;
+    Items items;
+    items.context.addInputItem(pipe.item());
+    items.add({.delivers = "the next item"});
+    int pieces = 0;
+    QTimer writer;
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        pipe.write("piece ");
+        if (++pieces == 60) {
+            writer.stop();
+            pipe.closeWriter();
+        }
+    });
+    writer.start(25ms); // about 1.5 s in all, three times the wait
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QString> text = items.read(500ms);
+    EXPECT_EQ(text, QString("piece ").repeated(60));
+    EXPECT_GE(clock.elapsed(), 59 * 25);
+}
+
 TEST(SharedTextReader, AStreamThatStaysOpenOrIsNotTextGivesWayToTheNextItem) {
     Pipe silent;
     Pipe binary;
