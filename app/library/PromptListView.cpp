@@ -276,7 +276,13 @@ QWidget* PromptListView::buildFooter() {
     m_syncDot = new QLabel(footer);
     m_syncDot->setFixedSize(6, 6);
     row->addWidget(m_syncDot);
-    m_syncText = smallLabel(footer, 11);
+    // The longer states ("Waiting for the service to confirm…") end in "…" in a narrow column
+    // rather than being cut off mid-word.
+    m_syncText = new theme::ElidedLabel(QString(), footer);
+    QFont f = m_syncText->font();
+    f.setPixelSize(11);
+    m_syncText->setFont(f);
+    m_syncText->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_syncText);
     return footer;
 }
@@ -300,7 +306,7 @@ void PromptListView::refreshSyncStatus() {
     m_syncButton->setIcon(
         theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
     m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error, offline, waiting));
-    m_syncText->setToolTip(offline || waiting ? m_syncButton->toolTip() : QString());
+    m_syncText->setToolTip(offline || waiting ? m_syncButton->toolTip() : status.text);
 }
 
 // Whether the rows first..last (just changed) measure what they measured before: a save of one

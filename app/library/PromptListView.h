@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/library/PromptFilterPopover.h"
+#include "theme/ElidedLabel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -88,7 +89,7 @@ private:
     LibraryEmptyStateView* m_emptyView = nullptr;
     QLabel* m_footerCount = nullptr;
     QLabel* m_syncDot = nullptr;
-    QLabel* m_syncText = nullptr;
+    theme::ElidedLabel* m_syncText = nullptr;
     BulkActionBar* m_bulkBar = nullptr;
     QPointer<PromptFilterPopover> m_popover;
     bool m_applyingSelection = false;

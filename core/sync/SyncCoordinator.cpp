@@ -714,6 +714,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     fetchReleasedRecords(heldBefore);
     if (stoppedOn && !m_quitting)
         resumeAfterWaitOut();
+    else if (!stoppedOn)
+        endWaitOut();
     setDraining(false);
 }
 
@@ -830,12 +832,14 @@ void SyncCoordinator::resumeAfterWaitOut() {
         if (it->toMSecsSinceEpoch() > 0 && (!latest.isValid() || *it > latest))
             latest = *it;
     }
-    if (!latest.isValid())
-        return;
     const qint64 wait =
-        QDateTime::currentDateTimeUtc().msecsTo(latest.addMSecs(m_serviceRequestTimeout.count()));
-    if (wait <= 0)
+        latest.isValid()
+            ? QDateTime::currentDateTimeUtc().msecsTo(latest.addMSecs(m_serviceRequestTimeout.count()))
+            : 0;
+    if (wait <= 0) {
+        endWaitOut();
         return;
+    }
     if (!m_resumeTimer) {
         m_resumeTimer = new QTimer(this);
         m_resumeTimer->setSingleShot(true);
@@ -846,6 +850,13 @@ void SyncCoordinator::resumeAfterWaitOut() {
     }
     m_resumeTimer->start(std::chrono::milliseconds(wait + 50));
     setWaitingOnEarlierSend(true);
+}
+
+// A drain that went through (or found nothing left to wait for) settled every send it waited on.
+void SyncCoordinator::endWaitOut() {
+    if (m_resumeTimer)
+        m_resumeTimer->stop();
+    setWaitingOnEarlierSend(false);
 }
 
 void SyncCoordinator::finishBeforeQuit(std::chrono::milliseconds bound) {

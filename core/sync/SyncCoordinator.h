@@ -155,6 +155,7 @@ private:
     // Which of the operations found in flight may have left, and since when (once per store).
     void sortFoundInFlight(const QList<std::shared_ptr<WriteOp>>& ops);
     void setWaitingOnEarlierSend(bool value);
+    void endWaitOut();
     void resumeAfterWaitOut();
     // An answer written later, with its operation's retirement.
     struct HeldAnswer {

@@ -251,6 +251,23 @@ TEST_F(LibraryAgainstServiceTest, ALostAnswerIsWaitedOutInWordsAndSentOnByItself
     EXPECT_EQ(list()->syncStatus()->text(), "Synced");
 }
 
+// A lost answer that the next drain settles at once (a toggle carrying its stamp is checked right
+// away) ends the wait there: the footer says "Synced", not that it still waits out the time-out.
+TEST_F(LibraryAgainstServiceTest, AWaitSettledByTheNextDrainEndsInTheFooterAtOnce) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 3; }, kWaitMs));
+    sync->setServiceRequestTimeout(std::chrono::minutes(10));
+    fake.dropNext(1);
+    chooseInMenu(gamma, "Favorite");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->isWaitingOnEarlierSend(); }, kWaitMs));
+    const bool favourite = store->prompt(gamma)->favorite();
+    chooseInMenu(beta, "Pin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty() && !sync->isDraining(); }, kWaitMs));
+    EXPECT_TRUE(service(beta).value("pinned").toBool());
+    EXPECT_EQ(service(gamma).value("favorite").toBool(), favourite);
+    EXPECT_FALSE(sync->isWaitingOnEarlierSend());
+    EXPECT_EQ(list()->syncStatus()->text(), "Synced");
+}
+
 TEST_F(LibraryAgainstServiceTest, SignOutStopsSyncEmptiesTheStoreAndEndsTheSession) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 3; }, kWaitMs));
     // A local change still queued when the user signs out is discarded with the cache.
