@@ -20,7 +20,9 @@ using namespace cadrel::app;
 
 namespace {
 
-// A text file of `bytes` of prose: words drawn at random, in lines.
+// A text file of `bytes` of prose: a megabyte of words drawn at random, in lines, written again and
+// again. The answers compress like prose (a repeat lies further back than compression looks), and
+// the file is quick to make under the sanitizers.
 QString writeText(const QTemporaryDir& dir, qint64 bytes) {
     const QString path = dir.filePath(QStringLiteral("shared.txt"));
     QFile file(path);
@@ -31,16 +33,15 @@ QString writeText(const QTemporaryDir& dir, qint64 bytes) {
                    "concise example format table list reason because however")
             .split(' ');
     QRandomGenerator random(48);
-    QByteArray chunk;
+    QByteArray prose;
+    while (prose.size() < 1024 * 1024) {
+        for (int i = 0, n = int(random.bounded(6, 16)); i < n; ++i)
+            prose += words.at(int(random.bounded(words.size()))) + ' ';
+        prose += '\n';
+    }
     for (qint64 written = 0; written < bytes;) {
-        chunk.clear();
-        while (chunk.size() < 64 * 1024) {
-            for (int i = 0, n = int(random.bounded(6, 16)); i < n; ++i)
-                chunk += words.at(int(random.bounded(words.size()))) + ' ';
-            chunk += '\n';
-        }
-        const qint64 take = std::min<qint64>(chunk.size(), bytes - written);
-        file.write(chunk.constData(), take);
+        const qint64 take = std::min<qint64>(prose.size(), bytes - written);
+        file.write(prose.constData(), take);
         written += take;
     }
     return path;
