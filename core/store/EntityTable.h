@@ -139,6 +139,7 @@ public:
         object->m_tracker = this;
         object->m_state = State::pendingInsert;
         object->m_order = ++m_nextOrder;
+        touched(object);
         m_objects.insert(object.get(), object);
         if (!m_byKey.contains(object->key()))
             m_byKey.insert(object->key(), object.get());
@@ -148,6 +149,7 @@ public:
     void remove(const Ptr& object) {
         if (!object || object->m_tracker != this)
             return;
+        touched(object);
         if (object->m_state == State::pendingInsert) {
             std::erase(m_inserted, object);
             forgetInMemory(object.get());
@@ -260,6 +262,7 @@ public:
         m_snapshots.clear();
         m_rekeyed.clear();
         m_keyIndexStale = true;
+        m_touchReset = true;
     }
 
     // Lets the saved texts of these objects leave memory where the row can give them back; they
@@ -287,6 +290,10 @@ public:
 
     void entityWillChange(StoreEntity& base, bool keyChanges) override {
         E& object = static_cast<E&>(base);
+        if (m_touchLog && !m_touchReset) {
+            if (const Ptr held = m_objects.value(&object))
+                touched(held);
+        }
         if (keyChanges) {
             m_keyIndexStale = true;
             if (object.m_state == State::persisted)
@@ -298,7 +305,34 @@ public:
         object.m_staged = true;
     }
 
+    // For an index kept beside the table: from now on the objects inserted, changed (told before
+    // the change) or removed are noted, for takeTouched() to hand over.
+    void keepTouchLog() { m_touchLog = true; }
+    // The objects touched since the last call (some more than once; one no longer isInStore() was
+    // removed), or nothing when the index must be made again from every object: at the first
+    // call, and after the table was emptied, its staged work dropped or the log grew past it.
+    std::optional<std::vector<Ptr>> takeTouched() {
+        ensureLoaded();
+        if (std::exchange(m_touchReset, false)) {
+            m_touched.clear();
+            return std::nullopt;
+        }
+        return std::exchange(m_touched, {});
+    }
+
 private:
+    void touched(const Ptr& object) {
+        if (!m_touchLog || m_touchReset)
+            return;
+        // Nobody asked for a long time: making the index again costs less than the log.
+        if (m_touched.size() > size_t(m_objects.size()) + 1024) {
+            m_touched.clear();
+            m_touchReset = true;
+            return;
+        }
+        m_touched.push_back(object);
+    }
+
     void ensureLoaded() {
         if (m_loaded)
             return;
@@ -367,6 +401,7 @@ private:
     }
 
     void undelete(const Ptr& object) {
+        touched(object);
         std::erase(m_deleted, object);
         object->m_state = State::persisted;
         m_objects.insert(object.get(), object);
@@ -409,6 +444,7 @@ private:
         m_snapshots.clear();
         m_rekeyed.clear();
         m_keyIndexStale = false;
+        m_touchReset = true;
     }
 
     // The statement's text is built only the first time: building it costs more than a row's write.
@@ -429,6 +465,9 @@ private:
 
     QSqlDatabase m_db;
     bool m_loaded = false;
+    bool m_touchLog = false;
+    bool m_touchReset = true;
+    std::vector<Ptr> m_touched;
     QList<QFuture<std::optional<ReadRows>>> m_readAhead;
     bool m_keyIndexStale = false;
     qint64 m_nextOrder = 0;

@@ -160,10 +160,58 @@ struct LibraryStore::Private {
     // bodies yet, so the commit that saves them lets the bodies go.
     QList<qint64> newFromService;
     StoreDiskSync diskSync;
+    // writeOpsNaming()'s index: the operations naming each record, and what each one named when
+    // it was last looked at (to take it out again once it changes).
+    QHash<WriteOp::NamedRecord, QList<WriteOpPtr>> opsNaming;
+    QHash<const WriteOp*, QList<WriteOp::NamedRecord>> namedByOp;
+
+    void forgetNamed(const WriteOp* op) {
+        const auto it = namedByOp.constFind(op);
+        if (it == namedByOp.cend())
+            return;
+        for (const WriteOp::NamedRecord& record : *it) {
+            auto ops = opsNaming.find(record);
+            if (ops == opsNaming.end())
+                continue;
+            ops->removeIf([op](const WriteOpPtr& held) { return held.get() == op; });
+            if (ops->isEmpty())
+                opsNaming.erase(ops);
+        }
+        namedByOp.erase(it);
+    }
+    void noteNamed(const WriteOpPtr& op) {
+        QList<WriteOp::NamedRecord> named = op->namedRecords();
+        if (named.isEmpty())
+            return;
+        for (const WriteOp::NamedRecord& record : named) {
+            QList<WriteOpPtr>& ops = opsNaming[record];
+            if (!ops.contains(op))
+                ops.append(op);
+        }
+        namedByOp.insert(op.get(), std::move(named));
+    }
+    void refreshNamed() {
+        std::optional<std::vector<WriteOpPtr>> touched = writeOps.takeTouched();
+        if (!touched) {
+            opsNaming.clear();
+            namedByOp.clear();
+            writeOps.forEach([this](const WriteOpPtr& op) {
+                noteNamed(op);
+                return true;
+            });
+            return;
+        }
+        for (const WriteOpPtr& op : *touched) {
+            forgetNamed(op.get());
+            if (op->isInStore())
+                noteNamed(op);
+        }
+    }
 
     explicit Private(const LibraryStoreConfig& config)
         : db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name)), prompts(db),
           collections(db), drafts(db), writeOps(db), metadata(db), diskSync(config) {
+        writeOps.keepTouchLog();
         db.setDatabaseName(config.isInMemory() ? QStringLiteral(":memory:") : config.storage.filePath);
         if (!config.isInMemory())
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.busyTimeoutMs));
@@ -584,6 +632,11 @@ bool LibraryStore::anyWriteOp(const std::function<bool(const WriteOp&)>& test) {
         return !found;
     });
     return found;
+}
+
+QList<WriteOpPtr> LibraryStore::writeOpsNaming(bool collection, qint64 id) {
+    d->refreshNamed();
+    return d->opsNaming.value(WriteOp::NamedRecord{collection, id});
 }
 
 QList<WriteOpPtr> LibraryStore::pendingWriteOps() {

@@ -102,6 +102,10 @@ public:
     WriteOpPtr writeOp(const QUuid& id);
     // Whether any operation satisfies test, looking at them in no particular order (no sort).
     bool anyWriteOp(const std::function<bool(const WriteOp&)>& test);
+    // The operations that name a record (WriteOp::namedRecords()), whatever their status, in no
+    // particular order: kept up to date beside the operations, so it costs what changed since the
+    // last ask rather than a look at every operation.
+    QList<WriteOpPtr> writeOpsNaming(bool collection, qint64 id);
     void deleteOp(const WriteOpPtr& op);
     // Saves changes made to operations' attributes.
     void saveOpUpdate();

@@ -3,6 +3,7 @@
 #include "core/store/JsonText.h"
 #include "core/store/SqlValues.h"
 
+#include <QJsonArray>
 #include <QSqlQuery>
 
 namespace cadrel::core {
@@ -18,6 +19,21 @@ WriteOp::WriteOp(const QUuid& id, WriteOpKind kind, std::optional<qint64> target
                    0,
                    std::nullopt,
                    WriteOpStatuses::rawValue(WriteOpStatus::pending)} {}
+
+QList<WriteOp::NamedRecord> WriteOp::namedRecords() const {
+    const WriteOpKind kind = this->kind();
+    QList<NamedRecord> named;
+    if (kind == WriteOpKind::collectionReorder) {
+        for (const QJsonValue& item : payload().value(QStringLiteral("items")).toArray()) {
+            const QJsonValue id = item.toObject().value(QStringLiteral("id"));
+            if (id.isDouble())
+                named.append({true, static_cast<qint64>(id.toDouble())});
+        }
+    } else if (targetId()) {
+        named.append({WriteOpKinds::isCollectionKind(kind), *targetId()});
+    }
+    return named;
+}
 
 QJsonObject WriteOp::payload() const {
     return JsonText::readObject(m_attributes.payloadJSON.utf8());

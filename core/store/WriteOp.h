@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -76,6 +77,14 @@ public:
     // The payload text read back as an object; anything else reads as empty. A payload read back
     // from the row for this is not kept in memory.
     QJsonObject payload() const;
+    // A record the operation names: its target (a prompt, or a collection for a collection's
+    // kind) or, for a reorder, each collection among its items.
+    struct NamedRecord {
+        bool collection = false;
+        qint64 id = 0;
+        bool operator==(const NamedRecord&) const = default;
+    };
+    QList<NamedRecord> namedRecords() const;
     // Reads the payload in from the store now and holds it until the operation leaves: its send
     // reads it then without waiting on the disk.
     void keepPayload() const { m_attributes.payloadJSON.keep(); }
@@ -104,5 +113,9 @@ private:
 };
 
 using WriteOpPtr = std::shared_ptr<WriteOp>;
+
+inline size_t qHash(const WriteOp::NamedRecord& record, size_t seed = 0) {
+    return ::qHash(record.id, seed) ^ size_t(record.collection);
+}
 
 } // namespace cadrel::core

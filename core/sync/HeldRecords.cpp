@@ -3,8 +3,6 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 
-#include <QJsonArray>
-
 namespace cadrel::core {
 
 namespace {
@@ -17,28 +15,18 @@ bool holdsRecord(const WriteOp& op) {
 
 // Calls add(isCollection, id) for every record op holds.
 template <typename Add> void forEachHeld(const WriteOp& op, Add add) {
-    const WriteOpKind kind = op.kind();
-    if (kind == WriteOpKind::collectionReorder) {
-        for (const QJsonValue& item : op.payload().value(QStringLiteral("items")).toArray()) {
-            const QJsonValue id = item.toObject().value(QStringLiteral("id"));
-            if (id.isDouble())
-                add(true, static_cast<qint64>(id.toDouble()));
-        }
-        return;
-    }
-    if (op.targetId())
-        add(WriteOpKinds::isCollectionKind(kind), *op.targetId());
+    for (const WriteOp::NamedRecord& record : op.namedRecords())
+        add(record.collection, record.id);
 }
 
 bool holds(LibraryStore& store, bool collection, qint64 id, const std::optional<QUuid>& except) {
-    return store.anyWriteOp([&](const WriteOp& op) {
-        bool held = false;
-        if (holdsRecord(op) && op.id() != except)
-            forEachHeld(op, [&](bool isCollection, qint64 heldId) {
-                held = held || (isCollection == collection && heldId == id);
-            });
-        return held;
-    });
+    // Only the operations that name the record: asked once per answer during a drain, where a
+    // look at every queued operation (an import's thousands) would cost more than the answer.
+    for (const WriteOpPtr& op : store.writeOpsNaming(collection, id)) {
+        if (holdsRecord(*op) && op->id() != except)
+            return true;
+    }
+    return false;
 }
 
 } // namespace

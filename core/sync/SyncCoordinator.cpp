@@ -571,7 +571,16 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         // that, while it is out. Its body goes to the network thread through this thread's event
         // loop, a piece at a time, so a commit before it is all handed over holds the request back.
         co_await PostedTurn();
-        const bool owesWork = marksOwed > 0 || (answersOwed && !heldAnswers.empty());
+        // A create after a create: its answer is likely held, and then the next send would need a
+        // commit of its own, right before it leaves, for its record. Recorded now, while this request
+        // is out, it costs the round trip nothing; should the next one not leave after all, a stop
+        // has at most that one more operation checked against the service.
+        const WriteOpPtr upcoming = i + 1 < ops.size() ? ops.at(i + 1) : nullptr;
+        const bool recordsAhead = upcoming && op->kind() == WriteOpKind::promptCreate &&
+                                  upcoming->kind() == WriteOpKind::promptCreate &&
+                                  !mayHaveBeenSentBefore(*upcoming);
+        const bool owedWork = marksOwed > 0 || (answersOwed && !heldAnswers.empty());
+        const bool owesWork = owedWork || recordsAhead;
         if (owesWork && session.isCurrent()) {
             // Named: GCC 12 destroys a temporary inside a co_await expression twice.
             BodiesHandedOver handedOver(m_api);
@@ -590,14 +599,18 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
                 m_store->transaction([&] {
                     if (marks)
                         end = markRun(ops, markedEnd, marked, std::min(marksOwed, owedPiece));
-                    else
+                    else if (owedWork)
                         written = writeHeldAnswers(size_t(owedPiece));
+                    if (recordsAhead)
+                        recordSend(i + 1);
                 });
                 heldAnswersWritten(written);
+                if (recordsAhead)
+                    sendRecorded = upcoming->id();
             } catch (...) {
                 owedFailed = OutcomeClassifier::errorText(std::current_exception());
             }
-            if (!owedFailed) {
+            if (!owedFailed && owedWork) {
                 // Nothing is left to mark past the last operation. The answers are owed until those
                 // held meanwhile are caught up with too.
                 marksOwed = end < ops.size() ? marksOwed - (end - markedEnd) : 0;

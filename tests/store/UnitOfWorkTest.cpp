@@ -2,6 +2,7 @@
 #include "core/store/StoreError.h"
 #include "tests/store/StoreFixture.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -197,4 +198,59 @@ TEST_F(UnitOfWorkTest, FailedClearDeletesNothing) {
         EXPECT_EQ(s->pendingWriteOps().size(), 1);
         EXPECT_EQ(s->metadata("k"), "v");
     }
+}
+
+namespace {
+
+QList<QUuid> idsNaming(LibraryStore& store, bool collection, qint64 id) {
+    QList<QUuid> ids;
+    for (const WriteOpPtr& op : store.writeOpsNaming(collection, id))
+        ids.append(op->id());
+    return ids;
+}
+
+} // namespace
+
+// The operations naming a record follow every change of the outbox, inside a unit of work before
+// it commits, after one is rolled back, after a clear, and when the store is opened again.
+TEST_F(UnitOfWorkTest, OperationsNamingARecordFollowEveryChange) {
+    auto store = openStore();
+    const WriteOpPtr update = store->enqueue(newOp(5));
+    const WriteOpPtr create = store->enqueue(std::make_shared<WriteOp>(
+        QUuid::createUuid(), WriteOpKind::promptCreate, std::nullopt, QJsonObject{}, std::nullopt));
+    const WriteOpPtr reorder = store->enqueue(std::make_shared<WriteOp>(
+        QUuid::createUuid(), WriteOpKind::collectionReorder, std::nullopt,
+        QJsonObject{{"items", QJsonArray{QJsonObject{{"id", 7}}, QJsonObject{{"id", 8}}}}}, std::nullopt));
+    EXPECT_EQ(idsNaming(*store, false, 5), QList<QUuid>{update->id()});
+    EXPECT_EQ(idsNaming(*store, true, 5), QList<QUuid>{});
+    EXPECT_EQ(idsNaming(*store, true, 8), QList<QUuid>{reorder->id()});
+    EXPECT_EQ(idsNaming(*store, false, 8), QList<QUuid>{});
+
+    EXPECT_THROW(store->transaction([&] {
+        update->setTargetId(6);
+        EXPECT_EQ(idsNaming(*store, false, 5), QList<QUuid>{});
+        EXPECT_EQ(idsNaming(*store, false, 6), QList<QUuid>{update->id()});
+        store->deleteOp(reorder);
+        EXPECT_EQ(idsNaming(*store, true, 7), QList<QUuid>{});
+        throw std::runtime_error("gave up");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(idsNaming(*store, false, 5), QList<QUuid>{update->id()});
+    EXPECT_EQ(idsNaming(*store, false, 6), QList<QUuid>{});
+    EXPECT_EQ(idsNaming(*store, true, 7), QList<QUuid>{reorder->id()});
+
+    create->setTargetId(9); // the create's answer gave it its id
+    store->saveOpUpdate();
+    store->deleteOp(update);
+    EXPECT_EQ(idsNaming(*store, false, 9), QList<QUuid>{create->id()});
+    EXPECT_EQ(idsNaming(*store, false, 5), QList<QUuid>{});
+
+    {
+        auto reopened = openStore();
+        EXPECT_EQ(idsNaming(*reopened, false, 9), QList<QUuid>{create->id()});
+        EXPECT_EQ(idsNaming(*reopened, true, 7), QList<QUuid>{reorder->id()});
+    }
+    store->clear();
+    EXPECT_EQ(idsNaming(*store, false, 9), QList<QUuid>{});
+    EXPECT_EQ(idsNaming(*store, true, 7), QList<QUuid>{});
 }
