@@ -566,19 +566,20 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
                                   << (op->targetId() ? QString::number(*op->targetId())
                                                      : QStringLiteral("new"))
                                   << (mayHaveBeenSent ? "(checked first)" : "");
+        // A create after a create: its answer is likely held, and then the next send would need a
+        // commit of its own, right before it leaves, for its record. Recorded while this request is
+        // out, it costs the round trip nothing; should the next one not leave after all, a stop has
+        // at most that one more operation checked against the service. (Decided before the turn
+        // below: this object may be gone after it.)
+        const WriteOpPtr upcoming = i + 1 < ops.size() ? ops.at(i + 1) : nullptr;
+        const bool recordsAhead = upcoming && op->kind() == WriteOpKind::promptCreate &&
+                                  upcoming->kind() == WriteOpKind::promptCreate &&
+                                  !mayHaveBeenSentBefore(*upcoming);
         QCoro::Task<OpOutcome> sending = executor.execute(*op, mayHaveBeenSent);
         // The request leaves once the event loop turns: what is owed to the store is written after
         // that, while it is out. Its body goes to the network thread through this thread's event
         // loop, a piece at a time, so a commit before it is all handed over holds the request back.
         co_await PostedTurn();
-        // A create after a create: its answer is likely held, and then the next send would need a
-        // commit of its own, right before it leaves, for its record. Recorded now, while this request
-        // is out, it costs the round trip nothing; should the next one not leave after all, a stop
-        // has at most that one more operation checked against the service.
-        const WriteOpPtr upcoming = i + 1 < ops.size() ? ops.at(i + 1) : nullptr;
-        const bool recordsAhead = upcoming && op->kind() == WriteOpKind::promptCreate &&
-                                  upcoming->kind() == WriteOpKind::promptCreate &&
-                                  !mayHaveBeenSentBefore(*upcoming);
         const bool owedWork = marksOwed > 0 || (answersOwed && !heldAnswers.empty());
         const bool owesWork = owedWork || recordsAhead;
         if (owesWork && session.isCurrent()) {
