@@ -52,8 +52,9 @@ namespace Tokens = theme::MacDesignTokens;
 constexpr int unmeasuredBatchSize = 200;
 constexpr int measuredBatchSize = 1 << 20;
 
-QLabel* smallLabel(QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
-    auto* l = new QLabel(parent);
+template <typename Label = QLabel>
+Label* smallLabel(QWidget* parent, int pixelSize, QFont::Weight weight = QFont::Normal) {
+    auto* l = new Label(QString(), parent);
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
@@ -278,11 +279,7 @@ QWidget* PromptListView::buildFooter() {
     row->addWidget(m_syncDot);
     // The longer states ("Waiting for the service to confirm…") end in "…" in a narrow column
     // rather than being cut off mid-word.
-    m_syncText = new theme::ElidedLabel(QString(), footer);
-    QFont f = m_syncText->font();
-    f.setPixelSize(11);
-    m_syncText->setFont(f);
-    m_syncText->setForegroundRole(QPalette::PlaceholderText);
+    m_syncText = smallLabel<theme::ElidedLabel>(footer, 11);
     row->addWidget(m_syncText);
     return footer;
 }

@@ -30,12 +30,7 @@ protected:
 
     // The service ends the held create by itself (proceed) or drops it, after the snapshot.
     void killWhileTheServiceHolds(int request, bool proceed) {
-        fake.holdRequest(request);
-        sync->drainQueue();
-        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
-        const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
-        snapshotStore(snapshot);
-        restartFrom(snapshot);
+        ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHoldsRequest(request));
         fake.releaseHeldRequest(proceed);
         fake.holdRequest(0);
         ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));

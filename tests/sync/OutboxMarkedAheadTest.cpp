@@ -68,12 +68,7 @@ protected:
     // the service holds the given create, which it then ends by itself, well within its time-out.
     void killWhileTheServiceHolds(int request) {
         fake.setHoldLimit(100ms);
-        fake.holdRequest(request);
-        sync->drainQueue();
-        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
-        const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
-        snapshotStore(snapshot);
-        restartFrom(snapshot);
+        ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHoldsRequest(request));
         ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
     }
 

@@ -7,6 +7,7 @@
 #include "core/models/SyncDelta.h"
 #include "core/sync/SendRecord.h"
 #include "tests/support/MemoryTokenStore.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -138,6 +139,15 @@ void SyncTest::restartFrom(const QString& snapshot) {
         QFile::remove(storePath() + suffix);
     ASSERT_TRUE(QFile::copy(snapshot, storePath()));
     open();
+}
+
+void SyncTest::killWhileTheServiceHoldsRequest(int request) {
+    fake.holdRequest(request);
+    sync->drainQueue();
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
+    snapshotStore(snapshot);
+    restartFrom(snapshot);
 }
 
 void SyncTest::pull() {

@@ -79,6 +79,9 @@ protected:
     void snapshotStore(const QString& path) const;
     // A restart from such a snapshot instead of the current file.
     void restartFrom(const QString& snapshot);
+    // Kills a drain while the service holds its request number `request`: the store as it stood
+    // then is taken up again by a new client. The held request is still with the service.
+    void killWhileTheServiceHoldsRequest(int request);
 
     void pull();
     void drain();
