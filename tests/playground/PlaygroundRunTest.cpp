@@ -279,9 +279,17 @@ protected:
 };
 
 TEST_F(PlaygroundHostileStreamTest, AnEndlessAnswerIsCutOffAtTheLimitWithANoticeAndABoundedHistory) {
-    openRouter.queueEndlessChat(endlessWords, 1ms);
+    // Forty words a piece, so the limit is reached in a hundred-odd pieces however slowly a busy
+    // machine fires the stand-in's timer.
+    const auto endlessSentences = [](int index) {
+        QString words;
+        for (int k = 0; k < 40; ++k)
+            words += QStringLiteral("w%1 ").arg(index * 40 + k);
+        return FakeOpenRouter::deltaEvent(words);
+    };
+    openRouter.queueEndlessChat(endlessSentences, 1ms);
     controller.run();
-    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(waitForRunEnd(60'000));
     EXPECT_EQ(model.responseText().size(), 20'000);
     EXPECT_FALSE(model.error().has_value()) << model.error().value_or(QString()).toStdString();
     EXPECT_EQ(model.notice(), app::PlaygroundController::answerCutMessage(20'000));
