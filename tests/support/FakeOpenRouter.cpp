@@ -1,6 +1,7 @@
 #include "tests/support/FakeOpenRouter.h"
 
 #include "tests/support/FakeRoutes.h"
+#include "tests/support/FakeTraffic.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -167,7 +168,10 @@ FakeOpenRouter::FakeOpenRouter(quint16 port) : d(std::make_unique<Impl>()) {
     if (bound <= 0)
         qFatal("FakeOpenRouter: cannot listen on 127.0.0.1:%d", int(port));
     d->port = bound;
-    d->server.set_keep_alive_timeout(2);
+    // As the fake service: idle connections stay open, each on a worker thread of its own, and
+    // are closed when the stand-in goes.
+    d->server.set_keep_alive_timeout(FakeTraffic::idleConnectionSeconds);
+    d->server.new_task_queue = [] { return new httplib::ThreadPool(FakeTraffic::workerThreads); };
     d->server.Post("/api/v1/chat/completions",
                    [this](const httplib::Request& req, httplib::Response& res) { d->serveChat(req, res); });
     const auto fixed = [this](Answer Impl::*which) {
@@ -193,6 +197,7 @@ FakeOpenRouter::~FakeOpenRouter() {
     }
     d->stopping.notify_all();
     d->server.stop();
+    FakeTraffic::shutdownConnections(d->port, std::nullopt);
     d->thread.join();
 }
 

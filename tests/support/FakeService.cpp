@@ -2,6 +2,7 @@
 
 #include "tests/support/FakeBackend.h"
 #include "tests/support/FakeRoutes.h"
+#include "tests/support/FakeTraffic.h"
 
 #include <httplib.h>
 
@@ -28,7 +29,13 @@ struct FakeService::Impl {
                                     : (server->bind_to_port("127.0.0.1", port) ? port : -1);
         if (bound <= 0)
             return -1;
-        server->set_keep_alive_timeout(2);
+        // A real service closes a connection left idle for a while, and a write the client sends at
+        // that instant is lost with it (the client handles that: it checks before sending again).
+        // Here an idle connection stays open for longer than any test runs, so that race is met
+        // only by the tests that cause it on purpose; idle connections each hold a worker thread,
+        // so there are enough of them, and shutDown() closes the connections still open.
+        server->set_keep_alive_timeout(FakeTraffic::idleConnectionSeconds);
+        server->new_task_queue = [] { return new httplib::ThreadPool(FakeTraffic::workerThreads); };
         // The server compresses whatever the client accepts; without compression the request is
         // read as if it had accepted none (the request object is not const, only the handler's view).
         // Brotli is never offered: the library compresses it at its slowest setting, which takes

@@ -55,6 +55,11 @@ public:
     // Closes the server side of accepted connections: the one from `peerPort`, or all of them.
     static void shutdownConnections(int serverPort, std::optional<int> peerPort);
 
+    // The fakes keep an idle connection open this long (longer than any test runs), with this
+    // many worker threads, each idle connection holding one.
+    static constexpr int idleConnectionSeconds = 900;
+    static constexpr size_t workerThreads = 32;
+
 private:
     mutable std::mutex logMutex_;
     QList<FakeRequest> log_;
