@@ -95,9 +95,13 @@ bool StoreDiskSync::State::openFolder(const QByteArray& filePath) {
 // A passive pass copies the log into the file (and syncs both) without keeping anyone waiting. The
 // log can start over only once every frame is in the file: when a commit came in during the pass,
 // another pass copies it. With the writers' turn held, the last step copies nothing more, unless
-// commits raced every pass (then it copies the last ones itself), and empties the log's file rather
-// than only resetting its header: frames written over an old log straddle its pages, and each page
-// the kernel has dropped from memory by then would be read back from the disk inside the commit.
+// commits raced every pass (then it copies the last ones itself), and leaves the log to start over
+// at the next commit. Its file keeps its blocks (see foldFor()): the commits
+// after a fold write over blocks the file already has, so the disk sync that follows each of them
+// only writes data. A log emptied instead grows again block by block, and every sync of it then
+// also commits the file system's journal, which holds up the commits appending to it meanwhile (an
+// import's, one per request). The cost: a commit long after the last one may read back a page the
+// kernel dropped from memory, as the frames straddle pages.
 // A reader still using frames of the log keeps it from starting over; a later fold tries again.
 void StoreDiskSync::State::fold(const QByteArray& filePath) {
     if (!openFolder(filePath))
@@ -113,7 +117,7 @@ void StoreDiskSync::State::fold(const QByteArray& filePath) {
         const std::lock_guard turn(writeTurn);
         if (commits.load() != before && pass < kPassesBeforeHoldingWriters)
             continue;
-        if (sqlite3_wal_checkpoint_v2(folder, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied) ==
+        if (sqlite3_wal_checkpoint_v2(folder, nullptr, SQLITE_CHECKPOINT_RESTART, &logged, &copied) ==
             SQLITE_OK)
             logPages = 0;
         return;
@@ -144,6 +148,18 @@ void StoreDiskSync::foldFor(sqlite3* connection) {
     if (m_filePath.isEmpty() || !connection)
         return;
     m_folded = connection;
+    // A log that starts over keeps its file's blocks for the commits that follow (fold()), as many
+    // as the log may grow to before a writer waits for a fold; one grown past that (a reader held
+    // an old snapshot) is cut back to it.
+    sqlite3_stmt* pageSize = nullptr;
+    if (sqlite3_prepare_v2(connection, "PRAGMA page_size", -1, &pageSize, nullptr) == SQLITE_OK &&
+        sqlite3_step(pageSize) == SQLITE_ROW) {
+        const qint64 frameBytes = sqlite3_column_int64(pageSize, 0) + 24;
+        const qint64 limit = 32 + qint64(m_state->foldPages) * kHardLimitFactor * frameBytes;
+        sqlite3_exec(connection, QByteArray("PRAGMA journal_size_limit = " + QByteArray::number(limit)),
+                     nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(pageSize);
     // Replaces SQLite's automatic fold, which is itself such a hook; what is left is the count of
     // the log's pages after each commit.
     sqlite3_wal_hook(

@@ -40,6 +40,22 @@ void commitPrompt(LibraryStore& store, qint64 id, int bytes) {
     store.upsertFromServer(promptRecord(id, "\"prompt\":\"" + bodyOf(id, bytes).toUtf8() + "\""));
 }
 
+// The frames the store's log holds since it last started over, asked of a connection of its own
+// (which copies them into the file on the way: nothing a test looks at after it).
+qint64 logFrames(const QString& path) {
+    const QString name = QStringLiteral("frames");
+    qint64 frames = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && q.next())
+            frames = q.value(1).toLongLong();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return frames;
+}
+
 bool finishes(const QFuture<void>& future) {
     return waitUntil([&] { return future.isFinished(); }, kGenerousMs);
 }
@@ -147,16 +163,18 @@ TEST_F(StoreLogFoldTest, CommitsLeaveTheFoldToAWorker) {
         ASSERT_TRUE(finishes(folded));
     }
     EXPECT_GT(sizeOf(storePath()), fileBefore + commits * bytes);
-    EXPECT_EQ(sizeOf(storePath() + "-wal"), 0);
     commitPrompt(*store, commits + 1, bytes);
-    EXPECT_LT(sizeOf(storePath() + "-wal"), 2 * bytes) << "the log did not start over";
+    const qint64 frames = logFrames(storePath());
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 2 * bytes / 4096) << "the log did not start over";
     store.reset();
     expectPromptsKept(*openStore(), commits + 1, bytes);
 }
 
 // Commits keep coming with a reader connection open. While the reader holds an old snapshot the
 // log cannot start over, and commits go on regardless; once it lets go, through rounds of commits
-// and reads the log stays within its hard limit and the few commits a fold may take to catch up.
+// and reads the log stays within its hard limit and the few commits a fold may take to catch up,
+// and so does its file: the blocks it grew to under the snapshot are given back.
 TEST_F(StoreLogFoldTest, LogStaysBoundedUnderSustainedCommits) {
     constexpr int bytes = 256 * 1024;
     constexpr int foldPages = 100; // the hard limit is some 3 MB of log
