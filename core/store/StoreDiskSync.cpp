@@ -96,12 +96,12 @@ bool StoreDiskSync::State::openFolder(const QByteArray& filePath) {
 // log can start over only once every frame is in the file: when a commit came in during the pass,
 // another pass copies it. With the writers' turn held, the last step copies nothing more, unless
 // commits raced every pass (then it copies the last ones itself), and leaves the log to start over
-// at the next commit. Its file keeps its blocks (see foldFor()): the commits
-// after a fold write over blocks the file already has, so the disk sync that follows each of them
-// only writes data. A log emptied instead grows again block by block, and every sync of it then
-// also commits the file system's journal, which holds up the commits appending to it meanwhile (an
-// import's, one per request). The cost: a commit long after the last one may read back a page the
-// kernel dropped from memory, as the frames straddle pages.
+// at the next commit. Its file keeps its blocks (see foldFor()): the commits after a fold write over
+// blocks the file already has, so the disk sync that follows each of them only writes data. A log
+// emptied instead grows again block by block, and every sync of it then also commits the file
+// system's journal, which holds up the commits appending to it meanwhile (an import's, one per
+// request). The cost: a commit long after the last one may read back a page the kernel dropped from
+// memory, as the frames straddle pages.
 // A reader still using frames of the log keeps it from starting over; a later fold tries again.
 void StoreDiskSync::State::fold(const QByteArray& filePath) {
     if (!openFolder(filePath))
