@@ -416,8 +416,8 @@ TEST_F(PromptFormServiceTest, StreamedSampleOutputIsAppendedAndStopAbortsTheRun)
     EXPECT_EQ(form.model().outputText, "Hello (typed) world");
     // After a slow insertion the editor paces the next pieces, so on a busy machine this one may
     // arrive a moment later.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return form.outputEditor()->toPlainText() == "Hello (typed) world"; }, kWaitMs))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form.outputEditor()->toPlainText() == "Hello (typed) world"; }, kWaitMs))
         << form.outputEditor()->toPlainText().toStdString();
 
     form.generateButton()->click(); // Stop
