@@ -70,7 +70,9 @@ struct StoreDiskSync::State {
             sqlite3_close(folder);
     }
 
-    bool overHardLimit() const { return logPages.load() > foldPages * kHardLimitFactor; }
+    // The pages a log may hold before the next writer waits for a fold.
+    int hardLimitPages() const { return foldPages * kHardLimitFactor; }
+    bool overHardLimit() const { return logPages.load() > hardLimitPages(); }
 
     void fold(const QByteArray& filePath);
     bool openFolder(const QByteArray& filePath);
@@ -155,7 +157,7 @@ void StoreDiskSync::foldFor(sqlite3* connection) {
     if (sqlite3_prepare_v2(connection, "PRAGMA page_size", -1, &pageSize, nullptr) == SQLITE_OK &&
         sqlite3_step(pageSize) == SQLITE_ROW) {
         const qint64 frameBytes = sqlite3_column_int64(pageSize, 0) + 24;
-        const qint64 limit = 32 + qint64(m_state->foldPages) * kHardLimitFactor * frameBytes;
+        const qint64 limit = 32 + qint64(m_state->hardLimitPages()) * frameBytes;
         sqlite3_exec(connection, QByteArray("PRAGMA journal_size_limit = " + QByteArray::number(limit)),
                      nullptr, nullptr, nullptr);
     }

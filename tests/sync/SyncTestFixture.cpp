@@ -14,7 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTest>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -157,7 +156,7 @@ void SyncTest::pull() {
 void SyncTest::drain() {
     // A drain that went on by itself once a wait-out ended may be running: this one starts after it,
     // or it would return at once with the run unfinished.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !sync->isDraining(); }, 60000));
+    EXPECT_TRUE(waitUntil([&] { return !sync->isDraining(); }, 60000));
     QCoro::waitFor(sync->drainQueue());
 }
 
