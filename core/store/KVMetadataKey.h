@@ -11,6 +11,8 @@ inline constexpr const char* lastSend = "sync.lastSend";
 // The highest service id of a prompt known to the library before the creates in flight were sent:
 // a copy a create made has a higher one (WriteOpExecutor::adoptCreatedPrompt).
 inline constexpr const char* createdAbove = "sync.createdAbove";
+// The same for collections (WriteOpExecutor::adoptCreatedCollection).
+inline constexpr const char* collectionsCreatedAbove = "sync.collectionsCreatedAbove";
 // Records the pull passed over and fetches again on their own (RecordsToFetch).
 inline constexpr const char* promptsToFetch = "sync.promptsToFetch";
 inline constexpr const char* collectionsToFetch = "sync.collectionsToFetch";

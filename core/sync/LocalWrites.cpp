@@ -2,6 +2,7 @@
 
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
+#include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
@@ -468,6 +469,8 @@ bool LocalWrites::updateCollection(const CachedCollectionPtr& collection, const 
         if (!isProvisional(collection->id()))
             enqueue(WriteOpKind::collectionUpdate, collection->id(), collectionPayload(*collection),
                     std::nullopt);
+        else
+            followOwedCreate(*collection, WriteOpKind::collectionUpdate, collectionPayload(*collection));
     });
 }
 
@@ -482,6 +485,8 @@ bool LocalWrites::placeCollections(const QList<CollectionPlacement>& placements)
             if (!isProvisional(placement.id))
                 enqueue(WriteOpKind::collectionUpdate, placement.id, placementPayload(*collection),
                         std::nullopt);
+            else
+                followOwedCreate(*collection, WriteOpKind::collectionUpdate, placementPayload(*collection));
         }
     });
 }
@@ -491,7 +496,41 @@ bool LocalWrites::deleteCollection(const CachedCollectionPtr& collection) {
         collection->setDeletedAt(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
         if (!isProvisional(collection->id()))
             enqueue(WriteOpKind::collectionDelete, collection->id(), QJsonObject(), std::nullopt);
+        else if (followOwedCreate(*collection, WriteOpKind::collectionDelete, QJsonObject()))
+            m_store.remove(collection);
     });
+}
+
+// A provisional collection's changes reach the service with its create. While the create has not
+// been taken up by a drain, it carries them (a delete cancels it, with the row); once it may have
+// left, they follow it as operations of their own, which the create's answer (or the copy found of
+// it) points at the record the service made. Anything already following keeps them in order.
+bool LocalWrites::followOwedCreate(const CachedCollection& collection, WriteOpKind kind,
+                                   const QJsonObject& payload) {
+    WriteOpPtr create;
+    bool followed = false;
+    for (const WriteOpPtr& op : m_store.writeOpsNaming(true, collection.id())) {
+        const bool owed = op->status() == WriteOpStatus::pending || op->status() == WriteOpStatus::inFlight;
+        if (op->kind() == WriteOpKind::collectionCreate && owed)
+            create = op;
+        else if (op->kind() != WriteOpKind::collectionCreate)
+            followed = true;
+    }
+    // Refused, or never queued: the row is all there is.
+    if (!create)
+        return false;
+    const bool untaken = create->status() == WriteOpStatus::pending && !followed;
+    if (untaken && kind == WriteOpKind::collectionDelete && !m_sync.isDraining()) {
+        m_store.remove(create);
+        return true;
+    }
+    // A pending create a running drain holds is the same object: it goes out with the new values.
+    if (untaken && kind == WriteOpKind::collectionUpdate) {
+        create->setPayloadJSON(JsonText::writeObject(collectionCreatePayload(collection)));
+        return false;
+    }
+    enqueue(kind, collection.id(), payload, std::nullopt);
+    return false;
 }
 
 } // namespace cadrel::core

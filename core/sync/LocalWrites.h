@@ -91,7 +91,8 @@ public:
     bool deletePermanently(const CachedPromptPtr& prompt);
 
     // Collections. Provisional collections (negative ids) exist only here until the service has
-    // created them: they get no operation of their own, their pending create carries their values.
+    // created them: their pending create carries their values, and once it may have left, their
+    // changes follow it (the service's record takes their place when the create is answered).
     // Like the collection editor's contract, edits leave localModifiedAt and the sync state alone.
     // Inserts the provisional collection and queues its create (name, icon and parentId when set).
     // The row stays, marked pendingCreate, until the service's record replaces it (or the service
@@ -179,6 +180,9 @@ private:
     // Deletes the operations of the record that wait on a conflict.
     void retireConflicts(bool collection, qint64 id);
     bool overwrite(bool collection, qint64 id, const QJsonObject& payload);
+    // Sends a provisional collection's change with its owed create; true when the create was
+    // cancelled (a delete before any drain took it up).
+    bool followOwedCreate(const CachedCollection& collection, WriteOpKind kind, const QJsonObject& payload);
 
     LibraryStore& m_store;
     SyncEngine& m_sync;

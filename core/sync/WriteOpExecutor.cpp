@@ -11,6 +11,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncLog.h"
@@ -124,6 +125,9 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
     if (!target)
         co_return OpOutcome::failed(missingTargetMessage(kind));
     const qint64 id = *target;
+    // A change of a collection whose create the service refused: it names nothing there.
+    if (WriteOpKinds::isCollectionKind(kind) && LocalWrites::isProvisional(id))
+        co_return OpOutcome::success();
 
     switch (kind) {
     case WriteOpKind::promptUpdate:
@@ -342,28 +346,41 @@ void WriteOpExecutor::storeCreatedPrompt(const Prompt& created, bool replacesCop
             ServiceRecords(m_store).storePrompt(created);
         else
             ServiceRecords(m_store).storeCreated(created);
-        if (created.id > copyFloor(m_store).value_or(created.id - 1))
-            m_store.setMetadata(QString::number(created.id),
-                                QString::fromLatin1(KVMetadataKey::createdAbove));
+        raiseFloor(m_store, KVMetadataKey::createdAbove, created.id);
     });
 }
 
-std::optional<qint64> WriteOpExecutor::copyFloor(LibraryStore& store) {
+std::optional<qint64> WriteOpExecutor::copyFloor(LibraryStore& store, const char* key) {
     bool ok = false;
-    const qint64 floor =
-        store.metadata(QString::fromLatin1(KVMetadataKey::createdAbove)).value_or(QString()).toLongLong(&ok);
+    const qint64 floor = store.metadata(QString::fromLatin1(key)).value_or(QString()).toLongLong(&ok);
     return ok ? std::optional(floor) : std::nullopt;
 }
 
+void WriteOpExecutor::raiseFloor(LibraryStore& store, const char* key, std::optional<qint64> to) {
+    const std::optional<qint64> floor = copyFloor(store, key);
+    if (to && (!floor || *to > *floor))
+        store.setMetadata(QString::number(*to), QString::fromLatin1(key));
+}
+
 void WriteOpExecutor::raiseCopyFloor(LibraryStore& store, const QList<WriteOpPtr>& ops, qsizetype from) {
-    for (qsizetype i = from; i < ops.size(); ++i) {
-        if (ops.at(i)->kind() == WriteOpKind::promptCreate && ops.at(i)->status() != WriteOpStatus::pending)
-            return;
+    bool promptInFlight = false;
+    bool collectionInFlight = false;
+    for (qsizetype i = from; i < ops.size() && !(promptInFlight && collectionInFlight); ++i) {
+        if (ops.at(i)->status() == WriteOpStatus::pending)
+            continue;
+        promptInFlight = promptInFlight || ops.at(i)->kind() == WriteOpKind::promptCreate;
+        collectionInFlight = collectionInFlight || ops.at(i)->kind() == WriteOpKind::collectionCreate;
     }
-    const std::optional<qint64> highest = store.highestPromptId();
-    const std::optional<qint64> floor = copyFloor(store);
-    if (highest && (!floor || *highest > *floor))
-        store.setMetadata(QString::number(*highest), QString::fromLatin1(KVMetadataKey::createdAbove));
+    if (!promptInFlight)
+        raiseFloor(store, KVMetadataKey::createdAbove, store.highestPromptId());
+    if (!collectionInFlight) {
+        std::optional<qint64> highest;
+        for (const CachedCollectionPtr& collection : store.allCollections(true)) {
+            if (!LocalWrites::isProvisional(collection->id()))
+                highest = std::max(highest.value_or(collection->id()), collection->id());
+        }
+        raiseFloor(store, KVMetadataKey::collectionsCreatedAbove, highest);
+    }
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
@@ -385,14 +402,35 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
 }
 
 // The service's record takes the place of the provisional row the create was queued with (its
-// target), in the same write, so the collection never leaves the sidebar in between.
+// target), in the same write, so the collection never leaves the sidebar in between. The user's
+// changes queued behind the create since it may have left now name that record, which keeps the
+// user's values until they are sent.
 void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& created) {
-    later([this, provisional = op.targetId(), created] {
-        if (provisional && *provisional < 0) {
-            if (const CachedCollectionPtr row = m_store.collection(*provisional))
+    m_collectionsClaimedUpTo = std::max(m_collectionsClaimedUpTo.value_or(created.id), created.id);
+    later([this, createId = op.id(), provisional = op.targetId(), created] {
+        CachedCollectionPtr row;
+        QList<WriteOpPtr> following;
+        if (provisional && LocalWrites::isProvisional(*provisional)) {
+            row = m_store.collection(*provisional);
+            if (row)
                 m_store.remove(row);
+            following = m_store.writeOpsNaming(true, *provisional);
+            following.removeIf([&](const WriteOpPtr& other) { return other->id() == createId; });
         }
         ServiceRecords(m_store).storeCollection(created);
+        raiseFloor(m_store, KVMetadataKey::collectionsCreatedAbove, created.id);
+        if (following.isEmpty())
+            return;
+        for (const WriteOpPtr& other : std::as_const(following))
+            other->setTargetId(created.id);
+        const CachedCollectionPtr stored = m_store.collection(created.id);
+        if (row && stored) {
+            stored->setName(row->name());
+            stored->setIcon(row->icon());
+            stored->setParentId(row->parentId());
+            stored->setSortOrder(row->sortOrder());
+            stored->setDeletedAt(row->deletedAt());
+        }
     });
 }
 
@@ -470,10 +508,11 @@ QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64
 // A create whose answer was never written may have made its record. The creates were sent one after
 // another, each only once the one before it was answered, so their copies were made in that order:
 // each takes the first copy of its content made after the copies known before it (a higher service
-// id than the library's highest when it was marked, and than the copy the create before it took)
-// and no earlier than it was queued (a few minutes' leeway for the two clocks), live, archived or in
-// the trash. One copy never goes to two creates, and an earlier copy of the same content (an import
-// of prompts the library holds already, or a file holding a prompt twice) is never taken. A copy
+// id than the library's highest when it was marked, and than the copy the create before it took),
+// live, archived or in the trash. Only the service's own facts decide: no time of this machine's
+// clock is compared with the service's, so a clock set wrong here neither doubles nor loses one.
+// One copy never goes to two creates, and an earlier copy of the same content (an import of
+// prompts the library holds already, or a file holding a prompt twice) is never taken. A copy
 // renamed or rewritten on the web since is still found while the other of the two is as sent.
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     const QJsonObject payload = op.payload();
@@ -508,16 +547,13 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     else if (title && text)
         candidates = co_await createdCandidates(payload, *title, *text);
     m_session.check();
-    std::sort(candidates.begin(), candidates.end(), [](const Prompt& a, const Prompt& b) { return a.id < b.id; });
-    std::optional<qint64> floor = copyFloor(m_store);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Prompt& a, const Prompt& b) { return a.id < b.id; });
+    std::optional<qint64> floor = copyFloor(m_store, KVMetadataKey::createdAbove);
     if (m_claimedUpTo)
         floor = std::max(floor.value_or(*m_claimedUpTo), *m_claimedUpTo);
-    const QDateTime earliest = op.createdAt().toUTC().addSecs(-300);
     for (const Prompt& candidate : std::as_const(candidates)) {
         if (floor && candidate.id <= *floor)
-            continue;
-        const QDateTime made = QDateTime::fromString(candidate.createdAt, Qt::ISODateWithMs);
-        if (made.isValid() && made < earliest)
             continue;
         if ((!title || candidate.title != *title) && (!text || candidate.promptText != *text))
             continue;
@@ -567,27 +603,47 @@ QCoro::Task<QList<Prompt>> WriteOpExecutor::createdCandidates(QJsonObject payloa
     std::rethrow_exception(failure);
 }
 
-// The same for collections: same name and parent, made no earlier than the operation (a minute's
-// leeway for the two clocks).
+// The same for collections, one to one in the order they were sent: each takes the first copy,
+// live or in the trash, above the library's highest collection when it was marked and above the copy
+// the create before it took, named as it sent it; failing that, one in the place and with the
+// icon it sent (renamed on the web since).
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
     const QJsonObject payload = op.payload();
     const std::optional<QString> name = textValue(payload, QStringLiteral("name"));
     if (!name)
         co_return false;
     const std::optional<qint64> parentId = integerValue(payload, QStringLiteral("parentId"));
-    const QDateTime earliest = op.createdAt().addSecs(-60);
-    const QList<PromptCollection> collections = co_await m_api.getCollections();
-    m_session.check();
-    for (const PromptCollection& candidate : collections) {
-        if (candidate.name != *name || candidate.parentId != parentId || !candidate.createdAt)
+    const std::optional<QString> icon = textValue(payload, QStringLiteral("icon"));
+    if (!m_collectionCopies || (m_settledBy.isValid() && m_collectionCopiesListedAt < m_settledBy)) {
+        const QDateTime listedAt = QDateTime::currentDateTimeUtc();
+        m_collectionCopies.reset();
+        QList<PromptCollection> copies = co_await m_api.getCollections();
+        m_session.check();
+        copies.append(co_await m_api.getDeletedCollections());
+        m_session.check();
+        std::sort(copies.begin(), copies.end(),
+                  [](const PromptCollection& a, const PromptCollection& b) { return a.id < b.id; });
+        m_collectionCopies = std::move(copies);
+        m_collectionCopiesListedAt = listedAt;
+    }
+    std::optional<qint64> floor = copyFloor(m_store, KVMetadataKey::collectionsCreatedAbove);
+    if (m_collectionsClaimedUpTo)
+        floor = std::max(floor.value_or(*m_collectionsClaimedUpTo), *m_collectionsClaimedUpTo);
+    const PromptCollection* placed = nullptr;
+    for (const PromptCollection& candidate : std::as_const(*m_collectionCopies)) {
+        if (floor && candidate.id <= *floor)
             continue;
-        const QDateTime made = QDateTime::fromString(*candidate.createdAt, Qt::ISODateWithMs);
-        if (made.isValid() && made >= earliest) {
+        if (candidate.name == *name) {
             storeCreated(op, candidate);
             co_return true;
         }
+        if (!placed && icon && candidate.icon == icon && candidate.parentId == parentId)
+            placed = &candidate;
     }
-    co_return false;
+    if (!placed)
+        co_return false;
+    storeCreated(op, *placed);
+    co_return true;
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::sharePrompt(const WriteOp& op, qint64 id) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/Prompt.h"
+#include "core/models/PromptCollection.h"
 #include "core/sync/OpOutcome.h"
 
 #include <QDateTime>
@@ -23,7 +24,6 @@ class APIClient;
 class LibraryStore;
 class SyncSession;
 class WriteOp;
-struct PromptCollection;
 
 // Sends one outbox operation to the service and writes the answer into the store. Every error
 // becomes an outcome; only SyncSessionEnded escapes, when the run was abandoned meanwhile.
@@ -53,8 +53,8 @@ public:
     // this moment (when that send can no longer be under way there).
     void expectSettledBy(const QDateTime& moment) { m_settledBy = moment; }
     // Before ops[from] and the operations after it are marked: while no create is in flight, every
-    // prompt the library knows of was made before any of them can leave, so none is a copy one of
-    // them made. Written with the marks.
+    // prompt (collection) the library knows of was made before any of them can leave, so none is a
+    // copy one of them made. Written with the marks.
     static void raiseCopyFloor(LibraryStore& store, const QList<std::shared_ptr<WriteOp>>& ops,
                                qsizetype from);
 
@@ -83,7 +83,9 @@ private:
     void storeCreated(const WriteOp& op, const PromptCollection& created);
     // A create's record, answered or found, is written with the floor moved up to it.
     void storeCreatedPrompt(const Prompt& created, bool replacesCopy);
-    static std::optional<qint64> copyFloor(LibraryStore& store);
+    static std::optional<qint64> copyFloor(LibraryStore& store, const char* key);
+    // Moves the floor kept under key up to `to` (never down).
+    static void raiseFloor(LibraryStore& store, const char* key, std::optional<qint64> to);
     void restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
                                  const std::optional<QString>& newStamp);
     // Holds a store write back for writeAnswer().
@@ -103,6 +105,10 @@ private:
     QDateTime m_copiesListedAt;
     QDateTime m_settledBy;
     std::optional<qint64> m_claimedUpTo;
+    // The same for collections.
+    std::optional<QList<PromptCollection>> m_collectionCopies;
+    QDateTime m_collectionCopiesListedAt;
+    std::optional<qint64> m_collectionsClaimedUpTo;
 };
 
 } // namespace cadrel::core

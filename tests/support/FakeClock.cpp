@@ -3,7 +3,7 @@
 namespace cadrel::test {
 
 QDateTime FakeClock::tick() {
-    QDateTime now = fixed_ ? *fixed_ : QDateTime::currentDateTimeUtc();
+    QDateTime now = fixed_ ? *fixed_ : QDateTime::currentDateTimeUtc().addMSecs(offset_);
     now = QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch(), Qt::UTC);
     if (last_.isValid() && now <= last_)
         now = last_.addMSecs(1);

@@ -14,6 +14,10 @@ public:
     // Stamps follow the given time instead of the system clock (still strictly increasing).
     void setNow(const QDateTime& now) { fixed_ = now.toUTC(); }
     void useSystemTime() { fixed_.reset(); }
+    // The service's clock runs this far from the system clock (negative: behind it), as a service
+    // whose clock differs from the client's does. Stamps stay strictly increasing, so a shift back
+    // after the first stamp only holds them until the shifted clock catches up: set it first.
+    void setOffset(qint64 msecs) { offset_ = msecs; }
 
     QDateTime tick();
     QDateTime last() const { return last_; }
@@ -27,6 +31,7 @@ public:
 
 private:
     std::optional<QDateTime> fixed_;
+    qint64 offset_ = 0;
     QDateTime last_;
 };
 

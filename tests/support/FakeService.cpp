@@ -218,6 +218,16 @@ qint64 FakeService::addCollection(qint64 userId, const QJsonObject& fields) {
     return d->backend.library.addCollection(userId, fields);
 }
 
+bool FakeService::updateCollection(qint64 userId, qint64 collectionId, const QJsonObject& fields) {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.updateCollection(userId, collectionId, fields).status == 200;
+}
+
+bool FakeService::deleteCollection(qint64 userId, qint64 collectionId) {
+    std::lock_guard lock(d->backend.mutex);
+    return d->backend.library.deleteCollection(userId, collectionId).status == 200;
+}
+
 void FakeService::addPromptToCollection(qint64 collectionId, qint64 promptId) {
     std::lock_guard lock(d->backend.mutex);
     d->backend.library.addPromptToCollection(collectionId, promptId);
@@ -250,6 +260,11 @@ void FakeService::setTrashRefusesEdits(bool refuses) {
 void FakeService::setNow(const QDateTime& now) {
     std::lock_guard lock(d->backend.mutex);
     d->backend.clock.setNow(now);
+}
+
+void FakeService::setClockOffset(qint64 msecs) {
+    std::lock_guard lock(d->backend.mutex);
+    d->backend.clock.setOffset(msecs);
 }
 
 QList<FakeRequest> FakeService::requests() const {

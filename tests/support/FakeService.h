@@ -79,6 +79,9 @@ public:
     bool deletePrompt(qint64 userId, qint64 promptId, bool permanently = false);
     // `fields`: "name", "icon", "parentId", "sortOrder".
     qint64 addCollection(qint64 userId, const QJsonObject& fields);
+    // Renames, moves or trashes a collection as another device would; false for an unknown one.
+    bool updateCollection(qint64 userId, qint64 collectionId, const QJsonObject& fields);
+    bool deleteCollection(qint64 userId, qint64 collectionId);
     void addPromptToCollection(qint64 collectionId, qint64 promptId);
     qint64 addStitch(qint64 userId, const QString& title, const QList<qint64>& promptIds);
     // A template for everybody (`ownerId` absent, a system template) or for one user.
@@ -88,6 +91,8 @@ public:
     QString share(qint64 userId, const QString& kind, qint64 id, const QString& password = {});
     // Stamps follow `now` (still strictly increasing) instead of the system clock.
     void setNow(const QDateTime& now);
+    // Stamps follow the system clock shifted by `msecs` (negative: the service's clock is behind).
+    void setClockOffset(qint64 msecs);
 
     // ---- received requests ----
     QList<FakeRequest> requests() const;
