@@ -146,8 +146,11 @@ TEST_F(OutboxCollectionCreatesTest, ChangesMadeBeforeTheCreateIsConfirmedReachTh
         const char* name;
         bool answerLost;
         bool deleted;
+        bool oneChange = false; // made and changed in one bulk change
     };
     for (const Case& c : {Case{"renamed offline", false, false}, Case{"deleted offline", false, true},
+                          Case{"renamed in the change that made it", false, false, true},
+                          Case{"renamed and deleted in the change that made it", false, true, true},
                           Case{"renamed once its answer was lost", true, false},
                           Case{"deleted once its answer was lost", true, true}}) {
         SCOPED_TRACE(c.name);
@@ -163,10 +166,16 @@ TEST_F(OutboxCollectionCreatesTest, ChangesMadeBeforeTheCreateIsConfirmedReachTh
             if (c.deleted)
                 EXPECT_TRUE(offline->deleteCollection(row));
         } else {
-            const CachedCollectionPtr row = make(*offline, made);
-            rename(*offline, row, renamed);
-            if (c.deleted)
-                EXPECT_TRUE(offline->deleteCollection(row));
+            const auto change = [&] {
+                const CachedCollectionPtr row = make(*offline, made);
+                rename(*offline, row, renamed);
+                if (c.deleted)
+                    EXPECT_TRUE(offline->deleteCollection(row));
+            };
+            if (c.oneChange)
+                EXPECT_TRUE(offline->batch(change));
+            else
+                change();
         }
         ASSERT_TRUE(drainUntilNothingOwed());
         proxy->stopLosing();
