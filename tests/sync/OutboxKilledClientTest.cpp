@@ -32,6 +32,13 @@ struct IntendedCollection {
     std::optional<qint64> sortOrder;
 };
 
+// A collection the user made, as they left it.
+struct CreatedCollection {
+    std::optional<qint64> parent;
+    qint64 provisionalId = 0;
+    bool deleted = false;
+};
+
 // What the user did, as the service must end up holding it.
 struct Intended {
     QMap<qint64, IntendedPrompt> prompts;
@@ -39,7 +46,7 @@ struct Intended {
     QMap<QString, int> createdPrompts;
     QMap<QString, QString> createdTitles; // text → title
     QMap<qint64, IntendedCollection> collections;
-    QMap<QString, std::optional<qint64>> createdCollections; // name → parent
+    QMap<QString, CreatedCollection> createdCollections; // by the name the user left it with
 };
 
 // What went wrong, counted; all zero when the service holds exactly what the user did.
@@ -61,7 +68,9 @@ struct Damage {
 // edits of its own (another device) on the prompts the client edits, so updates meet conflicts,
 // which the client settles by keeping its version. Creates come one at a time and in bursts, as an
 // import queues them, and repeat what the user created before or what the library held already;
-// after a kill the web renames or trashes the prompt the killed run created last.
+// after a kill the web renames or trashes the prompt the killed run created last. Collections the
+// user makes are renamed, moved or deleted at once (offline) or later, while their create may be
+// in flight or waited out. The service's clock runs minutes behind the client's.
 class OutboxKilledClientTest : public SyncTest, public ::testing::WithParamInterface<unsigned> {
 protected:
     // The service lets a held request go on after this (its own time-out); the client waits
@@ -73,6 +82,12 @@ protected:
     static constexpr std::chrono::milliseconds slowestAnswer{800};
 
     static constexpr int editCount = 300;
+
+    // The client's clock runs minutes ahead of the service's, from the service's first stamp on.
+    void SetUp() override {
+        fake.setClockOffset(-3 * 60'000);
+        SyncTest::SetUp();
+    }
     static constexpr int maxRounds = 300;
     // A run is killed at one of its first this many requests (a start's pull takes a few).
     static constexpr int killWindow = 30;
@@ -154,11 +169,31 @@ protected:
         if (roll < 83) {
             const QString name = QStringLiteral("New folder %1").arg(n);
             const std::optional<qint64> parent = anyParent();
-            intended.createdCollections.insert(name, parent);
-            return {{"do", "createCollection"},
-                    {"name", name},
-                    {"parent", json(parent)},
-                    {"provisionalId", n + 1}};
+            QJsonObject edit{{"do", "createCollection"},
+                             {"name", name},
+                             {"parent", json(parent)},
+                             {"provisionalId", n + 1}};
+            // Renamed, moved or deleted right away, before any drain takes its create up.
+            CreatedCollection created{parent, n + 1, false};
+            QString kept = name;
+            switch (below(5)) {
+            case 0:
+                kept = QStringLiteral("Renamed offline %1").arg(n);
+                edit.insert("renameTo", kept);
+                break;
+            case 1:
+                created.parent = anyParent();
+                edit.insert("moveTo", json(created.parent));
+                break;
+            case 2:
+                created.deleted = true;
+                edit.insert("thenDelete", true);
+                break;
+            default:
+                break;
+            }
+            intended.createdCollections.insert(kept, created);
+            return edit;
         }
         const qint64 id = movable[below(movable.size())];
         IntendedCollection& target = intended.collections[id];
@@ -190,7 +225,37 @@ protected:
         }
         if (roll < 8)
             return QJsonObject{{"do", "loadCollection"}, {"collection", parents[below(parents.size())]}};
+        if (roll < 14 && !intended.createdCollections.isEmpty())
+            return changeCreatedCollection(n);
         return std::nullopt;
+    }
+
+    // A collection the user made earlier renamed, moved or deleted: its create may still be owed,
+    // in flight, or waited out after a kill.
+    std::optional<QJsonObject> changeCreatedCollection(int n) {
+        const QString name = intended.createdCollections.keys().at(below(intended.createdCollections.size()));
+        CreatedCollection created = intended.createdCollections.value(name);
+        if (created.deleted)
+            return std::nullopt;
+        QJsonObject edit{{"do", "changeCreated"}, {"name", name}, {"provisionalId", created.provisionalId}};
+        QString kept = name;
+        switch (below(3)) {
+        case 0:
+            kept = QStringLiteral("Renamed later %1").arg(n);
+            edit.insert("renameTo", kept);
+            break;
+        case 1:
+            created.parent = anyParent();
+            edit.insert("moveTo", json(created.parent));
+            break;
+        default:
+            created.deleted = true;
+            edit.insert("thenDelete", true);
+            break;
+        }
+        intended.createdCollections.remove(name);
+        intended.createdCollections.insert(kept, created);
+        return edit;
     }
 
     // A new prompt, one the user created before, or one the library held from the start.
@@ -415,14 +480,23 @@ protected:
             } else if (!parents.contains(id)) {
                 const QString name = record.value("name").toString();
                 const auto created = intended.createdCollections.constFind(name);
-                const bool asMade =
-                    created != intended.createdCollections.cend() && created->value_or(0) == parent;
+                const bool asMade = created != intended.createdCollections.cend() &&
+                                    created->parent.value_or(0) == parent &&
+                                    created->deleted == record.value("deletedAt").isString();
+                if (!asMade)
+                    ADD_FAILURE() << "collection " << id << " \"" << name.toStdString() << "\" under "
+                                  << parent << (record.value("deletedAt").isString() ? " (trashed)" : "")
+                                  << " is not as the user left it";
                 ++made[asMade ? name : QStringLiteral("\n") + name];
             }
         }
-        for (const QString& name : intended.createdCollections.keys()) {
-            const int copies = made.take(name);
-            damage.lostEdits += int(copies == 0);
+        for (auto it = intended.createdCollections.cbegin(); it != intended.createdCollections.cend(); ++it) {
+            const int copies = made.take(it.key());
+            // One deleted before its create left was never made.
+            if (copies == 0 && !it->deleted) {
+                ++damage.lostEdits;
+                ADD_FAILURE() << "collection \"" << it.key().toStdString() << "\" is not on the service";
+            }
             damage.duplicateCreates += std::max(copies - 1, 0);
         }
         for (const int copies : made)

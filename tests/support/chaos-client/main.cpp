@@ -5,7 +5,8 @@
 // nor repeats an edit) and drains until nothing is owed. A conflict is settled as a user keeping
 // their own version would ("Keep mine"); it ends with a pull once nothing is owed. A collection's
 // members are loaded from the service as the library window loads them when a collection is
-// selected, owed edits or not.
+// selected, owed edits or not. A collection the user made may be renamed, moved or deleted at once
+// (offline) or later.
 //
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
 //        [--service-timeout-ms N] [--request-timeout-ms N]
@@ -154,7 +155,9 @@ private:
             return true;
         }
         if (what == "createCollection")
-            return createCollection(edit);
+            return createCollection(edit) && changeCreated(edit);
+        if (what == "changeCreated")
+            return changeCreated(edit);
         if (what == "move" || what == "rename")
             return changeCollection(what, edit);
         if (what == "loadCollection")
@@ -194,6 +197,38 @@ private:
         attributes.localModifiedAt = QDateTime::currentDateTime();
         attributes.syncStateRaw = SyncStates::rawValue(SyncState::pendingCreate);
         return m_writes.createCollection(std::make_shared<CachedCollection>(std::move(attributes)));
+    }
+
+    // A collection the user made: its provisional row while the service has not made it, else the
+    // service's record, found by the name the user gave it last (each is unique in the script).
+    CachedCollectionPtr created(const QJsonObject& edit) {
+        if (const CachedCollectionPtr row = m_store.collection(-edit.value("provisionalId").toInteger()))
+            return row;
+        for (const CachedCollectionPtr& row : m_store.allCollections()) {
+            if (!LocalWrites::isProvisional(row->id()) && row->name() == edit.value("name").toString())
+                return row;
+        }
+        return nullptr;
+    }
+
+    // A rename, a move or a delete of a collection the user made, right after its create (in the
+    // same write: offline, before any drain took it up) or later (its create perhaps in flight).
+    bool changeCreated(const QJsonObject& edit) {
+        if (!edit.contains("renameTo") && !edit.contains("moveTo") && !edit.value("thenDelete").toBool())
+            return true;
+        const CachedCollectionPtr collection = created(edit);
+        if (!collection)
+            return false;
+        if (edit.contains("renameTo"))
+            return m_writes.updateCollection(collection, edit.value("renameTo").toString(),
+                                             collection->icon(), collection->parentId());
+        if (edit.contains("moveTo")) {
+            std::optional<qint64> parent;
+            if (edit.value("moveTo").isDouble())
+                parent = edit.value("moveTo").toInteger();
+            return m_writes.placeCollections({{collection->id(), parent, 0}});
+        }
+        return m_writes.deleteCollection(collection);
     }
 
     bool changeCollection(const QString& what, const QJsonObject& edit) {
