@@ -163,14 +163,16 @@ TEST_F(OutboxCollectionCreatesTest, ChangesMadeBeforeTheCreateIsConfirmedReachTh
             const CachedCollectionPtr row = store->collection(nextProvisional + 1);
             ASSERT_TRUE(row);
             rename(*offline, row, renamed);
-            if (c.deleted)
+            if (c.deleted) {
                 EXPECT_TRUE(offline->deleteCollection(row));
+            }
         } else {
             const auto change = [&] {
                 const CachedCollectionPtr row = make(*offline, made);
                 rename(*offline, row, renamed);
-                if (c.deleted)
+                if (c.deleted) {
                     EXPECT_TRUE(offline->deleteCollection(row));
+                }
             };
             if (c.oneChange)
                 EXPECT_TRUE(offline->batch(change));
