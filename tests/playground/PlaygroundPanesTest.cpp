@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -79,6 +81,33 @@ TEST_F(PlaygroundPanesTest, WithoutAKeyOnlyTheSetupCardShows) {
     EXPECT_TRUE(pane.keyMenuButton()->isVisibleTo(&pane));
     controller.removeKey();
     EXPECT_EQ(pane.body()->currentIndex(), 0);
+}
+
+// Return (or Enter) in the key editor's secure field does nothing: the key is saved by its button.
+TEST_F(PlaygroundPanesTest, ReturnInTheKeyEditorsFieldSavesNothing) {
+    key.remove();
+    app::PlaygroundEditorPane pane(controller);
+    pane.show();
+    for (QPushButton* button : pane.findChildren<QPushButton*>()) {
+        if (button->text() == "Configure API Key")
+            button->click();
+    }
+    QDialog* editor = pane.keyEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* field = editor->findChild<QLineEdit*>("keyDraft");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "sk-or-v1-typed");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(field->text(), "sk-or-v1-typed");
+    EXPECT_TRUE(controller.apiKey().isEmpty());
+
+    for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+        if (button->text() == "Save")
+            button->click();
+    }
+    EXPECT_EQ(controller.apiKey(), "sk-or-v1-typed");
 }
 
 TEST_F(PlaygroundPanesTest, TheRunButtonFollowsTheMessageAndTheRun) {
