@@ -213,6 +213,29 @@ TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
     EXPECT_EQ(pane.modelName()->text(), "trailing");
 }
 
+// The answer starts right under the header's hairline: nothing empty stands above it. A notice of
+// the run sits above the answer.
+TEST_F(PlaygroundPanesTest, TheAnswerStartsAtTheTopOfTheResponseArea) {
+    app::PlaygroundResponsePane pane(controller);
+    pane.resize(600, 500);
+    pane.show();
+    model.setRunning(true);
+    model.appendResponseText("Hello");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.textView()->text() == "Hello"; }, 5000));
+    model.setRunning(false);
+    QApplication::processEvents();
+    const auto* content = pane.findChild<QWidget*>(QStringLiteral("responseContent"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(pane.textView()->mapTo(content, QPoint(0, 0)).y(), 0);
+
+    model.setNotice(QString("The answer was cut off at the token limit."));
+    QApplication::processEvents();
+    const auto* notice = pane.findChild<QLabel*>(QStringLiteral("runNotice"));
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->mapTo(content, QPoint(0, 0)).y(), 0);
+    EXPECT_LT(pane.textView()->mapTo(content, QPoint(0, 0)).y(), notice->height() + 20);
+}
+
 // The pane's style sheet pins its palette; its background and the drawn empty-state icon still
 // follow a switch of appearance both ways.
 TEST_F(PlaygroundPanesTest, TheResponsePaneFollowsALightDarkSwitch) {
