@@ -26,7 +26,7 @@ constexpr qsizetype kBytes = 1024 * 1024;
 QString spacedText() {
     QString text;
     text.reserve(kBytes);
-    const QString base = test::unbrokenBase64(kBytes);
+    const QString base = test::unbrokenText(kBytes);
     for (qsizetype at = 0; at < kBytes; at += 8) {
         text += QStringView(base).mid(at, 7);
         text += u' ';
@@ -81,7 +81,7 @@ public:
 
 void BM_LongBody(benchmark::State& state) {
     const bool unbroken = state.range(0) == 0;
-    const QString text = unbroken ? test::unbrokenBase64(kBytes) : spacedText();
+    const QString text = unbroken ? test::unbrokenText(kBytes) : spacedText();
     constexpr int kKeys = 20;
     double openMs = 0, scrollMs = 0, keyMs = 0, openGap = 0, scrollGap = 0, keyGap = 0;
     GapMeter gaps;

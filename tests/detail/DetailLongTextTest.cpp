@@ -18,7 +18,7 @@ namespace {
 class DetailLongTextTest : public DetailFixture {};
 
 TEST_F(DetailLongTextTest, AMegabyteBodyWithNoBlankIsShownScrolledCopiedAndEditedAsItIs) {
-    const QString blob = unbrokenBase64(1024 * 1024);
+    const QString blob = unbrokenText(1024 * 1024);
     const qint64 id = fake.addPrompt(account.userId, {{"title", "Blob"}, {"prompt", blob}});
     QCoro::waitFor(sync->pullDeltas());
     ASSERT_TRUE(store->prompt(id));

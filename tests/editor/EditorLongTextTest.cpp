@@ -26,7 +26,7 @@ TEST_F(EditorLongTextTest, AMegabyteBodyWithNoBlankIsPastedScrolledTypedAndSaved
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     theme::LongTextEdit* body = form.bodyEditor();
     PaintProbe* probe = PaintProbe::of(body);
-    const QString blob = unbrokenBase64(1024 * 1024);
+    const QString blob = unbrokenText(1024 * 1024);
     body->setFocus();
     body->selectAll();
     QGuiApplication::clipboard()->setText(blob);
@@ -61,7 +61,7 @@ TEST_F(EditorLongTextTest, AStreamedSampleWithNoBlankKeepsTheWindowLive) {
     form->generateSetup()->findChild<QPushButton*>("generate")->click();
     ASSERT_NE(source.run(), nullptr);
 
-    const QString sample = unbrokenBase64(512 * 1024, 7);
+    const QString sample = unbrokenText(512 * 1024, 7);
     constexpr qsizetype kPart = 2000;
     PaintProbe* probe = PaintProbe::of(form->outputEditor());
     ASSERT_TRUE(probe->settles(

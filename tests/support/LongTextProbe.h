@@ -17,13 +17,16 @@
 
 namespace cadrel::test {
 
-// Outside text with no break opportunity: `size` characters of base64 (random bytes, seeded).
-inline QString unbrokenBase64(qsizetype size, quint32 seed = 53) {
+// Outside text with no break opportunity at all: `size` characters of base64's letters and digits
+// (random bytes, seeded). Base64's own '+' and '/' would let Qt break a line after them.
+inline QString unbrokenText(qsizetype size, quint32 seed = 53) {
     QRandomGenerator random(seed);
     QByteArray bytes((size * 3) / 4 + 3, Qt::Uninitialized);
     for (char& byte : bytes)
         byte = char(random.generate() & 0xff);
-    return QString::fromLatin1(bytes.toBase64().left(size));
+    QByteArray text = bytes.toBase64().left(size);
+    text.replace('+', 'x').replace('/', 'y');
+    return QString::fromLatin1(text);
 }
 
 // Watches a text view from outside: how often its viewport was painted, and whether the event

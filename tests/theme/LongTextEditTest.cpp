@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using cadrel::test::PaintProbe;
-using cadrel::test::unbrokenBase64;
+using cadrel::test::unbrokenText;
 using cadrel::theme::LongLineBreaks;
 using cadrel::theme::LongTextEdit;
 
@@ -56,7 +56,7 @@ TEST(LongLineBreaks, CutsOnlyLongLinesAtBlanksOrWhereNothingSplitsACharacter) {
 // A megabyte with no break opportunity is shown, scrolled to its end and typed into with the window
 // staying live; the text read back, copied and pasted is the text given, to the character.
 TEST(LongTextEdit, AMegabyteWithNoBlankIsShownScrolledTypedAndCopiedAsItIs) {
-    const QString original = unbrokenBase64(1024 * 1024);
+    const QString original = unbrokenText(1024 * 1024);
     LongTextEdit edit;
     edit.resize(800, 600);
     edit.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
