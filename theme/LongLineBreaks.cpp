@@ -48,4 +48,13 @@ QList<qsizetype> LongLineBreaks::cuts(QStringView text, qsizetype longest) {
     return cuts;
 }
 
+QString LongLineBreaks::shownStart(const QString& text, qsizetype longest) {
+    if (text.size() <= longest)
+        return text;
+    qsizetype end = longest;
+    if (end > 0 && text[end].isLowSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
 } // namespace cadrel::theme

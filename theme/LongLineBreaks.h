@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QStringView>
 
 namespace cadrel::theme {
@@ -21,6 +22,10 @@ public:
     // whole; otherwise at the limit, moved back so that it splits no surrogate pair and leaves no
     // combining mark at the start of a piece.
     static QList<qsizetype> cuts(QStringView text, qsizetype longest = kLongestPiece);
+
+    // For a label that wraps (and so lays out its whole text at once): the text, or when it is
+    // longer than `longest` its start followed by an ellipsis, no surrogate pair split.
+    static QString shownStart(const QString& text, qsizetype longest = kLongestPiece);
 };
 
 } // namespace cadrel::theme

@@ -13,8 +13,9 @@ namespace cadrel::theme {
 
 namespace {
 
-// Marks a paragraph that continues the line of the one before it: the break between them is
-// there for display only.
+// Marks the break before a paragraph that continues the line of the one before it: a break there
+// for display only. The mark is a property of the break's own character (a paragraph's format
+// would pass to the paragraph a deleted break joins it to).
 constexpr int kContinuesLine = QTextFormat::UserProperty + 0x53;
 
 // Characters QTextCursor::insertText turns into a paragraph break.
@@ -23,12 +24,14 @@ bool isParagraphBreak(QChar c) {
 }
 
 void insertBreak(QTextCursor& cursor, bool soft) {
-    QTextBlockFormat format = cursor.blockFormat();
+    QTextCharFormat plain = cursor.charFormat();
+    plain.clearProperty(kContinuesLine);
+    QTextCharFormat mark = plain;
     if (soft)
-        format.setProperty(kContinuesLine, true);
-    else
-        format.clearProperty(kContinuesLine);
-    cursor.insertBlock(format);
+        mark.setProperty(kContinuesLine, true);
+    cursor.insertBlock(cursor.blockFormat(), mark);
+    // What is typed or inserted next is text, not a mark.
+    cursor.setCharFormat(plain);
 }
 
 bool isMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCursor::MoveMode& mode) {
@@ -53,7 +56,7 @@ bool isMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCurso
 LongTextEdit::LongTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
 bool LongTextEdit::continuesLine(const QTextBlock& block) {
-    return block.isValid() && block.blockNumber() > 0 && block.blockFormat().boolProperty(kContinuesLine);
+    return block.isValid() && block.blockNumber() > 0 && block.charFormat().boolProperty(kContinuesLine);
 }
 
 QString LongTextEdit::text() const {
