@@ -472,8 +472,8 @@ TEST_F(PlaygroundPanesTest, AnEndlessOneWordStreamStaysLiveAndStopsFromTheButton
         editor->userEditor()->setPlainText("Say one word forever");
         editor->runButton()->click();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return view->plain() && view->plain()->text().size() >= 300'000 && view->plain()->isVisible(); },
-            120000));
+            [&] { return view->plain() && view->plain()->text().size() >= 600'000 && view->plain()->isVisible(); },
+            60000));
         ASSERT_TRUE(model.isRunning());
         if (byKeys)
             QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
