@@ -472,7 +472,9 @@ TEST_F(PlaygroundPanesTest, AnEndlessOneWordStreamStaysLiveAndStopsFromTheButton
         editor->userEditor()->setPlainText("Say one word forever");
         editor->runButton()->click();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return view->plain() && view->plain()->text().size() >= 600'000 && view->plain()->isVisible(); },
+            [&] {
+                return view->plain() && view->plain()->text().size() >= 600'000 && view->plain()->isVisible();
+            },
             60000));
         ASSERT_TRUE(model.isRunning());
         if (byKeys)
@@ -487,7 +489,8 @@ TEST_F(PlaygroundPanesTest, AnEndlessOneWordStreamStaysLiveAndStopsFromTheButton
         view->plain()->selectAll();
         view->plain()->copy();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kept);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return openRouter.abandonedStreams() == (byKeys ? 2 : 1); }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return openRouter.abandonedStreams() == (byKeys ? 2 : 1); }, 10000));
     }
 }
 
