@@ -13,10 +13,12 @@
 #include "app/playground/SaveRunAsPrompt.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/playground/PlaygroundFixture.h"
+#include "theme/LongTextEdit.h"
 #include "theme/SystemColors.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -389,7 +391,7 @@ TEST_F(PlaygroundPanesTest, TheResponseIsDrawnByTheRendererOfTheOutputType) {
         view.show(plain, "plain text");
         ASSERT_NE(view.plain(), nullptr);
         EXPECT_EQ(view.markdown(), nullptr);
-        EXPECT_EQ(view.plain()->toPlainText(), "plain text");
+        EXPECT_EQ(view.plain()->text(), "plain text");
     }
 }
 
@@ -500,6 +502,48 @@ TEST_F(PlaygroundPanesTest, AnEndlessFastStreamIsTakenInAtTheWindowsPaceAndStops
     EXPECT_EQ(model.responseText(), kept);
     ASSERT_EQ(history.load().size(), 1);
     EXPECT_EQ(history.load().first().responseText, kept);
+}
+
+// One word without end, as fast as loopback carries it: the response view takes each part in at the
+// cost of the part (laid out whole again on each part, the run soon holds the window's thread for
+// seconds at a time), Stop answers at once from the button and from Ctrl+Return, and what is shown
+// and copied is the stream as it came.
+TEST_F(PlaygroundPanesTest, AnEndlessOneWordStreamStaysLiveAndStopsFromTheButtonAndTheKeys) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* editor = new app::PlaygroundEditorPane(controller, &window);
+    auto* response = new app::PlaygroundResponsePane(controller, &window);
+    row->addWidget(editor);
+    row->addWidget(response);
+    window.resize(1024, 700);
+    window.show();
+    auto* view = response->findChild<app::PlaygroundResponseTextView*>();
+    ASSERT_NE(view, nullptr);
+    for (const bool byKeys : {false, true}) {
+        openRouter.queueEndlessChat(&test::FakeOpenRouter::oneWordBurst);
+        editor->userEditor()->setPlainText("Say one word forever");
+        editor->runButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return view->plain() && view->plain()->text().size() >= 600'000 && view->plain()->isVisible();
+            },
+            60000));
+        ASSERT_TRUE(model.isRunning());
+        if (byKeys)
+            QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        else
+            editor->runButton()->click();
+        EXPECT_FALSE(model.isRunning());
+        EXPECT_EQ(editor->runButton()->accessibleName(), "Run");
+        const QString kept = model.responseText();
+        EXPECT_FALSE(kept.contains(u' '));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->plain()->text() == kept; }, 30000));
+        view->plain()->selectAll();
+        view->plain()->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kept);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return openRouter.abandonedStreams() == (byKeys ? 2 : 1); }, 10000));
+    }
 }
 
 } // namespace
