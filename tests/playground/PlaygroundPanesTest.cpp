@@ -90,6 +90,8 @@ TEST_F(PlaygroundPanesTest, ReturnInTheKeyEditorsFieldSavesNothing) {
     key.remove();
     app::PlaygroundEditorPane pane(controller);
     pane.show();
+    // Shown, the pane loads the model list: let it end before the test does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
     for (QPushButton* button : pane.findChildren<QPushButton*>()) {
         if (button->text() == "Configure API Key")
             button->click();

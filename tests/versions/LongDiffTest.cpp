@@ -86,6 +86,8 @@ TEST(LongDiffTest, RowsInViewArePaintedFirstAndStayInPlaceWhileTheRestIsMeasured
     // stays there while they are.
     QCoreApplication::processEvents();
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    // What the user sees after the jump: the rows in view measured as they are painted.
+    canvas->repaint();
     const QPoint probe(40, 30);
     const QString before = lineAt(*scroll, *canvas, probe);
     ASSERT_FALSE(before.isEmpty());
