@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -259,6 +261,14 @@ void SharedTextView::keyPressEvent(QKeyEvent* event) {
         // Return and Escape go on to the sheet (Save, Cancel).
         QAbstractScrollArea::keyPressEvent(event);
     }
+}
+
+void SharedTextView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(tr("Copy"), QKeySequence::Copy, this, &SharedTextView::copy);
+    copyAction->setEnabled(m_anchor != m_cursor);
+    menu.addAction(tr("Select All"), QKeySequence::SelectAll, this, &SharedTextView::selectAll);
+    menu.exec(event->globalPos());
 }
 
 qsizetype SharedTextView::positionAt(const QPoint& point) {

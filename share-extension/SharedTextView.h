@@ -17,7 +17,8 @@ namespace cadrel::app {
 // `blockLength` characters (after a line end, else after a blank, else at the limit, as
 // `theme::LongLineBreaks` cuts) and lays out only the blocks in view; the others take a height
 // estimated from their length until they come into view. Text can be selected with the mouse or
-// Ctrl+A and copied with Ctrl+C, exactly as it is: a cut shows as a line end but is no character.
+// Ctrl+A and copied with Ctrl+C or the context menu, exactly as it is: a cut shows as a line end but
+// is no character.
 class SharedTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Block {
