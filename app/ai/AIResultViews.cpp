@@ -50,7 +50,7 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     // A label lays out its whole text at once: a long one shows its start.
-    QLabel* label = AIStyle::plainLabel(theme::LongLineBreaks::shownStart(text), font, parent);
+    QLabel* label = AIStyle::plainLabel(theme::LongLineBreaks::shownInLabel(text), font, parent);
     label->setWordWrap(true);
     return label;
 }

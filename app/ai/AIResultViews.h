@@ -15,7 +15,7 @@ namespace cadrel::app::AIResultViews {
 
 // Every text in these views comes from the service or the user and is shown as plain text, never
 // as markup; these labels wrap, and show the start of a text too long for a label
-// (theme::LongLineBreaks::shownStart).
+// (theme::LongLineBreaks::shownInLabel).
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);
 // A label in the secondary text colour (object name "secondary", coloured by AIToolStyle).
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent);

@@ -231,7 +231,7 @@ QWidget* EvaluatePromptSheet::failureModesBlock(const QStringList& modes) {
                                     theme::MacDesignTokens::orange(), 14, block),
                         0, Qt::AlignTop);
         // A label lays out its whole text at once: a long one shows its start.
-        auto* text = plainLabel(theme::LongLineBreaks::shownStart(mode), calloutFont(), block);
+        auto* text = plainLabel(theme::LongLineBreaks::shownInLabel(mode), calloutFont(), block);
         text->setWordWrap(true);
         line->addWidget(text, 1);
         column->addLayout(line);

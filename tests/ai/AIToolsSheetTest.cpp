@@ -157,8 +157,9 @@ TEST_F(AIToolsSheetTest, AnUnbrokenResultShowsScrollsAndCopiesAsItCame) {
     EXPECT_EQ(box->text(), token);
     const QStringList texts = resultTexts(pane);
     ASSERT_EQ(texts.size(), 4);
-    EXPECT_TRUE(token.startsWith(texts.at(1).chopped(1))) << "the issue's start";
-    EXPECT_LE(texts.at(1).size(), theme::LongLineBreaks::kLongestPiece + 1);
+    EXPECT_TRUE(token.startsWith(QString(texts.at(1)).remove(QChar(0x200B)).chopped(1)))
+        << "the issue's start";
+    EXPECT_LT(sheet->minimumSizeHint().width(), 1000) << "the issue wraps";
 
     auto* scroll = pane->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
