@@ -322,6 +322,37 @@ TEST_F(PlaygroundPanesTest, HistoryPopoverListsRemovesClearsAndRestores) {
     EXPECT_TRUE(pane.historyPopover()->entries().isEmpty());
 }
 
+// A run whose question and answer are one unbroken run: its history row shows their starts within
+// the popover's width, and picking it shows the whole answer.
+TEST_F(PlaygroundPanesTest, AnUnbrokenRunKeepsItsHistoryRowWithinThePopover) {
+    QString run;
+    for (int i = 0; run.size() < 990'000; ++i)
+        run += QChar(u'a' + (i * 7 + i / 26) % 26);
+    PlaygroundHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.userMessage = run;
+    entry.responseText = run;
+    entry.model = "openai/gpt-4o-mini";
+    history.save({entry});
+
+    app::PlaygroundResponsePane pane(controller);
+    pane.resize(700, 600);
+    pane.show();
+    pane.toggleHistory();
+    app::PlaygroundHistoryPopover* popover = pane.historyPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_EQ(popover->entries().size(), 1);
+    EXPECT_LE(popover->sizeHint().width(), popover->width());
+    for (const QLabel* label : popover->findChildren<QLabel*>())
+        EXPECT_LE(label->minimumSizeHint().width(), popover->width()) << label->text().left(40).toStdString();
+
+    emit popover->selected(entry);
+    EXPECT_EQ(model.responseText(), run);
+    auto* view = pane.findChild<app::PlaygroundResponseTextView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->plain() && view->plain()->text() == run; }, 60000));
+}
+
 TEST_F(PlaygroundPanesTest, SaveSheetEnablesSaveOnlyWithATitleAndClosesWhenSaved) {
     app::PlaygroundResponsePane pane(controller);
     PlaygroundHistoryEntry entry;
