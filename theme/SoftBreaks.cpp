@@ -65,13 +65,20 @@ void SoftBreaks::cutLongParagraphs(QTextDocument* document) {
             piece.clearProperty(QTextFormat::ObjectIndex);
             piece.setIndent(list->format().indent());
         }
+        // Only the last piece keeps the space below the paragraph.
+        QTextBlockFormat inner = piece;
+        inner.setBottomMargin(0);
         const int start = block.position();
         for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut) {
             cursor.setPosition(start + int(*cut));
             QTextCharFormat soft = cursor.charFormat();
             mark(soft, true);
-            cursor.insertBlock(piece, soft);
+            cursor.insertBlock(cut == cuts.crbegin() ? piece : inner, soft);
         }
+        cursor.setPosition(start);
+        QTextBlockFormat head = cursor.blockFormat();
+        head.setBottomMargin(0);
+        cursor.setBlockFormat(head);
     }
     if (editing)
         cursor.endEditBlock();
