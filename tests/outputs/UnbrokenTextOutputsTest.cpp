@@ -20,6 +20,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
+#include <memory>
 
 using namespace cadrel::app;
 using cadrel::core::OutputType;
@@ -158,6 +164,39 @@ TEST_F(UnbrokenTextOutputs, AMarkdownViewAsTallAsItsContentShowsAndCopiesTheRunA
     ASSERT_TRUE(waitUntil([&] { return area.verticalScrollBar()->maximum() > 10000; }, kShownWithin));
     scrollToEnd(&area);
     area.grab();
+}
+
+// A window resized over a big output: each new width lays out what is in view and guesses the
+// rest, where measuring the whole run again took about a second per width; once the document's
+// own layout has reached the end the view takes the height measured.
+TEST_F(UnbrokenTextOutputs, AWidthChangeLaysOutOnlyWhatIsInView) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* view = new AutoHeightTextView;
+    area.setWidget(view);
+    area.resize(700, 500);
+    area.show();
+    view->showPlainText(run);
+    const auto laidOutToTheEnd = [&] {
+        const QTextLayout* last = view->document()->lastBlock().layout();
+        return last && last->lineCount() > 0;
+    };
+    for (const int width : {700, 640, 520, 900}) {
+        area.resize(width, 500);
+        QApplication::sendPostedEvents();
+        area.grab();
+        EXPECT_FALSE(laidOutToTheEnd()) << width;
+        EXPECT_GT(view->height(), 10000) << width;
+    }
+    const std::unique_ptr<QTextDocument> measured(view->document()->clone());
+    measured->setTextWidth(view->viewport()->width());
+    const int height = int(std::ceil(measured->size().height())) + 2;
+    ASSERT_TRUE(waitUntil([&] { return view->height() == height; }, kShownWithin)) << view->height();
+    scrollToEnd(&area);
+    area.grab();
+    view->selectAll();
+    view->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), run);
 }
 
 } // namespace
