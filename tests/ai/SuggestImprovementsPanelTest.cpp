@@ -187,7 +187,7 @@ TEST(SuggestImprovementsPanel, AnUnbrokenRewriteShowsScrollsAndCopiesAsItCame) {
     EXPECT_LT(panel->minimumSizeHint().width(), 600) << "the issue wraps";
     EXPECT_EQ(box->height(), 220);
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
-    panel->grab();
+    box->viewport()->grab();
     box->selectAll();
     box->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), token);
