@@ -3,9 +3,11 @@
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownOutputView.h"
+#include "app/outputs/MixedBlocksEditor.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/TextCard.h"
+#include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/LongTextEdit.h"
 
@@ -16,10 +18,12 @@
 #include <QJsonValue>
 #include <QMimeData>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -197,6 +201,30 @@ TEST_F(UnbrokenTextOutputs, AWidthChangeLaysOutOnlyWhatIsInView) {
     view->selectAll();
     view->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), run);
+}
+
+// A mixed output's text block holding the run, in the output editor: it shows at once, takes a
+// keystroke at its end and keeps the text as stored, no character added where it is cut.
+TEST_F(UnbrokenTextOutputs, AMixedBlockEditsTheRunAsItIs) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* editor = new MixedBlocksEditor;
+    area.setWidget(editor);
+    area.resize(700, 500);
+    area.show();
+    cadrel::core::MixedBlockDraft block;
+    block.text = run;
+    auto* probe = new cadrel::test::PaintProbe(editor);
+    // A box that lays the run out whole takes about ten seconds for each; these take a fraction of one.
+    constexpr int kEditedWithin = 8000;
+    ASSERT_TRUE(probe->settles([&] { editor->setBlocks({block}); }, kEditedWithin));
+    auto* box = editor->findChild<QPlainTextEdit*>(QStringLiteral("blockText"));
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(probe->settles([&] { QTest::keyClicks(box, QStringLiteral("=")); }, kEditedWithin,
+                               [&] { return editor->blocks().first().text.size() == run.size() + 1; }));
+    EXPECT_EQ(editor->blocks().first().text, run + "=");
 }
 
 } // namespace
