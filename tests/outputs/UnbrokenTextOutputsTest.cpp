@@ -1,6 +1,7 @@
 // A sample output that is one unbroken run (base64, a long token, minified data) shows, scrolls to
 // its end and copies as it is: the views cut it for display only and never lay it out whole.
 #include "app/outputs/AutoHeightTextView.h"
+#include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/MixedBlocksEditor.h"
@@ -225,6 +226,30 @@ TEST_F(UnbrokenTextOutputs, AMixedBlockEditsTheRunAsItIs) {
     ASSERT_TRUE(probe->settles([&] { QTest::keyClicks(box, QStringLiteral("=")); }, kEditedWithin,
                                [&] { return editor->blocks().first().text.size() == run.size() + 1; }));
     EXPECT_EQ(editor->blocks().first().text, run + "=");
+}
+
+// A link whose title and description are one unbroken run (outside content): its card shows the
+// start of each within its lines at once, and is as tall as a card of a short title.
+TEST_F(UnbrokenTextOutputs, ALinkCardShowsTheStartOfAnUnbrokenTitleAtOnce) {
+    cadrel::core::OutputNormalizer::LinkItem link;
+    link.url = QStringLiteral("https://example.com/") + run.left(4096);
+    link.title = run;
+    link.description = run;
+    QWidget window;
+    auto* probe = new cadrel::test::PaintProbe(&window);
+    LinkPreviewCard* card = nullptr;
+    ASSERT_TRUE(probe->settles(
+        [&] {
+            card = new LinkPreviewCard(loader, link, 0, &window);
+            window.resize(LinkPreviewCard::kWidth + 20, LinkPreviewCard::heightFor(link) + 20);
+            window.show();
+        },
+        8000));
+    cadrel::core::OutputNormalizer::LinkItem brief = link;
+    brief.title = QStringLiteral("Title");
+    brief.description = QStringLiteral("Description");
+    EXPECT_LE(LinkPreviewCard::heightFor(link), LinkPreviewCard::heightFor(brief) + 80);
+    EXPECT_EQ(card->link().title, run);
 }
 
 } // namespace
