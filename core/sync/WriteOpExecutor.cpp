@@ -401,10 +401,10 @@ void WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QStrin
 
 // The stamp the operation left covers only its own effect when the record read back shows the
 // user nothing else that differs from `ahead` (the record as it was right before), but values the
-// user's own queued edits carry. Anything else was another device's change: the edits keep their
-// stamp and meet it as a conflict, as without the operation. An operation found already applied
-// has only the library's row to go by (aheadIsLibrary): where it shows a value the user queued,
-// the service's value there cannot be told from the one it had.
+// user's own queued edits carry. Anything else may be another device's change: the edits keep their
+// stamp and meet it as a conflict, as without the operation. Without a read right before it (no
+// edit was queued then, or the operation was found already applied) the library's row stands for
+// the record (aheadIsLibrary): the flags the user's queued operations set are then left out.
 void WriteOpExecutor::restampAfterOwnEffect(const WriteOp& op, const std::optional<QString>& before,
                                             const std::optional<Shown>& ahead, const Prompt& after,
                                             bool aheadIsLibrary) {
@@ -440,15 +440,12 @@ void WriteOpExecutor::restampAfterOwnEffect(const WriteOp& op, const std::option
             return payload.contains(key) && payload.value(key) == value;
         });
     };
+    // An edit carries every field, changed or not: where the library shows the user's own value,
+    // what the service had there before cannot be told from another device's change, so that too
+    // is left to meet its conflict.
     for (auto it = now->content.begin(); it != now->content.end(); ++it) {
-        const QJsonValue shownBefore = ahead->content.value(it.key());
-        if (shownBefore == it.value() || userQueued(it.key(), it.value()))
-            continue;
-        // The library shows the user's own value, not yet sent; what the service had there
-        // before is not known any more.
-        if (aheadIsLibrary && userQueued(it.key(), shownBefore))
-            continue;
-        return;
+        if (ahead->content.value(it.key()) != it.value() && !userQueued(it.key(), it.value()))
+            return;
     }
     restampFollowingUpdates(op, before, after.contentUpdatedAt);
 }

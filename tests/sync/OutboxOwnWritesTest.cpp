@@ -144,45 +144,24 @@ TEST_F(OutboxOwnWritesTest, AnEditsLateFirstCopyIsNotItsOwnConflict) {
 
 // A prompt another device moved to the trash, restored here with an edit queued after the restore:
 // the edit is the user's own on top of their own restore, so it goes out after it without a
-// conflict blaming another device. Also when the restore was found in flight after a kill (a slow
-// service held it), and found applied.
+// conflict blaming another device.
 TEST_F(OutboxOwnWritesTest, AnEditAfterTheUsersRestoreIsNoConflict) {
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "restore found in flight" : "restore answered");
-        const qint64 id =
-            addPrompt(QStringLiteral("Back from the trash %1").arg(killed), {{"description", "Kept"}});
-        pull();
-        fake.deletePrompt(account.userId, id);
-        pull();
-        ASSERT_TRUE(cachedPrompt(id) && cachedPrompt(id)->deletedAt().has_value());
-        ASSERT_TRUE(writes->restore(cachedPrompt(id)));
-        ASSERT_TRUE(editTitle(id, QStringLiteral("Restored and renamed")));
-        if (killed) {
-            fake.setHoldLimit(100ms);
-            api->beforeRequest = [&](const QString& operation) {
-                if (operation == QLatin1String("restorePrompt"))
-                    fake.holdRequest(1);
-            };
-            sync->drainQueue();
-            ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
-            writes.reset();
-            const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
-            snapshotStore(snapshot);
-            restartFrom(snapshot);
-            writes = std::make_unique<LocalWrites>(*store, *sync);
-            ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
-            ASSERT_EQ(allOps().size(), 2);
-        }
+    const qint64 id = addPrompt(QStringLiteral("Back from the trash"), {{"description", "Kept"}});
+    pull();
+    fake.deletePrompt(account.userId, id);
+    pull();
+    ASSERT_TRUE(cachedPrompt(id) && cachedPrompt(id)->deletedAt().has_value());
+    ASSERT_TRUE(writes->restore(cachedPrompt(id)));
+    ASSERT_TRUE(editTitle(id, QStringLiteral("Restored and renamed")));
 
-        drain();
+    drain();
 
-        const QJsonObject service = servicePrompt(id);
-        EXPECT_TRUE(service.value("deletedAt").isNull());
-        EXPECT_EQ(service.value("title").toString(), "Restored and renamed");
-        EXPECT_EQ(service.value("description").toString(), "Kept");
-        EXPECT_TRUE(sync->conflicts().isEmpty());
-        EXPECT_TRUE(allOps().isEmpty());
-    }
+    const QJsonObject service = servicePrompt(id);
+    EXPECT_TRUE(service.value("deletedAt").isNull());
+    EXPECT_EQ(service.value("title").toString(), "Restored and renamed");
+    EXPECT_EQ(service.value("description").toString(), "Kept");
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_TRUE(allOps().isEmpty());
 }
 
 } // namespace
