@@ -14,8 +14,9 @@ public:
 
     std::chrono::milliseconds sinceBoot() const override {
         timespec now{};
-        if (clock_gettime(CLOCK_BOOTTIME, &now) != 0 && clock_gettime(CLOCK_MONOTONIC, &now) != 0)
-            return std::chrono::milliseconds(0);
+        if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
         return std::chrono::milliseconds(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
     }
 
