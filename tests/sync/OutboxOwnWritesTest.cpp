@@ -66,8 +66,11 @@ protected:
             fake.deletePrompt(account.userId, id);
             pull();
         }
-        EXPECT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
-        EXPECT_TRUE(editTitle(id, QStringLiteral("Mine")));
+        // One change set: the drain the toggle asks for starts once the edit is queued behind it.
+        EXPECT_TRUE(writes->batch([&] {
+            EXPECT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
+            EXPECT_TRUE(editTitle(id, QStringLiteral("Mine")));
+        }));
         return id;
     }
 };
