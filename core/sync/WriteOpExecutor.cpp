@@ -86,13 +86,6 @@ QString missingTargetMessage(WriteOpKind kind) {
 
 } // namespace
 
-struct WriteOpExecutor::Shown {
-    QJsonObject content;
-    bool pinned = false;
-    bool archived = false;
-    bool trashed = false;
-};
-
 std::optional<WriteOpExecutor::Shown> WriteOpExecutor::shown(const CachedPrompt& prompt) {
     const std::optional<QJsonObject> content = PromptPayload::full(prompt);
     if (!content)
@@ -367,7 +360,9 @@ QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optio
 // An edit queued behind the operation on the stamp it will move: the record is read right before
 // the operation leaves, and the edits take the stamp it leaves only if the service changed nothing
 // since the library last saw the record. A record that cannot be read, or whose stamp moved
-// meanwhile, leaves the edits their stamp.
+// meanwhile, leaves the edits their stamp. With no such edit yet, the library's row is taken as it
+// stands now, with nothing of the user's in it that the service lacks: an edit made while the
+// operation is out changes the row, not this.
 QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op, qint64 id,
                                                                std::optional<QString> before) {
     if (!before)
@@ -379,24 +374,21 @@ QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op
                other->lastSeenContentUpdatedAt() == before;
     });
     if (!editsFollow)
-        co_return Ahead{std::nullopt, true};
+        co_return Ahead{libraryShows(id), true};
     std::optional<Prompt> current;
     try {
         current = co_await m_api.getPrompt(id);
     } catch (const DecodingError&) {
     }
     m_session.check();
-    if (current && current->contentUpdatedAt != before)
+    if (!current || current->contentUpdatedAt != before)
         co_return Ahead{}; // changed since the library last saw it: not by this operation
-    co_return Ahead{current, false};
+    co_return Ahead{shown(*current), false};
 }
 
 void WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QString>& before,
                                    const Ahead& ahead, const Prompt& after) {
-    if (ahead.fromLibrary)
-        restampAfterOwnEffect(op, before, libraryShows(after.id), after, true);
-    else
-        restampAfterOwnEffect(op, before, ahead.read ? shown(*ahead.read) : std::nullopt, after);
+    restampAfterOwnEffect(op, before, ahead.shown, after, ahead.fromLibrary);
 }
 
 // The stamp the operation left covers only its own effect when the record read back shows the

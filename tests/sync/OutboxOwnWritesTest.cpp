@@ -4,8 +4,10 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace cadrel::test {
 namespace {
@@ -46,6 +48,8 @@ protected:
 
 struct OwnOperation {
     const char* name;
+    // The operation's request to the service.
+    const char* request;
     // The prompt starts in the trash (a restore takes it out).
     bool startsTrashed;
     std::function<bool(LocalWrites&, const CachedPromptPtr&)> make;
@@ -59,13 +63,18 @@ void PrintTo(const OwnOperation& operation, std::ostream* os) {
 class OutboxOperationThenEditTest : public OutboxOwnWritesTest,
                                     public ::testing::WithParamInterface<OwnOperation> {
 protected:
-    qint64 promptQueuedWithAnEdit() {
+    qint64 promptSeenHere() {
         const qint64 id = addPrompt(QStringLiteral("Shared"), {{"description", "Seen before"}});
         pull();
         if (GetParam().startsTrashed) {
             fake.deletePrompt(account.userId, id);
             pull();
         }
+        return id;
+    }
+
+    qint64 promptQueuedWithAnEdit() {
+        const qint64 id = promptSeenHere();
         // One change set: the drain the toggle asks for starts once the edit is queued behind it.
         EXPECT_TRUE(writes->batch([&] {
             EXPECT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
@@ -105,19 +114,51 @@ TEST_P(OutboxOperationThenEditTest, TheUsersOwnOperationIsNoConflict) {
     EXPECT_TRUE(allOps().isEmpty());
 }
 
+// The user edits the prompt while their own operation is already under way (its drain has looked
+// for edits behind it and is sending it): the edit is made on top of the operation, not on top of
+// anything another device did, so it goes out after it without a conflict.
+TEST_P(OutboxOperationThenEditTest, AnEditMadeWhileTheOperationIsOutIsNoConflict) {
+    const qint64 id = promptSeenHere();
+    bool edited = false;
+    api->beforeRequest = [&](const QString& operation) {
+        if (operation == QLatin1String(GetParam().request) && !std::exchange(edited, true))
+            EXPECT_TRUE(editTitle(id, QStringLiteral("Mine")));
+    };
+    ASSERT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
+
+    drain();
+    ASSERT_TRUE(edited);
+    const auto owed = [&] {
+        const QList<WriteOpPtr> ops = allOps();
+        return std::any_of(ops.cbegin(), ops.cend(), [](const WriteOpPtr& op) {
+            return op->status() == WriteOpStatus::pending || op->status() == WriteOpStatus::inFlight;
+        });
+    };
+    EXPECT_TRUE(waitUntil([&] { return !sync->isDraining() && !owed(); }, 60000));
+
+    const QJsonObject service = servicePrompt(id);
+    EXPECT_TRUE(GetParam().applied(service));
+    EXPECT_EQ(service.value("title").toString(), "Mine");
+    EXPECT_EQ(service.value("description").toString(), "Seen before");
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Operations, OutboxOperationThenEditTest,
-    ::testing::Values(
-        OwnOperation{"Pin", false, [](LocalWrites& w, const CachedPromptPtr& p) { return w.togglePin(p); },
-                     [](const QJsonObject& s) { return s.value("pinned").toBool(); }},
-        OwnOperation{"Archive", false,
-                     [](LocalWrites& w, const CachedPromptPtr& p) { return w.toggleArchive(p); },
-                     [](const QJsonObject& s) { return s.value("archived").toBool(); }},
-        OwnOperation{"Trash", false,
-                     [](LocalWrites& w, const CachedPromptPtr& p) { return w.moveToTrash(p); },
-                     [](const QJsonObject& s) { return s.value("deletedAt").isString(); }},
-        OwnOperation{"Restore", true, [](LocalWrites& w, const CachedPromptPtr& p) { return w.restore(p); },
-                     [](const QJsonObject& s) { return s.value("deletedAt").isNull(); }}),
+    ::testing::Values(OwnOperation{"Pin", "togglePin", false,
+                                   [](LocalWrites& w, const CachedPromptPtr& p) { return w.togglePin(p); },
+                                   [](const QJsonObject& s) { return s.value("pinned").toBool(); }},
+                      OwnOperation{
+                          "Archive", "toggleArchive", false,
+                          [](LocalWrites& w, const CachedPromptPtr& p) { return w.toggleArchive(p); },
+                          [](const QJsonObject& s) { return s.value("archived").toBool(); }},
+                      OwnOperation{"Trash", "deletePrompt", false,
+                                   [](LocalWrites& w, const CachedPromptPtr& p) { return w.moveToTrash(p); },
+                                   [](const QJsonObject& s) { return s.value("deletedAt").isString(); }},
+                      OwnOperation{"Restore", "restorePrompt", true,
+                                   [](LocalWrites& w, const CachedPromptPtr& p) { return w.restore(p); },
+                                   [](const QJsonObject& s) { return s.value("deletedAt").isNull(); }}),
     [](const ::testing::TestParamInfo<OwnOperation>& info) { return std::string(info.param.name); });
 
 // Killed while a slow service holds a stamped title edit, restarted at once: the check finds the
