@@ -34,8 +34,11 @@ protected:
 
     // Kills the drain while the service holds its request number `request`, or the named
     // operation's own request (it goes on only when the test lets it), then restarts with the
-    // engine's wall clock shifted.
+    // engine's wall clock shifted. The time since boot stands still from the send on, so the
+    // restart always comes within the service's time-out, however long it takes.
     void killAndRestartShifted(int request, const QString& operation = {}) {
+        clock.holdTimeSinceBoot();
+        sync->setClock(clock);
         if (operation.isEmpty()) {
             ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHoldsRequest(request));
         } else {
@@ -57,12 +60,14 @@ protected:
         fake.clearRequests();
     }
 
-    // The restarted drain runs; once it waits (or has gone on without waiting), the held request
-    // lands at the service, as a slow service's does within its own time-out.
+    // The restarted drain runs; while it waits, the held request lands at the service, as a slow
+    // service's does within its own time-out, and then that time-out passes.
     void drainWhileTheHeldRequestLands() {
         sync->drainQueue();
-        ASSERT_TRUE(waitUntil([&] { return sync->isWaitingOnEarlierSend() || !sync->isDraining(); }));
+        ASSERT_TRUE(waitUntil([&] { return sync->isWaitingOnEarlierSend(); }));
         fake.releaseHeldRequest(true);
+        ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+        clock.moveTimeSinceBootOn(serviceTimeout);
         ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0 && !sync->isDraining(); }, 60000));
         ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
     }
