@@ -121,8 +121,9 @@ TEST_P(OutboxOperationThenEditTest, AnEditMadeWhileTheOperationIsOutIsNoConflict
     const qint64 id = promptSeenHere();
     bool edited = false;
     api->beforeRequest = [&](const QString& operation) {
-        if (operation == QLatin1String(GetParam().request) && !std::exchange(edited, true))
+        if (operation == QLatin1String(GetParam().request) && !std::exchange(edited, true)) {
             EXPECT_TRUE(editTitle(id, QStringLiteral("Mine")));
+        }
     };
     ASSERT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
 
