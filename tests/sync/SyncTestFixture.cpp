@@ -52,24 +52,39 @@ QCoro::Task<Prompt> HookedClient::createPrompt(QJsonObject payload) {
 }
 
 QCoro::Task<QMap<QString, bool>> HookedClient::togglePin(qint64 id) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("togglePin"));
     auto answer = co_await APIClient::togglePin(id);
     after(QStringLiteral("togglePin"));
     co_return answer;
 }
 
 QCoro::Task<QMap<QString, bool>> HookedClient::toggleArchive(qint64 id) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("toggleArchive"));
     auto answer = co_await APIClient::toggleArchive(id);
     after(QStringLiteral("toggleArchive"));
     co_return answer;
 }
 
+QCoro::Task<> HookedClient::deletePrompt(qint64 id) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("deletePrompt"));
+    co_await APIClient::deletePrompt(id);
+    after(QStringLiteral("deletePrompt"));
+}
+
 QCoro::Task<Prompt> HookedClient::updatePrompt(qint64 id, QJsonObject data, std::optional<QString> stamp) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("updatePrompt"));
     auto answer = co_await APIClient::updatePrompt(id, std::move(data), std::move(stamp));
     after(QStringLiteral("updatePrompt"));
     co_return answer;
 }
 
 QCoro::Task<> HookedClient::restorePrompt(qint64 id) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("restorePrompt"));
     co_await APIClient::restorePrompt(id);
     after(QStringLiteral("restorePrompt"));
 }

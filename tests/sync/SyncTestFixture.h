@@ -35,6 +35,8 @@ public:
 
     // Called after the named operation's own request answered (before its result is used).
     std::function<void(const QString& operation)> afterRequest;
+    // Called right before the named operation's own request leaves.
+    std::function<void(const QString& operation)> beforeRequest;
     // May rewrite each feed page before the pull sees it.
     std::function<void(core::SyncDelta& page)> editPage;
     int feedRequests = 0;
@@ -52,6 +54,7 @@ public:
     QCoro::Task<core::Prompt> createPrompt(QJsonObject payload) override;
     QCoro::Task<QMap<QString, bool>> togglePin(qint64 id) override;
     QCoro::Task<QMap<QString, bool>> toggleArchive(qint64 id) override;
+    QCoro::Task<> deletePrompt(qint64 id) override;
     QCoro::Task<core::Prompt> updatePrompt(qint64 id, QJsonObject data,
                                            std::optional<QString> stamp) override;
     QCoro::Task<> restorePrompt(qint64 id) override;
