@@ -121,11 +121,20 @@ TEST_F(UnbrokenTextOutputs, AMarkdownParagraphAndItsSourceShowScrollAndCopyTheRu
         << "the end is reached";
     view.grab();
 
+    // A paint may correct a height again and build the blocks in view anew: the paragraph is
+    // looked for until it is there at the end, and used before the loop turns again.
     AutoHeightTextView* paragraph = nullptr;
-    for (QWidget* widget : list->builtWidgets())
-        if (list->blockIndexOf(widget) == 1)
-            paragraph = qobject_cast<AutoHeightTextView*>(widget);
-    ASSERT_NE(paragraph, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            scrollToEnd(list);
+            paragraph = nullptr;
+            for (QWidget* widget : list->builtWidgets())
+                if (list->blockIndexOf(widget) == 1)
+                    paragraph = qobject_cast<AutoHeightTextView*>(widget);
+            return paragraph != nullptr;
+        },
+        kShownWithin))
+        << "the paragraph's end is in view";
     paragraph->selectAll();
     paragraph->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), run);
