@@ -314,10 +314,20 @@ TEST(SharedTextView, SelectsWithTheKeysAndWordsByDoubleClick) {
     EXPECT_EQ(QApplication::clipboard()->text(), megabyte);
     EXPECT_LT(view.laidOutBlockCount(), view.blockCount() / 4);
 
-    view.setText("first line\n" + run);
+    view.setText("first line\n" + run + " last");
     view.viewport()->grab();
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(3, 5));
     EXPECT_EQ(view.selectedText(), "first");
+
+    // At the end the box shows the run's last piece; a double click there takes the whole run,
+    // across its display cuts, and copies it as it is.
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    view.viewport()->grab();
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(3, view.viewport()->height() / 2));
+    EXPECT_EQ(view.selectedText(), run);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), run);
 }
 
 TEST(ShareSheetView, ColoursFollowALightDarkSwitch) {
