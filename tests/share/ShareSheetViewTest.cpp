@@ -332,7 +332,8 @@ TEST(SharedTextView, SelectsWithTheKeysAndWordsByDoubleClick) {
 
 TEST(ShareSheetView, ColoursFollowALightDarkSwitch) {
     SheetFixture f;
-    f.open({});
+    f.open({{.delivers = "shared text"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.save()->isEnabled(); }, 10'000));
     QLabel* error = f.find<QLabel>("error");
     const QPalette original = QApplication::palette();
     for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
@@ -341,6 +342,11 @@ TEST(ShareSheetView, ColoursFollowALightDarkSwitch) {
         EXPECT_EQ(error->palette().color(QPalette::WindowText), theme::SystemColors::red(appearance));
         EXPECT_EQ(f.save()->palette().color(QPalette::Active, QPalette::Button),
                   theme::SystemColors::palette(appearance).color(QPalette::Active, QPalette::Highlight));
+        // Drawn as the application's primary buttons are: the accent itself, not a lighter shade.
+        const QImage save = f.save()->grab().toImage();
+        EXPECT_EQ(
+            save.pixelColor(save.width() / 2, 3).rgb(),
+            theme::SystemColors::palette(appearance).color(QPalette::Active, QPalette::Highlight).rgb());
     }
     QApplication::setPalette(original);
 }
