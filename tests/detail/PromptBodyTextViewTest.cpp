@@ -162,7 +162,9 @@ TEST(PromptBodyTextViewTest, LongTextsAreMarkedWhereTheyAreSeen) {
         text += QStringLiteral("line %1 with {{v}}\n").arg(i);
     view.setText(text);
     const QTextBlock first = view.editor()->document()->firstBlock();
-    EXPECT_FALSE(marks(first).isEmpty()) << "the visible part is marked at once";
+    // Marking waits for the text's first paint, so no turn of the open holds both.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !marks(first).isEmpty(); }, 10000))
+        << "the visible part is marked once painted";
     const QTextBlock last = view.editor()->document()->findBlockByNumber(4999);
     EXPECT_TRUE(marks(last).isEmpty());
     QScrollBar* bar = view.editor()->verticalScrollBar();
@@ -200,7 +202,7 @@ TEST(PromptBodyTextViewTest, EveryBlockOnScreenOfALongTextIsMarked) {
             return unmarked;
         };
         SCOPED_TRACE(height);
-        EXPECT_EQ(unmarkedOnScreen(), QList<int>{});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return unmarkedOnScreen().isEmpty(); }, 10000)) << "once painted";
         EXPECT_TRUE(marks(document->findBlockByNumber(1000)).isEmpty()) << "far below is left for later";
         QScrollBar* bar = edit->verticalScrollBar();
         bar->setValue(bar->value() + bar->pageStep());
@@ -237,6 +239,7 @@ TEST(PromptBodyTextViewTest, LongTextGivenBeforeShowingIsLoadedAndFollowsEdits) 
     view.show();
     QTextDocument* document = view.editor()->document();
     ASSERT_TRUE(QTest::qWaitFor([&] { return document->blockCount() > 1000; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !marks(document->firstBlock()).isEmpty(); }, 10000));
     EXPECT_EQ(marks(document->firstBlock()), (QList<QPair<int, int>>{{12, 5}}));
 
     view.setEditable(true);
