@@ -36,6 +36,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QToolButton>
 
 namespace cadrel::test {
@@ -141,6 +143,47 @@ TEST_F(DetailAgainstServiceTest, AFullDiskKeepsTheEditOpenAndSaysSo) {
     EXPECT_FALSE(view->textPanel()->isEditingInline());
     EXPECT_TRUE(view->errorLabel()->isHidden());
     EXPECT_EQ(service(alpha).value("prompt").toString(), body);
+}
+
+// A body the store can no longer read back (its row gone from under the open store) reads as the
+// empty text: an image inserted then would replace the body with the link alone. It is refused in
+// words, as the other edits are: nothing uploaded, written or sent, and the body is intact once
+// it can be read again.
+TEST_F(DetailAgainstServiceTest, AnImageIsNotInsertedIntoABodyThatCannotBeRead) {
+    const QString body = service(alpha).value("prompt").toString();
+    const auto moveRow = [&](int by) {
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(dir.filePath("Cadrel.store"));
+            ASSERT_TRUE(other.open());
+            QSqlQuery moved(other);
+            ASSERT_TRUE(moved.exec(QStringLiteral("UPDATE CachedPrompt SET rowid = rowid + %1 WHERE id = %2")
+                                       .arg(by)
+                                       .arg(alpha)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    };
+    moveRow(1000);
+    show(alpha);
+    ASSERT_FALSE(store->prompt(alpha)->promptTextReadable());
+    QFile image(dir.filePath("shot.png"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray::fromHex("89504E470D0A1A0A") + "fake");
+    image.close();
+    fake.clearRequests();
+    view->insertImage(image.fileName());
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_FALSE(view->errorLabel()->isHidden());
+    EXPECT_TRUE(view->errorLabel()->text().contains("could not be read"))
+        << view->errorLabel()->text().toStdString();
+    EXPECT_FALSE(view->isUploadingImage());
+    EXPECT_TRUE(received("POST", "/api/upload").isEmpty());
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_EQ(service(alpha).value("prompt").toString(), body);
+    moveRow(-1000);
+    EXPECT_EQ(store->prompt(alpha)->promptText(), body);
 }
 
 TEST_F(DetailAgainstServiceTest, DescriptionEmptiedIsRemoved) {
