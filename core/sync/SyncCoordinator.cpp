@@ -716,6 +716,9 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             stoppedOn = outcome;
             break;
         }
+        // The send waited on is settled: what follows is an ordinary sync again.
+        if (mayHaveBeenSent)
+            setWaitingOnEarlierSend(false);
         if (m_quitting)
             break;
     }
@@ -724,12 +727,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     } catch (...) {
         stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
     }
-    showDrainResult(stoppedOn, refused, !ops.isEmpty());
-    fetchReleasedRecords(heldBefore);
     if (stoppedOn && !m_quitting)
         resumeAfterWaitOut();
     else if (!stoppedOn)
         endWaitOut();
+    showDrainResult(stoppedOn, refused, !ops.isEmpty());
+    fetchReleasedRecords(heldBefore);
     setDraining(false);
 }
 
@@ -796,7 +799,7 @@ QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const Syn
         if (!session.isCurrent())
             co_return false;
     }
-    setWaitingOnEarlierSend(false);
+    // The wait lasts until the send's outcome is known (the drain ends it).
     co_return session.isCurrent();
 }
 
@@ -857,10 +860,9 @@ void SyncCoordinator::resumeAfterWaitOut() {
     if (!m_resumeTimer) {
         m_resumeTimer = new QTimer(this);
         m_resumeTimer->setSingleShot(true);
-        connect(m_resumeTimer, &QTimer::timeout, this, [this] {
-            setWaitingOnEarlierSend(false);
-            requestDrain();
-        });
+        // Still waiting until the drain it starts has the send's outcome: the wait ends there (or
+        // begins again), never in a moment that reads as an ordinary sync.
+        connect(m_resumeTimer, &QTimer::timeout, this, [this] { requestDrain(); });
     }
     m_resumeTimer->start(std::chrono::milliseconds(wait + 50));
     setWaitingOnEarlierSend(true);
@@ -901,6 +903,21 @@ void SyncCoordinator::showDrainResult(const std::optional<OpOutcome>& stoppedOn,
             setLastError(QString());
         m_drainError = QString();
         m_drainRefused = false;
+        return;
+    }
+    // Stopped on a send whose answer was lost, to be sent on once the service can no longer be
+    // working on it: a wait, said as one, not an error (the transfer's own words would read as the
+    // service being out of reach).
+    if (stoppedOn && refused.isEmpty() && stoppedOn->kind == OpOutcome::Kind::retryLater &&
+        stoppedOn->mayHaveArrived && m_waitingOnEarlierSend) {
+        // A refusal stays said until a drain sends something again.
+        if (!m_drainRefused) {
+            if (!m_drainError.isNull() && m_lastError == m_drainError)
+                setLastError(QString());
+            m_drainError = QString();
+        }
+        if (stoppedOn->unreachable && m_session)
+            m_session->reportUnreachable();
         return;
     }
     m_drainRefused = !refused.isEmpty();
