@@ -75,6 +75,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -119,7 +120,10 @@ RootServices::RootServices(Options options, QObject* parent)
     for (const QString& reason : m_libraryStore->openFailures())
         qWarning("Library store passed over (left untouched): %s", qUtf8Printable(reason));
     // Before the sync engine reads the outbox, so the moved edits are sent with the others.
-    m_strandedNotice = core::StrandedOps::notice(core::StrandedOps::adopt(*m_libraryStore, locations));
+    const QList<core::StrandedOps::Found> stranded = core::StrandedOps::adopt(*m_libraryStore, locations);
+    m_strandedNotice = core::StrandedOps::notice(stranded);
+    m_fallbackSetAside = std::any_of(stranded.cbegin(), stranded.cend(),
+                                     [](const core::StrandedOps::Found& f) { return !f.keptAs.isEmpty(); });
     if (m_strandedNotice)
         qWarning("Library store: %s", qUtf8Printable(*m_strandedNotice));
     // The library is read while the rest of the start goes on (from here, before the service's
@@ -425,7 +429,7 @@ QString RootServices::busyStoreMessage(const QString& file) {
 StoreReport RootServices::storeReport() const {
     return {storeFallbackReasons(), m_libraryStore->isInMemory(),
             m_libraryStore->isInMemory() ? QString() : m_libraryStore->config().storage.filePath,
-            m_strandedNotice};
+            m_strandedNotice, m_fallbackSetAside};
 }
 
 SettingsServices RootServices::settingsServices() const {

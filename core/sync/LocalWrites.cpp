@@ -274,21 +274,7 @@ bool LocalWrites::batch(const std::function<void()>& changes) {
 }
 
 QString LocalWrites::saveFailureText(const StoreError& error) {
-    switch (error.cause()) {
-    case StoreError::Cause::diskFull:
-        return QStringLiteral("Couldn't save: the disk is full");
-    case StoreError::Cause::readOnly:
-        return QStringLiteral("Couldn't save: the library file is read-only");
-    case StoreError::Cause::busy:
-        return QStringLiteral("Couldn't save: another program is using the library file");
-    case StoreError::Cause::damaged:
-        return QStringLiteral("Couldn't save: the library file is damaged");
-    case StoreError::Cause::diskError:
-        return QStringLiteral("Couldn't save: the disk could not be written");
-    case StoreError::Cause::other:
-        break;
-    }
-    return QStringLiteral("Couldn't save: ") + error.reason();
+    return error.saveFailureText();
 }
 
 // An update carries the whole record: one whose body cannot be read back would send (and store)

@@ -2,6 +2,7 @@
 
 #include "core/api/APIError.h"
 #include "core/api/TransportError.h"
+#include "core/store/StoreError.h"
 
 namespace cadrel::core {
 
@@ -12,6 +13,8 @@ QString OutcomeClassifier::errorText(const std::exception_ptr& error) {
         return e.errorDescription();
     } catch (const TransportError& e) {
         return e.description();
+    } catch (const StoreError& e) {
+        return e.saveFailureText();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
