@@ -7,6 +7,7 @@
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/SendRecord.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
 
@@ -256,6 +257,23 @@ bool LocalWrites::queuePromptCreate(const QJsonObject& payload) {
     return commit(
         "an imported prompt",
         [&] { enqueue(WriteOpKind::promptCreate, std::nullopt, payload, std::nullopt); }, false);
+}
+
+WriteOpPtr LocalWrites::queueSendingCreate(const BackgroundWriter& writer, const QJsonObject& payload,
+                                           const std::function<void()>& alongside) {
+    const auto op = std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::promptCreate, std::nullopt,
+                                              payload, std::nullopt);
+    op->setStatus(WriteOpStatus::inFlight);
+    const bool written = writer.record([&] {
+        m_store.insert(op);
+        const std::optional<SendRecord> record = SendRecord::read(m_store);
+        const WriteOpPtr named = record ? m_store.writeOp(record->op) : nullptr;
+        if (!named || named->createdAt() <= op->createdAt())
+            SendRecord::write(m_store, op->id());
+        if (alongside)
+            alongside();
+    });
+    return written ? op : nullptr;
 }
 
 bool LocalWrites::batch(const std::function<void()>& changes) {

@@ -261,6 +261,17 @@ QCoro::Task<> SyncCoordinator::pullThenDrain() {
         requestDrain();
 }
 
+void SyncCoordinator::releaseDrains() {
+    if (m_drainHolds > 0 && --m_drainHolds == 0 && std::exchange(m_drainAfterHolds, false))
+        requestDrain();
+}
+
+// Handed over by an online create whose answer was lost: waited out from when it left, checked
+// and adopted or sent again by the drain like any send of its own that lost its answer.
+void SyncCoordinator::sentWithoutAnswer(const QUuid& op, const QDateTime& leftAt) {
+    m_sentUnanswered.insert(op, std::min(leftAt, QDateTime::currentDateTimeUtc()));
+}
+
 QCoro::Task<> SyncCoordinator::drainSettled() {
     if (m_isDraining || m_drainOwed)
         co_await qCoro(this, &SyncEngine::drainsSettled);
@@ -384,6 +395,10 @@ void SyncCoordinator::settleLeftoverProvisionals() {
 QCoro::Task<> SyncCoordinator::drainQueue() {
     if (m_isDraining || m_storeBlocked || isOffline())
         co_return;
+    if (m_drainHolds > 0) {
+        m_drainAfterHolds = true;
+        co_return;
+    }
     const SyncSession session(m_generation);
     setDraining(true);
 

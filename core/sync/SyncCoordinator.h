@@ -68,6 +68,9 @@ public:
     void requestDrain() override;
     void requestSync() override;
     QCoro::Task<> drainSettled() override;
+    void holdDrains() override { ++m_drainHolds; }
+    void releaseDrains() override;
+    void sentWithoutAnswer(const QUuid& op, const QDateTime& leftAt) override;
 
     // Reads the change feed from the stored position and applies it to the store. Returns at once
     // while a pull runs.
@@ -186,6 +189,9 @@ private:
     bool m_storeBlocked = false;
     // A drain was requested while one ran.
     bool m_drainOwed = false;
+    // Online creates out now (holdDrains), and whether a drain waits for them to end.
+    int m_drainHolds = 0;
+    bool m_drainAfterHolds = false;
     // Held records were released while a pull ran: one more pull fetches them.
     bool m_pullOwed = false;
     QPointer<AuthService> m_session;

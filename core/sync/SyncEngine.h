@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -68,6 +69,18 @@ public:
     virtual void requestSync() = 0;
     // Ends once no drain runs and none is owed to a request; at once when idle.
     virtual QCoro::Task<> drainSettled() = 0;
+
+    // A create sent outside the outbox (OnlineCreate) holds the drain while it is out: no drain
+    // starts before releaseDrains() (one asked for meanwhile runs then), so no create the outbox
+    // sends is made on the service between that create's leaving and its lost answer's handover.
+    virtual void holdDrains() {}
+    virtual void releaseDrains() {}
+    // An operation just put into the outbox in flight, sent at leftAt without an answer: the drain
+    // waits out the service's time-out from then before it checks it (as for its own sends).
+    virtual void sentWithoutAnswer(const QUuid& op, const QDateTime& leftAt) {
+        Q_UNUSED(op);
+        Q_UNUSED(leftAt);
+    }
 
 signals:
     void isPullingChanged(bool);
