@@ -195,7 +195,7 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
     };
-    m_sharing = new core::PromptSharing(*m_api, *m_libraryStore, *m_sync, this);
+    m_sharing = new core::PromptSharing(*m_api, *m_localWrites, this);
     m_detailPlugins->shareSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         ShareSheet::open(parent, prompt->id(),
                          {*m_sharing, *m_libraryStore, core::resolveDashboardURL(),
@@ -230,7 +230,7 @@ RootServices::RootServices(Options options, QObject* parent)
     step("hotKey");
 
     m_servicesProvider = new ServicesProvider(this);
-    m_servicesProvider->setServices({m_api, m_libraryStore.get(), m_auth});
+    m_servicesProvider->setServices({m_api, m_localWrites.get(), m_auth});
     step("servicesProvider");
     // Like the desktop's own service registration, the provider goes live on the next turn of the
     // event loop, after construction has returned.
@@ -290,11 +290,11 @@ StitchesServices RootServices::stitchesServices() const {
 }
 
 AIServices RootServices::aiServices() const {
-    return {*m_aiRequest, *m_api, *m_libraryStore, m_newPromptFiling};
+    return {*m_aiRequest, *m_api, *m_localWrites, m_newPromptFiling};
 }
 
 VersionsServices RootServices::versionsServices() const {
-    return {*m_api, *m_libraryStore, *QGuiApplication::clipboard()};
+    return {*m_api, *m_libraryStore, *QGuiApplication::clipboard(), *m_localWrites};
 }
 
 DetailServices RootServices::detailServices() const {

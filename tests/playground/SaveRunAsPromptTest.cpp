@@ -37,8 +37,8 @@ protected:
 };
 
 TEST_F(SaveRunAsPromptTest, ImagesAreUploadedOneAtATimeThenThePromptIsCreatedAndStored) {
-    SaveRunAsPrompt save(run("Rain on the roof", {{"image/png", "aGk="}, {"image/jpeg", "b2s="}}), api, store,
-                         network);
+    SaveRunAsPrompt save(run("Rain on the roof", {{"image/png", "aGk="}, {"image/jpeg", "b2s="}}), api,
+                         writes, network);
     EXPECT_EQ(save.title(), "Write a haiku about rain");
     save.setTitle("  Haiku  ");
     QSignalSpy saved(&save, &SaveRunAsPrompt::saved);
@@ -78,7 +78,7 @@ TEST_F(SaveRunAsPromptTest, ImagesAreUploadedOneAtATimeThenThePromptIsCreatedAnd
 }
 
 TEST_F(SaveRunAsPromptTest, ARunWithoutImagesSendsTheResponseExactly) {
-    SaveRunAsPrompt save(run("  exact\n"), api, store, network);
+    SaveRunAsPrompt save(run("  exact\n"), api, writes, network);
     test::awaitTask(save.save());
     EXPECT_TRUE(serviceRequests("/api/upload").isEmpty());
     EXPECT_EQ(serviceRequests("/api/prompts").first().json().toObject().value("output").toString(),
@@ -100,7 +100,7 @@ TEST_F(SaveRunAsPromptTest, UploadFailuresStopBeforeTheCreate) {
     for (const auto& c : cases) {
         service.clearRequests();
         service.answerNext(1, c.status, c.body);
-        SaveRunAsPrompt save(run("r", {{"image/png", "aGk="}}), api, store, network);
+        SaveRunAsPrompt save(run("r", {{"image/png", "aGk="}}), api, writes, network);
         test::awaitTask(save.save());
         EXPECT_EQ(save.error(), c.message);
         EXPECT_FALSE(save.isSaving());
@@ -110,14 +110,14 @@ TEST_F(SaveRunAsPromptTest, UploadFailuresStopBeforeTheCreate) {
 
 TEST_F(SaveRunAsPromptTest, WithoutATokenNothingIsSent) {
     api.setToken(std::nullopt);
-    SaveRunAsPrompt save(run("r", {{"image/png", "aGk="}}), api, store, network);
+    SaveRunAsPrompt save(run("r", {{"image/png", "aGk="}}), api, writes, network);
     test::awaitTask(save.save());
     EXPECT_EQ(save.error(), "Session expired");
     EXPECT_EQ(service.requestCount(), 0);
 }
 
 TEST_F(SaveRunAsPromptTest, OnceCreatedTheSaveHasSucceededAndIsNeverRepeated) {
-    SaveRunAsPrompt save(run("r"), api, store, network);
+    SaveRunAsPrompt save(run("r"), api, writes, network);
     QSignalSpy saved(&save, &SaveRunAsPrompt::saved);
     {
         QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
