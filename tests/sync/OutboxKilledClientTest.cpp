@@ -68,9 +68,10 @@ struct Damage {
 // edits of its own (another device) on the prompts the client edits, so updates meet conflicts,
 // which the client settles by keeping its version. Creates come one at a time and in bursts, as an
 // import queues them, and repeat what the user created before or what the library held already;
-// after a kill the web renames or trashes the prompt the killed run created last. Collections the
-// user makes are renamed, moved or deleted at once (offline) or later, while their create may be
-// in flight or waited out. The service's clock runs minutes behind the client's.
+// some are made online, as the editor's Save makes them; after a kill the web renames or trashes the prompt
+// the killed run created last. Collections the user makes are renamed, moved or deleted at once (offline) or
+// later, while their create may be in flight or waited out. The service's clock runs minutes behind the
+// client's.
 class OutboxKilledClientTest : public SyncTest, public ::testing::WithParamInterface<unsigned> {
 protected:
     // The service lets a held request go on after this (its own time-out); the client waits
@@ -157,8 +158,13 @@ protected:
             trashed = !trashed;
             return {{"do", trashed ? "trash" : "restore"}, {"prompt", id}};
         }
-        if (roll < 71)
-            return createdPrompt(n, 0);
+        if (roll < 71) {
+            QJsonObject created = createdPrompt(n, 0);
+            // Half of them as the editor's Save makes them: online, answers lost as any write's.
+            if (below(2) == 0)
+                created.insert("do", "createOnline");
+            return created;
+        }
         if (roll < 75) {
             QJsonArray burst;
             const int size = 4 + below(9);

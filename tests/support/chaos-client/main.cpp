@@ -6,7 +6,9 @@
 // their own version would ("Keep mine"); it ends with a pull once nothing is owed. A collection's
 // members are loaded from the service as the library window loads them when a collection is
 // selected, owed edits or not. A collection the user made may be renamed, moved or deleted at once
-// (offline) or later.
+// (offline) or later. Some prompts are created online, as the editor's Save does (OnlineCreate),
+// the script position committed with the create's entry into the outbox; one that fails is saved
+// again, as a user would.
 //
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
 //        [--service-timeout-ms N] [--request-timeout-ms N]
@@ -19,6 +21,7 @@
 #include "core/store/StoreError.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/OnlineCreate.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/MemoryTokenStore.h"
@@ -61,6 +64,14 @@ public:
         for (int index = m_store.metadata(positionKey).value_or(QStringLiteral("0")).toInt();
              index < script.size(); ++index) {
             const QJsonObject edit = script.at(index).toObject();
+            if (edit.value("do").toString() == "createOnline") {
+                if (!co_await createOnline(edit, index + 1))
+                    co_return storeFailed;
+                if (edit.value("settle").toBool())
+                    co_await m_sync.drainSettled();
+                keepMine();
+                continue;
+            }
             if (edit.value("do").toString() == "loadCollection")
                 co_await loadCollection(edit.value("collection").toInteger());
             if (const Exit failure = apply(edit, index + 1); failure != done)
@@ -120,6 +131,20 @@ private:
         }
         for (const Prompt& member : std::as_const(members))
             ServiceRecords(m_store).storePrompt(member);
+    }
+
+    // The editor's Save: at once on the service; saved again after a failure.
+    QCoro::Task<bool> createOnline(const QJsonObject& edit, int next) {
+        const QJsonObject payload{{"title", edit.value("title")}, {"prompt", edit.value("text")}};
+        for (int attempt = 0; attempt < attemptLimit; ++attempt) {
+            const OnlineCreate::Result result =
+                co_await OnlineCreate::run(m_api, m_writes, payload, [this, next] {
+                    m_store.setMetadata(QString::number(next), positionKey);
+                });
+            if (result.kind != OnlineCreate::Result::Kind::failed)
+                co_return true;
+        }
+        co_return false;
     }
 
     void keepMine() {
