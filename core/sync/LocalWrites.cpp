@@ -10,6 +10,7 @@
 #include "core/sync/SendRecord.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
+#include "core/sync/WriteOpExecutor.h"
 
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -265,6 +266,10 @@ WriteOpPtr LocalWrites::queueSendingCreate(const BackgroundWriter& writer, const
                                               payload, std::nullopt);
     op->setStatus(WriteOpStatus::inFlight);
     const bool written = writer.record([&] {
+        // No other prompt create is owed (OnlineCreate sends only then): every prompt the library
+        // knows of was made before this one leaves, so none of them is its copy (a duplicate's
+        // original among them).
+        WriteOpExecutor::raisePromptCopyFloor(m_store);
         m_store.insert(op);
         const std::optional<SendRecord> record = SendRecord::read(m_store);
         const WriteOpPtr named = record ? m_store.writeOp(record->op) : nullptr;

@@ -404,6 +404,10 @@ void WriteOpExecutor::raiseCopyFloor(LibraryStore& store, const QList<WriteOpPtr
     }
 }
 
+void WriteOpExecutor::raisePromptCopyFloor(LibraryStore& store) {
+    raiseFloor(store, KVMetadataKey::createdAbove, store.highestPromptId());
+}
+
 QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
     if (m_mayHaveBeenSent && co_await adoptCreatedCollection(op))
         co_return OpOutcome::success();

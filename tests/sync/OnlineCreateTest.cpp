@@ -103,6 +103,22 @@ TEST_F(OnlineCreateTest, ALostAnswerIsConfirmedByTheOutboxWithoutASecondCopy) {
     }
 }
 
+// A duplicate whose connection dropped before the service made it: the prompt it copies (the same
+// text) is not taken for its copy, so the drain makes it.
+TEST_F(OnlineCreateTest, ADroppedDuplicateIsMadeAndNotMatchedToItsOriginal) {
+    addPrompt("Original", {{"prompt", "Shared text"}});
+    pull();
+    fake.dropNext(1);
+    const OnlineCreate::Result result = awaitTask(OnlineCreate::run(
+        *api, *writes, QJsonObject{{"title", "Original (copy)"}, {"prompt", "Shared text"}}));
+    EXPECT_EQ(result.kind, Kind::confirming);
+    ASSERT_TRUE(drainUntilNothingOwed());
+    pull();
+    EXPECT_EQ(onService("Original"), 1);
+    EXPECT_EQ(onService("Original (copy)"), 1);
+    EXPECT_EQ(cached("Original (copy)"), 1);
+}
+
 // A create that never reached the service (refused connection) is not handed over: it failed, and
 // the user may save it again.
 TEST_F(OnlineCreateTest, ACreateThatNeverLeftFailsAndQueuesNothing) {
