@@ -271,10 +271,9 @@ WriteOpPtr LocalWrites::queueSendingCreate(const BackgroundWriter& writer, const
         // original among them).
         WriteOpExecutor::raisePromptCopyFloor(m_store);
         m_store.insert(op);
-        const std::optional<SendRecord> record = SendRecord::read(m_store);
-        const WriteOpPtr named = record ? m_store.writeOp(record->op) : nullptr;
-        if (!named || named->createdAt() <= op->createdAt())
-            SendRecord::write(m_store, op->id());
+        // It is the outbox's newest operation: naming it leaves every other one counted as
+        // possibly sent, which is never wrong (and needs no clock to order them).
+        SendRecord::write(m_store, op->id());
         if (alongside)
             alongside();
     });

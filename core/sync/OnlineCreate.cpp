@@ -90,7 +90,6 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
         result.kind = Result::Kind::accountEnded;
         co_return result;
     }
-    const QDateTime leftAt = QDateTime::currentDateTimeUtc();
     std::exception_ptr failure;
     try {
         result.record = co_await api.createPrompt(payload);
@@ -110,7 +109,7 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
             co_return result;
         }
         if (!written)
-            sync.sentWithoutAnswer(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+            sync.sentWithoutAnswer(op->id(), true);
         result.kind = Result::Kind::created;
         co_return result;
     }
@@ -125,7 +124,7 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
     if (answered || (outcome.kind == OpOutcome::Kind::retryLater && outcome.mayHaveArrived)) {
         // The service may have made it: the drain's own check settles it before it is ever sent
         // again, once the service's time-out from this send has passed (at once when it answered).
-        sync.sentWithoutAnswer(op->id(), answered ? QDateTime::fromMSecsSinceEpoch(0, Qt::UTC) : leftAt);
+        sync.sentWithoutAnswer(op->id(), answered);
         result.kind = Result::Kind::confirming;
         result.message = confirmingText();
         co_return result;

@@ -266,10 +266,11 @@ void SyncCoordinator::releaseDrains() {
         requestDrain();
 }
 
-// Handed over by an online create whose answer was lost: waited out from when it left, checked
-// and adopted or sent again by the drain like any send of its own that lost its answer.
-void SyncCoordinator::sentWithoutAnswer(const QUuid& op, const QDateTime& leftAt) {
-    m_sentUnanswered.insert(op, std::min(leftAt, QDateTime::currentDateTimeUtc()));
+// Handed over by an online create whose answer was lost: waited out on the clock that cannot
+// jump, from the moment the loss was seen (never earlier than it left), then checked and adopted
+// or sent again by the drain like any send of its own that lost its answer.
+void SyncCoordinator::sentWithoutAnswer(const QUuid& op, bool answered) {
+    m_sentUnanswered.insert(op, answered ? nothingUnderWay : m_clock->sinceBoot());
 }
 
 QCoro::Task<> SyncCoordinator::drainSettled() {

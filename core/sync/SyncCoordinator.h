@@ -70,7 +70,7 @@ public:
     QCoro::Task<> drainSettled() override;
     void holdDrains() override { ++m_drainHolds; }
     void releaseDrains() override;
-    void sentWithoutAnswer(const QUuid& op, const QDateTime& leftAt) override;
+    void sentWithoutAnswer(const QUuid& op, bool answered) override;
 
     // Reads the change feed from the stored position and applies it to the store. Returns at once
     // while a pull runs.

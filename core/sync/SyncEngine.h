@@ -75,11 +75,12 @@ public:
     // sends is made on the service between that create's leaving and its lost answer's handover.
     virtual void holdDrains() {}
     virtual void releaseDrains() {}
-    // An operation just put into the outbox in flight, sent at leftAt without an answer: the drain
-    // waits out the service's time-out from then before it checks it (as for its own sends).
-    virtual void sentWithoutAnswer(const QUuid& op, const QDateTime& leftAt) {
+    // An operation put into the outbox in flight and sent without an answer: the drain checks it
+    // at once when the service answered (unreadably), otherwise only once the service's time-out
+    // has passed since now (a little after it left), as for its own sends.
+    virtual void sentWithoutAnswer(const QUuid& op, bool answered) {
         Q_UNUSED(op);
-        Q_UNUSED(leftAt);
+        Q_UNUSED(answered);
     }
 
 signals:

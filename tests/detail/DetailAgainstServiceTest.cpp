@@ -735,7 +735,7 @@ TEST_F(DetailAgainstServiceTest, EveryWriteWhoseAnswerIsLostReachesItsPeerOnceAn
              run.userMessage = "Draw rain";
              run.model = "openai/gpt-4o-mini";
              run.images = {{"image/png", "aGk="}};
-             app::SaveRunAsPrompt save(run, *api, *store, network);
+             app::SaveRunAsPrompt save(run, *api, *writes, network);
              awaitTask(save.save());
              EXPECT_TRUE(received("POST", "/api/prompts").isEmpty());
              return save.error().value_or("<no failure>");
