@@ -2,14 +2,27 @@
 // same pair written to files, in the same run. Goals: at 10,000 lines within 10x GNU diff's time;
 // at 50,000 lines under 1 s and under 100 MB of peak memory (the "peak_MB" counter: the whole
 // process's resident high-water mark during the runs, texts and Qt included, so an upper bound).
+// The diff view on the same pairs, offscreen: from the engine's rows to the first painted rows
+// (goal: under 100 ms at 50,000 lines), and then scrolled to the end a page at a time with a paint
+// per page while the rest of the rows are measured: the longest step on the window's thread
+// (goal: under 100 ms).
+#include "app/versions/DiffRowsCanvas.h"
+#include "app/versions/DiffRowsComputation.h"
+#include "app/versions/DiffView.h"
 #include "core/diff/DiffEngine.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -134,16 +147,80 @@ void GnuDiff(benchmark::State& state) {
     }
 }
 
+// A diff view holding the pair's rows, shown at a laptop window's size.
+struct ShownDiff {
+    explicit ShownDiff(const Pair& pair)
+        : view(*QGuiApplication::clipboard(), pair.oldText, pair.newText, "Before", "After") {
+        view.resize(1000, 700);
+        view.show();
+        while (view.computation().isComputing() || view.computation().rows().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        canvas = view.findChild<cadrel::app::DiffRowsCanvas*>();
+        scroll = view.findChild<QScrollArea*>();
+    }
+    cadrel::app::DiffView view;
+    cadrel::app::DiffRowsCanvas* canvas = nullptr;
+    QScrollArea* scroll = nullptr;
+};
+
+void ViewFirstPaint(benchmark::State& state) {
+    const Pair& pair = pairOf(int(state.range(0)));
+    ShownDiff shown(pair);
+    const QList<DiffRowData> rows = shown.view.computation().rows();
+    for (auto _ : state) {
+        shown.canvas->setRows({});
+        shown.scroll->verticalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        // What the view does with the engine's rows, then the paint that shows the first of them.
+        shown.canvas->setRows(rows);
+        shown.scroll->viewport()->repaint();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rows"] = double(rows.size());
+}
+
+void ViewScrollToEnd(benchmark::State& state) {
+    const Pair& pair = pairOf(int(state.range(0)));
+    ShownDiff shown(pair);
+    const QList<DiffRowData> rows = shown.view.computation().rows();
+    qint64 longest = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        shown.canvas->setRows(rows);
+        QScrollBar* bar = shown.scroll->verticalScrollBar();
+        bar->setValue(0);
+        QElapsedTimer total;
+        total.start();
+        pages = 0;
+        // Each step is one page down with its paint, then whatever the event loop has to do.
+        while (bar->value() < bar->maximum() || shown.canvas->measuredRows() < rows.size()) {
+            QElapsedTimer step;
+            step.start();
+            bar->setValue(bar->value() + bar->pageStep());
+            shown.scroll->viewport()->repaint();
+            ++pages;
+            longest = std::max(longest, step.nsecsElapsed());
+            step.restart();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, step.nsecsElapsed());
+        }
+        state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
+    }
+    state.counters["pages"] = pages;
+    state.counters["longest_step_ms"] = double(longest) / 1e6;
+}
+
 } // namespace
 
+BENCHMARK(ViewFirstPaint)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(ViewScrollToEnd)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(Engine)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EngineRepetitive)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GnuDiff)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return cadrel::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -10,6 +12,7 @@ namespace cadrel::theme {
 namespace {
 
 constexpr char guardedProperty[] = "cadrelReturnKeyGuarded";
+constexpr char inertProperty[] = "cadrelReturnKeyInert";
 
 bool isGuarded(const QWidget* window) {
     return qobject_cast<const QDialog*>(window) && window->property(guardedProperty).toBool();
@@ -22,14 +25,25 @@ void disarm(QPushButton* button) {
 
 } // namespace
 
-void DialogReturnKey::guard(QDialog* dialog) {
-    if (!dialog)
-        return;
+void DialogReturnKey::install() {
     static QPointer<DialogReturnKey> filter;
     if (!filter && qApp) {
         filter = new DialogReturnKey(qApp);
         qApp->installEventFilter(filter);
     }
+}
+
+void DialogReturnKey::makeInert(QLineEdit* field) {
+    if (!field)
+        return;
+    install();
+    field->setProperty(inertProperty, true);
+}
+
+void DialogReturnKey::guard(QDialog* dialog) {
+    if (!dialog)
+        return;
+    install();
     dialog->setProperty(guardedProperty, true);
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
         disarm(button);
@@ -39,6 +53,13 @@ bool DialogReturnKey::eventFilter(QObject* watched, QEvent* event) {
     // Both arrive before Qt acts on them: a dialog picks its default after its show event, and a
     // button makes itself the default in its own focus-in handler.
     switch (event->type()) {
+    case QEvent::KeyPress:
+        // Eaten before the field or its dialog sees it.
+        if (auto* key = static_cast<QKeyEvent*>(event);
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            watched->property(inertProperty).toBool())
+            return true;
+        break;
     case QEvent::Show:
         if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && isGuarded(dialog)) {
             for (QPushButton* button : dialog->findChildren<QPushButton*>())

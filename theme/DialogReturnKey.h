@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QDialog;
+class QLineEdit;
 
 namespace cadrel::theme {
 
@@ -20,12 +21,16 @@ class DialogReturnKey : public QObject {
 public:
     // Idempotent; the filter lives as long as the application object.
     static void guard(QDialog* dialog);
+    // Return (or Enter) in `field` does nothing at all: no action of the field's own, and no
+    // default button of its dialog. For a secret's field, whose commit is nobody's cue to act.
+    static void makeInert(QLineEdit* field);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using QObject::QObject;
+    static void install();
 };
 
 } // namespace cadrel::theme

@@ -24,6 +24,8 @@ namespace {
 
 // Texts up to this many lines are marked in one go; longer ones where they are seen.
 constexpr int kMarkAtOnceBlocks = 400;
+// ... and texts of more characters than this, which may be one line cut into many pieces.
+constexpr qsizetype kMarkAtOnceChars = 400 * 80;
 
 // Whether text holds at least `count` line breaks; a long text is not read to its end for it.
 bool hasLineBreaks(QStringView text, int count) {
@@ -44,7 +46,7 @@ bool isFindKey(const QKeyEvent* key) {
 } // namespace
 
 PromptBodyTextView::PromptBodyTextView(QWidget* parent)
-    : QWidget(parent), m_edit(new QPlainTextEdit(this)),
+    : QWidget(parent), m_edit(new theme::LongTextEdit(this)),
       m_highlighter(new VariableHighlighter(m_edit->document())), m_findBar(new BodyFindBar(m_edit, this)) {
     setObjectName(QStringLiteral("promptBodyTextView"));
     auto* column = new QVBoxLayout(this);
@@ -85,20 +87,20 @@ PromptBodyTextView::PromptBodyTextView(QWidget* parent)
     applyFont();
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_edit->isReadOnly())
-            emit textEdited(m_edit->toPlainText());
+            emit textEdited(m_edit->text());
     });
 }
 
 QString PromptBodyTextView::text() const {
-    return m_pendingText ? *m_pendingText : m_edit->toPlainText();
+    return m_pendingText ? *m_pendingText : m_edit->text();
 }
 
 void PromptBodyTextView::setText(const QString& text) {
-    if (m_pendingText
-            ? *m_pendingText == text
-            : m_edit->document()->characterCount() - 1 == text.size() && m_edit->toPlainText() == text)
+    if (m_pendingText ? *m_pendingText == text
+                      : m_edit->document()->characterCount() - 1 >= text.size() && m_edit->text() == text)
         return;
-    const bool large = hasLineBreaks(text, kMarkAtOnceBlocks);
+    // A long line is held in pieces (theme::LongTextEdit), each a block of its own.
+    const bool large = text.size() > kMarkAtOnceChars || hasLineBreaks(text, kMarkAtOnceBlocks);
     // Every change of the editor's width lays out each line of its text again: a long text waits
     // until the editor is shown at its size.
     if (large && !m_edit->isVisible()) {
@@ -116,11 +118,11 @@ void PromptBodyTextView::load(const QString& text, bool large) {
     // each of them out again) once the text is in.
     m_edit->setVerticalScrollBarPolicy(large ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     if (large)
-        m_highlighter->loadUnmarked(text, [&] { m_edit->setPlainText(text); });
+        m_highlighter->loadUnmarked(text, [&] { m_edit->setText(text); });
     else
-        m_edit->setPlainText(text);
+        m_edit->setText(text);
     QTextCursor cursor = m_edit->textCursor();
-    cursor.setPosition(qMin(caret, int(text.size())));
+    cursor.setPosition(qMin(caret, m_edit->document()->characterCount() - 1));
     m_edit->setTextCursor(cursor);
     if (large) {
         m_marked.resize(m_edit->document()->blockCount());

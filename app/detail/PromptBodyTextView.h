@@ -1,11 +1,11 @@
 #pragma once
 
+#include "theme/LongTextEdit.h"
+
 #include <QBitArray>
 #include <QWidget>
 
 #include <optional>
-
-class QPlainTextEdit;
 
 namespace cadrel::app {
 
@@ -31,7 +31,7 @@ public:
 
     void openFindBar();
     BodyFindBar* findBar() const { return m_findBar; }
-    QPlainTextEdit* editor() const { return m_edit; }
+    theme::LongTextEdit* editor() const { return m_edit; }
 
 signals:
     void doubleClicked();
@@ -49,7 +49,7 @@ private:
     // Marks the unmarked blocks from `first` up to, not including, `end`.
     void markBlocks(int first, int end);
 
-    QPlainTextEdit* m_edit;
+    theme::LongTextEdit* m_edit;
     VariableHighlighter* m_highlighter;
     BodyFindBar* m_findBar;
     double m_fontSize = 14;

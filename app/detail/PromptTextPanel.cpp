@@ -50,7 +50,7 @@ PromptTextPanel::PromptTextPanel(QWidget* parent)
       m_wrap(flatButton(QStringLiteral("wrapToggle"), this)),
       m_suggest(flatButton(QStringLiteral("suggest"), this)), m_bodyStack(new QStackedWidget(this)),
       m_overlay(new QPushButton(m_bodyStack)), m_bodyFrame(new QWidget(m_bodyStack)),
-      m_body(new PromptBodyTextView(m_bodyFrame)), m_prose(new QPlainTextEdit(m_bodyFrame)),
+      m_body(new PromptBodyTextView(m_bodyFrame)), m_prose(new theme::LongTextEdit(m_bodyFrame)),
       m_saved(DetailStyle::plainLabel(DetailTexts::savedBadge, m_bodyFrame)), m_inlineEditor(nullptr),
       m_suggestError(new SuggestImprovementsErrorBanner(QString(), this)),
       m_source(flatButton(QStringLiteral("sourceLink"), this)),
@@ -233,7 +233,7 @@ QWidget* PromptTextPanel::buildEditor() {
         buttons->addWidget(button);
     }
     column->addLayout(buttons);
-    m_inlineEditor = new QPlainTextEdit(m_editor);
+    m_inlineEditor = new theme::LongTextEdit(m_editor);
     m_inlineEditor->setObjectName(QStringLiteral("inlineBodyField"));
     m_inlineEditor->setMinimumHeight(200);
     column->addWidget(m_inlineEditor, 1);
@@ -252,7 +252,7 @@ void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed)
         m_chars = DetailTexts::characterCountText(size);
         m_body->setText(m_text);
         if (m_wrapMode)
-            m_prose->setPlainText(m_text);
+            m_prose->setText(m_text);
         countVariables();
     }
     refreshCounts();
@@ -320,8 +320,8 @@ void PromptTextPanel::showBody() {
         m_bodyStack->setCurrentWidget(m_editor);
     } else {
         m_bodyStack->setCurrentWidget(m_bodyFrame);
-        if (m_wrapMode && m_prose->toPlainText() != m_text)
-            m_prose->setPlainText(m_text);
+        if (m_wrapMode && m_prose->text() != m_text)
+            m_prose->setText(m_text);
         m_body->setVisible(!m_wrapMode);
         m_prose->setVisible(m_wrapMode);
     }
@@ -330,7 +330,7 @@ void PromptTextPanel::showBody() {
 }
 
 void PromptTextPanel::beginInlineEdit(const QString& text) {
-    m_inlineEditor->setPlainText(text);
+    m_inlineEditor->setText(text);
     m_editor->setProperty("open", true);
     showBody();
     m_inlineEditor->setFocus(Qt::OtherFocusReason);
@@ -347,7 +347,7 @@ bool PromptTextPanel::isEditingInline() const {
 }
 
 QString PromptTextPanel::inlineDraft() const {
-    return m_inlineEditor->toPlainText();
+    return m_inlineEditor->text();
 }
 
 void PromptTextPanel::showSaved(bool shown) {

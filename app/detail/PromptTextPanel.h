@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ai/SuggestImprovementsResult.h"
+#include "theme/LongTextEdit.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -9,7 +10,6 @@
 
 class QBoxLayout;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -49,7 +49,7 @@ public:
     void setFavicon(const QPixmap& icon);
 
     PromptBodyTextView* body() const { return m_body; }
-    QPlainTextEdit* inlineEditor() const { return m_inlineEditor; }
+    theme::LongTextEdit* inlineEditor() const { return m_inlineEditor; }
     QToolButton* sizeChip() const { return m_size; }
     QToolButton* variablesChip() const { return m_variables; }
     QToolButton* wrapToggle() const { return m_wrap; }
@@ -104,10 +104,10 @@ private:
     QLabel* m_overlayCaption = nullptr;
     QWidget* m_bodyFrame;
     PromptBodyTextView* m_body;
-    QPlainTextEdit* m_prose;
+    theme::LongTextEdit* m_prose;
     QLabel* m_saved;
     QWidget* m_editor;
-    QPlainTextEdit* m_inlineEditor;
+    theme::LongTextEdit* m_inlineEditor;
     QVBoxLayout* m_suggestSlot;
     QWidget* m_suggestions = nullptr;
     SuggestImprovementsErrorBanner* m_suggestError;

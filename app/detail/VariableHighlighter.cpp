@@ -31,8 +31,10 @@ void VariableHighlighter::loadUnmarked(const QString& text, const std::function<
     load();
     m_before.clear();
     m_changed = {};
-    // The document keeps a text's positions unless it holds carriage returns (CR LF is one break).
-    m_ranges = placeholders(text.contains(u'\r') ? doc->toPlainText() : text);
+    // The document keeps a text's positions unless it holds carriage returns (CR LF is one break)
+    // or a long line was cut into pieces for display (a break of the document's own between them).
+    const bool samePositions = !text.contains(u'\r') && doc->characterCount() - 1 == text.size();
+    m_ranges = placeholders(samePositions ? text : doc->toPlainText());
     follow(doc);
     connect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
     connect(doc, &QTextDocument::contentsChange, this, &VariableHighlighter::remarkMovedPlaceholders);

@@ -92,9 +92,9 @@ void showErrorOrNote(QLabel* label, const std::optional<QString>& error, const s
 }
 
 // Replaces the editor's text only when it differs, so the cursor and undo stay put while typing.
-void setEditorText(QPlainTextEdit* editor, const QString& text) {
-    if (editor->toPlainText() != text)
-        editor->setPlainText(text);
+void setEditorText(theme::LongTextEdit* editor, const QString& text) {
+    if (editor->text() != text)
+        editor->setText(text);
 }
 
 void setFieldText(QLineEdit* field, const QString& text) {
@@ -217,7 +217,7 @@ QWidget* PromptFormView::buildPromptSection() {
     auto* section = new QWidget(this);
     auto* layout = column(section, 6);
     layout->addWidget(fieldCaption(QStringLiteral("Prompt"), true, section));
-    m_body = new QPlainTextEdit(section);
+    m_body = new theme::LongTextEdit(section);
     m_body->setObjectName(QStringLiteral("field"));
     m_body->setFont(theme::TextStyles::systemFont(13, QFont::Normal, true));
     m_body->setMinimumHeight(160);
@@ -225,9 +225,9 @@ QWidget* PromptFormView::buildPromptSection() {
     m_body->setPlaceholderText(
         QStringLiteral("Write your prompt here.\n"
                        "Use {{variable}} or {{variable: option1 / option2}} for dynamic parts."));
-    m_body->setPlainText(m_model->promptBody);
+    m_body->setText(m_model->promptBody);
     connect(m_body, &QPlainTextEdit::textChanged, this, [this] {
-        m_model->promptBody = m_body->toPlainText();
+        m_model->promptBody = m_body->text();
         refresh();
     });
     layout->addWidget(m_body);
@@ -304,18 +304,18 @@ QWidget* PromptFormView::buildOutputSection() {
     connect(m_generate, &QToolButton::clicked, m_controller, &PromptFormController::toggleGeneration);
     header->addWidget(m_generate);
     layout->addLayout(header);
-    m_output = new QPlainTextEdit(section);
+    m_output = new theme::LongTextEdit(section);
     m_output->setObjectName(QStringLiteral("field"));
     m_output->setMinimumHeight(110);
     m_output->setTabChangesFocus(true);
     m_output->setPlaceholderText(
         QStringLiteral("Optional: paste a sample of the kind of output this prompt produces."));
-    m_output->setPlainText(m_model->outputText);
+    m_output->setText(m_model->outputText);
     connect(m_output, &QPlainTextEdit::textChanged, this, [this] {
         if (m_syncing)
             return;
         // Streamed text still waiting goes in after what the user typed.
-        m_model->outputText = m_output->toPlainText() + m_pendingOutput;
+        m_model->outputText = m_output->text() + m_pendingOutput;
         refresh();
     });
     layout->addWidget(m_output);
@@ -601,9 +601,9 @@ void PromptFormView::refreshOutputSections() {
                          core::OutputTypes::rawValue(m.outputType));
     const bool mono = m.outputType != core::OutputType::text && m.outputType != core::OutputType::markdown;
     m_output->setFont(theme::TextStyles::systemFont(12, QFont::Normal, mono));
-    if (!m_syncing && m_output->toPlainText() + m_pendingOutput != m.outputText) {
+    if (!m_syncing && m_output->text() + m_pendingOutput != m.outputText) {
         m_pendingOutput.clear();
-        m_output->setPlainText(m.outputText);
+        m_output->setText(m.outputText);
     }
     // A run that ended shows all it kept at once.
     if (!m_syncing && !m.aiGenerating && !m_pendingOutput.isEmpty())
@@ -641,9 +641,7 @@ void PromptFormView::insertPendingOutput() {
     took.start();
     {
         const QScopedValueRollback<bool> syncing(m_syncing, true);
-        QTextCursor cursor(m_output->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(std::exchange(m_pendingOutput, QString()));
+        m_output->appendText(std::exchange(m_pendingOutput, QString()));
         refresh();
     }
     m_lastInsertMs = took.elapsed();

@@ -4,6 +4,7 @@
 #include "app/editor/NewPromptSeed.h"
 #include "core/ai/SuggestImprovementsResult.h"
 #include "core/store/CachedPrompt.h"
+#include "theme/LongTextEdit.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -49,9 +50,9 @@ public:
 
     QLabel* heading() const { return m_heading; }
     QLineEdit* titleField() const { return m_title; }
-    QPlainTextEdit* bodyEditor() const { return m_body; }
+    theme::LongTextEdit* bodyEditor() const { return m_body; }
     QLabel* bodyStatus() const { return m_bodyStatus; }
-    QPlainTextEdit* outputEditor() const { return m_output; }
+    theme::LongTextEdit* outputEditor() const { return m_output; }
     QToolButton* generateButton() const { return m_generate; }
     // Under the sample output: a failed run's error, or why a run was cut off.
     QLabel* generateMessage() const { return m_generateMessage; }
@@ -122,7 +123,7 @@ private:
     QLabel* m_heading = nullptr;
     QLineEdit* m_title = nullptr;
     QLabel* m_titleError = nullptr;
-    QPlainTextEdit* m_body = nullptr;
+    theme::LongTextEdit* m_body = nullptr;
     QLabel* m_bodyStatus = nullptr;
     QToolButton* m_fill = nullptr;
     QToolButton* m_suggest = nullptr;
@@ -134,7 +135,7 @@ private:
     SuggestImprovementsPanel* m_suggestions = nullptr;
     QList<QToolButton*> m_typeChips;
     QToolButton* m_generate = nullptr;
-    QPlainTextEdit* m_output = nullptr;
+    theme::LongTextEdit* m_output = nullptr;
     QLabel* m_generateMessage = nullptr;
     // Streamed text not yet in the editor, and the pacing of its insertion.
     QString m_pendingOutput;

@@ -144,6 +144,8 @@ QWidget* ShareSheet::buildBody() {
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setPlaceholderText(QStringLiteral("Password"));
     m_password->setEchoMode(QLineEdit::Password);
+    // Committing the password is nobody's cue: Return there does not generate the link.
+    theme::DialogReturnKey::makeInert(m_password);
     m_protect->setChecked(!m_services.startPublic);
     m_password->setVisible(false);
     connect(m_protect, &QCheckBox::toggled, this, &ShareSheet::refresh);

@@ -6,7 +6,9 @@
 #include "theme/DialogReturnKey.h"
 #include "theme/EmptyStateView.h"
 #include "theme/PlainToolTip.h"
+#include "theme/SystemColors.h"
 #include "theme/TagPill.h"
+#include "theme/ThemeBinding.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,6 +68,8 @@ TemplateGallerySheet::TemplateGallerySheet(core::APIClient& api, Chosen onChosen
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    // Set, not inherited from the sheet's column, whose pieces touch.
+    header->setSpacing(kSpacing);
     QLabel* title = plainLabel(QStringLiteral("Templates"), this);
     QFont font = title->font();
     font.setPointSizeF(17);
@@ -212,7 +216,8 @@ QWidget* TemplateGallerySheet::card(const core::Template& item) {
     if (item.isSystem.value_or(false)) {
         QLabel* system = plainLabel(QStringLiteral("System"), card);
         system->setObjectName(QStringLiteral("system"));
-        system->setEnabled(false);
+        theme::ThemeBinding::bindColor(card, system, QPalette::WindowText,
+                                       &theme::SystemColors::secondaryLabel);
         top->addWidget(system);
     }
     column->addLayout(top);
@@ -220,7 +225,8 @@ QWidget* TemplateGallerySheet::card(const core::Template& item) {
         QLabel* text = plainLabel(description, card);
         text->setObjectName(QStringLiteral("description"));
         text->setWordWrap(true);
-        text->setEnabled(false);
+        theme::ThemeBinding::bindColor(card, text, QPalette::WindowText,
+                                       &theme::SystemColors::secondaryLabel);
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3);
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         column->addWidget(text);

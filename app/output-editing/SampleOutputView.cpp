@@ -193,7 +193,7 @@ QWidget* SampleOutputView::makeEditorCard() {
     column->addWidget(divider);
 
     m_editors = new QStackedWidget(m_card);
-    m_textBox = new QPlainTextEdit(m_editors);
+    m_textBox = new theme::LongTextEdit(m_editors);
     m_textBox->setMinimumHeight(240);
     m_urlPage = new QWidget(m_editors);
     auto* urlColumn = new QVBoxLayout(m_urlPage);
@@ -202,7 +202,7 @@ QWidget* SampleOutputView::makeEditorCard() {
     urlColumn->addWidget(OutputTone::label(QStringLiteral("ONE URL PER LINE"),
                                            theme::TextStyles::systemFont(9, QFont::Bold),
                                            theme::SystemColors::tertiaryLabel, m_urlPage));
-    m_urlBox = new QPlainTextEdit(m_urlPage);
+    m_urlBox = new theme::LongTextEdit(m_urlPage);
     m_urlBox->setMinimumHeight(200);
     m_urlBox->setFont(theme::TextStyles::systemFont(13, QFont::Normal, true));
     m_urlBox->setPlaceholderText(
@@ -236,11 +236,11 @@ QWidget* SampleOutputView::makeEditorCard() {
     });
     connect(m_textBox, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_textBox->isHidden())
-            m_draft.text = m_textBox->toPlainText();
+            m_draft.text = m_textBox->text();
     });
     connect(m_urlBox, &QPlainTextEdit::textChanged, this, [this] {
         if (m_editors->currentWidget() == m_urlPage)
-            m_draft.text = m_urlBox->toPlainText();
+            m_draft.text = m_urlBox->text();
     });
     connect(m_language, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_draft.codeLanguage = text; });
@@ -334,15 +334,15 @@ void SampleOutputView::showEditorOf(OutputType type) {
                 ? QStringLiteral("URLs only. Title and description metadata can be edited from the "
                                  "webapp.")
                 : QStringLiteral("Grok Imagine URLs."));
-        if (m_urlBox->toPlainText() != m_draft.text)
-            m_urlBox->setPlainText(m_draft.text);
+        if (m_urlBox->text() != m_draft.text)
+            m_urlBox->setText(m_draft.text);
     } else {
         m_editors->setCurrentWidget(m_textBox);
         const bool monospaced = type == OutputType::json || type == OutputType::code;
         m_textBox->setFont(theme::TextStyles::systemFont(13, QFont::Normal, monospaced));
         m_textBox->setPlaceholderText(placeholder(type));
-        if (m_textBox->toPlainText() != m_draft.text)
-            m_textBox->setPlainText(m_draft.text);
+        if (m_textBox->text() != m_draft.text)
+            m_textBox->setText(m_draft.text);
     }
     // Only the shown editor counts for the card's size, so a wide hidden page never widens the
     // detail column.
@@ -358,7 +358,7 @@ void SampleOutputView::formatJSON() {
     const std::optional<QString> error = m_draft.formatJSON();
     setSaveError(error);
     if (!error)
-        m_textBox->setPlainText(m_draft.text);
+        m_textBox->setText(m_draft.text);
     // The text goes on being edited, and the editor's keys (Ctrl+S, Escape) answer from it: the
     // focus is not left on the button, nor wherever the click put it.
     m_textBox->setFocus(Qt::OtherFocusReason);

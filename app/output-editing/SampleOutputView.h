@@ -3,6 +3,7 @@
 #include "app/output-editing/OutputEditingServices.h"
 #include "app/output-editing/SampleOutputDraft.h"
 #include "core/store/CachedPrompt.h"
+#include "theme/LongTextEdit.h"
 
 #include <QWidget>
 
@@ -54,8 +55,8 @@ public:
 
     OutputView* outputView() const { return m_output; }
     QWidget* emptyState() const { return m_empty; }
-    QPlainTextEdit* textBox() const { return m_textBox; }
-    QPlainTextEdit* urlBox() const { return m_urlBox; }
+    theme::LongTextEdit* textBox() const { return m_textBox; }
+    theme::LongTextEdit* urlBox() const { return m_urlBox; }
     ImageListEditor* imageEditor() const { return m_images; }
     QWidget* editorCard() const { return m_card; }
 
@@ -97,9 +98,9 @@ private:
     QToolButton* m_format = nullptr;
     theme::AccentButton* m_saveButton = nullptr;
     QStackedWidget* m_editors = nullptr;
-    QPlainTextEdit* m_textBox = nullptr;
+    theme::LongTextEdit* m_textBox = nullptr;
     QWidget* m_urlPage = nullptr;
-    QPlainTextEdit* m_urlBox = nullptr;
+    theme::LongTextEdit* m_urlBox = nullptr;
     QLabel* m_urlHelp = nullptr;
     ImageListEditor* m_images = nullptr;
     MixedBlocksEditor* m_blocks = nullptr;

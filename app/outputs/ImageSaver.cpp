@@ -1,6 +1,7 @@
 #include "app/outputs/ImageSaver.h"
 
 #include "app/common/CoroutineGuard.h"
+#include "core/api/TransportError.h"
 #include "core/output/OutputUrl.h"
 
 #include <QBuffer>
@@ -16,8 +17,6 @@
 
 namespace cadrel::app {
 namespace {
-
-constexpr int kTransferTimeoutMs = 60'000;
 
 bool isImage(const QByteArray& bytes) {
     QBuffer buffer;
@@ -37,14 +36,23 @@ QString ImageSaver::suggestedName(const QUrl& url) {
     return name.isEmpty() ? QStringLiteral("image.png") : name;
 }
 
-QCoro::Task<ImageSaver::Download> ImageSaver::download(QNetworkAccessManager* network, QUrl url) {
+QCoro::Task<ImageSaver::Download> ImageSaver::download(QNetworkAccessManager* network, QUrl url,
+                                                       std::chrono::milliseconds transferTimeout) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setTransferTimeout(int(transferTimeout.count()));
     std::unique_ptr<QNetworkReply> reply(co_await network->get(request));
-    if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
-        co_return Download{{},
-                           QStringLiteral("The image could not be downloaded: %1").arg(reply->errorString())};
+    if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied) {
+        // Nothing but the transfer time-out cancels this request, and Qt reports it as a cancel.
+        const QNetworkReply::NetworkError code = reply->error() == QNetworkReply::OperationCanceledError
+                                                     ? QNetworkReply::TimeoutError
+                                                     : reply->error();
+        const core::TransportError failure(code, reply->errorString(), core::TransportError::Peer::imageHost);
+        QString words = failure.description();
+        if (!words.endsWith(QLatin1Char('.')))
+            words += QLatin1Char('.');
+        co_return Download{{}, QStringLiteral("The image could not be downloaded. %1").arg(words)};
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 300)
         co_return Download{{}, QStringLiteral("The image could not be downloaded (HTTP %1).").arg(status)};
@@ -66,7 +74,8 @@ QCoro::Task<bool> ImageSaver::save(const QString& urlText) {
     const std::optional<QUrl> url = core::OutputUrl::loadable(urlText);
     if (!url || !m_network)
         co_return false;
-    const std::optional<Download> result = co_await whileAlive(this, download(m_network, *url));
+    const std::optional<Download> result =
+        co_await whileAlive(this, download(m_network, *url, m_transferTimeout));
     if (!result)
         co_return false;
     if (!result->error.isEmpty()) {

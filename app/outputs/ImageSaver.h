@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 
 namespace cadrel::app {
@@ -33,9 +34,14 @@ public:
 
     // True when a file was written.
     QCoro::Task<bool> save(const QString& urlText);
+    // How long a download may go without progress before it is given up as a time-out.
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
 
     static QString suggestedName(const QUrl& url);
-    static QCoro::Task<Download> download(QNetworkAccessManager* network, QUrl url);
+    // A transport failure is said in the words every network failure of the application is said in.
+    static QCoro::Task<Download> download(QNetworkAccessManager* network, QUrl url,
+                                          std::chrono::milliseconds transferTimeout = defaultTransferTimeout);
+    static constexpr std::chrono::milliseconds defaultTransferTimeout{60'000};
     // An empty text on success, else what went wrong.
     static QString writeFile(const QString& path, const QByteArray& bytes);
 
@@ -43,6 +49,7 @@ private:
     QPointer<QNetworkAccessManager> m_network;
     ChooseFile m_chooseFile;
     Report m_report;
+    std::chrono::milliseconds m_transferTimeout = defaultTransferTimeout;
 };
 
 } // namespace cadrel::app

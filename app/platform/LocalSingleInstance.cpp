@@ -11,8 +11,15 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtEndian>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace cadrel::app {
 
@@ -20,6 +27,10 @@ namespace {
 
 // Answers are short: "ok" or a failure message.
 constexpr qsizetype maxAnswerSize = 64 * 1024;
+// Requests are read from their sockets in slices of this size.
+constexpr qsizetype readChunkSize = 256 * 1024;
+// Requests this large leave freed memory behind worth handing back to the system.
+constexpr qsizetype trimAfterSize = 1024 * 1024;
 
 } // namespace
 
@@ -87,6 +98,15 @@ bool LocalSingleInstance::listen() {
     return m_server->listen(m_serverName);
 }
 
+// One client's request while it arrives.
+struct LocalSingleInstance::Incoming {
+    QTimer* stall = nullptr;
+    std::optional<FrameReader> reader;
+    // The share of maxBufferedSize this request holds (its header and its announced payload).
+    qsizetype reserved = 0;
+    bool done = false;
+};
+
 void LocalSingleInstance::serve(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     if (!PeerCredentials::isCurrentUser(socket->socketDescriptor())) {
@@ -94,45 +114,112 @@ void LocalSingleInstance::serve(QLocalSocket* socket) {
         socket->deleteLater();
         return;
     }
+    // Bytes are taken from the socket as they are framed, so Qt's own buffer stays this small.
+    socket->setReadBufferSize(readChunkSize);
+    auto incoming = std::make_shared<Incoming>();
+    m_incoming.insert(socket, incoming);
     // A peer that stalls is dropped rather than holding the connection open; a large request that
-    // keeps arriving is not a stall.
-    auto* stall = new QTimer(socket);
-    stall->setSingleShot(true);
-    connect(stall, &QTimer::timeout, socket, &QLocalSocket::abort);
-    stall->start(timeoutMs);
+    // keeps arriving is not a stall, nor is one waiting for room.
+    incoming->stall = new QTimer(socket);
+    incoming->stall->setSingleShot(true);
+    connect(incoming->stall, &QTimer::timeout, socket, &QLocalSocket::abort);
+    incoming->stall->start(timeoutMs);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { receive(socket); });
+    connect(socket, &QObject::destroyed, this, [this, socket] {
+        if (const std::shared_ptr<Incoming> gone = m_incoming.take(socket))
+            release(*gone);
+    });
+}
 
-    auto reader = std::make_shared<FrameReader>(maxRequestSize);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, stall] {
-        if (reader->status() != FrameReader::Status::incomplete)
+void LocalSingleInstance::receive(QLocalSocket* socket) {
+    const std::shared_ptr<Incoming> incoming = m_incoming.value(socket);
+    if (!incoming || incoming->done || socket->state() != QLocalSocket::ConnectedState)
+        return;
+    if (!incoming->reader) {
+        if (socket->bytesAvailable() < FrameReader::headerSize)
             return;
-        const FrameReader::Status status = reader->append(socket->readAll());
-        if (status == FrameReader::Status::incomplete) {
-            stall->start();
-            return;
-        }
-        const std::optional<InstanceRequest> request = status == FrameReader::Status::complete
-                                                           ? InstanceRequest::fromJson(reader->payload())
-                                                           : std::nullopt;
-        if (!request) {
+        const QByteArray header = socket->peek(FrameReader::headerSize);
+        const qsizetype announced = qsizetype(qFromBigEndian<quint32>(header.constData()));
+        if (announced > maxRequestSize) {
             socket->abort();
             return;
         }
-        stall->stop();
-        auto* reply = new InstanceReply(socket);
-        connect(reply, &InstanceReply::finished, socket, [socket](const InstanceAnswer& answer) {
-            socket->write(*FrameReader::encode(answer.encode()));
-            socket->disconnectFromServer();
-        });
-        emit requestReceived(*request, reply);
-        if (!reply->isDeferred()) {
-            reply->finish();
+        const qsizetype needed = FrameReader::headerSize + announced;
+        // The first request always fits, so one at a time always goes on.
+        if (m_buffered > 0 && m_buffered + needed > maxBufferedSize) {
+            incoming->stall->stop();
+            if (!m_waiting.contains(socket))
+                m_waiting.append(socket);
             return;
         }
-        // A handler that never answers must not keep the other start waiting forever.
-        QTimer::singleShot(answerTimeoutMs - timeoutMs, reply, [reply] {
-            reply->finish(QStringLiteral("Cadrel did not finish the request in time."));
-        });
+        m_waiting.removeAll(socket);
+        incoming->reserved = needed;
+        m_buffered += needed;
+        m_peakBuffered = std::max(m_peakBuffered, m_buffered);
+        m_trimDue = m_trimDue || needed >= trimAfterSize;
+        incoming->reader.emplace(maxRequestSize);
+        incoming->stall->start(timeoutMs);
+    }
+    FrameReader::Status status = FrameReader::Status::incomplete;
+    while (status == FrameReader::Status::incomplete && socket->bytesAvailable() > 0)
+        status = incoming->reader->append(socket->read(readChunkSize));
+    if (status == FrameReader::Status::incomplete) {
+        incoming->stall->start();
+        return;
+    }
+    const std::optional<InstanceRequest> request =
+        status == FrameReader::Status::complete ? InstanceRequest::fromJson(incoming->reader->payload())
+                                                : std::nullopt;
+    // The request's bytes are given back now, not when its (possibly deferred) answer is sent.
+    incoming->done = true;
+    release(*incoming);
+    if (!request) {
+        socket->abort();
+        return;
+    }
+    incoming->stall->stop();
+    auto* reply = new InstanceReply(socket);
+    connect(reply, &InstanceReply::finished, socket, [socket](const InstanceAnswer& answer) {
+        socket->write(*FrameReader::encode(answer.encode()));
+        socket->disconnectFromServer();
     });
+    emit requestReceived(*request, reply);
+    if (!reply->isDeferred()) {
+        reply->finish();
+        return;
+    }
+    // A handler that never answers must not keep the other start waiting forever.
+    QTimer::singleShot(answerTimeoutMs - timeoutMs, reply, [reply] {
+        reply->finish(QStringLiteral("Cadrel did not finish the request in time."));
+    });
+}
+
+void LocalSingleInstance::release(Incoming& incoming) {
+    incoming.reader.reset();
+    if (incoming.reserved == 0)
+        return;
+    m_buffered -= incoming.reserved;
+    incoming.reserved = 0;
+    if (m_buffered == 0 && m_trimDue) {
+        m_trimDue = false;
+        // The allocator keeps freed blocks for reuse; after many large requests that is hundreds of
+        // megabytes nobody asked for. Hand the free pages back once nothing is being received.
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
+    // Room was made: the clients waiting go on, in the order they came, as far as it reaches.
+    const QList<QPointer<QLocalSocket>> waiting = std::exchange(m_waiting, {});
+    for (const QPointer<QLocalSocket>& socket : waiting) {
+        if (socket)
+            QMetaObject::invokeMethod(
+                this,
+                [this, socket] {
+                    if (socket)
+                        receive(socket);
+                },
+                Qt::QueuedConnection);
+    }
 }
 
 QCoro::Task<InstanceAnswer> LocalSingleInstance::forward(InstanceRequest request) {

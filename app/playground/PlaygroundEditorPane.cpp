@@ -356,11 +356,13 @@ void PlaygroundEditorPane::openKeyEditor() {
     field->setObjectName(QStringLiteral("keyDraft"));
     field->setEchoMode(QLineEdit::Password);
     field->setPlaceholderText(core::OpenRouterAddress::keyPrefix() + QStringLiteral("…"));
+    // Return in the field does nothing: only the buttons save or cancel.
+    theme::DialogReturnKey::makeInert(field);
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
-    // Return in the field does nothing of its own: only the buttons save or cancel.
-    for (QPushButton* button : {buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole),
-                                buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)}) {
+    QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    for (QPushButton* button :
+         {save, buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -372,6 +374,8 @@ void PlaygroundEditorPane::openKeyEditor() {
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
     dialog->resize(420, dialog->sizeHint().height());
     dialog->open();
+    // The button box makes its first accepting button the default when it is shown; Save has no key.
+    save->setDefault(false);
 }
 
 void PlaygroundEditorPane::showKeyTestResult(bool valid, const QString& message, const QString& detail) {

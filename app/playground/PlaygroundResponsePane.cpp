@@ -207,6 +207,8 @@ QWidget* PlaygroundResponsePane::buildArea() {
     m_imageList = new QVBoxLayout(m_images);
     m_imageList->setContentsMargins(14, 14, 14, 14);
     m_imageList->setSpacing(10);
+    // Shown only with images: empty, its padding would stand as a band above the answer.
+    m_images->hide();
     contentColumn->addWidget(m_images);
     m_text = new PlaygroundResponseTextView(m_controller.services().outputs, content);
     contentColumn->addWidget(m_text, 1);

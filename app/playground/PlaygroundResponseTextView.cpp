@@ -2,6 +2,7 @@
 
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/MarkdownOutputView.h"
+#include "theme/LongTextEdit.h"
 #include "theme/TextStyles.h"
 
 #include <QPlainTextEdit>
@@ -55,7 +56,9 @@ void PlaygroundResponseTextView::build(Kind kind) {
         m_layout->addStretch(1);
         break;
     case Kind::plain:
-        m_plain = new QPlainTextEdit(this);
+        // A model may answer with one word that never ends: the view cuts long lines for display
+        // only, so taking in each part of the stream costs what the part adds.
+        m_plain = new theme::LongTextEdit(this);
         m_plain->setObjectName(QStringLiteral("responseText"));
         m_plain->setReadOnly(true);
         m_plain->setFrameShape(QFrame::NoFrame);
@@ -85,15 +88,13 @@ void PlaygroundResponseTextView::show(core::OutputType type, const QString& text
     else if (grew)
         appendPlain(QStringView(text).mid(shown));
     else
-        m_plain->setPlainText(text);
+        m_plain->setText(text);
 }
 
 void PlaygroundResponseTextView::appendPlain(QStringView tail) {
     // Streaming appends: only the new tail goes in (the shown text is never read back), without
     // disturbing the reader's selection.
-    QTextCursor cursor(m_plain->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(tail.toString());
+    m_plain->appendText(tail.toString());
 }
 
 } // namespace cadrel::app

@@ -5,8 +5,11 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
 class QVBoxLayout;
+
+namespace cadrel::theme {
+class LongTextEdit;
+}
 
 namespace cadrel::app {
 
@@ -28,7 +31,8 @@ public:
 
     MarkdownOutputView* markdown() const { return m_markdown; }
     CodeBlockView* code() const { return m_code; }
-    QPlainTextEdit* plain() const { return m_plain; }
+    // The plain text view; its text() is the response as it came, without display-only breaks.
+    theme::LongTextEdit* plain() const { return m_plain; }
 
 private:
     enum class Kind { plain, markdown, json, code };
@@ -40,7 +44,7 @@ private:
     QVBoxLayout* m_layout;
     std::optional<Kind> m_kind;
     QString m_text;
-    QPlainTextEdit* m_plain = nullptr;
+    theme::LongTextEdit* m_plain = nullptr;
     MarkdownOutputView* m_markdown = nullptr;
     CodeBlockView* m_code = nullptr;
 };

@@ -20,6 +20,10 @@ namespace {
 
 using namespace QuickPanelSearch;
 
+// A title or subtitle is elided to one row: a row is never wider than this many characters, and
+// what lies past them is never measured.
+constexpr qsizetype kLongestShown = 1000;
+
 struct RowLook {
     QString symbol;
     QColor tint;
@@ -239,8 +243,8 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
     painter.setFont(titleFont);
     painter.setPen(QColor(255, 255, 255, 235));
     const QRectF titleRect(textLeft, content.top(), content.right() - textLeft - 90, 20);
-    const QString title =
-        painter.fontMetrics().elidedText(look.title, Qt::ElideRight, int(titleRect.width()));
+    const QString title = painter.fontMetrics().elidedText(look.title.left(kLongestShown), Qt::ElideRight,
+                                                           int(titleRect.width()));
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     qreal markX = textLeft + painter.fontMetrics().horizontalAdvance(title) + 6;
     const QFont small = scaledFont(font(), 8.5, QFont::Normal);
@@ -257,7 +261,8 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
     painter.setPen(QColor(255, 255, 255, 150));
     painter.drawText(QRectF(textLeft, content.top() + 20, titleRect.width(), 16),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(look.subtitle, Qt::ElideRight, int(titleRect.width())));
+                     painter.fontMetrics().elidedText(look.subtitle.left(kLongestShown), Qt::ElideRight,
+                                                      int(titleRect.width())));
 
     if (!look.preview.isEmpty()) {
         const QRectF previewBox(textLeft, content.top() + 40, content.right() - textLeft, previewHeight - 8);

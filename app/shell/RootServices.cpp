@@ -141,8 +141,11 @@ RootServices::RootServices(Options options, QObject* parent)
     step("apiConfig");
     m_network = new QNetworkAccessManager(this);
     m_images = new RemoteImageLoader(m_network, RemoteImageLoader::defaultCacheDirectory(), this);
-    m_api = new core::APIClient(config, m_network,
-                                options.makeTokenStore ? options.makeTokenStore() : nullptr, this);
+    // The kept token is read once the window is up (the session's restore awaits it): a keyring
+    // that is slow or never answers holds no window.
+    m_api =
+        new core::APIClient(config, m_network, options.makeTokenStore ? options.makeTokenStore() : nullptr,
+                            this, core::APIClient::TokenLoading::later);
     step("api");
     m_auth = new core::AuthService(m_api, this);
     step("auth");

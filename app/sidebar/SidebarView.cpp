@@ -185,8 +185,11 @@ QWidget* SidebarView::buildFooter() {
     auto* signIn = new QPushButton(QStringLiteral("Sign in"), m_footer);
     signIn->setFlat(true);
     signIn->setFont(systemFont(13, QFont::DemiBold));
-    signIn->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; border: none; padding: 8px 10px; }"));
+    theme::ThemeBinding::bind(m_footer, [footer = m_footer, signIn] {
+        signIn->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; border: none; padding: 8px 10px; color: %1; }")
+                .arg(theme::SystemColors::label(footer->palette()).name(QColor::HexArgb)));
+    });
     connect(signIn, &QPushButton::clicked, this, &SidebarView::signOutRequested);
     m_signIn = signIn;
     footerLayout->addWidget(signIn);
@@ -220,7 +223,13 @@ QWidget* SidebarView::buildFooter() {
     m_accountMenu->setFixedSize(24, 24);
     m_accountMenu->setToolTip(QStringLiteral("Account menu"));
     m_accountMenu->setPopupMode(QToolButton::InstantPopup);
-    m_accountMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    // A style sheet of its own (no menu arrow) keeps the palette the button was first drawn with: its
+    // text colour is part of the sheet, set again at every appearance change.
+    theme::ThemeBinding::bind(m_account, [this] {
+        m_accountMenu->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; } QToolButton::menu-indicator { image: none; }")
+                .arg(theme::SystemColors::label(m_account->palette()).name(QColor::HexArgb)));
+    });
     auto* menu = new QMenu(m_accountMenu);
     QAction* settingsAction =
         menu->addAction(QStringLiteral("Settings…"), this, &SidebarView::openSettingsRequested);

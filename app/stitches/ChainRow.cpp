@@ -1,6 +1,7 @@
 #include "app/stitches/ChainRow.h"
 
 #include "app/stitches/StitchStyle.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,10 @@ namespace {
 // The first two lines the text wraps into at this width, the second cut with an ellipsis when more
 // follows: a long preview reads from its start, never from its middle. The lines keep their blanks:
 // a preview shows the text as written, an indented line of code with its indent.
-QString firstTwoLines(const QString& text, const QFont& font, int width) {
+QString firstTwoLines(const QString& whole, const QFont& font, int width) {
+    // Two lines of a row never hold this many characters: what lies past it is never laid out, so
+    // a megabyte with no blank costs what its first line does.
+    const QString text = whole.left(theme::LongLineBreaks::kLongestPiece);
     if (width <= 0)
         return text;
     QTextLayout layout(text, font);
@@ -37,7 +41,7 @@ QString firstTwoLines(const QString& text, const QFont& font, int width) {
             secondStart = line.textStart();
         lines.append(text.mid(line.textStart(), line.textLength()));
     }
-    const bool more = layout.createLine().isValid();
+    const bool more = layout.createLine().isValid() || text.size() < whole.size();
     layout.endLayout();
     if (more && secondStart >= 0)
         lines[1] = QFontMetrics(font).elidedText(text.mid(secondStart), Qt::ElideRight, width);

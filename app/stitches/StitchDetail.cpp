@@ -10,6 +10,7 @@
 #include "app/stitches/StitchSeparatorModal.h"
 #include "app/stitches/StitchStyle.h"
 #include "app/stitches/StitchTexts.h"
+#include "app/stitches/StitchTitleButton.h"
 #include "app/stitches/StitchVariablesCard.h"
 #include "app/stitches/StitchesModel.h"
 #include "core/api/APIClient.h"
@@ -35,10 +36,6 @@
 namespace cadrel::app {
 
 namespace {
-
-QString buttonText(const QString& text) {
-    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 // The rename's outcome reaches the view only while it exists.
 QCoro::Task<> renameTask(QPointer<StitchDetail> view, QPointer<StitchesModel> model, core::APIClient* api,
@@ -70,9 +67,8 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     titleColumn->setSpacing(3);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    m_titleButton = new QPushButton(header);
+    m_titleButton = new StitchTitleButton(header);
     m_titleButton->setObjectName(QStringLiteral("titleButton"));
-    m_titleButton->setToolTip(QStringLiteral("Double-click to edit"));
     m_titleButton->setCursor(Qt::IBeamCursor);
     connect(m_titleButton, &QPushButton::clicked, this, &StitchDetail::startTitleEdit);
     titleRow->addWidget(m_titleButton);
@@ -218,8 +214,12 @@ void StitchDetail::setValue(const QString& name, const QString& value) {
     m_chain->showValues(m_values);
 }
 
+QPushButton* StitchDetail::titleButton() const {
+    return m_titleButton;
+}
+
 void StitchDetail::showTitle() {
-    m_titleButton->setText(buttonText(StitchTexts::stitchTitle(m_stitch.title)));
+    m_titleButton->setTitle(StitchTexts::stitchTitle(m_stitch.title));
     m_titleButton->setVisible(!m_titleEdit);
     m_titleField->setVisible(m_titleEdit);
     m_titleField->setEnabled(!m_titleSaving);

@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace cadrel::app {
 
 class StitchChainSection;
+class StitchTitleButton;
 class StitchVariablesCard;
 class StitchesModel;
 
@@ -57,7 +58,7 @@ public:
     QLabel* savedBadge() const { return m_saved; }
     // The message of a change of this stitch the service refused; hidden when there is none.
     QLabel* failureLabel() const { return m_failure; }
-    QPushButton* titleButton() const { return m_titleButton; }
+    QPushButton* titleButton() const;
     QLineEdit* titleField() const { return m_titleField; }
     QPushButton* copyButton() const { return m_copyButton; }
     QToolButton* actionsButton() const { return m_actions; }
@@ -87,7 +88,7 @@ private:
     QLabel* m_stats;
     QLabel* m_saved;
     QLabel* m_failure;
-    QPushButton* m_titleButton;
+    StitchTitleButton* m_titleButton;
     QLineEdit* m_titleField;
     QToolButton* m_actions;
     QVBoxLayout* m_scrollColumn;

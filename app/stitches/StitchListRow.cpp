@@ -3,6 +3,7 @@
 #include "app/stitches/StitchIconTile.h"
 #include "app/stitches/StitchStyle.h"
 #include "app/stitches/StitchTexts.h"
+#include "theme/ElidedLabel.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
@@ -31,7 +32,7 @@ StitchListRow::StitchListRow(const core::StitchSummary& stitch, bool active, QWi
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_title = StitchStyle::plainLabel(StitchTexts::stitchTitle(stitch.title), QString(), this);
+    m_title = new theme::ElidedLabel(StitchTexts::stitchTitle(stitch.title), this);
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::Medium);
@@ -40,7 +41,7 @@ StitchListRow::StitchListRow(const core::StitchSummary& stitch, bool active, QWi
     QFont small = m_summary->font();
     small.setPixelSize(11);
     m_summary->setFont(small);
-    // One line: a long title is cut at the row's edge.
+    // One line: a long title ends in "…" at the row's edge, the whole of it in its tooltip.
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);

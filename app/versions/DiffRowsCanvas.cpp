@@ -5,6 +5,7 @@
 #include "theme/TextStyles.h"
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -30,6 +31,8 @@ constexpr int markerWidth = 14;
 constexpr int markerGap = 4;
 constexpr int rowPadding = 1;
 constexpr int verticalInset = 4;
+// How long one slice of idle measuring may hold the window's thread.
+constexpr qint64 sliceMilliseconds = 8;
 
 // Lines wrap between words, and inside a word only when it is wider than the column.
 QTextOption wrapOption() {
@@ -48,9 +51,15 @@ QFont markerFont() {
 } // namespace
 
 DiffRowsCanvas::DiffRowsCanvas(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The scroll area holding the rows sizes them by their height for its width only when the
+    // policy says so; without it the rows were cut off at the area's own height.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
+    m_measureTimer.setInterval(0);
+    connect(&m_measureTimer, &QTimer::timeout, this, &DiffRowsCanvas::measureSlice);
 }
 
 void DiffRowsCanvas::setRows(const QList<core::DiffRowData>& rows) {
@@ -78,10 +87,10 @@ int DiffRowsCanvas::columnTextWidth(int width) const {
 }
 
 int DiffRowsCanvas::cellHeight(const QString& text, int textWidth) const {
-    const QFontMetrics metrics(lineFont());
+    const QFontMetrics metrics(m_lineFont);
     if (text.isEmpty() || metrics.horizontalAdvance(text) <= textWidth)
         return metrics.height();
-    QTextLayout layout(text, lineFont());
+    QTextLayout layout(text, m_lineFont);
     layout.setTextOption(wrapOption());
     layout.beginLayout();
     qreal height = 0;
@@ -93,25 +102,116 @@ int DiffRowsCanvas::cellHeight(const QString& text, int textWidth) const {
     return int(std::ceil(height));
 }
 
+// Monospaced text: the length times the width of a character, wrapped into the column. Exact for
+// most lines, which fit on one line; wrapping between words can only add lines to it.
+int DiffRowsCanvas::estimatedRowHeight(const core::DiffRowData& row, int textWidth) const {
+    const qsizetype longest = std::max(row.left ? row.left->size() : 0, row.right ? row.right->size() : 0);
+    const qint64 lines = std::max<qint64>(1, (qint64(longest) * m_charWidth + textWidth - 1) / textWidth);
+    const qint64 height = lines == 1 ? m_lineHeight : lines * m_lineSpacing;
+    return int(std::min<qint64>(height, 1 << 24)) + 2 * rowPadding;
+}
+
+void DiffRowsCanvas::updateFontMetrics() {
+    m_lineFont = lineFont();
+    const QFontMetrics metrics(m_lineFont);
+    m_charWidth = std::max(1, metrics.horizontalAdvance(u'M'));
+    m_lineHeight = metrics.height();
+    m_lineSpacing = metrics.lineSpacing();
+}
+
+int DiffRowsCanvas::measuredRowHeight(const core::DiffRowData& row, int textWidth) const {
+    const int left = cellHeight(row.left.value_or(QString()), textWidth);
+    const int right = cellHeight(row.right.value_or(QString()), textWidth);
+    return std::max(left, right) + 2 * rowPadding;
+}
+
 void DiffRowsCanvas::layoutRows(int width) {
     if (width == m_layoutWidth)
         return;
     m_layoutWidth = width;
+    updateFontMetrics();
     const int textWidth = columnTextWidth(width);
-    m_tops.assign(size_t(m_rows.size()) + 1, verticalInset);
-    int y = verticalInset;
-    for (qsizetype k = 0; k < m_rows.size(); ++k) {
-        m_tops[size_t(k)] = y;
-        const int left = cellHeight(m_rows[k].left.value_or(QString()), textWidth);
-        const int right = cellHeight(m_rows[k].right.value_or(QString()), textWidth);
-        y += std::max(left, right) + 2 * rowPadding;
+    const auto count = size_t(m_rows.size());
+    m_heights.resize(count);
+    for (size_t k = 0; k < count; ++k)
+        m_heights[k] = estimatedRowHeight(m_rows[qsizetype(k)], textWidth);
+    m_measured.assign(count, false);
+    m_measuredCount = 0;
+    m_nextToMeasure = 0;
+    m_tops.assign(count + 1, verticalInset);
+    updateTops(0);
+    if (count > 0)
+        m_measureTimer.start();
+    else
+        m_measureTimer.stop();
+}
+
+void DiffRowsCanvas::updateTops(qsizetype from) {
+    int y = m_tops[size_t(from)];
+    for (size_t k = size_t(from); k < m_heights.size(); ++k) {
+        m_tops[k] = y;
+        y += m_heights[k];
     }
     m_tops.back() = y + verticalInset;
 }
 
+qsizetype DiffRowsCanvas::measureRows(qsizetype first, qsizetype last) {
+    const int textWidth = columnTextWidth(m_layoutWidth);
+    qsizetype changedFrom = -1;
+    for (qsizetype k = std::max<qsizetype>(first, 0); k <= last && k < m_rows.size(); ++k) {
+        if (m_measured[size_t(k)])
+            continue;
+        m_measured[size_t(k)] = true;
+        ++m_measuredCount;
+        const int height = measuredRowHeight(m_rows[k], textWidth);
+        if (height != m_heights[size_t(k)]) {
+            m_heights[size_t(k)] = height;
+            if (changedFrom < 0)
+                changedFrom = k;
+        }
+    }
+    return changedFrom;
+}
+
+void DiffRowsCanvas::measureSlice() {
+    if (m_layoutWidth != width())
+        return layoutRows(width());
+    const QRect visible = visibleRegion().boundingRect();
+    const qsizetype anchor = visible.isEmpty() ? -1 : rowAt(visible.top());
+    const int anchorTop = anchor >= 0 ? m_tops[size_t(anchor)] : 0;
+    const int totalBefore = m_tops.back();
+
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype changedFrom = -1;
+    while (m_nextToMeasure < m_rows.size() && clock.elapsed() < sliceMilliseconds) {
+        const qsizetype last = std::min(m_nextToMeasure + 32, m_rows.size()) - 1;
+        const qsizetype changed = measureRows(m_nextToMeasure, last);
+        if (changedFrom < 0)
+            changedFrom = changed;
+        m_nextToMeasure = last + 1;
+    }
+    if (m_nextToMeasure >= m_rows.size())
+        m_measureTimer.stop();
+    if (changedFrom < 0)
+        return;
+    updateTops(changedFrom);
+    if (m_tops.back() != totalBefore)
+        updateGeometry();
+    update();
+    if (anchor >= 0 && m_tops[size_t(anchor)] != anchorTop)
+        emit rowsAboveMoved(m_tops[size_t(anchor)] - anchorTop);
+}
+
 int DiffRowsCanvas::heightForWidth(int width) const {
-    const_cast<DiffRowsCanvas*>(this)->layoutRows(width);
-    return m_tops.empty() ? 2 * verticalInset : m_tops.back();
+    if (width == m_layoutWidth && !m_tops.empty())
+        return m_tops.back();
+    // Asked about another width (a layout trying one out): an estimate, which measures nothing.
+    const int textWidth = columnTextWidth(width);
+    qint64 height = 2 * verticalInset;
+    for (const core::DiffRowData& row : m_rows)
+        height += estimatedRowHeight(row, textWidth);
+    return int(std::min<qint64>(height, QWIDGETSIZE_MAX));
 }
 
 QSize DiffRowsCanvas::sizeHint() const {
@@ -187,6 +287,19 @@ void DiffRowsCanvas::contextMenuEvent(QContextMenuEvent* event) {
 
 void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
     layoutRows(width());
+    if (m_rows.isEmpty())
+        return;
+    // The rows in view get their exact heights before they are painted; measuring them can only
+    // move the rows below them, so a few rounds settle which rows are in view.
+    const int totalBefore = m_tops.back();
+    for (int round = 0; round < 4; ++round) {
+        const qsizetype changedFrom = measureRows(rowAt(event->rect().top()), rowAt(event->rect().bottom()));
+        if (changedFrom < 0)
+            break;
+        updateTops(changedFrom);
+    }
+    if (m_tops.back() != totalBefore)
+        updateGeometry();
     QPainter painter(this);
     const theme::Appearance appearance = theme::appearanceOf(this);
     QColor red = theme::SystemColors::red(appearance);

@@ -2,7 +2,9 @@
 
 #include "core/diff/DiffRowData.h"
 
+#include <QFont>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -10,10 +12,13 @@
 namespace cadrel::app {
 
 // The rows of a diff in two aligned columns: a one-character marker and the line in each, the
-// removed side tinted red and the added side green. Long lines wrap inside their column. Row
-// heights are worked out when the rows or the width change, and only the visible rows are painted,
-// so long diffs scroll smoothly. Dragging selects whole lines of one column; Ctrl+C (or the
-// context menu) copies them.
+// removed side tinted red and the added side green. Long lines wrap inside their column. Measuring
+// a wrapped line means shaping its text, far too slow to do for every row of a long diff before the
+// first paint: a row's height starts as an estimate from its length, the rows in view are measured
+// as they are painted, and the rest in short slices while the event loop is idle. When a measured
+// row above the view changes height, rowsAboveMoved() says by how much, so the owner can keep the
+// rows in view where they are. Dragging selects whole lines of one column; Ctrl+C (or the context
+// menu) copies them.
 class DiffRowsCanvas : public QWidget {
     Q_OBJECT
 
@@ -25,6 +30,8 @@ public:
 
     // The selected lines of the selected column, joined by line feeds; empty without a selection.
     QString selectedText() const;
+    // How many rows have their exact height for the current width; the others are estimated.
+    qsizetype measuredRows() const { return m_measuredCount; }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -32,6 +39,8 @@ public:
 
 signals:
     void copyRequested(const QString& text);
+    // Rows above the visible part changed height: everything in view moved down by dy pixels.
+    void rowsAboveMoved(int dy);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,13 +62,33 @@ private:
     static Cell rightCell(const core::DiffRowData& row);
     int columnTextWidth(int width) const;
     int cellHeight(const QString& text, int textWidth) const;
+    void updateFontMetrics();
+    int estimatedRowHeight(const core::DiffRowData& row, int textWidth) const;
+    int measuredRowHeight(const core::DiffRowData& row, int textWidth) const;
     void layoutRows(int width);
+    // Measures the rows from `first` to `last` that are not yet measured; gives back the first row
+    // whose height changed (the tops from there on are to be updated), or -1.
+    qsizetype measureRows(qsizetype first, qsizetype last);
+    void updateTops(qsizetype from);
+    void measureSlice();
     int rowAt(int y) const;
     bool isSelected(qsizetype row, bool rightColumn) const;
 
     QList<core::DiffRowData> m_rows;
     // Top of every row, and the total height at the end, for m_layoutWidth.
     std::vector<int> m_tops;
+    // Every row's height (estimated until measured) and whether it is measured, for m_layoutWidth.
+    std::vector<int> m_heights;
+    std::vector<bool> m_measured;
+    qsizetype m_measuredCount = 0;
+    // Where the idle measuring goes on from.
+    qsizetype m_nextToMeasure = 0;
+    QTimer m_measureTimer;
+    // The line font and its figures, for the estimates.
+    QFont m_lineFont;
+    int m_charWidth = 7;
+    int m_lineHeight = 15;
+    int m_lineSpacing = 15;
     int m_layoutWidth = -1;
     // The selection: one column, from the anchor row to the focus row.
     bool m_selectionRight = false;

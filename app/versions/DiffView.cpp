@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,6 +86,12 @@ DiffView::DiffView(QClipboard& clipboard, const QString& original, const QString
     connect(m_computation, &DiffRowsComputation::rowsChanged, this, [this] {
         m_canvas->setRows(m_computation->rows());
         updateGeometry();
+    });
+    // Rows measured above the view keep the rows in view in place: the canvas takes its new height at
+    // once (so the scroll bar's range has room) and the view scrolls by the same amount.
+    connect(m_canvas, &DiffRowsCanvas::rowsAboveMoved, this, [this](int dy) {
+        m_canvas->resize(m_canvas->width(), m_canvas->heightForWidth(m_canvas->width()));
+        m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->value() + dy);
     });
     connect(m_canvas, &DiffRowsCanvas::copyRequested, this,
             [this](const QString& text) { m_clipboard.setText(text); });

@@ -8,6 +8,7 @@
 #include "app/versions/VersionStatusLine.h"
 #include "app/versions/VersionStyle.h"
 #include "core/models/TextRules.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
@@ -192,10 +193,10 @@ void VersionPreviewPane::refreshDetail() {
     m_copy->updateGeometry();
 
     m_title->setVisible(preview.snapshot.title.has_value());
-    m_title->setText(preview.snapshot.title.value_or(QString()));
+    m_title->setText(theme::LongLineBreaks::shownStart(preview.snapshot.title.value_or(QString())));
     const QString description = preview.snapshot.description.value_or(QString());
     m_description->setVisible(!description.isEmpty());
-    m_description->setText(description);
+    m_description->setText(theme::LongLineBreaks::shownStart(description));
     VersionStyle::setTextColor(m_description, VersionStyle::secondary(this));
 
     VersionStyle::setTextColor(m_compareCaption, VersionStyle::tertiary(this));

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -178,11 +179,34 @@ std::optional<APIClient::Method> APIClient::methodFromName(const QString& name) 
 }
 
 APIClient::APIClient(APIClientConfig config, QNetworkAccessManager* network,
-                     std::unique_ptr<TokenStore> tokenStore, QObject* parent)
+                     std::unique_ptr<TokenStore> tokenStore, QObject* parent, TokenLoading loading)
     : QObject(parent), m_config(std::move(config)),
       m_network(network ? network : new QNetworkAccessManager(this)),
       m_tokenStore(tokenStore ? std::move(tokenStore) : std::make_unique<KeychainTokenStore>()) {
-    m_token = m_tokenStore->loadToken();
+    if (loading == TokenLoading::atOnce)
+        m_token = m_tokenStore->loadToken();
+    else
+        m_tokenRead = TokenRead::owed;
+}
+
+QCoro::Task<> APIClient::restoreToken() {
+    if (m_tokenRead == TokenRead::done)
+        co_return;
+    QPointer<APIClient> self(this);
+    if (m_tokenRead == TokenRead::running) {
+        co_await qCoro(this, &APIClient::tokenRestored);
+        co_return;
+    }
+    m_tokenRead = TokenRead::running;
+    const quint64 changes = m_tokenChanges;
+    TokenStore::Loaded loaded = co_await m_tokenStore->loadTokenLater();
+    if (!self)
+        co_return;
+    if (m_tokenChanges == changes)
+        m_token = std::move(loaded.token);
+    m_tokenLoadFailure = std::move(loaded.failure);
+    m_tokenRead = TokenRead::done;
+    emit tokenRestored();
 }
 
 APIClient::~APIClient() {
@@ -191,6 +215,7 @@ APIClient::~APIClient() {
 
 void APIClient::setToken(const std::optional<QString>& token) {
     m_token = token;
+    ++m_tokenChanges;
     m_tokenSaveFailure.reset();
     if (token)
         m_tokenSaveFailure = m_tokenStore->saveToken(*token);
@@ -360,6 +385,7 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         // Only the session that sent this request ends; a newer token stays signed in.
         if (requiresAuth && m_token && m_token == sentToken) {
             m_token.reset();
+            ++m_tokenChanges;
             m_tokenStore->deleteToken();
             NotificationCenter::instance().post(Notifications::authSessionExpired);
         }

@@ -81,11 +81,24 @@ public:
     // Extra request headers, applied in order after the standard ones.
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    // The client keeps the token in `tokenStore` (the keyring when none is given) and loads it now.
+    // When the kept token is read: at construction, or by restoreToken (an application's start,
+    // whose window must not wait on a keyring that takes long to answer).
+    enum class TokenLoading { atOnce, later };
+
+    // The client keeps the token in `tokenStore` (the keyring when none is given) and loads it now,
+    // or with TokenLoading::later when restoreToken is awaited.
     // `network` is the process's shared access manager (a private one when none is given).
     APIClient(APIClientConfig config, QNetworkAccessManager* network = nullptr,
-              std::unique_ptr<TokenStore> tokenStore = nullptr, QObject* parent = nullptr);
+              std::unique_ptr<TokenStore> tokenStore = nullptr, QObject* parent = nullptr,
+              TokenLoading loading = TokenLoading::atOnce);
     ~APIClient() override;
+
+    // Reads the kept token of a client made with TokenLoading::later, without holding the thread;
+    // every caller meanwhile waits for the same read. A token set meanwhile (a sign-in) stays.
+    // Finishes at once when there is nothing left to read.
+    QCoro::Task<> restoreToken();
+    // Why the kept token could not be read by restoreToken (nothing when it was read or none is kept).
+    std::optional<TokenStore::SaveFailure> tokenLoadFailure() const { return m_tokenLoadFailure; }
 
     // Sets the in-memory token and stores it (present) or deletes the stored one (absent). The
     // in-memory token serves this run even when storing it failed (tokenSaveFailure says why).
@@ -210,6 +223,8 @@ public:
                                                  bool requiresAuth);
 
 signals:
+    // restoreToken's read has ended.
+    void tokenRestored();
     // A request sent with the token the client still holds was answered with success: the service
     // is reachable and accepts the session (an offline session learns it is back from this).
     void sessionAnswered();
@@ -248,6 +263,11 @@ private:
     QNetworkAccessManager* m_network;
     std::unique_ptr<TokenStore> m_tokenStore;
     std::optional<TokenStore::SaveFailure> m_tokenSaveFailure;
+    std::optional<TokenStore::SaveFailure> m_tokenLoadFailure;
+    enum class TokenRead { done, owed, running };
+    TokenRead m_tokenRead = TokenRead::done;
+    // Counts the token's changes, so a read that ends after one leaves it alone.
+    quint64 m_tokenChanges = 0;
     QList<QPointer<QNetworkReply>> m_inFlight;
     int m_bodiesHandingOver = 0;
     bool m_shutDown = false;

@@ -84,13 +84,28 @@ void AuthService::observeSessionExpiry() {
 
 QCoro::Task<> AuthService::bootstrap() {
     observeSessionExpiry();
+    QPointer<AuthService> self(this);
+    // The keyring is asked while the window is already up; its silence or refusal is said on the
+    // sign-in screen that follows.
+    co_await m_api->restoreToken();
+    if (!self)
+        co_return;
+    if (m_isAuthenticated) {
+        setLoading(false);
+        co_return;
+    }
+    if (const auto failure = m_api->tokenLoadFailure())
+        setKeyringNotice(failure->noKeyring
+                             ? QStringLiteral("No keyring (Secret Service) is running here, so Cadrel could "
+                                              "not read your saved sign-in.")
+                             : QStringLiteral("Cadrel could not read your saved sign-in: ") +
+                                   failure->reason);
     const std::optional<QString> token = m_api->currentToken();
     if (!token) {
         setLoading(false);
         co_return;
     }
 
-    QPointer<AuthService> self(this);
     const TokenCheck check = co_await askService(m_api);
     if (!self)
         co_return;
@@ -291,6 +306,10 @@ void AuthService::updateKeyringNotice() {
                 : QStringLiteral("Signed in, but the keyring could not save your sign-in: ") +
                       failure->reason;
     }
+    setKeyringNotice(notice);
+}
+
+void AuthService::setKeyringNotice(const std::optional<QString>& notice) {
     if (notice == m_keyringNotice)
         return;
     m_keyringNotice = notice;

@@ -44,8 +44,8 @@ public:
     // reached at start): the session is checked again when the network returns, on
     // recheckSession() and on a backoff timer, until the service confirms or rejects the token.
     bool isOffline() const { return m_isOffline; }
-    // Set while signed in with a token the keyring could not keep: this run works, the next start
-    // asks to sign in again.
+    // Set while signed in with a token the keyring could not keep (this run works, the next start
+    // asks to sign in again), and after a start whose keyring could not give back the kept token.
     std::optional<QString> keyringNotice() const { return m_keyringNotice; }
 
     // Where confirmed sessions are remembered (none: an unreachable service means signed out).
@@ -54,7 +54,8 @@ public:
     // `longest`.
     void setRecheckBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest);
 
-    // Starts observing session expiry (once) and restores the session from the client's token.
+    // Starts observing session expiry (once), lets the client read its kept token if it has not
+    // yet (a read that fails is said in keyringNotice) and restores the session from that token.
     // Without a token nothing is sent. A token the service rejects is gone; one that could not be
     // checked (no network, a 5xx answer, an unreadable answer) stays stored for the next start.
     // Such a token the session record knows signs its user in offline; otherwise this run stays
@@ -98,6 +99,7 @@ private:
     void scheduleRecheck();
     void followNetworkReachability();
     void updateKeyringNotice();
+    void setKeyringNotice(const std::optional<QString>& notice);
 
     APIClient* m_api;
     std::optional<User> m_currentUser;

@@ -4,6 +4,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
 #include <functional>
@@ -17,11 +18,15 @@ namespace {
 
 std::chrono::milliseconds timeout = KeychainHelper::defaultJobTimeout;
 
+QString didNotAnswer() {
+    return QStringLiteral("the keyring did not answer (is it locked?)");
+}
+
 // Runs a job created with new. A job that has not answered within the time-out is left to finish
 // on its own (the keyring still holds a pointer to it) and deletes itself then.
 // `takeResult` reads a successful job's answer before the job is deleted.
 std::optional<KeychainHelper::Failure> runOneJob(QKeychain::Job* job,
-                                              const std::function<void()>& takeResult = {}) {
+                                                 const std::function<void()>& takeResult = {}) {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     bool finished = false;
@@ -37,7 +42,7 @@ std::optional<KeychainHelper::Failure> runOneJob(QKeychain::Job* job,
     if (!finished) {
         QObject::disconnect(job, nullptr, &loop, nullptr);
         job->setAutoDelete(true);
-        return KeychainHelper::Failure{false, QStringLiteral("the keyring did not answer (is it locked?)")};
+        return KeychainHelper::Failure{false, didNotAnswer()};
     }
     std::optional<KeychainHelper::Failure> failure;
     // Removing an item that is not there leaves the keyring as asked.
@@ -71,7 +76,7 @@ QString KeychainHelper::serviceName(const std::optional<QString>& accessGroup) {
 }
 
 std::optional<KeychainHelper::Failure> KeychainHelper::runJob(QKeychain::Job* job,
-                                                             const std::function<void()>& takeResult) {
+                                                              const std::function<void()>& takeResult) {
     return runOneJob(job, takeResult);
 }
 
@@ -101,6 +106,31 @@ std::optional<QString> KeychainHelper::read(const QString& account, const std::o
     return text;
 }
 
+QCoro::Task<KeychainHelper::Read> KeychainHelper::readLater(QString account, std::optional<QString> group) {
+    auto* job = new QKeychain::ReadPasswordJob(serviceName(group));
+    job->setKey(account);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    // Connected before the start: a job can finish inside start() (no keyring at all).
+    auto finished = std::make_shared<bool>(false);
+    QObject::connect(job, &QKeychain::Job::finished, job, [finished] { *finished = true; });
+    job->start();
+    if (!*finished)
+        (void)co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    if (!*finished) {
+        // Left to finish on its own, as runOneJob leaves it.
+        job->setAutoDelete(true);
+        co_return Read{std::nullopt, Failure{false, didNotAnswer()}};
+    }
+    Read read;
+    if (job->error() == QKeychain::NoError)
+        read.value = job->textData();
+    else if (job->error() != QKeychain::EntryNotFound)
+        read.failure = Failure{job->error() == QKeychain::NoBackendAvailable, job->errorString()};
+    delete job;
+    co_return read;
+}
+
 void KeychainHelper::remove(const QString& account, const std::optional<QString>& group) {
     auto* job = new QKeychain::DeletePasswordJob(serviceName(group));
     job->setKey(account);
@@ -113,6 +143,10 @@ std::optional<KeychainHelper::Failure> KeychainHelper::saveToken(const QString& 
 
 std::optional<QString> KeychainHelper::loadToken() {
     return read(QString::fromLatin1(tokenAccount), sharedAccessGroup());
+}
+
+QCoro::Task<KeychainHelper::Read> KeychainHelper::loadTokenLater() {
+    return readLater(QString::fromLatin1(tokenAccount), sharedAccessGroup());
 }
 
 void KeychainHelper::deleteToken() {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
 
 #include <functional>
@@ -36,6 +38,15 @@ public:
 
     static std::optional<Failure> saveToken(const QString& token);
     static std::optional<QString> loadToken();
+    // What a read that waits without holding the thread found: the value (absent when there is
+    // none), or why the keyring could not say.
+    struct Read {
+        std::optional<QString> value;
+        std::optional<Failure> failure;
+    };
+    // The token read while the caller's event loop turns, given up after jobTimeout as the other
+    // calls are: what a start waits on while its window is already up.
+    static QCoro::Task<Read> loadTokenLater();
     static void deleteToken();
 
     static std::optional<Failure> saveOpenRouterKey(const QString& key);
@@ -62,6 +73,7 @@ private:
     static std::optional<Failure> save(const QString& value, const QString& account,
                                        const std::optional<QString>& group);
     static std::optional<QString> read(const QString& account, const std::optional<QString>& group);
+    static QCoro::Task<Read> readLater(QString account, std::optional<QString> group);
     static void remove(const QString& account, const std::optional<QString>& group);
 };
 

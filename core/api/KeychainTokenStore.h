@@ -8,6 +8,7 @@ namespace cadrel::core {
 class KeychainTokenStore : public TokenStore {
 public:
     std::optional<QString> loadToken() override;
+    QCoro::Task<Loaded> loadTokenLater() override;
     std::optional<SaveFailure> saveToken(const QString& token) override;
     void deleteToken() override;
 };

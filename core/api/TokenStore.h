@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 namespace cadrel::core {
@@ -17,9 +19,19 @@ public:
         bool operator==(const SaveFailure&) const = default;
     };
 
+    // What a read found: the token (absent when none is kept), or why the store could not say.
+    struct Loaded {
+        std::optional<QString> token;
+        std::optional<SaveFailure> failure;
+    };
+
     virtual ~TokenStore() = default;
 
     virtual std::optional<QString> loadToken() = 0;
+    // The same read, waited for while the caller's event loop turns: a keyring can take long to
+    // answer, or never answer. A store that answers at once reads at once. The read must not need
+    // the store after it has started (the client owning the store may go meanwhile).
+    virtual QCoro::Task<Loaded> loadTokenLater() { co_return Loaded{loadToken(), std::nullopt}; }
     // Nothing when the token is kept.
     virtual std::optional<SaveFailure> saveToken(const QString& token) = 0;
     virtual void deleteToken() = 0;

@@ -8,8 +8,15 @@ namespace {
 Q_LOGGING_CATEGORY(lcTransport, "cadrel.network")
 
 QString peerName(TransportError::Peer peer) {
-    return peer == TransportError::Peer::openRouter ? QStringLiteral("OpenRouter")
-                                                    : QStringLiteral("the Cadrel service");
+    switch (peer) {
+    case TransportError::Peer::openRouter:
+        return QStringLiteral("OpenRouter");
+    case TransportError::Peer::imageHost:
+        return QStringLiteral("the image's server");
+    case TransportError::Peer::service:
+        break;
+    }
+    return QStringLiteral("the Cadrel service");
 }
 
 QString capitalised(QString text) {

@@ -12,8 +12,9 @@ namespace cadrel::core {
 // as "the service could not be reached" (the outbox keeps the operation, start-up keeps the token).
 class TransportError : public std::exception {
 public:
-    // Who could not be reached; names the far end in the user's sentence.
-    enum class Peer { service, openRouter };
+    // Who could not be reached; names the far end in the user's sentence. imageHost: the server an
+    // image of a prompt's output is downloaded from.
+    enum class Peer { service, openRouter, imageHost };
 
     // `detail` is the network stack's own text ("Connection refused"): it goes to the log and is
     // kept for a tooltip, while description() is a sentence written for the user.

@@ -107,7 +107,7 @@ TEST_F(SampleOutputOpenRouterTest, AnEndlessFastAnswerIsCutOffAtTheAnswerLimit) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.model().aiGenerating; }, 60000));
     const qsizetype limit = limits.maxAnswerCharacters;
     EXPECT_EQ(form.model().outputText.size(), limit);
-    EXPECT_EQ(form.outputEditor()->toPlainText(), form.model().outputText);
+    EXPECT_EQ(form.outputEditor()->text(), form.model().outputText);
     EXPECT_TRUE(form.model().outputText.startsWith("w0 w1 "));
     EXPECT_TRUE(form.generateButton()->text().contains("AI Generate"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return router.abandonedStreams() == 1; }, kWaitMs));

@@ -356,7 +356,20 @@ TEST_F(RemoteImages, SaveImageReportsTransportAndWriteFailures) {
     EXPECT_FALSE(cadrel::test::awaitTask(refused.save(QStringLiteral("http://127.0.0.1:1/x.png"))));
     EXPECT_FALSE(asked);
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports.first().startsWith(QStringLiteral("The image could not be downloaded")));
+    // In the words every failure to reach a server is said in, not the network stack's.
+    EXPECT_EQ(reports.first(),
+              QStringLiteral("The image could not be downloaded. Can't reach the image's server. "
+                             "Check your connection and try again."));
+
+    // A server that takes the request and never answers: a time-out, said as one.
+    reports.clear();
+    SilentServer silent;
+    refused.setTransferTimeout(std::chrono::milliseconds(300));
+    EXPECT_FALSE(cadrel::test::awaitTask(refused.save(silent.url(QStringLiteral("/slow.png")).toString())));
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first(), QStringLiteral("The image could not be downloaded. The image's server did not "
+                                              "answer in time."));
 
     reports.clear();
     ImageSaver unwritable(

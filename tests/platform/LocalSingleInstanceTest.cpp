@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -238,4 +241,131 @@ TEST(LocalSingleInstanceName, IsPerUserInTheRuntimeFolder) {
     const QString name = LocalSingleInstance::defaultServerName();
     EXPECT_TRUE(name.endsWith(QStringLiteral("/cadrel-%1").arg(::getuid()))) << name.toStdString();
     EXPECT_TRUE(name.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR"))) << name.toStdString();
+}
+
+namespace {
+
+long statusKilobytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+bool underSanitizer() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+constexpr int maxClients = 256;
+
+// `clients` local clients connect at once and send `frame` side by side, then wait for their
+// answers. Runs in a forked child, so only system calls and no allocation: exits 0 when every
+// client was answered.
+[[noreturn]] void sendFromManyClients(const sockaddr_un& address, const QByteArray& frame, int clients) {
+    int fds[maxClients];
+    qsizetype sent[maxClients] = {};
+    bool answered[maxClients] = {};
+    pollfd polled[maxClients];
+    for (int k = 0; k < clients; ++k) {
+        fds[k] = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fds[k], reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+            ::_exit(4);
+        ::fcntl(fds[k], F_SETFL, ::fcntl(fds[k], F_GETFL) | O_NONBLOCK);
+    }
+    int open = clients;
+    while (open > 0) {
+        nfds_t count = 0;
+        for (int k = 0; k < clients; ++k) {
+            if (!answered[k])
+                polled[count++] = {fds[k], short(sent[k] < frame.size() ? POLLOUT : POLLIN), 0};
+        }
+        if (::poll(polled, count, 60000) <= 0)
+            ::_exit(6);
+        for (int k = 0, p = 0; k < clients; ++k) {
+            if (answered[k])
+                continue;
+            const pollfd& entry = polled[p++];
+            if (entry.revents == 0)
+                continue;
+            if (sent[k] < frame.size()) {
+                const ssize_t wrote = ::write(fds[k], frame.constData() + sent[k],
+                                              size_t(std::min<qsizetype>(frame.size() - sent[k], 64 * 1024)));
+                if (wrote < 0 && errno != EAGAIN)
+                    ::_exit(5);
+                sent[k] += std::max<ssize_t>(wrote, 0);
+                continue;
+            }
+            char reply[256];
+            const ssize_t got = ::read(fds[k], reply, sizeof(reply));
+            if (got == 0 || (got < 0 && errno != EAGAIN)) {
+                answered[k] = true;
+                --open;
+            }
+        }
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
+// Many local clients sending large selections at once: what the running instance holds for them
+// stays within its bound while they send, every selection arrives whole, and the memory is given
+// back when they are done.
+TEST_F(LocalSingleInstanceTest, ManyLargeClientsAreHeldWithinABoundAndGivenBack) {
+    constexpr int clients = 150;
+    LocalSingleInstance instance(serverName());
+    ASSERT_EQ(instance.start(), Role::primary);
+
+    InstanceRequest request;
+    request.saveSelection = true;
+    request.selectedText = QString("0123456789abcdef").repeated(256 * 1024);
+    const QByteArray frame = *FrameReader::encode(request.toJson(), LocalSingleInstance::maxRequestSize);
+    int received = 0;
+    int whole = 0;
+    QObject::connect(&instance, &LocalSingleInstance::requestReceived, &instance,
+                     [&](const InstanceRequest& got, InstanceReply*) {
+                         ++received;
+                         whole += got == request ? 1 : 0;
+                     });
+
+    const long residentBefore = statusKilobytes("VmRSS:");
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+    clearRefs.close();
+    const sockaddr_un address = socketAddress(serverName());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        sendFromManyClients(address, frame, clients);
+    int status = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 300000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "4: connect, 5: write, 6: no progress";
+    EXPECT_EQ(received, clients);
+    EXPECT_EQ(whole, clients);
+    EXPECT_LE(instance.peakBufferedBytes(), LocalSingleInstance::maxBufferedSize);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instance.bufferedBytes() == 0; }, 30000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The sanitizers' allocators keep freed memory on purpose; the figures mean something without.
+    if (underSanitizer())
+        return;
+    const long mib = 1024;
+    EXPECT_LT(statusKilobytes("VmHWM:") - residentBefore, 200 * mib) << "peak while the clients sent";
+    EXPECT_LT(statusKilobytes("VmRSS:") - residentBefore, 64 * mib) << "kept after they were done";
 }

@@ -13,11 +13,14 @@
 #include "app/playground/SaveRunAsPrompt.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/playground/PlaygroundFixture.h"
+#include "theme/LongTextEdit.h"
 #include "theme/SystemColors.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +31,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -79,6 +83,35 @@ TEST_F(PlaygroundPanesTest, WithoutAKeyOnlyTheSetupCardShows) {
     EXPECT_TRUE(pane.keyMenuButton()->isVisibleTo(&pane));
     controller.removeKey();
     EXPECT_EQ(pane.body()->currentIndex(), 0);
+}
+
+// Return (or Enter) in the key editor's secure field does nothing: the key is saved by its button.
+TEST_F(PlaygroundPanesTest, ReturnInTheKeyEditorsFieldSavesNothing) {
+    key.remove();
+    app::PlaygroundEditorPane pane(controller);
+    pane.show();
+    // Shown, the pane loads the model list: let it end before the test does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
+    for (QPushButton* button : pane.findChildren<QPushButton*>()) {
+        if (button->text() == "Configure API Key")
+            button->click();
+    }
+    QDialog* editor = pane.keyEditor();
+    ASSERT_NE(editor, nullptr);
+    auto* field = editor->findChild<QLineEdit*>("keyDraft");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "sk-or-v1-typed");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(field->text(), "sk-or-v1-typed");
+    EXPECT_TRUE(controller.apiKey().isEmpty());
+
+    for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+        if (button->text() == "Save")
+            button->click();
+    }
+    EXPECT_EQ(controller.apiKey(), "sk-or-v1-typed");
 }
 
 TEST_F(PlaygroundPanesTest, TheRunButtonFollowsTheMessageAndTheRun) {
@@ -182,6 +215,29 @@ TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return pane.copyButton()->text() == "Copy text"; }, 5000));
     model.setModel("trailing/");
     EXPECT_EQ(pane.modelName()->text(), "trailing");
+}
+
+// The answer starts right under the header's hairline: nothing empty stands above it. A notice of
+// the run sits above the answer.
+TEST_F(PlaygroundPanesTest, TheAnswerStartsAtTheTopOfTheResponseArea) {
+    app::PlaygroundResponsePane pane(controller);
+    pane.resize(600, 500);
+    pane.show();
+    model.setRunning(true);
+    model.appendResponseText("Hello");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.textView()->text() == "Hello"; }, 5000));
+    model.setRunning(false);
+    QApplication::processEvents();
+    const auto* content = pane.findChild<QWidget*>(QStringLiteral("responseContent"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(pane.textView()->mapTo(content, QPoint(0, 0)).y(), 0);
+
+    model.setNotice(QString("The answer was cut off at the token limit."));
+    QApplication::processEvents();
+    const auto* notice = pane.findChild<QLabel*>(QStringLiteral("runNotice"));
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->mapTo(content, QPoint(0, 0)).y(), 0);
+    EXPECT_LT(pane.textView()->mapTo(content, QPoint(0, 0)).y(), notice->height() + 20);
 }
 
 // The pane's style sheet pins its palette; its background and the drawn empty-state icon still
@@ -337,7 +393,7 @@ TEST_F(PlaygroundPanesTest, TheResponseIsDrawnByTheRendererOfTheOutputType) {
         view.show(plain, "plain text");
         ASSERT_NE(view.plain(), nullptr);
         EXPECT_EQ(view.markdown(), nullptr);
-        EXPECT_EQ(view.plain()->toPlainText(), "plain text");
+        EXPECT_EQ(view.plain()->text(), "plain text");
     }
 }
 
@@ -448,6 +504,48 @@ TEST_F(PlaygroundPanesTest, AnEndlessFastStreamIsTakenInAtTheWindowsPaceAndStops
     EXPECT_EQ(model.responseText(), kept);
     ASSERT_EQ(history.load().size(), 1);
     EXPECT_EQ(history.load().first().responseText, kept);
+}
+
+// One word without end, as fast as loopback carries it: the response view takes each part in at the
+// cost of the part (laid out whole again on each part, the run soon holds the window's thread for
+// seconds at a time), Stop answers at once from the button and from Ctrl+Return, and what is shown
+// and copied is the stream as it came.
+TEST_F(PlaygroundPanesTest, AnEndlessOneWordStreamStaysLiveAndStopsFromTheButtonAndTheKeys) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* editor = new app::PlaygroundEditorPane(controller, &window);
+    auto* response = new app::PlaygroundResponsePane(controller, &window);
+    row->addWidget(editor);
+    row->addWidget(response);
+    window.resize(1024, 700);
+    window.show();
+    auto* view = response->findChild<app::PlaygroundResponseTextView*>();
+    ASSERT_NE(view, nullptr);
+    for (const bool byKeys : {false, true}) {
+        openRouter.queueEndlessChat(&test::FakeOpenRouter::oneWordBurst);
+        editor->userEditor()->setPlainText("Say one word forever");
+        editor->runButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return view->plain() && view->plain()->text().size() >= 600'000 && view->plain()->isVisible();
+            },
+            60000));
+        ASSERT_TRUE(model.isRunning());
+        if (byKeys)
+            QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        else
+            editor->runButton()->click();
+        EXPECT_FALSE(model.isRunning());
+        EXPECT_EQ(editor->runButton()->accessibleName(), "Run");
+        const QString kept = model.responseText();
+        EXPECT_FALSE(kept.contains(u' '));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->plain()->text() == kept; }, 30000));
+        view->plain()->selectAll();
+        view->plain()->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kept);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return openRouter.abandonedStreams() == (byKeys ? 2 : 1); }, 10000));
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/api/NotificationCenter.h"
 #include "tests/sidebar/SidebarFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/theme/Contrast.h"
 #include "theme/Appearance.h"
 #include "theme/SystemColors.h"
 
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -271,6 +273,53 @@ TEST_F(SidebarViewTest, ARowRefusesDropsWithoutACollectionPayload) {
     EXPECT_EQ(target->targetedPosition(), std::nullopt);
     EXPECT_TRUE(store->allWriteOps().isEmpty());
     EXPECT_EQ(drains, 0);
+}
+
+// The footer's buttons follow a switch of the appearance while the window is open, both ways.
+TEST_F(SidebarViewTest, TheAccountButtonsFollowALiveAppearanceSwitch) {
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(theme::SystemColors::lightPalette());
+    core::APIClientConfig config{QUrl("http://127.0.0.1:9"), "macos", "CadrelTest/1.0", "1.0"};
+    core::APIClient api(config, nullptr, std::make_unique<MemoryTokenStore>());
+    core::AuthService auth(&api);
+    app::SidebarView view(services(&auth), window);
+    view.resize(240, 600);
+    view.show();
+    settle();
+    // The strongest contrast of what is drawn in the widget's area against the footer behind it.
+    const auto legibility = [&](QWidget* widget) {
+        const QImage image = view.grab().toImage();
+        const QRect area(widget->mapTo(&view, QPoint(0, 0)), widget->size());
+        // A corner of the button, which draws no frame of its own there.
+        const QColor background = image.pixelColor(area.right() - 1, area.top() + 1);
+        double strongest = 1;
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                strongest = std::max(strongest, contrast(image.pixelColor(x, y), background));
+        return strongest;
+    };
+    const auto legibleEach = [&](QWidget* widget, double least) {
+        for (const QPalette& palette :
+             {theme::SystemColors::darkPalette(), theme::SystemColors::lightPalette(),
+              theme::SystemColors::darkPalette()}) {
+            QApplication::setPalette(palette);
+            settle();
+            EXPECT_GE(legibility(widget), least) << palette.color(QPalette::Window).name().toStdString();
+        }
+    };
+    legibleEach(view.signInButton(), 4.5);
+
+    core::User user;
+    user.username = "ada";
+    user.email = "ada@example.com";
+    QApplication::setPalette(theme::SystemColors::lightPalette());
+    auth.finalizeSignIn("token", user);
+    settle();
+    ASSERT_TRUE(view.accountMenuButton()->isVisible());
+    // A control's glyph: the three small dots stay under text's 4.5:1 even in their full colour,
+    // and a control needs 3:1 (dark on dark was 1.2:1).
+    legibleEach(view.accountMenuButton(), 3.0);
+    QApplication::setPalette(previous);
 }
 
 TEST_F(SidebarViewTest, AccountFooterShowsTheSignedInUserAndItsMenu) {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -251,6 +252,44 @@ TEST_F(StitchesViewsTest, ChainRowsPreviewTheFirstLineVerbatim) {
                 break;
             }
     EXPECT_GE(firstInk, indented->fontMetrics().horizontalAdvance("    ") - 1);
+}
+
+// A title longer than its column ends in "…" with the whole of it in the tooltip, in the detail and in
+// the list; the detail's controls stay in its column, which no title widens.
+TEST_F(StitchesViewsTest, ALongTitleFitsItsColumnAndKeepsTheControlsInView) {
+    const QString title = "Review then test the whole pipeline RENAMED";
+    const qint64 id = fake.addStitch(account.userId, title, {intro});
+    showPanes();
+    // The columns the library gives the list and the detail in a 1024 x 700 window.
+    list->resize(240, 700);
+    detail->resize(440, 700);
+    ASSERT_TRUE(waitList());
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    const int titleWidth = view->titleButton()->fontMetrics().horizontalAdvance(title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->titleButton()->width() < titleWidth; }, kStitchWaitMs))
+        << view->titleButton()->width() << " px for a title of " << titleWidth;
+    QApplication::processEvents();
+
+    EXPECT_LE(detail->minimumSizeHint().width(), 440);
+    EXPECT_EQ(detail->width(), 440);
+    EXPECT_LE(view->width(), detail->width());
+    const auto inView = [&](const QWidget* control) {
+        const QRect shown(control->mapTo(detail, QPoint(0, 0)), control->size());
+        return detail->rect().contains(shown);
+    };
+    EXPECT_TRUE(inView(view->actionsButton()));
+    for (const app::ChainRow* row : view->chainSection()->rows())
+        for (const QPushButton* button : row->findChildren<QPushButton*>())
+            EXPECT_TRUE(inView(button)) << button->toolTip().toStdString();
+    EXPECT_TRUE(view->titleButton()->toolTip().contains(title))
+        << view->titleButton()->toolTip().toStdString();
+
+    ASSERT_EQ(list->rows().size(), 1);
+    QLabel* rowTitle = list->rows().first()->titleLabel();
+    EXPECT_LT(rowTitle->width(), rowTitle->fontMetrics().horizontalAdvance(title));
+    EXPECT_TRUE(rowTitle->toolTip().contains(title)) << rowTitle->toolTip().toStdString();
 }
 
 // Renaming, the field takes the room the title had: a title shown whole stays whole to its start.

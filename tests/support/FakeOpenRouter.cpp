@@ -105,6 +105,7 @@ struct FakeOpenRouter::Impl {
     int abandoned = 0;
     qint64 written = 0;
     bool endlessUnscripted = false;
+    bool endlessOneWord = false;
 
     void record(const httplib::Request& req) {
         std::lock_guard lock(mutex);
@@ -127,7 +128,7 @@ void FakeOpenRouter::Impl::serveChat(const httplib::Request& req, httplib::Respo
             answer = chats.front();
             chats.pop_front();
         } else if (endlessUnscripted) {
-            answer.endless = &FakeOpenRouter::wordBurst;
+            answer.endless = endlessOneWord ? &FakeOpenRouter::oneWordBurst : &FakeOpenRouter::wordBurst;
         } else {
             const QByteArray body = QByteArray::fromStdString(req.body);
             const QJsonObject request = QJsonDocument::fromJson(body).object();
@@ -220,6 +221,12 @@ void FakeOpenRouter::setEndlessUnscriptedChats(bool endless) {
     d->endlessUnscripted = endless;
 }
 
+void FakeOpenRouter::setEndlessUnscriptedOneWord(bool endless) {
+    std::lock_guard lock(d->mutex);
+    d->endlessUnscripted = endless;
+    d->endlessOneWord = endless;
+}
+
 void FakeOpenRouter::setKeyAnswer(int status, const QByteArray& body) {
     std::lock_guard lock(d->mutex);
     d->key = {status, body};
@@ -266,6 +273,17 @@ QByteArray FakeOpenRouter::wordBurst(int index) {
         burst += R"(data: {"choices":[{"delta":{"content":"w)" + QByteArray::number(qint64(index) * 64 + i) +
                  " \"}}]}\n\n";
     return burst;
+}
+
+QByteArray FakeOpenRouter::oneWordBurst(int index) {
+    static const QByteArray event = [] {
+        QByteArray letters;
+        for (int i = 0; i < 64; ++i)
+            letters += char('a' + i % 26);
+        return R"(data: {"choices":[{"delta":{"content":")" + letters + "\"}}]}\n\n";
+    }();
+    Q_UNUSED(index);
+    return event.repeated(64);
 }
 
 QByteArray FakeOpenRouter::longModelList(int count) {

@@ -37,6 +37,9 @@ public:
     // Unscripted chat answers never end: words as fast as the client takes them (the demo's
     // --openrouter-fast-stream, to try how the application holds up).
     void setEndlessUnscriptedChats(bool endless);
+    // The same with one word that never ends: letters as fast as the client takes them, no blank
+    // between them (a model that repeats itself; the demo's --openrouter-one-word-stream).
+    void setEndlessUnscriptedOneWord(bool endless);
     // Every later key-information and model-list request gets this answer.
     void setKeyAnswer(int status, const QByteArray& body);
     void setModelsAnswer(int status, const QByteArray& body);
@@ -56,6 +59,8 @@ public:
     static QByteArray deltaEvent(const QString& text);
     // Many word events in one write, numbered from `index` (a fast model's burst).
     static QByteArray wordBurst(int index);
+    // The same as one word: 64 events of 64 letters each, no blank anywhere.
+    static QByteArray oneWordBurst(int index);
 
 private:
     struct Impl;

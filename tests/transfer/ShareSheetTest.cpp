@@ -186,6 +186,25 @@ TEST_F(ShareSheetTest, StartsWithTheDefaultChoiceAndCopiesTheNewLinkWhenAsked) {
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
 
+// Return in the password field has no action of its own: it neither generates the link nor closes
+// the sheet. Elsewhere in the sheet Return still presses "Generate Link".
+TEST_F(ShareSheetTest, ReturnInThePasswordFieldGeneratesNothing) {
+    open(false);
+    auto* password = child<QLineEdit>("password");
+    ASSERT_TRUE(password->isVisible());
+    QTest::keyClicks(password, "secret");
+    QTest::keyClick(password, Qt::Key_Return);
+    QTest::keyClick(password, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(sheet->isWorking());
+    EXPECT_TRUE(shareBodies().isEmpty());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(password->text(), "secret");
+
+    QTest::keyClick(child<QCheckBox>("protect"), Qt::Key_Return);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(shareBodies(), (QList<QJsonValue>{QJsonObject{{"password", "secret"}}}));
+}
+
 TEST_F(ShareSheetTest, GenerateOpenThenProtectedThenRevoke) {
     open();
     EXPECT_FALSE(child<QLabel>("headerSymbol")->pixmap().isNull()); // the header's link symbol

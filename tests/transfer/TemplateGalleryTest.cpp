@@ -7,7 +7,11 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SignedInClient.h"
+#include "tests/theme/Contrast.h"
+#include "theme/SystemColors.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +90,47 @@ TEST_F(TemplateGalleryTest, ListsFiltersAndUses) {
     EXPECT_EQ(chosen[0].title, "Blog Outline");
     EXPECT_EQ(chosen[0].promptText, QString("Outline {{topic}}"));
     EXPECT_EQ(chosen[0].tags->size(), 4);
+}
+
+// The cards' secondary texts ("System", the description) read at the secondary style's contrast
+// against their card, in light and in dark; the search field keeps its distance from Close.
+TEST_F(TemplateGalleryTest, CardTextsAreReadableAndTheHeaderIsSpaced) {
+    const QPalette previous = QApplication::palette();
+    fake.addTemplate({{"title", "Summarize"}, {"description", "Condense any text into key points."}});
+    for (const QPalette& palette :
+         {theme::SystemColors::lightPalette(), theme::SystemColors::darkPalette()}) {
+        QApplication::setPalette(palette);
+        open();
+        ASSERT_TRUE(loaded());
+        QWidget* card = nullptr;
+        for (QWidget* each : sheet->findChildren<QWidget*>("templateCard"))
+            if (each->findChild<QLabel*>("system") && each->findChild<QLabel*>("description"))
+                card = each;
+        ASSERT_TRUE(card);
+        const QImage image = sheet->grab().toImage();
+        const QPoint cardAt = card->mapTo(sheet.get(), QPoint(0, 0));
+        const QColor background = image.pixelColor(cardAt + QPoint(card->width() / 2, 3));
+        for (const char* name : {"system", "description"}) {
+            const QLabel* label = card->findChild<QLabel*>(name);
+            const QRect area(label->mapTo(sheet.get(), QPoint(0, 0)), label->size());
+            double strongest = 1;
+            for (int x = area.left(); x <= area.right(); ++x)
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    strongest = std::max(strongest, contrast(image.pixelColor(x, y), background));
+            EXPECT_GE(strongest, 4.5) << name << " on " << background.name().toStdString();
+        }
+
+        QPushButton* close = nullptr;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            if (button->text() == "Close")
+                close = button;
+        ASSERT_TRUE(close);
+        const QRect field(sheet->searchField()->mapTo(sheet.get(), QPoint(0, 0)),
+                          sheet->searchField()->size());
+        EXPECT_GE(close->mapTo(sheet.get(), QPoint(0, 0)).x() - field.right(), 8);
+        sheet.reset();
+    }
+    QApplication::setPalette(previous);
 }
 
 TEST_F(TemplateGalleryTest, FailedLoadThenRetry) {

@@ -16,7 +16,7 @@ namespace {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--port N] [--openrouter-port N [--openrouter-models N]] [--openrouter-fast-stream]\n",
+                 "usage: %s [--port N] [--openrouter-port N [--openrouter-models N]] [--openrouter-fast-stream | --openrouter-one-word-stream]\n",
                  program);
     return 2;
 }
@@ -27,11 +27,16 @@ int main(int argc, char** argv) {
     long port = 8787;
     long openRouterPort = -1;
     bool fastStream = false;
+    bool oneWordStream = false;
     // When set, the stand-in OpenRouter lists this many made-up models instead of its five.
     long openRouterModels = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--openrouter-fast-stream") == 0) {
             fastStream = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--openrouter-one-word-stream") == 0) {
+            oneWordStream = true;
             continue;
         }
         long* option = std::strcmp(argv[i], "--port") == 0                ? &port
@@ -74,6 +79,9 @@ int main(int argc, char** argv) {
             openRouter = std::make_unique<cadrel::test::FakeOpenRouter>(static_cast<quint16>(openRouterPort));
             // Every run then streams words without end, as fast as the application reads them.
             openRouter->setEndlessUnscriptedChats(fastStream);
+            // Or one word without end: a run of letters with no blank, as fast as it is read.
+            if (oneWordStream)
+                openRouter->setEndlessUnscriptedOneWord(true);
             if (openRouterModels >= 0)
                 openRouter->setModelsAnswer(
                     200, cadrel::test::FakeOpenRouter::longModelList(static_cast<int>(openRouterModels)));

@@ -1,0 +1,142 @@
+// A 1 MB body with no break opportunity (base64) in the prompt body view as the detail shows it and
+// as it is edited (marked placeholders, editable, every keystroke read back as the editor does):
+// opening it (text set, shown, first paint), scrolling to its end, and typing at the end. Anchor
+// in the same run: the same view given 1 MB with a blank every 8 characters, one paragraph. Each
+// phase reports its time and the longest the window's thread went without turning its event loop.
+#include "app/detail/PromptBodyTextView.h"
+#include "tests/support/LongTextProbe.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include "bench/WidgetBenchMain.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace cadrel;
+
+constexpr qsizetype kBytes = 1024 * 1024;
+
+QString spacedText() {
+    QString text;
+    text.reserve(kBytes);
+    const QString base = test::unbrokenText(kBytes);
+    for (qsizetype at = 0; at < kBytes; at += 8) {
+        text += QStringView(base).mid(at, 7);
+        text += u' ';
+    }
+    return text.left(kBytes);
+}
+
+// The longest interval between two turns of the event loop while it runs.
+class GapMeter {
+public:
+    GapMeter() {
+        m_tick.setInterval(0);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            m_longest = qMax(m_longest, m_since.nsecsElapsed());
+            m_since.restart();
+        });
+    }
+    void start() {
+        m_longest = 0;
+        m_since.start();
+        m_tick.start();
+    }
+    double stopMs() {
+        m_longest = qMax(m_longest, m_since.nsecsElapsed());
+        m_tick.stop();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// Turns the loop until the viewport has been painted and the loop has turned a few times since.
+void settle(int& paints, int before) {
+    int turns = 0;
+    while (paints == before || turns < 3) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        turns += paints > before ? 1 : 0;
+    }
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+void BM_LongBody(benchmark::State& state) {
+    const bool unbroken = state.range(0) == 0;
+    const QString text = unbroken ? test::unbrokenText(kBytes) : spacedText();
+    constexpr int kKeys = 20;
+    double openMs = 0, scrollMs = 0, keyMs = 0, openGap = 0, scrollGap = 0, keyGap = 0;
+    GapMeter gaps;
+    for (auto _ : state) {
+        app::PromptBodyTextView view;
+        view.setEditable(true);
+        view.resize(800, 600);
+        PaintCounter counter;
+        view.editor()->viewport()->installEventFilter(&counter);
+        QString echoed;
+        QObject::connect(&view, &app::PromptBodyTextView::textEdited, [&](const QString& t) { echoed = t; });
+
+        QElapsedTimer took;
+        gaps.start();
+        took.start();
+        view.setText(text);
+        view.show();
+        settle(counter.paints, 0);
+        openMs += took.nsecsElapsed() / 1e6;
+        openGap = qMax(openGap, gaps.stopMs());
+
+        gaps.start();
+        took.restart();
+        int before = counter.paints;
+        view.editor()->verticalScrollBar()->setValue(view.editor()->verticalScrollBar()->maximum());
+        settle(counter.paints, before);
+        scrollMs += took.nsecsElapsed() / 1e6;
+        scrollGap = qMax(scrollGap, gaps.stopMs());
+
+        view.editor()->moveCursor(QTextCursor::End);
+        gaps.start();
+        took.restart();
+        for (int i = 0; i < kKeys; ++i) {
+            before = counter.paints;
+            QTest::keyClick(view.editor(), Qt::Key_X);
+            settle(counter.paints, before);
+        }
+        keyMs += took.nsecsElapsed() / 1e6 / kKeys;
+        keyGap = qMax(keyGap, gaps.stopMs());
+        if (echoed.size() != text.size() + kKeys)
+            state.SkipWithError("the typed text did not come back");
+    }
+    const double runs = double(state.iterations());
+    state.counters["open_ms"] = openMs / runs;
+    state.counters["scroll_ms"] = scrollMs / runs;
+    state.counters["key_ms"] = keyMs / runs;
+    state.counters["open_gap_ms"] = openGap;
+    state.counters["scroll_gap_ms"] = scrollGap;
+    state.counters["key_gap_ms"] = keyGap;
+}
+// 0: base64, no break opportunity; 1: the anchor, a blank every 8 characters.
+BENCHMARK(BM_LongBody)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return cadrel::bench::runWidgetBenchmarks(argc, argv);
+}

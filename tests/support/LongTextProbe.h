@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace cadrel::test {
+
+// Outside text with no break opportunity at all: `size` characters of base64's letters and digits
+// (random bytes, seeded). Base64's own '+' and '/' would let Qt break a line after them.
+inline QString unbrokenText(qsizetype size, quint32 seed = 53) {
+    QRandomGenerator random(seed);
+    QByteArray bytes((size * 3) / 4 + 3, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random.generate() & 0xff);
+    QByteArray text = bytes.toBase64().left(size);
+    text.replace('+', 'x').replace('/', 'y');
+    return QString::fromLatin1(text);
+}
+
+// Watches a text view from outside: how often its viewport was painted, and whether the event
+// loop has turned since. A view that lays out its whole text on the window's thread holds both
+// back for as long as that takes (minutes for a megabyte with no blank); a sound one paints and
+// lets the loop turn at once.
+class PaintProbe : public QObject {
+public:
+    explicit PaintProbe(QWidget* viewport) : QObject(viewport), m_viewport(viewport) {
+        viewport->installEventFilter(this);
+        m_beat.setInterval(0);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] { ++m_beats; });
+        m_beat.start();
+    }
+    static PaintProbe* of(QAbstractScrollArea* view) { return new PaintProbe(view->viewport()); }
+
+    int paints() const { return m_paints; }
+    int beats() const { return m_beats; }
+
+    // Runs `action` (a show, a scroll, keys) and waits until the viewport is painted after it and
+    // the event loop has turned a few times more, all within `timeoutMs` from before the action: an
+    // action that holds the thread past it fails even if it paints in the end.
+    // `also`, when given, must hold too.
+    bool settles(const std::function<void()>& action, int timeoutMs = 30000,
+                 const std::function<bool()>& also = {}) {
+        const QDeadlineTimer deadline(timeoutMs);
+        const int paintsBefore = m_paints;
+        action();
+        const int beatsAfter = m_beats;
+        for (;;) {
+            if (deadline.hasExpired())
+                return false;
+            if (m_paints > paintsBefore && m_beats >= beatsAfter + 3 && (!also || also()))
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(1);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_viewport && event->type() == QEvent::Paint)
+            ++m_paints;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_viewport;
+    QTimer m_beat;
+    int m_paints = 0;
+    int m_beats = 0;
+};
+
+} // namespace cadrel::test

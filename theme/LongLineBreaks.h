@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace cadrel::theme {
+
+// Where a text view breaks a long line for display only. Qt lays out a paragraph as a whole, and
+// its line breaking scans ahead to the next break opportunity for every wrapped line: a run with
+// no blank or hyphen (base64, minified JSON, a long token) costs the square of its length, and any
+// paragraph of a megabyte holds the window's thread for seconds on each keystroke. Cut into pieces
+// of a bounded length, each laid out on its own as it comes into view, both costs stay small.
+class LongLineBreaks {
+public:
+    // No piece of a line is longer than this many UTF-16 units.
+    static constexpr qsizetype kLongestPiece = 2048;
+
+    // The positions at which a line longer than `longest` is cut, ascending: each is the index of
+    // the first character of a new piece, never 0, never at or next to a '\n'. A cut goes after
+    // the last blank or hyphen in the second half of the piece when there is one, so words stay
+    // whole; otherwise at the limit, moved back so that it splits no surrogate pair and leaves no
+    // combining mark at the start of a piece.
+    static QList<qsizetype> cuts(QStringView text, qsizetype longest = kLongestPiece);
+
+    // For a label that wraps (and so lays out its whole text at once): the text, or when it is
+    // longer than `longest` its start followed by an ellipsis, no surrogate pair split.
+    static QString shownStart(const QString& text, qsizetype longest = kLongestPiece);
+};
+
+} // namespace cadrel::theme

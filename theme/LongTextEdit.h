@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace cadrel::theme {
+
+// A plain text view that stays quick whatever its text: a line longer than
+// LongLineBreaks::kLongestPiece is held as several paragraphs of the document, joined by "soft"
+// breaks that exist for display only. Qt lays out a paragraph whole, on the window's thread and at
+// a cost that grows with the square of a run with no break opportunity; pieces of bounded length
+// are laid out one by one as they come into view, and an edit lays out only its own piece.
+//
+// A soft break is no character of the text: text() and everything copied, dragged or saved leave
+// it out, Backspace and Delete step over it to the character the user sees next to the caret, and
+// the arrow keys pass it as they pass a wrapped line's end. Return always makes a real line break.
+// Use text() and setText() in place of toPlainText() and setPlainText(); the document's own
+// positions count the soft breaks, textPosition() gives the position in text().
+class LongTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit LongTextEdit(QWidget* parent = nullptr);
+
+    // The text as given and edited, without the soft breaks.
+    QString text() const;
+    // The text from document position `from` to `to`, without the soft breaks.
+    QString text(int from, int to) const;
+    // Replaces the whole text (as setPlainText does: no undo record, caret at the start).
+    void setText(const QString& text);
+    // Appends at the end of the text, cutting what becomes too long; an undo step of its own when
+    // undo is on. For streamed text: each part costs what it adds.
+    void appendText(const QString& text);
+    // The position in text() of a position of the document.
+    int textPosition(int documentPosition) const;
+    // The position of the document of a position in text(), before any soft break there.
+    int documentPosition(int textPosition) const;
+    // Whether the paragraph starts after a soft break (a piece of a longer line).
+    static bool continuesLine(const QTextBlock& block);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // Inserts `text` at the cursor, its long lines cut; the cursor ends after it.
+    static void insertCut(QTextCursor& cursor, const QString& text);
+};
+
+} // namespace cadrel::theme
