@@ -206,7 +206,7 @@ std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, c
                 m_toFetch.prompts.remove(item.id);
             } else if (item.deleted) {
                 if (take(m_toFetch.prompts, held.prompts, item.id))
-                    service.trashPrompt(item.id, deletionTime(item));
+                    service.trashPrompt(item.id, deletionTime(item), item.contentUpdatedAt);
             } else {
                 const PromptFetch& result = *records.prompts.constFind(item.id);
                 if (result.prompt) {

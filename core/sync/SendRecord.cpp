@@ -4,10 +4,8 @@
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QJsonObject>
-
-#include <ctime>
 
 namespace cadrel::core {
 
@@ -25,23 +23,26 @@ std::optional<SendRecord> SendRecord::read(LibraryStore& store) {
         if (!text)
             return std::nullopt;
         const QJsonObject record = JsonText::readObject(*text);
-        SendRecord found{
-            QUuid::fromString(record.value(QStringLiteral("op")).toString()),
-            QDateTime::fromString(record.value(QStringLiteral("at")).toString(), Qt::ISODateWithMs),
-            record.value(QStringLiteral("boot")).toString()};
-        if (found.op.isNull() || !found.at.isValid())
+        SendRecord found{QUuid::fromString(record.value(QStringLiteral("op")).toString()),
+                         record.value(QStringLiteral("boot")).toString(), std::nullopt};
+        if (found.op.isNull())
             return std::nullopt;
+        const QJsonValue sinceBoot = record.value(QStringLiteral("sinceBoot"));
+        if (sinceBoot.isDouble() && sinceBoot.toDouble() >= 0)
+            found.sinceBoot = std::chrono::milliseconds(sinceBoot.toInteger());
         return found;
     } catch (...) {
         return std::nullopt; // unknown: every operation in flight counts as possibly sent
     }
 }
 
-void SendRecord::write(LibraryStore& store, const QUuid& op) {
-    const QJsonObject record{
-        {QStringLiteral("op"), op.toString(QUuid::WithoutBraces)},
-        {QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-        {QStringLiteral("boot"), currentBoot()}};
+void SendRecord::write(LibraryStore& store, const QUuid& op, const EngineClock& clock) {
+    // The wall time is only for people reading the store (and an older version, which needs it to
+    // read the record at all); nothing here decides by it.
+    const QJsonObject record{{QStringLiteral("op"), op.toString(QUuid::WithoutBraces)},
+                             {QStringLiteral("at"), clock.wallTime().toString(Qt::ISODateWithMs)},
+                             {QStringLiteral("boot"), clock.boot()},
+                             {QStringLiteral("sinceBoot"), qint64(clock.sinceBoot().count())}};
     store.setMetadata(JsonText::writeObject(record), key());
 }
 
@@ -49,22 +50,9 @@ void SendRecord::forget(LibraryStore& store) {
     store.setMetadata(std::nullopt, key());
 }
 
-const QString& SendRecord::currentBoot() {
-    static const QString boot = [] {
-        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        return QString::fromLatin1(file.readAll().trimmed());
-    }();
-    return boot;
-}
-
-QDateTime SendRecord::bootedAt() {
-    timespec sinceBoot{};
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
-        return now;
-    return now.addMSecs(-(qint64(sinceBoot.tv_sec) * 1000 + sinceBoot.tv_nsec / 1'000'000));
+bool SendRecord::inBootOf(const EngineClock& clock) const {
+    const QString current = clock.boot();
+    return !current.isEmpty() && !boot.isEmpty() && boot == current;
 }
 
 } // namespace cadrel::core

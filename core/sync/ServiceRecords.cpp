@@ -51,9 +51,11 @@ bool ServiceRecords::storeCreated(const Prompt& record) const {
     return storePrompt(record);
 }
 
-bool ServiceRecords::trashPrompt(qint64 id, const QString& at) const {
+bool ServiceRecords::trashPrompt(qint64 id, const QString& at, const std::optional<QString>& stamp) const {
     if (holdsPrompt(id))
         return false;
+    if (const CachedPromptPtr prompt = stamp ? m_store.prompt(id) : nullptr)
+        prompt->setContentUpdatedAt(stamp);
     m_store.markPromptDeleted(id, at);
     return true;
 }

@@ -46,7 +46,9 @@ public:
     bool storeCollection(const PromptCollection& record) const;
     // A prompt the service has just made (an online create): no copy of it is replaced.
     bool storeCreated(const Prompt& record) const;
-    bool trashPrompt(qint64 id, const QString& at) const;
+    // With the stamp the trash gave the record, when the service said it: edits made after a
+    // restore carry it.
+    bool trashPrompt(qint64 id, const QString& at, const std::optional<QString>& stamp = std::nullopt) const;
     bool trashCollection(qint64 id, const QString& at) const;
     // The service's version as the user chose it ("Use server"), or the answer to their own online
     // save: taken whatever holds the record.

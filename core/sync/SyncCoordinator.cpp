@@ -13,6 +13,7 @@
 #include "core/store/WriteOp.h"
 #include "core/sync/BodiesHandedOver.h"
 #include "core/sync/ChangePull.h"
+#include "core/sync/EngineClock.h"
 #include "core/sync/HeldRecords.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
@@ -84,7 +85,8 @@ void dropRefusedProvisional(LibraryStore& store, const WriteOp& op) {
 } // namespace
 
 SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* parent)
-    : SyncEngine(parent), m_api(api), m_store(store), m_generation(std::make_shared<quint64>(0)) {
+    : SyncEngine(parent), m_api(api), m_store(store), m_generation(std::make_shared<quint64>(0)),
+      m_clock(&EngineClock::system()), m_startedAt(m_clock->sinceBoot()) {
     // Whoever empties the store (a sign-out path, the settings), a run still going must not
     // write its leftovers into it.
     connect(m_store, &LibraryStore::changed, this, [this](const StoreChanges& changes) {
@@ -105,6 +107,11 @@ SyncCoordinator::SyncCoordinator(APIClient* api, LibraryStore* store, QObject* p
         // An unreadable store shows its error with the first sync.
     }
     readConflicts(true);
+}
+
+void SyncCoordinator::setClock(const EngineClock& clock) {
+    m_clock = &clock;
+    m_startedAt = clock.sinceBoot();
 }
 
 SyncCoordinator::~SyncCoordinator() {
@@ -417,7 +424,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         co_return;
     }
 
-    WriteOpExecutor executor(*m_api, *m_store, session);
+    WriteOpExecutor executor(*m_api, *m_store, session, *m_clock);
     std::optional<OpOutcome> stoppedOn;
     // The changes the service refused for good: said, never shown as synced.
     QStringList refused;
@@ -449,7 +456,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
     }
     const auto recordSend = [&](qsizetype k) {
-        SendRecord::write(*m_store, k < furthestSent ? furthestSentId : ops.at(k)->id());
+        SendRecord::write(*m_store, k < furthestSent ? furthestSentId : ops.at(k)->id(), *m_clock);
     };
     // Whose send needs no record of its own: the commit of the answer before it recorded it. After a
     // held answer the send is recorded by a small commit of its own.
@@ -519,8 +526,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             continue;
         }
         if (mayHaveBeenSent)
-            executor.expectSettledBy(
-                m_sentUnanswered.value(op->id()).addMSecs(m_serviceRequestTimeout.count()));
+            executor.expectSettledBy(m_sentUnanswered.value(op->id()) + m_serviceRequestTimeout);
         if (i >= markedEnd) {
             QList<QUuid> marked;
             try {
@@ -573,10 +579,10 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         m_markedAhead.remove(op->id());
         // Should this run be abandoned mid-request, a later drain waits from this send.
-        const std::optional<QDateTime> sentBefore = m_sentUnanswered.contains(op->id())
-                                                        ? std::optional(m_sentUnanswered.value(op->id()))
-                                                        : std::nullopt;
-        m_sentUnanswered.insert(op->id(), QDateTime::currentDateTimeUtc());
+        const std::optional<std::chrono::milliseconds> sentBefore =
+            m_sentUnanswered.contains(op->id()) ? std::optional(m_sentUnanswered.value(op->id()))
+                                                : std::nullopt;
+        m_sentUnanswered.insert(op->id(), m_clock->sinceBoot());
         OpOutcome outcome;
         qCDebug(lcSync).noquote() << "sending" << WriteOpKinds::rawValue(op->kind()) << "of"
                                   << (op->targetId() ? QString::number(*op->targetId())
@@ -677,7 +683,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
                 marksOwed = markRunLength;
             // Answered: nothing of it is under way at the service. Should this run be abandoned
             // before its answer is written, a later drain checks it at once.
-            m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+            m_sentUnanswered.insert(op->id(), nothingUnderWay);
             ops[i] = nullptr;
             continue;
         }
@@ -719,10 +725,10 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         // The request went out and its end is unknown: the service may still be working on it.
         if (outcome.kind == OpOutcome::Kind::retryLater && outcome.mayHaveArrived)
-            m_sentUnanswered.insert(op->id(), QDateTime::currentDateTimeUtc());
+            m_sentUnanswered.insert(op->id(), m_clock->sinceBoot());
         // Answered, but what it did could not be read back: nothing of it is left at the service.
         else if (outcome.kind == OpOutcome::Kind::unconfirmed)
-            m_sentUnanswered.insert(op->id(), QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+            m_sentUnanswered.insert(op->id(), nothingUnderWay);
         // Never left: an earlier send, if any, is still the one that may be under way.
         else if (outcome.kind == OpOutcome::Kind::retryLater && sentBefore)
             m_sentUnanswered.insert(op->id(), *sentBefore);
@@ -793,25 +799,28 @@ QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const Syn
                          op.lastSeenContentUpdatedAt().has_value();
     if (stamped)
         co_return true;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // On the time since boot: no setting of the wall clock, forward or back, ends the wait early or
+    // starts it again.
+    const std::chrono::milliseconds now = m_clock->sinceBoot();
     const auto known = m_sentUnanswered.constFind(op.id());
     // Not sent by this object (each of its sends is in m_sentUnanswered until answered): sent, if at
-    // all, by an earlier process, so before this object was made. One wait covers all of these.
-    QDateTime since = known != m_sentUnanswered.cend() ? *known : m_foundSince.value(op.id(), m_startedAt);
-    since = std::min(since, now); // a clock set back never lengthens the wait
+    // all, by an earlier process, so before this object was made. The operations found so share one
+    // moment, so one wait covers all of them.
+    std::chrono::milliseconds since =
+        known != m_sentUnanswered.cend() ? *known : m_foundSince.value(op.id(), m_startedAt);
+    since = std::min(since, now);
     m_sentUnanswered.insert(op.id(), since);
-    const QDateTime until = since.addMSecs(m_serviceRequestTimeout.count());
-    const qint64 first = now.msecsTo(until);
-    if (first <= 0)
+    const std::chrono::milliseconds until = since + m_serviceRequestTimeout;
+    if (until <= now)
         co_return session.isCurrent();
     ++m_earlierSendWaits;
     setWaitingOnEarlierSend(true);
-    // Until the moment has passed by the clock, so the operations after this one, counted from the
-    // same moment, need no wait of their own (a timer may end a little early); a clock set back
-    // meanwhile never lengthens the wait. Quitting ends it: nothing more is sent anyway.
-    for (qint64 remaining = first; remaining > 0 && remaining <= first && !m_quitting;
-         remaining = QDateTime::currentDateTimeUtc().msecsTo(until)) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(std::min<qint64>(remaining, 250)));
+    // Until the moment has passed on that clock, so the operations after this one, counted from the
+    // same moment, need no wait of their own (a timer may end a little early, and one does not
+    // count a suspended machine). Quitting ends it: nothing more is sent anyway.
+    for (std::chrono::milliseconds remaining = until - now; remaining.count() > 0 && !m_quitting;
+         remaining = until - m_clock->sinceBoot()) {
+        co_await QCoro::sleepFor(std::min(remaining, std::chrono::milliseconds(250)));
         if (!session.isCurrent())
             co_return false;
     }
@@ -833,20 +842,21 @@ void SyncCoordinator::sortFoundInFlight(const QList<WriteOpPtr>& ops) {
         if (ops.at(i)->id() == record->op)
             recorded = i;
     }
-    const QString& boot = SendRecord::currentBoot();
-    const bool bootKnown = record && !boot.isEmpty() && !record->boot.isEmpty();
-    const QDateTime booted = SendRecord::bootedAt();
+    // When the recorded send left, on this boot's time since boot. One from another boot (or a
+    // record that does not say) left before this boot began, however long ago: the full time-out
+    // from this start, once for all of them, since no clock of this boot can say more.
+    const bool thisBoot = record && record->inBootOf(*m_clock);
+    const std::chrono::milliseconds recordedAt =
+        thisBoot && record->sinceBoot ? *record->sinceBoot : m_startedAt;
     for (qsizetype i = 0; i < ops.size(); ++i) {
         const WriteOp& op = *ops.at(i);
         if (op.status() != WriteOpStatus::inFlight || m_markedAhead.contains(op.id()) ||
             m_sentUnanswered.contains(op.id()))
             continue;
         if (i <= recorded)
-            m_foundSince.insert(op.id(), record->at);
-        else if (bootKnown && record->boot == boot)
+            m_foundSince.insert(op.id(), recordedAt);
+        else if (thisBoot)
             m_markedAhead.insert(op.id());
-        else if (bootKnown)
-            m_foundSince.insert(op.id(), std::min(booted, m_startedAt));
     }
 }
 
@@ -860,15 +870,12 @@ void SyncCoordinator::setWaitingOnEarlierSend(bool value) {
 // A drain that stopped on a send which may still be under way at the service goes on by itself once
 // the service's time-out for it has passed: nobody has to ask again.
 void SyncCoordinator::resumeAfterWaitOut() {
-    QDateTime latest;
+    std::optional<std::chrono::milliseconds> latest;
     for (auto it = m_sentUnanswered.cbegin(); it != m_sentUnanswered.cend(); ++it) {
-        if (it->toMSecsSinceEpoch() > 0 && (!latest.isValid() || *it > latest))
+        if (*it != nothingUnderWay && (!latest || *it > *latest))
             latest = *it;
     }
-    const qint64 wait =
-        latest.isValid()
-            ? QDateTime::currentDateTimeUtc().msecsTo(latest.addMSecs(m_serviceRequestTimeout.count()))
-            : 0;
+    const qint64 wait = latest ? (*latest + m_serviceRequestTimeout - m_clock->sinceBoot()).count() : 0;
     if (wait <= 0) {
         endWaitOut();
         return;

@@ -20,6 +20,7 @@ class QTimer;
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +29,7 @@ namespace cadrel::core {
 
 class APIClient;
 class AuthService;
+class EngineClock;
 class LibraryStore;
 class StoreSessionRecord;
 class SyncSession;
@@ -99,6 +101,9 @@ public:
     // toggle or a create that may still be under way there is not checked and sent again sooner.
     static constexpr std::chrono::milliseconds defaultServiceRequestTimeout{60'000};
     void setServiceRequestTimeout(std::chrono::milliseconds timeout) { m_serviceRequestTimeout = timeout; }
+    // The clocks the engine reads (the machine's own by default). Set before the first drain; the
+    // clock must outlive this object.
+    void setClock(const EngineClock& clock);
     // How many times a drain has waited for an earlier send of an operation to end.
     int earlierSendWaits() const { return m_earlierSendWaits; }
     bool isWaitingOnEarlierSend() const override { return m_waitingOnEarlierSend; }
@@ -199,16 +204,20 @@ private:
     // Provisional collections found at start: their creates belong to an earlier run, which can
     // no longer remove them.
     QSet<qint64> m_leftoverProvisionals;
-    // Operations that may still be under way at the service, with the moment from which that
-    // request can have lasted no longer than this.
-    QHash<QUuid, QDateTime> m_sentUnanswered;
+    // Operations that may still be under way at the service, with the moment (time since boot) from
+    // which that request can have lasted no longer than the service's time-out.
+    QHash<QUuid, std::chrono::milliseconds> m_sentUnanswered;
+    // In m_sentUnanswered: answered, nothing of it is under way.
+    static constexpr std::chrono::milliseconds nothingUnderWay{std::numeric_limits<qint64>::min() / 4};
     // Operations this object marked in flight ahead of their send and has not sent: a later drain
     // sends them as pending ones, neither checked nor waited for.
     QSet<QUuid> m_markedAhead;
-    // Any operation found in flight that this object never sent was sent, if at all, before then.
-    QDateTime m_startedAt = QDateTime::currentDateTimeUtc();
+    const EngineClock* m_clock;
+    // Any operation found in flight that this object never sent was sent, if at all, before then
+    // (time since boot).
+    std::chrono::milliseconds m_startedAt;
     // Operations found in flight that may have left, with the latest moment they can have left at.
-    QHash<QUuid, QDateTime> m_foundSince;
+    QHash<QUuid, std::chrono::milliseconds> m_foundSince;
     bool m_foundSorted = false;
     bool m_waitingOnEarlierSend = false;
     bool m_quitting = false;

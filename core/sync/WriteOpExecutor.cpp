@@ -97,6 +97,26 @@ QString missingTargetMessage(WriteOpKind kind) {
 
 } // namespace
 
+struct WriteOpExecutor::Shown {
+    QJsonObject content;
+    bool pinned = false;
+    bool archived = false;
+    bool trashed = false;
+};
+
+std::optional<WriteOpExecutor::Shown> WriteOpExecutor::shown(const CachedPrompt& prompt) {
+    const std::optional<QJsonObject> content = PromptPayload::full(prompt);
+    if (!content)
+        return std::nullopt;
+    return Shown{*content, prompt.pinned(), prompt.archived(), prompt.deletedAt().has_value()};
+}
+
+std::optional<WriteOpExecutor::Shown> WriteOpExecutor::shown(const Prompt& record) {
+    CachedPrompt asFetched{CachedPrompt::Attributes{}};
+    asFetched.apply(record);
+    return shown(asFetched);
+}
+
 QString WriteOpExecutor::nowText() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
@@ -149,12 +169,13 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         if (m_mayHaveBeenSent && co_await trashAlreadyApplied(op, id, true))
             co_return OpOutcome::success();
         const std::optional<QString> before = cachedStamp(id);
+        const Ahead ahead = co_await readAhead(op, id, before);
         co_await m_api.deletePrompt(id);
         m_session.check();
         later([this, opId = op.id(), id, deletedAt = nowText()] {
             ServiceRecords(m_store, opId).trashPrompt(id, deletedAt);
         });
-        if (!co_await adoptMovedStamp(op, before))
+        if (!co_await adoptMovedStamp(op, before, ahead))
             co_return OpOutcome::unconfirmed(m_followUpError);
         co_return OpOutcome::success();
     }
@@ -162,9 +183,10 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         if (m_mayHaveBeenSent && co_await trashAlreadyApplied(op, id, false))
             co_return OpOutcome::success();
         const std::optional<QString> before = cachedStamp(id);
+        const Ahead ahead = co_await readAhead(op, id, before);
         co_await receipt(m_api.restorePrompt(id));
         m_session.check();
-        if (!co_await adoptMovedStamp(op, before))
+        if (!co_await adoptMovedStamp(op, before, ahead))
             co_return OpOutcome::unconfirmed(m_followUpError);
         co_return OpOutcome::success();
     }
@@ -243,10 +265,26 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
 QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 id) {
     if (m_mayHaveBeenSent && co_await updateAlreadyApplied(op, id))
         co_return OpOutcome::success();
-    const Prompt answer = co_await m_api.updatePrompt(id, op.payload(), op.lastSeenContentUpdatedAt());
+    std::optional<Prompt> answer;
+    std::exception_ptr refused;
+    try {
+        answer = co_await m_api.updatePrompt(id, op.payload(), op.lastSeenContentUpdatedAt());
+    } catch (const APIError& error) {
+        // A copy of this edit sent earlier (a stop while a slow service held it) may have landed
+        // after the check above and moved the stamp: this send is then refused for a change that
+        // is the user's own. Looked at once more, the service holds the edit: done, nobody asked.
+        if (!m_mayHaveBeenSent || error.kind() != APIError::Kind::conflict)
+            throw;
+        refused = std::current_exception();
+    }
     m_session.check();
-    storeAnswer(op, answer);
-    restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), answer.contentUpdatedAt);
+    if (refused) {
+        if (co_await updateAlreadyApplied(op, id))
+            co_return OpOutcome::success();
+        std::rethrow_exception(refused);
+    }
+    storeAnswer(op, *answer);
+    restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), answer->contentUpdatedAt);
     co_return OpOutcome::success();
 }
 
@@ -312,6 +350,12 @@ void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const std::opti
     });
 }
 
+std::optional<WriteOpExecutor::Shown> WriteOpExecutor::libraryShows(qint64 id) {
+    if (const CachedPromptPtr prompt = m_store.prompt(id))
+        return shown(*prompt);
+    return std::nullopt;
+}
+
 std::optional<QString> WriteOpExecutor::cachedStamp(qint64 id) {
     if (const CachedPromptPtr prompt = m_store.prompt(id))
         return prompt->contentUpdatedAt();
@@ -321,7 +365,8 @@ std::optional<QString> WriteOpExecutor::cachedStamp(qint64 id) {
 // Trash and restore answer without the prompt's new stamp: it is fetched, so that edits queued
 // after them, now or later (once restored), carry it. False when that fetch failed: the operation
 // stays in flight until it has the stamp (sending either again changes nothing on the service).
-QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optional<QString> before) {
+QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optional<QString> before,
+                                                   Ahead ahead) {
     if (!before || !op.targetId())
         co_return true;
     std::optional<Prompt> fetched;
@@ -335,8 +380,94 @@ QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optio
         co_return false;
     }
     if (fetched)
-        restampFollowingUpdates(op, before, fetched->contentUpdatedAt);
+        restampAfter(op, before, ahead, *fetched);
     co_return true;
+}
+
+// An edit queued behind the operation on the stamp it will move: the record is read right before
+// the operation leaves, and the edits take the stamp it leaves only if the service changed nothing
+// since the library last saw the record. A record that cannot be read, or whose stamp moved
+// meanwhile, leaves the edits their stamp.
+QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op, qint64 id,
+                                                               std::optional<QString> before) {
+    if (!before)
+        co_return Ahead{};
+    const QList<WriteOpPtr> naming = m_store.writeOpsNaming(false, id);
+    const bool editsFollow = std::any_of(naming.cbegin(), naming.cend(), [&](const WriteOpPtr& other) {
+        return other->id() != op.id() && sendsAsPromptUpdate(other->kind()) &&
+               (other->status() == WriteOpStatus::pending || other->status() == WriteOpStatus::inFlight) &&
+               other->lastSeenContentUpdatedAt() == before;
+    });
+    if (!editsFollow)
+        co_return Ahead{std::nullopt, true};
+    std::optional<Prompt> current;
+    try {
+        current = co_await m_api.getPrompt(id);
+    } catch (const DecodingError&) {
+    }
+    m_session.check();
+    if (current && current->contentUpdatedAt != before)
+        co_return Ahead{}; // changed since the library last saw it: not by this operation
+    co_return Ahead{current, false};
+}
+
+void WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QString>& before,
+                                   const Ahead& ahead, const Prompt& after) {
+    if (ahead.fromLibrary)
+        restampAfterOwnEffect(op, before, libraryShows(after.id), after, true);
+    else
+        restampAfterOwnEffect(op, before, ahead.read ? shown(*ahead.read) : std::nullopt, after);
+}
+
+// The stamp the operation left covers only its own effect when the record read back shows the
+// user nothing else that differs from `ahead` (the record as it was right before), but values the
+// user's own queued edits carry. Anything else may be another device's change: the edits keep their
+// stamp and meet it as a conflict, as without the operation. Without a read right before it (no
+// edit was queued then, or the operation was found already applied) the library's row stands for
+// the record (aheadIsLibrary): the flags the user's queued operations set are then left out.
+void WriteOpExecutor::restampAfterOwnEffect(const WriteOp& op, const std::optional<QString>& before,
+                                            const std::optional<Shown>& ahead, const Prompt& after,
+                                            bool aheadIsLibrary) {
+    const std::optional<Shown> now = shown(after);
+    if (!ahead || !now || !op.targetId())
+        return;
+    // The flags the operation sets, and those the library shows as the user's queued operations
+    // set them (not yet sent).
+    bool setsPin = false;
+    bool setsArchive = false;
+    bool setsTrash = false;
+    const auto setsFlag = [&](WriteOpKind kind) {
+        setsPin |= kind == WriteOpKind::promptTogglePin;
+        setsArchive |= kind == WriteOpKind::promptToggleArchive;
+        setsTrash |= kind == WriteOpKind::promptDelete || kind == WriteOpKind::promptRestore;
+    };
+    setsFlag(op.kind());
+    QList<QJsonObject> queued;
+    for (const WriteOpPtr& other : m_store.writeOpsNaming(false, *op.targetId())) {
+        if (other->id() == op.id() ||
+            (other->status() != WriteOpStatus::pending && other->status() != WriteOpStatus::inFlight))
+            continue;
+        if (sendsAsPromptUpdate(other->kind()))
+            queued.append(other->payload());
+        else if (aheadIsLibrary)
+            setsFlag(other->kind());
+    }
+    if ((!setsPin && ahead->pinned != now->pinned) || (!setsArchive && ahead->archived != now->archived) ||
+        (!setsTrash && ahead->trashed != now->trashed))
+        return;
+    const auto userQueued = [&](const QString& key, const QJsonValue& value) {
+        return std::any_of(queued.cbegin(), queued.cend(), [&](const QJsonObject& payload) {
+            return payload.contains(key) && payload.value(key) == value;
+        });
+    };
+    // An edit carries every field, changed or not: where the library shows the user's own value,
+    // what the service had there before cannot be told from another device's change, so that too
+    // is left to meet its conflict.
+    for (auto it = now->content.begin(); it != now->content.end(); ++it) {
+        if (ahead->content.value(it.key()) != it.value() && !userQueued(it.key(), it.value()))
+            return;
+    }
+    restampFollowingUpdates(op, before, after.contentUpdatedAt);
 }
 
 // A create the service answered 2xx with a body that cannot be read (an HTML page from a proxy,
@@ -466,6 +597,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
     if (m_mayHaveBeenSent && co_await toggleAlreadyApplied(op, id))
         co_return OpOutcome::success();
     const std::optional<QString> before = cachedStamp(id);
+    const Ahead ahead = co_await readAhead(op, id, before);
     try {
         if (op.kind() == WriteOpKind::promptTogglePin)
             co_await m_api.togglePin(id);
@@ -477,7 +609,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
     m_session.check();
     try {
         if (const std::optional<Prompt> answer = co_await refreshPrompt(op, id))
-            restampFollowingUpdates(op, before, answer->contentUpdatedAt);
+            restampAfter(op, before, ahead, *answer);
     } catch (const SyncSessionEnded&) {
         throw;
     } catch (...) {
@@ -511,9 +643,11 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
     m_session.check();
     if ((pin ? current.pinned : current.archived) != *intended)
         co_return false;
+    // The flip moved the service's stamp; edits queued after it were made on top of it. What the
+    // service had right before it is not known any more: the record must show what the library
+    // shows, the user's queued values aside.
+    restampAfterOwnEffect(op, before, libraryShows(id), current, true);
     storeAnswer(op, current);
-    // The flip moved the service's stamp; edits queued after it were made on top of it.
-    restampFollowingUpdates(op, before, current.contentUpdatedAt);
     co_return true;
 }
 
@@ -525,8 +659,8 @@ QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64
     m_session.check();
     if (current.deletedAt.has_value() != trashed)
         co_return false;
+    restampAfterOwnEffect(op, before, libraryShows(id), current, true);
     storeAnswer(op, current);
-    restampFollowingUpdates(op, before, current.contentUpdatedAt);
     co_return true;
 }
 
@@ -545,9 +679,8 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     const std::optional<QString> text = textValue(payload, QStringLiteral("prompt"));
     if (!title && !text)
         co_return false;
-    if (!m_copies || !m_copiesListedAt.isValid() ||
-        (m_settledBy.isValid() && m_copiesListedAt < m_settledBy)) {
-        const QDateTime listedAt = QDateTime::currentDateTimeUtc();
+    if (!m_copies || !m_copiesListedAt || (m_settledBy && *m_copiesListedAt < *m_settledBy)) {
+        const std::chrono::milliseconds listedAt = m_clock.sinceBoot();
         m_copies.reset();
         try {
             QList<Prompt> copies = co_await m_api.getPrompts(PromptsParams{});
@@ -639,8 +772,9 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
         co_return false;
     const std::optional<qint64> parentId = integerValue(payload, QStringLiteral("parentId"));
     const std::optional<QString> icon = textValue(payload, QStringLiteral("icon"));
-    if (!m_collectionCopies || (m_settledBy.isValid() && m_collectionCopiesListedAt < m_settledBy)) {
-        const QDateTime listedAt = QDateTime::currentDateTimeUtc();
+    if (!m_collectionCopies || !m_collectionCopiesListedAt ||
+        (m_settledBy && *m_collectionCopiesListedAt < *m_settledBy)) {
+        const std::chrono::milliseconds listedAt = m_clock.sinceBoot();
         m_collectionCopies.reset();
         QList<PromptCollection> copies = co_await m_api.getCollections();
         m_session.check();

@@ -2,6 +2,7 @@
 
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
+#include "core/sync/EngineClock.h"
 #include "core/sync/OpOutcome.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 #include <functional>
@@ -21,6 +23,7 @@
 namespace cadrel::core {
 
 class APIClient;
+class CachedPrompt;
 class LibraryStore;
 class SyncSession;
 class WriteOp;
@@ -29,8 +32,9 @@ class WriteOp;
 // becomes an outcome; only SyncSessionEnded escapes, when the run was abandoned meanwhile.
 class WriteOpExecutor {
 public:
-    WriteOpExecutor(APIClient& api, LibraryStore& store, const SyncSession& session)
-        : m_api(api), m_store(store), m_session(session) {}
+    WriteOpExecutor(APIClient& api, LibraryStore& store, const SyncSession& session,
+                    const EngineClock& clock = EngineClock::system())
+        : m_api(api), m_store(store), m_session(session), m_clock(clock) {}
 
     // mayHaveBeenSent: the operation was under way when the program last stopped (or its outcome
     // could not be recorded), so the service may already have applied it. Toggles and creates
@@ -50,8 +54,8 @@ public:
     static QString nowText();
 
     // The next check of a create that may have been sent looks at the service as it stands after
-    // this moment (when that send can no longer be under way there).
-    void expectSettledBy(const QDateTime& moment) { m_settledBy = moment; }
+    // this moment (time since boot: when that send can no longer be under way there).
+    void expectSettledBy(std::chrono::milliseconds moment) { m_settledBy = moment; }
     // Before ops[from] and the operations after it are marked: while no create is in flight, every
     // prompt (collection) the library knows of was made before any of them can leave, so none is a
     // copy one of them made. Written with the marks.
@@ -94,23 +98,43 @@ private:
     // Holds a store write back for writeAnswer().
     void later(std::function<void()> write);
     std::optional<QString> cachedStamp(qint64 id);
-    QCoro::Task<bool> adoptMovedStamp(const WriteOp& op, std::optional<QString> before);
+    // The record right before a pin, archive, trash or restore leaves, read when edits queued
+    // behind it carry the stamp it will move; without such edits, the library's row stands for it
+    // when the record is read back (an edit may be queued while the operation is out).
+    struct Ahead {
+        std::optional<Prompt> read;
+        bool fromLibrary = false;
+    };
+    QCoro::Task<bool> adoptMovedStamp(const WriteOp& op, std::optional<QString> before, Ahead ahead);
+    QCoro::Task<Ahead> readAhead(const WriteOp& op, qint64 id, std::optional<QString> before);
+    void restampAfter(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead,
+                      const Prompt& after);
+    // What a record shows the user: its content as an edit would send it, and its flags.
+    struct Shown;
+    static std::optional<Shown> shown(const CachedPrompt& prompt);
+    static std::optional<Shown> shown(const Prompt& record);
+    std::optional<Shown> libraryShows(qint64 id);
+    void restampAfterOwnEffect(const WriteOp& op, const std::optional<QString>& before,
+                               const std::optional<Shown>& ahead, const Prompt& after,
+                               bool aheadIsLibrary = false);
 
     APIClient& m_api;
     LibraryStore& m_store;
     const SyncSession& m_session;
+    const EngineClock& m_clock;
     bool m_mayHaveBeenSent = false;
     QString m_followUpError;
     AnswerWrites m_answerWrites;
     // The service's prompts, listed once for the checks of creates that may have been sent, with
-    // the moment the listing began; and the highest id a create of this run took or made.
+    // the moment the listing began (time since boot); and the highest id a create of this run took
+    // or made.
     std::optional<QList<Prompt>> m_copies;
-    QDateTime m_copiesListedAt;
-    QDateTime m_settledBy;
+    std::optional<std::chrono::milliseconds> m_copiesListedAt;
+    std::optional<std::chrono::milliseconds> m_settledBy;
     std::optional<qint64> m_claimedUpTo;
     // The same for collections.
     std::optional<QList<PromptCollection>> m_collectionCopies;
-    QDateTime m_collectionCopiesListedAt;
+    std::optional<std::chrono::milliseconds> m_collectionCopiesListedAt;
     std::optional<qint64> m_collectionsClaimedUpTo;
 };
 

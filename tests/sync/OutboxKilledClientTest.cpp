@@ -2,6 +2,8 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/sync/SyncTestFixture.h"
 
+#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -9,6 +11,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <chrono>
 #include <iostream>
 #include <random>
 
@@ -56,6 +59,9 @@ struct Damage {
     int flippedToggles = 0;
     int phantomRows = 0;
     int opsStuck = 0;
+    // Changes made on the web that the service no longer holds though no conflict was raised
+    // for their record after them.
+    int foldedWebChanges = 0;
     // Records the client's store shows otherwise than the service holds them.
     int staleRows = 0;
 };
@@ -150,6 +156,13 @@ protected:
             const bool pin = roll < 45;
             bool& flag = pin ? intended.prompts[id].pinned : intended.prompts[id].archived;
             flag = !flag;
+            // An edit of the prompt right behind the toggle, while the web edits it too.
+            if (below(3) == 0) {
+                intended.prompts[id].title = QStringLiteral("Toggled and edited %1").arg(n);
+                return {{"do", pin ? "pinThenTitle" : "archiveThenTitle"},
+                        {"prompt", id},
+                        {"value", intended.prompts[id].title}};
+            }
             return {{"do", pin ? "pin" : "archive"}, {"prompt", id}};
         }
         if (roll < 67) {
@@ -336,7 +349,34 @@ protected:
                 "--service-timeout-ms",
                 QString::number(clientWaitsFor.count()),
                 "--request-timeout-ms",
-                QString::number(clientGivesUpAfter.count())};
+                QString::number(clientGivesUpAfter.count()),
+                "--wall-offset-ms",
+                QString::number(wallOffset.count()),
+                "--conflict-log",
+                conflictLog()};
+    }
+
+    QString conflictLog() const { return m_temp.filePath(QStringLiteral("conflicts.log")); }
+
+    // How many conflicts the client settled for each prompt so far.
+    QHash<qint64, int> conflictsSettled() const {
+        QHash<qint64, int> settled;
+        QFile log(conflictLog());
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                if (!line.isEmpty())
+                    ++settled[line.toLongLong()];
+            }
+        }
+        return settled;
+    }
+
+    // Between kills the machine's clock is set forward or back, or runs minutes ahead of the
+    // service's: nothing the engine decides may rest on it.
+    void stepTheClientsClock() {
+        using namespace std::chrono_literals;
+        static constexpr std::chrono::milliseconds offsets[] = {-1h, -5min, 0ms, 3min, 10min, 1h};
+        wallOffset = offsets[below(int(std::size(offsets)))];
     }
 
     // Another device edits a prompt the client edits too (its description, which the client never
@@ -346,8 +386,23 @@ protected:
         if (below(2) != 0)
             return;
         const qint64 id = prompt(0, 19);
-        fake.updatePrompt(account.userId, id,
-                          {{"description", QStringLiteral("Web edit %1").arg(++webEdits)}});
+        const QString value = QStringLiteral("Web edit %1").arg(++webEdits);
+        if (fake.updatePrompt(account.userId, id, {{"description", value}}))
+            lastWebEdit.insert(id, {value, conflictsSettled().value(id)});
+    }
+
+    // Each prompt's last web edit is still on the service, or the client met a conflict for the
+    // prompt after it (and kept its version, as the user chose).
+    void countWebChanges(Damage& damage) {
+        const QHash<qint64, int> settled = conflictsSettled();
+        for (auto it = lastWebEdit.cbegin(); it != lastWebEdit.cend(); ++it) {
+            const QString held = servicePrompt(it.key()).value("description").toString();
+            if (held == it->first || settled.value(it.key()) > it->second)
+                continue;
+            ++damage.foldedWebChanges;
+            ADD_FAILURE() << "record " << it.key() << ": the web's \"" << it->first.toStdString()
+                          << "\" was replaced by \"" << held.toStdString() << "\" without a conflict";
+        }
     }
 
     // Starts the client again and again, killing each run while one of its requests (a random one
@@ -370,6 +425,7 @@ protected:
                 return false;
             }
             const bool quick = below(3) == 0;
+            stepTheClientsClock();
             fake.setHoldLimit(quick ? std::optional(serviceTimeout) : std::nullopt);
             fake.holdRequest(1 + below(killWindow));
             editOnTheWeb();
@@ -576,6 +632,9 @@ protected:
     int webEdits = 0;
     int webChangesOfCreated = 0;
     QSet<qint64> changedOnTheWeb;
+    std::chrono::milliseconds wallOffset{0};
+    // Per prompt: the web's last description and the conflicts the client had settled for it then.
+    QHash<qint64, std::pair<QString, int>> lastWebEdit;
 };
 
 TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest) {
@@ -609,6 +668,7 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     countPrompts(damage);
     countCollections(damage);
     countStore(damage);
+    countWebChanges(damage);
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << rounds << " runs, " << kills
               << " killed mid-request (" << quickRestarts
               << " started again while the service held the request, " << heldApplied
@@ -618,8 +678,9 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
               << faultKinds.errors << " 5xx answers, " << faultKinds.drops << " dropped connections, "
               << faultKinds.delays << " delays); lost edits " << damage.lostEdits << ", duplicate creates "
               << damage.duplicateCreates << ", flipped toggles " << damage.flippedToggles << ", phantom rows "
-              << damage.phantomRows << ", ops stuck " << damage.opsStuck
-              << "; stale rows in the client's store " << damage.staleRows << std::endl;
+              << damage.phantomRows << ", ops stuck " << damage.opsStuck << ", web changes folded in "
+              << damage.foldedWebChanges << "; stale rows in the client's store " << damage.staleRows
+              << std::endl;
 
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << answerLoser.answersLost()
               << " answers lost after the service applied their write" << std::endl;
@@ -635,6 +696,7 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_EQ(damage.phantomRows, 0);
     EXPECT_EQ(damage.opsStuck, 0);
     EXPECT_EQ(damage.staleRows, 0);
+    EXPECT_EQ(damage.foldedWebChanges, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OutboxKilledClientTest, ::testing::Values(20261213u, 7u, 4242u));

@@ -52,6 +52,8 @@ QCoro::Task<Prompt> HookedClient::createPrompt(QJsonObject payload) {
 }
 
 QCoro::Task<QMap<QString, bool>> HookedClient::togglePin(qint64 id) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("togglePin"));
     auto answer = co_await APIClient::togglePin(id);
     after(QStringLiteral("togglePin"));
     co_return answer;
@@ -64,12 +66,16 @@ QCoro::Task<QMap<QString, bool>> HookedClient::toggleArchive(qint64 id) {
 }
 
 QCoro::Task<Prompt> HookedClient::updatePrompt(qint64 id, QJsonObject data, std::optional<QString> stamp) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("updatePrompt"));
     auto answer = co_await APIClient::updatePrompt(id, std::move(data), std::move(stamp));
     after(QStringLiteral("updatePrompt"));
     co_return answer;
 }
 
 QCoro::Task<> HookedClient::restorePrompt(qint64 id) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("restorePrompt"));
     co_await APIClient::restorePrompt(id);
     after(QStringLiteral("restorePrompt"));
 }

@@ -35,6 +35,8 @@ public:
 
     // Called after the named operation's own request answered (before its result is used).
     std::function<void(const QString& operation)> afterRequest;
+    // Called right before the named operation's own request leaves.
+    std::function<void(const QString& operation)> beforeRequest;
     // May rewrite each feed page before the pull sees it.
     std::function<void(core::SyncDelta& page)> editPage;
     int feedRequests = 0;

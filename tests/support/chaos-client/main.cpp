@@ -10,8 +10,12 @@
 // the script position committed with the create's entry into the outbox; one that fails is saved
 // again, as a user would.
 //
+// The machine's wall clock as the engine reads it may be set off by a number of milliseconds
+// (--wall-offset-ms, forward or back), the time since boot staying honest. Each conflict the client
+// settles is first appended to --conflict-log as the record's id on a line of its own.
+//
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
-//        [--service-timeout-ms N] [--request-timeout-ms N]
+//        [--service-timeout-ms N] [--request-timeout-ms N] [--wall-offset-ms N] [--conflict-log FILE]
 // Exit status: 0 done, 2 bad arguments or script, 3 no pull got through, 4 an edit's record is
 // missing from the store, 5 the outbox never emptied, 6 the store failed.
 #include "core/api/APIClient.h"
@@ -25,6 +29,7 @@
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/MemoryTokenStore.h"
+#include "tests/support/SteppedClock.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -52,8 +57,9 @@ enum Exit { done = 0, badInput = 2, noPull = 3, missingRecord = 4, outboxStuck =
 
 class ChaosClient {
 public:
-    ChaosClient(APIClient& api, LibraryStore& store, SyncCoordinator& sync)
-        : m_api(api), m_store(store), m_sync(sync), m_writes(store, sync), m_conflicts(api, m_writes, sync) {}
+    ChaosClient(APIClient& api, LibraryStore& store, SyncCoordinator& sync, QString conflictLog)
+        : m_api(api), m_store(store), m_sync(sync), m_writes(store, sync), m_conflicts(api, m_writes, sync),
+          m_conflictLog(std::move(conflictLog)) {}
 
     QCoro::Task<int> run(const QJsonArray& script) {
         // The application's start: the library is pulled before the user can touch it, and what an
@@ -149,8 +155,14 @@ private:
 
     void keepMine() {
         const QList<SyncEngine::ConflictKey> keys = m_sync.conflicts().keys();
-        for (const SyncEngine::ConflictKey& key : keys)
+        for (const SyncEngine::ConflictKey& key : keys) {
+            if (!m_conflictLog.isEmpty() && key.kind == SyncKind::prompt) {
+                QFile log(m_conflictLog);
+                if (log.open(QIODevice::Append))
+                    log.write(QByteArray::number(key.id) + '\n');
+            }
             m_conflicts.keepMine(key);
+        }
     }
 
     // The edit and the script position in one transaction.
@@ -195,6 +207,13 @@ private:
             change.title = edit.value("value").toString();
         else if (what == "text")
             change.promptText = edit.value("value").toString();
+        // A toggle with an edit of the same prompt queued right behind it.
+        if (what == "pinThenTitle" || what == "archiveThenTitle") {
+            change.title = edit.value("value").toString();
+            const bool toggled =
+                what == "pinThenTitle" ? m_writes.togglePin(prompt) : m_writes.toggleArchive(prompt);
+            return toggled && m_writes.updatePrompt(prompt, change);
+        }
         if (what == "titleThenTrash") {
             change.title = edit.value("value").toString();
             return m_writes.updatePrompt(prompt, change) && m_writes.moveToTrash(prompt);
@@ -274,6 +293,7 @@ private:
     SyncCoordinator& m_sync;
     LocalWrites m_writes;
     ConflictResolver m_conflicts;
+    QString m_conflictLog;
 };
 
 } // namespace
@@ -289,8 +309,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption serviceTimeoutOption("service-timeout-ms", "The service's request time-out.",
                                                   "ms");
     const QCommandLineOption requestTimeoutOption("request-timeout-ms", "The client's idle time-out.", "ms");
+    const QCommandLineOption wallOffsetOption("wall-offset-ms", "The wall clock set off by this.", "ms");
+    const QCommandLineOption conflictLogOption("conflict-log", "Settled conflicts, appended.", "file");
     parser.addOptions({storeOption, serviceOption, tokenOption, userOption, scriptOption,
-                       serviceTimeoutOption, requestTimeoutOption});
+                       serviceTimeoutOption, requestTimeoutOption, wallOffsetOption, conflictLogOption});
     parser.process(app);
 
     QFile scriptFile(parser.value(scriptOption));
@@ -310,13 +332,16 @@ int main(int argc, char** argv) {
             limits.idleTimeout = std::chrono::milliseconds(parser.value(requestTimeoutOption).toLongLong());
             api.setLimits(limits);
         }
+        cadrel::test::SteppedClock clock;
+        clock.setOffset(std::chrono::milliseconds(parser.value(wallOffsetOption).toLongLong()));
         SyncCoordinator sync(&api, &store);
+        sync.setClock(clock);
         if (parser.isSet(serviceTimeoutOption))
             sync.setServiceRequestTimeout(
                 std::chrono::milliseconds(parser.value(serviceTimeoutOption).toLongLong()));
         if (!sync.prepareForUser(parser.value(userOption).toLongLong()))
             return noPull;
-        ChaosClient client(api, store, sync);
+        ChaosClient client(api, store, sync, parser.value(conflictLogOption));
         return QCoro::waitFor(client.run(script.array()));
     } catch (const StoreError& error) {
         std::fprintf(stderr, "cadrel-chaos-client: %s\n", qPrintable(error.message()));

@@ -1,0 +1,171 @@
+#include "core/sync/LocalWrites.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/sync/SyncTestFixture.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+
+namespace cadrel::test {
+namespace {
+
+using namespace cadrel::core;
+using namespace std::chrono_literals;
+
+// The drain tells the user's own writes from another device's: an edit queued after the user's own
+// toggle, trash or restore takes the stamp that operation left only when nothing else changed on the
+// service meanwhile, and a copy of the user's own edit that lands late is never shown as a
+// conflict with itself.
+class OutboxOwnWritesTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        writes = std::make_unique<LocalWrites>(*store, *sync);
+    }
+    void TearDown() override {
+        writes.reset();
+        SyncTest::TearDown();
+    }
+
+    bool editTitle(qint64 id, const QString& title) {
+        PromptEdit edit;
+        edit.title = title;
+        return writes->updatePrompt(cachedPrompt(id), edit);
+    }
+
+    int versionsNamed(qint64 id, const QString& title) const {
+        int count = 0;
+        for (const QJsonValue& version : fake.versions(account.userId, id))
+            count += version.toObject().value("title").toString() == title ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<LocalWrites> writes;
+};
+
+struct OwnOperation {
+    const char* name;
+    // The prompt starts in the trash (a restore takes it out).
+    bool startsTrashed;
+    std::function<bool(LocalWrites&, const CachedPromptPtr&)> make;
+    std::function<bool(const QJsonObject& service)> applied;
+};
+
+void PrintTo(const OwnOperation& operation, std::ostream* os) {
+    *os << operation.name;
+}
+
+class OutboxOperationThenEditTest : public OutboxOwnWritesTest,
+                                    public ::testing::WithParamInterface<OwnOperation> {
+protected:
+    qint64 promptQueuedWithAnEdit() {
+        const qint64 id = addPrompt(QStringLiteral("Shared"), {{"description", "Seen before"}});
+        pull();
+        if (GetParam().startsTrashed) {
+            fake.deletePrompt(account.userId, id);
+            pull();
+        }
+        // One change set: the drain the toggle asks for starts once the edit is queued behind it.
+        EXPECT_TRUE(writes->batch([&] {
+            EXPECT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
+            EXPECT_TRUE(editTitle(id, QStringLiteral("Mine")));
+        }));
+        return id;
+    }
+};
+
+// Another device changed the prompt since the last pull: the toggle's read-back carries that change
+// in its stamp, so the edit keeps its own stamp and meets the change as a conflict, exactly as it
+// would without the toggle. The other device's change is kept; the toggle itself goes through.
+TEST_P(OutboxOperationThenEditTest, AnotherDevicesChangeIsRaisedNotOverwritten) {
+    const qint64 id = promptQueuedWithAnEdit();
+    ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{"description", "Changed on the web"}}));
+
+    drain();
+
+    const QJsonObject service = servicePrompt(id);
+    EXPECT_TRUE(GetParam().applied(service));
+    EXPECT_EQ(service.value("description").toString(), "Changed on the web");
+    EXPECT_EQ(service.value("title").toString(), "Shared");
+    EXPECT_TRUE(sync->conflict(SyncEngine::ConflictKey{SyncKind::prompt, id}).has_value());
+}
+
+// Nothing changed elsewhere: the edit goes out on the stamp the user's own operation left.
+TEST_P(OutboxOperationThenEditTest, TheUsersOwnOperationIsNoConflict) {
+    const qint64 id = promptQueuedWithAnEdit();
+
+    drain();
+
+    const QJsonObject service = servicePrompt(id);
+    EXPECT_TRUE(GetParam().applied(service));
+    EXPECT_EQ(service.value("title").toString(), "Mine");
+    EXPECT_EQ(service.value("description").toString(), "Seen before");
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, OutboxOperationThenEditTest,
+    ::testing::Values(
+        OwnOperation{"Pin", false, [](LocalWrites& w, const CachedPromptPtr& p) { return w.togglePin(p); },
+                     [](const QJsonObject& s) { return s.value("pinned").toBool(); }},
+        OwnOperation{"Archive", false,
+                     [](LocalWrites& w, const CachedPromptPtr& p) { return w.toggleArchive(p); },
+                     [](const QJsonObject& s) { return s.value("archived").toBool(); }},
+        OwnOperation{"Trash", false,
+                     [](LocalWrites& w, const CachedPromptPtr& p) { return w.moveToTrash(p); },
+                     [](const QJsonObject& s) { return s.value("deletedAt").isString(); }},
+        OwnOperation{"Restore", true, [](LocalWrites& w, const CachedPromptPtr& p) { return w.restore(p); },
+                     [](const QJsonObject& s) { return s.value("deletedAt").isNull(); }}),
+    [](const ::testing::TestParamInfo<OwnOperation>& info) { return std::string(info.param.name); });
+
+// Killed while a slow service holds a stamped title edit, restarted at once: the check finds the
+// edit not yet there and sends it again; the first copy lands just before the second arrives, which
+// the service refuses for the stamp the first one moved. That refusal is the user's own edit, not
+// another device's: nothing is asked, the edit is there once.
+TEST_F(OutboxOwnWritesTest, AnEditsLateFirstCopyIsNotItsOwnConflict) {
+    const qint64 id = addPrompt(QStringLiteral("Draft title"));
+    pull();
+    ASSERT_TRUE(editTitle(id, QStringLiteral("Final title")));
+    ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHoldsRequest(1));
+    api->beforeRequest = [&](const QString& operation) {
+        if (operation != QLatin1String("updatePrompt") || !fake.isHoldingRequest())
+            return;
+        fake.releaseHeldRequest(true);
+        while (fake.requestsInProgress() > 0)
+            QThread::msleep(1);
+    };
+
+    drain();
+
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_EQ(servicePrompt(id).value("title").toString(), "Final title");
+    EXPECT_EQ(cachedPrompt(id)->title(), "Final title");
+}
+
+// A prompt another device moved to the trash, restored here with an edit queued after the restore:
+// the edit is the user's own on top of their own restore, so it goes out after it without a
+// conflict blaming another device.
+TEST_F(OutboxOwnWritesTest, AnEditAfterTheUsersRestoreIsNoConflict) {
+    const qint64 id = addPrompt(QStringLiteral("Back from the trash"), {{"description", "Kept"}});
+    pull();
+    fake.deletePrompt(account.userId, id);
+    pull();
+    ASSERT_TRUE(cachedPrompt(id) && cachedPrompt(id)->deletedAt().has_value());
+    ASSERT_TRUE(writes->restore(cachedPrompt(id)));
+    ASSERT_TRUE(editTitle(id, QStringLiteral("Restored and renamed")));
+
+    drain();
+
+    const QJsonObject service = servicePrompt(id);
+    EXPECT_TRUE(service.value("deletedAt").isNull());
+    EXPECT_EQ(service.value("title").toString(), "Restored and renamed");
+    EXPECT_EQ(service.value("description").toString(), "Kept");
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
+} // namespace
+} // namespace cadrel::test
