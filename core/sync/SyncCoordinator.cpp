@@ -207,10 +207,15 @@ void SyncCoordinator::setDraining(bool value) {
     emit isDrainingChanged(value);
     if (value)
         return;
-    if (std::exchange(m_drainOwed, false))
+    if (std::exchange(m_drainOwed, false)) {
         drainQueue();
-    else
-        emit drainsSettled();
+        // The drain owed could not start (offline, the store blocked, drains held): the request is
+        // kept where it waits (the session's return, the release), and whoever waits for drains to
+        // settle must not wait for it.
+        if (m_isDraining)
+            return;
+    }
+    emit drainsSettled();
 }
 
 void SyncCoordinator::setLastPullAt(const QDateTime& value) {

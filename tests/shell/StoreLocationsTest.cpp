@@ -174,6 +174,10 @@ TEST(StoreLocations, AFileDamagedInsideIsSaidAndItsOwedEditsAreSent) {
                    services->libraryStore()->allPrompts().size() == 200;
         },
         15000));
+    // The start's pull runs beside the drain and may have read the edited prompt before its edit
+    // landed; the next pull brings the service's copy.
+    QCoro::waitFor(services->sync()->drainSettled());
+    QCoro::waitFor(services->sync()->pullDeltas());
     EXPECT_TRUE(t.f.service.prompt(t.f.userId, ids[3])->value("pinned").toBool());
     EXPECT_EQ(t.f.service.prompt(t.f.userId, ids[7])->value("title").toString(), "Edited offline");
     EXPECT_EQ(services->libraryStore()->prompt(ids[7])->title(), "Edited offline");
