@@ -444,10 +444,11 @@ void PromptDetailView::showTabContent() {
 }
 
 void PromptDetailView::refreshConflict() {
-    const std::optional<QString> conflict = currentConflict();
-    m_banner->setVisible(conflict.has_value());
-    if (conflict)
-        m_banner->setMessage(*conflict);
+    const std::optional<core::SyncEngine::ConflictInfo> info =
+        m_prompt ? m_services.sync.conflict(promptKey(m_prompt->id())) : std::nullopt;
+    m_banner->setVisible(info.has_value());
+    if (info)
+        m_banner->setMessage(info->message, info->refused);
 }
 
 void PromptDetailView::storeChanged(const core::StoreChanges& changes) {

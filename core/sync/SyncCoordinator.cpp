@@ -19,6 +19,7 @@
 #include "core/sync/OutcomeClassifier.h"
 #include "core/sync/PostedTurn.h"
 #include "core/sync/RecordsToFetch.h"
+#include "core/sync/RefusedChange.h"
 #include "core/sync/SendRecord.h"
 #include "core/sync/StoreOwner.h"
 #include "core/sync/StoreSessionRecord.h"
@@ -62,6 +63,12 @@ std::optional<RecordKey> recordOf(const WriteOp& op) {
 // A provisional row (a collection create's target) is unknown to the service: nothing to settle.
 bool recordsConflict(const WriteOp& op) {
     return op.targetId() && !LocalWrites::isProvisional(*op.targetId());
+}
+
+// An edit of a record the service holds, refused for what it carries: kept for the user to settle.
+bool keepsRefusal(const WriteOp& op, const OpOutcome& outcome) {
+    return outcome.kind == OpOutcome::Kind::failed && outcome.refusedContent &&
+           RefusedChange::keeps(op.kind()) && recordsConflict(op);
 }
 
 // A prompt's create answered is held back from a commit of its own while the next operation is
@@ -124,11 +131,11 @@ void SyncCoordinator::clearConflict(const ConflictKey& key) {
     emit conflictsChanged();
 }
 
-void SyncCoordinator::recordConflict(const ConflictKey& key, const QString& message) {
+void SyncCoordinator::recordConflict(const ConflictKey& key, const QString& message, bool refused) {
     // Reading the stored operation usually listed it already.
     const std::optional<ConflictInfo> known = conflict(key);
-    m_conflicts.insert(key, ConflictInfo{key, message, QDateTime::currentDateTime()});
-    if (!known || known->message != message)
+    m_conflicts.insert(key, ConflictInfo{key, message, QDateTime::currentDateTime(), refused});
+    if (!known || known->message != message || known->refused != refused)
         emit conflictsChanged();
 }
 
@@ -154,7 +161,9 @@ void SyncCoordinator::readConflicts(bool atStart) {
             const QDateTime at = known != m_conflicts.cend() ? known->occurredAt
                                  : atStart                   ? op.createdAt()
                                                              : QDateTime::currentDateTime();
-            found.insert(key, ConflictInfo{key, op.lastError().value_or(QString()), at});
+            const QString stored = op.lastError().value_or(QString());
+            const std::optional<QString> refusal = RefusedChange::reason(stored);
+            found.insert(key, ConflictInfo{key, refusal.value_or(stored), at, refusal.has_value()});
             return false;
         });
     } catch (...) {
@@ -164,7 +173,8 @@ void SyncCoordinator::readConflicts(bool atStart) {
     const bool same = found.size() == m_conflicts.size() &&
                       std::all_of(found.cbegin(), found.cend(), [&](const ConflictInfo& info) {
                           const auto known = m_conflicts.constFind(info.key);
-                          return known != m_conflicts.cend() && known->message == info.message;
+                          return known != m_conflicts.cend() && known->message == info.message &&
+                                 known->refused == info.refused;
                       });
     if (same)
         return;
@@ -723,10 +733,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         ops[i] = nullptr;
         if (outcome.kind == OpOutcome::Kind::failed)
             refused.append(refusalText(*op, outcome.message));
-        if (outcome.kind == OpOutcome::Kind::conflict && recordsConflict(*op)) {
+        if ((outcome.kind == OpOutcome::Kind::conflict && recordsConflict(*op)) ||
+            keepsRefusal(*op, outcome)) {
             const SyncKind kind =
                 WriteOpKinds::isCollectionKind(op->kind()) ? SyncKind::collection : SyncKind::prompt;
-            recordConflict(ConflictKey{kind, *op->targetId()}, outcome.message);
+            recordConflict(ConflictKey{kind, *op->targetId()}, outcome.message,
+                           outcome.kind == OpOutcome::Kind::failed);
         }
         // The request went out and its end is unknown: the service may still be working on it.
         if (outcome.kind == OpOutcome::Kind::retryLater && outcome.mayHaveArrived)
@@ -987,9 +999,10 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         m_store->deleteOp(opPtr);
         return;
     }
+    const bool keptRefusal = keepsRefusal(op, outcome);
     if (outcome.kind == OpOutcome::Kind::conflict || outcome.kind == OpOutcome::Kind::failed) {
-        op.setStatus(outcome.kind == OpOutcome::Kind::conflict ? WriteOpStatus::conflict
-                                                               : WriteOpStatus::failed);
+        op.setStatus(outcome.kind == OpOutcome::Kind::conflict || keptRefusal ? WriteOpStatus::conflict
+                                                                              : WriteOpStatus::failed);
         dropRefusedProvisional(*m_store, op);
     }
     // Whether the send arrived is unknown (the connection broke after it left, or the check before
@@ -999,7 +1012,7 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
     else
         op.setStatus(WriteOpStatus::pending);
     op.setAttempts(op.attempts() + 1);
-    op.setLastError(outcome.message);
+    op.setLastError(keptRefusal ? RefusedChange::stored(outcome.message) : outcome.message);
     // A share password waits in the outbox only as long as the share may still be sent.
     if (outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed &&
         isShareKind(op.kind())) {

@@ -127,7 +127,7 @@ private:
     void setDraining(bool value);
     void setLastPullAt(const QDateTime& value);
     void setLastError(const QString& value);
-    void recordConflict(const ConflictKey& key, const QString& message);
+    void recordConflict(const ConflictKey& key, const QString& message, bool refused = false);
     // The conflicts are the operations waiting on one in the store, so they outlast the process
     // and end with the operation (a resolution retires it). New entries are stamped now, or with
     // their operation's time when read at start.

@@ -36,6 +36,9 @@ public:
         ConflictKey key;
         QString message;
         QDateTime occurredAt;
+        // The service refused the change for what it carries (message: its reason), rather than
+        // for a change made elsewhere; settled the same way.
+        bool refused = false;
     };
 
     using Conflicts = QHash<ConflictKey, ConflictInfo>;

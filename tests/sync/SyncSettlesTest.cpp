@@ -359,7 +359,7 @@ TEST_F(SyncSettlesTest, HeldRecordIsFetchedAgainOnceItsHoldEnds) {
     EXPECT_EQ(metadata(KVMetadataKey::promptsToFetch), QStringLiteral("[%1]").arg(id));
     reopen(); // the memory of it outlasts a restart
 
-    fake.failNext(1, 400, R"({"error":"Refused"})"); // the edit is refused for good: the hold ends
+    fake.failNext(1, 403, R"({"error":"Refused"})"); // the edit is refused for good: the hold ends
     fake.clearRequests();
     drain();
     settle();
