@@ -218,13 +218,15 @@ void SyncCoordinator::setDraining(bool value) {
     if (value)
         return;
     if (std::exchange(m_drainOwed, false)) {
+        const quint64 settledBefore = m_drainsSettled;
         drainQueue();
         // The drain owed could not start (offline, the store blocked, drains held): the request is
         // kept where it waits (the session's return, the release), and whoever waits for drains to
-        // settle must not wait for it.
-        if (m_isDraining)
+        // settle must not wait for it. One that started, and perhaps already ended, says so itself.
+        if (m_isDraining || m_drainsSettled != settledBefore)
             return;
     }
+    ++m_drainsSettled;
     emit drainsSettled();
 }
 

@@ -194,6 +194,8 @@ private:
     bool m_storeBlocked = false;
     // A drain was requested while one ran.
     bool m_drainOwed = false;
+    // Counts the times drains settled, so one settling is said once.
+    quint64 m_drainsSettled = 0;
     // Online creates out now (holdDrains), and whether a drain waits for them to end.
     int m_drainHolds = 0;
     bool m_drainAfterHolds = false;
