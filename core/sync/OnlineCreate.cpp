@@ -108,8 +108,17 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
             result.kind = Result::Kind::accountEnded;
             co_return result;
         }
-        if (!written)
+        if (!written) {
+            // Made, but not in the library yet: as for an answer that cannot be read, the drain
+            // adopts the service's copy, and the user is told it is coming, never offered a Save
+            // that would make a second one.
             sync.sentWithoutAnswer(op->id(), true);
+            result.kind = Result::Kind::confirming;
+            result.message = confirmingText();
+            result.detail = writes.lastError();
+            result.record.reset();
+            co_return result;
+        }
         result.kind = Result::Kind::created;
         co_return result;
     }

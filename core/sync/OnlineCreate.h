@@ -34,10 +34,11 @@ class OnlineCreate {
 public:
     struct Result {
         enum class Kind {
-            // The service made it: `record` is stored (unless the store failed: the next pull).
+            // The service made it: `record` is stored.
             created,
-            // Its answer was lost: the outbox confirms it (the drain adopts the service's copy or
-            // sends it again); it appears in the library once confirmed.
+            // Its answer was lost, or could not be stored (`detail` says why): the outbox confirms
+            // it (the drain adopts the service's copy or sends it again); it appears in the
+            // library once confirmed.
             confirming,
             // Queued in the outbox behind earlier creates; it appears once sent.
             queued,

@@ -184,17 +184,20 @@ TEST_F(PromptFormServiceTest, CreateWithoutASessionSaysSessionExpired) {
 }
 
 // Once the service has created the prompt the save has succeeded, even when caching it fails: the
-// form closes and a second save cannot create a duplicate.
+// form says it is being confirmed (the outbox adopts the service's copy) and a second save cannot
+// create a duplicate.
 TEST_F(PromptFormServiceTest, CreatedPromptCountsAsSavedWhenCachingItFails) {
     execSql("CREATE TRIGGER fail_insert BEFORE INSERT ON \"CachedPrompt\" BEGIN SELECT RAISE(ABORT, "
             "'planted'); END");
     auto form = newForm();
     form->model().title = "T";
     form->model().promptBody = "B";
-    QSignalSpy saved(form.get(), &app::PromptFormView::saved);
     form->controller().submit();
-    ASSERT_TRUE(saved.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->model().saving; }, kWaitMs));
     EXPECT_FALSE(form->model().error.has_value());
+    EXPECT_EQ(form->model().saveNote, core::OnlineCreate::confirmingText());
+    form->controller().submit();
+    QCoro::waitFor(sync->drainSettled());
     EXPECT_EQ(requestsTo("POST", "/api/prompts").size(), 1);
     EXPECT_EQ(fake.prompts(account.userId).size(), 1);
 }
