@@ -186,7 +186,7 @@ void ViewScrollToEnd(benchmark::State& state) {
     const Pair& pair = pairOf(int(state.range(0)));
     ShownDiff shown(pair);
     const QList<DiffRowData> rows = shown.view.computation().rows();
-    qint64 longest = 0;
+    qint64 longest = 0, paintLongest = 0, idleLongest = 0;
     int pages = 0;
     for (auto _ : state) {
         shown.canvas->setRows(rows);
@@ -203,14 +203,18 @@ void ViewScrollToEnd(benchmark::State& state) {
             shown.scroll->viewport()->repaint();
             ++pages;
             longest = std::max(longest, step.nsecsElapsed());
+            paintLongest = std::max(paintLongest, step.nsecsElapsed());
             step.restart();
             QCoreApplication::processEvents();
             longest = std::max(longest, step.nsecsElapsed());
+            idleLongest = std::max(idleLongest, step.nsecsElapsed());
         }
         state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
     }
     state.counters["pages"] = pages;
     state.counters["longest_step_ms"] = double(longest) / 1e6;
+    state.counters["paint_ms"] = double(paintLongest) / 1e6;
+    state.counters["idle_ms"] = double(idleLongest) / 1e6;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "share-extension/ShareSheetView.h"
 
 #include "share-extension/ShareSheetModel.h"
+#include "share-extension/SharedTextView.h"
 #include "theme/Appearance.h"
 #include "theme/BrandLogo.h"
 #include "theme/ColorMath.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -57,16 +57,12 @@ ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialo
     m_title->setPlaceholderText(QStringLiteral("Title"));
     connect(m_title, &QLineEdit::textEdited, m_model, &ShareSheetModel::setTitle);
 
-    m_text = new QPlainTextEdit;
+    m_text = new SharedTextView;
     m_text->setObjectName(QStringLiteral("text"));
-    m_text->setReadOnly(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setFont(theme::TextStyles::systemFont(calloutPixelSize, QFont::Normal, true));
     m_text->setFrameShape(QFrame::NoFrame);
-    m_text->document()->setDocumentMargin(textBoxPadding);
+    m_text->setMargin(textBoxPadding);
     m_text->setMaximumHeight(textBoxMaxHeight);
-    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // Why there is nothing to save; without it a disabled Save would leave the user guessing.
     m_notice = messageLine(QStringLiteral("notice"));
@@ -126,8 +122,9 @@ void ShareSheetView::startSave() {
 }
 
 void ShareSheetView::showText() {
-    if (m_text->toPlainText() != m_model->initialText())
-        m_text->setPlainText(m_model->initialText());
+    // The box shares the model's string: a shared text is never copied to be shown.
+    if (!m_text->text().isSharedWith(m_model->initialText()) && m_text->text() != m_model->initialText())
+        m_text->setText(m_model->initialText());
     const std::optional<QString> problem = m_model->textProblem();
     m_notice->setText(problem.value_or(QString()));
     m_notice->setVisible(problem.has_value());
@@ -153,7 +150,7 @@ void ShareSheetView::applyColors() {
     QColor box = fill;
     box.setAlphaF(fill.alphaF() * textBoxFillOpacity);
     m_text->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: %2px; }")
+        QStringLiteral("QAbstractScrollArea { background: %1; border: none; border-radius: %2px; }")
             .arg(theme::ColorMath::css(box))
             .arg(textBoxRadius));
     // Save is the prominent button: the accent fill with its text colour while it can be pressed.

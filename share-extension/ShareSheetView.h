@@ -4,7 +4,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace cadrel::theme {
@@ -14,6 +13,7 @@ class SmallSpinner;
 namespace cadrel::app {
 
 class ShareSheetModel;
+class SharedTextView;
 
 // The fixed 460 × 320 sheet: the header, the title field, the shared text (read-only), why there is
 // nothing to save (when so), the error line of a failed save, and Cancel and Save. Return saves; Escape and
@@ -40,7 +40,7 @@ private:
 
     ShareSheetModel* m_model;
     QLineEdit* m_title = nullptr;
-    QPlainTextEdit* m_text = nullptr;
+    SharedTextView* m_text = nullptr;
     QLabel* m_notice = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_cancel = nullptr;

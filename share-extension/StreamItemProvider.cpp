@@ -58,12 +58,12 @@ void StreamItemProvider::loadPlainText(Completion completion) {
 // Called only when the descriptor is readable, so the read returns at once even on a terminal or
 // a pipe that is otherwise blocking. One byte past the cap is enough to know the text is too large.
 void StreamItemProvider::readAvailable() {
-    const qsizetype before = m_content.size();
-    const qsizetype wanted = std::min(chunkSize, maxBytes + 1 - before);
-    m_content.resize(before + wanted);
-    const ssize_t count = ::read(m_fd, m_content.data() + before, wanted);
-    m_content.resize(before + std::max<ssize_t>(count, 0));
-    if (m_content.size() > maxBytes) {
+    const qsizetype wanted = std::min(chunkSize, maxBytes + 1 - m_bytes);
+    m_chunk.resize(wanted);
+    const ssize_t count = ::read(m_fd, m_chunk.data(), wanted);
+    if (count > 0)
+        m_bytes += count;
+    if (m_bytes > maxBytes) {
         m_refusal = Refusal::tooLarge;
         finish(std::nullopt);
     } else if (count == 0) {
@@ -71,22 +71,60 @@ void StreamItemProvider::readAvailable() {
     } else if (count < 0 && errno != EINTR && errno != EAGAIN) {
         finish(std::nullopt);
     } else if (count > 0) {
+        decodeAppend(QByteArrayView(m_chunk.constData(), count));
         emit progressed();
     }
 }
 
+// Decodes what ends on a whole character and keeps the rest (at most three bytes) for the next read.
+void StreamItemProvider::decodeAppend(QByteArrayView bytes) {
+    if (m_notText)
+        return;
+    QByteArray joined;
+    if (!m_partial.isEmpty()) {
+        joined = m_partial;
+        joined.append(bytes);
+        bytes = joined;
+    }
+    qsizetype whole = bytes.size();
+    for (qsizetype back = 1; back <= std::min<qsizetype>(4, bytes.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length > back)
+            whole = bytes.size() - back;
+        break;
+    }
+    m_partial = bytes.sliced(whole).toByteArray();
+    const qsizetype before = m_text.size();
+    m_text.resize(before + whole);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar* end = decoder.appendToBuffer(m_text.data() + before, bytes.first(whole));
+    m_text.resize(end - m_text.constData());
+    if (decoder.hasError()) {
+        m_notText = true;
+        m_text = QString();
+    }
+}
+
 void StreamItemProvider::finishRead() {
-    std::optional<QString> text = decode(m_content);
-    if (!text)
+    // A character cut off at the end is no text either.
+    if (!m_partial.isEmpty() || m_notText) {
         m_refusal = Refusal::notText;
-    finish(std::move(text));
+        finish(std::nullopt);
+        return;
+    }
+    finish(std::exchange(m_text, QString()));
 }
 
 void StreamItemProvider::finish(std::optional<QString> text) {
     m_notifier->setEnabled(false);
     m_notifier->deleteLater();
     m_notifier = nullptr;
-    m_content = QByteArray();
+    m_chunk = QByteArray();
+    m_partial = QByteArray();
+    m_text = QString();
     if (auto completion = std::exchange(m_completion, {}))
         completion(std::move(text));
 }

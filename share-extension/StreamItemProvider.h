@@ -12,7 +12,8 @@ namespace cadrel::app {
 // Text read from a file descriptor (standard input or an opened file) up to its end, as the event
 // loop reports data, so a slow or silent writer never blocks the program. The content is text
 // when it is valid UTF-8; anything else (an image piped in, say) delivers nothing. Reading stops
-// past maxBytes, so an endless source (/dev/zero) cannot fill memory.
+// past maxBytes, so an endless source (/dev/zero) cannot fill memory. Each read is decoded as it
+// arrives, into the one string that is delivered: a large share is held once, not also as bytes.
 class StreamItemProvider : public ShareItemProvider {
     Q_OBJECT
 public:
@@ -40,13 +41,19 @@ private:
     void readAvailable();
     void finishRead();
     void finish(std::optional<QString> text);
+    void decodeAppend(QByteArrayView bytes);
 
     int m_fd;
     Ownership m_ownership;
     bool m_offersPlainText;
     bool m_started = false;
     QSocketNotifier* m_notifier = nullptr;
-    QByteArray m_content;
+    QByteArray m_chunk;
+    // The last bytes of a read that end inside a character: decoded with the next read.
+    QByteArray m_partial;
+    qsizetype m_bytes = 0;
+    bool m_notText = false;
+    QString m_text;
     Completion m_completion;
     std::optional<Refusal> m_refusal;
 };

@@ -119,10 +119,9 @@ void DiffRowsCanvas::updateFontMetrics() {
     m_lineSpacing = metrics.lineSpacing();
 }
 
-int DiffRowsCanvas::measuredRowHeight(const core::DiffRowData& row, int textWidth) const {
-    const int left = cellHeight(row.left.value_or(QString()), textWidth);
-    const int right = cellHeight(row.right.value_or(QString()), textWidth);
-    return std::max(left, right) + 2 * rowPadding;
+std::pair<int, int> DiffRowsCanvas::measuredCellHeights(const core::DiffRowData& row, int textWidth) const {
+    return {cellHeight(row.left.value_or(QString()), textWidth),
+            cellHeight(row.right.value_or(QString()), textWidth)};
 }
 
 void DiffRowsCanvas::layoutRows(int width) {
@@ -136,6 +135,7 @@ void DiffRowsCanvas::layoutRows(int width) {
     for (size_t k = 0; k < count; ++k)
         m_heights[k] = estimatedRowHeight(m_rows[qsizetype(k)], textWidth);
     m_measured.assign(count, false);
+    m_cellHeights.assign(count, {0, 0});
     m_measuredCount = 0;
     m_nextToMeasure = 0;
     m_tops.assign(count + 1, verticalInset);
@@ -163,7 +163,9 @@ qsizetype DiffRowsCanvas::measureRows(qsizetype first, qsizetype last) {
             continue;
         m_measured[size_t(k)] = true;
         ++m_measuredCount;
-        const int height = measuredRowHeight(m_rows[k], textWidth);
+        const std::pair<int, int> cells = measuredCellHeights(m_rows[k], textWidth);
+        m_cellHeights[size_t(k)] = cells;
+        const int height = std::max(cells.first, cells.second) + 2 * rowPadding;
         if (height != m_heights[size_t(k)]) {
             m_heights[size_t(k)] = height;
             if (changedFrom < 0)
@@ -322,7 +324,9 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
         for (const Cell& cell : {leftCell(m_rows[k]), rightCell(m_rows[k])}) {
             const int x = cell.right ? half : 0;
             const int cellWidth = cell.right ? width() - half : half;
-            const int textHeight = cellHeight(cell.text, textWidth);
+            const std::pair<int, int> measured =
+                m_measured[size_t(k)] ? m_cellHeights[size_t(k)] : measuredCellHeights(m_rows[k], textWidth);
+            const int textHeight = cell.right ? measured.second : measured.first;
             const QRect background(x, top, cellWidth, textHeight + 2 * rowPadding);
             if (cell.tinted)
                 painter.fillRect(background, cell.right ? green : red);

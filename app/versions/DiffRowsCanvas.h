@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 namespace cadrel::app {
@@ -64,7 +65,8 @@ private:
     int cellHeight(const QString& text, int textWidth) const;
     void updateFontMetrics();
     int estimatedRowHeight(const core::DiffRowData& row, int textWidth) const;
-    int measuredRowHeight(const core::DiffRowData& row, int textWidth) const;
+    // The wrapped heights of a row's two cells.
+    std::pair<int, int> measuredCellHeights(const core::DiffRowData& row, int textWidth) const;
     void layoutRows(int width);
     // Measures the rows from `first` to `last` that are not yet measured; gives back the first row
     // whose height changed (the tops from there on are to be updated), or -1.
@@ -80,6 +82,8 @@ private:
     // Every row's height (estimated until measured) and whether it is measured, for m_layoutWidth.
     std::vector<int> m_heights;
     std::vector<bool> m_measured;
+    // The measured rows' cell heights, left and right: painting a row does not shape it again.
+    std::vector<std::pair<int, int>> m_cellHeights;
     qsizetype m_measuredCount = 0;
     // Where the idle measuring goes on from.
     qsizetype m_nextToMeasure = 0;

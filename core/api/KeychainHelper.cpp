@@ -22,6 +22,23 @@ QString didNotAnswer() {
     return QStringLiteral("the keyring did not answer (is it locked?)");
 }
 
+// The keyring's own text (a D-Bus error, "Message recipient disconnected from message bus without
+// replying" when its daemon goes away mid-call) means nothing to the user: it goes to the log, and
+// the user reads what it amounts to.
+KeychainHelper::Failure failureOf(const QKeychain::Job& job) {
+    qWarning("Keyring job failed (%d): %s", int(job.error()), qUtf8Printable(job.errorString()));
+    switch (job.error()) {
+    case QKeychain::NoBackendAvailable:
+        return {true, QStringLiteral("no keyring (Secret Service) is running")};
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return {false, QStringLiteral("the keyring refused access (is it locked?)")};
+    default:
+        return {false,
+                QStringLiteral("the keyring could not complete the request (is it running and unlocked?)")};
+    }
+}
+
 // Runs a job created with new. A job that has not answered within the time-out is left to finish
 // on its own (the keyring still holds a pointer to it) and deletes itself then.
 // `takeResult` reads a successful job's answer before the job is deleted.
@@ -49,7 +66,7 @@ std::optional<KeychainHelper::Failure> runOneJob(QKeychain::Job* job,
     const bool goneAlready =
         job->error() == QKeychain::EntryNotFound && qobject_cast<QKeychain::DeletePasswordJob*>(job);
     if (job->error() != QKeychain::NoError && !goneAlready)
-        failure = KeychainHelper::Failure{job->error() == QKeychain::NoBackendAvailable, job->errorString()};
+        failure = failureOf(*job);
     else if (takeResult)
         takeResult();
     delete job;
@@ -126,7 +143,7 @@ QCoro::Task<KeychainHelper::Read> KeychainHelper::readLater(QString account, std
     if (job->error() == QKeychain::NoError)
         read.value = job->textData();
     else if (job->error() != QKeychain::EntryNotFound)
-        read.failure = Failure{job->error() == QKeychain::NoBackendAvailable, job->errorString()};
+        read.failure = failureOf(*job);
     delete job;
     co_return read;
 }

@@ -97,13 +97,6 @@ QString missingTargetMessage(WriteOpKind kind) {
 
 } // namespace
 
-struct WriteOpExecutor::Shown {
-    QJsonObject content;
-    bool pinned = false;
-    bool archived = false;
-    bool trashed = false;
-};
-
 std::optional<WriteOpExecutor::Shown> WriteOpExecutor::shown(const CachedPrompt& prompt) {
     const std::optional<QJsonObject> content = PromptPayload::full(prompt);
     if (!content)
@@ -387,7 +380,9 @@ QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optio
 // An edit queued behind the operation on the stamp it will move: the record is read right before
 // the operation leaves, and the edits take the stamp it leaves only if the service changed nothing
 // since the library last saw the record. A record that cannot be read, or whose stamp moved
-// meanwhile, leaves the edits their stamp.
+// meanwhile, leaves the edits their stamp. With no such edit yet, the library's row is taken as it
+// stands now, with nothing of the user's in it that the service lacks: an edit made while the
+// operation is out changes the row, not this.
 QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op, qint64 id,
                                                                std::optional<QString> before) {
     if (!before)
@@ -398,25 +393,68 @@ QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op
                (other->status() == WriteOpStatus::pending || other->status() == WriteOpStatus::inFlight) &&
                other->lastSeenContentUpdatedAt() == before;
     });
-    if (!editsFollow)
-        co_return Ahead{std::nullopt, true};
+    if (!editsFollow) {
+        const Ahead ahead{libraryShows(id), true};
+        keepAhead(op, before, ahead);
+        co_return ahead;
+    }
     std::optional<Prompt> current;
     try {
         current = co_await m_api.getPrompt(id);
     } catch (const DecodingError&) {
     }
     m_session.check();
-    if (current && current->contentUpdatedAt != before)
+    if (!current || current->contentUpdatedAt != before)
         co_return Ahead{}; // changed since the library last saw it: not by this operation
-    co_return Ahead{current, false};
+    const Ahead ahead{shown(*current), false};
+    keepAhead(op, before, ahead);
+    co_return ahead;
+}
+
+namespace {
+
+QString aheadKey() {
+    return QStringLiteral("recordBeforeSend");
+}
+
+} // namespace
+
+// Staged on the operation, not committed here: the next commit writes it, and an edit the user
+// makes while the operation is out is such a commit. A stop after it then leaves the operation
+// with the record as it was before it left, and the restart that finds it applied compares the
+// service's record with that, not with the row the edit changed.
+void WriteOpExecutor::keepAhead(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead) {
+    const WriteOpPtr held = before && ahead.shown ? m_store.writeOp(op.id()) : nullptr;
+    if (!held)
+        return;
+    QJsonObject payload = held->payload();
+    payload.insert(aheadKey(), QJsonObject{{QStringLiteral("stamp"), *before},
+                                           {QStringLiteral("content"), ahead.shown->content},
+                                           {QStringLiteral("pinned"), ahead.shown->pinned},
+                                           {QStringLiteral("archived"), ahead.shown->archived},
+                                           {QStringLiteral("trashed"), ahead.shown->trashed},
+                                           {QStringLiteral("fromLibrary"), ahead.fromLibrary}});
+    held->setPayloadJSON(JsonText::writeObject(payload));
+}
+
+// Only while the library still has the stamp it was taken at: a pull since has brought the record
+// on, and the row stands for it again.
+std::optional<WriteOpExecutor::Ahead> WriteOpExecutor::keptAhead(const WriteOp& op,
+                                                                 const std::optional<QString>& before) {
+    const QJsonObject kept = op.payload().value(aheadKey()).toObject();
+    if (!before || kept.value(QStringLiteral("stamp")).toString() != *before ||
+        !kept.value(QStringLiteral("content")).isObject())
+        return std::nullopt;
+    return Ahead{Shown{kept.value(QStringLiteral("content")).toObject(),
+                       kept.value(QStringLiteral("pinned")).toBool(),
+                       kept.value(QStringLiteral("archived")).toBool(),
+                       kept.value(QStringLiteral("trashed")).toBool()},
+                 kept.value(QStringLiteral("fromLibrary")).toBool()};
 }
 
 void WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QString>& before,
                                    const Ahead& ahead, const Prompt& after) {
-    if (ahead.fromLibrary)
-        restampAfterOwnEffect(op, before, libraryShows(after.id), after, true);
-    else
-        restampAfterOwnEffect(op, before, ahead.read ? shown(*ahead.read) : std::nullopt, after);
+    restampAfterOwnEffect(op, before, ahead.shown, after, ahead.fromLibrary);
 }
 
 // The stamp the operation left covers only its own effect when the record read back shows the
@@ -643,10 +681,13 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
     m_session.check();
     if ((pin ? current.pinned : current.archived) != *intended)
         co_return false;
-    // The flip moved the service's stamp; edits queued after it were made on top of it. What the
-    // service had right before it is not known any more: the record must show what the library
-    // shows, the user's queued values aside.
-    restampAfterOwnEffect(op, before, libraryShows(id), current, true);
+    // The flip moved the service's stamp; edits queued after it were made on top of it. The record
+    // must show what it showed right before the flip left, or, when that was not kept, what the
+    // library shows, the user's queued values aside.
+    if (const std::optional<Ahead> kept = keptAhead(op, before))
+        restampAfter(op, before, *kept, current);
+    else
+        restampAfterOwnEffect(op, before, libraryShows(id), current, true);
     storeAnswer(op, current);
     co_return true;
 }
@@ -659,7 +700,10 @@ QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64
     m_session.check();
     if (current.deletedAt.has_value() != trashed)
         co_return false;
-    restampAfterOwnEffect(op, before, libraryShows(id), current, true);
+    if (const std::optional<Ahead> kept = keptAhead(op, before))
+        restampAfter(op, before, *kept, current);
+    else
+        restampAfterOwnEffect(op, before, libraryShows(id), current, true);
     storeAnswer(op, current);
     co_return true;
 }

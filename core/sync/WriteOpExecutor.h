@@ -98,19 +98,27 @@ private:
     // Holds a store write back for writeAnswer().
     void later(std::function<void()> write);
     std::optional<QString> cachedStamp(qint64 id);
+    // What a record shows the user: its content as an edit would send it, and its flags.
+    struct Shown {
+        QJsonObject content;
+        bool pinned = false;
+        bool archived = false;
+        bool trashed = false;
+    };
     // The record right before a pin, archive, trash or restore leaves, read when edits queued
-    // behind it carry the stamp it will move; without such edits, the library's row stands for it
-    // when the record is read back (an edit may be queued while the operation is out).
+    // behind it carry the stamp it will move; without such edits, the library's row as it stands
+    // then (an edit queued while the operation is out must not count as the service's).
     struct Ahead {
-        std::optional<Prompt> read;
+        std::optional<Shown> shown;
         bool fromLibrary = false;
     };
     QCoro::Task<bool> adoptMovedStamp(const WriteOp& op, std::optional<QString> before, Ahead ahead);
     QCoro::Task<Ahead> readAhead(const WriteOp& op, qint64 id, std::optional<QString> before);
+    // The record before, kept with the operation for a restart that finds it already applied.
+    void keepAhead(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead);
+    static std::optional<Ahead> keptAhead(const WriteOp& op, const std::optional<QString>& before);
     void restampAfter(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead,
                       const Prompt& after);
-    // What a record shows the user: its content as an edit would send it, and its flags.
-    struct Shown;
     static std::optional<Shown> shown(const CachedPrompt& prompt);
     static std::optional<Shown> shown(const Prompt& record);
     std::optional<Shown> libraryShows(qint64 id);

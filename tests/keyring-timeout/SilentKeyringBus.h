@@ -3,6 +3,7 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QProcess>
 
@@ -12,13 +13,24 @@ namespace cadrel::test {
 // prompt that nobody can see does.
 class SilentSecretService : public QDBusVirtualObject {
 public:
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override {
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         ++calls;
+        if (vanishOnCall) {
+            // The service's properties are read as a client connects; a keyring that is there
+            // answers that.
+            if (message.member() == QLatin1String("GetAll"))
+                return connection.send(message.createReply(QVariant::fromValue(QVariantMap())));
+            // Off the bus once the next call is taken, as a keyring daemon that dies mid-call:
+            // the bus answers the caller with its own error text.
+            QMetaObject::invokeMethod(
+                this, [] { QDBusConnection::disconnectFromBus("silent-secrets"); }, Qt::QueuedConnection);
+        }
         return true; // taken, and no reply is ever sent
     }
     QString introspect(const QString&) const override { return {}; }
 
     int calls = 0;
+    bool vanishOnCall = false;
 };
 
 // A private session bus on which the silent service owns the Secret Service's name.
@@ -32,7 +44,9 @@ public:
 // terminated).
 class SilentKeyringBus {
 public:
-    SilentKeyringBus() {
+    enum class OnCall { keepSilent, vanish };
+    explicit SilentKeyringBus(OnCall onCall = OnCall::keepSilent) {
+        m_service.vanishOnCall = onCall == OnCall::vanish;
         m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
         if (!m_daemon.waitForStarted() || !waitUntil([this] { return m_daemon.canReadLine(); }))
             return;

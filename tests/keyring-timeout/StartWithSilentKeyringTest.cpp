@@ -75,3 +75,18 @@ TEST(StartWithSilentKeyring, TheKeyringsSilenceIsSaidOnTheSignInScreen) {
               "Cadrel could not read your saved sign-in: the keyring did not answer (is it locked?)");
     EXPECT_FALSE(started.app->services()->auth()->isAuthenticated());
 }
+
+TEST(StartWithSilentKeyring, AKeyringThatGoesAwayMidCallIsSaidInWords) {
+    SilentKeyringBus bus(SilentKeyringBus::OnCall::vanish);
+    ASSERT_TRUE(bus.ready());
+    KeychainHelper::setJobTimeout(KeychainHelper::defaultJobTimeout);
+
+    StartedApplication started;
+    ASSERT_NE(started.root, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return started.root->model()->content() == Content::signIn; }));
+    ASSERT_TRUE(started.root->keyringNotice()->isVisible());
+    // Not the bus's own text ("Message recipient disconnected from message bus without replying").
+    EXPECT_EQ(started.root->keyringNotice()->text(),
+              "Cadrel could not read your saved sign-in: the keyring could not complete the request (is it "
+              "running and unlocked?)");
+}

@@ -13,6 +13,7 @@
 #include "core/api/KeychainHelper.h"
 #include "core/models/Prompt.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,23 @@ TEST(ShareEndToEnd, TextPipedWithoutADashIsShared) {
     const QJsonArray prompts = running.fixture.service.prompts(running.fixture.userId);
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.at(0)["prompt"], "hi\n");
+}
+
+// Outside text as it comes: a megabyte of base64 on one line, piped in, is shown and the sheet
+// answers its keys at once; it is saved exactly as shared.
+TEST(ShareEndToEnd, AOneLineMegabyteIsShownAndSavedExactly) {
+    ASSERT_TRUE(QFile::exists(shareProgram()));
+    RunningApplication running;
+    running.signInThroughTheScreen();
+
+    const QByteArray shared = cadrel::test::unbrokenText(1024 * 1024).toLatin1();
+    ShareRun share(shared);
+    ASSERT_TRUE(share.waitForSheet());
+    ASSERT_TRUE(share.pressUntilFinished("Return"));
+    EXPECT_EQ(share.exitCode(), 0);
+    const QJsonArray prompts = running.fixture.service.prompts(running.fixture.userId);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts.at(0)["prompt"].toString() == QString::fromLatin1(shared));
 }
 
 TEST(ShareEndToEnd, CancelExitsWithOneAndSendsNothing) {

@@ -7,20 +7,23 @@
 #include "share-extension/ShareSheetModel.h"
 #include "share-extension/ShareViewController.h"
 #include "share-extension/SharedTextReader.h"
+#include "share-extension/SharedTextView.h"
 #include "tests/share/ScriptedItemProvider.h"
 #include "tests/share/ShareServiceFixture.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/LongTextProbe.h"
 #include "tests/theme/FakeColorSchemeSource.h"
 #include "theme/BrandLogo.h"
 #include "theme/SystemColors.h"
 #include "theme/ThemeController.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,9 +72,12 @@ TEST(ShareSheetView, OpensAtOnceAndShowsTheTextWhenItArrives) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(f.save()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.save()->isEnabled(); }, 10'000));
-    auto* text = f.find<QPlainTextEdit>("text");
-    EXPECT_EQ(text->toPlainText(), "shared text");
-    EXPECT_TRUE(text->isReadOnly());
+    auto* text = f.find<SharedTextView>("text");
+    EXPECT_EQ(text->text(), "shared text");
+    // Read-only: keys typed into the box change nothing.
+    QTest::keyClicks(text, "typed");
+    QTest::keyClick(text, Qt::Key_Backspace);
+    EXPECT_EQ(text->text(), "shared text");
     EXPECT_LE(text->height(), 160);
     EXPECT_FALSE(f.find<QLabel>("error")->isVisible());
     EXPECT_EQ(f.saveLabel(), "Save");
@@ -181,6 +187,78 @@ TEST(ShareSheetView, CancelEscapeAndClosingCancelTheRequestWithoutSending) {
         EXPECT_EQ(f.cancelled.at(0).at(0).toInt(), ShareExtensionContext::cancelledCode);
         EXPECT_EQ(f.completed.size(), 0);
         EXPECT_EQ(f.service.requestCount(), 0);
+    }
+}
+
+// Outside text as it comes: a megabyte on one line (base64, say) is shown at once, scrolled to its
+// end, selected with the keys and the mouse, copied and saved exactly as shared; only what comes
+// into view is laid out.
+TEST(ShareSheetView, AOneLineMegabyteIsShownScrolledCopiedAndSavedExactly) {
+    const QString shared = test::unbrokenText(1024 * 1024) + QString::fromUtf8("\u00e9\U0001F600");
+    SheetFixture f;
+    f.open({{.delivers = shared}});
+    auto* text = f.find<SharedTextView>("text");
+    test::PaintProbe* probe = test::PaintProbe::of(text);
+    ASSERT_TRUE(probe->settles([] {}, 60'000, [&] { return f.save()->isEnabled(); }));
+    EXPECT_EQ(text->text(), shared);
+    QScrollBar* bar = text->verticalScrollBar();
+    // At the end once the last blocks have their heights.
+    ASSERT_TRUE(probe->settles([&] { QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier); }, 60'000,
+                               [&] { return bar->value() > 0 && bar->value() == bar->maximum(); }));
+    EXPECT_LT(text->laidOutBlockCount(), text->blockCount() / 4);
+
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), shared);
+
+    // A drag from the first character down a few rows selects the start of the text.
+    ASSERT_TRUE(probe->settles([&] { QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier); }, 60'000));
+    QWidget* viewport = text->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(1, 10));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(viewport->width() / 2, 60),
+                     viewport->mapToGlobal(QPointF(0, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drag);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(viewport->width() / 2, 60));
+    const QString selected = text->selectedText();
+    EXPECT_GT(selected.size(), 10);
+    EXPECT_TRUE(shared.startsWith(selected));
+
+    QTest::mouseClick(f.save(), Qt::LeftButton);
+    ASSERT_TRUE(f.completed.wait(60'000));
+    const QJsonArray prompts = f.service.prompts(f.account.userId);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.at(0)["prompt"].toString(), shared);
+}
+
+// The box cuts a text into blocks for display only: whatever the lines, a selection of all of it
+// copies the text itself, no character added or lost at a cut.
+TEST(SharedTextView, CopiesEveryTextExactlyAsGiven) {
+    const QString run = test::unbrokenText(5000);
+    const QString emoji = QString::fromUtf8("\U0001F469\u200D\U0001F4BB");
+    const QList<QString> texts{
+        "",
+        "one line",
+        "lines\nand\r\nends\n\n",
+        run,
+        run + "\n" + run.left(3000) + "\n",
+        QString(SharedTextView::blockLength, u'a') + "\n" + run,
+        QString(SharedTextView::blockLength - 1, u'a') + emoji.repeated(2000),
+        QString("word ").repeated(3000),
+        QString("short line\n").repeated(3000),
+    };
+    for (const QString& shared : texts) {
+        SharedTextView view;
+        view.resize(420, 160);
+        view.setText(shared);
+        view.show();
+        view.viewport()->grab();
+        view.selectAll();
+        EXPECT_EQ(view.selectedText(), shared) << shared.left(40).toStdString();
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        view.viewport()->grab();
+        QApplication::clipboard()->clear();
+        view.copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), shared) << shared.left(40).toStdString();
     }
 }
 

@@ -170,6 +170,7 @@ TEST(SharedTextReader, NothingToSaveSaysWhy) {
     QTemporaryDir dir;
     writeFile(dir.filePath("empty.txt"), "");
     writeFile(dir.filePath("latin1.txt"), "caf\xe9");
+    writeFile(dir.filePath("cut.txt"), QByteArray(3 * 1024 * 1024, 'a') + "\xe2\x9c");
     writeFile(dir.filePath("photo.png"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     using Kind = ShareCommandLine::Item::Kind;
     struct Case {
@@ -184,6 +185,10 @@ TEST(SharedTextReader, NothingToSaveSaysWhy) {
         {"an empty text", {{Kind::text, ""}}, false, SharedTextReader::noTextMessage},
         {"invalid UTF-8",
          {{Kind::file, dir.filePath("latin1.txt")}},
+         false,
+         SharedTextReader::notTextMessage},
+        {"a character cut off at the end of a long file",
+         {{Kind::file, dir.filePath("cut.txt")}},
          false,
          SharedTextReader::notTextMessage},
         {"an image", {{Kind::file, dir.filePath("photo.png")}}, false, SharedTextReader::notTextMessage},
@@ -221,6 +226,22 @@ TEST(StreamItemProvider, ReadsAtMostTheCap) {
     endless.loadInputItems({{ShareCommandLine::Item::Kind::text, "next"}});
     EXPECT_EQ(awaitTask(SharedTextReader::read(endless.inputItems(), 60s)).text, "next");
     EXPECT_EQ(endless.inputItems().first()->refusal(), ShareItemProvider::Refusal::tooLarge);
+}
+
+// A large file arrives in several reads: characters that straddle two reads come out whole.
+TEST(StreamItemProvider, CharactersAcrossReadsArriveWhole) {
+    QTemporaryDir dir;
+    QByteArray content;
+    for (const QByteArray& character :
+         {QByteArray("\xc3\xa9"), QByteArray("\xe2\x9c\x93"), QByteArray("\xf0\x9f\x98\x80")})
+        for (int shift = 0; shift < character.size(); ++shift)
+            content += QByteArray(1024 * 1024 - (content.size() % (1024 * 1024)) - shift, 'a') + character;
+    writeFile(dir.filePath("long.txt"), content);
+    ShareExtensionContext context;
+    context.loadInputItems({{ShareCommandLine::Item::Kind::file, dir.filePath("long.txt")}});
+    const SharedTextReader::Result result = awaitTask(SharedTextReader::read(context.inputItems(), 60s));
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(*result.text, QString::fromUtf8(content));
 }
 
 TEST(StreamItemProvider, TextIsStrictUtf8) {

@@ -106,6 +106,7 @@ struct FakeOpenRouter::Impl {
     qint64 written = 0;
     bool endlessUnscripted = false;
     bool endlessOneWord = false;
+    std::chrono::milliseconds endlessPause{0};
 
     void record(const httplib::Request& req) {
         std::lock_guard lock(mutex);
@@ -129,6 +130,7 @@ void FakeOpenRouter::Impl::serveChat(const httplib::Request& req, httplib::Respo
             chats.pop_front();
         } else if (endlessUnscripted) {
             answer.endless = endlessOneWord ? &FakeOpenRouter::oneWordBurst : &FakeOpenRouter::wordBurst;
+            answer.pause = endlessPause;
         } else {
             const QByteArray body = QByteArray::fromStdString(req.body);
             const QJsonObject request = QJsonDocument::fromJson(body).object();
@@ -225,6 +227,11 @@ void FakeOpenRouter::setEndlessUnscriptedOneWord(bool endless) {
     std::lock_guard lock(d->mutex);
     d->endlessUnscripted = endless;
     d->endlessOneWord = endless;
+}
+
+void FakeOpenRouter::setEndlessUnscriptedPause(std::chrono::milliseconds pause) {
+    std::lock_guard lock(d->mutex);
+    d->endlessPause = pause;
 }
 
 void FakeOpenRouter::setKeyAnswer(int status, const QByteArray& body) {

@@ -40,6 +40,9 @@ public:
     // The same with one word that never ends: letters as fast as the client takes them, no blank
     // between them (a model that repeats itself; the demo's --openrouter-one-word-stream).
     void setEndlessUnscriptedOneWord(bool endless);
+    // A pause before each burst of an endless unscripted answer after the first (none by default):
+    // slow enough for a person to stop it by hand before the Playground's cap ends it.
+    void setEndlessUnscriptedPause(std::chrono::milliseconds pause);
     // Every later key-information and model-list request gets this answer.
     void setKeyAnswer(int status, const QByteArray& body);
     void setModelsAnswer(int status, const QByteArray& body);

@@ -32,17 +32,27 @@ class OutboxClockTest : public SyncTest, public ::testing::WithParamInterface<Cl
 protected:
     static constexpr std::chrono::milliseconds serviceTimeout = 3s;
 
-    // Kills the drain while the service holds its request number `request`, or the named
-    // operation's own request (it goes on only when the test lets it), then restarts with the
-    // engine's wall clock shifted.
-    void killAndRestartShifted(int request, const QString& operation = {}) {
-        if (operation.isEmpty()) {
+    // From now on the time since boot stands still, so a restart always comes within the
+    // service's time-out, however long it takes; the named operation's own request is held at the
+    // service when it leaves (it goes on only when the test lets it). Armed before the change
+    // that asks for the drain is made, which may send it at once.
+    void holdWhenItLeaves(const QString& operation) {
+        clock.holdTimeSinceBoot();
+        sync->setClock(clock);
+        api->beforeRequest = [this, operation](const QString& leaving) {
+            if (leaving == operation)
+                fake.holdRequest(1);
+        };
+    }
+
+    // Kills the drain while the service holds its request number `request`, or the request
+    // holdWhenItLeaves() named, then restarts with the engine's wall clock shifted.
+    void killAndRestartShifted(int request) {
+        if (!api->beforeRequest) {
+            clock.holdTimeSinceBoot();
+            sync->setClock(clock);
             ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHoldsRequest(request));
         } else {
-            api->beforeRequest = [&, operation](const QString& leaving) {
-                if (leaving == operation)
-                    fake.holdRequest(1);
-            };
             sync->drainQueue();
             ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
             const QString snapshot = m_temp.filePath(QStringLiteral("killed.store"));
@@ -57,12 +67,14 @@ protected:
         fake.clearRequests();
     }
 
-    // The restarted drain runs; once it waits (or has gone on without waiting), the held request
-    // lands at the service, as a slow service's does within its own time-out.
+    // The restarted drain runs; while it waits, the held request lands at the service, as a slow
+    // service's does within its own time-out, and then that time-out passes.
     void drainWhileTheHeldRequestLands() {
         sync->drainQueue();
-        ASSERT_TRUE(waitUntil([&] { return sync->isWaitingOnEarlierSend() || !sync->isDraining(); }));
+        ASSERT_TRUE(waitUntil([&] { return sync->isWaitingOnEarlierSend(); }));
         fake.releaseHeldRequest(true);
+        ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+        clock.moveTimeSinceBootOn(serviceTimeout);
         ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0 && !sync->isDraining(); }, 60000));
         ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
     }
@@ -82,9 +94,10 @@ protected:
 TEST_P(OutboxClockTest, AHeldToggleIsFlippedOnce) {
     const qint64 id = addPrompt(QStringLiteral("Pinned once"));
     pull();
+    holdWhenItLeaves(QStringLiteral("togglePin"));
     LocalWrites writes(*store, *sync);
     ASSERT_TRUE(writes.togglePin(cachedPrompt(id)));
-    ASSERT_NO_FATAL_FAILURE(killAndRestartShifted(0, QStringLiteral("togglePin")));
+    ASSERT_NO_FATAL_FAILURE(killAndRestartShifted(0));
 
     ASSERT_NO_FATAL_FAILURE(drainWhileTheHeldRequestLands());
 

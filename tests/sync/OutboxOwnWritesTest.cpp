@@ -4,8 +4,10 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace cadrel::test {
 namespace {
@@ -46,6 +48,8 @@ protected:
 
 struct OwnOperation {
     const char* name;
+    // The operation's request to the service.
+    const char* request;
     // The prompt starts in the trash (a restore takes it out).
     bool startsTrashed;
     std::function<bool(LocalWrites&, const CachedPromptPtr&)> make;
@@ -59,13 +63,40 @@ void PrintTo(const OwnOperation& operation, std::ostream* os) {
 class OutboxOperationThenEditTest : public OutboxOwnWritesTest,
                                     public ::testing::WithParamInterface<OwnOperation> {
 protected:
-    qint64 promptQueuedWithAnEdit() {
+    // The restart finds the operation applied: the edit made while it was out is still the
+    // user's own on top of it.
+    void stopWithAnEditMadeWhileTheOperationIsOut(qint64 id, const std::function<void()>& onTheWeb) {
+        api->beforeRequest = [this](const QString& operation) {
+            if (operation == QLatin1String(GetParam().request))
+                fake.holdRequest(1);
+        };
+        onTheWeb();
+        ASSERT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
+        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+        ASSERT_TRUE(editTitle(id, QStringLiteral("Mine")));
+        const QString snapshot = m_temp.filePath(QStringLiteral("stopped.store"));
+        snapshotStore(snapshot);
+        writes.reset();
+        restartFrom(snapshot);
+        writes = std::make_unique<LocalWrites>(*store, *sync);
+        fake.releaseHeldRequest(true);
+        ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+        sync->setServiceRequestTimeout(0ms); // the held request has landed: nothing is under way
+        drain();
+    }
+
+    qint64 promptSeenHere() {
         const qint64 id = addPrompt(QStringLiteral("Shared"), {{"description", "Seen before"}});
         pull();
         if (GetParam().startsTrashed) {
             fake.deletePrompt(account.userId, id);
             pull();
         }
+        return id;
+    }
+
+    qint64 promptQueuedWithAnEdit() {
+        const qint64 id = promptSeenHere();
         // One change set: the drain the toggle asks for starts once the edit is queued behind it.
         EXPECT_TRUE(writes->batch([&] {
             EXPECT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
@@ -105,19 +136,81 @@ TEST_P(OutboxOperationThenEditTest, TheUsersOwnOperationIsNoConflict) {
     EXPECT_TRUE(allOps().isEmpty());
 }
 
+// The user edits the prompt while their own operation is already under way (its drain has looked
+// for edits behind it and is sending it): the edit is made on top of the operation, not on top of
+// anything another device did, so it goes out after it without a conflict.
+TEST_P(OutboxOperationThenEditTest, AnEditMadeWhileTheOperationIsOutIsNoConflict) {
+    const qint64 id = promptSeenHere();
+    bool edited = false;
+    api->beforeRequest = [&](const QString& operation) {
+        if (operation == QLatin1String(GetParam().request) && !std::exchange(edited, true)) {
+            EXPECT_TRUE(editTitle(id, QStringLiteral("Mine")));
+        }
+    };
+    ASSERT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
+
+    drain();
+    ASSERT_TRUE(edited);
+    const auto owed = [&] {
+        const QList<WriteOpPtr> ops = allOps();
+        return std::any_of(ops.cbegin(), ops.cend(), [](const WriteOpPtr& op) {
+            return op->status() == WriteOpStatus::pending || op->status() == WriteOpStatus::inFlight;
+        });
+    };
+    EXPECT_TRUE(waitUntil([&] { return !sync->isDraining() && !owed(); }, 60000));
+
+    const QJsonObject service = servicePrompt(id);
+    EXPECT_TRUE(GetParam().applied(service));
+    EXPECT_EQ(service.value("title").toString(), "Mine");
+    EXPECT_EQ(service.value("description").toString(), "Seen before");
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
+// The same edit, and the program stops before the operation's answer is back; the operation lands
+// at the service meanwhile.
+TEST_P(OutboxOperationThenEditTest, AnEditMadeWhileTheOperationIsOutIsNoConflictAfterAStop) {
+    const qint64 id = promptSeenHere();
+    ASSERT_NO_FATAL_FAILURE(stopWithAnEditMadeWhileTheOperationIsOut(id, [] {}));
+
+    const QJsonObject service = servicePrompt(id);
+    EXPECT_TRUE(GetParam().applied(service));
+    EXPECT_EQ(service.value("title").toString(), "Mine");
+    EXPECT_EQ(service.value("description").toString(), "Seen before");
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
+// ... and with a change made on the web before the operation left, that change is raised, not
+// overwritten, as without the stop.
+TEST_P(OutboxOperationThenEditTest, AnotherDevicesChangeIsRaisedAfterAStop) {
+    const qint64 id = promptSeenHere();
+    ASSERT_NO_FATAL_FAILURE(stopWithAnEditMadeWhileTheOperationIsOut(id, [&] {
+        ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{"description", "Changed on the web"}}));
+    }));
+
+    const QJsonObject service = servicePrompt(id);
+    EXPECT_TRUE(GetParam().applied(service));
+    EXPECT_EQ(service.value("description").toString(), "Changed on the web");
+    EXPECT_EQ(service.value("title").toString(), "Shared");
+    EXPECT_TRUE(sync->conflict(SyncEngine::ConflictKey{SyncKind::prompt, id}).has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Operations, OutboxOperationThenEditTest,
-    ::testing::Values(
-        OwnOperation{"Pin", false, [](LocalWrites& w, const CachedPromptPtr& p) { return w.togglePin(p); },
-                     [](const QJsonObject& s) { return s.value("pinned").toBool(); }},
-        OwnOperation{"Archive", false,
-                     [](LocalWrites& w, const CachedPromptPtr& p) { return w.toggleArchive(p); },
-                     [](const QJsonObject& s) { return s.value("archived").toBool(); }},
-        OwnOperation{"Trash", false,
-                     [](LocalWrites& w, const CachedPromptPtr& p) { return w.moveToTrash(p); },
-                     [](const QJsonObject& s) { return s.value("deletedAt").isString(); }},
-        OwnOperation{"Restore", true, [](LocalWrites& w, const CachedPromptPtr& p) { return w.restore(p); },
-                     [](const QJsonObject& s) { return s.value("deletedAt").isNull(); }}),
+    ::testing::Values(OwnOperation{"Pin", "togglePin", false,
+                                   [](LocalWrites& w, const CachedPromptPtr& p) { return w.togglePin(p); },
+                                   [](const QJsonObject& s) { return s.value("pinned").toBool(); }},
+                      OwnOperation{
+                          "Archive", "toggleArchive", false,
+                          [](LocalWrites& w, const CachedPromptPtr& p) { return w.toggleArchive(p); },
+                          [](const QJsonObject& s) { return s.value("archived").toBool(); }},
+                      OwnOperation{"Trash", "deletePrompt", false,
+                                   [](LocalWrites& w, const CachedPromptPtr& p) { return w.moveToTrash(p); },
+                                   [](const QJsonObject& s) { return s.value("deletedAt").isString(); }},
+                      OwnOperation{"Restore", "restorePrompt", true,
+                                   [](LocalWrites& w, const CachedPromptPtr& p) { return w.restore(p); },
+                                   [](const QJsonObject& s) { return s.value("deletedAt").isNull(); }}),
     [](const ::testing::TestParamInfo<OwnOperation>& info) { return std::string(info.param.name); });
 
 // Killed while a slow service holds a stamped title edit, restarted at once: the check finds the

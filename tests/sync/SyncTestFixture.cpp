@@ -60,9 +60,18 @@ QCoro::Task<QMap<QString, bool>> HookedClient::togglePin(qint64 id) {
 }
 
 QCoro::Task<QMap<QString, bool>> HookedClient::toggleArchive(qint64 id) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("toggleArchive"));
     auto answer = co_await APIClient::toggleArchive(id);
     after(QStringLiteral("toggleArchive"));
     co_return answer;
+}
+
+QCoro::Task<> HookedClient::deletePrompt(qint64 id) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("deletePrompt"));
+    co_await APIClient::deletePrompt(id);
+    after(QStringLiteral("deletePrompt"));
 }
 
 QCoro::Task<Prompt> HookedClient::updatePrompt(qint64 id, QJsonObject data, std::optional<QString> stamp) {

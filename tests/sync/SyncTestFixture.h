@@ -56,6 +56,7 @@ public:
     QCoro::Task<core::Prompt> createPrompt(QJsonObject payload) override;
     QCoro::Task<QMap<QString, bool>> togglePin(qint64 id) override;
     QCoro::Task<QMap<QString, bool>> toggleArchive(qint64 id) override;
+    QCoro::Task<> deletePrompt(qint64 id) override;
     QCoro::Task<core::Prompt> updatePrompt(qint64 id, QJsonObject data,
                                            std::optional<QString> stamp) override;
     QCoro::Task<> restorePrompt(qint64 id) override;

@@ -16,7 +16,8 @@ namespace {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--port N] [--openrouter-port N [--openrouter-models N]] [--openrouter-fast-stream | --openrouter-one-word-stream]\n",
+                 "usage: %s [--port N] [--openrouter-port N [--openrouter-models N]] "
+                 "[--openrouter-fast-stream | --openrouter-one-word-stream [--openrouter-stream-pause MS]]\n",
                  program);
     return 2;
 }
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
     bool oneWordStream = false;
     // When set, the stand-in OpenRouter lists this many made-up models instead of its five.
     long openRouterModels = -1;
+    // Milliseconds between the bursts of an endless stream: slow enough to press Stop by hand.
+    long streamPause = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--openrouter-fast-stream") == 0) {
             fastStream = true;
@@ -39,10 +42,11 @@ int main(int argc, char** argv) {
             oneWordStream = true;
             continue;
         }
-        long* option = std::strcmp(argv[i], "--port") == 0                ? &port
-                       : std::strcmp(argv[i], "--openrouter-port") == 0   ? &openRouterPort
-                       : std::strcmp(argv[i], "--openrouter-models") == 0 ? &openRouterModels
-                                                                          : nullptr;
+        long* option = std::strcmp(argv[i], "--port") == 0                      ? &port
+                       : std::strcmp(argv[i], "--openrouter-port") == 0         ? &openRouterPort
+                       : std::strcmp(argv[i], "--openrouter-models") == 0       ? &openRouterModels
+                       : std::strcmp(argv[i], "--openrouter-stream-pause") == 0 ? &streamPause
+                                                                                : nullptr;
         if (!option || i + 1 >= argc)
             return usage(argv[0]);
         char* end = nullptr;
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
             // Or one word without end: a run of letters with no blank, as fast as it is read.
             if (oneWordStream)
                 openRouter->setEndlessUnscriptedOneWord(true);
+            openRouter->setEndlessUnscriptedPause(std::chrono::milliseconds(streamPause));
             if (openRouterModels >= 0)
                 openRouter->setModelsAnswer(
                     200, cadrel::test::FakeOpenRouter::longModelList(static_cast<int>(openRouterModels)));
