@@ -57,4 +57,22 @@ QString LongLineBreaks::shownStart(const QString& text, qsizetype longest) {
     return text.left(end) + QChar(0x2026);
 }
 
+QString LongLineBreaks::shownInLabel(const QString& text, qsizetype run) {
+    const QString start = shownStart(text);
+    QString shown;
+    shown.reserve(start.size() + start.size() / run);
+    qsizetype unbroken = 0;
+    for (qsizetype i = 0; i < start.size(); ++i) {
+        const QChar c = start[i];
+        // Never between the halves of a pair, nor before a mark that belongs to the character.
+        if (unbroken >= run && !c.isLowSurrogate() && !c.isMark()) {
+            shown += QChar(0x200B);
+            unbroken = 0;
+        }
+        shown += c;
+        unbroken = c.isSpace() || c == u'-' ? 0 : unbroken + 1;
+    }
+    return shown;
+}
+
 } // namespace cadrel::theme

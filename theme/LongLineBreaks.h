@@ -26,6 +26,11 @@ public:
     // For a label that wraps (and so lays out its whole text at once): the text, or when it is
     // longer than `longest` its start followed by an ellipsis, no surrogate pair split.
     static QString shownStart(const QString& text, qsizetype longest = kLongestPiece);
+
+    // For a label that wraps at blanks only: shownStart(text) with a zero-width space after every
+    // `run` characters of a longer run without blank or hyphen, so that such a run wraps rather
+    // than making the label (and the window around it) as wide as itself.
+    static QString shownInLabel(const QString& text, qsizetype run = 32);
 };
 
 } // namespace cadrel::theme

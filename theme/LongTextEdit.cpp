@@ -1,6 +1,7 @@
 #include "theme/LongTextEdit.h"
 
 #include "theme/LongLineBreaks.h"
+#include "theme/SoftBreaks.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -13,11 +14,6 @@ namespace cadrel::theme {
 
 namespace {
 
-// Marks the break before a paragraph that continues the line of the one before it: a break there
-// for display only. The mark is a property of the break's own character (a paragraph's format
-// would pass to the paragraph a deleted break joins it to).
-constexpr int kContinuesLine = QTextFormat::UserProperty + 0x53;
-
 // Characters QTextCursor::insertText turns into a paragraph break.
 bool isParagraphBreak(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
@@ -25,10 +21,9 @@ bool isParagraphBreak(QChar c) {
 
 void insertBreak(QTextCursor& cursor, bool soft) {
     QTextCharFormat plain = cursor.charFormat();
-    plain.clearProperty(kContinuesLine);
+    SoftBreaks::mark(plain, false);
     QTextCharFormat mark = plain;
-    if (soft)
-        mark.setProperty(kContinuesLine, true);
+    SoftBreaks::mark(mark, soft);
     cursor.insertBlock(cursor.blockFormat(), mark);
     // What is typed or inserted next is text, not a mark.
     cursor.setCharFormat(plain);
@@ -56,7 +51,7 @@ bool isMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCurso
 LongTextEdit::LongTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
 bool LongTextEdit::continuesLine(const QTextBlock& block) {
-    return block.isValid() && block.blockNumber() > 0 && block.charFormat().boolProperty(kContinuesLine);
+    return SoftBreaks::continuesLine(block);
 }
 
 QString LongTextEdit::text() const {

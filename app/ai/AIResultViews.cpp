@@ -1,10 +1,13 @@
 #include "app/ai/AIResultViews.h"
 
 #include "app/ai/AIStyle.h"
+#include "app/outputs/AutoHeightTextView.h"
 
+#include "theme/LongLineBreaks.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -46,7 +49,8 @@ QVBoxLayout* column(QWidget* owner, int spacing) {
 } // namespace
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    QLabel* label = AIStyle::plainLabel(text, font, parent);
+    // A label lays out its whole text at once: a long one shows its start.
+    QLabel* label = AIStyle::plainLabel(theme::LongLineBreaks::shownInLabel(text), font, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -68,13 +72,15 @@ QLabel* caption(const QString& text, QWidget* parent) {
 }
 
 QWidget* resultTextBox(const QString& text, QWidget* parent) {
-    auto* box = new QLabel(text, parent);
+    // The fill and padding are the frame's; the text view inside cuts a long line for display
+    // only, so a generated text of any length shows at once and copies as it came.
+    auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("resultTextBox"));
-    box->setTextFormat(Qt::PlainText);
-    box->setWordWrap(true);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    box->setFont(theme::TextStyles::systemFont(13, QFont::Normal, true));
+    auto* view = new AutoHeightTextView(box);
+    view->setObjectName(QStringLiteral("resultText"));
+    view->setFont(theme::TextStyles::systemFont(13, QFont::Normal, true));
+    view->showPlainText(text);
+    column(box, 0)->addWidget(view);
     return box;
 }
 

@@ -14,14 +14,15 @@ class QWidget;
 namespace cadrel::app::AIResultViews {
 
 // Every text in these views comes from the service or the user and is shown as plain text, never
-// as markup; these labels wrap.
+// as markup; these labels wrap, and show the start of a text too long for a label
+// (theme::LongLineBreaks::shownInLabel).
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);
 // A label in the secondary text colour (object name "secondary", coloured by AIToolStyle).
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent);
 // A heading in the headline font.
 QLabel* heading(const QString& text, QWidget* parent);
 // Generated prompt text: monospaced, selectable but not editable, on a rounded subtle fill
-// (object name "resultTextBox").
+// (object name "resultTextBox"; the text view in it, an AutoHeightTextView, is "resultText").
 QWidget* resultTextBox(const QString& text, QWidget* parent);
 // A headline (spacing 6) or a caption (spacing 4) above generated text in a result text box.
 QWidget* headedTextBox(const QString& heading, const QString& text, QWidget* parent);

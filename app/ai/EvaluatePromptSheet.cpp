@@ -4,6 +4,8 @@
 #include "app/common/CoroutineGuard.h"
 #include "theme/AppColors.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/LongLineBreaks.h"
+#include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
@@ -228,7 +230,8 @@ QWidget* EvaluatePromptSheet::failureModesBlock(const QStringList& modes) {
         line->addWidget(symbolLabel(QStringLiteral("exclamationmark.bubble"),
                                     theme::MacDesignTokens::orange(), 14, block),
                         0, Qt::AlignTop);
-        auto* text = plainLabel(mode, calloutFont(), block);
+        // A label lays out its whole text at once: a long one shows its start.
+        auto* text = plainLabel(theme::LongLineBreaks::shownInLabel(mode), calloutFont(), block);
         text->setWordWrap(true);
         line->addWidget(text, 1);
         column->addLayout(line);
@@ -244,9 +247,9 @@ QWidget* EvaluatePromptSheet::rewriteBlock(const QString& rewrite) {
     column->setSpacing(8);
     column->addWidget(
         plainLabel(tr("Recommended rewrite"), theme::TextStyles::font(TextStyle::headline), block));
-    auto* text = new QPlainTextEdit(block);
+    auto* text = new theme::LongTextEdit(block);
     text->setReadOnly(true);
-    text->setPlainText(rewrite);
+    text->setText(rewrite);
     text->setFont(calloutFont(QFont::Normal, true));
     text->setMaximumHeight(220);
     text->setFrameShape(QFrame::NoFrame);

@@ -5,6 +5,8 @@
 #include "theme/Appearance.h"
 #include "theme/ColorMath.h"
 #include "theme/FlowLayout.h"
+#include "theme/LongLineBreaks.h"
+#include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -19,7 +21,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +38,8 @@ using theme::ColorMath::withOpacity;
 
 constexpr int copiedMs = 2000;
 constexpr int improvedMaxHeight = 220;
+// More than the widest box shows in its greatest height.
+constexpr qsizetype improvedMeasuredCharacters = 8 * 1024;
 constexpr qreal cornerRadius = 14;
 
 // Which colour a themed widget takes from the current palette.
@@ -80,7 +83,8 @@ QVBoxLayout* column(int spacing, QWidget* parent) {
 }
 
 QLabel* textRow(const QString& text, QWidget* parent) {
-    QLabel* label = plainLabel(text, systemFont(12), parent);
+    // A label lays out its whole text at once: a long one shows its start.
+    QLabel* label = plainLabel(theme::LongLineBreaks::shownInLabel(text), systemFont(12), parent);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -237,18 +241,18 @@ QWidget* SuggestImprovementsPanel::improvedBlock(const QString& improved, bool i
     titleRow->addStretch(1);
     layout->addLayout(titleRow);
 
-    // Plain text only, selectable, scrolling inside a box no taller than 220.
-    m_improvedText = new QTextEdit(block);
+    // Plain text only, selectable, scrolling inside a box no taller than 220; a long line is cut
+    // for display only.
+    m_improvedText = new theme::LongTextEdit(block);
     m_improvedText->setObjectName(QStringLiteral("improvedText"));
     m_improvedText->setReadOnly(true);
-    m_improvedText->setAcceptRichText(false);
     m_improvedText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_improvedText->setFont(systemFont(12, QFont::Normal, true));
     m_improvedText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_improvedText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_improvedText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_improvedText->document()->setDocumentMargin(10);
-    m_improvedText->setPlainText(improved);
+    m_improvedText->setText(improved);
     m_improvedText->setProperty(toneProperty, QStringLiteral("textBox"));
     m_improvedText->installEventFilter(this);
     layout->addWidget(m_improvedText);
@@ -291,7 +295,12 @@ void SuggestImprovementsPanel::fitImprovedHeight() {
     measure.setDefaultFont(m_improvedText->font());
     measure.setDocumentMargin(m_improvedText->document()->documentMargin());
     measure.setDefaultTextOption(m_improvedText->document()->defaultTextOption());
-    measure.setPlainText(m_improved);
+    // The start of a long text is enough to fill the box, cut as the box cuts it.
+    QString shown = m_improved.left(improvedMeasuredCharacters);
+    const QList<qsizetype> cuts = theme::LongLineBreaks::cuts(shown);
+    for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut)
+        shown.insert(*cut, u'\n');
+    measure.setPlainText(shown);
     measure.setTextWidth(std::max(1, m_improvedText->width() - frame));
     m_improvedText->setFixedHeight(
         std::min(improvedMaxHeight, int(std::ceil(measure.size().height())) + frame));
@@ -351,7 +360,7 @@ void SuggestImprovementsPanel::restyle() {
                     "QPushButton{color:%1;background:%2;border:none;border-radius:7px;padding:5px 10px;}")
                     .arg(css(secondary), css(gray)));
         else if (tone == QLatin1String("textBox"))
-            widget->setStyleSheet(QStringLiteral("QTextEdit{color:%1;background:%2;border:1px solid %3;"
+            widget->setStyleSheet(QStringLiteral("QPlainTextEdit{color:%1;background:%2;border:1px solid %3;"
                                                  "border-radius:8px;}")
                                       .arg(css(primary), css(M::surface().resolve(colours)),
                                            css(withOpacity(M::indigo(), 0.3))));

@@ -8,9 +8,12 @@
 
 class QLabel;
 class QPushButton;
-class QTextEdit;
 class QToolButton;
 class QVBoxLayout;
+
+namespace cadrel::theme {
+class LongTextEdit;
+}
 
 namespace cadrel::app {
 
@@ -33,7 +36,7 @@ public:
     // Null without a rewritten text.
     QPushButton* copyButton() const { return m_copy; }
     QPushButton* applyButton() const { return m_apply; }
-    QTextEdit* improvedText() const { return m_improvedText; }
+    theme::LongTextEdit* improvedText() const { return m_improvedText; }
 
     // Copies the rewritten text to the clipboard as plain text.
     void copyImproved();
@@ -61,7 +64,7 @@ private:
     QToolButton* m_close = nullptr;
     QPushButton* m_copy = nullptr;
     QPushButton* m_apply = nullptr;
-    QTextEdit* m_improvedText = nullptr;
+    theme::LongTextEdit* m_improvedText = nullptr;
     QString m_improved;
     bool m_copied = false;
 };

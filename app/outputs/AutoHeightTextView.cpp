@@ -1,11 +1,14 @@
 #include "app/outputs/AutoHeightTextView.h"
 
 #include "app/outputs/OutputActions.h"
+#include "theme/SoftBreaks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 
 namespace cadrel::app {
 
@@ -32,6 +35,37 @@ AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
 
 void AutoHeightTextView::setSelectable(bool selectable) {
     setTextInteractionFlags(selectable ? Qt::TextBrowserInteraction : Qt::LinksAccessibleByMouse);
+}
+
+void AutoHeightTextView::showPlainText(const QString& text) {
+    QTextDocument content;
+    content.setPlainText(text);
+    showDocument(content);
+}
+
+void AutoHeightTextView::showHtml(const QString& html) {
+    QTextDocument content;
+    content.setHtml(html);
+    showDocument(content);
+}
+
+void AutoHeightTextView::showDocument(QTextDocument& content) {
+    // Cut where nothing lays it out (a document without a view has no layout until asked for
+    // one), then taken in as one change: this view never lays out a long line whole.
+    theme::SoftBreaks::cutLongParagraphs(&content);
+    document()->clear();
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.insertFragment(QTextDocumentFragment(&content));
+    cursor.endEditBlock();
+}
+
+QString AutoHeightTextView::text() const {
+    return theme::SoftBreaks::plainText(document());
+}
+
+QMimeData* AutoHeightTextView::createMimeDataFromSelection() const {
+    return theme::SoftBreaks::mimeData(textCursor());
 }
 
 int AutoHeightTextView::heightForWidth(int width) const {

@@ -8,13 +8,22 @@ namespace cadrel::app {
 // Read-only rich or plain text that is exactly as tall as its text at the width it is given (it
 // never scrolls itself) and loads no resource of any kind: images and style sheets named in its
 // text stay unloaded, whatever scheme they use. Links open only when they are web or mail
-// addresses (OutputActions::openInBrowser).
+// addresses (OutputActions::openInBrowser). A long line is shown in pieces (theme::SoftBreaks):
+// give it its text with showPlainText(), showHtml() or showDocument() (not setPlainText() or
+// setHtml(), which lay a long line out whole first) and read it back with text(); what is copied
+// or dragged is the text as given.
 class AutoHeightTextView : public QTextBrowser {
     Q_OBJECT
 public:
     explicit AutoHeightTextView(QWidget* parent = nullptr);
 
     void setSelectable(bool selectable);
+    void showPlainText(const QString& text);
+    void showHtml(const QString& html);
+    // Shows the content of `content`, a document with no layout yet, its long lines cut.
+    void showDocument(QTextDocument& content);
+    // The plain text shown, as given.
+    QString text() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -26,6 +35,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void documentResized();

@@ -9,6 +9,7 @@
 #include "app/outputs/OutputCardPainter.h"
 #include "core/api/WorkerThread.h"
 #include "core/output/MarkdownParser.h"
+#include "theme/LongTextEdit.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
@@ -16,7 +17,6 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -65,8 +65,9 @@ MarkdownOutputView::MarkdownOutputView(RemoteImageLoader& loader, Scrolling scro
                                   m_frame);
         m_rendered = m_list->viewport();
         frameLayout->addWidget(m_list);
-        // A plain text editor lays out only what it shows, so a long source opens at once.
-        auto* source = new QPlainTextEdit(m_frame);
+        // A plain text editor lays out only what it shows, and this one cuts long lines for
+        // display, so a long source opens at once.
+        auto* source = new theme::LongTextEdit(m_frame);
         source->setReadOnly(true);
         source->setFrameShape(QFrame::NoFrame);
         source->setFont(sourceFont);
@@ -126,9 +127,9 @@ bool MarkdownOutputView::isParsing() const {
 }
 
 QString MarkdownOutputView::sourceText() const {
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(m_source))
-        return plain->toPlainText();
-    return static_cast<AutoHeightTextView*>(m_source)->toPlainText();
+    if (auto* plain = qobject_cast<theme::LongTextEdit*>(m_source))
+        return plain->text();
+    return static_cast<AutoHeightTextView*>(m_source)->text();
 }
 
 void MarkdownOutputView::setTab(Tab tab) {
@@ -207,10 +208,10 @@ void MarkdownOutputView::showTab() {
         updateRendered();
     if (!rendered && m_sourceStale) {
         m_sourceStale = false;
-        if (auto* plain = qobject_cast<QPlainTextEdit*>(m_source))
-            plain->setPlainText(m_text);
+        if (auto* plain = qobject_cast<theme::LongTextEdit*>(m_source))
+            plain->setText(m_text);
         else
-            static_cast<AutoHeightTextView*>(m_source)->setPlainText(m_text);
+            static_cast<AutoHeightTextView*>(m_source)->showPlainText(m_text);
     }
     if (m_list)
         m_list->setVisible(rendered);
@@ -299,7 +300,7 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
             view->document()->setTextWidth(width);
         }
         view->setSelectable(block.kind() == core::MarkdownBlockKind::paragraph);
-        view->setHtml(MarkdownHtml::document(block, MarkdownHtml::Colors::forWidget(this)));
+        view->showHtml(MarkdownHtml::document(block, MarkdownHtml::Colors::forWidget(this)));
         return view;
     }
     }

@@ -5,6 +5,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
@@ -21,17 +22,19 @@ TextCard::TextCard(const QString& text, int padding, QWidget* parent)
 void TextCard::setText(const QString& text) {
     if (text == this->text() && !text.isEmpty())
         return;
-    m_text->setPlainText(text);
+    QTextDocument content;
+    content.setPlainText(text);
     // Three points of extra space between lines.
-    QTextCursor cursor(m_text->document());
+    QTextCursor cursor(&content);
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
     format.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
     cursor.mergeBlockFormat(format);
+    m_text->showDocument(content);
 }
 
 QString TextCard::text() const {
-    return m_text->toPlainText();
+    return m_text->text();
 }
 
 } // namespace cadrel::app

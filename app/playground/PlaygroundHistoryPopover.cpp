@@ -6,6 +6,7 @@
 #include "app/playground/PlaygroundNotifications.h"
 #include "app/playground/PlaygroundWidgets.h"
 #include "core/api/NotificationCenter.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
@@ -208,10 +209,11 @@ QWidget* PlaygroundHistoryPopover::row(const PlaygroundHistoryEntry& entry, QWid
     }
     texts->addLayout(title);
     QLabel* preview = plainLabel(QString(), systemFont(11), row, true);
-    // At most two lines: what would not fit in two widths of the column ends in an ellipsis.
-    preview->setText(preview->fontMetrics().elidedText(
+    // At most two lines: what would not fit in two widths of the column ends in an ellipsis. An
+    // unbroken run gets break points, or it would not wrap and would widen the popover.
+    preview->setText(theme::LongLineBreaks::shownInLabel(preview->fontMetrics().elidedText(
         Format::firstCharacters(Format::firstNonEmptyLine(entry.responseText), 120), Qt::ElideRight,
-        2 * textWidth - preview->fontMetrics().averageCharWidth() * 8));
+        2 * textWidth - preview->fontMetrics().averageCharWidth() * 8)));
     preview->setWordWrap(true);
     texts->addWidget(preview);
     QStringList meta{Format::shortModelName(entry.model), QStringLiteral("·"), Format::time(entry.timestamp)};

@@ -7,10 +7,13 @@
 #include "app/ai/EnrichPane.h"
 #include "app/ai/SuggestPane.h"
 #include "app/ai/VariantsPane.h"
+#include "app/outputs/AutoHeightTextView.h"
 #include "core/store/SyncState.h"
 #include "tests/ai/AIToolsFixture.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -18,8 +21,12 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
+#include "theme/LongLineBreaks.h"
 #include "theme/TagPill.h"
 
 namespace cadrel::test {
@@ -37,9 +44,13 @@ QJsonObject object(const QByteArray& json) {
 QStringList resultTexts(const AIToolPane* pane) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QStringList texts;
-    for (const QLabel* label : pane->results()->findChildren<QLabel*>()) {
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
-        texts.append(label->text());
+    for (const QWidget* widget : pane->results()->findChildren<QWidget*>()) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            texts.append(label->text());
+        } else if (const auto* box = qobject_cast<const app::AutoHeightTextView*>(widget)) {
+            texts.append(box->text());
+        }
     }
     return texts;
 }
@@ -126,6 +137,38 @@ TEST_F(AIToolsSheetTest, SuggestShowsOnlyTheSectionsItHasAsPlainText) {
     EXPECT_EQ(resultTexts(pane),
               (QStringList{"Issues", "<b>Vague</b>", "<b>Vague</b>", "Suggestions", "Name the <i>reader</i>",
                            "Improved version", "<h1>Better</h1>"}));
+}
+
+// A generated text that is one unbroken run (a token, base64) shows whole in its box, the pane
+// scrolls to its end, and a copy of it is the text as it came; a label holding such a run shows
+// its start.
+TEST_F(AIToolsSheetTest, AnUnbrokenResultShowsScrollsAndCopiesAsItCame) {
+    QString token;
+    for (int i = 0; token.size() < (1 << 20); ++i)
+        token += QChar(u'a' + (i * 7 + i / 26) % 26);
+    auto sheet = openSheet();
+    auto* pane = showTab<app::SuggestPane>(*sheet, Tab::suggest);
+    ASSERT_NE(pane, nullptr);
+    fake.answerNext(
+        1, 200, QStringLiteral(R"({"issues":["%1"],"suggestions":[],"improved":"%1"})").arg(token).toUtf8());
+    run(pane);
+    auto* box = pane->results()->findChild<app::AutoHeightTextView*>(QStringLiteral("resultText"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), token);
+    const QStringList texts = resultTexts(pane);
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_TRUE(token.startsWith(QString(texts.at(1)).remove(QChar(0x200B)).chopped(1)))
+        << "the issue's start";
+    EXPECT_LT(sheet->minimumSizeHint().width(), 1000) << "the issue wraps";
+
+    auto* scroll = pane->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 10000; }, 120000));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    sheet->grab();
+    box->selectAll();
+    box->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), token);
 }
 
 TEST_F(AIToolsSheetTest, ASecondRunKeepsTheFirstAnswerAndShowsItsErrorAboveIt) {

@@ -5,6 +5,7 @@
 #include "app/ai/SuggestionSections.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/ColorMath.h"
+#include "theme/LongTextEdit.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
@@ -164,7 +165,29 @@ TEST(SuggestImprovementsPanel, ServiceTextsAreNeverMarkup) {
     EXPECT_TRUE(labelTexts(panel.get()).contains("<b>bold</b>"));
     EXPECT_TRUE(labelTexts(panel.get()).contains("<img src=x>"));
     EXPECT_EQ(panel->improvedText()->toPlainText(), "<i>it</i> &amp;");
-    EXPECT_FALSE(panel->improvedText()->acceptRichText());
+}
+
+// A rewrite or an issue that is one unbroken run: the panel opens with the rewrite's box at its
+// greatest height, scrolls to its end and copies the rewrite as it came; the issue shows its start.
+TEST(SuggestImprovementsPanel, AnUnbrokenRewriteShowsScrollsAndCopiesAsItCame) {
+    QString token;
+    for (int i = 0; token.size() < (1 << 20); ++i)
+        token += QChar(u'a' + (i * 7 + i / 26) % 26);
+    const auto panel = shown(answer(QStringList{token}, QStringList(), token));
+    theme::LongTextEdit* box = panel->improvedText();
+    EXPECT_EQ(box->text(), token);
+    EXPECT_LT(panel->minimumSizeHint().width(), 600) << "the issue wraps";
+    EXPECT_EQ(box->height(), 220);
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    panel->grab();
+    box->selectAll();
+    box->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), token);
+    bool issueShown = false;
+    for (const QString& text : labelTexts(panel.get()))
+        issueShown = issueShown || (text.size() < token.size() &&
+                                    token.startsWith(QString(text).remove(QChar(0x200B)).chopped(1)));
+    EXPECT_TRUE(issueShown);
 }
 
 TEST(SuggestImprovementsPanel, LongRewriteScrollsInsideABoxOf220) {

@@ -10,6 +10,7 @@
 #include "tests/editor/PromptFormFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/LongTextEdit.h"
 
 #include <QJsonDocument>
 #include <QLabel>

@@ -28,10 +28,13 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -319,6 +322,37 @@ TEST_F(PlaygroundPanesTest, HistoryPopoverListsRemovesClearsAndRestores) {
     EXPECT_TRUE(pane.historyPopover()->entries().isEmpty());
 }
 
+// A run whose question and answer are one unbroken run: its history row shows their starts within
+// the popover's width, and picking it shows the whole answer.
+TEST_F(PlaygroundPanesTest, AnUnbrokenRunKeepsItsHistoryRowWithinThePopover) {
+    QString run;
+    for (int i = 0; run.size() < 990'000; ++i)
+        run += QChar(u'a' + (i * 7 + i / 26) % 26);
+    PlaygroundHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.userMessage = run;
+    entry.responseText = run;
+    entry.model = "openai/gpt-4o-mini";
+    history.save({entry});
+
+    app::PlaygroundResponsePane pane(controller);
+    pane.resize(700, 600);
+    pane.show();
+    pane.toggleHistory();
+    app::PlaygroundHistoryPopover* popover = pane.historyPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_EQ(popover->entries().size(), 1);
+    EXPECT_LE(popover->sizeHint().width(), popover->width());
+    for (const QLabel* label : popover->findChildren<QLabel*>())
+        EXPECT_LE(label->minimumSizeHint().width(), popover->width()) << label->text().left(40).toStdString();
+
+    emit popover->selected(entry);
+    EXPECT_EQ(model.responseText(), run);
+    auto* view = pane.findChild<app::PlaygroundResponseTextView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->plain() && view->plain()->text() == run; }, 60000));
+}
+
 TEST_F(PlaygroundPanesTest, SaveSheetEnablesSaveOnlyWithATitleAndClosesWhenSaved) {
     app::PlaygroundResponsePane pane(controller);
     PlaygroundHistoryEntry entry;
@@ -545,6 +579,80 @@ TEST_F(PlaygroundPanesTest, AnEndlessOneWordStreamStaysLiveAndStopsFromTheButton
         EXPECT_EQ(QGuiApplication::clipboard()->text(), kept);
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return openRouter.abandonedStreams() == (byKeys ? 2 : 1); }, 10000));
+    }
+}
+
+// A model answering with one unbroken run (a token, minified JSON) in a prompt's Markdown or JSON
+// view: the run is shown whole, the pane scrolls to its end, and a copy of it is the answer as it
+// came.
+TEST_F(PlaygroundPanesTest, AnUnbrokenAnswerShowsScrollsAndCopiesAsItCameInTheMarkdownAndJsonViews) {
+    // Nearly the most a response keeps.
+    QString run;
+    for (int i = 0; run.size() < 990'000; ++i)
+        run += QChar(u'a' + (i * 7 + i / 26) % 26);
+    struct Case {
+        core::OutputType type;
+        QString answer;
+    };
+    const Case cases[] = {
+        {core::OutputType::markdown, run},
+        {core::OutputType::json, QStringLiteral("{\"token\":\"") + run + QStringLiteral("\"}")},
+    };
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* editor = new app::PlaygroundEditorPane(controller, &window);
+    auto* response = new app::PlaygroundResponsePane(controller, &window);
+    row->addWidget(editor);
+    row->addWidget(response);
+    window.resize(1024, 700);
+    window.show();
+    auto* view = response->findChild<app::PlaygroundResponseTextView*>();
+    ASSERT_NE(view, nullptr);
+    qint64 id = 40;
+    for (const Case& c : cases) {
+        core::Prompt prompt = cachePrompt(++id, "One run", "Say it");
+        prompt.outputType = c.type;
+        store.upsertFromServer(prompt);
+        controller.requestLoad(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.loadedPromptOutputType() == c.type; }, 10000));
+        QList<QByteArray> chunks;
+        for (qsizetype at = 0; at < c.answer.size(); at += 64 * 1024)
+            chunks << test::FakeOpenRouter::deltaEvent(c.answer.mid(at, 64 * 1024));
+        chunks << "data: [DONE]\n";
+        openRouter.queueChat(200, chunks);
+        editor->runButton()->click();
+        ASSERT_TRUE(waitForRunEnd(120000));
+        ASSERT_EQ(model.responseText(), c.answer);
+        QPlainTextEdit* code = nullptr;
+        QTextEdit* paragraph = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (view->text() != c.answer)
+                    return false;
+                if (auto* markdown = view->markdown(); markdown && !markdown->isParsing())
+                    paragraph = markdown->renderedContent()->findChild<QTextEdit*>();
+                if (auto* json = view->code(); json && json->filledCharacters() == json->targetCharacters())
+                    code = json->textView();
+                return paragraph || code;
+            },
+            120000));
+        auto* scroll = response->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        if (code)
+            code->horizontalScrollBar()->setValue(code->horizontalScrollBar()->maximum());
+        window.grab();
+        if (paragraph) {
+            paragraph->selectAll();
+            paragraph->copy();
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), c.answer);
+        } else {
+            code->selectAll();
+            code->copy();
+            EXPECT_TRUE(c.answer.startsWith(QGuiApplication::clipboard()->text()));
+            view->code()->copyButton()->click();
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), c.answer);
+        }
     }
 }
 

@@ -1,0 +1,163 @@
+// A sample output that is one unbroken run (base64, a long token, minified data) shows, scrolls to
+// its end and copies as it is: the views cut it for display only and never lay it out whole.
+#include "app/outputs/AutoHeightTextView.h"
+#include "app/outputs/MarkdownBlockList.h"
+#include "app/outputs/MarkdownOutputView.h"
+#include "app/outputs/OutputView.h"
+#include "app/outputs/RemoteImageLoader.h"
+#include "app/outputs/TextCard.h"
+#include "tests/support/WaitUntil.h"
+#include "theme/LongTextEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonValue>
+#include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+using namespace cadrel::app;
+using cadrel::core::OutputType;
+using cadrel::test::waitUntil;
+
+namespace {
+
+// About a megabyte of letters and digits: no blank, hyphen or other break opportunity.
+QString unbrokenRun() {
+    QString run;
+    run.reserve(1 << 20);
+    quint32 state = 7;
+    static const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    while (run.size() < (1 << 20)) {
+        state = state * 1103515245u + 12345u;
+        run += alphabet.at((state >> 16) % alphabet.size());
+    }
+    return run;
+}
+
+// Generous: a view that lays the run out whole takes minutes; these take a fraction of a second.
+constexpr int kShownWithin = 120000;
+
+void scrollToEnd(QAbstractScrollArea* area) {
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+class UnbrokenTextOutputs : public ::testing::Test {
+protected:
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    RemoteImageLoader loader{&network, cache.path()};
+    const QString run = unbrokenRun();
+};
+
+TEST_F(UnbrokenTextOutputs, ATextCardShowsScrollsAndCopiesTheRunAsItIs) {
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    view.setValue(OutputType::text, QJsonValue(run));
+    TextCard* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (card = qobject_cast<TextCard*>(view.renderer())) != nullptr; },
+                          kShownWithin));
+    EXPECT_EQ(card->text(), run);
+    auto* scroll = view.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 10000; }, kShownWithin))
+        << "the card is as tall as its wrapped text";
+    scrollToEnd(scroll);
+    view.grab();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+
+    AutoHeightTextView* text = card->textView();
+    text->selectAll();
+    text->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), run);
+    QTextCursor part(text->document());
+    part.setPosition(2000);
+    part.setPosition(2200, QTextCursor::KeepAnchor);
+    text->setTextCursor(part);
+    text->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), run.mid(2000, 199)) << "a selection across a cut";
+}
+
+TEST_F(UnbrokenTextOutputs, AMarkdownParagraphAndItsSourceShowScrollAndCopyTheRunAsItIs) {
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    const QString text = QStringLiteral("# Key\n\n") + run + QStringLiteral("\n\nThe end.");
+    view.setValue(OutputType::markdown, QJsonValue(text));
+    auto* markdown = qobject_cast<MarkdownOutputView*>(view.renderer());
+    ASSERT_NE(markdown, nullptr);
+    MarkdownBlockList* list = markdown->blockList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !markdown->isParsing() && list->builtCount() >= 2; }, kShownWithin));
+    // Heights estimated from the text are corrected as blocks are measured: the reader drags to
+    // the end again until it stays there.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            scrollToEnd(list);
+            const QList<QWidget*> built = list->builtWidgets();
+            return !built.isEmpty() && list->blockIndexOf(built.last()) == 2 &&
+                   list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum();
+        },
+        kShownWithin))
+        << "the end is reached";
+    view.grab();
+
+    AutoHeightTextView* paragraph = nullptr;
+    for (QWidget* widget : list->builtWidgets())
+        if (list->blockIndexOf(widget) == 1)
+            paragraph = qobject_cast<AutoHeightTextView*>(widget);
+    ASSERT_NE(paragraph, nullptr);
+    paragraph->selectAll();
+    paragraph->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), run);
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->html().contains(run.right(3000)))
+        << "no break in the copied HTML either";
+
+    markdown->tabButton(MarkdownOutputView::Tab::source)->click();
+    EXPECT_EQ(markdown->sourceText(), text);
+    auto* source = markdown->findChild<cadrel::theme::LongTextEdit*>();
+    ASSERT_NE(source, nullptr);
+    scrollToEnd(source);
+    view.grab();
+    source->selectAll();
+    source->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+}
+
+// A markdown view inside another scroll area (a mixed output, the Playground) is as tall as its
+// content: its paragraph and its source are measured whole, in pieces.
+TEST_F(UnbrokenTextOutputs, AMarkdownViewAsTallAsItsContentShowsAndCopiesTheRunAsItIs) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* markdown = new MarkdownOutputView(loader, MarkdownOutputView::Scrolling::none);
+    area.setWidget(markdown);
+    area.resize(700, 500);
+    area.show();
+    markdown->setText(run);
+    ASSERT_TRUE(
+        waitUntil([&] { return !markdown->isParsing() && markdown->drawnBlockCount() == 1; }, kShownWithin));
+    ASSERT_TRUE(waitUntil([&] { return area.verticalScrollBar()->maximum() > 10000; }, kShownWithin));
+    scrollToEnd(&area);
+    area.grab();
+    auto* paragraph = markdown->renderedContent()->findChild<AutoHeightTextView*>();
+    ASSERT_NE(paragraph, nullptr);
+    paragraph->selectAll();
+    paragraph->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), run);
+
+    markdown->setTab(MarkdownOutputView::Tab::source);
+    EXPECT_EQ(markdown->sourceText(), run);
+    ASSERT_TRUE(waitUntil([&] { return area.verticalScrollBar()->maximum() > 10000; }, kShownWithin));
+    scrollToEnd(&area);
+    area.grab();
+}
+
+} // namespace
