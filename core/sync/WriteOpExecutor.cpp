@@ -364,7 +364,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optio
         co_return true;
     std::optional<Prompt> fetched;
     try {
-        fetched = co_await refreshPrompt(op, *op.targetId());
+        fetched = co_await refreshPrompt(op, *op.targetId(), false);
     } catch (const SyncSessionEnded&) {
         throw;
     } catch (...) {
@@ -373,7 +373,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optio
         co_return false;
     }
     if (fetched)
-        restampAfter(op, before, ahead, *fetched);
+        storeReadBack(op, *fetched, restampAfter(op, before, ahead, *fetched));
     co_return true;
 }
 
@@ -452,9 +452,9 @@ std::optional<WriteOpExecutor::Ahead> WriteOpExecutor::keptAhead(const WriteOp& 
                  kept.value(QStringLiteral("fromLibrary")).toBool()};
 }
 
-void WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QString>& before,
+bool WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QString>& before,
                                    const Ahead& ahead, const Prompt& after) {
-    restampAfterOwnEffect(op, before, ahead.shown, after, ahead.fromLibrary);
+    return restampAfterOwnEffect(op, before, ahead.shown, after, ahead.fromLibrary);
 }
 
 // The stamp the operation left covers only its own effect when the record read back shows the
@@ -463,12 +463,12 @@ void WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QStrin
 // stamp and meet it as a conflict, as without the operation. Without a read right before it (no
 // edit was queued then, or the operation was found already applied) the library's row stands for
 // the record (aheadIsLibrary): the flags the user's queued operations set are then left out.
-void WriteOpExecutor::restampAfterOwnEffect(const WriteOp& op, const std::optional<QString>& before,
+bool WriteOpExecutor::restampAfterOwnEffect(const WriteOp& op, const std::optional<QString>& before,
                                             const std::optional<Shown>& ahead, const Prompt& after,
                                             bool aheadIsLibrary) {
     const std::optional<Shown> now = shown(after);
     if (!ahead || !now || !op.targetId())
-        return;
+        return false;
     // The flags the operation sets, and those the library shows as the user's queued operations
     // set them (not yet sent).
     bool setsPin = false;
@@ -492,7 +492,7 @@ void WriteOpExecutor::restampAfterOwnEffect(const WriteOp& op, const std::option
     }
     if ((!setsPin && ahead->pinned != now->pinned) || (!setsArchive && ahead->archived != now->archived) ||
         (!setsTrash && ahead->trashed != now->trashed))
-        return;
+        return false;
     const auto userQueued = [&](const QString& key, const QJsonValue& value) {
         return std::any_of(queued.cbegin(), queued.cend(), [&](const QJsonObject& payload) {
             return payload.contains(key) && payload.value(key) == value;
@@ -503,9 +503,21 @@ void WriteOpExecutor::restampAfterOwnEffect(const WriteOp& op, const std::option
     // is left to meet its conflict.
     for (auto it = now->content.begin(); it != now->content.end(); ++it) {
         if (ahead->content.value(it.key()) != it.value() && !userQueued(it.key(), it.value()))
-            return;
+            return false;
     }
     restampFollowingUpdates(op, before, after.contentUpdatedAt);
+    return true;
+}
+
+// Otherwise the row keeps its stamp as well as the user's values: an edit made from now on is
+// built on what the library shows, so it must meet the other device's change as a conflict too,
+// not go out on a stamp that covers it.
+void WriteOpExecutor::storeReadBack(const WriteOp& op, const Prompt& record, bool ownChangesOnly) {
+    later([this, opId = op.id(), record, ownChangesOnly] {
+        ServiceRecords(m_store, opId)
+            .storePrompt(record, ownChangesOnly ? ServiceRecords::WhileHeld::serviceFieldsAndStamp
+                                                : ServiceRecords::WhileHeld::serviceFields);
+    });
 }
 
 // A create the service answered 2xx with a body that cannot be read (an HTML page from a proxy,
@@ -646,8 +658,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
     }
     m_session.check();
     try {
-        if (const std::optional<Prompt> answer = co_await refreshPrompt(op, id))
-            restampAfter(op, before, ahead, *answer);
+        if (const std::optional<Prompt> answer = co_await refreshPrompt(op, id, false))
+            storeReadBack(op, *answer, restampAfter(op, before, ahead, *answer));
     } catch (const SyncSessionEnded&) {
         throw;
     } catch (...) {
@@ -684,11 +696,10 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
     // The flip moved the service's stamp; edits queued after it were made on top of it. The record
     // must show what it showed right before the flip left, or, when that was not kept, what the
     // library shows, the user's queued values aside.
-    if (const std::optional<Ahead> kept = keptAhead(op, before))
-        restampAfter(op, before, *kept, current);
-    else
-        restampAfterOwnEffect(op, before, libraryShows(id), current, true);
-    storeAnswer(op, current);
+    const std::optional<Ahead> kept = keptAhead(op, before);
+    storeReadBack(op, current,
+                  kept ? restampAfter(op, before, *kept, current)
+                       : restampAfterOwnEffect(op, before, libraryShows(id), current, true));
     co_return true;
 }
 
@@ -700,11 +711,10 @@ QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64
     m_session.check();
     if (current.deletedAt.has_value() != trashed)
         co_return false;
-    if (const std::optional<Ahead> kept = keptAhead(op, before))
-        restampAfter(op, before, *kept, current);
-    else
-        restampAfterOwnEffect(op, before, libraryShows(id), current, true);
-    storeAnswer(op, current);
+    const std::optional<Ahead> kept = keptAhead(op, before);
+    storeReadBack(op, current,
+                  kept ? restampAfter(op, before, *kept, current)
+                       : restampAfterOwnEffect(op, before, libraryShows(id), current, true));
     co_return true;
 }
 
@@ -873,7 +883,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::shareCollection(const WriteOp& op, qint6
 // operation settled all the same: it was answered 2xx, and reading the record again would only
 // hold every operation queued behind it. The change the operation made to the record reaches the
 // change feed, whose pull passes over an unreadable record and asks for it again on its own.
-QCoro::Task<std::optional<Prompt>> WriteOpExecutor::refreshPrompt(const WriteOp& op, qint64 id) {
+QCoro::Task<std::optional<Prompt>> WriteOpExecutor::refreshPrompt(const WriteOp& op, qint64 id, bool store) {
     std::optional<Prompt> prompt;
     try {
         prompt = co_await m_api.getPrompt(id);
@@ -881,7 +891,7 @@ QCoro::Task<std::optional<Prompt>> WriteOpExecutor::refreshPrompt(const WriteOp&
         qCInfo(lcSync) << "prompt" << id << "was not read back:" << error.detail();
     }
     m_session.check();
-    if (prompt)
+    if (prompt && store)
         storeAnswer(op, *prompt);
     co_return prompt;
 }

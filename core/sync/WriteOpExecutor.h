@@ -84,8 +84,11 @@ private:
     // Reads the record back after the operation was answered and caches it; one that cannot be
     // read is left to the change feed (none). Other failures are thrown.
     QCoro::Task<> refreshCollection(const WriteOp& op, qint64 id);
-    QCoro::Task<std::optional<Prompt>> refreshPrompt(const WriteOp& op, qint64 id);
+    QCoro::Task<std::optional<Prompt>> refreshPrompt(const WriteOp& op, qint64 id, bool store = true);
     void storeAnswer(const WriteOp& op, const Prompt& answer);
+    // The record read back after a pin, archive, trash or restore; its stamp is taken into a row
+    // later operations hold only when it covers nothing but the user's own changes.
+    void storeReadBack(const WriteOp& op, const Prompt& record, bool ownChangesOnly);
     void storeAnswer(const WriteOp& op, const PromptCollection& answer);
     void storeCreated(const WriteOp& op, const PromptCollection& created);
     // A create's record, answered or found, is written with the floor moved up to it.
@@ -117,12 +120,12 @@ private:
     // The record before, kept with the operation for a restart that finds it already applied.
     void keepAhead(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead);
     static std::optional<Ahead> keptAhead(const WriteOp& op, const std::optional<QString>& before);
-    void restampAfter(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead,
+    bool restampAfter(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead,
                       const Prompt& after);
     static std::optional<Shown> shown(const CachedPrompt& prompt);
     static std::optional<Shown> shown(const Prompt& record);
     std::optional<Shown> libraryShows(qint64 id);
-    void restampAfterOwnEffect(const WriteOp& op, const std::optional<QString>& before,
+    bool restampAfterOwnEffect(const WriteOp& op, const std::optional<QString>& before,
                                const std::optional<Shown>& ahead, const Prompt& after,
                                bool aheadIsLibrary = false);
 

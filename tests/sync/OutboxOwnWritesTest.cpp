@@ -122,6 +122,23 @@ TEST_P(OutboxOperationThenEditTest, AnotherDevicesChangeIsRaisedNotOverwritten) 
     EXPECT_TRUE(sync->conflict(SyncEngine::ConflictKey{SyncKind::prompt, id}).has_value());
 }
 
+// The same, and the user edits the prompt again once the read-back has come: that edit is built on
+// what the library shows, which lacks the other device's change, so it meets the change too.
+TEST_P(OutboxOperationThenEditTest, AnEditMadeAfterTheReadBackMeetsTheChangeToo) {
+    const qint64 id = promptQueuedWithAnEdit();
+    ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{"description", "Changed on the web"}}));
+    drain();
+    ASSERT_TRUE(waitUntil([&] { return !sync->isDraining(); }));
+    PromptEdit edit;
+    edit.model = QStringLiteral("another-model");
+    ASSERT_TRUE(writes->updatePrompt(cachedPrompt(id), edit));
+
+    drain();
+
+    EXPECT_EQ(servicePrompt(id).value("description").toString(), "Changed on the web");
+    EXPECT_TRUE(sync->conflict(SyncEngine::ConflictKey{SyncKind::prompt, id}).has_value());
+}
+
 // Nothing changed elsewhere: the edit goes out on the stamp the user's own operation left.
 TEST_P(OutboxOperationThenEditTest, TheUsersOwnOperationIsNoConflict) {
     const qint64 id = promptQueuedWithAnEdit();
