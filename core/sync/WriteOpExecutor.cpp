@@ -393,11 +393,8 @@ QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op
                (other->status() == WriteOpStatus::pending || other->status() == WriteOpStatus::inFlight) &&
                other->lastSeenContentUpdatedAt() == before;
     });
-    if (!editsFollow) {
-        const Ahead ahead{libraryShows(id), true};
-        keepAhead(op, before, ahead);
-        co_return ahead;
-    }
+    if (!editsFollow)
+        co_return Ahead{libraryShows(id), true};
     std::optional<Prompt> current;
     try {
         current = co_await m_api.getPrompt(id);
@@ -406,50 +403,7 @@ QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op
     m_session.check();
     if (!current || current->contentUpdatedAt != before)
         co_return Ahead{}; // changed since the library last saw it: not by this operation
-    const Ahead ahead{shown(*current), false};
-    keepAhead(op, before, ahead);
-    co_return ahead;
-}
-
-namespace {
-
-QString aheadKey() {
-    return QStringLiteral("recordBeforeSend");
-}
-
-} // namespace
-
-// Staged on the operation, not committed here: the next commit writes it, and an edit the user
-// makes while the operation is out is such a commit. A stop after it then leaves the operation
-// with the record as it was before it left, and the restart that finds it applied compares the
-// service's record with that, not with the row the edit changed.
-void WriteOpExecutor::keepAhead(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead) {
-    const WriteOpPtr held = before && ahead.shown ? m_store.writeOp(op.id()) : nullptr;
-    if (!held)
-        return;
-    QJsonObject payload = held->payload();
-    payload.insert(aheadKey(), QJsonObject{{QStringLiteral("stamp"), *before},
-                                           {QStringLiteral("content"), ahead.shown->content},
-                                           {QStringLiteral("pinned"), ahead.shown->pinned},
-                                           {QStringLiteral("archived"), ahead.shown->archived},
-                                           {QStringLiteral("trashed"), ahead.shown->trashed},
-                                           {QStringLiteral("fromLibrary"), ahead.fromLibrary}});
-    held->setPayloadJSON(JsonText::writeObject(payload));
-}
-
-// Only while the library still has the stamp it was taken at: a pull since has brought the record
-// on, and the row stands for it again.
-std::optional<WriteOpExecutor::Ahead> WriteOpExecutor::keptAhead(const WriteOp& op,
-                                                                 const std::optional<QString>& before) {
-    const QJsonObject kept = op.payload().value(aheadKey()).toObject();
-    if (!before || kept.value(QStringLiteral("stamp")).toString() != *before ||
-        !kept.value(QStringLiteral("content")).isObject())
-        return std::nullopt;
-    return Ahead{Shown{kept.value(QStringLiteral("content")).toObject(),
-                       kept.value(QStringLiteral("pinned")).toBool(),
-                       kept.value(QStringLiteral("archived")).toBool(),
-                       kept.value(QStringLiteral("trashed")).toBool()},
-                 kept.value(QStringLiteral("fromLibrary")).toBool()};
+    co_return Ahead{shown(*current), false};
 }
 
 bool WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QString>& before,
@@ -693,13 +647,10 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
     m_session.check();
     if ((pin ? current.pinned : current.archived) != *intended)
         co_return false;
-    // The flip moved the service's stamp; edits queued after it were made on top of it. The record
-    // must show what it showed right before the flip left, or, when that was not kept, what the
-    // library shows, the user's queued values aside.
-    const std::optional<Ahead> kept = keptAhead(op, before);
-    storeReadBack(op, current,
-                  kept ? restampAfter(op, before, *kept, current)
-                       : restampAfterOwnEffect(op, before, libraryShows(id), current, true));
+    // The flip moved the service's stamp; edits queued after it were made on top of it. What the
+    // service had right before it is not known any more: the record must show what the library
+    // shows, the user's queued values aside.
+    storeReadBack(op, current, restampAfterOwnEffect(op, before, libraryShows(id), current, true));
     co_return true;
 }
 
@@ -711,10 +662,7 @@ QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64
     m_session.check();
     if (current.deletedAt.has_value() != trashed)
         co_return false;
-    const std::optional<Ahead> kept = keptAhead(op, before);
-    storeReadBack(op, current,
-                  kept ? restampAfter(op, before, *kept, current)
-                       : restampAfterOwnEffect(op, before, libraryShows(id), current, true));
+    storeReadBack(op, current, restampAfterOwnEffect(op, before, libraryShows(id), current, true));
     co_return true;
 }
 

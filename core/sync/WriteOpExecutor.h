@@ -117,9 +117,6 @@ private:
     };
     QCoro::Task<bool> adoptMovedStamp(const WriteOp& op, std::optional<QString> before, Ahead ahead);
     QCoro::Task<Ahead> readAhead(const WriteOp& op, qint64 id, std::optional<QString> before);
-    // The record before, kept with the operation for a restart that finds it already applied.
-    void keepAhead(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead);
-    static std::optional<Ahead> keptAhead(const WriteOp& op, const std::optional<QString>& before);
     bool restampAfter(const WriteOp& op, const std::optional<QString>& before, const Ahead& ahead,
                       const Prompt& after);
     static std::optional<Shown> shown(const CachedPrompt& prompt);

@@ -63,28 +63,6 @@ void PrintTo(const OwnOperation& operation, std::ostream* os) {
 class OutboxOperationThenEditTest : public OutboxOwnWritesTest,
                                     public ::testing::WithParamInterface<OwnOperation> {
 protected:
-    // The restart finds the operation applied: the edit made while it was out is still the
-    // user's own on top of it.
-    void stopWithAnEditMadeWhileTheOperationIsOut(qint64 id, const std::function<void()>& onTheWeb) {
-        api->beforeRequest = [this](const QString& operation) {
-            if (operation == QLatin1String(GetParam().request))
-                fake.holdRequest(1);
-        };
-        onTheWeb();
-        ASSERT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
-        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
-        ASSERT_TRUE(editTitle(id, QStringLiteral("Mine")));
-        const QString snapshot = m_temp.filePath(QStringLiteral("stopped.store"));
-        snapshotStore(snapshot);
-        writes.reset();
-        restartFrom(snapshot);
-        writes = std::make_unique<LocalWrites>(*store, *sync);
-        fake.releaseHeldRequest(true);
-        ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
-        sync->setServiceRequestTimeout(0ms); // the held request has landed: nothing is under way
-        drain();
-    }
-
     qint64 promptSeenHere() {
         const qint64 id = addPrompt(QStringLiteral("Shared"), {{"description", "Seen before"}});
         pull();
@@ -182,35 +160,6 @@ TEST_P(OutboxOperationThenEditTest, AnEditMadeWhileTheOperationIsOutIsNoConflict
     EXPECT_EQ(service.value("description").toString(), "Seen before");
     EXPECT_TRUE(sync->conflicts().isEmpty());
     EXPECT_TRUE(allOps().isEmpty());
-}
-
-// The same edit, and the program stops before the operation's answer is back; the operation lands
-// at the service meanwhile.
-TEST_P(OutboxOperationThenEditTest, AnEditMadeWhileTheOperationIsOutIsNoConflictAfterAStop) {
-    const qint64 id = promptSeenHere();
-    ASSERT_NO_FATAL_FAILURE(stopWithAnEditMadeWhileTheOperationIsOut(id, [] {}));
-
-    const QJsonObject service = servicePrompt(id);
-    EXPECT_TRUE(GetParam().applied(service));
-    EXPECT_EQ(service.value("title").toString(), "Mine");
-    EXPECT_EQ(service.value("description").toString(), "Seen before");
-    EXPECT_TRUE(sync->conflicts().isEmpty());
-    EXPECT_TRUE(allOps().isEmpty());
-}
-
-// ... and with a change made on the web before the operation left, that change is raised, not
-// overwritten, as without the stop.
-TEST_P(OutboxOperationThenEditTest, AnotherDevicesChangeIsRaisedAfterAStop) {
-    const qint64 id = promptSeenHere();
-    ASSERT_NO_FATAL_FAILURE(stopWithAnEditMadeWhileTheOperationIsOut(id, [&] {
-        ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{"description", "Changed on the web"}}));
-    }));
-
-    const QJsonObject service = servicePrompt(id);
-    EXPECT_TRUE(GetParam().applied(service));
-    EXPECT_EQ(service.value("description").toString(), "Changed on the web");
-    EXPECT_EQ(service.value("title").toString(), "Shared");
-    EXPECT_TRUE(sync->conflict(SyncEngine::ConflictKey{SyncKind::prompt, id}).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -139,7 +139,10 @@ TEST_F(SyncSettlesTest, KeepMineSendsTheLatestStateNotTheRejectedOne) {
     settle();
     ASSERT_TRUE(writes->toggleFavorite(cachedPrompt(id)));
     settle();
-    ASSERT_TRUE(servicePrompt(id).value("favorite").toBool());
+    // The favourite goes out with the whole record, the user's title in it: while the other
+    // device's title is still in question it meets that change too, and waits for the choice.
+    ASSERT_FALSE(servicePrompt(id).value("favorite").toBool());
+    ASSERT_EQ(servicePrompt(id).value("title").toString(), "Theirs");
 
     ASSERT_TRUE(resolver->keepMine(Key{SyncKind::prompt, id}));
     settle();
