@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "bench/GapMeter.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -34,32 +35,7 @@ QString spacedText() {
     return text.left(kBytes);
 }
 
-// The longest interval between two turns of the event loop while it runs.
-class GapMeter {
-public:
-    GapMeter() {
-        m_tick.setInterval(0);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            m_longest = qMax(m_longest, m_since.nsecsElapsed());
-            m_since.restart();
-        });
-    }
-    void start() {
-        m_longest = 0;
-        m_since.start();
-        m_tick.start();
-    }
-    double stopMs() {
-        m_longest = qMax(m_longest, m_since.nsecsElapsed());
-        m_tick.stop();
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
+using cadrel::bench::GapMeter;
 
 // Turns the loop until the viewport has been painted and the loop has turned a few times since.
 void settle(int& paints, int before) {

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench/GapMeter.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -35,32 +36,7 @@ QByteArray spaced(const QByteArray& text) {
     return out;
 }
 
-// The longest interval between two turns of the event loop while it runs.
-class GapMeter {
-public:
-    GapMeter() {
-        m_tick.setInterval(0);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            m_longest = qMax(m_longest, m_since.nsecsElapsed());
-            m_since.restart();
-        });
-    }
-    void start() {
-        m_longest = 0;
-        m_since.start();
-        m_tick.start();
-    }
-    double stopMs() {
-        m_longest = qMax(m_longest, m_since.nsecsElapsed());
-        m_tick.stop();
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
+using cadrel::bench::GapMeter;
 
 qint64 statusKilobytes(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -208,6 +210,7 @@ void SharedTextView::paintEvent(QPaintEvent*) {
     const qint64 scroll = verticalScrollBar()->value();
     const qsizetype selectionStart = std::min(m_anchor, m_cursor);
     const qsizetype selectionEnd = std::max(m_anchor, m_cursor);
+    const qsizetype caretBlock = blockOf(m_cursor);
     qint64 top = 0;
     for (qsizetype i = blockCount() > 0 ? blockAt(scroll - m_margin, &top) : 0; i < blockCount(); ++i) {
         const qint64 y = m_margin + top - scroll;
@@ -227,6 +230,8 @@ void SharedTextView::paintEvent(QPaintEvent*) {
             selection.append(range);
         }
         layout->draw(&painter, QPointF(m_margin, qreal(y)), selection);
+        if (hasFocus() && caretBlock == i)
+            layout->drawCursor(&painter, QPointF(m_margin, qreal(y)), int(m_cursor - start));
         top += m_blocks[size_t(i)].height;
     }
 }
@@ -240,6 +245,16 @@ void SharedTextView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+void SharedTextView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void SharedTextView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
 void SharedTextView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
@@ -249,18 +264,154 @@ void SharedTextView::changeEvent(QEvent* event) {
 }
 
 void SharedTextView::keyPressEvent(QKeyEvent* event) {
+    bool selecting = false;
     if (event == QKeySequence::SelectAll) {
         selectAll();
     } else if (event == QKeySequence::Copy) {
         copy();
-    } else if (event == QKeySequence::MoveToStartOfDocument) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-    } else if (event == QKeySequence::MoveToEndOfDocument) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    } else if (const qsizetype moved = movedCaret(event, &selecting); moved >= 0) {
+        moveCaret(moved, selecting);
     } else {
         // Return and Escape go on to the sheet (Save, Cancel).
         QAbstractScrollArea::keyPressEvent(event);
     }
+}
+
+qsizetype SharedTextView::movedCaret(const QKeyEvent* event, bool* selecting) {
+    using Key = QKeySequence::StandardKey;
+    struct Move {
+        Key move;
+        Key select;
+        std::function<qsizetype()> to;
+    };
+    const auto rowEdge = [this](bool end) {
+        if (m_blocks.empty())
+            return qsizetype(0);
+        const qsizetype index = blockOf(m_cursor);
+        const qsizetype start = m_blocks[size_t(index)].start;
+        const QTextLine line = layoutOf(index)->lineForTextPosition(int(m_cursor - start));
+        if (!line.isValid())
+            return m_cursor;
+        return start + line.textStart() + (end ? line.textLength() : 0);
+    };
+    const int pageRows = std::max(1, viewport()->height() / std::max(1, QFontMetrics(font()).height()) - 1);
+    const Move moves[] = {
+        {Key::MoveToNextChar, Key::SelectNextChar, [&] { return besideCaret(true, false); }},
+        {Key::MoveToPreviousChar, Key::SelectPreviousChar, [&] { return besideCaret(false, false); }},
+        {Key::MoveToNextWord, Key::SelectNextWord, [&] { return besideCaret(true, true); }},
+        {Key::MoveToPreviousWord, Key::SelectPreviousWord, [&] { return besideCaret(false, true); }},
+        {Key::MoveToNextLine, Key::SelectNextLine, [&] { return caretOnRow(1); }},
+        {Key::MoveToPreviousLine, Key::SelectPreviousLine, [&] { return caretOnRow(-1); }},
+        {Key::MoveToNextPage, Key::SelectNextPage, [&] { return caretOnRow(pageRows); }},
+        {Key::MoveToPreviousPage, Key::SelectPreviousPage, [&] { return caretOnRow(-pageRows); }},
+        {Key::MoveToStartOfLine, Key::SelectStartOfLine, [&] { return rowEdge(false); }},
+        {Key::MoveToEndOfLine, Key::SelectEndOfLine, [&] { return rowEdge(true); }},
+        {Key::MoveToStartOfDocument, Key::SelectStartOfDocument, [] { return qsizetype(0); }},
+        {Key::MoveToEndOfDocument, Key::SelectEndOfDocument, [this] { return m_text.size(); }},
+    };
+    for (const Move& move : moves) {
+        if (event->matches(move.move) || event->matches(move.select)) {
+            *selecting = event->matches(move.select);
+            return move.to();
+        }
+    }
+    return -1;
+}
+
+// The caret position one character (or word) on, stepping over a cut as over nothing and never
+// into the middle of a character.
+qsizetype SharedTextView::besideCaret(bool forward, bool wholeWords) {
+    if (m_blocks.empty())
+        return 0;
+    const auto mode = wholeWords ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    qsizetype index = blockOf(m_cursor);
+    qsizetype start = m_blocks[size_t(index)].start;
+    if (forward) {
+        QTextLayout* layout = layoutOf(index);
+        if (m_cursor - start < layout->text().size())
+            return start + layout->nextCursorPosition(int(m_cursor - start), mode);
+        // At the end of the block's text: across its line end, if it has one.
+        return std::min(m_text.size(), blockEnd(index) + (m_cursor < blockEnd(index) ? 0 : 1));
+    }
+    if (m_cursor == start) {
+        if (index == 0)
+            return 0;
+        if (m_text[m_cursor - 1] == u'\n')
+            return m_cursor - 1;
+        start = m_blocks[size_t(--index)].start;
+    }
+    return start + layoutOf(index)->previousCursorPosition(int(m_cursor - start), mode);
+}
+
+// The caret `rows` rows down (up when negative), as near as can be to where it stands across.
+qsizetype SharedTextView::caretOnRow(int rows) {
+    if (m_blocks.empty())
+        return 0;
+    qsizetype index = blockOf(m_cursor);
+    QTextLayout* layout = layoutOf(index);
+    int relative = int(m_cursor - m_blocks[size_t(index)].start);
+    int row = layout->lineForTextPosition(relative).isValid()
+                  ? layout->lineForTextPosition(relative).lineNumber()
+                  : layout->lineCount() - 1;
+    const qreal x = layout->lineCount() > 0 ? layout->lineAt(row).cursorToX(relative) : 0;
+    for (row += rows;;) {
+        if (row < 0) {
+            if (index == 0)
+                return 0;
+            layout = layoutOf(--index);
+            row += layout->lineCount();
+        } else if (row >= layout->lineCount()) {
+            if (index + 1 == blockCount())
+                return m_text.size();
+            row -= layout->lineCount();
+            layout = layoutOf(++index);
+        } else {
+            break;
+        }
+    }
+    return m_blocks[size_t(index)].start + layout->lineAt(row).xToCursor(x);
+}
+
+void SharedTextView::moveCaret(qsizetype position, bool selecting) {
+    m_cursor = std::clamp<qsizetype>(position, 0, m_text.size());
+    if (!selecting)
+        m_anchor = m_cursor;
+    ensureCaretVisible();
+    viewport()->update();
+}
+
+void SharedTextView::ensureCaretVisible() {
+    if (m_blocks.empty())
+        return;
+    const qsizetype index = blockOf(m_cursor);
+    QTextLayout* layout = layoutOf(index);
+    const QTextLine line = layout->lineForTextPosition(int(m_cursor - m_blocks[size_t(index)].start));
+    const qint64 rowTop = blockTop(index) + (line.isValid() ? qint64(line.y()) : 0);
+    // The first row shows with the padding above it.
+    const qint64 top = rowTop == 0 ? 0 : m_margin + rowTop;
+    const qint64 bottom = top + (line.isValid() ? qint64(std::ceil(line.height())) : 0);
+    // The blocks just laid out may have replaced their estimates.
+    updateScrollRange();
+    QScrollBar* bar = verticalScrollBar();
+    if (m_cursor == m_text.size())
+        bar->setValue(bar->maximum());
+    else if (top < bar->value())
+        bar->setValue(int(std::min<qint64>(top, std::numeric_limits<int>::max())));
+    else if (bottom > bar->value() + viewport()->height())
+        bar->setValue(int(std::min<qint64>(bottom - viewport()->height(), std::numeric_limits<int>::max())));
+}
+
+qsizetype SharedTextView::blockOf(qsizetype position) const {
+    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.end(), position,
+                                        [](qsizetype at, const Block& block) { return at < block.start; });
+    return std::max<qsizetype>(0, (after - m_blocks.begin()) - 1);
+}
+
+qint64 SharedTextView::blockTop(qsizetype index) const {
+    qint64 top = 0;
+    for (qsizetype i = 0; i < index; ++i)
+        top += m_blocks[size_t(i)].height;
+    return top;
 }
 
 void SharedTextView::contextMenuEvent(QContextMenuEvent* event) {
@@ -308,6 +459,26 @@ void SharedTextView::mouseMoveEvent(QMouseEvent* event) {
     else if (point.y() > viewport()->height())
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     m_cursor = positionAt(point);
+    viewport()->update();
+}
+
+// A double click selects the word under it (within its block: a cut ends a word for display).
+void SharedTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_blocks.empty())
+        return QAbstractScrollArea::mouseDoubleClickEvent(event);
+    const qsizetype position = positionAt(event->position().toPoint());
+    const qsizetype index = blockOf(position);
+    const qsizetype start = m_blocks[size_t(index)].start;
+    const QString shown = layoutOf(index)->text();
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, shown);
+    words.setPosition(std::min(position - start, shown.size()));
+    qsizetype end = words.toNextBoundary();
+    if (end < 0)
+        end = shown.size();
+    words.setPosition(end);
+    const qsizetype begin = std::max<qsizetype>(0, words.toPreviousBoundary());
+    m_anchor = start + begin;
+    m_cursor = start + end;
     viewport()->update();
 }
 

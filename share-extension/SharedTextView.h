@@ -16,9 +16,9 @@ namespace cadrel::app {
 // line out whole. This box shares the caller's string instead, cuts it into blocks of at most
 // `blockLength` characters (after a line end, else after a blank, else at the limit, as
 // `theme::LongLineBreaks` cuts) and lays out only the blocks in view; the others take a height
-// estimated from their length until they come into view. Text can be selected with the mouse or
-// Ctrl+A and copied with Ctrl+C or the context menu, exactly as it is: a cut shows as a line end but
-// is no character.
+// estimated from their length until they come into view. Text can be selected with the mouse (a
+// double click takes a word), Ctrl+A or Shift with the moving keys, and copied with Ctrl+C or the
+// context menu, exactly as it is: a cut shows as a line end but is no character.
 class SharedTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -49,7 +49,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -70,6 +73,15 @@ private:
     // The block at content height `y` and that block's top.
     qsizetype blockAt(qint64 y, qint64* top) const;
     qsizetype positionAt(const QPoint& viewportPoint);
+    // The block that shows text position `position`: a position at a cut starts the next block.
+    qsizetype blockOf(qsizetype position) const;
+    qint64 blockTop(qsizetype index) const;
+    // Where a moving key takes the caret, or -1 when the key moves nothing.
+    qsizetype movedCaret(const QKeyEvent* event, bool* selecting);
+    qsizetype besideCaret(bool forward, bool wholeWords);
+    qsizetype caretOnRow(int rows);
+    void moveCaret(qsizetype position, bool selecting);
+    void ensureCaretVisible();
 
     QString m_text;
     int m_margin = 0;

@@ -12,7 +12,7 @@
 namespace cadrel::app {
 
 AITextArea::AITextArea(int minLines, int maxLines, int minHeight, QWidget* parent)
-    : QPlainTextEdit(parent), m_minLines(minLines), m_maxLines(maxLines), m_minHeight(minHeight) {
+    : theme::LongTextEdit(parent), m_minLines(minLines), m_maxLines(maxLines), m_minHeight(minHeight) {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -52,7 +52,7 @@ void AITextArea::fitHeight() {
 }
 
 void AITextArea::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
+    theme::LongTextEdit::resizeEvent(event);
     fitHeight(); // wrapping follows the width
 }
 

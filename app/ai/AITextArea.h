@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "theme/LongTextEdit.h"
 
 namespace cadrel::app {
 
 // A multi-line field that grows with its text between a least and a most number of lines (never
-// lower than a least height), then scrolls.
-class AITextArea : public QPlainTextEdit {
+// lower than a least height), then scrolls. Read it with text(): a long line is cut for display only.
+class AITextArea : public theme::LongTextEdit {
     Q_OBJECT
 public:
     AITextArea(int minLines, int maxLines, int minHeight, QWidget* parent = nullptr);

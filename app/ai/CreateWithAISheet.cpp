@@ -109,8 +109,8 @@ QWidget* CreateWithAISheet::field(const QString& label, QWidget* input, QWidget*
     return column;
 }
 
-QPlainTextEdit* CreateWithAISheet::multiLineField(const QString& placeholder, int minimumHeight,
-                                                  QWidget* parent) {
+AITextArea* CreateWithAISheet::multiLineField(const QString& placeholder, int minimumHeight,
+                                              QWidget* parent) {
     // Three to ten lines, never below the designed height.
     auto* input = new AITextArea(3, 10, minimumHeight, parent);
     input->setObjectName(QStringLiteral("field"));
@@ -207,14 +207,14 @@ qreal CreateWithAISheet::generateOpacity() const {
 }
 
 void CreateWithAISheet::updateGenerate() {
-    const bool can = CreateWithAIDraft::canGenerate(m_goal->toPlainText());
+    const bool can = CreateWithAIDraft::canGenerate(m_goal->text());
     static_cast<QGraphicsOpacityEffect*>(m_generate->graphicsEffect())->setOpacity(can ? 1.0 : 0.4);
     m_generate->setEnabled(can && !m_generating);
 }
 
 CreateWithAIDraft::Brief CreateWithAISheet::brief() const {
-    return {m_goal->toPlainText(), m_audience->text(),       m_tone->text(),
-            *m_outputType,         m_context->toPlainText(), m_constraints->toPlainText()};
+    return {m_goal->text(), m_audience->text(), m_tone->text(),
+            *m_outputType,  m_context->text(),  m_constraints->text()};
 }
 
 void CreateWithAISheet::setGenerating(bool generating) {
@@ -233,7 +233,7 @@ void CreateWithAISheet::setError(std::optional<QString> error) {
 }
 
 void CreateWithAISheet::generate() {
-    if (!CreateWithAIDraft::canGenerate(m_goal->toPlainText()) || m_generating)
+    if (!CreateWithAIDraft::canGenerate(m_goal->text()) || m_generating)
         return;
     setGenerating(true);
     setError(std::nullopt);

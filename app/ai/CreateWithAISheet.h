@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ai/AIServices.h"
+#include "app/ai/AITextArea.h"
 #include "app/ai/CreateWithAIDraft.h"
 
 #include <QDialog>
@@ -13,7 +14,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace cadrel::app {
@@ -33,12 +33,12 @@ public:
     CreateWithAISheet(AIServices services, QObject* receiver, OnPromptCreated onPromptCreated,
                       QWidget* parent = nullptr);
 
-    QPlainTextEdit* goalField() const { return m_goal; }
+    AITextArea* goalField() const { return m_goal; }
     QLineEdit* audienceField() const { return m_audience; }
     QLineEdit* toneField() const { return m_tone; }
     QComboBox* outputTypePicker() const { return m_outputTypePicker; }
-    QPlainTextEdit* contextField() const { return m_context; }
-    QPlainTextEdit* constraintsField() const { return m_constraints; }
+    AITextArea* contextField() const { return m_context; }
+    AITextArea* constraintsField() const { return m_constraints; }
     AIRunButton* generateButton() const { return m_generate; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* closeButton() const { return m_close; }
@@ -63,7 +63,7 @@ private:
     QWidget* buildForm(QWidget* card);
     QWidget* buildFooter(QWidget* card);
     QWidget* field(const QString& label, QWidget* input, QWidget* parent);
-    QPlainTextEdit* multiLineField(const QString& placeholder, int minimumHeight, QWidget* parent);
+    AITextArea* multiLineField(const QString& placeholder, int minimumHeight, QWidget* parent);
     CreateWithAIDraft::Brief brief() const;
     void setGenerating(bool generating);
     void setError(std::optional<QString> error);
@@ -79,12 +79,12 @@ private:
     std::shared_ptr<core::OutputType> m_outputType;
     bool m_generating = false;
     std::optional<QString> m_error;
-    QPlainTextEdit* m_goal = nullptr;
+    AITextArea* m_goal = nullptr;
     QLineEdit* m_audience = nullptr;
     QLineEdit* m_tone = nullptr;
     QComboBox* m_outputTypePicker = nullptr;
-    QPlainTextEdit* m_context = nullptr;
-    QPlainTextEdit* m_constraints = nullptr;
+    AITextArea* m_context = nullptr;
+    AITextArea* m_constraints = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_cancel = nullptr;

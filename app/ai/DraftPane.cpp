@@ -45,14 +45,13 @@ DraftPane::DraftPane(AIServices services, core::CachedPromptPtr prompt, QWidget*
 
 bool DraftPane::canRun() const {
     // As typed: a goal of spaces still counts.
-    return !m_goal->toPlainText().isEmpty();
+    return !m_goal->text().isEmpty();
 }
 
 void DraftPane::run() {
-    runRequest<core::DraftResponse>(
-        AIToolBodies::draftPath,
-        AIToolBodies::draft(m_goal->toPlainText(), m_audience->text(), m_tone->text()),
-        [this](const core::DraftResponse& result) { showResult(result); });
+    runRequest<core::DraftResponse>(AIToolBodies::draftPath,
+                                    AIToolBodies::draft(m_goal->text(), m_audience->text(), m_tone->text()),
+                                    [this](const core::DraftResponse& result) { showResult(result); });
 }
 
 void DraftPane::showResult(const core::DraftResponse& result) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ai/AITextArea.h"
 #include "app/ai/AIToolPane.h"
 #include "core/ai/DraftResponse.h"
 
@@ -7,7 +8,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace cadrel::app {
@@ -21,7 +21,7 @@ class DraftPane : public AIToolPane {
 public:
     DraftPane(AIServices services, core::CachedPromptPtr prompt, QWidget* parent = nullptr);
 
-    QPlainTextEdit* goalField() const { return m_goal; }
+    AITextArea* goalField() const { return m_goal; }
     QLineEdit* audienceField() const { return m_audience; }
     QLineEdit* toneField() const { return m_tone; }
     const std::optional<core::DraftResponse>& result() const { return m_result; }
@@ -50,7 +50,7 @@ private:
     void setCreating(bool creating);
     void showCreated(qint64 id, const QString& title);
 
-    QPlainTextEdit* m_goal = nullptr;
+    AITextArea* m_goal = nullptr;
     QLineEdit* m_audience = nullptr;
     QLineEdit* m_tone = nullptr;
     QPushButton* m_useAsNew = nullptr;

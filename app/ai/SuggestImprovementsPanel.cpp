@@ -2,6 +2,7 @@
 
 #include "app/ai/AIStyle.h"
 #include "app/ai/SuggestionSections.h"
+#include "app/outputs/AutoHeightTextView.h"
 #include "theme/Appearance.h"
 #include "theme/ColorMath.h"
 #include "theme/FlowLayout.h"
@@ -82,14 +83,16 @@ QVBoxLayout* column(int spacing, QWidget* parent) {
     return layout;
 }
 
-QLabel* textRow(const QString& text, QWidget* parent) {
-    // A label lays out its whole text at once: a long one shows its start.
-    QLabel* label = plainLabel(theme::LongLineBreaks::shownInLabel(text), systemFont(12), parent);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    label->setProperty(toneProperty, QStringLiteral("primary"));
-    return label;
+QWidget* textRow(const QString& text, QWidget* parent) {
+    // Selectable, so it must copy what came: a view that cuts a long line for display only and
+    // wraps an unbroken run anywhere, where a label would need break characters in its text.
+    auto* view = new AutoHeightTextView(parent);
+    view->setObjectName(QStringLiteral("itemText"));
+    view->setFont(systemFont(12));
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    view->showPlainText(text);
+    view->setProperty(toneProperty, QStringLiteral("primaryText"));
+    return view;
 }
 
 } // namespace
@@ -344,8 +347,9 @@ void SuggestImprovementsPanel::restyle() {
         const QString tone = widget->property(toneProperty).toString();
         if (tone.isEmpty())
             continue;
-        if (tone == QLatin1String("primary"))
-            widget->setStyleSheet(textColour(primary));
+        if (tone == QLatin1String("primaryText"))
+            widget->setStyleSheet(
+                QStringLiteral("QTextBrowser{color:%1;background:transparent;}").arg(css(primary)));
         else if (tone == QLatin1String("tertiary"))
             widget->setStyleSheet(textColour(tertiary));
         else if (tone == QLatin1String("tertiaryCapsule"))

@@ -165,9 +165,10 @@ QCoro::Task<> OnboardingModel::completeOnboarding() {
         const std::optional<QString> token = services.api->currentToken();
         if (!token)
             throw APIError::unauthorized();
-        std::unique_ptr<QNetworkReply> reply(
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
             core::SingleSendWrite::send(services.network ? *services.network : *applicationNetwork(),
-                                        OnboardingRequest::make(baseURL, *token), "POST", body));
+                                        OnboardingRequest::make(baseURL, *token), "POST", body),
+            [](QNetworkReply* r) { r->deleteLater(); });
         co_await qCoro(reply.get()).waitForFinished();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid())

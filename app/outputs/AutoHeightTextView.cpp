@@ -7,10 +7,22 @@
 #include <QImage>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 namespace cadrel::app {
+namespace {
+
+// Up to this many characters a text is measured whole at each width.
+constexpr int kMeasuredWhole = 64 * 1024;
+// How much of a bigger text is laid out to guess its height from: a few of its cut pieces.
+constexpr int kSampled = 16 * 1024;
+constexpr int kSettleCheckMs = 50;
+
+} // namespace
 
 AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -28,7 +40,12 @@ AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
         // Its links come from the markdown reader, which also makes mail addresses links.
         OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded), core::OutputUrl::Opening::webOrMail);
     });
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { m_heights.clear(); });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        m_heights.clear();
+        m_estimates.clear();
+    });
+    m_settle.setInterval(kSettleCheckMs);
+    connect(&m_settle, &QTimer::timeout, this, &AutoHeightTextView::settleEstimate);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &AutoHeightTextView::documentResized);
 }
@@ -74,12 +91,66 @@ int AutoHeightTextView::heightForWidth(int width) const {
     QTextDocument* doc = document();
     const QScopedValueRollback measuring(m_measuring, true);
     if (doc->textWidth() != width)
-        doc->setTextWidth(width);
+        setTextWidth(width);
+    if (measuredByEstimate() && !laidOutWhole()) {
+        if (const auto guessed = m_estimates.constFind(width); guessed != m_estimates.cend())
+            return *guessed;
+        const int height = estimatedHeight();
+        if (m_estimates.size() >= 8)
+            m_estimates.clear();
+        m_estimates.insert(width, height);
+        m_settle.start();
+        return height;
+    }
     const int height = int(std::ceil(doc->size().height())) + 2;
     if (m_heights.size() >= 8)
         m_heights.clear();
     m_heights.insert(width, height);
+    m_estimates.remove(width);
     return height;
+}
+
+// Costs little for a big text: the document lays itself out again a step at a time. The text box
+// is not told, as it would lay out as much as it is tall (all of this view) to place its scroll
+// bars, which this view never shows.
+void AutoHeightTextView::setTextWidth(int width) const {
+    const QSignalBlocker quiet(measuredByEstimate() ? document()->documentLayout() : nullptr);
+    document()->setTextWidth(width);
+}
+
+bool AutoHeightTextView::measuredByEstimate() const {
+    return document()->characterCount() > kMeasuredWhole;
+}
+
+bool AutoHeightTextView::laidOutWhole() const {
+    // The document lays its blocks out in order and forgets every line when its width changes.
+    const QTextLayout* last = document()->lastBlock().layout();
+    return last && last->lineCount() > 0;
+}
+
+// The height of the start of the text at the document's width, in proportion to its length.
+int AutoHeightTextView::estimatedHeight() const {
+    QTextDocument* doc = document();
+    const QTextBlock sample = doc->findBlock(kSampled);
+    // Lays the document out as far as that block only.
+    const QRectF laidOut = doc->documentLayout()->blockBoundingRect(sample);
+    const qreal characters = sample.position() + sample.length();
+    const qreal height = laidOut.bottom() * doc->characterCount() / std::max<qreal>(1, characters);
+    return int(std::ceil(height)) + 2;
+}
+
+// Once the layout at the view's width has reached the end, the measured height replaces the guess.
+void AutoHeightTextView::settleEstimate() {
+    const int width = viewport()->width();
+    if (m_estimates.isEmpty() || !measuredByEstimate()) {
+        m_settle.stop();
+        return;
+    }
+    if (document()->textWidth() != width || !laidOutWhole())
+        return;
+    m_settle.stop();
+    m_estimates.clear();
+    documentResized();
 }
 
 QSize AutoHeightTextView::sizeHint() const {
@@ -107,13 +178,15 @@ void AutoHeightTextView::paintEvent(QPaintEvent* event) {
     // Measuring at other widths leaves the text laid out at the last of them.
     const int width = viewport()->width();
     if (width > 0 && document()->textWidth() != width)
-        document()->setTextWidth(width);
+        setTextWidth(width);
     QTextBrowser::paintEvent(event);
 }
 
 void AutoHeightTextView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_heights.clear();
+        m_estimates.clear();
+    }
     QTextBrowser::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && !m_settingPalette)
         followPalette();
@@ -133,7 +206,12 @@ void AutoHeightTextView::followPalette() {
 }
 
 void AutoHeightTextView::resizeEvent(QResizeEvent* event) {
-    QTextBrowser::resizeEvent(event);
+    // The text box lays its document out as far down as it is tall, which for this view is the
+    // whole text; a big one is laid out as it is painted, and on by the document's own steps.
+    if (measuredByEstimate())
+        QAbstractScrollArea::resizeEvent(event);
+    else
+        QTextBrowser::resizeEvent(event);
     documentResized();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace cadrel::app {
 
@@ -11,7 +12,10 @@ namespace cadrel::app {
 // addresses (OutputActions::openInBrowser). A long line is shown in pieces (theme::SoftBreaks):
 // give it its text with showPlainText(), showHtml() or showDocument() (not setPlainText() or
 // setHtml(), which lay a long line out whole first) and read it back with text(); what is copied
-// or dragged is the text as given.
+// or dragged is the text as given. A big text is measured at a new width from its start and its
+// length, and exactly once Qt's own layout, which goes on a step at a time, has reached its end:
+// laying a megabyte out whole takes about a second, and a window being resized asks for new widths
+// all the time.
 class AutoHeightTextView : public QTextBrowser {
     Q_OBJECT
 public:
@@ -40,6 +44,12 @@ protected:
 private:
     void documentResized();
     void followPalette();
+    bool measuredByEstimate() const;
+    void setTextWidth(int width) const;
+    // Whether the document is laid out to its end at its current width.
+    bool laidOutWhole() const;
+    int estimatedHeight() const;
+    void settleEstimate();
 
     int m_lastHeight = -1;
     // Heights already measured for the current text, by width: a layout pass asks every view for
@@ -49,6 +59,10 @@ private:
     // and answering that by measuring at the view's own width would change the width under the
     // measurement and give the height of another width.
     mutable bool m_measuring = false;
+    // Heights of a big text guessed at widths where it is not laid out whole yet; the timer looks
+    // for the end of the layout to replace them with the height measured.
+    mutable QHash<int, int> m_estimates;
+    mutable QTimer m_settle;
     bool m_settingPalette = false;
 };
 

@@ -41,7 +41,10 @@ QCoro::Task<ImageSaver::Download> ImageSaver::download(QNetworkAccessManager* ne
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(int(transferTimeout.count()));
-    std::unique_ptr<QNetworkReply> reply(co_await network->get(request));
+    // The coroutine resumes inside the reply's own finished signal: deleting it there pulls it from
+    // under Qt, which still has events posted for it after a time-out's abort.
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        co_await network->get(request), [](QNetworkReply* r) { r->deleteLater(); });
     if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied) {
         // Nothing but the transfer time-out cancels this request, and Qt reports it as a cancel.
         const QNetworkReply::NetworkError code = reply->error() == QNetworkReply::OperationCanceledError

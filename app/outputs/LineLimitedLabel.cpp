@@ -1,5 +1,7 @@
 #include "app/outputs/LineLimitedLabel.h"
 
+#include "theme/LongLineBreaks.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -30,8 +32,11 @@ QStringList LineLimitedLabel::linesOf(const QString& shownText, int maxLines, co
     if (width <= 0)
         return lines;
     maxLines = std::max(1, maxLines);
-    // Line breaks in the text end lines too; a blank text still takes one (empty) line.
-    QString text = shownText;
+    // Line breaks in the text end lines too; a blank text still takes one (empty) line. A few lines
+    // show no more than the start of a long text, and laying it all out would cost the square of an
+    // unbroken run's length.
+    QString text = theme::LongLineBreaks::shownStart(shownText, theme::LongLineBreaks::kLongestPiece +
+                                                                    qsizetype(maxLines) * 512);
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font);
     QTextOption option;

@@ -5,6 +5,7 @@
 #include "app/outputs/OutputTone.h"
 #include "core/output/MixedBlockList.h"
 #include "theme/FlowLayout.h"
+#include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
@@ -50,10 +51,11 @@ QToolButton* headerButton(const QString& symbol, const QString& tip, OutputTone:
     return button;
 }
 
-QPlainTextEdit* textArea(const QString& text, const QString& placeholder, bool monospaced, int minHeight,
-                         QWidget* parent) {
-    auto* area = new QPlainTextEdit(parent);
-    area->setPlainText(text);
+// A block's text as stored, a long line cut for display only.
+theme::LongTextEdit* textArea(const QString& text, const QString& placeholder, bool monospaced, int minHeight,
+                              QWidget* parent) {
+    auto* area = new theme::LongTextEdit(parent);
+    area->setText(text);
     area->setPlaceholderText(placeholder);
     area->setFont(theme::TextStyles::systemFont(13, QFont::Normal, monospaced));
     area->setMinimumHeight(minHeight);
@@ -114,8 +116,9 @@ void MixedBlocksEditor::formatJSON(qsizetype position) {
     core::MixedBlockList::formatJSON(m_blocks, position);
     if (position < 0 || position >= m_blocks.size() || m_blocks[position].text == before)
         return;
-    if (auto* area = card(m_blocks[position].id)->findChild<QPlainTextEdit*>(QStringLiteral("blockText")))
-        area->setPlainText(m_blocks[position].text);
+    if (auto* area =
+            card(m_blocks[position].id)->findChild<theme::LongTextEdit*>(QStringLiteral("blockText")))
+        area->setText(m_blocks[position].text);
     emit blocksChanged();
 }
 
@@ -219,9 +222,9 @@ QWidget* MixedBlocksEditor::makeFields(const MixedBlockDraft& block, QWidget* pa
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
     const QUuid id = block.id;
-    auto bindText = [this, id](QPlainTextEdit* area) {
+    auto bindText = [this, id](theme::LongTextEdit* area) {
         connect(area, &QPlainTextEdit::textChanged, this, [this, id, area] {
-            const QString text = area->toPlainText();
+            const QString text = area->text();
             editDraft(id, [&](MixedBlockDraft& draft) { draft.text = text; });
         });
         return area;

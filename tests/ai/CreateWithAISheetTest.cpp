@@ -6,7 +6,10 @@
 #include "core/store/SyncState.h"
 #include "core/sync/OnlineCreate.h"
 #include "tests/ai/AIToolsFixture.h"
+#include "tests/support/LongTextProbe.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QLabel>
@@ -219,6 +222,23 @@ TEST_F(CreateWithAISheetTest, TextAreasGrowFromTheirHeightUpToTenLines) {
     EXPECT_GT(ten, eight);
     goal->setPlainText(lines(30));
     EXPECT_EQ(goal->height(), ten);
+}
+
+// A goal pasted as one unbroken megabyte (a token, base64) shows and scrolls at once, and what is
+// sent is what was pasted, no character added where the field cuts it for display.
+TEST_F(CreateWithAISheetTest, AnUnbrokenGoalIsShownAtOnceAndSentAsPasted) {
+    std::unique_ptr<CreateWithAISheet> sheet(openSheet());
+    const QString goal = test::unbrokenText(1024 * 1024);
+    QApplication::clipboard()->setText(goal);
+    app::AITextArea* field = sheet->goalField();
+    field->setFocus();
+    test::PaintProbe* probe = test::PaintProbe::of(field);
+    ASSERT_TRUE(probe->settles([&] { QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier); }, 30000,
+                               [&] { return sheet->generateButton()->isEnabled(); }));
+    ASSERT_TRUE(probe->settles([&] { QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier); }, 30000));
+    EXPECT_EQ(field->text(), goal);
+    generate(sheet.get());
+    EXPECT_EQ(lastRequestTo("/api/ai/draft-prompt").json().toObject()["goal"].toString(), goal);
 }
 
 TEST_F(CreateWithAISheetTest, CloseButtonAndEscapeDismiss) {

@@ -3,6 +3,7 @@
 #include "app/ai/SuggestImprovementsPanel.h"
 #include "app/ai/SuggestImprovementsErrorBanner.h"
 #include "app/ai/SuggestionSections.h"
+#include "app/outputs/AutoHeightTextView.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/ColorMath.h"
 #include "theme/LongTextEdit.h"
@@ -58,6 +59,13 @@ QStringList labelTexts(const QWidget* parent) {
     return texts;
 }
 
+QStringList rowTexts(const QWidget* parent) {
+    QStringList texts;
+    for (const app::AutoHeightTextView* row : parent->findChildren<app::AutoHeightTextView*>("itemText"))
+        texts.append(row->text());
+    return texts;
+}
+
 TEST(SuggestImprovementsPanel, SectionsShowOnlyWhenTheirConditionHolds) {
     const struct {
         const char* name;
@@ -108,9 +116,10 @@ TEST(SuggestImprovementsPanel, SectionsComeInOrderAndRowsGoByPosition) {
     EXPECT_LT(callout, issues);
     EXPECT_LT(issues, suggestions);
     EXPECT_LT(suggestions, improved);
-    EXPECT_EQ(labelTexts(part(*panel, "issuesSection")), (QStringList{"ISSUES FOUND", "Vague", "Vague"}));
-    EXPECT_EQ(labelTexts(part(*panel, "suggestionsSection")),
-              (QStringList{"SUGGESTIONS", "Name the reader"}));
+    EXPECT_EQ(labelTexts(part(*panel, "issuesSection")), QStringList{"ISSUES FOUND"});
+    EXPECT_EQ(rowTexts(part(*panel, "issuesSection")), (QStringList{"Vague", "Vague"}));
+    EXPECT_EQ(labelTexts(part(*panel, "suggestionsSection")), QStringList{"SUGGESTIONS"});
+    EXPECT_EQ(rowTexts(part(*panel, "suggestionsSection")), QStringList{"Name the reader"});
 }
 
 TEST(SuggestImprovementsPanel, RemainingCountSaysRequestOnlyForOne) {
@@ -162,13 +171,12 @@ TEST(SuggestImprovementsPanel, ServiceTextsAreNeverMarkup) {
         shown(answer(QStringList{"<b>bold</b>"}, QStringList{"<img src=x>"}, QString("<i>it</i> &amp;")));
     for (const QLabel* label : panel->findChildren<QLabel*>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
-    EXPECT_TRUE(labelTexts(panel.get()).contains("<b>bold</b>"));
-    EXPECT_TRUE(labelTexts(panel.get()).contains("<img src=x>"));
+    EXPECT_EQ(rowTexts(panel.get()), (QStringList{"<b>bold</b>", "<img src=x>"}));
     EXPECT_EQ(panel->improvedText()->toPlainText(), "<i>it</i> &amp;");
 }
 
 // A rewrite or an issue that is one unbroken run: the panel opens with the rewrite's box at its
-// greatest height, scrolls to its end and copies the rewrite as it came; the issue shows its start.
+// greatest height, scrolls to its end and copies the rewrite as it came; the issue wraps.
 TEST(SuggestImprovementsPanel, AnUnbrokenRewriteShowsScrollsAndCopiesAsItCame) {
     QString token;
     for (int i = 0; token.size() < (1 << 20); ++i)
@@ -179,15 +187,43 @@ TEST(SuggestImprovementsPanel, AnUnbrokenRewriteShowsScrollsAndCopiesAsItCame) {
     EXPECT_LT(panel->minimumSizeHint().width(), 600) << "the issue wraps";
     EXPECT_EQ(box->height(), 220);
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
-    panel->grab();
+    box->viewport()->grab();
     box->selectAll();
     box->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), token);
-    bool issueShown = false;
-    for (const QString& text : labelTexts(panel.get()))
-        issueShown = issueShown || (text.size() < token.size() &&
-                                    token.startsWith(QString(text).remove(QChar(0x200B)).chopped(1)));
-    EXPECT_TRUE(issueShown);
+    EXPECT_EQ(rowTexts(panel.get()), QStringList{token});
+}
+
+// An issue or a suggestion row is selectable: what the keyboard, the context menu's Copy or a
+// mouse selection (the X11 selection) hands over is the text as it came, never a character added
+// so that an unbroken run wraps, and the row never widens the panel.
+TEST(SuggestImprovementsPanel, RowsCopyTheirTextAsItCame) {
+    QString run;
+    for (int i = 0; run.size() < 3000; ++i)
+        run += QChar(u'A' + i % 26);
+    const QString zeroWidth = QStringLiteral("a\u200Bb") + run.left(100);
+    for (const QString& item : {run, QString("Name the reader " + run.left(70)), zeroWidth}) {
+        const auto panel = shown(answer(QStringList{item}, QStringList{item}));
+        EXPECT_LT(panel->minimumSizeHint().width(), 600);
+        const QList<QWidget*> rows = panel->findChildren<QWidget*>("itemText");
+        ASSERT_EQ(rows.size(), 2);
+        for (QWidget* row : rows) {
+            auto* view = qobject_cast<QTextEdit*>(row);
+            ASSERT_TRUE(view);
+            QApplication::clipboard()->setText("before");
+            row->setFocus();
+            QTest::keyClick(view->viewport(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::clipboard()->text(), item);
+            // Selecting part of it: the piece from the fifth character on.
+            QTextCursor cursor = view->textCursor();
+            cursor.setPosition(4);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            view->setTextCursor(cursor);
+            view->copy();
+            EXPECT_EQ(QApplication::clipboard()->text(), item.mid(4));
+        }
+    }
 }
 
 TEST(SuggestImprovementsPanel, LongRewriteScrollsInsideABoxOf220) {
@@ -228,7 +264,8 @@ TEST(SuggestImprovementsPanel, TextColoursFollowAnAppearanceSwitch) {
     window.setPalette(theme::SystemColors::lightPalette());
     auto* panel = new SuggestImprovementsPanel(answer(QStringList{"Vague"}), false, "x", &window);
     window.show();
-    const QLabel* item = panel->findChildren<QLabel*>().last();
+    const auto* item = panel->findChild<app::AutoHeightTextView*>("itemText");
+    ASSERT_TRUE(item);
     ASSERT_EQ(item->text(), "Vague");
     const auto primaryOf = [](const QPalette& palette) {
         return theme::ColorMath::css(theme::SystemColors::label(palette));

@@ -1,11 +1,14 @@
 // A sample output that is one unbroken run (base64, a long token, minified data) shows, scrolls to
 // its end and copies as it is: the views cut it for display only and never lay it out whole.
 #include "app/outputs/AutoHeightTextView.h"
+#include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownOutputView.h"
+#include "app/outputs/MixedBlocksEditor.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/TextCard.h"
+#include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/LongTextEdit.h"
 
@@ -16,10 +19,18 @@
 #include <QJsonValue>
 #include <QMimeData>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
+#include <memory>
 
 using namespace cadrel::app;
 using cadrel::core::OutputType;
@@ -110,11 +121,20 @@ TEST_F(UnbrokenTextOutputs, AMarkdownParagraphAndItsSourceShowScrollAndCopyTheRu
         << "the end is reached";
     view.grab();
 
+    // A paint may correct a height again and build the blocks in view anew: the paragraph is
+    // looked for until it is there at the end, and used before the loop turns again.
     AutoHeightTextView* paragraph = nullptr;
-    for (QWidget* widget : list->builtWidgets())
-        if (list->blockIndexOf(widget) == 1)
-            paragraph = qobject_cast<AutoHeightTextView*>(widget);
-    ASSERT_NE(paragraph, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            scrollToEnd(list);
+            paragraph = nullptr;
+            for (QWidget* widget : list->builtWidgets())
+                if (list->blockIndexOf(widget) == 1)
+                    paragraph = qobject_cast<AutoHeightTextView*>(widget);
+            return paragraph != nullptr;
+        },
+        kShownWithin))
+        << "the paragraph's end is in view";
     paragraph->selectAll();
     paragraph->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), run);
@@ -158,6 +178,87 @@ TEST_F(UnbrokenTextOutputs, AMarkdownViewAsTallAsItsContentShowsAndCopiesTheRunA
     ASSERT_TRUE(waitUntil([&] { return area.verticalScrollBar()->maximum() > 10000; }, kShownWithin));
     scrollToEnd(&area);
     area.grab();
+}
+
+// A window resized over a big output: each new width lays out what is in view and guesses the
+// rest, where measuring the whole run again took about a second per width; once the document's
+// own layout has reached the end the view takes the height measured.
+TEST_F(UnbrokenTextOutputs, AWidthChangeLaysOutOnlyWhatIsInView) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* view = new AutoHeightTextView;
+    area.setWidget(view);
+    area.resize(700, 500);
+    area.show();
+    view->showPlainText(run);
+    const auto laidOutToTheEnd = [&] {
+        const QTextLayout* last = view->document()->lastBlock().layout();
+        return last && last->lineCount() > 0;
+    };
+    for (const int width : {700, 640, 520, 900}) {
+        area.resize(width, 500);
+        QApplication::sendPostedEvents();
+        area.grab();
+        EXPECT_FALSE(laidOutToTheEnd()) << width;
+        EXPECT_GT(view->height(), 10000) << width;
+    }
+    const std::unique_ptr<QTextDocument> measured(view->document()->clone());
+    measured->setTextWidth(view->viewport()->width());
+    const int height = int(std::ceil(measured->size().height())) + 2;
+    ASSERT_TRUE(waitUntil([&] { return view->height() == height; }, kShownWithin)) << view->height();
+    scrollToEnd(&area);
+    area.grab();
+    view->selectAll();
+    view->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), run);
+}
+
+// A mixed output's text block holding the run, in the output editor: it shows at once, takes a
+// keystroke at its end and keeps the text as stored, no character added where it is cut.
+TEST_F(UnbrokenTextOutputs, AMixedBlockEditsTheRunAsItIs) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* editor = new MixedBlocksEditor;
+    area.setWidget(editor);
+    area.resize(700, 500);
+    area.show();
+    cadrel::core::MixedBlockDraft block;
+    block.text = run;
+    auto* probe = new cadrel::test::PaintProbe(editor);
+    // A box that lays the run out whole takes about ten seconds for each; these take a fraction of one.
+    constexpr int kEditedWithin = 8000;
+    ASSERT_TRUE(probe->settles([&] { editor->setBlocks({block}); }, kEditedWithin));
+    auto* box = editor->findChild<QPlainTextEdit*>(QStringLiteral("blockText"));
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(probe->settles([&] { QTest::keyClicks(box, QStringLiteral("=")); }, kEditedWithin,
+                               [&] { return editor->blocks().first().text.size() == run.size() + 1; }));
+    EXPECT_EQ(editor->blocks().first().text, run + "=");
+}
+
+// A link whose title and description are one unbroken run (outside content): its card shows the
+// start of each within its lines at once, and is as tall as a card of a short title.
+TEST_F(UnbrokenTextOutputs, ALinkCardShowsTheStartOfAnUnbrokenTitleAtOnce) {
+    cadrel::core::OutputNormalizer::LinkItem link;
+    link.url = QStringLiteral("https://example.com/") + run.left(4096);
+    link.title = run;
+    link.description = run;
+    QWidget window;
+    auto* probe = new cadrel::test::PaintProbe(&window);
+    LinkPreviewCard* card = nullptr;
+    ASSERT_TRUE(probe->settles(
+        [&] {
+            card = new LinkPreviewCard(loader, link, 0, &window);
+            window.resize(LinkPreviewCard::kWidth + 20, LinkPreviewCard::heightFor(link) + 20);
+            window.show();
+        },
+        8000));
+    cadrel::core::OutputNormalizer::LinkItem brief = link;
+    brief.title = QStringLiteral("Title");
+    brief.description = QStringLiteral("Description");
+    EXPECT_LE(LinkPreviewCard::heightFor(link), LinkPreviewCard::heightFor(brief) + 80);
+    EXPECT_EQ(card->link().title, run);
 }
 
 } // namespace

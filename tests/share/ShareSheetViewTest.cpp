@@ -262,6 +262,64 @@ TEST(SharedTextView, CopiesEveryTextExactlyAsGiven) {
     }
 }
 
+// The keys select as in any read-only text box, stepping over a cut as over nothing; the end of
+// a megabyte on one line is one Shift+Ctrl+End away and copies as shared.
+TEST(SharedTextView, SelectsWithTheKeysAndWordsByDoubleClick) {
+    const QString run = test::unbrokenText(5000);
+    const QString shared = "first line\n" + run + "\nlast";
+    const qsizetype cut = 11 + SharedTextView::blockLength;
+    struct Case {
+        const char* name;
+        qsizetype caret;
+        QList<QPair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        QString selected;
+    };
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    const QList<Case> cases{
+        {"characters on", 0, {{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}}, "fir"},
+        {"a row down", 0, {{Qt::Key_Down, shift}}, "first line\n"},
+        {"to the end", 0, {{Qt::Key_End, shiftCtrl}}, shared},
+        {"back from the end", shared.size(), {{Qt::Key_Left, shift}, {Qt::Key_Left, shift}}, "st"},
+        {"to the start", shared.size(), {{Qt::Key_Home, shiftCtrl}}, shared},
+        {"back over a cut", cut, {{Qt::Key_Left, shift}}, shared.mid(cut - 1, 1)},
+        {"on over a cut", cut - 1, {{Qt::Key_Right, shift}, {Qt::Key_Right, shift}}, shared.mid(cut - 1, 2)},
+        {"over a line end", 10, {{Qt::Key_Right, shift}}, "\n"},
+    };
+    for (const Case& c : cases) {
+        SharedTextView view;
+        view.resize(420, 160);
+        view.setText(shared);
+        view.show();
+        view.viewport()->grab();
+        QTest::keyClick(&view, c.caret == 0 ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+        for (qsizetype i = c.caret == 0 ? 0 : shared.size(); i != c.caret; --i)
+            QTest::keyClick(&view, Qt::Key_Left);
+        ASSERT_TRUE(view.selectedText().isEmpty()) << c.name;
+        for (const auto& [key, modifiers] : c.keys)
+            QTest::keyClick(&view, key, modifiers);
+        EXPECT_EQ(view.selectedText(), c.selected) << c.name;
+    }
+
+    const QString megabyte = test::unbrokenText(1024 * 1024);
+    SharedTextView view;
+    view.resize(420, 160);
+    view.setText(megabyte);
+    view.show();
+    view.viewport()->grab();
+    QTest::keyClick(&view, Qt::Key_End, shiftCtrl);
+    view.viewport()->grab();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), megabyte);
+    EXPECT_LT(view.laidOutBlockCount(), view.blockCount() / 4);
+
+    view.setText("first line\n" + run);
+    view.viewport()->grab();
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(3, 5));
+    EXPECT_EQ(view.selectedText(), "first");
+}
+
 TEST(ShareSheetView, ColoursFollowALightDarkSwitch) {
     SheetFixture f;
     f.open({});
