@@ -312,8 +312,9 @@ TEST_F(OutboxDrainTest, EveryKindSettlesEachRefusal) {
             const bool waitsOnUser = refusal.status == 409 || keptRefusal;
             EXPECT_EQ(queued->status(), keptRefusal ? WriteOpStatus::conflict : refusal.expected);
             EXPECT_EQ(queued->attempts(), 1);
-            if (!keptRefusal)
+            if (!keptRefusal) {
                 EXPECT_EQ(queued->lastError(), QStringLiteral("No"));
+            }
             const SyncKind recordKind =
                 kind >= WriteOpKind::collectionCreate ? SyncKind::collection : SyncKind::prompt;
             EXPECT_EQ(sync->conflicts().size(), waitsOnUser ? 1 : 0);
