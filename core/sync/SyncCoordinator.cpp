@@ -16,6 +16,7 @@
 #include "core/sync/EngineClock.h"
 #include "core/sync/HeldRecords.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/NextSignal.h"
 #include "core/sync/OutcomeClassifier.h"
 #include "core/sync/PostedTurn.h"
 #include "core/sync/RecordsToFetch.h"
@@ -299,7 +300,7 @@ void SyncCoordinator::sentWithoutAnswer(const QUuid& op, bool answered) {
 
 QCoro::Task<> SyncCoordinator::drainSettled() {
     if (m_isDraining || m_drainOwed)
-        co_await qCoro(this, &SyncEngine::drainsSettled);
+        co_await NextSignal(static_cast<SyncEngine*>(this), &SyncEngine::drainsSettled);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -807,5 +807,29 @@ TEST_F(SyncSettlesTest, AStoreWriteThatFailsIsSaidInWords) {
     ASSERT_TRUE(giveRoomBack(storePath()));
 }
 
+// Drains that settle twice in one turn of the event loop resume whoever waits for them once: the
+// second time would be into a coroutine that has gone on.
+TEST_F(SyncSettlesTest, DrainsSettlingTwiceInOneTurnResumeTheirWaiterOnce) {
+    const qint64 id = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    fake.holdRequest(1);
+    PromptEdit edit;
+    edit.title = QStringLiteral("Edited");
+    ASSERT_TRUE(writes->updatePrompt(cachedPrompt(id), edit));
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    int resumed = 0;
+    QCoro::Task<> waiter = [](SyncEngine& engine, int& count) -> QCoro::Task<> {
+        co_await engine.drainSettled();
+        ++count;
+    }(*sync, resumed);
+    emit sync->drainsSettled();
+    emit sync->drainsSettled();
+    ASSERT_TRUE(waitUntil([&] { return resumed > 0; }));
+    fake.releaseHeldRequest(true);
+    settle();
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(servicePrompt(id).value("title").toString(), QStringLiteral("Edited"));
+}
+
 } // namespace
 } // namespace cadrel::test
