@@ -2,7 +2,7 @@
 
 #include "core/api/APIClientConfig.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -13,8 +13,10 @@ namespace cadrel::app {
 // What a save sends: the draft prompt's body and the client configuration the share program uses.
 class ShareDraftRequest {
 public:
-    // Exactly {title, prompt, outputType "text", isDraft true}; title and text as they are.
-    static QJsonObject body(const QString& title, const QString& text);
+    // The request's JSON: exactly {title, prompt, outputType "text", isDraft true}, title and text
+    // as they are. A shared text may be tens of megabytes, so it is escaped straight into one
+    // buffer of the exact size, with no JSON value or second copy of it on the way.
+    static QByteArray body(const QString& title, const QString& text);
 
     // The application's service address (CRAPIBaseURL, else the built-in one), so a shared prompt
     // goes to the service the application syncs with, and this program's own version values.

@@ -50,7 +50,7 @@ QCoro::Task<> ShareSheetModel::save() {
                            m_services.makeTokenStore ? m_services.makeTokenStore() : nullptr);
     std::exception_ptr failure;
     try {
-        co_await client.createPromptIgnoringAnswer(ShareDraftRequest::body(m_title, m_initialText));
+        co_await client.createPromptFromJsonIgnoringAnswer(ShareDraftRequest::body(m_title, m_initialText));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -104,7 +104,7 @@ QWidget* ShareSheetView::makeSaveButton() {
     m_save = new QPushButton;
     m_save->setObjectName(QStringLiteral("save"));
     m_save->setDefault(true);
-    m_spinner = new theme::SmallSpinner(palette().color(QPalette::HighlightedText));
+    m_spinner = new theme::SmallSpinner(Qt::white);
     m_saveLabel = new QLabel(QStringLiteral("Save"));
     m_saveLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* label = new QHBoxLayout(m_save);
@@ -153,12 +153,24 @@ void ShareSheetView::applyColors() {
         QStringLiteral("QAbstractScrollArea { background: %1; border: none; border-radius: %2px; }")
             .arg(theme::ColorMath::css(box))
             .arg(textBoxRadius));
-    // Save is the prominent button: the accent fill with its text colour while it can be pressed.
+    // Save is the prominent button, drawn as the application's primary buttons are: white on a flat
+    // accent fill. Left to the style, the fill is a gradient lightened from the accent, which in
+    // dark mode (a light accent) leaves white text on a pale fill.
+    const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
+    QColor faded = accent;
+    faded.setAlphaF(0.45);
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton#save { background: %1; border: none; border-radius: 5px; "
+                       "min-height: 22px; }"
+                       "QPushButton#save:pressed { background: %2; }"
+                       "QPushButton#save:disabled { background: %3; }")
+            .arg(theme::ColorMath::css(accent), theme::ColorMath::css(accent.darker(115)),
+                 theme::ColorMath::css(faded)));
     QPalette savePalette = m_save->palette();
     QPalette labelPalette = m_saveLabel->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         savePalette.setColor(group, QPalette::Button, palette().color(group, QPalette::Highlight));
-        labelPalette.setColor(group, QPalette::WindowText, palette().color(group, QPalette::HighlightedText));
+        labelPalette.setColor(group, QPalette::WindowText, Qt::white);
     }
     m_save->setPalette(savePalette);
     m_saveLabel->setPalette(labelPalette);

@@ -462,24 +462,45 @@ void SharedTextView::mouseMoveEvent(QMouseEvent* event) {
     viewport()->update();
 }
 
-// A double click selects the word under it (within its block: a cut ends a word for display).
+// A double click selects the word under it as the text has it: a cut is for display only, so a
+// run cut into many blocks is selected whole.
 void SharedTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || m_blocks.empty())
         return QAbstractScrollArea::mouseDoubleClickEvent(event);
-    const qsizetype position = positionAt(event->position().toPoint());
-    const qsizetype index = blockOf(position);
-    const qsizetype start = m_blocks[size_t(index)].start;
-    const QString shown = layoutOf(index)->text();
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, shown);
-    words.setPosition(std::min(position - start, shown.size()));
-    qsizetype end = words.toNextBoundary();
-    if (end < 0)
-        end = shown.size();
-    words.setPosition(end);
-    const qsizetype begin = std::max<qsizetype>(0, words.toPreviousBoundary());
-    m_anchor = start + begin;
-    m_cursor = start + end;
+    const qsizetype end = wordBoundary(positionAt(event->position().toPoint()), true);
+    m_anchor = wordBoundary(end, false);
+    m_cursor = end;
     viewport()->update();
+}
+
+// The next (or previous) word boundary of the text from `position`. The text may be one word of
+// many megabytes, so it is looked at in windows of a bounded length, each with some context on
+// both sides so that a window's edge is not taken for a boundary.
+qsizetype SharedTextView::wordBoundary(qsizetype position, bool forward) const {
+    constexpr qsizetype window = 4 * blockLength;
+    constexpr qsizetype context = 64;
+    const qsizetype size = m_text.size();
+    position = std::clamp<qsizetype>(position, 0, size);
+    for (;;) {
+        const qsizetype first = std::max<qsizetype>(0, position - (forward ? context : window));
+        const qsizetype last = std::min(size, position + (forward ? window : context));
+        QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text.constData() + first, last - first);
+        words.setPosition(position - first);
+        const qsizetype found = forward ? words.toNextBoundary() : words.toPreviousBoundary();
+        if (forward) {
+            if (last == size)
+                return found < 0 ? size : first + found;
+            if (found >= 0 && first + found <= last - context)
+                return first + found;
+            position = last - context;
+        } else {
+            if (first == 0)
+                return found < 0 ? 0 : found;
+            if (found >= 0 && first + found >= first + context)
+                return first + found;
+            position = first + context;
+        }
+    }
 }
 
 } // namespace cadrel::app

@@ -17,8 +17,8 @@ namespace cadrel::app {
 // `blockLength` characters (after a line end, else after a blank, else at the limit, as
 // `theme::LongLineBreaks` cuts) and lays out only the blocks in view; the others take a height
 // estimated from their length until they come into view. Text can be selected with the mouse (a
-// double click takes a word), Ctrl+A or Shift with the moving keys, and copied with Ctrl+C or the
-// context menu, exactly as it is: a cut shows as a line end but is no character.
+// double click takes a word, however many blocks it spans), Ctrl+A or Shift with the moving keys, and copied
+// with Ctrl+C or the context menu, exactly as it is: a cut shows as a line end but is no character.
 class SharedTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -79,6 +79,7 @@ private:
     // Where a moving key takes the caret, or -1 when the key moves nothing.
     qsizetype movedCaret(const QKeyEvent* event, bool* selecting);
     qsizetype besideCaret(bool forward, bool wholeWords);
+    qsizetype wordBoundary(qsizetype position, bool forward) const;
     qsizetype caretOnRow(int rows);
     void moveCaret(qsizetype position, bool selecting);
     void ensureCaretVisible();

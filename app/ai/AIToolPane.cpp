@@ -3,6 +3,7 @@
 #include "app/ai/AIResultViews.h"
 #include "app/ai/AIRunButton.h"
 #include "app/common/ScrollIntoView.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/TextStyles.h"
 
 #include <QLabel>
@@ -59,7 +60,7 @@ void AIToolPane::clearResults() {
 
 void AIToolPane::setError(std::optional<QString> error) {
     m_error = std::move(error);
-    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setText(theme::LongLineBreaks::shownInLabel(m_error.value_or(QString())));
     m_errorLabel->setVisible(m_error.has_value());
     // A failure of a button further down (the Draft tab's "Use as new prompt") shows up here.
     if (m_error)

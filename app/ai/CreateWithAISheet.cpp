@@ -8,6 +8,7 @@
 #include "app/ai/AITextArea.h"
 #include "app/ai/AIToolStyle.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
@@ -225,7 +226,7 @@ void CreateWithAISheet::setGenerating(bool generating) {
 
 void CreateWithAISheet::setError(std::optional<QString> error) {
     m_error = std::move(error);
-    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setText(theme::LongLineBreaks::shownInLabel(m_error.value_or(QString())));
     m_errorLabel->setVisible(m_error.has_value());
     // The message sits under the last field; the Generate button the user pressed is in the footer.
     if (m_error)

@@ -3,6 +3,7 @@
 #include "app/ai/AIStyle.h"
 #include "theme/Appearance.h"
 #include "theme/ColorMath.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -22,7 +23,7 @@ constexpr int iconSize = 12;
 
 SuggestImprovementsErrorBanner::SuggestImprovementsErrorBanner(const QString& message, QWidget* parent)
     : QWidget(parent), m_icon(new QLabel(this)),
-      m_message(AIStyle::plainLabel(message, theme::TextStyles::systemFont(12), this)) {
+      m_message(AIStyle::plainLabel(QString(), theme::TextStyles::systemFont(12), this)) {
     setObjectName(QStringLiteral("suggestImprovementsErrorBanner"));
     m_icon->setTextFormat(Qt::PlainText);
     m_icon->setFixedSize(iconSize, iconSize);
@@ -34,11 +35,13 @@ SuggestImprovementsErrorBanner::SuggestImprovementsErrorBanner(const QString& me
     layout->setSpacing(6);
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     layout->addWidget(m_message, 1);
+    setMessage(message);
     theme::ThemeBinding::bind(this, [this] { restyle(); });
 }
 
 void SuggestImprovementsErrorBanner::setMessage(const QString& message) {
-    m_message->setText(message);
+    m_text = message;
+    m_message->setText(theme::LongLineBreaks::shownInLabel(message));
 }
 
 void SuggestImprovementsErrorBanner::showError(const std::optional<QString>& error, const QString& detail) {
@@ -48,7 +51,7 @@ void SuggestImprovementsErrorBanner::showError(const std::optional<QString>& err
 }
 
 QString SuggestImprovementsErrorBanner::message() const {
-    return m_message->text();
+    return m_text;
 }
 
 void SuggestImprovementsErrorBanner::restyle() {

@@ -10,7 +10,7 @@ class QLabel;
 namespace cadrel::app {
 
 // The red line a view shows when its suggestion request failed; the message is shown as plain
-// text, exactly as given.
+// text, as given (a long unbroken one wraps and shows its start, as other labels with outside text).
 class SuggestImprovementsErrorBanner : public QWidget {
     Q_OBJECT
 
@@ -32,6 +32,7 @@ private:
 
     QLabel* m_icon;
     QLabel* m_message;
+    QString m_text;
 };
 
 } // namespace cadrel::app

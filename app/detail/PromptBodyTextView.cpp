@@ -126,13 +126,16 @@ void PromptBodyTextView::load(const QString& text, bool large) {
     m_edit->setTextCursor(cursor);
     if (large) {
         m_marked.resize(m_edit->document()->blockCount());
-        markVisible();
+        // Marking lays the blocks in view out once more: done in a turn of its own after the text
+        // is first painted, no turn of the open holds the window's thread for both.
+        m_markAfterPaint = true;
+        m_edit->viewport()->update();
     }
 }
 
 void PromptBodyTextView::markVisible() {
     // Marking asks for updates itself.
-    if (m_marked.isEmpty() || m_marking)
+    if (m_marked.isEmpty() || m_marking || m_markAfterPaint)
         return;
     const QScopedValueRollback marking(m_marking, true);
     QTextDocument* document = m_edit->document();
@@ -140,14 +143,23 @@ void PromptBodyTextView::markVisible() {
     if (m_marked.size() != document->blockCount())
         m_marked = QBitArray(document->blockCount());
     // Marking a block lays it out, so a block marked past the screen costs as much as one shown:
-    // the blocks that fit are marked first (a line holds at most one block, and no line is lower
-    // than the editor's font), then up to the block the bottom edge really shows, which a line in
-    // a lower fallback font can push further. A few more take the first steps of a scroll.
+    // the blocks that fit are marked first (no line is lower than the editor's font, and a block
+    // takes at least as many lines as its length needs at the font's average width), then up to
+    // the block the bottom edge really shows, which a line in a lower fallback font or wider
+    // characters can push further. A few more take the first steps of a scroll.
     constexpr int kBeyondScreen = 4;
     const int height = m_edit->viewport()->height();
     const int first = qMax(0, m_edit->cursorForPosition(QPoint(0, 0)).blockNumber());
-    const int fit = int(std::ceil(height / qMax(1.0, QFontMetricsF(m_edit->font()).height())));
-    markBlocks(first, first + fit + kBeyondScreen);
+    const QFontMetricsF metrics(m_edit->font());
+    const int fit = int(std::ceil(height / qMax(1.0, metrics.height())));
+    const qsizetype perLine =
+        qMax(1, int(m_edit->viewport()->width() / qMax(1.0, metrics.averageCharWidth())));
+    int fitting = first;
+    qsizetype lines = 0;
+    for (QTextBlock block = document->findBlockByNumber(first); block.isValid() && lines < fit;
+         block = block.next(), ++fitting)
+        lines += 1 + (block.length() - 1) / perLine;
+    markBlocks(first, fitting + kBeyondScreen);
     const int last = m_edit->cursorForPosition(QPoint(0, qMax(0, height - 1))).blockNumber();
     markBlocks(first, last + kBeyondScreen);
 }
@@ -207,6 +219,12 @@ bool PromptBodyTextView::eventFilter(QObject* watched, QEvent* event) {
                     load(*std::exchange(m_pendingText, std::nullopt), true);
             },
             Qt::QueuedConnection);
+    }
+    if (watched == m_edit->viewport() && event->type() == QEvent::Paint && m_markAfterPaint) {
+        QTimer::singleShot(0, this, [this] {
+            m_markAfterPaint = false;
+            markVisible();
+        });
     }
     if (watched == m_edit->viewport() && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, &PromptBodyTextView::markVisible);

@@ -57,6 +57,7 @@ private:
     QBitArray m_marked;
     bool m_marking = false;
     bool m_markQueued = false;
+    bool m_markAfterPaint = false;
     // A long text given before the editor was first shown.
     std::optional<QString> m_pendingText;
 };

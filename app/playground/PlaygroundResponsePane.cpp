@@ -12,6 +12,7 @@
 #include "app/playground/SaveRunAsPrompt.h"
 #include "core/sync/LocalWrites.h"
 #include "theme/FlowLayout.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
@@ -262,7 +263,7 @@ void PlaygroundResponsePane::refresh() {
     arrangeHeader();
 
     if (m_model.error()) {
-        m_error->setText(*m_model.error());
+        m_error->setText(theme::LongLineBreaks::shownInLabel(*m_model.error()));
         m_error->setToolTip(theme::plainToolTip(m_model.errorDetail()));
         m_area->setCurrentIndex(errorPage);
         return;

@@ -339,6 +339,16 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
     RequestLimits limits = m_limits;
     limits.maxAnswerBytes = rule.cap.value_or(limits.maxAnswerBytes);
     const auto watch = watchReply(reply.get(), limits);
+    if (!rule.bodyNeeded) {
+        // A success's body is not read: it may repeat a text of many megabytes. An error's is kept
+        // for its message.
+        QNetworkReply* answering = reply.get();
+        connect(answering, &QNetworkReply::readyRead, answering, [answering] {
+            const int status = answering->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status >= 200 && status <= 299)
+                answering->skip(answering->bytesAvailable());
+        });
+    }
     if (body && !body->isEmpty())
         followBodyHandOver(reply.get());
     m_inFlight.removeIf([](const QPointer<QNetworkReply>& sent) { return sent.isNull(); });
@@ -538,9 +548,12 @@ QCoro::Task<Prompt> APIClient::createPrompt(QJsonObject payload) {
 }
 
 QCoro::Task<> APIClient::createPromptIgnoringAnswer(QJsonObject payload) {
-    QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
-    const AnswerRule rule = createAnswerRule(body, false);
-    co_await send(Method::post, QStringLiteral("/api/prompts"), std::move(body), true, {}, true, rule);
+    co_await createPromptFromJsonIgnoringAnswer(QJsonDocument(payload).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<> APIClient::createPromptFromJsonIgnoringAnswer(QByteArray json) {
+    const AnswerRule rule = createAnswerRule(json, false);
+    co_await send(Method::post, QStringLiteral("/api/prompts"), std::move(json), true, {}, true, rule);
 }
 
 APIClient::AnswerRule APIClient::createAnswerRule(const QByteArray& body, bool bodyNeeded) const {

@@ -149,6 +149,9 @@ public:
     // A create whose record the caller does not need: any 2xx answer means the prompt exists,
     // whatever its body holds (unreadable, or beyond the answer cap).
     virtual QCoro::Task<> createPromptIgnoringAnswer(QJsonObject payload);
+    // The same with the request's JSON already written: a body of many megabytes is sent without
+    // a JSON value of it, and the answer's bytes are let go as they arrive.
+    virtual QCoro::Task<> createPromptFromJsonIgnoringAnswer(QByteArray json);
     // Sends "If-Unmodified-Since" with the stamp unchanged when one is given.
     virtual QCoro::Task<Prompt> updatePrompt(qint64 id, QJsonObject data,
                                              std::optional<QString> lastSeenContentUpdatedAt);

@@ -10,6 +10,7 @@
 #include "app/outputs/AutoHeightTextView.h"
 #include "core/store/SyncState.h"
 #include "tests/ai/AIToolsFixture.h"
+#include "tests/support/LongTextProbe.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -169,6 +170,24 @@ TEST_F(AIToolsSheetTest, AnUnbrokenResultShowsScrollsAndCopiesAsItCame) {
     box->selectAll();
     box->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), token);
+}
+
+// A service's error message that is one unbroken megabyte shows its start, wrapped, rather than
+// the whole megabyte laid out on the window's thread (seconds for a run with no break).
+TEST_F(AIToolsSheetTest, AnUnbrokenErrorMessageShowsItsStartWithinTheSheet) {
+    const QString message = test::unbrokenText(1024 * 1024);
+    auto sheet = openSheet();
+    auto* pane = showTab<app::SuggestPane>(*sheet, Tab::suggest);
+    ASSERT_NE(pane, nullptr);
+    fake.answerNext(1, 429, QJsonDocument(QJsonObject{{"error", message}}).toJson());
+    run(pane);
+    EXPECT_EQ(pane->error(), message);
+    QLabel* label = pane->errorLabel();
+    sheet->grab();
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_LT(label->text().size(), 4096);
+    EXPECT_TRUE(message.startsWith(QString(label->text()).remove(QChar(0x200B)).chopped(1)));
+    EXPECT_LT(sheet->minimumSizeHint().width(), 1000);
 }
 
 TEST_F(AIToolsSheetTest, ASecondRunKeepsTheFirstAnswerAndShowsItsErrorAboveIt) {

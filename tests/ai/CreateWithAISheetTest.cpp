@@ -241,6 +241,22 @@ TEST_F(CreateWithAISheetTest, AnUnbrokenGoalIsShownAtOnceAndSentAsPasted) {
     EXPECT_EQ(lastRequestTo("/api/ai/draft-prompt").json().toObject()["goal"].toString(), goal);
 }
 
+// A service's error message that is one unbroken megabyte shows its start, wrapped, rather than
+// the whole megabyte laid out on the window's thread (seconds for a run with no break).
+TEST_F(CreateWithAISheetTest, AnUnbrokenErrorMessageShowsItsStartWithinTheSheet) {
+    const QString message = test::unbrokenText(1024 * 1024);
+    std::unique_ptr<CreateWithAISheet> sheet(openSheet());
+    sheet->goalField()->setPlainText("Goal");
+    fake.answerNext(1, 422, QJsonDocument(QJsonObject{{"error", message}}).toJson());
+    generate(sheet.get());
+    EXPECT_EQ(sheet->error(), message);
+    sheet->grab();
+    EXPECT_TRUE(sheet->errorLabel()->isVisible());
+    EXPECT_LT(sheet->errorLabel()->text().size(), 4096);
+    EXPECT_TRUE(message.startsWith(QString(sheet->errorLabel()->text()).remove(QChar(0x200B)).chopped(1)));
+    EXPECT_LT(sheet->minimumSizeHint().width(), 1000);
+}
+
 TEST_F(CreateWithAISheetTest, CloseButtonAndEscapeDismiss) {
     std::unique_ptr<CreateWithAISheet> sheet(openSheet());
     sheet->closeButton()->click();

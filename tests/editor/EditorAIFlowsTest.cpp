@@ -9,10 +9,12 @@
 #include "core/api/NotificationCenter.h"
 #include "tests/editor/PromptFormFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/LongTextEdit.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -125,6 +127,22 @@ TEST_F(EditorAIFlowsTest, FailedSuggestionsShowTheirTextInTheBannerAndKeepTheSes
     form->suggestionsPanel()->closeButton()->click();
     EXPECT_FALSE(form->suggestError()->isVisible());
     EXPECT_FALSE(form->suggestionsPanel());
+}
+
+// A service's error message that is one unbroken megabyte shows its start, wrapped, rather than
+// the whole megabyte laid out on the window's thread (seconds for a run with no break).
+TEST_F(EditorAIFlowsTest, AnUnbrokenErrorMessageShowsItsStartWithinTheForm) {
+    const QString message = test::unbrokenText(1024 * 1024);
+    auto form = formWithBody("Summarise");
+    fake.answerNext(1, 429, QJsonDocument(QJsonObject{{"error", message}}).toJson());
+    awaitTask(form->controller().suggestImprovements());
+    const app::SuggestImprovementsErrorBanner* banner = form->suggestError();
+    EXPECT_EQ(banner->message(), message);
+    form->grab();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_LT(banner->messageLabel()->text().size(), 4096);
+    EXPECT_TRUE(message.startsWith(QString(banner->messageLabel()->text()).remove(QChar(0x200B)).chopped(1)));
+    EXPECT_LT(form->minimumSizeHint().width(), 1000);
 }
 
 TEST_F(EditorAIFlowsTest, FillAndTagRequestsNeverSignOutEither) {

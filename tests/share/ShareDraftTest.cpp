@@ -40,9 +40,20 @@ struct SaveFixture : test::ShareServiceFixture {
 } // namespace
 
 TEST(ShareDraftRequest, BodyHasExactlyTheFourMembers) {
-    const QJsonObject body = ShareDraftRequest::body(QStringLiteral("  My title "), QStringLiteral("line\n"));
-    EXPECT_EQ(QJsonDocument(body).toJson(QJsonDocument::Compact),
+    EXPECT_EQ(ShareDraftRequest::body(QStringLiteral("  My title "), QStringLiteral("line\n")),
               R"({"isDraft":true,"outputType":"text","prompt":"line\n","title":"  My title "})");
+    // Whatever the text holds, the service reads back exactly the text.
+    const QList<QString> texts{
+        QStringLiteral("\"quoted\" back\\slash /"),
+        QString::fromUtf16(u"\u0000\u0001\b\f\n\r\t\u001f\u007f"),
+        QString::fromUtf16(u"caf\u00e9 \u20ac \U0001F600 \u2028 \uFEFF"),
+    };
+    for (const QString& text : texts) {
+        const QJsonObject read =
+            QJsonDocument::fromJson(ShareDraftRequest::body(text, QStringLiteral("T") + text)).object();
+        EXPECT_EQ(read.value("title").toString(), text);
+        EXPECT_EQ(read.value("prompt").toString(), QStringLiteral("T") + text);
+    }
 }
 
 TEST(ShareDraftRequest, ClientIntroducesItselfAsTheShareProgram) {

@@ -314,15 +314,26 @@ TEST(SharedTextView, SelectsWithTheKeysAndWordsByDoubleClick) {
     EXPECT_EQ(QApplication::clipboard()->text(), megabyte);
     EXPECT_LT(view.laidOutBlockCount(), view.blockCount() / 4);
 
-    view.setText("first line\n" + run);
+    view.setText("first line\n" + run + " last");
     view.viewport()->grab();
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(3, 5));
     EXPECT_EQ(view.selectedText(), "first");
+
+    // At the end the box shows the run's last piece; a double click there takes the whole run,
+    // across its display cuts, and copies it as it is.
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    view.viewport()->grab();
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(3, view.viewport()->height() / 2));
+    EXPECT_EQ(view.selectedText(), run);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), run);
 }
 
 TEST(ShareSheetView, ColoursFollowALightDarkSwitch) {
     SheetFixture f;
-    f.open({});
+    f.open({{.delivers = "shared text"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.save()->isEnabled(); }, 10'000));
     QLabel* error = f.find<QLabel>("error");
     const QPalette original = QApplication::palette();
     for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
@@ -331,6 +342,11 @@ TEST(ShareSheetView, ColoursFollowALightDarkSwitch) {
         EXPECT_EQ(error->palette().color(QPalette::WindowText), theme::SystemColors::red(appearance));
         EXPECT_EQ(f.save()->palette().color(QPalette::Active, QPalette::Button),
                   theme::SystemColors::palette(appearance).color(QPalette::Active, QPalette::Highlight));
+        // Drawn as the application's primary buttons are: the accent itself, not a lighter shade.
+        const QImage save = f.save()->grab().toImage();
+        EXPECT_EQ(
+            save.pixelColor(save.width() / 2, 3).rgb(),
+            theme::SystemColors::palette(appearance).color(QPalette::Active, QPalette::Highlight).rgb());
     }
     QApplication::setPalette(original);
 }
