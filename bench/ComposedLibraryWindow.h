@@ -30,7 +30,9 @@ public:
     QCoro::Task<std::optional<QList<core::Prompt>>> collectionPrompts(qint64) override {
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<core::Prompt>> createPrompt(QJsonObject) override { co_return std::nullopt; }
+    QCoro::Task<core::OnlineCreate::Result> createPrompt(core::LocalWrites&, QJsonObject) override {
+        co_return core::OnlineCreate::Result{};
+    }
     QCoro::Task<> signOut() override { co_return; }
 };
 

@@ -3,7 +3,7 @@
 namespace cadrel::core {
 class AIServiceRequest;
 class APIClient;
-class LibraryStore;
+class LocalWrites;
 } // namespace cadrel::core
 
 namespace cadrel::app {
@@ -14,10 +14,10 @@ class NewPromptFiling;
 // sheet, so a request still completes after its sheet has closed.
 struct AIServices {
     core::AIServiceRequest& ai;
-    // A drafted prompt is created online through the client and cached in the store, never
-    // queued in the outbox.
+    // A drafted prompt is created online through the client (core::OnlineCreate: cached through
+    // the write path's account tie; a lost answer is confirmed by the outbox).
     core::APIClient& api;
-    core::LibraryStore& store;
+    core::LocalWrites& writes;
     // Files a drafted prompt in the chosen collection (none: not filed).
     NewPromptFiling* filing = nullptr;
 };

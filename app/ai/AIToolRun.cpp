@@ -1,23 +1,30 @@
 #include "app/ai/AIToolRun.h"
 
 #include "app/common/NewPromptFiling.h"
-#include "core/api/APIClient.h"
-#include "core/models/Prompt.h"
-#include "core/store/LibraryStore.h"
-#include "core/sync/ServiceRecords.h"
+#include "core/api/FailureMessage.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/OnlineCreate.h"
 
 namespace cadrel::app {
 
 QCoro::Task<AIToolRun::Outcome<qint64>> AIToolRun::createAndCache(AIServices services, QJsonObject payload) {
-    try {
-        const core::Prompt created = co_await services.api.createPrompt(std::move(payload));
+    const core::OnlineCreate::Result result =
+        co_await core::OnlineCreate::run(services.api, services.writes, std::move(payload));
+    switch (result.kind) {
+    case core::OnlineCreate::Result::Kind::created:
         if (services.filing)
-            services.filing->file(created.id);
-        core::ServiceRecords(services.store).storeCreated(created);
-        co_return Outcome<qint64>(std::in_place_index<0>, created.id);
-    } catch (...) {
-        co_return Outcome<qint64>(std::in_place_index<1>, core::failureMessage(std::current_exception()));
+            services.filing->file(result.record->id);
+        co_return Outcome<qint64>(std::in_place_index<0>, result.record->id);
+    case core::OnlineCreate::Result::Kind::accountEnded:
+        co_return Outcome<qint64>(std::in_place_index<1>, core::LocalWrites::accountEndedText());
+    default:
+        // Confirming or queued: the outbox finishes it; said in place of an error, never offered again.
+        co_return Outcome<qint64>(std::in_place_index<1>, result.message);
     }
+}
+
+bool AIToolRun::isHandedOver(const QString& message) {
+    return message == core::OnlineCreate::confirmingText() || message == core::OnlineCreate::queuedText();
 }
 
 } // namespace cadrel::app

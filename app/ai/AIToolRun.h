@@ -34,6 +34,9 @@ struct AIToolRun {
     // outbox. A failed cache write is reported although the prompt now exists on the service
     // (the next pull brings it).
     static QCoro::Task<Outcome<qint64>> createAndCache(AIServices services, QJsonObject payload);
+    // Whether a create's message says the sync engine finishes it (its answer was lost, or it waits
+    // behind earlier creates): it must not be created again.
+    static bool isHandedOver(const QString& message);
 };
 
 } // namespace cadrel::app

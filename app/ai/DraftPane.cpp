@@ -136,6 +136,10 @@ QCoro::Task<> DraftPane::create(QJsonObject payload, QString title) {
         showCreated(*id, title);
     else
         setError(std::get<1>(*outcome));
+    // The service may have it already, or the outbox sends it: the same draft is not offered again.
+    if (const QString* message = std::get_if<1>(&*outcome);
+        message && m_useAsNew && AIToolRun::isHandedOver(*message))
+        m_useAsNew->setEnabled(false);
     emit creationFinished();
 }
 

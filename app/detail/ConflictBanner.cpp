@@ -12,7 +12,9 @@
 namespace cadrel::app {
 
 ConflictBanner::ConflictBanner(QWidget* parent)
-    : QWidget(parent), m_message(DetailStyle::plainLabel(QString(), this)),
+    : QWidget(parent),
+      m_heading(DetailStyle::plainLabel(QStringLiteral("This prompt was changed elsewhere."), this)),
+      m_message(DetailStyle::plainLabel(QString(), this)),
       m_keepMine(new QPushButton(QStringLiteral("Keep mine"), this)),
       m_useServer(new QPushButton(QStringLiteral("Use server"), this)) {
     setObjectName(QStringLiteral("conflictBanner"));
@@ -27,7 +29,7 @@ ConflictBanner::ConflictBanner(QWidget* parent)
     row->addWidget(icon);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* title = DetailStyle::plainLabel(QStringLiteral("This prompt was changed elsewhere."), this);
+    auto* title = m_heading;
     title->setFont(DetailStyle::font(12, QFont::DemiBold));
     title->setWordWrap(true);
     title->setMinimumWidth(80);
@@ -48,8 +50,14 @@ ConflictBanner::ConflictBanner(QWidget* parent)
     connect(m_useServer, &QPushButton::clicked, this, &ConflictBanner::useServer);
 }
 
-void ConflictBanner::setMessage(const QString& message) {
+void ConflictBanner::setMessage(const QString& message, bool refused) {
+    m_heading->setText(refused ? QStringLiteral("The service refused this change.")
+                               : QStringLiteral("This prompt was changed elsewhere."));
     m_message->setText(message);
+}
+
+QString ConflictBanner::heading() const {
+    return m_heading->text();
 }
 
 QString ConflictBanner::message() const {

@@ -14,8 +14,11 @@ class ConflictBanner : public QWidget {
 public:
     explicit ConflictBanner(QWidget* parent = nullptr);
 
-    void setMessage(const QString& message);
+    // refused: the service refused the change itself (message: its reason), rather than the prompt
+    // having been changed elsewhere.
+    void setMessage(const QString& message, bool refused = false);
     QString message() const;
+    QString heading() const;
     QPushButton* keepMineButton() const { return m_keepMine; }
     QPushButton* useServerButton() const { return m_useServer; }
     // While a resolution runs its buttons are off, so one click makes one request.
@@ -29,6 +32,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QLabel* m_heading;
     QLabel* m_message;
     QPushButton* m_keepMine;
     QPushButton* m_useServer;

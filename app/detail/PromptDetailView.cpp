@@ -21,6 +21,7 @@
 #include "app/outputs/OutputActions.h"
 #include "app/settings/AppSettings.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/PromptPayload.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncEngine.h"
 #include "theme/MacDesignTokens.h"
@@ -443,10 +444,11 @@ void PromptDetailView::showTabContent() {
 }
 
 void PromptDetailView::refreshConflict() {
-    const std::optional<QString> conflict = currentConflict();
-    m_banner->setVisible(conflict.has_value());
-    if (conflict)
-        m_banner->setMessage(*conflict);
+    const std::optional<core::SyncEngine::ConflictInfo> info =
+        m_prompt ? m_services.sync.conflict(promptKey(m_prompt->id())) : std::nullopt;
+    m_banner->setVisible(info.has_value());
+    if (info)
+        m_banner->setMessage(info->message, info->refused);
 }
 
 void PromptDetailView::storeChanged(const core::StoreChanges& changes) {
@@ -760,6 +762,14 @@ void PromptDetailView::saveAsTemplate() {
 }
 
 void PromptDetailView::insertImage(const QString& path) {
+    // The image goes at the end of the body: one that cannot be read back would be replaced by the
+    // link alone. Refused, in words, as every other edit of such a prompt is.
+    if (m_prompt && !m_prompt->promptTextReadable()) {
+        m_uploadingImage = false;
+        m_actions->setUploadingImage(false);
+        showWriteError(core::PromptPayload::unreadableText(*m_prompt));
+        return;
+    }
     m_uploadingImage = true;
     m_actions->setUploadingImage(true);
     ++m_running;
@@ -770,7 +780,10 @@ void PromptDetailView::insertImage(const QString& path) {
        QString path) -> QCoro::Task<> {
         const DetailSession::Uploaded uploaded = co_await session.uploadImage(path);
         const bool shown = view && view->prompt() && view->prompt()->id() == target->id();
-        if (uploaded.address) {
+        if (uploaded.address && !target->promptTextReadable()) {
+            if (view && shown)
+                view->showWriteError(core::PromptPayload::unreadableText(*target));
+        } else if (uploaded.address) {
             core::PromptEdit edit;
             edit.promptText = DetailPayload::withImage(target->promptText(), *uploaded.address);
             QCoro::Task<DetailSession::SaveOutcome> saving = session.save(target, edit);

@@ -17,7 +17,7 @@
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
-#include "core/sync/ServiceRecords.h"
+#include "core/sync/OnlineCreate.h"
 
 namespace cadrel::app {
 namespace {
@@ -115,40 +115,27 @@ QCoro::Task<> PromptFormController::save() {
 
     // From here the form may close: the save keeps only the long-lived services.
     const QPointer<PromptFormController> guard(this);
-    const QJsonObject body = m_model.createPayload();
-    core::APIClient& api = m_services.api;
-    core::LibraryStore& store = m_services.store;
     NewPromptFiling* filing = m_services.filing;
-    std::optional<qint64> createdId;
-    std::optional<QString> failure;
-    QString detail;
-    try {
-        const core::Prompt created = co_await api.createPrompt(body);
-        createdId = created.id;
-        if (filing)
-            filing->file(created.id);
-        // The service has the prompt now: a failed cache write must not make a retry create it
-        // twice. The next pull caches it.
-        try {
-            core::ServiceRecords(store).storeCreated(created);
-        } catch (const std::exception& error) {
-            qWarning("Editor: caching the created prompt %lld failed: %s", static_cast<long long>(created.id),
-                     error.what());
-        }
-    } catch (const core::APIError& error) {
-        failure = error.errorDescription();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-        detail = core::failureDetail(std::current_exception());
-    }
+    const core::OnlineCreate::Result result =
+        co_await core::OnlineCreate::run(m_services.api, m_services.writes, m_model.createPayload());
+    using Kind = core::OnlineCreate::Result::Kind;
+    if (result.kind == Kind::created && filing)
+        filing->file(result.record->id);
     if (!guard)
         co_return;
     m_model.saving = false;
-    m_model.error = failure;
-    m_model.errorDetail = detail;
+    m_model.handedOver = result.kind == Kind::confirming || result.kind == Kind::queued;
+    if (m_model.handedOver)
+        m_model.saveNote = result.message;
+    else if (result.kind == Kind::accountEnded)
+        m_model.error = core::LocalWrites::accountEndedText();
+    else if (result.kind == Kind::failed) {
+        m_model.error = result.message;
+        m_model.errorDetail = result.detail;
+    }
     m_model.notify();
-    if (createdId)
-        emit saved(*createdId);
+    if (result.kind == Kind::created)
+        emit saved(result.record->id);
 }
 
 bool PromptFormController::saveEdit(const QStringList& tags) {

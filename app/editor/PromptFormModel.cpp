@@ -74,7 +74,7 @@ QString PromptFormModel::heading() const {
 }
 
 bool PromptFormModel::canSave() const {
-    return !isHorizontalBlank(title) && !isHorizontalBlank(promptBody) && !aiGenerating;
+    return !isHorizontalBlank(title) && !isHorizontalBlank(promptBody) && !aiGenerating && !handedOver;
 }
 
 bool PromptFormModel::tooLargeToSave() const {

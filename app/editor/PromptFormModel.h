@@ -56,6 +56,10 @@ public:
     std::optional<QString> error;
     // The technical words behind `error` (a transfer failure's network text), for its tooltip.
     QString errorDetail;
+    // A new prompt the service may have (its answer was lost) or that waits in the outbox: the
+    // sync engine finishes it, so it is never saved again from this form; saveNote says so.
+    bool handedOver = false;
+    std::optional<QString> saveNote;
     bool metaFilling = false;
     std::optional<QString> metaFillError;
     std::optional<QString> metaFillNote;

@@ -545,14 +545,17 @@ void PromptFormView::refresh() {
 
     showSaveError(m.error);
     m_save->setEnabled(m.canSave() && !m.saving);
-    m_save->setText(m.saving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save Prompt"));
+    m_save->setText(m.saving       ? QStringLiteral("Saving\u2026")
+                    : m.handedOver ? QStringLiteral("Saved")
+                                   : QStringLiteral("Save Prompt"));
 }
 
 // The message sits under the last section, often below the visible part of the form: a new one is
 // scrolled into view once the layout has placed it, or a failed save would look like no answer.
 void PromptFormView::showSaveError(const std::optional<QString>& error) {
-    const bool news = error && (m_saveError->isHidden() || m_saveError->text() != *error);
-    showText(m_saveError, error);
+    const std::optional<QString>& shown = error ? error : m_model->saveNote;
+    const bool news = shown && (m_saveError->isHidden() || m_saveError->text() != *shown);
+    showErrorOrNote(m_saveError, error, m_model->saveNote);
     m_saveError->setToolTip(m_model->errorDetail);
     if (!news)
         return;

@@ -78,7 +78,7 @@ QCoro::Task<> LibraryTransferController::runImport(QStringList paths, QWidget* w
     // The importer belongs to the root, so the import finishes even if the window closes.
     std::shared_ptr<core::ImportControl> control = showProgress(window);
     const core::ImportResult result = co_await m_import.importFiles(std::move(paths), std::move(control));
-    if (report && !result.accountEnded)
+    if (report)
         report(result.summary());
 }
 
@@ -111,7 +111,7 @@ void LibraryTransferController::offerUnfinishedImport(QWidget* window, Report re
 QCoro::Task<> LibraryTransferController::runRest(QWidget* window, Report report) {
     std::shared_ptr<core::ImportControl> control = showProgress(window);
     const core::ImportResult result = co_await m_import.importRest(std::move(control));
-    if (report && !result.accountEnded)
+    if (report)
         report(result.summary());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/Prompt.h"
+#include "core/sync/OnlineCreate.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -24,7 +25,10 @@ public:
 
     // Absent when the service could not be asked or refused.
     virtual QCoro::Task<std::optional<QList<core::Prompt>>> collectionPrompts(qint64 collectionId) = 0;
-    virtual QCoro::Task<std::optional<core::Prompt>> createPrompt(QJsonObject payload) = 0;
+    // Creates the prompt on the service at once under the drain's rules (core::OnlineCreate): it
+    // is stored through `writes`, tied to the account that asked.
+    virtual QCoro::Task<core::OnlineCreate::Result> createPrompt(core::LocalWrites& writes,
+                                                                 QJsonObject payload) = 0;
     // Stops syncing, clears the local store (whole or not at all), then ends the session.
     virtual QCoro::Task<> signOut() = 0;
 };

@@ -154,20 +154,14 @@ QCoro::Task<> LibraryWindowController::duplicate(core::CachedPromptPtr prompt) {
             m_state->setImportToast(core::PromptPayload::unreadableText(*prompt));
         co_return;
     }
-    core::LibraryStore* store = &m_store;
     const CoroutineGuard<LibraryWindowController> self(this);
-    const CoroutineGuard<core::LibraryStore> storeGuard(store);
-    const std::optional<core::Prompt> created = co_await backend->createPrompt(*payload);
-    if (!created || !storeGuard)
+    const core::OnlineCreate::Result result = co_await backend->createPrompt(m_writes, *payload);
+    if (!self)
         co_return;
-    try {
-        core::ServiceRecords(*store).storeCreated(*created);
-    } catch (const core::StoreError& error) {
-        qWarning("Library: caching a duplicated prompt failed: %s", qPrintable(error.message()));
-        co_return;
-    }
-    if (self)
-        self->m_state->setSelectedPromptID(created->id);
+    if (result.kind == core::OnlineCreate::Result::Kind::created)
+        self->m_state->setSelectedPromptID(result.record->id);
+    else if (result.saved())
+        self->m_state->setImportToast(result.message);
 }
 
 void LibraryWindowController::bulkToggleArchived() {
@@ -216,9 +210,11 @@ QCoro::Task<> LibraryWindowController::loadCollectionPrompts(qint64 collectionId
     if (m_state->hasCollectionMembers(collectionId))
         co_return;
     const CoroutineGuard<LibraryWindowController> self(this);
-    const CoroutineGuard<core::LibraryStore> store(&m_store);
+    core::LibraryStore& store = m_store;
+    // The members are stored only while the account that asked for them is still the one here.
+    const core::BackgroundWriter writer = m_writes.backgroundWriter();
     const std::optional<QList<core::Prompt>> prompts = co_await m_backend.collectionPrompts(collectionId);
-    if (!prompts)
+    if (!prompts || writer.ended())
         co_return;
     if (self) {
         QList<qint64> ids;
@@ -227,16 +223,12 @@ QCoro::Task<> LibraryWindowController::loadCollectionPrompts(qint64 collectionId
             ids.append(p.id);
         self->m_state->setCollectionMembers(collectionId, ids);
     }
-    // A member the user's owed changes hold keeps their version; the feed brings the service's.
-    for (const core::Prompt& p : *prompts) {
-        if (!store)
-            break;
-        try {
-            core::ServiceRecords(*store.get()).storePrompt(p);
-        } catch (const core::StoreError&) {
-            // The member stays in the map and is listed once a pull caches it.
-        }
-    }
+    // A member the user's owed changes hold keeps their version; the feed brings the service's. A
+    // store that fails leaves the members in the map, listed once a pull caches them.
+    writer.record([&] {
+        for (const core::Prompt& p : *prompts)
+            core::ServiceRecords(store).storePrompt(p);
+    });
 }
 
 LibraryEmptyState LibraryWindowController::emptyState() {

@@ -23,15 +23,12 @@ QCoro::Task<std::optional<QList<core::Prompt>>> SyncLibraryBackend::collectionPr
     }
 }
 
-QCoro::Task<std::optional<core::Prompt>> SyncLibraryBackend::createPrompt(QJsonObject payload) {
+QCoro::Task<core::OnlineCreate::Result> SyncLibraryBackend::createPrompt(core::LocalWrites& writes,
+                                                                         QJsonObject payload) {
     QPointer<core::SyncCoordinator> sync = m_sync;
     if (!sync || !sync->api())
-        co_return std::nullopt;
-    try {
-        co_return co_await sync->api()->createPrompt(std::move(payload));
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
+        co_return core::OnlineCreate::Result{};
+    co_return co_await core::OnlineCreate::run(*sync->api(), writes, std::move(payload));
 }
 
 QCoro::Task<> SyncLibraryBackend::signOut() {

@@ -20,7 +20,8 @@ public:
     SyncLibraryBackend(core::SyncCoordinator& sync, core::AuthService& auth, QObject* parent = nullptr);
 
     QCoro::Task<std::optional<QList<core::Prompt>>> collectionPrompts(qint64 collectionId) override;
-    QCoro::Task<std::optional<core::Prompt>> createPrompt(QJsonObject payload) override;
+    QCoro::Task<core::OnlineCreate::Result> createPrompt(core::LocalWrites& writes,
+                                                         QJsonObject payload) override;
     // Stops the engine first, so no pull or drain writes into the store while or after it is
     // emptied; the store empties in one transaction or not at all. The session ends either way.
     QCoro::Task<> signOut() override;

@@ -408,8 +408,8 @@ void PlaygroundResponsePane::openSaveSheet(const PlaygroundHistoryEntry& entry) 
         return;
     const PlaygroundServices& services = m_controller.services();
     // The save belongs to the controller, so it finishes even when the sheet or the pane goes.
-    auto* save = new SaveRunAsPrompt(entry, services.api, services.writes.store(), services.network,
-                                     services.filing, &m_controller);
+    auto* save = new SaveRunAsPrompt(entry, services.api, services.writes, services.network, services.filing,
+                                     &m_controller);
     m_sheet = new SaveAsPromptSheet(*save, this);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     // The save goes once it has nothing left to do: saved, or its sheet closed and no save running.

@@ -198,9 +198,11 @@ void SaveAsPromptSheet::refresh() {
                         canSave ? 255 : 102)
                      .name(QColor::HexArgb)));
     const std::optional<QString> error = m_saveRun->error();
-    const bool news = error && (m_error->isHidden() || m_error->text() != *error);
-    m_error->setText(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
+    const std::optional<QString> shown = error ? error : m_saveRun->note();
+    const bool news = shown && (m_error->isHidden() || m_error->text() != *shown);
+    m_error->setText(shown.value_or(QString()));
+    m_error->setStyleSheet(error ? QStringLiteral("color: #ff3b30;") : QString());
+    m_error->setVisible(shown.has_value());
     if (news)
         scrollIntoView(m_error);
 }

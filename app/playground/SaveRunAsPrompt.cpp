@@ -8,9 +8,8 @@
 #include "core/api/SingleSendWrite.h"
 #include "core/api/TransportError.h"
 #include "core/models/Prompt.h"
-#include "core/store/LibraryStore.h"
-#include "core/store/StoreError.h"
-#include "core/sync/ServiceRecords.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/OnlineCreate.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -38,9 +37,9 @@ QString failureText(const std::exception& error) {
 } // namespace
 
 SaveRunAsPrompt::SaveRunAsPrompt(PlaygroundHistoryEntry entry, core::APIClient& api,
-                                 core::LibraryStore& store, QNetworkAccessManager& network,
+                                 core::LocalWrites& writes, QNetworkAccessManager& network,
                                  NewPromptFiling* filing, QObject* parent)
-    : QObject(parent), m_entry(std::move(entry)), m_api(api), m_store(store), m_network(network),
+    : QObject(parent), m_entry(std::move(entry)), m_api(api), m_writes(writes), m_network(network),
       m_filing(filing), m_title(suggestedTitle(m_entry)) {}
 
 void SaveRunAsPrompt::setTitle(const QString& title) {
@@ -51,7 +50,8 @@ void SaveRunAsPrompt::setTitle(const QString& title) {
 }
 
 bool SaveRunAsPrompt::canSave() const {
-    return !PlaygroundModel::isBlank(m_title) && !PlaygroundModel::isBlank(m_entry.userMessage);
+    return !PlaygroundModel::isBlank(m_title) && !PlaygroundModel::isBlank(m_entry.userMessage) &&
+           !m_handedOver;
 }
 
 QString SaveRunAsPrompt::saveLabel() const {
@@ -179,19 +179,25 @@ QCoro::Task<> SaveRunAsPrompt::save() {
             const QStringList addresses = co_await uploadImages();
             if (!self)
                 co_return;
-            const core::Prompt created =
-                co_await m_api.createPrompt(createPayload(sampleOutput(m_entry.responseText, addresses)));
+            const core::OnlineCreate::Result result = co_await core::OnlineCreate::run(
+                m_api, m_writes, createPayload(sampleOutput(m_entry.responseText, addresses)));
             if (!self)
                 co_return;
-            m_createdID = created.id;
-            if (m_filing)
-                m_filing->file(created.id);
-            try {
-                core::ServiceRecords(m_store).storeCreated(created);
-            } catch (const core::StoreError& error) {
-                // The prompt exists on the service; the next pull brings it into the library.
-                qWarning("Playground: storing the saved prompt failed: %s", qPrintable(error.message()));
+            if (result.kind != core::OnlineCreate::Result::Kind::created) {
+                m_saving = false;
+                m_handedOver = result.saved();
+                if (m_handedOver)
+                    m_note = result.message;
+                else
+                    m_error = result.kind == core::OnlineCreate::Result::Kind::accountEnded
+                                  ? core::LocalWrites::accountEndedText()
+                                  : result.message;
+                emit changed();
+                co_return;
             }
+            m_createdID = result.record->id;
+            if (m_filing)
+                m_filing->file(result.record->id);
         }
         m_saving = false;
         emit changed();

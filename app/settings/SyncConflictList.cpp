@@ -64,7 +64,9 @@ QList<SyncConflictList::Row> SyncConflictList::rows(const core::SyncEngine::Conf
     });
     QList<Row> rows;
     for (const core::SyncEngine::ConflictInfo& info : infos)
-        rows.append({info.key, recordName(info.key, store), info.message});
+        rows.append({info.key, recordName(info.key, store),
+                     info.refused ? QStringLiteral("The service refused this change: ") + info.message
+                                  : info.message});
     return rows;
 }
 

@@ -75,6 +75,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -119,7 +120,10 @@ RootServices::RootServices(Options options, QObject* parent)
     for (const QString& reason : m_libraryStore->openFailures())
         qWarning("Library store passed over (left untouched): %s", qUtf8Printable(reason));
     // Before the sync engine reads the outbox, so the moved edits are sent with the others.
-    m_strandedNotice = core::StrandedOps::notice(core::StrandedOps::adopt(*m_libraryStore, locations));
+    const QList<core::StrandedOps::Found> stranded = core::StrandedOps::adopt(*m_libraryStore, locations);
+    m_strandedNotice = core::StrandedOps::notice(stranded);
+    m_fallbackSetAside = std::any_of(stranded.cbegin(), stranded.cend(),
+                                     [](const core::StrandedOps::Found& f) { return !f.keptAs.isEmpty(); });
     if (m_strandedNotice)
         qWarning("Library store: %s", qUtf8Printable(*m_strandedNotice));
     // The library is read while the rest of the start goes on (from here, before the service's
@@ -194,7 +198,7 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
     };
-    m_sharing = new core::PromptSharing(*m_api, *m_libraryStore, *m_sync, this);
+    m_sharing = new core::PromptSharing(*m_api, *m_localWrites, this);
     m_detailPlugins->shareSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         ShareSheet::open(parent, prompt->id(),
                          {*m_sharing, *m_libraryStore, core::resolveDashboardURL(),
@@ -229,7 +233,7 @@ RootServices::RootServices(Options options, QObject* parent)
     step("hotKey");
 
     m_servicesProvider = new ServicesProvider(this);
-    m_servicesProvider->setServices({m_api, m_libraryStore.get(), m_auth});
+    m_servicesProvider->setServices({m_api, m_localWrites.get(), m_auth});
     step("servicesProvider");
     // Like the desktop's own service registration, the provider goes live on the next turn of the
     // event loop, after construction has returned.
@@ -289,11 +293,11 @@ StitchesServices RootServices::stitchesServices() const {
 }
 
 AIServices RootServices::aiServices() const {
-    return {*m_aiRequest, *m_api, *m_libraryStore, m_newPromptFiling};
+    return {*m_aiRequest, *m_api, *m_localWrites, m_newPromptFiling};
 }
 
 VersionsServices RootServices::versionsServices() const {
-    return {*m_api, *m_libraryStore, *QGuiApplication::clipboard()};
+    return {*m_api, *m_libraryStore, *QGuiApplication::clipboard(), *m_localWrites};
 }
 
 DetailServices RootServices::detailServices() const {
@@ -428,7 +432,7 @@ QString RootServices::busyStoreMessage(const QString& file) {
 StoreReport RootServices::storeReport() const {
     return {storeFallbackReasons(), m_libraryStore->isInMemory(),
             m_libraryStore->isInMemory() ? QString() : m_libraryStore->config().storage.filePath,
-            m_strandedNotice};
+            m_strandedNotice, m_fallbackSetAside};
 }
 
 SettingsServices RootServices::settingsServices() const {

@@ -172,6 +172,7 @@ private:
     core::AuthService* m_auth = nullptr;
     std::unique_ptr<core::LibraryStore> m_libraryStore;
     std::optional<QString> m_strandedNotice;
+    bool m_fallbackSetAside = false;
     core::SyncCoordinator* m_sync = nullptr;
     core::ConflictResolver* m_conflictResolver = nullptr;
     std::unique_ptr<core::LocalWrites> m_localWrites;

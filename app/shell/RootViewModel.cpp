@@ -22,6 +22,11 @@ std::optional<QString> RootViewModel::storeNotice() const {
         if (m_store.inMemory)
             paragraphs << QStringLiteral(
                 "Cadrel couldn't open its library on disk. Changes will not be kept after you quit.");
+        else if (m_store.fallbackSetAside)
+            paragraphs << QStringLiteral(
+                              "Cadrel couldn't use its library file %1. Your library is kept in %2 "
+                              "and brought back from the Cadrel service.")
+                              .arg(m_store.fallbackReasons.first(), m_store.file);
         else
             paragraphs << QStringLiteral(
                               "Cadrel couldn't use its library file %1. Your library is kept in %2 "

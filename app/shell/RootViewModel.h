@@ -21,6 +21,8 @@ struct StoreReport {
     QString file;
     // Unsent changes found in another library file, and what became of them.
     std::optional<QString> strandedNotice;
+    // The file passed over was damaged inside and set aside (the stranded notice says where).
+    bool fallbackSetAside = false;
 };
 
 // What the main window shows, decided from the sign-in session: a progress indicator while the

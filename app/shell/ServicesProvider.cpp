@@ -4,28 +4,16 @@
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
 #include "core/models/Prompt.h"
-#include "core/store/LibraryStore.h"
-#include "core/sync/ServiceRecords.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/OnlineCreate.h"
 
 #include <QJsonObject>
-
-#include <exception>
 
 namespace cadrel::app {
 
 namespace {
 
 const QString failureTitle = QStringLiteral("Selection not saved");
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 } // namespace
 
@@ -63,16 +51,14 @@ void ServicesProvider::createPrompt(QString text, Completion done) {
     };
     auto run = [](CoroutineGuard<ServicesProvider> self, Services services, QJsonObject payload,
                   Completion done) -> QCoro::Task<> {
-        std::optional<core::Prompt> created;
-        std::exception_ptr failure;
-        try {
-            created = co_await services.api->createPrompt(payload);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::optional<QString> outcome =
-            created ? std::nullopt
-                    : std::optional<QString>("Couldn't save the selected text: " + describe(failure));
+        const core::OnlineCreate::Result result =
+            co_await core::OnlineCreate::run(*services.api, *services.writes, payload);
+        using Kind = core::OnlineCreate::Result::Kind;
+        std::optional<QString> outcome;
+        if (result.kind == Kind::failed)
+            outcome = "Couldn't save the selected text: " + result.message;
+        else if (result.kind == Kind::accountEnded)
+            outcome = "Couldn't save the selected text: " + core::LocalWrites::accountEndedText();
         if (done)
             done(outcome);
         if (!self)
@@ -81,12 +67,10 @@ void ServicesProvider::createPrompt(QString text, Completion done) {
             emit self->userMessage(failureTitle, *outcome);
             co_return;
         }
-        try {
-            core::ServiceRecords(*services.libraryStore).storeCreated(*created);
-        } catch (...) {
-            // The prompt exists on the service and arrives with the next pull.
-        }
-        emit self->saved(created->id);
+        // The outbox confirms it (its answer was lost) or sends it behind earlier creates.
+        if (result.kind != Kind::created)
+            co_return;
+        emit self->saved(result.record->id);
         co_await services.auth->refreshUser();
     };
     run(this, m_services, payload, std::move(done));

@@ -10,7 +10,7 @@
 namespace cadrel::core {
 class APIClient;
 class AuthService;
-class LibraryStore;
+class LocalWrites;
 } // namespace cadrel::core
 
 namespace cadrel::app {
@@ -23,7 +23,7 @@ class ServicesProvider : public QObject {
 public:
     struct Services {
         core::APIClient* api = nullptr;
-        core::LibraryStore* libraryStore = nullptr;
+        core::LocalWrites* writes = nullptr;
         core::AuthService* auth = nullptr;
     };
 

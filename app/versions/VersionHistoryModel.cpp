@@ -6,6 +6,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
 
 #include <QClipboard>
@@ -48,6 +49,7 @@ QCoro::Task<> VersionHistoryModel::load() {
     const auto stale = [&] { return !self || self->m_loadGeneration != generation; };
     core::APIClient& api = m_services.api;
     const qint64 promptId = m_promptId;
+    VersionStoreWrites writes(m_services.writes.backgroundWriter(), m_services.store);
     setLoading(true);
     setError(std::nullopt);
 
@@ -76,13 +78,8 @@ QCoro::Task<> VersionHistoryModel::load() {
     }
     if (stale())
         co_return;
-    if (prompt) {
-        try {
-            VersionStoreWrites(m_services.store).refreshAfterLoad(*prompt);
-        } catch (const std::exception& error) {
-            qWarning("Versions: caching the prompt failed: %s", error.what());
-        }
-    }
+    if (prompt)
+        writes.refreshAfterLoad(*prompt);
 
     if (!m_selectedVersionID || !version(*m_selectedVersionID))
         setSelection(m_versions.isEmpty() ? std::nullopt : std::optional<qint64>(m_versions.first().id));
@@ -155,7 +152,7 @@ QCoro::Task<> VersionHistoryModel::restore(qint64 versionId) {
     if (!version(versionId))
         co_return;
     CoroutineGuard<VersionHistoryModel> self(this);
-    VersionStoreWrites writes(m_services.store);
+    VersionStoreWrites writes(m_services.writes.backgroundWriter(), m_services.store);
     setRestoring(versionId);
     std::optional<QString> failure;
     try {

@@ -6,12 +6,14 @@
 
 namespace cadrel::app {
 
-void VersionStoreWrites::refreshAfterLoad(const core::Prompt& record) {
-    core::ServiceRecords(m_store).storePrompt(record, core::ServiceRecords::WhileHeld::serviceFields);
+bool VersionStoreWrites::refreshAfterLoad(const core::Prompt& record) {
+    return m_writer.record([&] {
+        core::ServiceRecords(m_store).storePrompt(record, core::ServiceRecords::WhileHeld::serviceFields);
+    });
 }
 
-void VersionStoreWrites::applyRestored(const core::Prompt& record) {
-    core::ServiceRecords(m_store).storeChosen(record);
+bool VersionStoreWrites::applyRestored(const core::Prompt& record) {
+    return m_writer.record([&] { core::ServiceRecords(m_store).storeChosen(record); });
 }
 
 } // namespace cadrel::app

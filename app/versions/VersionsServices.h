@@ -5,6 +5,7 @@ class QClipboard;
 namespace cadrel::core {
 class APIClient;
 class LibraryStore;
+class LocalWrites;
 } // namespace cadrel::core
 
 namespace cadrel::app {
@@ -17,6 +18,8 @@ struct VersionsServices {
     core::LibraryStore& store;
     // Where copied version texts and diffs go.
     QClipboard& clipboard;
+    // The records are written through a writer of the account that asked for them.
+    core::LocalWrites& writes;
 };
 
 } // namespace cadrel::app

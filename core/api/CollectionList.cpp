@@ -29,11 +29,14 @@ const PromptCollection* CollectionList::find(qint64 id) const {
 }
 
 const CollectionList::Unreadable* CollectionList::findUnreadable(qint64 id) const {
+    const Unreadable* withoutId = nullptr;
     for (const Unreadable& record : unreadable) {
         if (record.id == id)
             return &record;
+        if (!record.id && !withoutId)
+            withoutId = &record;
     }
-    return nullptr;
+    return withoutId;
 }
 
 CollectionList CollectionList::decode(const QByteArray& body) {

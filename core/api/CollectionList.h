@@ -27,6 +27,8 @@ struct CollectionList {
     QList<Unreadable> unreadable;
 
     const PromptCollection* find(qint64 id) const;
+    // The unreadable record that is, or may be, collection `id`: one whose id cannot be read may be
+    // any collection the list does not name readably, so it is never taken for a deletion.
     const Unreadable* findUnreadable(qint64 id) const;
 
     // Throws DecodingError only when the answer is no list at all.

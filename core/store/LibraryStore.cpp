@@ -232,8 +232,11 @@ struct LibraryStore::Private {
                 exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
                 diskSync.foldFor(handle(db));
             }
+            const bool existing = userVersion(db) == kSchemaVersion;
             setUpSchema();
             if (!config.isInMemory()) {
+                if (existing)
+                    checkInside();
                 probeWritable();
                 // What an earlier run committed may not have reached the disk yet: the first wait
                 // for this store's commits covers it too.
@@ -250,6 +253,53 @@ struct LibraryStore::Private {
             throw StoreError(
                 QStringLiteral("the library was written by a newer version of Cadrel (store schema %1)")
                     .arg(version));
+    }
+
+    // A file whose header is sound may still have a page overwritten inside it: read as is, the
+    // library would show empty (or partly) and its owed operations would never leave. A full
+    // integrity check reads every page of the file, more than a start can spend on a large
+    // library, so the check is sized to what the start reads: the small tables (the outbox among
+    // them) are checked whole, page by page; the prompts' table, read row by row at every start
+    // anyway, is walked through the table and through its index, which must agree.
+    void checkInside() {
+        std::optional<QString> problem;
+        try {
+            problem = damageInside();
+        } catch (const StoreError& error) {
+            if (error.cause() != StoreError::Cause::damaged)
+                throw;
+            problem = error.reason();
+        }
+        if (problem)
+            throw StoreError::damagedInside(*problem);
+    }
+
+    std::optional<QString> damageInside() {
+        const QString promptTable = CachedPrompt::schema().table;
+        for (const EntitySchema* schema : LibraryStore::allModels()) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (schema->table == promptTable) {
+                const QString index = schema->table + QStringLiteral("_") + schema->columns.first().name;
+                if (!q.exec(QStringLiteral("SELECT (SELECT count(*) FROM \"%1\" NOT INDEXED), "
+                                           "(SELECT count(*) FROM \"%1\" INDEXED BY \"%2\")")
+                                .arg(schema->table, index)) ||
+                    !q.next())
+                    fail(q.lastError());
+                if (q.value(0).toLongLong() != q.value(1).toLongLong())
+                    return QStringLiteral("the prompts and their index disagree");
+                continue;
+            }
+            if (!q.exec(QStringLiteral("PRAGMA quick_check(\"%1\")").arg(schema->table)))
+                fail(q.lastError());
+            while (q.next()) {
+                if (q.value(0).toString() != QLatin1String("ok"))
+                    return q.value(0).toString();
+            }
+            if (q.lastError().isValid())
+                fail(q.lastError());
+        }
+        return std::nullopt;
     }
 
     // SQLite opens a file it may not write read-only; such a store would fail every save, so it

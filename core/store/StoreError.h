@@ -11,23 +11,32 @@ namespace cadrel::core {
 // A failure of the store's database (open, read, write, commit), with SQLite's own text.
 class StoreError : public std::runtime_error {
 public:
+    // What a failed write means for the user.
+    // writtenElsewhere: another connection (a second copy of the program) wrote the same row
+    // meanwhile, so this one's write no longer fits the file.
+    enum class Cause { other, diskFull, readOnly, busy, damaged, diskError, writtenElsewhere };
+
     explicit StoreError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
+    // A file whose header reads as a library but with a part inside that cannot be read: unlike a
+    // whole file that is not one (or not yet), it never becomes usable again.
+    static StoreError damagedInside(const QString& detail);
     // Keeps SQLite's result code and its own words beside Qt's full text.
     explicit StoreError(const QSqlError& error);
-
-    // What a failed write means for the user.
-    enum class Cause { other, diskFull, readOnly, busy, damaged, diskError };
 
     const QString& message() const { return m_message; }
     // SQLite's description alone ("database or disk is full"), else the whole message.
     const QString& reason() const { return m_reason.isEmpty() ? m_message : m_reason; }
     Cause cause() const { return m_cause; }
+    bool isDamageInside() const { return m_inside; }
+    // What a failed save means, in the user's words ("Couldn't save: the disk is full").
+    QString saveFailureText() const;
 
 private:
     QString m_message;
     QString m_reason;
     Cause m_cause = Cause::other;
+    bool m_inside = false;
 };
 
 // The store's file is sound but another program held its write lock for longer than the busy

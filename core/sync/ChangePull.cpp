@@ -299,11 +299,13 @@ QCoro::Task<> ChangePull::fetchPassedOver() {
         for (const qint64 id : QList<qint64>(m_toFetch.collections.cbegin(), m_toFetch.collections.cend())) {
             if (service.holdsCollection(id))
                 continue;
-            if (const CollectionList::Unreadable* unreadable = collections.findUnreadable(id)) {
+            const PromptCollection* found = collections.find(id);
+            if (const CollectionList::Unreadable* unreadable =
+                    found ? nullptr : collections.findUnreadable(id)) {
                 passOver(id, *unreadable); // still unreadable: asked for again next time
                 continue;
             }
-            if (const PromptCollection* found = collections.find(id))
+            if (found)
                 service.storeCollection(*found);
             else
                 service.trashCollection(id, WriteOpExecutor::nowText());

@@ -7,8 +7,10 @@
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/SendRecord.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
+#include "core/sync/WriteOpExecutor.h"
 
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -258,6 +260,26 @@ bool LocalWrites::queuePromptCreate(const QJsonObject& payload) {
         [&] { enqueue(WriteOpKind::promptCreate, std::nullopt, payload, std::nullopt); }, false);
 }
 
+WriteOpPtr LocalWrites::queueSendingCreate(const BackgroundWriter& writer, const QJsonObject& payload,
+                                           const std::function<void()>& alongside) {
+    const auto op = std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::promptCreate, std::nullopt,
+                                              payload, std::nullopt);
+    op->setStatus(WriteOpStatus::inFlight);
+    const bool written = writer.record([&] {
+        // No other prompt create is owed (OnlineCreate sends only then): every prompt the library
+        // knows of was made before this one leaves, so none of them is its copy (a duplicate's
+        // original among them).
+        WriteOpExecutor::raisePromptCopyFloor(m_store);
+        m_store.insert(op);
+        // It is the outbox's newest operation: naming it leaves every other one counted as
+        // possibly sent, which is never wrong (and needs no clock to order them).
+        SendRecord::write(m_store, op->id());
+        if (alongside)
+            alongside();
+    });
+    return written ? op : nullptr;
+}
+
 bool LocalWrites::batch(const std::function<void()>& changes) {
     if (m_batchDepth == 0)
         m_batchRefusal.clear();
@@ -274,21 +296,7 @@ bool LocalWrites::batch(const std::function<void()>& changes) {
 }
 
 QString LocalWrites::saveFailureText(const StoreError& error) {
-    switch (error.cause()) {
-    case StoreError::Cause::diskFull:
-        return QStringLiteral("Couldn't save: the disk is full");
-    case StoreError::Cause::readOnly:
-        return QStringLiteral("Couldn't save: the library file is read-only");
-    case StoreError::Cause::busy:
-        return QStringLiteral("Couldn't save: another program is using the library file");
-    case StoreError::Cause::damaged:
-        return QStringLiteral("Couldn't save: the library file is damaged");
-    case StoreError::Cause::diskError:
-        return QStringLiteral("Couldn't save: the disk could not be written");
-    case StoreError::Cause::other:
-        break;
-    }
-    return QStringLiteral("Couldn't save: ") + error.reason();
+    return error.saveFailureText();
 }
 
 // An update carries the whole record: one whose body cannot be read back would send (and store)

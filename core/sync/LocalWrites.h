@@ -2,6 +2,7 @@
 
 #include "core/store/CachedCollection.h"
 #include "core/store/CachedPrompt.h"
+#include "core/store/WriteOp.h"
 #include "core/store/WriteOpKind.h"
 #include "core/sync/BackgroundWriter.h"
 
@@ -67,6 +68,7 @@ public:
     Q_DISABLE_COPY_MOVE(LocalWrites)
 
     LibraryStore& store() const { return m_store; }
+    SyncEngine& sync() const { return m_sync; }
 
     // Prompts. The toggles negate the value read now; the table of what each writes is the
     // library's contract with the sync engine: updates and the favourite carry the full record
@@ -127,6 +129,14 @@ public:
     // Queues the creation of a new prompt with this body (an import); nothing is cached until the
     // service answers. Asks for no drain: the importer drains once at its end.
     bool queuePromptCreate(const QJsonObject& payload);
+    // A prompt's create about to be sent outside the drain (OnlineCreate), entered in the outbox in
+    // flight as the drain marks its own sends: queued as made now, with the send record naming it
+    // (the record only moves forward), so should its answer be lost, or the program stop before it
+    // is back, the drain checks the service for its copy before anything is sent again. `alongside`
+    // joins the transaction. Through the writer taken when the create started; refused once its
+    // account ended. The operation, or none when nothing was written.
+    WriteOpPtr queueSendingCreate(const BackgroundWriter& writer, const QJsonObject& payload,
+                                  const std::function<void()>& alongside = {});
 
     // Why the last write did not queue its operation (a failed commit, or an update whose payload
     // could not be built), in words for the user; empty after a write that went through. A failed

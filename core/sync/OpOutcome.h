@@ -20,6 +20,10 @@ struct OpOutcome {
     // A retry-later for want of a connection (refused, no such host, no network): the service is
     // out of reach, not merely failing.
     bool unreachable = false;
+    // A failed whose request the service read and refused for what it carries (an invalid field,
+    // too large): the record is still there, so an update refused so keeps the user's version
+    // until they settle it, as a conflict does.
+    bool refusedContent = false;
 
     static OpOutcome conflict(const QString& m) { return {Kind::conflict, m}; }
     static OpOutcome retryLater(const QString& m, bool mayHaveArrived = false) {
@@ -27,6 +31,7 @@ struct OpOutcome {
     }
     static OpOutcome notReached(const QString& m) { return {Kind::retryLater, m, false, true}; }
     static OpOutcome failed(const QString& m) { return {Kind::failed, m}; }
+    static OpOutcome refused(const QString& m) { return {Kind::failed, m, false, false, true}; }
     static OpOutcome success() { return {Kind::success, {}}; }
     static OpOutcome unconfirmed(const QString& m) { return {Kind::unconfirmed, m}; }
 

@@ -2,6 +2,7 @@
 
 #include "core/api/APIError.h"
 #include "core/api/TransportError.h"
+#include "core/store/StoreError.h"
 
 namespace cadrel::core {
 
@@ -12,6 +13,8 @@ QString OutcomeClassifier::errorText(const std::exception_ptr& error) {
         return e.errorDescription();
     } catch (const TransportError& e) {
         return e.description();
+    } catch (const StoreError& e) {
+        return e.saveFailureText();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -38,6 +41,9 @@ OpOutcome OutcomeClassifier::classify(const std::exception_ptr& error) {
             const int status = e.statusCode().value_or(0);
             if (status == 0 || status == 401 || (status >= 500 && status <= 599))
                 return OpOutcome::retryLater(text);
+            // The service read the change and said no to what it carries; the record is there.
+            if (status == 400 || status == 413 || status == 422)
+                return OpOutcome::refused(text);
             return OpOutcome::failed(text);
         }
         }

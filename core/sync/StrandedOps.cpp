@@ -1,5 +1,6 @@
 #include "core/sync/StrandedOps.h"
 
+#include "core/store/EntitySchema.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreDiskSync.h"
 #include "core/store/StoreError.h"
@@ -7,8 +8,15 @@
 #include "core/sync/SendRecord.h"
 #include "core/sync/StoreOwner.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <algorithm>
 
 namespace cadrel::core {
 namespace StrandedOps {
@@ -28,14 +36,15 @@ QList<CachedCollectionPtr> provisionalsToCopy(LibraryStore& from, LibraryStore& 
     return copies;
 }
 
-// Moves `ops` from `from` into `into`; throws the store's error with nothing moved.
-void move(LibraryStore& from, LibraryStore& into, const QList<WriteOpPtr>& ops,
-          const std::optional<QString>& claimFor) {
+// Copies `ops` (and the provisional collections their creates need) into `into` in one transaction
+// and waits for them to reach the disk; returns the copies made.
+QList<WriteOpPtr> copyInto(LibraryStore& into, const QList<WriteOpPtr>& ops,
+                           const QList<CachedCollectionPtr>& provisionals,
+                           const std::optional<QString>& claimFor) {
     QSet<QUuid> present;
     for (const WriteOpPtr& op : into.allWriteOps())
         present.insert(op->id());
     QList<WriteOpPtr> copies;
-    const QList<CachedCollectionPtr> provisionals = provisionalsToCopy(from, into);
     into.transaction([&] {
         if (claimFor)
             into.setMetadata(claimFor, StoreOwner::userIdKey);
@@ -54,34 +63,159 @@ void move(LibraryStore& from, LibraryStore& into, const QList<WriteOpPtr>& ops,
     });
     // The copies are on the disk before the originals go, so no crash of the machine loses both.
     StoreDiskSync(into.config()).sync().waitForFinished();
+    return copies;
+}
+
+// Both files would send them: the copies go again.
+void withdraw(LibraryStore& into, const QList<WriteOpPtr>& copies,
+              const QList<CachedCollectionPtr>& provisionals) {
+    into.transaction([&] {
+        for (const WriteOpPtr& copy : copies)
+            into.remove(copy);
+        for (const CachedCollectionPtr& collection : provisionals)
+            into.remove(collection);
+    });
+}
+
+// Moves `ops` from `from` into `into`; throws the store's error with nothing moved.
+void move(LibraryStore& from, LibraryStore& into, const QList<WriteOpPtr>& ops,
+          const std::optional<QString>& claimFor) {
+    const QList<CachedCollectionPtr> provisionals = provisionalsToCopy(from, into);
+    const QList<WriteOpPtr> copies = copyInto(into, ops, provisionals, claimFor);
     try {
         from.transaction([&] {
             for (const WriteOpPtr& op : ops)
                 from.remove(op);
         });
     } catch (const StoreError&) {
-        // Both files would send them: the copies go again.
-        into.transaction([&] {
-            for (const WriteOpPtr& copy : std::as_const(copies))
-                into.remove(copy);
-            for (const CachedCollectionPtr& collection : provisionals)
-                into.remove(collection);
-        });
+        withdraw(into, copies, provisionals);
         throw;
     }
+}
+
+// What can still be read of a file damaged inside, which the store refuses to open: its owed
+// operations up to the first page that cannot be read, its owner and its provisional collections.
+struct Readable {
+    QList<WriteOpPtr> ops;
+    QList<CachedCollectionPtr> provisionals;
+    std::optional<QString> owner;
+    // Why some operations (or all) could not be read; empty when every one was.
+    QString unread;
+};
+
+Readable readDamaged(const QString& file, LibraryStore& into) {
+    Readable readable;
+    const QString name = QStringLiteral("cadrel-damaged-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            readable.unread = db.lastError().databaseText();
+        } else {
+            const EntitySchema& ops = WriteOp::schema();
+            QStringList columns;
+            for (const EntitySchema::Column& column : ops.columns)
+                columns << QStringLiteral("\"%1\"").arg(column.name);
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            // Rows in the order they entered the file, which the stable sort by time keeps.
+            if (q.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
+                           .arg(columns.join(','), ops.table))) {
+                while (q.next()) {
+                    WriteOp::Attributes attributes = WriteOp::attributesFromRow(q);
+                    attributes.payloadJSON = LazyText(q.value(3).toString());
+                    auto op = std::make_shared<WriteOp>(std::move(attributes));
+                    if (op->status() == WriteOpStatus::pending || op->status() == WriteOpStatus::inFlight)
+                        readable.ops.append(op);
+                }
+            }
+            if (q.lastError().isValid())
+                readable.unread = q.lastError().databaseText();
+            std::stable_sort(
+                readable.ops.begin(), readable.ops.end(),
+                [](const WriteOpPtr& a, const WriteOpPtr& b) { return a->createdAt() < b->createdAt(); });
+            QSqlQuery owner(db);
+            owner.prepare(QStringLiteral("SELECT \"value\" FROM \"%1\" WHERE \"key\" = ?")
+                              .arg(KVMetadata::schema().table));
+            owner.addBindValue(StoreOwner::userIdKey);
+            if (owner.exec() && owner.next())
+                readable.owner = owner.value(0).toString();
+            QSqlQuery collections(db);
+            collections.setForwardOnly(true);
+            if (collections.exec(CachedCollection::schema().selectAllSql())) {
+                while (collections.next()) {
+                    auto collection =
+                        std::make_shared<CachedCollection>(CachedCollection::attributesFromRow(collections));
+                    if (LocalWrites::isProvisional(collection->id()) && !into.collection(collection->id()))
+                        readable.provisionals.append(collection);
+                }
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return readable;
+}
+
+// A free name beside the file: "<file>.damaged", else "<file>.damaged-2", and so on.
+QString asideName(const QString& file) {
+    QString aside = file + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo::exists(aside + QStringLiteral("-wal")); ++n)
+        aside = file + QStringLiteral(".damaged-%1").arg(n);
+    return aside;
+}
+
+// Moves the file (its log first, so the file is never found again without it) under a name no
+// start reads, so what was taken from it is never taken again; throws when it cannot.
+QString setAside(const QString& file) {
+    const QString aside = asideName(file);
+    for (const QString& suffix : {QStringLiteral("-wal"), QString()}) {
+        if (QFileInfo::exists(file + suffix) && !QFile::rename(file + suffix, aside + suffix))
+            throw StoreError(QStringLiteral("it could not be renamed to %1").arg(aside + suffix));
+    }
+    QFile::remove(file + QStringLiteral("-shm"));
+    return aside;
+}
+
+// A file damaged inside is never used again: the owed operations still readable in it are moved
+// into the open store, then the file is set aside (kept for the user, never read by a start again).
+// The next start makes a new file in its place, and the service brings the library back into it.
+Found salvage(LibraryStore& open, const QString& file) {
+    Readable readable = readDamaged(file, open);
+    Found found{file, readable.ops.size(), {}, true, {}, readable.unread};
+    const std::optional<QString> openOwner = open.metadata(StoreOwner::userIdKey);
+    if (!readable.ops.isEmpty() && (!readable.owner || (openOwner && openOwner != readable.owner))) {
+        found.leftBecause = QStringLiteral("they belong to another account");
+        return found;
+    }
+    QList<WriteOpPtr> copies;
+    try {
+        if (!readable.ops.isEmpty())
+            copies = copyInto(open, readable.ops, readable.provisionals,
+                              openOwner ? std::nullopt : readable.owner);
+        found.keptAs = setAside(file);
+    } catch (const StoreError& error) {
+        if (!copies.isEmpty())
+            withdraw(open, copies, readable.provisionals);
+        found.leftBecause = error.message();
+    }
+    return found;
 }
 
 std::optional<Found> adoptFrom(LibraryStore& open, const LibraryStoreConfig& location) {
     std::unique_ptr<LibraryStore> other;
     try {
         other = std::make_unique<LibraryStore>(location);
-    } catch (const StoreError&) {
+    } catch (const StoreBusyError&) {
+        return std::nullopt;
+    } catch (const StoreError& error) {
+        if (error.cause() == StoreError::Cause::damaged && error.isDamageInside())
+            return salvage(open, location.storage.filePath);
         return std::nullopt; // an unusable file keeps what it holds until it opens again
     }
     const QList<WriteOpPtr> ops = other->pendingWriteOps();
     if (ops.isEmpty())
         return std::nullopt;
-    Found found{location.storage.filePath, ops.size(), {}};
+    Found found{location.storage.filePath, ops.size(), {}, false, {}, {}};
     const std::optional<QString> owner = other->metadata(StoreOwner::userIdKey);
     const std::optional<QString> openOwner = open.metadata(StoreOwner::userIdKey);
     if (!owner || (openOwner && openOwner != owner)) {
@@ -111,16 +245,49 @@ QList<Found> adopt(LibraryStore& open, const QList<LibraryStoreConfig>& location
             if (const std::optional<Found> one = adoptFrom(open, location))
                 found.append(*one);
         } catch (const StoreError& error) {
-            found.append({location.storage.filePath, 0, error.message()});
+            found.append({location.storage.filePath, 0, error.message(), false, {}, {}});
         }
     }
     return found;
 }
 
+namespace {
+
+QString damagedNotice(const Found& f) {
+    QStringList said;
+    if (!f.moved()) {
+        if (f.count > 0)
+            said << QStringLiteral("It holds %1 that could not be moved: %2.")
+                        .arg(changes(f.count), f.leftBecause);
+        else
+            said << QStringLiteral("It could not be set aside: %1.").arg(f.leftBecause);
+    } else {
+        if (f.count > 0)
+            said << QStringLiteral("%1 it held %2 queued here to be sent.")
+                        .arg(f.count == 1 ? QStringLiteral("The unsent change")
+                                          : QStringLiteral("The %1").arg(changes(f.count)),
+                             f.count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+        if (!f.unread.isEmpty())
+            said << QStringLiteral("Some unsent changes in it could not be read (%1) and were not sent.")
+                        .arg(f.unread);
+        said << QStringLiteral(
+                    "The damaged file was kept as %1; a new library file takes its place at the next "
+                    "start.")
+                    .arg(f.keptAs);
+    }
+    return QStringLiteral("Cadrel's library file %1 is damaged. ").arg(f.file) + said.join(' ');
+}
+
+} // namespace
+
 std::optional<QString> notice(const QList<Found>& found) {
     QStringList lines;
     for (const Found& f : found) {
         const QString them = f.count == 1 ? QStringLiteral("it") : QStringLiteral("them");
+        if (f.damaged) {
+            lines << damagedNotice(f);
+            continue;
+        }
         if (f.moved())
             lines << QStringLiteral("Cadrel found %1 in %2, a library file it used before, and queued %3 "
                                     "here to be sent.")

@@ -21,6 +21,12 @@ struct Found {
     qsizetype count = 0;
     // Why they stay where they are; empty when they were moved.
     QString leftBecause;
+    // The file is damaged inside: what could be read of its outbox was moved, and the file was set
+    // aside under this name (empty when it could not be).
+    bool damaged = false;
+    QString keptAs;
+    // Why some of its owed operations (or all) could not be read; empty when every one was.
+    QString unread;
 
     bool moved() const { return leftBecause.isEmpty(); }
 };
@@ -28,7 +34,8 @@ struct Found {
 // Looks at every other on-disk location whose file exists. Operations still owed to the service
 // move when both files hold the same user's library (or the open one holds nobody's yet, which
 // then becomes that user's): the open store gains them in one transaction, then the other file
-// loses them; if it cannot, the copies are taken back, so nothing is ever sent twice.
+// loses them; if it cannot, the copies are taken back, so nothing is ever sent twice. A file
+// damaged inside gives up what can still be read of its owed operations and is set aside.
 QList<Found> adopt(LibraryStore& open, const QList<LibraryStoreConfig>& locations);
 
 // What the user is told, or nothing when nothing was found.

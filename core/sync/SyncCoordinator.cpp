@@ -16,9 +16,11 @@
 #include "core/sync/EngineClock.h"
 #include "core/sync/HeldRecords.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/NextSignal.h"
 #include "core/sync/OutcomeClassifier.h"
 #include "core/sync/PostedTurn.h"
 #include "core/sync/RecordsToFetch.h"
+#include "core/sync/RefusedChange.h"
 #include "core/sync/SendRecord.h"
 #include "core/sync/StoreOwner.h"
 #include "core/sync/StoreSessionRecord.h"
@@ -62,6 +64,12 @@ std::optional<RecordKey> recordOf(const WriteOp& op) {
 // A provisional row (a collection create's target) is unknown to the service: nothing to settle.
 bool recordsConflict(const WriteOp& op) {
     return op.targetId() && !LocalWrites::isProvisional(*op.targetId());
+}
+
+// An edit of a record the service holds, refused for what it carries: kept for the user to settle.
+bool keepsRefusal(const WriteOp& op, const OpOutcome& outcome) {
+    return outcome.kind == OpOutcome::Kind::failed && outcome.refusedContent &&
+           RefusedChange::keeps(op.kind()) && recordsConflict(op);
 }
 
 // A prompt's create answered is held back from a commit of its own while the next operation is
@@ -124,11 +132,11 @@ void SyncCoordinator::clearConflict(const ConflictKey& key) {
     emit conflictsChanged();
 }
 
-void SyncCoordinator::recordConflict(const ConflictKey& key, const QString& message) {
+void SyncCoordinator::recordConflict(const ConflictKey& key, const QString& message, bool refused) {
     // Reading the stored operation usually listed it already.
     const std::optional<ConflictInfo> known = conflict(key);
-    m_conflicts.insert(key, ConflictInfo{key, message, QDateTime::currentDateTime()});
-    if (!known || known->message != message)
+    m_conflicts.insert(key, ConflictInfo{key, message, QDateTime::currentDateTime(), refused});
+    if (!known || known->message != message || known->refused != refused)
         emit conflictsChanged();
 }
 
@@ -154,7 +162,9 @@ void SyncCoordinator::readConflicts(bool atStart) {
             const QDateTime at = known != m_conflicts.cend() ? known->occurredAt
                                  : atStart                   ? op.createdAt()
                                                              : QDateTime::currentDateTime();
-            found.insert(key, ConflictInfo{key, op.lastError().value_or(QString()), at});
+            const QString stored = op.lastError().value_or(QString());
+            const std::optional<QString> refusal = RefusedChange::reason(stored);
+            found.insert(key, ConflictInfo{key, refusal.value_or(stored), at, refusal.has_value()});
             return false;
         });
     } catch (...) {
@@ -164,7 +174,8 @@ void SyncCoordinator::readConflicts(bool atStart) {
     const bool same = found.size() == m_conflicts.size() &&
                       std::all_of(found.cbegin(), found.cend(), [&](const ConflictInfo& info) {
                           const auto known = m_conflicts.constFind(info.key);
-                          return known != m_conflicts.cend() && known->message == info.message;
+                          return known != m_conflicts.cend() && known->message == info.message &&
+                                 known->refused == info.refused;
                       });
     if (same)
         return;
@@ -207,10 +218,17 @@ void SyncCoordinator::setDraining(bool value) {
     emit isDrainingChanged(value);
     if (value)
         return;
-    if (std::exchange(m_drainOwed, false))
+    if (std::exchange(m_drainOwed, false)) {
+        const quint64 settledBefore = m_drainsSettled;
         drainQueue();
-    else
-        emit drainsSettled();
+        // The drain owed could not start (offline, the store blocked, drains held): the request is
+        // kept where it waits (the session's return, the release), and whoever waits for drains to
+        // settle must not wait for it. One that started, and perhaps already ended, says so itself.
+        if (m_isDraining || m_drainsSettled != settledBefore)
+            return;
+    }
+    ++m_drainsSettled;
+    emit drainsSettled();
 }
 
 void SyncCoordinator::setLastPullAt(const QDateTime& value) {
@@ -268,9 +286,21 @@ QCoro::Task<> SyncCoordinator::pullThenDrain() {
         requestDrain();
 }
 
+void SyncCoordinator::releaseDrains() {
+    if (m_drainHolds > 0 && --m_drainHolds == 0 && std::exchange(m_drainAfterHolds, false))
+        requestDrain();
+}
+
+// Handed over by an online create whose answer was lost: waited out on the clock that cannot
+// jump, from the moment the loss was seen (never earlier than it left), then checked and adopted
+// or sent again by the drain like any send of its own that lost its answer.
+void SyncCoordinator::sentWithoutAnswer(const QUuid& op, bool answered) {
+    m_sentUnanswered.insert(op, answered ? nothingUnderWay : m_clock->sinceBoot());
+}
+
 QCoro::Task<> SyncCoordinator::drainSettled() {
     if (m_isDraining || m_drainOwed)
-        co_await qCoro(this, &SyncEngine::drainsSettled);
+        co_await NextSignal(static_cast<SyncEngine*>(this), &SyncEngine::drainsSettled);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -391,6 +421,10 @@ void SyncCoordinator::settleLeftoverProvisionals() {
 QCoro::Task<> SyncCoordinator::drainQueue() {
     if (m_isDraining || m_storeBlocked || isOffline())
         co_return;
+    if (m_drainHolds > 0) {
+        m_drainAfterHolds = true;
+        co_return;
+    }
     const SyncSession session(m_generation);
     setDraining(true);
 
@@ -702,10 +736,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         ops[i] = nullptr;
         if (outcome.kind == OpOutcome::Kind::failed)
             refused.append(refusalText(*op, outcome.message));
-        if (outcome.kind == OpOutcome::Kind::conflict && recordsConflict(*op)) {
+        if ((outcome.kind == OpOutcome::Kind::conflict && recordsConflict(*op)) ||
+            keepsRefusal(*op, outcome)) {
             const SyncKind kind =
                 WriteOpKinds::isCollectionKind(op->kind()) ? SyncKind::collection : SyncKind::prompt;
-            recordConflict(ConflictKey{kind, *op->targetId()}, outcome.message);
+            recordConflict(ConflictKey{kind, *op->targetId()}, outcome.message,
+                           outcome.kind == OpOutcome::Kind::failed);
         }
         // The request went out and its end is unknown: the service may still be working on it.
         if (outcome.kind == OpOutcome::Kind::retryLater && outcome.mayHaveArrived)
@@ -722,6 +758,9 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             stoppedOn = outcome;
             break;
         }
+        // The send waited on is settled: what follows is an ordinary sync again.
+        if (mayHaveBeenSent)
+            setWaitingOnEarlierSend(false);
         if (m_quitting)
             break;
     }
@@ -730,12 +769,12 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
     } catch (...) {
         stoppedOn = OpOutcome::retryLater(OutcomeClassifier::errorText(std::current_exception()));
     }
-    showDrainResult(stoppedOn, refused, !ops.isEmpty());
-    fetchReleasedRecords(heldBefore);
     if (stoppedOn && !m_quitting)
         resumeAfterWaitOut();
     else if (!stoppedOn)
         endWaitOut();
+    showDrainResult(stoppedOn, refused, !ops.isEmpty());
+    fetchReleasedRecords(heldBefore);
     setDraining(false);
 }
 
@@ -805,7 +844,7 @@ QCoro::Task<bool> SyncCoordinator::earlierSendEnded(const WriteOp& op, const Syn
         if (!session.isCurrent())
             co_return false;
     }
-    setWaitingOnEarlierSend(false);
+    // The wait lasts until the send's outcome is known (the drain ends it).
     co_return session.isCurrent();
 }
 
@@ -864,10 +903,9 @@ void SyncCoordinator::resumeAfterWaitOut() {
     if (!m_resumeTimer) {
         m_resumeTimer = new QTimer(this);
         m_resumeTimer->setSingleShot(true);
-        connect(m_resumeTimer, &QTimer::timeout, this, [this] {
-            setWaitingOnEarlierSend(false);
-            requestDrain();
-        });
+        // Still waiting until the drain it starts has the send's outcome: the wait ends there (or
+        // begins again), never in a moment that reads as an ordinary sync.
+        connect(m_resumeTimer, &QTimer::timeout, this, [this] { requestDrain(); });
     }
     m_resumeTimer->start(std::chrono::milliseconds(wait + 50));
     setWaitingOnEarlierSend(true);
@@ -910,6 +948,21 @@ void SyncCoordinator::showDrainResult(const std::optional<OpOutcome>& stoppedOn,
         m_drainRefused = false;
         return;
     }
+    // Stopped on a send whose answer was lost, to be sent on once the service can no longer be
+    // working on it: a wait, said as one, not an error (the transfer's own words would read as the
+    // service being out of reach).
+    if (stoppedOn && refused.isEmpty() && stoppedOn->kind == OpOutcome::Kind::retryLater &&
+        stoppedOn->mayHaveArrived && m_waitingOnEarlierSend) {
+        // A refusal stays said until a drain sends something again.
+        if (!m_drainRefused) {
+            if (!m_drainError.isNull() && m_lastError == m_drainError)
+                setLastError(QString());
+            m_drainError = QString();
+        }
+        if (stoppedOn->unreachable && m_session)
+            m_session->reportUnreachable();
+        return;
+    }
     m_drainRefused = !refused.isEmpty();
     // A session that ended refuses every change after it: a few are named.
     constexpr qsizetype named = 3;
@@ -949,9 +1002,10 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
         m_store->deleteOp(opPtr);
         return;
     }
+    const bool keptRefusal = keepsRefusal(op, outcome);
     if (outcome.kind == OpOutcome::Kind::conflict || outcome.kind == OpOutcome::Kind::failed) {
-        op.setStatus(outcome.kind == OpOutcome::Kind::conflict ? WriteOpStatus::conflict
-                                                               : WriteOpStatus::failed);
+        op.setStatus(outcome.kind == OpOutcome::Kind::conflict || keptRefusal ? WriteOpStatus::conflict
+                                                                              : WriteOpStatus::failed);
         dropRefusedProvisional(*m_store, op);
     }
     // Whether the send arrived is unknown (the connection broke after it left, or the check before
@@ -961,7 +1015,7 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
     else
         op.setStatus(WriteOpStatus::pending);
     op.setAttempts(op.attempts() + 1);
-    op.setLastError(outcome.message);
+    op.setLastError(keptRefusal ? RefusedChange::stored(outcome.message) : outcome.message);
     // A share password waits in the outbox only as long as the share may still be sent.
     if (outcome.kind != OpOutcome::Kind::retryLater && outcome.kind != OpOutcome::Kind::unconfirmed &&
         isShareKind(op.kind())) {

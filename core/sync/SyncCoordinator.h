@@ -70,6 +70,9 @@ public:
     void requestDrain() override;
     void requestSync() override;
     QCoro::Task<> drainSettled() override;
+    void holdDrains() override { ++m_drainHolds; }
+    void releaseDrains() override;
+    void sentWithoutAnswer(const QUuid& op, bool answered) override;
 
     // Reads the change feed from the stored position and applies it to the store. Returns at once
     // while a pull runs.
@@ -124,7 +127,7 @@ private:
     void setDraining(bool value);
     void setLastPullAt(const QDateTime& value);
     void setLastError(const QString& value);
-    void recordConflict(const ConflictKey& key, const QString& message);
+    void recordConflict(const ConflictKey& key, const QString& message, bool refused = false);
     // The conflicts are the operations waiting on one in the store, so they outlast the process
     // and end with the operation (a resolution retires it). New entries are stamped now, or with
     // their operation's time when read at start.
@@ -191,6 +194,11 @@ private:
     bool m_storeBlocked = false;
     // A drain was requested while one ran.
     bool m_drainOwed = false;
+    // Counts the times drains settled, so one settling is said once.
+    quint64 m_drainsSettled = 0;
+    // Online creates out now (holdDrains), and whether a drain waits for them to end.
+    int m_drainHolds = 0;
+    bool m_drainAfterHolds = false;
     // Held records were released while a pull ran: one more pull fetches them.
     bool m_pullOwed = false;
     QPointer<AuthService> m_session;

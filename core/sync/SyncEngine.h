@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -35,6 +36,9 @@ public:
         ConflictKey key;
         QString message;
         QDateTime occurredAt;
+        // The service refused the change for what it carries (message: its reason), rather than
+        // for a change made elsewhere; settled the same way.
+        bool refused = false;
     };
 
     using Conflicts = QHash<ConflictKey, ConflictInfo>;
@@ -68,6 +72,19 @@ public:
     virtual void requestSync() = 0;
     // Ends once no drain runs and none is owed to a request; at once when idle.
     virtual QCoro::Task<> drainSettled() = 0;
+
+    // A create sent outside the outbox (OnlineCreate) holds the drain while it is out: no drain
+    // starts before releaseDrains() (one asked for meanwhile runs then), so no create the outbox
+    // sends is made on the service between that create's leaving and its lost answer's handover.
+    virtual void holdDrains() {}
+    virtual void releaseDrains() {}
+    // An operation put into the outbox in flight and sent without an answer: the drain checks it
+    // at once when the service answered (unreadably), otherwise only once the service's time-out
+    // has passed since now (a little after it left), as for its own sends.
+    virtual void sentWithoutAnswer(const QUuid& op, bool answered) {
+        Q_UNUSED(op);
+        Q_UNUSED(answered);
+    }
 
 signals:
     void isPullingChanged(bool);

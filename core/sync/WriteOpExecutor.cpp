@@ -74,6 +74,17 @@ template <class T> QCoro::Task<> receipt(QCoro::Task<T> request) {
     }
 }
 
+// A permanent delete answered "not found" finds the record gone already (its first send arrived
+// before the answer was lost, or it was deleted for good elsewhere): what was asked is done.
+template <class T> QCoro::Task<> goneAlready(QCoro::Task<T> request) {
+    try {
+        co_await std::move(request);
+    } catch (const APIError& error) {
+        if (error.kind() != APIError::Kind::serverError || error.statusCode() != 404)
+            throw;
+    }
+}
+
 const QString missingPromptId = QStringLiteral("Missing prompt id");
 const QString missingCollectionId = QStringLiteral("Missing collection id");
 const QString missingIds = QStringLiteral("Missing ids");
@@ -173,7 +184,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         co_return OpOutcome::success();
     }
     case WriteOpKind::promptPermanentDelete:
-        co_await m_api.permanentlyDeletePrompt(id);
+        co_await goneAlready(m_api.permanentlyDeletePrompt(id));
         m_session.check();
         later([this, id] { m_store.hardDeletePrompt(id); });
         co_return OpOutcome::success();
@@ -188,9 +199,18 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         co_await refreshPrompt(op, id);
         co_return OpOutcome::success();
     case WriteOpKind::collectionUpdate: {
-        const PromptCollection answer = co_await m_api.updateCollection(id, op.payload());
+        std::optional<PromptCollection> answer;
+        try {
+            answer = co_await m_api.updateCollection(id, op.payload());
+        } catch (const DecodingError& error) {
+            // Taken all the same: the record is read back instead.
+            qCInfo(lcSync) << "collection" << id << "answer was not read:" << error.detail();
+        }
         m_session.check();
-        storeAnswer(op, answer);
+        if (answer)
+            storeAnswer(op, *answer);
+        else
+            co_await refreshCollection(op, id);
         co_return OpOutcome::success();
     }
     case WriteOpKind::collectionDelete:
@@ -206,7 +226,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
         co_await refreshCollection(op, id);
         co_return OpOutcome::success();
     case WriteOpKind::collectionPermanentDelete:
-        co_await m_api.permanentlyDeleteCollection(id);
+        co_await goneAlready(m_api.permanentlyDeleteCollection(id));
         m_session.check();
         later([this, id] { m_store.hardDeleteCollection(id); });
         co_return OpOutcome::success();
@@ -517,6 +537,10 @@ void WriteOpExecutor::raiseCopyFloor(LibraryStore& store, const QList<WriteOpPtr
         }
         raiseFloor(store, KVMetadataKey::collectionsCreatedAbove, highest);
     }
+}
+
+void WriteOpExecutor::raisePromptCopyFloor(LibraryStore& store) {
+    raiseFloor(store, KVMetadataKey::createdAbove, store.highestPromptId());
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {

@@ -61,6 +61,9 @@ public:
     // copy one of them made. Written with the marks.
     static void raiseCopyFloor(LibraryStore& store, const QList<std::shared_ptr<WriteOp>>& ops,
                                qsizetype from);
+    // The same for a prompt's create marked outside the drain (an online create) while no other
+    // prompt create is in flight. Written with its mark.
+    static void raisePromptCopyFloor(LibraryStore& store);
 
 private:
     QCoro::Task<OpOutcome> dispatch(const WriteOp& op);

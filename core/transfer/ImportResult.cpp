@@ -3,6 +3,9 @@
 namespace cadrel::core {
 
 QString ImportResult::summary() const {
+    // Nothing of the import is named: whoever is signed in now may be someone else.
+    if (accountEnded)
+        return QStringLiteral("Import stopped: the account was signed out before the import finished");
     QString text = imported == 1 ? QStringLiteral("Imported 1 prompt")
                                  : QStringLiteral("Imported %1 prompts").arg(imported);
     if (failed > 0)

@@ -16,7 +16,7 @@ struct ImportResult {
     // The user stopped the import; what was queued before stays queued.
     bool cancelled = false;
     // The account it was asked for ended (signed out, expired, another account) and it stopped:
-    // nothing of it is to be shown to whoever is signed in now.
+    // nothing of it is to be shown to whoever is signed in now but that it stopped.
     bool accountEnded = false;
 
     // The toast after an import: what was imported, then what failed.

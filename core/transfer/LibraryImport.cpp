@@ -147,6 +147,9 @@ QCoro::Task<ImportResult> LibraryImport::run(UnfinishedImport record,
         co_return run.result;
     m_sync.requestDrain();
     co_await m_sync.drainSettled();
+    // Signed out while what it queued was being sent: the sign-out dropped whatever was still owed.
+    if (run.writer.ended())
+        run.result.accountEnded = true;
     co_return run.result;
 }
 

@@ -3,28 +3,31 @@
 #include "core/api/APIClient.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
 
 namespace cadrel::core {
 
-PromptSharing::PromptSharing(APIClient& api, LibraryStore& store, SyncEngine& sync, QObject* parent)
-    : QObject(parent), m_api(api), m_store(store), m_sync(sync) {}
+PromptSharing::PromptSharing(APIClient& api, LocalWrites& writes, QObject* parent)
+    : QObject(parent), m_api(api), m_writes(writes) {}
 
 QCoro::Task<std::optional<ShareError>> PromptSharing::share(qint64 promptId, std::optional<QString> password,
                                                             std::optional<qint64> expiresInDays) {
     const bool clearPassword = !password.has_value();
     co_return co_await mapped([](PromptSharing& self, qint64 id, std::optional<QString> secret, bool clear,
                                  std::optional<qint64> days) -> QCoro::Task<> {
+        const BackgroundWriter writer = self.m_writes.backgroundWriter();
         co_await self.m_api.sharePrompt(id, std::move(secret), clear, days);
-        co_await self.refetch(id);
+        co_await self.refetch(id, writer);
     }(*this, promptId, std::move(password), clearPassword, expiresInDays));
 }
 
 QCoro::Task<std::optional<ShareError>> PromptSharing::revoke(qint64 promptId) {
     co_return co_await mapped([](PromptSharing& self, qint64 id) -> QCoro::Task<> {
+        const BackgroundWriter writer = self.m_writes.backgroundWriter();
         co_await self.m_api.unsharePrompt(id);
-        co_await self.refetch(id);
+        co_await self.refetch(id, writer);
     }(*this, promptId));
 }
 
@@ -41,12 +44,13 @@ QCoro::Task<std::optional<ShareError>> PromptSharing::mapped(QCoro::Task<> work)
 }
 
 void PromptSharing::refreshLibrary() {
-    m_sync.requestPull();
+    m_writes.sync().requestPull();
 }
 
-QCoro::Task<> PromptSharing::refetch(qint64 promptId) {
+QCoro::Task<> PromptSharing::refetch(qint64 promptId, BackgroundWriter writer) {
     const Prompt record = co_await m_api.getPrompt(promptId);
-    applyRefetched(m_store, record);
+    LibraryStore& store = m_writes.store();
+    writer.record([&] { applyRefetched(store, record); });
 }
 
 void PromptSharing::applyRefetched(LibraryStore& store, const Prompt& record) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sync/BackgroundWriter.h"
 #include "core/transfer/ShareError.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@ namespace cadrel::core {
 
 class APIClient;
 class LibraryStore;
-class SyncEngine;
+class LocalWrites;
 struct Prompt;
 
 // A prompt's public link, online only: each change goes straight to the service, then the prompt
@@ -24,7 +25,9 @@ class PromptSharing : public QObject {
     Q_OBJECT
 
 public:
-    PromptSharing(APIClient& api, LibraryStore& store, SyncEngine& sync, QObject* parent = nullptr);
+    // The read-back is written through a writer of the account that asked: once that account ended
+    // here (sign-out, another account) it is not stored.
+    PromptSharing(APIClient& api, LocalWrites& writes, QObject* parent = nullptr);
 
     // Creates the link, or changes its protection: a password protects it, none clears the
     // password. The password goes into the request only; it is neither logged nor kept.
@@ -44,13 +47,12 @@ public:
     static std::optional<QUrl> link(const QUrl& dashboard, const QString& token);
 
 private:
-    QCoro::Task<> refetch(qint64 promptId);
+    QCoro::Task<> refetch(qint64 promptId, BackgroundWriter writer);
     // Runs the work and gives what it threw, mapped; none when it succeeded.
     static QCoro::Task<std::optional<ShareError>> mapped(QCoro::Task<> work);
 
     APIClient& m_api;
-    LibraryStore& m_store;
-    SyncEngine& m_sync;
+    LocalWrites& m_writes;
 };
 
 } // namespace cadrel::core

@@ -4,8 +4,10 @@
 #include "core/ai/AIServiceRequest.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "tests/api/ClientFixture.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/FakeSyncEngine.h"
 #include "tests/support/TemporaryStore.h"
 #include "tests/support/WaitUntil.h"
 
@@ -28,8 +30,10 @@ struct AIToolsFixture : ::testing::Test {
     core::AIServiceRequest ai{*client.client, client.network};
     TemporaryStore storeDir;
     std::unique_ptr<core::LibraryStore> store = storeDir.open();
+    FakeSyncEngine sync;
+    core::LocalWrites writes{*store, sync};
 
-    app::AIServices services() { return {ai, *client.client, *store}; }
+    app::AIServices services() { return {ai, *client.client, writes}; }
 
     // The last request the fake received on that path.
     FakeRequest lastRequestTo(const QByteArray& path) const {

@@ -4,6 +4,7 @@
 #include "app/ai/CreateWithAISheet.h"
 #include "app/ai/AIRunButton.h"
 #include "core/store/SyncState.h"
+#include "core/sync/OnlineCreate.h"
 #include "tests/ai/AIToolsFixture.h"
 #include "tests/support/LongTextProbe.h"
 
@@ -163,6 +164,8 @@ TEST_F(CreateWithAISheetTest, ReadsAnyDraftLooselyAndKeepsThePickedOutputType) {
                R"("isDraft":false})"));
 }
 
+// The service made the drafted prompt but the library could not take it: the sheet says it is being
+// confirmed (the outbox adopts the service's copy), not a failure inviting a second draft.
 TEST_F(CreateWithAISheetTest, ACachingFailureKeepsTheSheetOpenWithoutCallingBack) {
     ASSERT_TRUE(storeDir.execSql("CREATE TRIGGER fail_insert BEFORE INSERT ON \"CachedPrompt\" BEGIN SELECT "
                                  "RAISE(ABORT, 'planted'); END"));
@@ -170,7 +173,7 @@ TEST_F(CreateWithAISheetTest, ACachingFailureKeepsTheSheetOpenWithoutCallingBack
     sheet->goalField()->setPlainText("Goal");
     generate(sheet.get());
     ASSERT_TRUE(sheet->error());
-    EXPECT_TRUE(sheet->error()->contains("planted"));
+    EXPECT_EQ(*sheet->error(), core::OnlineCreate::confirmingText());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(created.isEmpty());
     EXPECT_EQ(fake.prompts(account.userId).size(), 1);

@@ -10,12 +10,15 @@
 #include "app/detail/PromptTextPanel.h"
 #include "app/output-editing/ImageUploader.h"
 #include "app/playground/SaveRunAsPrompt.h"
+#include "app/versions/VersionStoreWrites.h"
 #include "core/ai/AIServiceRequest.h"
 #include "core/ai/EnrichResponse.h"
 #include "core/api/TransportError.h"
+#include "core/models/Prompt.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "core/openrouter/OpenRouterStream.h"
 #include "core/store/WriteOp.h"
+#include "core/transfer/PromptSharing.h"
 #include "tests/detail/DetailFixture.h"
 #include "tests/support/AnswerLosingProxy.h"
 #include "tests/support/AwaitTask.h"
@@ -36,6 +39,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QToolButton>
 
 namespace cadrel::test {
@@ -143,6 +148,47 @@ TEST_F(DetailAgainstServiceTest, AFullDiskKeepsTheEditOpenAndSaysSo) {
     EXPECT_EQ(service(alpha).value("prompt").toString(), body);
 }
 
+// A body the store can no longer read back (its row gone from under the open store) reads as the
+// empty text: an image inserted then would replace the body with the link alone. It is refused in
+// words, as the other edits are: nothing uploaded, written or sent, and the body is intact once
+// it can be read again.
+TEST_F(DetailAgainstServiceTest, AnImageIsNotInsertedIntoABodyThatCannotBeRead) {
+    const QString body = service(alpha).value("prompt").toString();
+    const auto moveRow = [&](int by) {
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(dir.filePath("Cadrel.store"));
+            ASSERT_TRUE(other.open());
+            QSqlQuery moved(other);
+            ASSERT_TRUE(moved.exec(QStringLiteral("UPDATE CachedPrompt SET rowid = rowid + %1 WHERE id = %2")
+                                       .arg(by)
+                                       .arg(alpha)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    };
+    moveRow(1000);
+    show(alpha);
+    ASSERT_FALSE(store->prompt(alpha)->promptTextReadable());
+    QFile image(dir.filePath("shot.png"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray::fromHex("89504E470D0A1A0A") + "fake");
+    image.close();
+    fake.clearRequests();
+    view->insertImage(image.fileName());
+    ASSERT_TRUE(waitIdle());
+
+    EXPECT_FALSE(view->errorLabel()->isHidden());
+    EXPECT_TRUE(view->errorLabel()->text().contains("could not be read"))
+        << view->errorLabel()->text().toStdString();
+    EXPECT_FALSE(view->isUploadingImage());
+    EXPECT_TRUE(received("POST", "/api/upload").isEmpty());
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_EQ(service(alpha).value("prompt").toString(), body);
+    moveRow(-1000);
+    EXPECT_EQ(store->prompt(alpha)->promptText(), body);
+}
+
 TEST_F(DetailAgainstServiceTest, DescriptionEmptiedIsRemoved) {
     ASSERT_TRUE(fake.updatePrompt(account.userId, alpha, {{"description", "Old words"}}));
     QCoro::waitFor(sync->pullDeltas());
@@ -180,6 +226,48 @@ TEST_F(DetailAgainstServiceTest, ConflictShowsTheBannerAndKeepMineSendsTheUsersV
     EXPECT_EQ(updates(alpha)[0].json().toObject().value("title").toString(), "Mine");
     EXPECT_EQ(service(alpha).value("title").toString(), "Mine");
     EXPECT_FALSE(sync->conflict({core::SyncKind::prompt, alpha}));
+}
+
+// The service refuses an edit for what it carries: the user is told why, in the banner and the sync
+// status, and their text stays, whatever brings the service's copy in (a pull, the version
+// history's and the share sheet's read-backs, a restart), until they choose; "Use server" then
+// takes the service's version and sends nothing.
+TEST_F(DetailAgainstServiceTest, ARefusedEditKeepsTheUsersTextUntilTheyChoose) {
+    show(alpha);
+    fake.failNext(1, 400, R"({"error":"Title is too long"})");
+    editTitle("Mine, refused");
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(view->conflictBanner()->isHidden());
+    EXPECT_EQ(view->conflictBanner()->heading(), "The service refused this change.");
+    EXPECT_EQ(view->conflictBanner()->message(), "Title is too long");
+    EXPECT_TRUE(sync->lastError().contains("Title is too long")) << sync->lastError().toStdString();
+
+    ASSERT_TRUE(fake.updatePrompt(account.userId, alpha, {{"description", "Described on the web"}}));
+    const core::Prompt copy = *core::Prompt::fromJson(service(alpha));
+    QCoro::waitFor(sync->pullDeltas());
+    EXPECT_EQ(store->prompt(alpha)->title(), "Mine, refused") << "pull";
+    EXPECT_TRUE(app::VersionStoreWrites(writes->backgroundWriter(), *store).refreshAfterLoad(copy));
+    EXPECT_EQ(store->prompt(alpha)->title(), "Mine, refused") << "version history";
+    core::PromptSharing::applyRefetched(*store, copy);
+    store->save();
+    EXPECT_EQ(store->prompt(alpha)->title(), "Mine, refused") << "share sheet";
+    {
+        const core::SyncCoordinator restarted(api.get(), store.get());
+        const auto kept = restarted.conflict({core::SyncKind::prompt, alpha});
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->refused);
+        EXPECT_EQ(kept->message, "Title is too long");
+    }
+
+    fake.clearRequests();
+    view->useServer();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(view->conflictBanner()->isHidden());
+    EXPECT_EQ(store->prompt(alpha)->title(), copy.title);
+    EXPECT_EQ(store->prompt(alpha)->promptDescription(), "Described on the web");
+    EXPECT_EQ(store->prompt(alpha)->syncState(), core::SyncState::synced);
+    EXPECT_TRUE(updates(alpha).isEmpty());
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
 }
 
 TEST_F(DetailAgainstServiceTest, KeepMineKeepsTheConflictWhenNothingCouldBeQueued) {
@@ -692,7 +780,7 @@ TEST_F(DetailAgainstServiceTest, EveryWriteWhoseAnswerIsLostReachesItsPeerOnceAn
              run.userMessage = "Draw rain";
              run.model = "openai/gpt-4o-mini";
              run.images = {{"image/png", "aGk="}};
-             app::SaveRunAsPrompt save(run, *api, *store, network);
+             app::SaveRunAsPrompt save(run, *api, *writes, network);
              awaitTask(save.save());
              EXPECT_TRUE(received("POST", "/api/prompts").isEmpty());
              return save.error().value_or("<no failure>");

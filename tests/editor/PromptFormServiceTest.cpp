@@ -18,9 +18,11 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/OnlineCreate.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/editor/FakeSampleOutputSource.h"
 #include "tests/editor/PromptFormFixture.h"
+#include "tests/support/AnswerLosingProxy.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/StoreRoom.h"
@@ -182,19 +184,60 @@ TEST_F(PromptFormServiceTest, CreateWithoutASessionSaysSessionExpired) {
 }
 
 // Once the service has created the prompt the save has succeeded, even when caching it fails: the
-// form closes and a second save cannot create a duplicate.
+// form says it is being confirmed (the outbox adopts the service's copy) and a second save cannot
+// create a duplicate.
 TEST_F(PromptFormServiceTest, CreatedPromptCountsAsSavedWhenCachingItFails) {
     execSql("CREATE TRIGGER fail_insert BEFORE INSERT ON \"CachedPrompt\" BEGIN SELECT RAISE(ABORT, "
             "'planted'); END");
     auto form = newForm();
     form->model().title = "T";
     form->model().promptBody = "B";
-    QSignalSpy saved(form.get(), &app::PromptFormView::saved);
     form->controller().submit();
-    ASSERT_TRUE(saved.wait(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->model().saving; }, kWaitMs));
     EXPECT_FALSE(form->model().error.has_value());
+    EXPECT_EQ(form->model().saveNote, core::OnlineCreate::confirmingText());
+    form->controller().submit();
+    QCoro::waitFor(sync->drainSettled());
     EXPECT_EQ(requestsTo("POST", "/api/prompts").size(), 1);
     EXPECT_EQ(fake.prompts(account.userId).size(), 1);
+}
+
+// The service made the prompt but its answer was lost on the way: the form says the prompt is being
+// confirmed instead of inviting a second Save, pressing Save again sends nothing, and the outbox
+// confirms the one copy (found on the service, not sent again).
+TEST_F(PromptFormServiceTest, ASaveWhoseAnswerIsLostLeavesOnePromptAndSaysSo) {
+    AnswerLosingProxy proxy(fake.port());
+    core::APIClientConfig config = api->config();
+    config.baseURL = proxy.baseUrl();
+    api->updateConfig(config);
+    sync->setServiceRequestTimeout(std::chrono::milliseconds(300));
+    proxy.loseNextWriteAnswers(1);
+    auto form = newForm();
+    form->show();
+    type(form->titleField(), "Lost on the way");
+    form->bodyEditor()->setPlainText("Body");
+    QSignalSpy saved(form.get(), &app::PromptFormView::saved);
+    form->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->model().saving; }, kWaitMs));
+    EXPECT_FALSE(form->model().error.has_value());
+    bool said = false;
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(form.get()) && label->text() == core::OnlineCreate::confirmingText())
+            said = true;
+    }
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    form->saveButton()->click();
+    form->controller().submit();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return store->allWriteOps().isEmpty() && store->allPrompts().size() == 1 && !sync->isDraining();
+        },
+        kWaitMs));
+    EXPECT_EQ(requestsTo("POST", "/api/prompts").size(), 1);
+    EXPECT_EQ(fake.prompts(account.userId).size(), 1);
+    EXPECT_EQ(store->allPrompts().first()->title(), "Lost on the way");
+    EXPECT_EQ(saved.count(), 0);
 }
 
 // A save whose form is closed while the request runs still caches the created prompt.

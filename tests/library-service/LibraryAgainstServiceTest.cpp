@@ -251,6 +251,49 @@ TEST_F(LibraryAgainstServiceTest, ALostAnswerIsWaitedOutInWordsAndSentOnByItself
     EXPECT_EQ(list()->syncStatus()->text(), "Synced");
 }
 
+// Waiting out a lost answer is no error at any moment: the error the menu bar's sync row reads
+// stays empty, the footer never reads "Sync error" nor "Syncing…", and its help never says the
+// service can't be reached, from the lost answer until the change is confirmed (the drain the wait
+// starts again included).
+TEST_F(LibraryAgainstServiceTest, WaitingOnALostAnswerIsNeverShownAsAnError) {
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list()->model()->rowCount() == 3 && !sync->isPulling(); }, kWaitMs));
+    sync->setServiceRequestTimeout(std::chrono::seconds(1));
+    struct Seen {
+        QString text;
+        QString help;
+        bool error;
+    };
+    QList<Seen> seen;
+    bool watching = false;
+    const auto look = [&] {
+        if (watching && !store->allWriteOps().isEmpty())
+            seen.append(
+                {list()->syncStatus()->text(), list()->syncStatus()->toolTip(), !sync->lastError().isNull()});
+    };
+    // After the footer's own connections, so each look finds the footer already told.
+    QObject::connect(sync.get(), &core::SyncEngine::isDrainingChanged, list(), look);
+    QObject::connect(sync.get(), &core::SyncEngine::isPullingChanged, list(), look);
+    QObject::connect(sync.get(), &core::SyncEngine::isWaitingOnEarlierSendChanged, list(), look);
+    QObject::connect(sync.get(), &core::SyncEngine::lastErrorChanged, list(), look);
+    fake.dropNext(1); // a write goes once
+    chooseInMenu(gamma, "Pin");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->isWaitingOnEarlierSend(); }, kWaitMs));
+    watching = true;
+    look();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return outboxEmpty() && service(gamma).value("pinned").toBool(); }, kWaitMs));
+    watching = false;
+    ASSERT_FALSE(seen.isEmpty());
+    for (const Seen& s : std::as_const(seen)) {
+        EXPECT_FALSE(s.error) << "the menu bar would read Sync error";
+        EXPECT_NE(s.text, "Sync error");
+        EXPECT_NE(s.text, "Syncing…");
+        EXPECT_FALSE(s.help.contains("reach")) << s.help.toStdString();
+    }
+    EXPECT_TRUE(sync->lastError().isNull());
+}
+
 // A lost answer that the next drain settles at once (a toggle carrying its stamp is checked right
 // away) ends the wait there: the footer says "Synced", not that it still waits out the time-out.
 TEST_F(LibraryAgainstServiceTest, AWaitSettledByTheNextDrainEndsInTheFooterAtOnce) {

@@ -1,5 +1,7 @@
 #include "FakeLibraryBackend.h"
 
+#include "core/sync/LocalWrites.h"
+#include "core/sync/ServiceRecords.h"
 #include "tests/support/JsonFixture.h"
 
 #include <qcoro/qcorotimer.h>
@@ -19,13 +21,20 @@ QCoro::Task<std::optional<QList<core::Prompt>>> FakeLibraryBackend::collectionPr
     co_return answer;
 }
 
-QCoro::Task<std::optional<core::Prompt>> FakeLibraryBackend::createPrompt(QJsonObject payload) {
+QCoro::Task<core::OnlineCreate::Result> FakeLibraryBackend::createPrompt(core::LocalWrites& writes,
+                                                                         QJsonObject payload) {
     created.append(payload);
     const auto answer = createdRecord;
     ++callsInFlight;
     co_await QCoro::sleepFor(20ms);
     --callsInFlight;
-    co_return answer;
+    core::OnlineCreate::Result result;
+    if (answer) {
+        result.kind = core::OnlineCreate::Result::Kind::created;
+        result.record = answer;
+        core::ServiceRecords(writes.store()).storeCreated(*answer);
+    }
+    co_return result;
 }
 
 QCoro::Task<> FakeLibraryBackend::signOut() {

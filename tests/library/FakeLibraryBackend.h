@@ -17,7 +17,9 @@ public:
     // Stands in for the service's copy report (wired to the fixture's prompt copier).
     void trackCopy(qint64 promptId) { copies.append(promptId); }
     QCoro::Task<std::optional<QList<core::Prompt>>> collectionPrompts(qint64 collectionId) override;
-    QCoro::Task<std::optional<core::Prompt>> createPrompt(QJsonObject payload) override;
+    // Answers createdRecord (stored as the real create stores it), or fails.
+    QCoro::Task<core::OnlineCreate::Result> createPrompt(core::LocalWrites& writes,
+                                                         QJsonObject payload) override;
     QCoro::Task<> signOut() override;
 
     // A decoded service record with the given id and title.

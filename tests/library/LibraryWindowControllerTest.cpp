@@ -161,6 +161,17 @@ TEST_F(LibraryWindowControllerTest, CollectionMembersAreFetchedOncePerWindow) {
     EXPECT_EQ(backend.collectionFetches, (QList<qint64>{3}));
 }
 
+// Members still on their way when the account ends (a sign-out, another account signing in) are
+// not stored: the store is the next account's by then.
+TEST_F(LibraryWindowControllerTest, MembersArrivingAfterTheirAccountEndedAreNotStored) {
+    backend.members = QList<core::Prompt>{FakeLibraryBackend::record(9, "theirs")};
+    QCoro::Task<> load = controller->loadCollectionPrompts(4);
+    emit m_sync.accountEnded();
+    QCoro::waitFor(std::move(load));
+    EXPECT_FALSE(m_store->prompt(9));
+    EXPECT_FALSE(s().hasCollectionMembers(4));
+}
+
 TEST_F(LibraryWindowControllerTest, FailedMembershipFetchIsRetriedOnNextSelection) {
     s().setSelectedCollectionID(3);
     QCoro::waitFor(controller->loadCollectionPrompts(3));

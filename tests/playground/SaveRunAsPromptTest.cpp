@@ -1,4 +1,5 @@
 #include "app/playground/SaveRunAsPrompt.h"
+#include "core/sync/OnlineCreate.h"
 #include "tests/playground/PlaygroundFixture.h"
 #include "tests/support/AwaitTask.h"
 
@@ -37,8 +38,8 @@ protected:
 };
 
 TEST_F(SaveRunAsPromptTest, ImagesAreUploadedOneAtATimeThenThePromptIsCreatedAndStored) {
-    SaveRunAsPrompt save(run("Rain on the roof", {{"image/png", "aGk="}, {"image/jpeg", "b2s="}}), api, store,
-                         network);
+    SaveRunAsPrompt save(run("Rain on the roof", {{"image/png", "aGk="}, {"image/jpeg", "b2s="}}), api,
+                         writes, network);
     EXPECT_EQ(save.title(), "Write a haiku about rain");
     save.setTitle("  Haiku  ");
     QSignalSpy saved(&save, &SaveRunAsPrompt::saved);
@@ -78,7 +79,7 @@ TEST_F(SaveRunAsPromptTest, ImagesAreUploadedOneAtATimeThenThePromptIsCreatedAnd
 }
 
 TEST_F(SaveRunAsPromptTest, ARunWithoutImagesSendsTheResponseExactly) {
-    SaveRunAsPrompt save(run("  exact\n"), api, store, network);
+    SaveRunAsPrompt save(run("  exact\n"), api, writes, network);
     test::awaitTask(save.save());
     EXPECT_TRUE(serviceRequests("/api/upload").isEmpty());
     EXPECT_EQ(serviceRequests("/api/prompts").first().json().toObject().value("output").toString(),
@@ -100,7 +101,7 @@ TEST_F(SaveRunAsPromptTest, UploadFailuresStopBeforeTheCreate) {
     for (const auto& c : cases) {
         service.clearRequests();
         service.answerNext(1, c.status, c.body);
-        SaveRunAsPrompt save(run("r", {{"image/png", "aGk="}}), api, store, network);
+        SaveRunAsPrompt save(run("r", {{"image/png", "aGk="}}), api, writes, network);
         test::awaitTask(save.save());
         EXPECT_EQ(save.error(), c.message);
         EXPECT_FALSE(save.isSaving());
@@ -110,32 +111,35 @@ TEST_F(SaveRunAsPromptTest, UploadFailuresStopBeforeTheCreate) {
 
 TEST_F(SaveRunAsPromptTest, WithoutATokenNothingIsSent) {
     api.setToken(std::nullopt);
-    SaveRunAsPrompt save(run("r", {{"image/png", "aGk="}}), api, store, network);
+    SaveRunAsPrompt save(run("r", {{"image/png", "aGk="}}), api, writes, network);
     test::awaitTask(save.save());
     EXPECT_EQ(save.error(), "Session expired");
     EXPECT_EQ(service.requestCount(), 0);
 }
 
+// The service made the prompt but the library could not take its answer: the save is not a failure
+// the user would answer with a second Save; it is said to be confirmed by the outbox, and is never
+// sent again.
 TEST_F(SaveRunAsPromptTest, OnceCreatedTheSaveHasSucceededAndIsNeverRepeated) {
-    SaveRunAsPrompt save(run("r"), api, store, network);
+    SaveRunAsPrompt save(run("r"), api, writes, network);
     QSignalSpy saved(&save, &SaveRunAsPrompt::saved);
     {
-        QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
-        locker.setDatabaseName(dir.filePath("Cadrel.store"));
-        ASSERT_TRUE(locker.open());
-        QSqlQuery lock(locker);
-        ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE"));
-        test::awaitTask(save.save());
-        lock.exec("ROLLBACK");
-        locker.close();
+        QSqlDatabase planter = QSqlDatabase::addDatabase("QSQLITE", "planter");
+        planter.setDatabaseName(dir.filePath("Cadrel.store"));
+        ASSERT_TRUE(planter.open());
+        QSqlQuery plant(planter);
+        ASSERT_TRUE(plant.exec("CREATE TRIGGER fail_insert BEFORE INSERT ON \"CachedPrompt\" BEGIN SELECT "
+                               "RAISE(ABORT, 'planted'); END"));
+        planter.close();
     }
-    QSqlDatabase::removeDatabase("locker");
-    ASSERT_EQ(saved.size(), 1);
-    EXPECT_FALSE(save.error().has_value());
+    QSqlDatabase::removeDatabase("planter");
     test::awaitTask(save.save());
-    EXPECT_EQ(saved.size(), 2);
-    EXPECT_EQ(saved.at(1).at(0), saved.at(0).at(0));
+    EXPECT_FALSE(save.error().has_value()) << save.error().value_or(QString()).toStdString();
+    EXPECT_EQ(save.note(), core::OnlineCreate::confirmingText());
+    EXPECT_FALSE(save.canSave());
+    test::awaitTask(save.save());
     EXPECT_EQ(serviceRequests("/api/prompts").size(), 1);
+    EXPECT_TRUE(saved.isEmpty());
 }
 
 TEST(SaveRunAsPromptUnit, TitlesExtensionsAndDetails) {

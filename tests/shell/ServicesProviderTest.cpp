@@ -14,7 +14,7 @@ using cadrel::test::ShellFixture;
 namespace {
 
 ServicesProvider::Services servicesOf(RootServices& graph) {
-    return {graph.api(), graph.libraryStore(), graph.auth()};
+    return {graph.api(), &graph.localWrites(), graph.auth()};
 }
 
 } // namespace

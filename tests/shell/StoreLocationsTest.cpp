@@ -108,6 +108,81 @@ TEST(StoreLocations, EditsMadeInTheStandInFileAreSentOnceTheUsualFileOpensAgain)
     EXPECT_TRUE(t.f.service.prompt(t.f.userId, promptId)->value("pinned").toBool());
 }
 
+// One page inside the usual file is overwritten (the file's header still reads as a library): the
+// damage is found as the store opens, not shown as an empty library. The user is told which file
+// and why, the edits owed in it are moved into the library in use and reach the service, the
+// library comes back from the service, and the damaged file is kept aside, never read again.
+TEST(StoreLocations, AFileDamagedInsideIsSaidAndItsOwedEditsAreSent) {
+    TwoLocations t;
+    QList<qint64> ids;
+    for (int i = 0; i < 200; ++i)
+        ids << t.f.service.addPrompt(t.f.userId, QJsonObject{{"title", QStringLiteral("Prompt %1").arg(i)},
+                                                             {"prompt", QString(300, 'b')}});
+    {
+        auto services = t.f.makeServices(t.locations());
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+        QCoro::waitFor(services->sync()->drainSettled());
+        ASSERT_EQ(services->libraryStore()->allPrompts().size(), 200);
+        t.f.service.stop();
+        ASSERT_TRUE(services->localWrites().togglePin(services->libraryStore()->prompt(ids[3])));
+        cadrel::core::PromptEdit edit;
+        edit.title = QStringLiteral("Edited offline");
+        ASSERT_TRUE(services->localWrites().updatePrompt(services->libraryStore()->prompt(ids[7]), edit));
+        QCoro::waitFor(services->sync()->drainSettled());
+        ASSERT_EQ(services->libraryStore()->pendingWriteOps().size(), 2);
+    }
+    // The prompts table's first page, overwritten in the file itself.
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+        db.setDatabaseName(t.usual);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+        pageSize = q.value(0).toLongLong();
+        ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'CachedPrompt'") && q.next());
+        page = q.value(0).toLongLong();
+    }
+    QSqlDatabase::removeDatabase("damage");
+    QByteArray bytes = fileBytes(t.usual);
+    ASSERT_GT(bytes.size(), page * pageSize);
+    bytes.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
+    ASSERT_TRUE(replaceFileBytes(t.usual, bytes));
+
+    t.f.service.restart();
+    auto services = t.f.makeServices(t.locations());
+    EXPECT_EQ(services->libraryStore()->config().storage.filePath, t.standIn);
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.show();
+    ASSERT_TRUE(view.storeNotice()->isVisible());
+    const QString notice = view.storeNotice()->text();
+    EXPECT_TRUE(notice.contains(t.usual + ": part of the file is damaged")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("The 2 unsent changes it held were queued here to be sent"))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains("kept as " + t.usual + ".damaged")) << notice.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(t.usual));
+    EXPECT_EQ(fileBytes(t.usual + ".damaged"), bytes);
+
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return services->libraryStore()->pendingWriteOps().isEmpty() &&
+                   services->libraryStore()->allPrompts().size() == 200;
+        },
+        15000));
+    // The start's pull runs beside the drain and may have read the edited prompt before its edit
+    // landed; the next pull brings the service's copy.
+    QCoro::waitFor(services->sync()->drainSettled());
+    QCoro::waitFor(services->sync()->pullDeltas());
+    EXPECT_TRUE(t.f.service.prompt(t.f.userId, ids[3])->value("pinned").toBool());
+    EXPECT_EQ(t.f.service.prompt(t.f.userId, ids[7])->value("title").toString(), "Edited offline");
+    EXPECT_EQ(services->libraryStore()->prompt(ids[7])->title(), "Edited offline");
+}
+
 // Another connection keeps the usual file's write lock: the user is told the file is in use and
 // asked again instead of the library opening from another file; once the lock is gone it opens.
 TEST(StoreLocations, ALockedFileIsWaitedForAndNeverReplaced) {

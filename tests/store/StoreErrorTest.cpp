@@ -28,6 +28,8 @@ TEST(StoreErrorTest, CauseFromSQLitesResultCode) {
         {"Unable to fetch row", "disk I/O error", "778", Cause::diskError},
         {"Unable to fetch row", "planted failure", "19", Cause::other},
         {"Unable to commit transaction", "cannot commit - no transaction is active", "", Cause::other},
+        {"Unable to fetch row", "UNIQUE constraint failed: KVMetadata.key", "2067", Cause::writtenElsewhere},
+        {"Unable to fetch row", "UNIQUE constraint failed: WriteOp.id", "", Cause::writtenElsewhere},
     };
     for (const auto& c : cases) {
         const core::StoreError error(
@@ -38,6 +40,28 @@ TEST(StoreErrorTest, CauseFromSQLitesResultCode) {
     const core::StoreError plain(QStringLiteral("The store cannot be cleared inside a transaction."));
     EXPECT_EQ(plain.cause(), Cause::other);
     EXPECT_EQ(plain.reason(), plain.message());
+}
+
+// Each cause is said in words; SQLite's own text is never what the user reads for a known cause.
+TEST(StoreErrorTest, SaveFailuresAreSaidInWords) {
+    const struct {
+        QString driverText;
+        QString databaseText;
+        QString code;
+        QString said;
+    } cases[] = {
+        {"Unable to commit transaction", "database or disk is full", "", "Couldn't save: the disk is full"},
+        {"Unable to fetch row", "UNIQUE constraint failed: KVMetadata.key", "2067",
+         "Couldn't save: another copy of Cadrel changed the library file at the same time. Quit the other "
+         "copy, then try again"},
+        {"Unable to fetch row", "database is locked", "5",
+         "Couldn't save: another program is using the library file"},
+    };
+    for (const auto& c : cases) {
+        const core::StoreError error(
+            QSqlError(c.driverText, c.databaseText, QSqlError::StatementError, c.code));
+        EXPECT_EQ(error.saveFailureText(), c.said);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/sync/SyncTestFixture.h"
 
 #include "core/api/APIError.h"
+#include "core/sync/RefusedChange.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -306,14 +307,22 @@ TEST_F(OutboxDrainTest, EveryKindSettlesEachRefusal) {
             const auto queued = enqueue(kind, 1, payload);
             fake.failNext(1, refusal.status, QJsonDocument(QJsonObject{{"error", "No"}}).toJson());
             drain();
-            EXPECT_EQ(queued->status(), refusal.expected);
+            // An edit refused for what it carries waits on the user, as a conflict does.
+            const bool keptRefusal = refusal.status == 400 && RefusedChange::keeps(kind);
+            const bool waitsOnUser = refusal.status == 409 || keptRefusal;
+            EXPECT_EQ(queued->status(), keptRefusal ? WriteOpStatus::conflict : refusal.expected);
             EXPECT_EQ(queued->attempts(), 1);
-            EXPECT_EQ(queued->lastError(), QStringLiteral("No"));
+            if (!keptRefusal) {
+                EXPECT_EQ(queued->lastError(), QStringLiteral("No"));
+            }
             const SyncKind recordKind =
                 kind >= WriteOpKind::collectionCreate ? SyncKind::collection : SyncKind::prompt;
-            EXPECT_EQ(sync->conflicts().size(), refusal.status == 409 ? 1 : 0);
-            if (refusal.status == 409) {
-                EXPECT_TRUE(sync->conflict(Key{recordKind, 1}).has_value());
+            EXPECT_EQ(sync->conflicts().size(), waitsOnUser ? 1 : 0);
+            if (waitsOnUser) {
+                const auto info = sync->conflict(Key{recordKind, 1});
+                ASSERT_TRUE(info.has_value());
+                EXPECT_EQ(info->message, QStringLiteral("No"));
+                EXPECT_EQ(info->refused, keptRefusal);
                 sync->clearConflict(Key{recordKind, 1});
             }
             store->deleteOp(queued);

@@ -50,6 +50,10 @@ struct Intended {
     QMap<QString, QString> createdTitles; // text → title
     QMap<qint64, IntendedCollection> collections;
     QMap<QString, CreatedCollection> createdCollections; // by the name the user left it with
+    // Prompts made online by the user, and by the other account, as the account ended: the service
+    // may or may not have made them (a sign-out drops what is unconfirmed), never twice.
+    QSet<QString> createdAsTheUserLeft;
+    QSet<QString> createdAsTheOtherLeft;
 };
 
 // What went wrong, counted; all zero when the service holds exactly what the user did.
@@ -64,6 +68,8 @@ struct Damage {
     int foldedWebChanges = 0;
     // Records the client's store shows otherwise than the service holds them.
     int staleRows = 0;
+    // Records of one account found in the other's store or on its service.
+    int crossedAccounts = 0;
 };
 
 // The client runs as a process of its own (tests/support/chaos-client) that is killed with SIGKILL
@@ -74,9 +80,12 @@ struct Damage {
 // edits of its own (another device) on the prompts the client edits, so updates meet conflicts,
 // which the client settles by keeping its version. Creates come one at a time and in bursts, as an
 // import queues them, and repeat what the user created before or what the library held already;
-// after a kill the web renames or trashes the prompt the killed run created last. Collections the
-// user makes are renamed, moved or deleted at once (offline) or later, while their create may be
-// in flight or waited out. The service's clock runs minutes behind the client's.
+// some are made online, as the editor's Save makes them; after a kill the web renames or trashes the prompt
+// the killed run created last. Collections the user makes are renamed, moved or deleted at once (offline) or
+// later, while their create may be in flight or waited out. After that the user signs out, again and
+// again between edits, while an online create, a collection's members and a share's read-back are
+// out, another account signs in and works, and the user signs in again while that account's answers
+// are out. The service's clock runs minutes behind the client's.
 class OutboxKilledClientTest : public SyncTest, public ::testing::WithParamInterface<unsigned> {
 protected:
     // The service lets a held request go on after this (its own time-out); the client waits
@@ -88,6 +97,7 @@ protected:
     static constexpr std::chrono::milliseconds slowestAnswer{800};
 
     static constexpr int editCount = 300;
+    static constexpr int switchCount = 6;
 
     // The client's clock runs minutes ahead of the service's, from the service's first stamp on.
     void SetUp() override {
@@ -119,6 +129,13 @@ protected:
             movable.append(id);
             intended.collections.insert(id, IntendedCollection{name, std::nullopt, std::nullopt});
         }
+        // The other account's library.
+        otherCollection = fake.addCollection(other.userId, {{"name", "Other folder"}});
+        for (int i = 0; i < 3; ++i)
+            fake.addPromptToCollection(
+                otherCollection,
+                fake.addPrompt(other.userId, {{"title", QStringLiteral("Other %1").arg(i)},
+                                              {"prompt", QStringLiteral("Other text %1").arg(i)}}));
     }
 
     int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); }
@@ -170,8 +187,13 @@ protected:
             trashed = !trashed;
             return {{"do", trashed ? "trash" : "restore"}, {"prompt", id}};
         }
-        if (roll < 71)
-            return createdPrompt(n, 0);
+        if (roll < 71) {
+            QJsonObject created = createdPrompt(n, 0);
+            // Half of them as the editor's Save makes them: online, answers lost as any write's.
+            if (below(2) == 0)
+                created.insert("do", "createOnline");
+            return created;
+        }
         if (roll < 75) {
             QJsonArray burst;
             const int size = 4 + below(9);
@@ -241,6 +263,24 @@ protected:
         if (roll < 14 && !intended.createdCollections.isEmpty())
             return changeCreatedCollection(n);
         return std::nullopt;
+    }
+
+    // A sign-out while the user's online answers are out, another account's sign-in, and the
+    // user's sign-in again while that account's answers are out.
+    QJsonObject switchAccount(int n) {
+        const QString text = QStringLiteral("Made as the user left %1").arg(n);
+        const QString otherText = QStringLiteral("Made as the other left %1").arg(n);
+        intended.createdAsTheUserLeft.insert(text);
+        intended.createdAsTheOtherLeft.insert(otherText);
+        return {{"do", "switchAccount"},
+                {"title", QStringLiteral("Left %1").arg(n)},
+                {"text", text},
+                {"collection", parents[below(parents.size())]},
+                {"share", prompt(0, 13)},
+                {"signOutAfter", below(2) == 0 ? "create" : "readBack"},
+                {"otherTitle", QStringLiteral("Other left %1").arg(n)},
+                {"otherText", otherText},
+                {"otherCollection", otherCollection}};
     }
 
     // A collection the user made earlier renamed, moved or deleted: its create may still be owed,
@@ -316,13 +356,38 @@ protected:
     }
 
     QString writeScript() {
-        QJsonArray script;
         for (int n = 0; n < editCount; ++n) {
             QJsonObject edit = nextEdit(n);
             edit.insert("settle", below(3) == 0);
             script.append(edit);
         }
-        QSaveFile file(m_temp.filePath(QStringLiteral("script.json")));
+        return saveScript(QStringLiteral("script.json"));
+    }
+
+    // The script once more with account switches and edits between them after its end. A run
+    // killed while the other account is signed in starts on an emptied store and pulls the
+    // library in full, which the kills of the first part would keep cutting short: these run
+    // unkilled, with the answers still lost and the service's faults still on.
+    QString writeSwitchScript() {
+        for (int n = editCount; n < editCount + switchCount * 4; ++n) {
+            QJsonObject edit = n % 4 == 0 ? switchAccount(n) : nextEdit(n);
+            edit.insert("settle", below(3) == 0);
+            script.append(edit);
+        }
+        return saveScript(QStringLiteral("switch-script.json"));
+    }
+
+    // Runs the client until a run ends on its own, as a user starting it again after a failure.
+    bool runUnkilled(const QString& path) {
+        for (int run = 0; run < 5; ++run) {
+            if (finalRun(path))
+                return true;
+        }
+        return false;
+    }
+
+    QString saveScript(const QString& name) {
+        QSaveFile file(m_temp.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(script).toJson(QJsonDocument::Compact));
         EXPECT_TRUE(file.commit());
@@ -347,7 +412,67 @@ protected:
                 "--wall-offset-ms",
                 QString::number(wallOffset.count()),
                 "--conflict-log",
-                conflictLog()};
+                conflictLog(),
+                "--other-token",
+                other.token,
+                "--other-user",
+                QString::number(other.userId),
+                "--account-log",
+                accountLog(),
+                "--position-file",
+                m_temp.filePath(QStringLiteral("position"))};
+    }
+
+    QString accountLog() const { return m_temp.filePath(QStringLiteral("accounts.log")); }
+
+    // Each store the client logged after an account switch holds only records of the account then
+    // signed in; neither service holds a prompt made by the other account; and a prompt made as
+    // its account ended is on that account's service once at most.
+    void countAccounts(Damage& damage) {
+        const auto ids = [this](qint64 user, const QString& kind) {
+            QSet<qint64> found;
+            const QJsonArray records = kind == "prompt" ? fake.prompts(user) : fake.collections(user);
+            for (const QJsonValue& value : records)
+                found.insert(value.toObject().value("id").toInteger());
+            return found;
+        };
+        QFile log(accountLog());
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() != 3)
+                    continue;
+                ++accountSwitchRecords;
+                const qint64 user = fields[0].toLongLong();
+                const qint64 id = fields[2].toLongLong();
+                if (!ids(user, QString::fromLatin1(fields[1])).contains(id)) {
+                    ++damage.crossedAccounts;
+                    ADD_FAILURE() << fields[1].toStdString() << " " << id << " is in the store of user "
+                                  << user << ", whose service does not hold it";
+                }
+            }
+        }
+        const auto tally = [&](qint64 user, const QSet<QString>& own, const QSet<QString>& theirs) {
+            QMap<QString, int> copies;
+            for (const QJsonValue& value : fake.prompts(user))
+                ++copies[value.toObject().value("prompt").toString()];
+            for (const QString& text : own) {
+                madeAsAccountsLeft += copies.value(text);
+                if (copies.value(text) > 1) {
+                    damage.duplicateCreates += copies.value(text) - 1;
+                    ADD_FAILURE() << "\"" << text.toStdString() << "\" is on the service "
+                                  << copies.value(text) << " times";
+                }
+            }
+            for (const QString& text : theirs) {
+                if (copies.value(text) > 0) {
+                    ++damage.crossedAccounts;
+                    ADD_FAILURE() << "\"" << text.toStdString() << "\" was made for user " << user;
+                }
+            }
+        };
+        tally(account.userId, intended.createdAsTheUserLeft, intended.createdAsTheOtherLeft);
+        tally(other.userId, intended.createdAsTheOtherLeft, intended.createdAsTheUserLeft);
     }
 
     QString conflictLog() const { return m_temp.filePath(QStringLiteral("conflicts.log")); }
@@ -495,7 +620,8 @@ protected:
         QMap<QString, int> made;
         for (const QJsonValue& value : fake.prompts(account.userId)) {
             const QJsonObject record = value.toObject();
-            if (!intended.prompts.contains(record.value("id").toInteger()))
+            if (!intended.prompts.contains(record.value("id").toInteger()) &&
+                !intended.createdAsTheUserLeft.contains(record.value("prompt").toString()))
                 ++made[record.value("prompt").toString()];
         }
         for (auto it = intended.createdPrompts.cbegin(); it != intended.createdPrompts.cend(); ++it) {
@@ -615,10 +741,15 @@ protected:
     std::mt19937 random{GetParam()};
     // The client reaches the service through it; it loses answers to writes the service applied.
     AnswerLosingProxy answerLoser{fake.port()};
+    const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
+    qint64 otherCollection = 0;
+    int accountSwitchRecords = 0;
+    int madeAsAccountsLeft = 0;
     QList<qint64> prompts;
     QList<qint64> parents;
     QList<qint64> movable;
     Intended intended;
+    QJsonArray script;
     int rounds = 0;
     int kills = 0;
     int heldApplied = 0;
@@ -650,12 +781,15 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     answerLoser.loseWriteAnswersAtRandom(0.03, GetParam(), 20);
 
     const bool finished = runUntilDone(script);
+    const QString switches = writeSwitchScript();
+    fake.holdRequest(0);
+    EXPECT_TRUE(runUnkilled(switches));
     answerLoser.stopLosing();
     const int faultsInjected = fake.faultsInjected();
     const FakeFaultCounts faultKinds = fake.faultCounts();
     fake.clearFaults();
     fake.setHoldLimit(std::nullopt);
-    EXPECT_TRUE(finalRun(script));
+    EXPECT_TRUE(finalRun(switches));
     restart();
 
     Damage damage;
@@ -663,6 +797,7 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     countCollections(damage);
     countStore(damage);
     countWebChanges(damage);
+    countAccounts(damage);
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << rounds << " runs, " << kills
               << " killed mid-request (" << quickRestarts
               << " started again while the service held the request, " << heldApplied
@@ -674,7 +809,9 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
               << damage.duplicateCreates << ", flipped toggles " << damage.flippedToggles << ", phantom rows "
               << damage.phantomRows << ", ops stuck " << damage.opsStuck << ", web changes folded in "
               << damage.foldedWebChanges << "; stale rows in the client's store " << damage.staleRows
-              << std::endl;
+              << "; records of one account in the other's " << damage.crossedAccounts << " (of "
+              << accountSwitchRecords << " logged after switches; " << madeAsAccountsLeft
+              << " prompts made as their account ended)" << std::endl;
 
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << answerLoser.answersLost()
               << " answers lost after the service applied their write" << std::endl;
@@ -691,6 +828,8 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_EQ(damage.opsStuck, 0);
     EXPECT_EQ(damage.staleRows, 0);
     EXPECT_EQ(damage.foldedWebChanges, 0);
+    EXPECT_EQ(damage.crossedAccounts, 0);
+    EXPECT_GT(accountSwitchRecords, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OutboxKilledClientTest, ::testing::Values(20261213u, 7u, 4242u));

@@ -57,8 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                                           QStringLiteral("Connection refused"))),
                      Kind::retryLater,
                      QStringLiteral("Can't reach the Cadrel service. Check your connection and try again.")},
+        // A store failure is said as a save that failed, in words before SQLite's own.
         ClassifyCase{"store", error(StoreError(QStringLiteral("disk I/O error"))), Kind::retryLater,
-                     QStringLiteral("disk I/O error")}),
+                     QStringLiteral("Couldn't save: disk I/O error")}),
     [](const ::testing::TestParamInfo<ClassifyCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -66,6 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// Only a refusal of what the change carries keeps the user's edit for them to settle; a record
+// gone (404), a forbidden one or a status outside the known ones is a plain failure.
+TEST(SyncClassifyRefusals, OnlyARefusalOfTheContentKeepsTheEdit) {
+    for (const int status : {400, 413, 422})
+        EXPECT_TRUE(OutcomeClassifier::classify(error(APIError::serverError(QStringLiteral("no"), status)))
+                        .refusedContent)
+            << status;
+    for (const int status : {403, 404, 410, 499, 600})
+        EXPECT_FALSE(OutcomeClassifier::classify(error(APIError::serverError(QStringLiteral("no"), status)))
+                         .refusedContent)
+            << status;
+}
 
 TEST(SyncClassify, DecodingErrorIsRetriedWithItsText) {
     const DecodingError decoding(QStringLiteral("missing key"));

@@ -2,11 +2,13 @@
 #include "core/sync/ChangePull.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
+#include "tests/support/StoreRoom.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/sync/SyncTestFixture.h"
 
 #include <QJsonArray>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <qcoro/qcorotask.h>
@@ -360,7 +362,7 @@ TEST_F(SyncSettlesTest, HeldRecordIsFetchedAgainOnceItsHoldEnds) {
     EXPECT_EQ(metadata(KVMetadataKey::promptsToFetch), QStringLiteral("[%1]").arg(id));
     reopen(); // the memory of it outlasts a restart
 
-    fake.failNext(1, 400, R"({"error":"Refused"})"); // the edit is refused for good: the hold ends
+    fake.failNext(1, 403, R"({"error":"Refused"})"); // the edit is refused for good: the hold ends
     fake.clearRequests();
     drain();
     settle();
@@ -697,6 +699,137 @@ INSTANTIATE_TEST_SUITE_P(
         QuickRestart{"PromptCreate", WriteOpKind::promptCreate, {{"title", "Once"}, {"prompt", "Only once"}}},
         QuickRestart{"CollectionCreate", WriteOpKind::collectionCreate, {{"name", "Once"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A rename of a collection the service took, whose answer cannot be read (a proxy's page in its
+// place), is settled: sent once, the record read back, and the edit queued behind it goes out.
+TEST_F(SyncSettlesTest, ACollectionRenameWhoseAnswerCannotBeReadIsSettled) {
+    const qint64 id = addCollection(QStringLiteral("Old"));
+    const qint64 behind = addPrompt(QStringLiteral("Behind"));
+    pull();
+    enqueue(WriteOpKind::collectionUpdate, id, {{"name", "Renamed"}});
+    enqueue(WriteOpKind::promptUpdate, behind, {{"title", "Went out"}});
+    api->garbleCollectionUpdates = true;
+    fake.clearRequests();
+    drain();
+    drain();
+    api->garbleCollectionUpdates = false;
+
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_EQ(requestsStartingWith(QStringLiteral("PATCH /api/collections/%1").arg(id)), 1);
+    EXPECT_EQ(serviceCollection(id).value("name").toString(), QStringLiteral("Renamed"));
+    ASSERT_TRUE(cachedCollection(id));
+    EXPECT_EQ(cachedCollection(id)->name(), QStringLiteral("Renamed"));
+    EXPECT_EQ(servicePrompt(behind).value("title").toString(), QStringLiteral("Went out"));
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+}
+
+// A permanent delete sent again finds its record gone already (the first send arrived, its answer
+// was lost; or it was deleted for good on the web): answered 404, it is done, not an error.
+TEST_F(SyncSettlesTest, APermanentDeleteOfARecordAlreadyGoneIsDone) {
+    for (const bool collection : {false, true}) {
+        SCOPED_TRACE(collection ? "collection" : "prompt");
+        const qint64 id =
+            collection ? addCollection(QStringLiteral("Gone")) : addPrompt(QStringLiteral("Gone"));
+        const qint64 behind = addPrompt(QStringLiteral("Behind"));
+        pull();
+        if (collection) {
+            QCoro::waitFor(api->deleteCollection(id));
+            QCoro::waitFor(api->permanentlyDeleteCollection(id));
+        } else {
+            fake.deletePrompt(account.userId, id, true);
+        }
+        enqueue(collection ? WriteOpKind::collectionPermanentDelete : WriteOpKind::promptPermanentDelete, id);
+        enqueue(WriteOpKind::promptUpdate, behind, {{"title", "Went out"}});
+        drain();
+
+        EXPECT_TRUE(allOps().isEmpty());
+        EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+        EXPECT_FALSE(collection ? static_cast<bool>(cachedCollection(id))
+                                : static_cast<bool>(cachedPrompt(id)));
+        EXPECT_EQ(servicePrompt(behind).value("title").toString(), QStringLiteral("Went out"));
+    }
+}
+
+// A feed item for a collection the list names only with a record whose id cannot be read: it may
+// be that collection, so the cached one is kept (not moved to the trash), the item is said and
+// asked for again.
+TEST_F(SyncSettlesTest, ACollectionWhoseIdCannotBeReadIsPassedOver) {
+    const qint64 id = addCollection(QStringLiteral("Kept"));
+    pull();
+    ASSERT_TRUE(cachedCollection(id));
+    QCoro::waitFor(api->updateCollection(id, {{"name", "Kept still"}}));
+    const QByteArray list = QStringLiteral(R"([{"id":"%1","name":"Kept still"}])").arg(id).toUtf8();
+    api->editPage = [&](SyncDelta&) { fake.answerNext(1, 200, list); };
+    pull();
+    api->editPage = {};
+
+    ASSERT_TRUE(cachedCollection(id));
+    EXPECT_FALSE(cachedCollection(id)->deletedAt());
+    EXPECT_TRUE(sync->lastError().contains(QStringLiteral("\u201cKept\u201d")))
+        << sync->lastError().toStdString();
+    EXPECT_EQ(metadata(KVMetadataKey::collectionsToFetch), QStringLiteral("[%1]").arg(id));
+
+    pull();
+    EXPECT_EQ(cachedCollection(id)->name(), QStringLiteral("Kept still"));
+    EXPECT_FALSE(cachedCollection(id)->deletedAt());
+    EXPECT_TRUE(sync->lastError().isNull());
+}
+
+// A pull whose store write fails is said in words: a full disk, and another copy of the program
+// writing the same file (a row it added meanwhile), never SQLite's own text.
+TEST_F(SyncSettlesTest, AStoreWriteThatFailsIsSaidInWords) {
+    addPrompt(QStringLiteral("First"));
+    ASSERT_FALSE(metadata(KVMetadataKey::lastSyncSince));
+    const auto otherWriter = [&](const QString& sql) {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "second-writer");
+            other.setDatabaseName(storePath());
+            ASSERT_TRUE(other.open());
+            QSqlQuery query(other);
+            ASSERT_TRUE(query.exec(sql.arg(QString::fromLatin1(KVMetadataKey::lastSyncSince))))
+                << query.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase("second-writer");
+    };
+    otherWriter(QStringLiteral("INSERT INTO \"KVMetadata\" (\"key\", \"value\") VALUES ('%1', 'x')"));
+    pull();
+    EXPECT_EQ(sync->lastError(),
+              QStringLiteral("Couldn't save: another copy of Cadrel changed the library file "
+                             "at the same time. Quit the other copy, then try again"));
+
+    otherWriter(QStringLiteral("DELETE FROM \"KVMetadata\" WHERE \"key\" = '%1'"));
+    pull();
+    ASSERT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    addPrompt(QStringLiteral("Large"), {{"prompt", QString(2 * 1024 * 1024, 'x')}});
+    ASSERT_TRUE(leaveNoRoom(storePath()));
+    pull();
+    EXPECT_EQ(sync->lastError(), QStringLiteral("Couldn't save: the disk is full"));
+    ASSERT_TRUE(giveRoomBack(storePath()));
+}
+
+// Drains that settle twice in one turn of the event loop resume whoever waits for them once: the
+// second time would be into a coroutine that has gone on.
+TEST_F(SyncSettlesTest, DrainsSettlingTwiceInOneTurnResumeTheirWaiterOnce) {
+    const qint64 id = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    fake.holdRequest(1);
+    PromptEdit edit;
+    edit.title = QStringLiteral("Edited");
+    ASSERT_TRUE(writes->updatePrompt(cachedPrompt(id), edit));
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    int resumed = 0;
+    QCoro::Task<> waiter = [](SyncEngine& engine, int& count) -> QCoro::Task<> {
+        co_await engine.drainSettled();
+        ++count;
+    }(*sync, resumed);
+    emit sync->drainsSettled();
+    emit sync->drainsSettled();
+    ASSERT_TRUE(waitUntil([&] { return resumed > 0; }));
+    fake.releaseHeldRequest(true);
+    settle();
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(servicePrompt(id).value("title").toString(), QStringLiteral("Edited"));
+}
 
 } // namespace
 } // namespace cadrel::test

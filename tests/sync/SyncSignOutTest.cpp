@@ -11,10 +11,12 @@
 #include "core/transfer/LibraryImport.h"
 #include "core/transfer/UnfinishedImport.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -298,6 +300,51 @@ TEST_F(SyncSignOutTest, AnImportStopsWithTheAccountItWasStartedFor) {
         drain();
         EXPECT_EQ(fake.prompts(next.userId).size(), count);
     }
+}
+
+// The import has queued its prompts and the sign-out comes while they are being sent: what was
+// still owed is dropped with the account, so the import says it stopped, never "Imported N".
+TEST_F(SyncSignOutTest, AnImportCutShortWhileSendingSaysItStopped) {
+    QTemporaryDir files;
+    QJsonArray prompts;
+    for (int i = 0; i < 5; ++i)
+        prompts.append(QJsonObject{{"id", i + 1},
+                                   {"title", QStringLiteral("Imported %1").arg(i)},
+                                   {"prompt", "x"},
+                                   {"createdAt", "2026-01-01T00:00:00Z"}});
+    const QString exportPath = files.filePath("library.json");
+    QFile exportFile(exportPath);
+    ASSERT_TRUE(exportFile.open(QIODevice::WriteOnly));
+    exportFile.write(QJsonDocument(QJsonObject{{"exportVersion", 1},
+                                               {"exportedAt", "2026-01-01T00:00:00Z"},
+                                               {"collections", QJsonArray()},
+                                               {"prompts", prompts}})
+                         .toJson());
+    exportFile.close();
+
+    const User user = *User::fromJson(*fake.user(account.userId));
+    AuthService auth(api.get());
+    sync->followSession(&auth);
+    auth.finalizeSignIn(account.token, user);
+    LocalWrites writes(*store, *sync);
+    LibraryImport importer(writes, *sync);
+    ASSERT_TRUE(waitUntil([&] { return !sync->isPulling() && !sync->isDraining(); }));
+    fake.holdRequest(2); // the second create is out when the sign-out comes
+    QTimer signOut;
+    QObject::connect(&signOut, &QTimer::timeout, [&] {
+        if (!fake.isHoldingRequest())
+            return;
+        signOut.stop();
+        EXPECT_TRUE(SignOut::run(*sync, auth).isEmpty());
+        fake.releaseHeldRequest(false);
+    });
+    signOut.start(5);
+    const ImportResult result = awaitTask(importer.importFiles({exportPath}));
+    EXPECT_FALSE(signOut.isActive());
+    EXPECT_LT(fake.prompts(account.userId).size(), 5);
+    EXPECT_TRUE(result.accountEnded);
+    EXPECT_EQ(result.summary(),
+              QStringLiteral("Import stopped: the account was signed out before the import finished"));
 }
 
 } // namespace

@@ -92,6 +92,8 @@ QCoro::Task<> HookedClient::restorePrompt(qint64 id) {
 QCoro::Task<PromptCollection> HookedClient::updateCollection(qint64 id, QJsonObject data) {
     auto answer = co_await APIClient::updateCollection(id, std::move(data));
     after(QStringLiteral("updateCollection"));
+    if (garbleCollectionUpdates)
+        throw DecodingError(QStringLiteral("the answer is not JSON"));
     co_return answer;
 }
 

@@ -47,6 +47,8 @@ public:
     std::function<void(int feedRequest)> beforeFeedRequest;
     // Creates reach the service, but their answers read as garbled (a proxy's page in their place).
     bool garbleCreateAnswers = false;
+    // Collection updates reach the service, but their answers read as garbled.
+    bool garbleCollectionUpdates = false;
 
     QCoro::Task<core::SyncDelta> getSyncChanges(std::optional<QString> since, std::optional<QString> cursor,
                                                 std::optional<qint64> limit) override;

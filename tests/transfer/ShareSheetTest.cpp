@@ -8,12 +8,14 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/transfer/PromptSharing.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SignedInClient.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,15 +83,21 @@ protected:
         ASSERT_TRUE(sync->prepareForUser(account.userId));
         QCoro::waitFor(sync->pullDeltas());
         ASSERT_TRUE(store->prompt(id));
-        sharing = std::make_unique<core::PromptSharing>(*api, *store, *sync);
+        writes = std::make_unique<core::LocalWrites>(*store, *sync);
+        sharing = std::make_unique<core::PromptSharing>(*api, *writes);
         fake.clearRequests();
     }
     void TearDown() override {
         sheet.reset();
         sharing.reset();
+        writes.reset();
         sync.reset();
         api.reset();
         store.reset();
+    }
+    // Shares the prompt; the outcome is looked at later.
+    QCoro::Task<> shareInto(std::optional<std::optional<core::ShareError>>& outcome) {
+        outcome = co_await sharing->share(id, std::nullopt);
     }
     app::ShareSheet& open(bool startPublic = true, bool copyWhenGenerated = false) {
         sheet = std::make_unique<app::ShareSheet>(app::ShareSheet::Services{*sharing, *store,
@@ -124,6 +132,7 @@ protected:
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<core::APIClient> api;
     std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<core::LocalWrites> writes;
     std::unique_ptr<core::PromptSharing> sharing;
     std::unique_ptr<app::ShareSheet> sheet;
 };
@@ -243,6 +252,21 @@ TEST_F(ShareSheetTest, GenerateOpenThenProtectedThenRevoke) {
 }
 
 QStringList loggedMessages;
+
+// The share is still out when the user signs out and another account signs in: the prompt read back
+// after it is not stored in the next account's library.
+TEST_F(ShareSheetTest, AReadBackAfterItsAccountEndedIsNotStored) {
+    const FakeService::Account other = fake.addSignedInUser("other");
+    fake.holdRequest(1);
+    std::optional<std::optional<core::ShareError>> outcome;
+    QCoro::Task<> running = shareInto(outcome);
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    ASSERT_TRUE(sync->resetForSignOut());
+    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    fake.releaseHeldRequest(true);
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(store->allPrompts(true).isEmpty());
+}
 
 TEST_F(ShareSheetTest, ExpiryAndClearPasswordBodies) {
     loggedMessages.clear();

@@ -127,6 +127,20 @@ TEST_F(VersionHistoryModelTest, LoadKeepsAPendingLocalEdit) {
     EXPECT_EQ(model().compareText(), "Edited here, not sent yet");
 }
 
+// The list load is still out when the user signs out and another account signs in: the prompt it
+// reads back afterwards is not stored in the next account's library.
+TEST_F(VersionHistoryModelTest, ALoadWhoseAccountEndedStoresNothing) {
+    const test::FakeService::Account other = fake.addSignedInUser("other");
+    fake.holdRequest(1);
+    QCoro::Task<> loading = model().load();
+    ASSERT_TRUE(test::waitUntil([&] { return fake.isHoldingRequest(); }));
+    ASSERT_TRUE(sync->resetForSignOut());
+    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    fake.releaseHeldRequest(true);
+    QCoro::waitFor(std::move(loading));
+    EXPECT_TRUE(store->allPrompts(true).isEmpty());
+}
+
 TEST_F(VersionHistoryModelTest, LoadTakesTheServiceCopyWhenNothingIsPending) {
     fake.updatePrompt(account.userId, promptId, {{"prompt", "Edited elsewhere"}});
     load();

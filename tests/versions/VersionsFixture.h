@@ -5,6 +5,8 @@
 #include "core/api/APIClientConfig.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/TemporaryStore.h"
@@ -34,8 +36,11 @@ protected:
                                      QStringLiteral("CadrelTest/1.0"), QStringLiteral("1.0")};
         api = std::make_unique<core::APIClient>(config, nullptr,
                                                 std::make_unique<MemoryTokenStore>(account.token));
+        sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
+        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        writes = std::make_unique<core::LocalWrites>(*store, *sync);
         services = std::make_unique<app::VersionsServices>(
-            app::VersionsServices{*api, *store, *QGuiApplication::clipboard()});
+            app::VersionsServices{*api, *store, *QGuiApplication::clipboard(), *writes});
 
         promptId = fake.addPrompt(account.userId, {{"title", "Greeting"}, {"prompt", "Hello\nWorld"}});
         fake.updatePrompt(account.userId, promptId, {{"prompt", "Hello\nthere\nWorld"}});
@@ -78,6 +83,8 @@ protected:
     TemporaryStore temp;
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<core::APIClient> api;
+    std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<core::LocalWrites> writes;
     std::unique_ptr<app::VersionsServices> services;
     qint64 promptId = 0;
 };

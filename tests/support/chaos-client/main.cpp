@@ -6,7 +6,18 @@
 // their own version would ("Keep mine"); it ends with a pull once nothing is owed. A collection's
 // members are loaded from the service as the library window loads them when a collection is
 // selected, owed edits or not. A collection the user made may be renamed, moved or deleted at once
-// (offline) or later.
+// (offline) or later. Some prompts are created online, as the editor's Save does (OnlineCreate),
+// the script position committed with the create's entry into the outbox; one that fails is saved
+// again, as a user would.
+//
+// At a script's "switchAccount" step the user signs out and another account (--other-token,
+// --other-user) signs in while answers asked for by the first are still out: an online create, a
+// collection's members and a share's read-back. The other account loads its library, makes a
+// prompt online and loads a collection of its own, and the first signs in again while those
+// answers are out in turn. Each account's store is written to --account-log once the other's
+// answers are in, as lines "<user> prompt <id>" and "<user> collection <id>". The script position
+// lives in the store, which a sign-out empties: across the switch it is kept in --position-file
+// too.
 //
 // The machine's wall clock as the engine reads it may be set off by a number of milliseconds
 // (--wall-offset-ms, forward or back), the time since boot staying honest. Each conflict the client
@@ -14,6 +25,7 @@
 //
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
 //        [--service-timeout-ms N] [--request-timeout-ms N] [--wall-offset-ms N] [--conflict-log FILE]
+//        [--other-token TOKEN --other-user ID --account-log FILE --position-file FILE]
 // Exit status: 0 done, 2 bad arguments or script, 3 no pull got through, 4 an edit's record is
 // missing from the store, 5 the outbox never emptied, 6 the store failed.
 #include "core/api/APIClient.h"
@@ -23,8 +35,11 @@
 #include "core/store/StoreError.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/NextSignal.h"
+#include "core/sync/OnlineCreate.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncCoordinator.h"
+#include "core/transfer/PromptSharing.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SteppedClock.h"
 
@@ -34,10 +49,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -52,21 +70,77 @@ constexpr int attemptLimit = 400;
 
 enum Exit { done = 0, badInput = 2, noPull = 3, missingRecord = 4, outboxStuck = 5, storeFailed = 6 };
 
+// Says when a prompt's create or read leaves for the service, so a sign-out can come while its
+// answer is out.
+class WatchedAPIClient : public APIClient {
+    Q_OBJECT
+
+public:
+    using APIClient::APIClient;
+
+    int createsSent = 0;
+    int readsSent = 0;
+
+    QCoro::Task<Prompt> createPrompt(QJsonObject payload) override {
+        QCoro::Task<Prompt> answer = APIClient::createPrompt(std::move(payload));
+        ++createsSent;
+        emit sent();
+        co_return co_await std::move(answer);
+    }
+    QCoro::Task<Prompt> getPrompt(qint64 id) override {
+        QCoro::Task<Prompt> answer = APIClient::getPrompt(id);
+        ++readsSent;
+        emit sent();
+        co_return co_await std::move(answer);
+    }
+
+signals:
+    void sent();
+};
+
+// The second account of a switch.
+struct OtherAccount {
+    QString token;
+    qint64 userId = 0;
+};
+
 class ChaosClient {
 public:
-    ChaosClient(APIClient& api, LibraryStore& store, SyncCoordinator& sync, QString conflictLog)
+    ChaosClient(WatchedAPIClient& api, LibraryStore& store, SyncCoordinator& sync, QString conflictLog)
         : m_api(api), m_store(store), m_sync(sync), m_writes(store, sync), m_conflicts(api, m_writes, sync),
-          m_conflictLog(std::move(conflictLog)) {}
+          m_sharing(api, m_writes), m_conflictLog(std::move(conflictLog)) {}
+
+    void setAccounts(qint64 user, QString token, OtherAccount other, QString accountLog,
+                     QString positionFile) {
+        m_user = user;
+        m_token = std::move(token);
+        m_other = std::move(other);
+        m_accountLog = std::move(accountLog);
+        m_positionFile = std::move(positionFile);
+    }
 
     QCoro::Task<int> run(const QJsonArray& script) {
+        m_script = script;
         // The application's start: the library is pulled before the user can touch it, and what an
         // earlier run left in the outbox goes out after that pull.
-        if (!co_await pullOnce())
+        if (!co_await pullOnce() || !co_await fetchTrashed(script))
             co_return noPull;
         m_sync.requestDrain();
-        for (int index = m_store.metadata(positionKey).value_or(QStringLiteral("0")).toInt();
-             index < script.size(); ++index) {
+        for (int index = startPosition(); index < script.size(); ++index) {
             const QJsonObject edit = script.at(index).toObject();
+            if (edit.value("do").toString() == "switchAccount") {
+                if (const Exit failure = co_await switchAccount(edit, index + 1); failure != done)
+                    co_return failure;
+                continue;
+            }
+            if (edit.value("do").toString() == "createOnline") {
+                if (!co_await createOnline(edit, index + 1))
+                    co_return storeFailed;
+                if (edit.value("settle").toBool())
+                    co_await m_sync.drainSettled();
+                keepMine();
+                continue;
+            }
             if (edit.value("do").toString() == "loadCollection")
                 co_await loadCollection(edit.value("collection").toInteger());
             if (const Exit failure = apply(edit, index + 1); failure != done)
@@ -83,11 +157,157 @@ public:
     }
 
 private:
+    // Where the script goes on: the store's position, else the one kept across a switch (a run
+    // killed while the other account was signed in finds the store emptied).
+    int startPosition() const {
+        if (const std::optional<QString> stored = m_store.metadata(positionKey))
+            return stored->toInt();
+        QFile kept(m_positionFile);
+        if (!m_positionFile.isEmpty() && kept.open(QIODevice::ReadOnly))
+            return kept.readAll().trimmed().toInt();
+        return 0;
+    }
+
+    bool keepPosition(int next) const {
+        QSaveFile file(m_positionFile);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QByteArray::number(next));
+        return file.commit();
+    }
+
+    // A library pulled into an emptied store (after an account switch) lacks the prompts in the
+    // trash, which the feed names but does not carry: the trash is read as a whole then.
+    QCoro::Task<bool> fetchTrashed(const QJsonArray& script) {
+        QSet<qint64> ids;
+        for (const QJsonValue& edit : script) {
+            if (edit.toObject().value("prompt").isDouble())
+                ids.insert(edit.toObject().value("prompt").toInteger());
+        }
+        const auto missing = [&] {
+            return std::any_of(ids.cbegin(), ids.cend(), [&](qint64 id) { return !m_store.prompt(id); });
+        };
+        const BackgroundWriter writer = m_writes.backgroundWriter();
+        for (int attempt = 0; missing(); ++attempt) {
+            if (attempt == attemptLimit)
+                co_return false;
+            try {
+                const QList<Prompt> trash = co_await m_api.getDeletedPrompts();
+                writer.record([&] {
+                    for (const Prompt& record : trash)
+                        ServiceRecords(m_store).storePrompt(record);
+                });
+            } catch (...) {
+            }
+        }
+        co_return true;
+    }
+
+    // Signs out and lets `user` sign in, as the application's sign-out and sign-in do.
+    QCoro::Task<bool> signInAs(qint64 user, const QString& token) {
+        if (!m_sync.resetForSignOut())
+            co_return false;
+        m_api.setToken(token);
+        if (!m_sync.prepareForUser(user))
+            co_return false;
+        co_return co_await pullOnce();
+    }
+
+    // Waits until `done` holds, as each watched request leaves or a task ends.
+    QCoro::Task<> until(const std::function<bool()>& done) {
+        while (!done())
+            co_await NextSignal(&m_api, &WatchedAPIClient::sent);
+    }
+
+    // The store's records, as the account signed in sees them, once the other's answers are in.
+    bool logStore(qint64 user) const {
+        QFile log(m_accountLog);
+        if (!log.open(QIODevice::Append))
+            return false;
+        for (const CachedPromptPtr& prompt : m_store.allPrompts(true))
+            log.write(QByteArray::number(user) + " prompt " + QByteArray::number(prompt->id()) + '\n');
+        for (const CachedCollectionPtr& collection : m_store.allCollections(true))
+            log.write(QByteArray::number(user) + " collection " + QByteArray::number(collection->id()) +
+                      '\n');
+        return true;
+    }
+
+    // The user signs out while an online create, a collection's members and a share's read-back
+    // are out; the other account signs in and works; the user signs in again while the other's
+    // answers are out. What the user owed is sent first: a sign-out drops what is unsent.
+    QCoro::Task<Exit> switchAccount(const QJsonObject& edit, int next) {
+        if (m_other.token.isEmpty() || m_positionFile.isEmpty())
+            co_return badInput;
+        if (!co_await settleEverything())
+            co_return outboxStuck;
+        if (!keepPosition(next))
+            co_return storeFailed;
+
+        // The create's entry into the outbox moves the position on: a run killed after it finds the
+        // create owed (or in flight) and the switch done.
+        const int creates = m_api.createsSent;
+        bool created = false;
+        QCoro::Task<OnlineCreate::Result> create = [](ChaosClient& self, QJsonObject payload, int next,
+                                                      bool& ended) -> QCoro::Task<OnlineCreate::Result> {
+            const OnlineCreate::Result result =
+                co_await OnlineCreate::run(self.m_api, self.m_writes, std::move(payload), [&self, next] {
+                    self.m_store.setMetadata(QString::number(next), positionKey);
+                });
+            ended = true;
+            emit self.m_api.sent();
+            co_return result;
+        }(*this, {{"title", edit.value("title")}, {"prompt", edit.value("text")}}, next, created);
+        co_await until([&] { return created || m_api.createsSent > creates; });
+        QCoro::Task<> members = loadCollection(edit.value("collection").toInteger());
+        const int reads = m_api.readsSent;
+        bool shared = false;
+        QCoro::Task<> share = [](ChaosClient& self, qint64 id, bool& ended) -> QCoro::Task<> {
+            co_await self.m_sharing.share(id, std::nullopt);
+            ended = true;
+            emit self.m_api.sent();
+        }(*this, edit.value("share").toInteger(), shared);
+        // The share's read-back out too, when the script says so.
+        if (edit.value("signOutAfter").toString() == "readBack")
+            co_await until([&] { return shared || m_api.readsSent > reads; });
+
+        if (!co_await signInAs(m_other.userId, m_other.token))
+            co_return noPull;
+        co_await std::move(create);
+        co_await std::move(members);
+        co_await std::move(share);
+        if (!logStore(m_other.userId))
+            co_return storeFailed;
+
+        // The other account's own online create and collection load, out while the user returns.
+        const int otherCreates = m_api.createsSent;
+        bool otherCreated = false;
+        QCoro::Task<OnlineCreate::Result> otherCreate = [](ChaosClient& self, QJsonObject payload,
+                                                           bool& ended) -> QCoro::Task<OnlineCreate::Result> {
+            const OnlineCreate::Result result =
+                co_await OnlineCreate::run(self.m_api, self.m_writes, payload);
+            ended = true;
+            emit self.m_api.sent();
+            co_return result;
+        }(*this, {{"title", edit.value("otherTitle")}, {"prompt", edit.value("otherText")}}, otherCreated);
+        co_await until([&] { return otherCreated || m_api.createsSent > otherCreates; });
+        QCoro::Task<> otherMembers = loadCollection(edit.value("otherCollection").toInteger());
+
+        if (!co_await signInAs(m_user, m_token) || !co_await fetchTrashed(m_script))
+            co_return noPull;
+        co_await std::move(otherCreate);
+        co_await std::move(otherMembers);
+        if (!logStore(m_user))
+            co_return storeFailed;
+        if (!m_writes.batch([&] { m_store.setMetadata(QString::number(next), positionKey); }))
+            co_return storeFailed;
+        co_return done;
+    }
+
     QCoro::Task<bool> pullOnce() {
         for (int attempt = 0; attempt < attemptLimit; ++attempt) {
             // A pull the engine started itself may have begun before the latest changes.
             while (m_sync.isPulling())
-                co_await qCoro(&m_sync, &SyncEngine::isPullingChanged);
+                co_await NextSignal(static_cast<SyncEngine*>(&m_sync), &SyncEngine::isPullingChanged);
             co_await m_sync.pullDeltas();
             if (m_sync.lastError().isNull())
                 co_return true;
@@ -117,15 +337,33 @@ private:
     // As the library window does when a collection is selected: its members, as the service lists
     // them, go into the store through the one entry for service records. A load that fails
     // changes nothing.
+    // Stored only while the account that asked is the one here.
     QCoro::Task<> loadCollection(qint64 id) {
+        const BackgroundWriter writer = m_writes.backgroundWriter();
         QList<Prompt> members;
         try {
             members = co_await m_api.getCollectionPrompts(id);
         } catch (...) {
             co_return;
         }
-        for (const Prompt& member : std::as_const(members))
-            ServiceRecords(m_store).storePrompt(member);
+        writer.record([&] {
+            for (const Prompt& member : std::as_const(members))
+                ServiceRecords(m_store).storePrompt(member);
+        });
+    }
+
+    // The editor's Save: at once on the service; saved again after a failure.
+    QCoro::Task<bool> createOnline(const QJsonObject& edit, int next) {
+        const QJsonObject payload{{"title", edit.value("title")}, {"prompt", edit.value("text")}};
+        for (int attempt = 0; attempt < attemptLimit; ++attempt) {
+            const OnlineCreate::Result result =
+                co_await OnlineCreate::run(m_api, m_writes, payload, [this, next] {
+                    m_store.setMetadata(QString::number(next), positionKey);
+                });
+            if (result.kind != OnlineCreate::Result::Kind::failed)
+                co_return true;
+        }
+        co_return false;
     }
 
     void keepMine() {
@@ -263,12 +501,19 @@ private:
         return m_writes.placeCollections({{collection->id(), parent, edit.value("sortOrder").toInteger()}});
     }
 
-    APIClient& m_api;
+    WatchedAPIClient& m_api;
     LibraryStore& m_store;
     SyncCoordinator& m_sync;
     LocalWrites m_writes;
     ConflictResolver m_conflicts;
+    PromptSharing m_sharing;
     QString m_conflictLog;
+    qint64 m_user = 0;
+    QString m_token;
+    OtherAccount m_other;
+    QString m_accountLog;
+    QString m_positionFile;
+    QJsonArray m_script;
 };
 
 } // namespace
@@ -286,8 +531,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption requestTimeoutOption("request-timeout-ms", "The client's idle time-out.", "ms");
     const QCommandLineOption wallOffsetOption("wall-offset-ms", "The wall clock set off by this.", "ms");
     const QCommandLineOption conflictLogOption("conflict-log", "Settled conflicts, appended.", "file");
+    const QCommandLineOption otherTokenOption("other-token", "The second account's token.", "token");
+    const QCommandLineOption otherUserOption("other-user", "The second account's user id.", "id");
+    const QCommandLineOption accountLogOption("account-log", "Each account's store after a switch.", "file");
+    const QCommandLineOption positionFileOption("position-file", "The script position across a switch.",
+                                                "file");
     parser.addOptions({storeOption, serviceOption, tokenOption, userOption, scriptOption,
-                       serviceTimeoutOption, requestTimeoutOption, wallOffsetOption, conflictLogOption});
+                       serviceTimeoutOption, requestTimeoutOption, wallOffsetOption, conflictLogOption,
+                       otherTokenOption, otherUserOption, accountLogOption, positionFileOption});
     parser.process(app);
 
     QFile scriptFile(parser.value(scriptOption));
@@ -300,8 +551,8 @@ int main(int argc, char** argv) {
     try {
         LibraryStore store(LibraryStoreConfig::onDisk(parser.value(storeOption)));
         const APIClientConfig config{QUrl(parser.value(serviceOption)), "macos", "CadrelChaos/1.0", "1.0"};
-        APIClient api(config, nullptr,
-                      std::make_unique<cadrel::test::MemoryTokenStore>(parser.value(tokenOption)));
+        WatchedAPIClient api(config, nullptr,
+                             std::make_unique<cadrel::test::MemoryTokenStore>(parser.value(tokenOption)));
         if (parser.isSet(requestTimeoutOption)) {
             RequestLimits limits = api.limits();
             limits.idleTimeout = std::chrono::milliseconds(parser.value(requestTimeoutOption).toLongLong());
@@ -317,9 +568,14 @@ int main(int argc, char** argv) {
         if (!sync.prepareForUser(parser.value(userOption).toLongLong()))
             return noPull;
         ChaosClient client(api, store, sync, parser.value(conflictLogOption));
+        client.setAccounts(parser.value(userOption).toLongLong(), parser.value(tokenOption),
+                           {parser.value(otherTokenOption), parser.value(otherUserOption).toLongLong()},
+                           parser.value(accountLogOption), parser.value(positionFileOption));
         return QCoro::waitFor(client.run(script.array()));
     } catch (const StoreError& error) {
         std::fprintf(stderr, "cadrel-chaos-client: %s\n", qPrintable(error.message()));
         return storeFailed;
     }
 }
+
+#include "main.moc"
