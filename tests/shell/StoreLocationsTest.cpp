@@ -4,6 +4,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncEngine.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/WaitUntil.h"
@@ -174,10 +175,7 @@ TEST(StoreLocations, AFileDamagedInsideIsSaidAndItsOwedEditsAreSent) {
                    services->libraryStore()->allPrompts().size() == 200;
         },
         15000));
-    // The start's pull runs beside the drain and may have read the edited prompt before its edit
-    // landed; the next pull brings the service's copy.
     QCoro::waitFor(services->sync()->drainSettled());
-    QCoro::waitFor(services->sync()->pullDeltas());
     EXPECT_TRUE(t.f.service.prompt(t.f.userId, ids[3])->value("pinned").toBool());
     EXPECT_EQ(t.f.service.prompt(t.f.userId, ids[7])->value("title").toString(), "Edited offline");
     EXPECT_EQ(services->libraryStore()->prompt(ids[7])->title(), "Edited offline");
@@ -213,3 +211,108 @@ TEST(StoreLocations, ALockedFileIsWaitedForAndNeverReplaced) {
     EXPECT_TRUE(told[0].contains("in use by another program")) << told[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(t.standIn));
 }
+
+namespace {
+
+// Where a page is overwritten: the prompts' first page (no row of the file can be read) or the
+// file's last page (the rows the owed edits hold can still be read).
+struct DamagedPage {
+    const char* name;
+    bool promptsRoot;
+};
+
+class AFileDamagedInside : public ::testing::TestWithParam<DamagedPage> {};
+
+} // namespace
+
+// Several edits owed on different prompts, two of them on one prompt (a pin, then a favourite made
+// on the stamp the pin will move): once the damaged file's edits are sent, the library shows each
+// as the user left it, with no change taken for another device's and none undone by the start's
+// pull, without the user asking for another sync. Rows that can still be read show the user's
+// edits before anything is sent.
+TEST_P(AFileDamagedInside, EveryOwedEditIsShownOnceSent) {
+    TwoLocations t;
+    QList<qint64> ids;
+    for (int i = 0; i < 200; ++i)
+        ids << t.f.service.addPrompt(t.f.userId, QJsonObject{{"title", QStringLiteral("Prompt %1").arg(i)},
+                                                             {"prompt", QString(300, 'b')}});
+    const qint64 both = ids[3];
+    const qint64 favourite = ids[150];
+    const qint64 edited = ids[60];
+    {
+        auto services = t.f.makeServices(t.locations());
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+        QCoro::waitFor(services->sync()->drainSettled());
+        t.f.service.stop();
+        LibraryStore& store = *services->libraryStore();
+        cadrel::core::LocalWrites& writes = services->localWrites();
+        ASSERT_TRUE(writes.togglePin(store.prompt(both)));
+        ASSERT_TRUE(writes.toggleFavorite(store.prompt(both)));
+        ASSERT_TRUE(writes.toggleFavorite(store.prompt(favourite)));
+        cadrel::core::PromptEdit edit;
+        edit.title = QStringLiteral("Edited offline");
+        ASSERT_TRUE(writes.updatePrompt(store.prompt(edited), edit));
+        QCoro::waitFor(services->sync()->drainSettled());
+        ASSERT_EQ(store.pendingWriteOps().size(), 4);
+    }
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+        db.setDatabaseName(t.usual);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+        pageSize = q.value(0).toLongLong();
+        ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'CachedPrompt'") && q.next());
+        page = q.value(0).toLongLong();
+    }
+    QSqlDatabase::removeDatabase("damage");
+    QByteArray bytes = fileBytes(t.usual);
+    if (!GetParam().promptsRoot)
+        page = bytes.size() / pageSize;
+    bytes.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
+    ASSERT_TRUE(replaceFileBytes(t.usual, bytes));
+
+    t.f.service.restart();
+    auto services = t.f.makeServices(t.locations());
+    // A send whose answer a busy machine loses is waited out briefly, then checked.
+    services->sync()->setServiceRequestTimeout(std::chrono::seconds(1));
+    LibraryStore& store = *services->libraryStore();
+    ASSERT_EQ(store.config().storage.filePath, t.standIn);
+    ASSERT_EQ(store.pendingWriteOps().size(), 4);
+    if (!GetParam().promptsRoot) {
+        ASSERT_TRUE(store.prompt(both) && store.prompt(favourite) && store.prompt(edited));
+        EXPECT_TRUE(store.prompt(both)->pinned() && store.prompt(both)->favorite());
+        EXPECT_TRUE(store.prompt(favourite)->favorite());
+        EXPECT_EQ(store.prompt(edited)->title(), "Edited offline");
+        EXPECT_EQ(store.prompt(edited)->promptText(), QString(300, 'b'));
+    }
+    int pullsEnded = 0;
+    QObject::connect(services->sync(), &cadrel::core::SyncEngine::isPullingChanged,
+                     [&](bool pulling) { pullsEnded += pulling ? 0 : 1; });
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
+    const auto shown = [&] {
+        const auto row = [&](qint64 id) { return store.prompt(id); };
+        return store.allWriteOps().isEmpty() && row(both) && row(both)->pinned() && row(both)->favorite() &&
+               row(favourite) && row(favourite)->favorite() && row(edited) &&
+               row(edited)->title() == "Edited offline";
+    };
+    EXPECT_TRUE(waitUntil([&] { return shown() && pullsEnded > 0 && !services->sync()->isPulling(); }, 30000))
+        << store.allWriteOps().size() << " operations left; " << services->sync()->lastError().toStdString();
+    EXPECT_TRUE(shown());
+    const QJsonObject served = *t.f.service.prompt(t.f.userId, both);
+    EXPECT_TRUE(served.value("pinned").toBool() && served.value("favorite").toBool());
+    EXPECT_TRUE(t.f.service.prompt(t.f.userId, favourite)->value("favorite").toBool());
+    EXPECT_EQ(t.f.service.prompt(t.f.userId, edited)->value("title").toString(), "Edited offline");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, AFileDamagedInside,
+                         ::testing::Values(DamagedPage{"PromptsFirstPage", true},
+                                           DamagedPage{"LastPage", false}),
+                         [](const ::testing::TestParamInfo<DamagedPage>& info) { return info.param.name; });
