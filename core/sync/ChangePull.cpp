@@ -224,6 +224,8 @@ std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, c
                 if (result.prompt) {
                     if (take(m_toFetch.prompts, held.prompts, item.id))
                         service.storePrompt(*result.prompt);
+                    else
+                        service.storeMissing(*result.prompt);
                 }
                 // Gone on the service meanwhile: one lost record must not stop every pull. One the
                 // user's owed operations hold stays as they left it, like any held record.
@@ -293,7 +295,7 @@ QCoro::Task<> ChangePull::fetchPassedOver() {
     const HeldRecords held = HeldRecords::read(m_store);
     const QList<qint64> prompts(m_toFetch.prompts.cbegin(), m_toFetch.prompts.cend());
     for (const qint64 id : prompts) {
-        if (held.prompts.contains(id))
+        if (held.prompts.contains(id) && m_store.prompt(id))
             continue;
         const quint64 mark = m_store.outboxMark();
         const PromptFetch result = co_await fetchPrompt(m_api, id);
@@ -341,8 +343,11 @@ bool ChangePull::storeFetched(qint64 id, const std::optional<Prompt>& prompt, co
         // An edit made while the fetch was under way holds the record again, or was answered
         // already after the fetch read it: it waits once more.
         const ServiceRecords service(m_store);
-        if (service.holdsPrompt(id))
+        if (service.holdsPrompt(id)) {
+            if (prompt)
+                service.storeMissing(*prompt);
             return;
+        }
         if (m_store.outboxTouchedSince(false, id, mark)) {
             m_releasedMeanwhile = true;
             return;

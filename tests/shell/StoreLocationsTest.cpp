@@ -2,6 +2,7 @@
 #include "app/shell/RootView.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/sync/SyncEngine.h"
@@ -228,8 +229,10 @@ class AFileDamagedInside : public ::testing::TestWithParam<DamagedPage> {};
 // Several edits owed on different prompts, two of them on one prompt (a pin, then a favourite made
 // on the stamp the pin will move): once the damaged file's edits are sent, the library shows each
 // as the user left it, with no change taken for another device's and none undone by the start's
-// pull, without the user asking for another sync. Rows that can still be read show the user's
-// edits before anything is sent.
+// pull, without the user asking for another sync. A favourite that meets another device's change
+// waits on the user with the prompt shown (as the user left it, or as the service has it when its
+// row was lost), never hidden. Rows that can still be read show the user's edits before anything
+// is sent.
 TEST_P(AFileDamagedInside, EveryOwedEditIsShownOnceSent) {
     TwoLocations t;
     QList<qint64> ids;
@@ -239,6 +242,8 @@ TEST_P(AFileDamagedInside, EveryOwedEditIsShownOnceSent) {
     const qint64 both = ids[3];
     const qint64 favourite = ids[150];
     const qint64 edited = ids[60];
+    // Favourited here while another device renamed it: a true conflict, waiting on the user.
+    const qint64 changedElsewhere = ids[120];
     {
         auto services = t.f.makeServices(t.locations());
         t.f.signIn(*services);
@@ -253,9 +258,11 @@ TEST_P(AFileDamagedInside, EveryOwedEditIsShownOnceSent) {
         cadrel::core::PromptEdit edit;
         edit.title = QStringLiteral("Edited offline");
         ASSERT_TRUE(writes.updatePrompt(store.prompt(edited), edit));
+        ASSERT_TRUE(writes.toggleFavorite(store.prompt(changedElsewhere)));
         QCoro::waitFor(services->sync()->drainSettled());
-        ASSERT_EQ(store.pendingWriteOps().size(), 4);
+        ASSERT_EQ(store.pendingWriteOps().size(), 5);
     }
+    ASSERT_TRUE(t.f.service.updatePrompt(t.f.userId, changedElsewhere, {{"title", "Renamed on the web"}}));
     qint64 page = 0;
     qint64 pageSize = 0;
     {
@@ -282,7 +289,7 @@ TEST_P(AFileDamagedInside, EveryOwedEditIsShownOnceSent) {
     services->sync()->setServiceRequestTimeout(std::chrono::seconds(1));
     LibraryStore& store = *services->libraryStore();
     ASSERT_EQ(store.config().storage.filePath, t.standIn);
-    ASSERT_EQ(store.pendingWriteOps().size(), 4);
+    ASSERT_EQ(store.pendingWriteOps().size(), 5);
     if (!GetParam().promptsRoot) {
         ASSERT_TRUE(store.prompt(both) && store.prompt(favourite) && store.prompt(edited));
         EXPECT_TRUE(store.prompt(both)->pinned() && store.prompt(both)->favorite());
@@ -299,9 +306,13 @@ TEST_P(AFileDamagedInside, EveryOwedEditIsShownOnceSent) {
     ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
     const auto shown = [&] {
         const auto row = [&](qint64 id) { return store.prompt(id); };
-        return store.allWriteOps().isEmpty() && row(both) && row(both)->pinned() && row(both)->favorite() &&
-               row(favourite) && row(favourite)->favorite() && row(edited) &&
-               row(edited)->title() == "Edited offline";
+        const QList<cadrel::core::WriteOpPtr> left = store.allWriteOps();
+        return left.size() == 1 && left.first()->status() == cadrel::core::WriteOpStatus::conflict &&
+               row(changedElsewhere) &&
+               (GetParam().promptsRoot ? row(changedElsewhere)->title() == "Renamed on the web"
+                                       : row(changedElsewhere)->favorite()) &&
+               row(both) && row(both)->pinned() && row(both)->favorite() && row(favourite) &&
+               row(favourite)->favorite() && row(edited) && row(edited)->title() == "Edited offline";
     };
     EXPECT_TRUE(waitUntil([&] { return shown() && pullsEnded > 0 && !services->sync()->isPulling(); }, 30000))
         << store.allWriteOps().size() << " operations left; " << services->sync()->lastError().toStdString();
