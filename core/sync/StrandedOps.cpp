@@ -23,6 +23,13 @@ namespace cadrel::core {
 namespace StrandedOps {
 namespace {
 
+// Still owed to the service: pending, in flight, or waiting on the user's choice after the service
+// refused it (left behind, the choice would never be offered again).
+bool isOwed(const WriteOp& op) {
+    return op.status() == WriteOpStatus::pending || op.status() == WriteOpStatus::inFlight ||
+           op.status() == WriteOpStatus::conflict;
+}
+
 QString changes(qsizetype count) {
     return count == 1 ? QStringLiteral("1 unsent change") : QStringLiteral("%1 unsent changes").arg(count);
 }
@@ -101,15 +108,32 @@ void withdraw(LibraryStore& into, const QList<WriteOpPtr>& copies,
 void move(LibraryStore& from, LibraryStore& into, const QList<WriteOpPtr>& ops,
           const std::optional<QString>& claimFor) {
     const QList<CachedCollectionPtr> provisionals = provisionalsToCopy(from, into);
-    HeldRows none;
-    const QList<WriteOpPtr> copies = copyInto(into, ops, provisionals, claimFor, none);
+    HeldRows rows;
+    QSet<WriteOp::NamedRecord> seen;
+    for (const WriteOpPtr& op : ops) {
+        for (const WriteOp::NamedRecord& record : op->namedRecords()) {
+            if (seen.contains(record))
+                continue;
+            seen.insert(record);
+            if (record.collection) {
+                const CachedCollectionPtr row = from.collection(record.id);
+                if (row && !LocalWrites::isProvisional(record.id))
+                    rows.collections.append(std::make_shared<CachedCollection>(row->attributes()));
+            } else if (const CachedPromptPtr row = from.prompt(record.id)) {
+                CachedPrompt::Attributes attributes = row->attributes();
+                attributes.promptText = LazyText(row->promptText());
+                rows.prompts.append(std::make_shared<CachedPrompt>(std::move(attributes)));
+            }
+        }
+    }
+    const QList<WriteOpPtr> copies = copyInto(into, ops, provisionals, claimFor, rows);
     try {
         from.transaction([&] {
             for (const WriteOpPtr& op : ops)
                 from.remove(op);
         });
     } catch (const StoreError&) {
-        withdraw(into, copies, provisionals);
+        withdraw(into, copies, provisionals, rows);
         throw;
     }
 }
@@ -191,7 +215,7 @@ Readable readDamaged(const QString& file, LibraryStore& into) {
                     WriteOp::Attributes attributes = WriteOp::attributesFromRow(q);
                     attributes.payloadJSON = LazyText(q.value(3).toString());
                     auto op = std::make_shared<WriteOp>(std::move(attributes));
-                    if (op->status() == WriteOpStatus::pending || op->status() == WriteOpStatus::inFlight)
+                    if (isOwed(*op))
                         readable.ops.append(op);
                 }
             }
@@ -279,7 +303,8 @@ std::optional<Found> adoptFrom(LibraryStore& open, const LibraryStoreConfig& loc
             return salvage(open, location.storage.filePath);
         return std::nullopt; // an unusable file keeps what it holds until it opens again
     }
-    const QList<WriteOpPtr> ops = other->pendingWriteOps();
+    QList<WriteOpPtr> ops = other->allWriteOps();
+    ops.removeIf([](const WriteOpPtr& op) { return !isOwed(*op); });
     if (ops.isEmpty())
         return std::nullopt;
     Found found{location.storage.filePath, ops.size(), {}, false, {}, {}};

@@ -182,6 +182,43 @@ TEST(StoreLocations, AFileDamagedInsideIsSaidAndItsOwedEditsAreSent) {
     EXPECT_EQ(services->libraryStore()->prompt(ids[7])->title(), "Edited offline");
 }
 
+// A favourite the service refused in the stand-in file (another device changed the prompt) waits on
+// the user there: once the usual file opens again it moves with the unsent changes and is offered
+// again, instead of being left behind where nothing reads it.
+TEST(StoreLocations, AChangeWaitingOnTheUserInTheStandInFileIsOfferedOnceTheUsualFileOpens) {
+    TwoLocations t;
+    const qint64 promptId =
+        t.f.service.addPrompt(t.f.userId, QJsonObject{{"title", "Held"}, {"prompt", "Body"}});
+    {
+        auto services = t.f.makeServices(t.locations());
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+    }
+    const QByteArray whole = fileBytes(t.usual);
+    ASSERT_TRUE(replaceFileBytes(t.usual, QByteArray(whole.size(), 'x')));
+    {
+        auto services = t.f.makeServices(t.locations());
+        ASSERT_EQ(services->libraryStore()->config().storage.filePath, t.standIn);
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+        ASSERT_TRUE(services->libraryStore()->prompt(promptId));
+        QCoro::waitFor(services->sync()->drainSettled());
+        ASSERT_TRUE(t.f.service.updatePrompt(t.f.userId, promptId, {{"title", "Renamed on the web"}}));
+        ASSERT_TRUE(services->localWrites().toggleFavorite(services->libraryStore()->prompt(promptId)));
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<cadrel::core::WriteOpPtr> ops = services->libraryStore()->allWriteOps();
+            return ops.size() == 1 && ops.first()->status() == cadrel::core::WriteOpStatus::conflict;
+        }));
+    }
+    ASSERT_TRUE(replaceFileBytes(t.usual, whole));
+    auto services = t.f.makeServices(t.locations());
+    ASSERT_EQ(services->libraryStore()->config().storage.filePath, t.usual);
+    const QList<cadrel::core::WriteOpPtr> ops = services->libraryStore()->allWriteOps();
+    ASSERT_EQ(ops.size(), 1);
+    EXPECT_EQ(ops.first()->status(), cadrel::core::WriteOpStatus::conflict);
+    EXPECT_TRUE(services->sync()->conflict({cadrel::core::SyncKind::prompt, promptId}).has_value());
+}
+
 // Another connection keeps the usual file's write lock: the user is told the file is in use and
 // asked again instead of the library opening from another file; once the lock is gone it opens.
 TEST(StoreLocations, ALockedFileIsWaitedForAndNeverReplaced) {
