@@ -164,6 +164,11 @@ struct LibraryStore::Private {
     // it was last looked at (to take it out again once it changes).
     QHash<WriteOp::NamedRecord, QList<WriteOpPtr>> opsNaming;
     QHash<const WriteOp*, QList<WriteOp::NamedRecord>> namedByOp;
+    // outboxMark()'s count: moves on at each look that finds operations touched, and notes the
+    // records they name (all of them when the index had to be made again).
+    quint64 outboxLooks = 0;
+    quint64 outboxRebuiltAt = 0;
+    QHash<WriteOp::NamedRecord, quint64> outboxTouchedAt;
 
     void forgetNamed(const WriteOp* op) {
         const auto it = namedByOp.constFind(op);
@@ -192,7 +197,11 @@ struct LibraryStore::Private {
     }
     void refreshNamed() {
         std::optional<std::vector<WriteOpPtr>> touched = writeOps.takeTouched();
+        if (!touched || !touched->empty())
+            ++outboxLooks;
         if (!touched) {
+            outboxRebuiltAt = outboxLooks;
+            outboxTouchedAt.clear();
             opsNaming.clear();
             namedByOp.clear();
             writeOps.forEach([this](const WriteOpPtr& op) {
@@ -202,6 +211,11 @@ struct LibraryStore::Private {
             return;
         }
         for (const WriteOpPtr& op : *touched) {
+            // What it named before the change, and what it names now (also when it is gone).
+            for (const WriteOp::NamedRecord& record : namedByOp.value(op.get()))
+                outboxTouchedAt.insert(record, outboxLooks);
+            for (const WriteOp::NamedRecord& record : op->namedRecords())
+                outboxTouchedAt.insert(record, outboxLooks);
             forgetNamed(op.get());
             if (op->isInStore())
                 noteNamed(op);
@@ -687,6 +701,17 @@ bool LibraryStore::anyWriteOp(const std::function<bool(const WriteOp&)>& test) {
 QList<WriteOpPtr> LibraryStore::writeOpsNaming(bool collection, qint64 id) {
     d->refreshNamed();
     return d->opsNaming.value(WriteOp::NamedRecord{collection, id});
+}
+
+quint64 LibraryStore::outboxMark() {
+    d->refreshNamed();
+    return d->outboxLooks;
+}
+
+bool LibraryStore::outboxTouchedSince(bool collection, qint64 id, quint64 mark) {
+    d->refreshNamed();
+    return d->outboxRebuiltAt > mark ||
+           d->outboxTouchedAt.value(WriteOp::NamedRecord{collection, id}, 0) > mark;
 }
 
 QList<WriteOpPtr> LibraryStore::pendingWriteOps() {

@@ -106,6 +106,11 @@ public:
     // particular order: kept up to date beside the operations, so it costs what changed since the
     // last ask rather than a look at every operation.
     QList<WriteOpPtr> writeOpsNaming(bool collection, qint64 id);
+    // A mark of the outbox as it stands, and whether an operation naming a record was queued,
+    // changed or ended since that mark (in this run): a copy of the record read from the service
+    // after the mark may be older than what such an operation's answer wrote.
+    quint64 outboxMark();
+    bool outboxTouchedSince(bool collection, qint64 id, quint64 mark);
     void deleteOp(const WriteOpPtr& op);
     // Saves changes made to operations' attributes.
     void saveOpUpdate();

@@ -107,6 +107,7 @@ QCoro::Task<> ChangePull::run() {
         std::optional<QCoro::Task<SyncDelta>> nextPage;
         if (page.cursor && !cursorsSeen.contains(*page.cursor))
             nextPage.emplace(m_api.getSyncChanges(since, page.cursor, pageLimit));
+        const quint64 mark = m_store.outboxMark();
         const PageRecords records = co_await fetchRecords(page.items);
         m_session.check();
         // A feed that leads back to a page already read would be read forever.
@@ -115,7 +116,7 @@ QCoro::Task<> ChangePull::run() {
         const RecordsToFetch before = m_toFetch;
         try {
             m_store.transaction([&] {
-                failure = applyItems(page.items, records);
+                failure = applyItems(page.items, records, mark);
                 if (!failure) {
                     m_toFetch.write(m_store);
                     applyPosition(page, repeated);
@@ -184,9 +185,20 @@ QCoro::Task<ChangePull::PageRecords> ChangePull::fetchRecords(const QList<SyncDe
     co_return records;
 }
 
-std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, const PageRecords& records) {
+std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, const PageRecords& records,
+                                          quint64 mark) {
     // Nothing can queue an operation while the page's transaction runs.
-    const HeldRecords held = HeldRecords::read(m_store);
+    HeldRecords held = HeldRecords::read(m_store);
+    // A record an operation named while the page's records were read may have been read before
+    // that operation's answer was written: held like the others, it is read again on its own.
+    for (const SyncDelta::Item& item : items) {
+        const bool collection = item.kind == collectionKind;
+        QSet<qint64>& heldIds = collection ? held.collections : held.prompts;
+        if (!heldIds.contains(item.id) && m_store.outboxTouchedSince(collection, item.id, mark)) {
+            heldIds.insert(item.id);
+            m_releasedMeanwhile = true;
+        }
+    }
     const ServiceRecords service(m_store, held);
     // A held record keeps the user's version now and is fetched again once its hold ends; one
     // the page applies needs no second fetch.
@@ -212,6 +224,8 @@ std::exception_ptr ChangePull::applyItems(const QList<SyncDelta::Item>& items, c
                 if (result.prompt) {
                     if (take(m_toFetch.prompts, held.prompts, item.id))
                         service.storePrompt(*result.prompt);
+                    else
+                        service.storeMissing(*result.prompt);
                 }
                 // Gone on the service meanwhile: one lost record must not stop every pull. One the
                 // user's owed operations hold stays as they left it, like any held record.
@@ -281,17 +295,19 @@ QCoro::Task<> ChangePull::fetchPassedOver() {
     const HeldRecords held = HeldRecords::read(m_store);
     const QList<qint64> prompts(m_toFetch.prompts.cbegin(), m_toFetch.prompts.cend());
     for (const qint64 id : prompts) {
-        if (held.prompts.contains(id))
+        if (held.prompts.contains(id) && m_store.prompt(id))
             continue;
+        const quint64 mark = m_store.outboxMark();
         const PromptFetch result = co_await fetchPrompt(m_api, id);
         m_session.check();
-        if (!storeFetched(id, result.prompt, result.error))
+        if (!storeFetched(id, result.prompt, result.error, mark))
             std::rethrow_exception(result.error);
     }
     const bool wantsCollections = std::any_of(m_toFetch.collections.cbegin(), m_toFetch.collections.cend(),
                                               [&](qint64 id) { return !held.collections.contains(id); });
     if (!wantsCollections)
         co_return;
+    const quint64 mark = m_store.outboxMark();
     const CollectionList collections = co_await m_api.getCollectionList();
     m_session.check();
     m_store.transaction([&] {
@@ -299,6 +315,10 @@ QCoro::Task<> ChangePull::fetchPassedOver() {
         for (const qint64 id : QList<qint64>(m_toFetch.collections.cbegin(), m_toFetch.collections.cend())) {
             if (service.holdsCollection(id))
                 continue;
+            if (m_store.outboxTouchedSince(true, id, mark)) {
+                m_releasedMeanwhile = true;
+                continue;
+            }
             const PromptCollection* found = collections.find(id);
             if (const CollectionList::Unreadable* unreadable =
                     found ? nullptr : collections.findUnreadable(id)) {
@@ -315,15 +335,23 @@ QCoro::Task<> ChangePull::fetchPassedOver() {
     });
 }
 
-bool ChangePull::storeFetched(qint64 id, const std::optional<Prompt>& prompt,
-                              const std::exception_ptr& error) {
+bool ChangePull::storeFetched(qint64 id, const std::optional<Prompt>& prompt, const std::exception_ptr& error,
+                              quint64 mark) {
     if (!prompt && !isNotFound(error))
         return passOver(id, error);
     m_store.transaction([&] {
-        // An edit made while the fetch was under way holds the record again: it waits once more.
+        // An edit made while the fetch was under way holds the record again, or was answered
+        // already after the fetch read it: it waits once more.
         const ServiceRecords service(m_store);
-        if (service.holdsPrompt(id))
+        if (service.holdsPrompt(id)) {
+            if (prompt)
+                service.storeMissing(*prompt);
             return;
+        }
+        if (m_store.outboxTouchedSince(false, id, mark)) {
+            m_releasedMeanwhile = true;
+            return;
+        }
         if (prompt)
             service.storePrompt(*prompt);
         else

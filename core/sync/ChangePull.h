@@ -42,6 +42,9 @@ public:
     QCoro::Task<> run();
     // What the pull passed over and will try again, in words for the user ("Couldn't read …").
     const QStringList& notices() const { return m_notices; }
+    // Whether it passed over a record whose operations were answered while it was read (nothing
+    // holds it any more): another pull reads it again.
+    bool releasedMeanwhile() const { return m_releasedMeanwhile; }
 
 private:
     struct PageRecords;
@@ -49,7 +52,8 @@ private:
     QCoro::Task<> fetchPassedOver();
     // Stores one remembered prompt as fetched (its record, or its failure); false when the
     // failure must stop the pull.
-    bool storeFetched(qint64 id, const std::optional<Prompt>& prompt, const std::exception_ptr& error);
+    bool storeFetched(qint64 id, const std::optional<Prompt>& prompt, const std::exception_ptr& error,
+                      quint64 mark);
     // Whether the prompt's fetch failed in a way the next pull would meet again (it is then
     // remembered and reported); other failures stop the pull.
     bool passOver(qint64 id, const std::exception_ptr& error);
@@ -59,7 +63,8 @@ private:
     QCoro::Task<PageRecords> fetchRecords(const QList<SyncDelta::Item>& items);
     // Applies the items in feed order up to the first one whose record could not be had, and
     // returns that error (none when every item was applied). Runs inside the page's transaction.
-    std::exception_ptr applyItems(const QList<SyncDelta::Item>& items, const PageRecords& records);
+    std::exception_ptr applyItems(const QList<SyncDelta::Item>& items, const PageRecords& records,
+                                  quint64 mark);
     void applyPosition(const SyncDelta& page, bool repeated);
 
     APIClient& m_api;
@@ -67,6 +72,7 @@ private:
     const SyncSession& m_session;
     RecordsToFetch m_toFetch;
     QStringList m_notices;
+    bool m_releasedMeanwhile = false;
 };
 
 } // namespace cadrel::core

@@ -51,6 +51,11 @@ bool ServiceRecords::storeCreated(const Prompt& record) const {
     return storePrompt(record);
 }
 
+void ServiceRecords::storeMissing(const Prompt& record) const {
+    if (!m_store.prompt(record.id))
+        m_store.upsertFromServer(record);
+}
+
 bool ServiceRecords::trashPrompt(qint64 id, const QString& at, const std::optional<QString>& stamp) const {
     if (holdsPrompt(id))
         return false;

@@ -46,6 +46,9 @@ public:
     bool storeCollection(const PromptCollection& record) const;
     // A prompt the service has just made (an online create): no copy of it is replaced.
     bool storeCreated(const Prompt& record) const;
+    // A prompt the user's operations hold that the library has no row of (it was lost with a
+    // damaged file) is shown as the service has it rather than not at all; it stays held.
+    void storeMissing(const Prompt& record) const;
     // With the stamp the trash gave the record, when the service said it: edits made after a
     // restore carry it.
     bool trashPrompt(qint64 id, const QString& at, const std::optional<QString>& stamp = std::nullopt) const;

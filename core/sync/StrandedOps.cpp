@@ -17,10 +17,18 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace cadrel::core {
 namespace StrandedOps {
 namespace {
+
+// Still owed to the service: pending, in flight, or waiting on the user's choice after the service
+// refused it (left behind, the choice would never be offered again).
+bool isOwed(const WriteOp& op) {
+    return op.status() == WriteOpStatus::pending || op.status() == WriteOpStatus::inFlight ||
+           op.status() == WriteOpStatus::conflict;
+}
 
 QString changes(qsizetype count) {
     return count == 1 ? QStringLiteral("1 unsent change") : QStringLiteral("%1 unsent changes").arg(count);
@@ -36,11 +44,19 @@ QList<CachedCollectionPtr> provisionalsToCopy(LibraryStore& from, LibraryStore& 
     return copies;
 }
 
-// Copies `ops` (and the provisional collections their creates need) into `into` in one transaction
-// and waits for them to reach the disk; returns the copies made.
+// The rows of the records the moved operations hold, as the user left them: the library in use
+// shows them (and the operations find the stamps they were made on) until the operations are sent.
+struct HeldRows {
+    QList<CachedPromptPtr> prompts;
+    QList<CachedCollectionPtr> collections;
+};
+
+// Copies `ops` (and the provisional collections their creates need, and the rows they hold that
+// `into` lacks) into `into` in one transaction and waits for them to reach the disk; returns the
+// copies made. `rows` keeps only the rows that were copied.
 QList<WriteOpPtr> copyInto(LibraryStore& into, const QList<WriteOpPtr>& ops,
                            const QList<CachedCollectionPtr>& provisionals,
-                           const std::optional<QString>& claimFor) {
+                           const std::optional<QString>& claimFor, HeldRows& rows) {
     QSet<QUuid> present;
     for (const WriteOpPtr& op : into.allWriteOps())
         present.insert(op->id());
@@ -50,6 +66,13 @@ QList<WriteOpPtr> copyInto(LibraryStore& into, const QList<WriteOpPtr>& ops,
             into.setMetadata(claimFor, StoreOwner::userIdKey);
         for (const CachedCollectionPtr& collection : provisionals)
             into.insert(collection);
+        rows.prompts.removeIf([&](const CachedPromptPtr& row) { return into.prompt(row->id()) != nullptr; });
+        rows.collections.removeIf(
+            [&](const CachedCollectionPtr& row) { return into.collection(row->id()) != nullptr; });
+        for (const CachedPromptPtr& row : std::as_const(rows.prompts))
+            into.insert(row);
+        for (const CachedCollectionPtr& row : std::as_const(rows.collections))
+            into.insert(row);
         for (const WriteOpPtr& op : ops) {
             if (present.contains(op->id()))
                 continue;
@@ -68,12 +91,16 @@ QList<WriteOpPtr> copyInto(LibraryStore& into, const QList<WriteOpPtr>& ops,
 
 // Both files would send them: the copies go again.
 void withdraw(LibraryStore& into, const QList<WriteOpPtr>& copies,
-              const QList<CachedCollectionPtr>& provisionals) {
+              const QList<CachedCollectionPtr>& provisionals, const HeldRows& rows = {}) {
     into.transaction([&] {
         for (const WriteOpPtr& copy : copies)
             into.remove(copy);
         for (const CachedCollectionPtr& collection : provisionals)
             into.remove(collection);
+        for (const CachedPromptPtr& row : rows.prompts)
+            into.remove(row);
+        for (const CachedCollectionPtr& row : rows.collections)
+            into.remove(row);
     });
 }
 
@@ -81,27 +108,90 @@ void withdraw(LibraryStore& into, const QList<WriteOpPtr>& copies,
 void move(LibraryStore& from, LibraryStore& into, const QList<WriteOpPtr>& ops,
           const std::optional<QString>& claimFor) {
     const QList<CachedCollectionPtr> provisionals = provisionalsToCopy(from, into);
-    const QList<WriteOpPtr> copies = copyInto(into, ops, provisionals, claimFor);
+    HeldRows rows;
+    QSet<WriteOp::NamedRecord> seen;
+    for (const WriteOpPtr& op : ops) {
+        for (const WriteOp::NamedRecord& record : op->namedRecords()) {
+            if (seen.contains(record))
+                continue;
+            seen.insert(record);
+            if (record.collection) {
+                const CachedCollectionPtr row = from.collection(record.id);
+                if (row && !LocalWrites::isProvisional(record.id))
+                    rows.collections.append(std::make_shared<CachedCollection>(row->attributes()));
+            } else if (const CachedPromptPtr row = from.prompt(record.id)) {
+                CachedPrompt::Attributes attributes = row->attributes();
+                attributes.promptText = LazyText(row->promptText());
+                rows.prompts.append(std::make_shared<CachedPrompt>(std::move(attributes)));
+            }
+        }
+    }
+    const QList<WriteOpPtr> copies = copyInto(into, ops, provisionals, claimFor, rows);
     try {
         from.transaction([&] {
             for (const WriteOpPtr& op : ops)
                 from.remove(op);
         });
     } catch (const StoreError&) {
-        withdraw(into, copies, provisionals);
+        withdraw(into, copies, provisionals, rows);
         throw;
     }
 }
 
 // What can still be read of a file damaged inside, which the store refuses to open: its owed
-// operations up to the first page that cannot be read, its owner and its provisional collections.
+// operations up to the first page that cannot be read, its owner, its provisional collections and
+// the rows its owed operations hold that can still be read.
 struct Readable {
     QList<WriteOpPtr> ops;
     QList<CachedCollectionPtr> provisionals;
+    HeldRows rows;
     std::optional<QString> owner;
     // Why some operations (or all) could not be read; empty when every one was.
     QString unread;
 };
+
+// The row of one record, with every column (the texts read on demand too, as the file is set
+// aside once read); nothing when it cannot be read.
+template <typename Entity> std::shared_ptr<Entity> readRow(QSqlDatabase& db, qint64 id) {
+    const EntitySchema& schema = Entity::schema();
+    QStringList columns;
+    for (const EntitySchema::Column& column : schema.columns)
+        columns << QStringLiteral("\"%1\"").arg(column.name);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1, rowid FROM \"%2\" WHERE \"%3\" = ?")
+                  .arg(columns.join(','), schema.table, schema.columns.first().name));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return nullptr;
+    typename Entity::Attributes attributes = Entity::attributesFromRow(q);
+    if constexpr (std::is_same_v<Entity, CachedPrompt>) {
+        for (qsizetype i = 0; i < schema.columns.size(); ++i) {
+            if (schema.columns.at(i).name == QLatin1String("promptText"))
+                attributes.promptText = LazyText(q.value(int(i)).toString());
+        }
+    }
+    return std::make_shared<Entity>(std::move(attributes));
+}
+
+HeldRows readHeldRows(QSqlDatabase& db, const QList<WriteOpPtr>& ops) {
+    HeldRows rows;
+    QSet<WriteOp::NamedRecord> seen;
+    for (const WriteOpPtr& op : ops) {
+        for (const WriteOp::NamedRecord& record : op->namedRecords()) {
+            if (seen.contains(record) || (record.collection && LocalWrites::isProvisional(record.id)))
+                continue;
+            seen.insert(record);
+            if (record.collection) {
+                if (CachedCollectionPtr row = readRow<CachedCollection>(db, record.id))
+                    rows.collections.append(row);
+            } else if (CachedPromptPtr row = readRow<CachedPrompt>(db, record.id)) {
+                rows.prompts.append(row);
+            }
+        }
+    }
+    return rows;
+}
 
 Readable readDamaged(const QString& file, LibraryStore& into) {
     Readable readable;
@@ -125,7 +215,7 @@ Readable readDamaged(const QString& file, LibraryStore& into) {
                     WriteOp::Attributes attributes = WriteOp::attributesFromRow(q);
                     attributes.payloadJSON = LazyText(q.value(3).toString());
                     auto op = std::make_shared<WriteOp>(std::move(attributes));
-                    if (op->status() == WriteOpStatus::pending || op->status() == WriteOpStatus::inFlight)
+                    if (isOwed(*op))
                         readable.ops.append(op);
                 }
             }
@@ -134,6 +224,7 @@ Readable readDamaged(const QString& file, LibraryStore& into) {
             std::stable_sort(
                 readable.ops.begin(), readable.ops.end(),
                 [](const WriteOpPtr& a, const WriteOpPtr& b) { return a->createdAt() < b->createdAt(); });
+            readable.rows = readHeldRows(db, readable.ops);
             QSqlQuery owner(db);
             owner.prepare(QStringLiteral("SELECT \"value\" FROM \"%1\" WHERE \"key\" = ?")
                               .arg(KVMetadata::schema().table));
@@ -191,11 +282,11 @@ Found salvage(LibraryStore& open, const QString& file) {
     try {
         if (!readable.ops.isEmpty())
             copies = copyInto(open, readable.ops, readable.provisionals,
-                              openOwner ? std::nullopt : readable.owner);
+                              openOwner ? std::nullopt : readable.owner, readable.rows);
         found.keptAs = setAside(file);
     } catch (const StoreError& error) {
         if (!copies.isEmpty())
-            withdraw(open, copies, readable.provisionals);
+            withdraw(open, copies, readable.provisionals, readable.rows);
         found.leftBecause = error.message();
     }
     return found;
@@ -212,7 +303,8 @@ std::optional<Found> adoptFrom(LibraryStore& open, const LibraryStoreConfig& loc
             return salvage(open, location.storage.filePath);
         return std::nullopt; // an unusable file keeps what it holds until it opens again
     }
-    const QList<WriteOpPtr> ops = other->pendingWriteOps();
+    QList<WriteOpPtr> ops = other->allWriteOps();
+    ops.removeIf([](const WriteOpPtr& op) { return !isOwed(*op); });
     if (ops.isEmpty())
         return std::nullopt;
     Found found{location.storage.filePath, ops.size(), {}, false, {}, {}};

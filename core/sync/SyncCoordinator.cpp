@@ -318,6 +318,8 @@ QCoro::Task<> SyncCoordinator::pullDeltas() {
         ChangePull pull(*m_api, *m_store, session);
         co_await pull.run();
         session.check();
+        if (pull.releasedMeanwhile())
+            m_pullOwed = true;
         setLastPullAt(QDateTime::currentDateTime());
         if (!pull.notices().isEmpty()) {
             QStringList shown = pull.notices();

@@ -349,9 +349,16 @@ std::optional<WriteOpExecutor::Shown> WriteOpExecutor::libraryShows(qint64 id) {
     return std::nullopt;
 }
 
+// With no row (the library lost it with a damaged file, and the service has not brought it back
+// yet), the stamp the user's queued edits were made on stands for the one the library showed them.
 std::optional<QString> WriteOpExecutor::cachedStamp(qint64 id) {
     if (const CachedPromptPtr prompt = m_store.prompt(id))
         return prompt->contentUpdatedAt();
+    for (const WriteOpPtr& other : m_store.writeOpsNaming(false, id)) {
+        if (sendsAsPromptUpdate(other->kind()) && other->lastSeenContentUpdatedAt() &&
+            (other->status() == WriteOpStatus::pending || other->status() == WriteOpStatus::inFlight))
+            return other->lastSeenContentUpdatedAt();
+    }
     return std::nullopt;
 }
 

@@ -26,6 +26,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SignedInClient.h"
+#include "tests/support/StoreRoom.h"
 #include "tests/support/TemporaryStore.h"
 
 #include <QJsonArray>
@@ -33,10 +34,16 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace cadrel::test {
 namespace {
@@ -249,6 +256,58 @@ TEST_F(LibraryAgainstServiceTest, ALostAnswerIsWaitedOutInWordsAndSentOnByItself
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return outboxEmpty() && service(gamma).value("pinned").toBool(); }, kWaitMs));
     EXPECT_EQ(list()->syncStatus()->text(), "Synced");
+}
+
+// A store that cannot take what a sync brings (the disk is full; another program wrote the same
+// prompt into the library file) is said in the footer in words the user understands, and none of
+// SQLite's own text reaches the footer or its help.
+TEST_F(LibraryAgainstServiceTest, AStoreThatCannotTakeASyncIsSaidInWordsInTheFooter) {
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list()->model()->rowCount() == 3 && !sync->isPulling(); }, kWaitMs));
+    const struct {
+        const char* name;
+        std::function<void(qint64 id)> spoil;
+        std::function<void()> mend;
+        QString said;
+    } cases[] = {
+        {"a full disk", [&](qint64) { ASSERT_TRUE(leaveNoRoom(temp.storePath())); },
+         [&] { giveRoomBack(temp.storePath()); }, "Couldn't save: the disk is full"},
+        {"a second writer",
+         [&](qint64 id) {
+             {
+                 QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-writer");
+                 other.setDatabaseName(temp.storePath());
+                 ASSERT_TRUE(other.open());
+                 QSqlQuery q(other);
+                 ASSERT_TRUE(q.exec(
+                     QStringLiteral("INSERT INTO CachedPrompt (id, title) VALUES (%1, 'Taken')").arg(id)))
+                     << q.lastError().text().toStdString();
+             }
+             QSqlDatabase::removeDatabase("other-writer");
+         },
+         [] {},
+         "Couldn't save: another copy of Cadrel changed the library file at the same time. Quit the other "
+         "copy, then try again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id =
+            fake.addPrompt(account.userId, {{"title", QStringLiteral("Long one %1").arg(c.name)},
+                                            {"prompt", QString(400000, 'x')}});
+        c.spoil(id);
+        list()->syncButton()->click();
+        const bool said = QTest::qWaitFor(
+            [&] { return !sync->isPulling() && list()->syncStatus()->text() == "Sync error"; }, kWaitMs);
+        c.mend();
+        ASSERT_TRUE(said) << list()->syncStatus()->text().toStdString();
+        EXPECT_EQ(list()->syncButton()->toolTip(), c.said);
+        for (const QString& shown : {list()->syncStatus()->text(), list()->syncStatus()->toolTip(),
+                                     list()->syncButton()->toolTip()}) {
+            EXPECT_FALSE(shown.contains("database")) << shown.toStdString();
+            EXPECT_FALSE(shown.contains("constraint")) << shown.toStdString();
+            EXPECT_FALSE(shown.contains("Unable to")) << shown.toStdString();
+        }
+    }
 }
 
 // Waiting out a lost answer is no error at any moment: the error the menu bar's sync row reads

@@ -2,8 +2,10 @@
 #include "app/shell/RootView.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "core/sync/SyncEngine.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/WaitUntil.h"
@@ -174,13 +176,47 @@ TEST(StoreLocations, AFileDamagedInsideIsSaidAndItsOwedEditsAreSent) {
                    services->libraryStore()->allPrompts().size() == 200;
         },
         15000));
-    // The start's pull runs beside the drain and may have read the edited prompt before its edit
-    // landed; the next pull brings the service's copy.
     QCoro::waitFor(services->sync()->drainSettled());
-    QCoro::waitFor(services->sync()->pullDeltas());
     EXPECT_TRUE(t.f.service.prompt(t.f.userId, ids[3])->value("pinned").toBool());
     EXPECT_EQ(t.f.service.prompt(t.f.userId, ids[7])->value("title").toString(), "Edited offline");
     EXPECT_EQ(services->libraryStore()->prompt(ids[7])->title(), "Edited offline");
+}
+
+// A favourite the service refused in the stand-in file (another device changed the prompt) waits on
+// the user there: once the usual file opens again it moves with the unsent changes and is offered
+// again, instead of being left behind where nothing reads it.
+TEST(StoreLocations, AChangeWaitingOnTheUserInTheStandInFileIsOfferedOnceTheUsualFileOpens) {
+    TwoLocations t;
+    const qint64 promptId =
+        t.f.service.addPrompt(t.f.userId, QJsonObject{{"title", "Held"}, {"prompt", "Body"}});
+    {
+        auto services = t.f.makeServices(t.locations());
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+    }
+    const QByteArray whole = fileBytes(t.usual);
+    ASSERT_TRUE(replaceFileBytes(t.usual, QByteArray(whole.size(), 'x')));
+    {
+        auto services = t.f.makeServices(t.locations());
+        ASSERT_EQ(services->libraryStore()->config().storage.filePath, t.standIn);
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+        ASSERT_TRUE(services->libraryStore()->prompt(promptId));
+        QCoro::waitFor(services->sync()->drainSettled());
+        ASSERT_TRUE(t.f.service.updatePrompt(t.f.userId, promptId, {{"title", "Renamed on the web"}}));
+        ASSERT_TRUE(services->localWrites().toggleFavorite(services->libraryStore()->prompt(promptId)));
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<cadrel::core::WriteOpPtr> ops = services->libraryStore()->allWriteOps();
+            return ops.size() == 1 && ops.first()->status() == cadrel::core::WriteOpStatus::conflict;
+        }));
+    }
+    ASSERT_TRUE(replaceFileBytes(t.usual, whole));
+    auto services = t.f.makeServices(t.locations());
+    ASSERT_EQ(services->libraryStore()->config().storage.filePath, t.usual);
+    const QList<cadrel::core::WriteOpPtr> ops = services->libraryStore()->allWriteOps();
+    ASSERT_EQ(ops.size(), 1);
+    EXPECT_EQ(ops.first()->status(), cadrel::core::WriteOpStatus::conflict);
+    EXPECT_TRUE(services->sync()->conflict({cadrel::core::SyncKind::prompt, promptId}).has_value());
 }
 
 // Another connection keeps the usual file's write lock: the user is told the file is in use and
@@ -213,3 +249,118 @@ TEST(StoreLocations, ALockedFileIsWaitedForAndNeverReplaced) {
     EXPECT_TRUE(told[0].contains("in use by another program")) << told[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(t.standIn));
 }
+
+namespace {
+
+// Where a page is overwritten: the prompts' first page (no row of the file can be read) or the
+// file's last page (the rows the owed edits hold can still be read).
+struct DamagedPage {
+    const char* name;
+    bool promptsRoot;
+};
+
+class AFileDamagedInside : public ::testing::TestWithParam<DamagedPage> {};
+
+} // namespace
+
+// Several edits owed on different prompts, two of them on one prompt (a pin, then a favourite made
+// on the stamp the pin will move): once the damaged file's edits are sent, the library shows each
+// as the user left it, with no change taken for another device's and none undone by the start's
+// pull, without the user asking for another sync. A favourite that meets another device's change
+// waits on the user with the prompt shown (as the user left it, or as the service has it when its
+// row was lost), never hidden. Rows that can still be read show the user's edits before anything
+// is sent.
+TEST_P(AFileDamagedInside, EveryOwedEditIsShownOnceSent) {
+    TwoLocations t;
+    QList<qint64> ids;
+    for (int i = 0; i < 200; ++i)
+        ids << t.f.service.addPrompt(t.f.userId, QJsonObject{{"title", QStringLiteral("Prompt %1").arg(i)},
+                                                             {"prompt", QString(300, 'b')}});
+    const qint64 both = ids[3];
+    const qint64 favourite = ids[150];
+    const qint64 edited = ids[60];
+    // Favourited here while another device renamed it: a true conflict, waiting on the user.
+    const qint64 changedElsewhere = ids[120];
+    {
+        auto services = t.f.makeServices(t.locations());
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+        QCoro::waitFor(services->sync()->drainSettled());
+        t.f.service.stop();
+        LibraryStore& store = *services->libraryStore();
+        cadrel::core::LocalWrites& writes = services->localWrites();
+        ASSERT_TRUE(writes.togglePin(store.prompt(both)));
+        ASSERT_TRUE(writes.toggleFavorite(store.prompt(both)));
+        ASSERT_TRUE(writes.toggleFavorite(store.prompt(favourite)));
+        cadrel::core::PromptEdit edit;
+        edit.title = QStringLiteral("Edited offline");
+        ASSERT_TRUE(writes.updatePrompt(store.prompt(edited), edit));
+        ASSERT_TRUE(writes.toggleFavorite(store.prompt(changedElsewhere)));
+        QCoro::waitFor(services->sync()->drainSettled());
+        ASSERT_EQ(store.pendingWriteOps().size(), 5);
+    }
+    ASSERT_TRUE(t.f.service.updatePrompt(t.f.userId, changedElsewhere, {{"title", "Renamed on the web"}}));
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+        db.setDatabaseName(t.usual);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+        pageSize = q.value(0).toLongLong();
+        ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'CachedPrompt'") && q.next());
+        page = q.value(0).toLongLong();
+    }
+    QSqlDatabase::removeDatabase("damage");
+    QByteArray bytes = fileBytes(t.usual);
+    if (!GetParam().promptsRoot)
+        page = bytes.size() / pageSize;
+    bytes.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
+    ASSERT_TRUE(replaceFileBytes(t.usual, bytes));
+
+    t.f.service.restart();
+    auto services = t.f.makeServices(t.locations());
+    // A send whose answer a busy machine loses is waited out briefly, then checked.
+    services->sync()->setServiceRequestTimeout(std::chrono::seconds(1));
+    LibraryStore& store = *services->libraryStore();
+    ASSERT_EQ(store.config().storage.filePath, t.standIn);
+    ASSERT_EQ(store.pendingWriteOps().size(), 5);
+    if (!GetParam().promptsRoot) {
+        ASSERT_TRUE(store.prompt(both) && store.prompt(favourite) && store.prompt(edited));
+        EXPECT_TRUE(store.prompt(both)->pinned() && store.prompt(both)->favorite());
+        EXPECT_TRUE(store.prompt(favourite)->favorite());
+        EXPECT_EQ(store.prompt(edited)->title(), "Edited offline");
+        EXPECT_EQ(store.prompt(edited)->promptText(), QString(300, 'b'));
+    }
+    int pullsEnded = 0;
+    QObject::connect(services->sync(), &cadrel::core::SyncEngine::isPullingChanged,
+                     [&](bool pulling) { pullsEnded += pulling ? 0 : 1; });
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
+    const auto shown = [&] {
+        const auto row = [&](qint64 id) { return store.prompt(id); };
+        const QList<cadrel::core::WriteOpPtr> left = store.allWriteOps();
+        return left.size() == 1 && left.first()->status() == cadrel::core::WriteOpStatus::conflict &&
+               row(changedElsewhere) &&
+               (GetParam().promptsRoot ? row(changedElsewhere)->title() == "Renamed on the web"
+                                       : row(changedElsewhere)->favorite()) &&
+               row(both) && row(both)->pinned() && row(both)->favorite() && row(favourite) &&
+               row(favourite)->favorite() && row(edited) && row(edited)->title() == "Edited offline";
+    };
+    EXPECT_TRUE(waitUntil([&] { return shown() && pullsEnded > 0 && !services->sync()->isPulling(); }, 30000))
+        << store.allWriteOps().size() << " operations left; " << services->sync()->lastError().toStdString();
+    EXPECT_TRUE(shown());
+    const QJsonObject served = *t.f.service.prompt(t.f.userId, both);
+    EXPECT_TRUE(served.value("pinned").toBool() && served.value("favorite").toBool());
+    EXPECT_TRUE(t.f.service.prompt(t.f.userId, favourite)->value("favorite").toBool());
+    EXPECT_EQ(t.f.service.prompt(t.f.userId, edited)->value("title").toString(), "Edited offline");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, AFileDamagedInside,
+                         ::testing::Values(DamagedPage{"PromptsFirstPage", true},
+                                           DamagedPage{"LastPage", false}),
+                         [](const ::testing::TestParamInfo<DamagedPage>& info) { return info.param.name; });
