@@ -7,6 +7,7 @@
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/RecordBefore.h"
 #include "core/sync/SendRecord.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
@@ -331,6 +332,7 @@ bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& 
     return write(
         "a prompt edit",
         [&] {
+            RecordBefore::keepFor(m_store, *prompt);
             edit.applyTo(*prompt);
             markUpdated(*prompt);
         },
@@ -345,6 +347,7 @@ bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {
     return write(
         "a favourite",
         [&] {
+            RecordBefore::keepFor(m_store, *prompt);
             prompt->setFavorite(favorite);
             markUpdated(*prompt);
         },
@@ -354,17 +357,14 @@ bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {
 
 bool LocalWrites::togglePin(const CachedPromptPtr& prompt) {
     const bool pinned = !prompt->pinned();
+    const QJsonObject payload = RecordBefore::keptIn({{QStringLiteral("pinned"), pinned}}, *prompt);
     return write(
         "a pin",
         [&] {
             prompt->setPinned(pinned);
             markUpdated(*prompt);
         },
-        WriteOpKind::promptTogglePin, prompt->id(),
-        [&] {
-            return QJsonObject{{QStringLiteral("pinned"), pinned}};
-        },
-        std::nullopt);
+        WriteOpKind::promptTogglePin, prompt->id(), [&] { return payload; }, std::nullopt);
 }
 
 bool LocalWrites::toggleArchive(const CachedPromptPtr& prompt) {
@@ -378,17 +378,14 @@ bool LocalWrites::setArchived(const CachedPromptPtr& prompt, bool archived) {
 }
 
 bool LocalWrites::setArchivedNow(const CachedPromptPtr& prompt, bool archived, std::optional<QString> stamp) {
+    const QJsonObject payload = RecordBefore::keptIn({{QStringLiteral("archived"), archived}}, *prompt);
     return write(
         "an archive change",
         [&] {
             prompt->setArchived(archived);
             markUpdated(*prompt);
         },
-        WriteOpKind::promptToggleArchive, prompt->id(),
-        [&] {
-            return QJsonObject{{QStringLiteral("archived"), archived}};
-        },
-        std::move(stamp));
+        WriteOpKind::promptToggleArchive, prompt->id(), [&] { return payload; }, std::move(stamp));
 }
 
 bool LocalWrites::addTag(const CachedPromptPtr& prompt, const QString& tag) {
@@ -405,23 +402,25 @@ bool LocalWrites::moveToTrash(const CachedPromptPtr& prompt) {
 }
 
 bool LocalWrites::moveToTrash(const CachedPromptPtr& prompt, const QString& at) {
+    const QJsonObject payload = RecordBefore::keptIn({}, *prompt);
     return write(
         "a move to the trash",
         [&] {
             prompt->setDeletedAt(at);
             prompt->setSyncState(SyncState::pendingDelete);
         },
-        WriteOpKind::promptDelete, prompt->id(), [] { return QJsonObject(); }, std::nullopt);
+        WriteOpKind::promptDelete, prompt->id(), [&] { return payload; }, std::nullopt);
 }
 
 bool LocalWrites::restore(const CachedPromptPtr& prompt) {
+    const QJsonObject payload = RecordBefore::keptIn({}, *prompt);
     return write(
         "a restore",
         [&] {
             prompt->setDeletedAt(std::nullopt);
             prompt->setSyncState(SyncState::pendingUpdate);
         },
-        WriteOpKind::promptRestore, prompt->id(), [] { return QJsonObject(); }, std::nullopt);
+        WriteOpKind::promptRestore, prompt->id(), [&] { return payload; }, std::nullopt);
 }
 
 bool LocalWrites::deletePermanently(const CachedPromptPtr& prompt) {

@@ -14,6 +14,7 @@
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
+#include "core/sync/RecordBefore.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncLog.h"
 #include "core/sync/SyncSession.h"
@@ -349,6 +350,16 @@ std::optional<WriteOpExecutor::Shown> WriteOpExecutor::libraryShows(qint64 id) {
     return std::nullopt;
 }
 
+// What the record showed before an operation found already applied: the record it kept while the
+// library still has the stamp it was kept at (an edit the user made while the operation was out is
+// not in it), otherwise the library's row.
+std::optional<WriteOpExecutor::Shown> WriteOpExecutor::shownBefore(const WriteOp& op, qint64 id,
+                                                                   const std::optional<QString>& before) {
+    if (const std::optional<RecordBefore::Record> kept = RecordBefore::read(op, before))
+        return Shown{kept->content, kept->pinned, kept->archived, kept->trashed};
+    return libraryShows(id);
+}
+
 // With no row (the library lost it with a damaged file, and the service has not brought it back
 // yet), the stamp the user's queued edits were made on stands for the one the library showed them.
 std::optional<QString> WriteOpExecutor::cachedStamp(qint64 id) {
@@ -422,8 +433,9 @@ bool WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QStrin
 // user nothing else that differs from `ahead` (the record as it was right before), but values the
 // user's own queued edits carry. Anything else may be another device's change: the edits keep their
 // stamp and meet it as a conflict, as without the operation. Without a read right before it (no
-// edit was queued then, or the operation was found already applied) the library's row stands for
-// the record (aheadIsLibrary): the flags the user's queued operations set are then left out.
+// edit was queued then, or the operation was found already applied) the library's row, or the one
+// the operation kept, stands for the record (aheadIsLibrary): the flags the user's queued
+// operations set are then left out.
 bool WriteOpExecutor::restampAfterOwnEffect(const WriteOp& op, const std::optional<QString>& before,
                                             const std::optional<Shown>& ahead, const Prompt& after,
                                             bool aheadIsLibrary) {
@@ -654,10 +666,9 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
     m_session.check();
     if ((pin ? current.pinned : current.archived) != *intended)
         co_return false;
-    // The flip moved the service's stamp; edits queued after it were made on top of it. What the
-    // service had right before it is not known any more: the record must show what the library
-    // shows, the user's queued values aside.
-    storeReadBack(op, current, restampAfterOwnEffect(op, before, libraryShows(id), current, true));
+    // The flip moved the service's stamp; edits queued after it were made on top of it. The record
+    // must show nothing but what it showed before, the user's queued values aside.
+    storeReadBack(op, current, restampAfterOwnEffect(op, before, shownBefore(op, id, before), current, true));
     co_return true;
 }
 
@@ -669,7 +680,7 @@ QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64
     m_session.check();
     if (current.deletedAt.has_value() != trashed)
         co_return false;
-    storeReadBack(op, current, restampAfterOwnEffect(op, before, libraryShows(id), current, true));
+    storeReadBack(op, current, restampAfterOwnEffect(op, before, shownBefore(op, id, before), current, true));
     co_return true;
 }
 

@@ -122,6 +122,7 @@ private:
     static std::optional<Shown> shown(const CachedPrompt& prompt);
     static std::optional<Shown> shown(const Prompt& record);
     std::optional<Shown> libraryShows(qint64 id);
+    std::optional<Shown> shownBefore(const WriteOp& op, qint64 id, const std::optional<QString>& before);
     bool restampAfterOwnEffect(const WriteOp& op, const std::optional<QString>& before,
                                const std::optional<Shown>& ahead, const Prompt& after,
                                bool aheadIsLibrary = false);

@@ -108,12 +108,21 @@ TEST_F(LocalWritesTest, EachActionCommitsItsChangeAndOperationThenDrains) {
         EXPECT_EQ(op->lastSeenContentUpdatedAt(),
                   c.carriesStamp ? std::optional<QString>("2026-02-02T10:00:00Z") : std::nullopt);
         // Pin and archive carry the value the user chose, so a resend can tell whether it is owed.
+        // Each of them, trash and restore keep the prompt as it was before, with its stamp then.
+        QJsonObject payload = op->payload();
+        if (c.kind != WriteOpKind::promptToggleFavorite) {
+            const QJsonObject before = payload.take("recordBefore").toObject();
+            EXPECT_EQ(before.value("stamp").toString(), "2026-02-02T10:00:00Z");
+            EXPECT_EQ(before.value("trashed").toBool(), c.trashed);
+            EXPECT_FALSE(before.value("pinned").toBool());
+            EXPECT_FALSE(before.value("archived").toBool());
+        }
         if (c.kind == WriteOpKind::promptTogglePin) {
-            EXPECT_EQ(op->payload(), QJsonObject({{"pinned", true}}));
+            EXPECT_EQ(payload, QJsonObject({{"pinned", true}}));
         } else if (c.kind == WriteOpKind::promptToggleArchive) {
-            EXPECT_EQ(op->payload(), QJsonObject({{"archived", true}}));
+            EXPECT_EQ(payload, QJsonObject({{"archived", true}}));
         } else if (c.kind != WriteOpKind::promptToggleFavorite) {
-            EXPECT_TRUE(op->payload().isEmpty());
+            EXPECT_TRUE(payload.isEmpty());
         }
     }
     EXPECT_EQ(savedOps().size(), 5);

@@ -1,5 +1,6 @@
 #include "tests/sync/SyncTestFixture.h"
 
+#include "tests/support/SteppedClock.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QJsonArray>
@@ -20,9 +21,19 @@ QString bodyOf(const QString& title) {
 
 // A run of prompt creates is stopped by a kill (a copy of the store as it stood, taken up by a new
 // coordinator) while the service holds one of them. Which of the creates found in flight left, and
-// which service copy is whose, must come out right whatever the file held.
+// which service copy is whose, must come out right whatever the file held. The engine's time since
+// boot stands still from the kill on, until the test moves it: however slowly the machine runs,
+// the restart comes as soon after the send as the test says.
 class OutboxCreatesFoundInFlightTest : public SyncTest {
 protected:
+    static constexpr std::chrono::milliseconds serviceTimeout = 500ms;
+
+    void SetUp() override {
+        SyncTest::SetUp();
+        clock.holdTimeSinceBoot();
+        sync->setClock(clock);
+    }
+
     void queueCreates(const QStringList& titles) {
         for (const QString& title : titles)
             enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", title}, {"prompt", bodyOf(title)}});
@@ -31,9 +42,20 @@ protected:
     // The service ends the held create by itself (proceed) or drops it, after the snapshot.
     void killWhileTheServiceHolds(int request, bool proceed) {
         ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHoldsRequest(request));
+        sync->setClock(clock);
         fake.releaseHeldRequest(proceed);
         fake.holdRequest(0);
         ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    }
+
+    // The restarted drain waits out the service's time-out for what may have left, then the test
+    // moves the time since boot past it and the drain goes on.
+    void drainAfterTheWaitOut() {
+        sync->setServiceRequestTimeout(serviceTimeout);
+        sync->drainQueue();
+        ASSERT_TRUE(waitUntil([&] { return sync->isWaitingOnEarlierSend(); }));
+        clock.moveTimeSinceBootOn(serviceTimeout);
+        ASSERT_TRUE(waitUntil([&] { return !sync->isDraining(); }, 60000));
     }
 
     // The newest service copy of this title (the one the killed run made last).
@@ -77,6 +99,8 @@ protected:
             count += request.method == "POST" && request.path == "/api/prompts" ? 1 : 0;
         return count;
     }
+
+    SteppedClock clock;
 };
 
 struct FoundInFlight {
@@ -111,8 +135,7 @@ TEST_P(OutboxCreatesFoundInFlightCaseTest, EachQueuedPromptIsMadeExactlyOnce) {
         ASSERT_TRUE(fake.deletePrompt(account.userId, newestCopy(title)));
     // The application's start: a pull, then the drain.
     pull();
-    sync->setServiceRequestTimeout(500ms);
-    drain();
+    ASSERT_NO_FATAL_FAILURE(drainAfterTheWaitOut());
 
     EXPECT_TRUE(allOps().isEmpty());
     EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
@@ -172,8 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OutboxCreatesFoundInFlightTest, ALateRestartWaitsNothingAndLooksOnlyForWhatLeft) {
     queueCreates({"One", "Two", "Three", "Four", "Five", "Six"});
     ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHolds(3, true));
-    const QDateTime killed = QDateTime::currentDateTimeUtc();
-    ASSERT_TRUE(waitUntil([&] { return killed.msecsTo(QDateTime::currentDateTimeUtc()) > 1500; }));
+    clock.moveTimeSinceBootOn(1500ms);
     sync->setServiceRequestTimeout(1s);
     fake.clearRequests();
     drain();
@@ -202,6 +224,7 @@ TEST_F(OutboxCreatesFoundInFlightTest, ADroppedSendIsSentOnByItselfOnceTheTimeOu
     drain();
     ASSERT_EQ(allOps().size(), 1);
     EXPECT_TRUE(sync->isWaitingOnEarlierSend());
+    clock.moveTimeSinceBootOn(1s);
 
     ASSERT_TRUE(waitUntil([&] { return allOps().isEmpty() && !sync->isDraining(); }, 30000));
     EXPECT_TRUE(servicePrompt(id).value("pinned").toBool());

@@ -1,4 +1,5 @@
 #include "core/sync/LocalWrites.h"
+#include "tests/support/SteppedClock.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/sync/SyncTestFixture.h"
 
@@ -72,6 +73,39 @@ protected:
         }
         return id;
     }
+
+    // The user edits the prompt while the operation's request is held at the service, and the
+    // program is killed there; the restart finds the operation in flight. `meanwhile` runs between
+    // the kill and the restart. The held request lands, then the service's time-out for it passes
+    // (on the time since boot, which the test moves), and the restarted drain runs.
+    void killWithAnEditMadeWhileTheOperationIsOut(qint64 id, const std::function<void()>& meanwhile = {}) {
+        clock.holdTimeSinceBoot();
+        sync->setClock(clock);
+        sync->setServiceRequestTimeout(serviceTimeout);
+        api->beforeRequest = [this](const QString& operation) {
+            if (operation == QLatin1String(GetParam().request))
+                fake.holdRequest(1);
+        };
+        ASSERT_TRUE(GetParam().make(*writes, cachedPrompt(id)));
+        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+        ASSERT_TRUE(editTitle(id, QStringLiteral("Mine")));
+        const QString snapshot = m_temp.filePath(QStringLiteral("killed-%1.store").arg(id));
+        snapshotStore(snapshot);
+        writes.reset();
+        restartFrom(snapshot);
+        writes = std::make_unique<LocalWrites>(*store, *sync);
+        sync->setClock(clock);
+        sync->setServiceRequestTimeout(serviceTimeout);
+        fake.releaseHeldRequest(true);
+        ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+        if (meanwhile)
+            meanwhile();
+        clock.moveTimeSinceBootOn(serviceTimeout);
+        drain();
+    }
+
+    static constexpr std::chrono::milliseconds serviceTimeout = 3s;
+    SteppedClock clock;
 
     qint64 promptQueuedWithAnEdit() {
         const qint64 id = promptSeenHere();
@@ -160,6 +194,41 @@ TEST_P(OutboxOperationThenEditTest, AnEditMadeWhileTheOperationIsOutIsNoConflict
     EXPECT_EQ(service.value("description").toString(), "Seen before");
     EXPECT_TRUE(sync->conflicts().isEmpty());
     EXPECT_TRUE(allOps().isEmpty());
+}
+
+// The same edit, and the program is killed before the operation's answer is back (the operation
+// lands at the service meanwhile): the restart finds it applied, and the edit is still the user's own
+// on top of it. Another device's change, made before the operation left or after it landed, is
+// raised after the restart, never overwritten.
+TEST_P(OutboxOperationThenEditTest, AnEditMadeWhileTheOperationIsOutIsNoConflictAfterAKill) {
+    enum class Web { unchanged, changedBeforeTheOperation, changedAfterItLanded };
+    for (const Web web : {Web::unchanged, Web::changedBeforeTheOperation, Web::changedAfterItLanded}) {
+        SCOPED_TRACE(int(web));
+        const qint64 id = promptSeenHere();
+        const auto changeOnTheWeb = [&] {
+            ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{"description", "Changed on the web"}}));
+        };
+        if (web == Web::changedBeforeTheOperation)
+            changeOnTheWeb();
+        ASSERT_NO_FATAL_FAILURE(killWithAnEditMadeWhileTheOperationIsOut(
+            id, web == Web::changedAfterItLanded ? std::function<void()>(changeOnTheWeb) : nullptr));
+
+        const QJsonObject service = servicePrompt(id);
+        const bool conflict = sync->conflict(SyncEngine::ConflictKey{SyncKind::prompt, id}).has_value();
+        EXPECT_TRUE(GetParam().applied(service));
+        if (web == Web::unchanged) {
+            EXPECT_EQ(service.value("title").toString(), "Mine");
+            EXPECT_EQ(service.value("description").toString(), "Seen before");
+            EXPECT_FALSE(conflict);
+            EXPECT_TRUE(allOps().isEmpty());
+            EXPECT_EQ(cachedPrompt(id)->title(), "Mine");
+        } else {
+            EXPECT_EQ(service.value("description").toString(), "Changed on the web");
+            EXPECT_EQ(service.value("title").toString(), "Shared");
+            EXPECT_TRUE(conflict);
+        }
+        api->beforeRequest = nullptr;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 #include "core/sync/ChangePull.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
+#include "tests/support/SteppedClock.h"
 #include "tests/support/StoreRoom.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/sync/SyncTestFixture.h"
@@ -649,12 +650,18 @@ struct QuickRestart {
     QJsonObject payload;
 };
 
-class QuickRestartTest : public SyncSettlesTest, public ::testing::WithParamInterface<QuickRestart> {};
+class QuickRestartTest : public SyncSettlesTest, public ::testing::WithParamInterface<QuickRestart> {
+protected:
+    SteppedClock clock;
+};
 
 // The client is killed while the service still works on its request, and started again at once:
 // the request is not checked (and sent again) before the service's own time-out has passed, so
-// the toggle ends as the user chose and the create makes one record.
+// the toggle ends as the user chose and the create makes one record. The time since boot stands
+// still until the test moves it on, so the restart comes within the time-out however slowly the
+// machine runs.
 TEST_P(QuickRestartTest, ARequestStillWithTheServiceIsNotAppliedTwice) {
+    static constexpr std::chrono::milliseconds serviceTimeout = 3s;
     const qint64 id = addPrompt(QStringLiteral("Target"));
     pull();
     const QuickRestart param = GetParam();
@@ -664,7 +671,8 @@ TEST_P(QuickRestartTest, ARequestStillWithTheServiceIsNotAppliedTwice) {
                                          : collection ? std::optional<qint64>(-3)
                                                       : std::nullopt;
     enqueue(param.kind, target, param.payload);
-    fake.setHoldLimit(100ms); // the service finishes what it holds within its time-out
+    clock.holdTimeSinceBoot();
+    sync->setClock(clock);
     fake.holdRequest(1);
     sync->drainQueue();
     ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
@@ -674,9 +682,18 @@ TEST_P(QuickRestartTest, ARequestStillWithTheServiceIsNotAppliedTwice) {
     writes.reset();
     restartFrom(snapshot);
     makeWriters();
-    sync->setServiceRequestTimeout(3s);
-    drain();
+    sync->setClock(clock);
+    sync->setServiceRequestTimeout(serviceTimeout);
+    fake.clearRequests();
+    sync->drainQueue();
+    // Still within the time-out: the drain waits and asks the service nothing meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return sync->isWaitingOnEarlierSend(); }));
+    EXPECT_EQ(fake.requestCount(), 0);
+    // The service finishes what it holds, then its time-out passes.
+    fake.releaseHeldRequest(true);
     ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    clock.moveTimeSinceBootOn(serviceTimeout);
+    ASSERT_TRUE(waitUntil([&] { return allOps().isEmpty() && !sync->isDraining(); }, 60000));
 
     EXPECT_TRUE(allOps().isEmpty());
     if (param.kind == WriteOpKind::promptTogglePin) {
