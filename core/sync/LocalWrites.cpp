@@ -173,14 +173,20 @@ bool LocalWrites::overwrite(bool collection, qint64 id, const QJsonObject& paylo
     // for the kept version and back: whether the trash was sent already, is under way or still
     // queued, the service ends with the user's version in its trash. Each step is an operation of
     // its own, so a stop between them resumes where it was.
-    const CachedPromptPtr trashed = collection ? nullptr : m_store.prompt(id);
-    const bool inTrash = trashed && trashed->deletedAt().has_value();
+    const CachedPromptPtr row = collection ? nullptr : m_store.prompt(id);
+    const bool inTrash = row && row->deletedAt().has_value();
+    // The kept version replaces the service's record the conflict met, and nothing newer: a change
+    // made elsewhere since then meets a conflict of its own. The row takes that stamp too, as an
+    // edit's row has the stamp it was made on, so the user's own operations around the kept version
+    // (the restore in front of it, an edit after it) hand their new stamps on to it.
+    const std::optional<QString> stamp = collection ? std::nullopt : metStamp(id);
     return commit("a kept version", [&] {
         retireConflicts(collection, id);
+        if (row && stamp)
+            row->setContentUpdatedAt(stamp);
         if (inTrash)
             enqueue(WriteOpKind::promptRestore, id, QJsonObject(), std::nullopt);
-        enqueue(collection ? WriteOpKind::collectionUpdate : WriteOpKind::promptUpdate, id, payload,
-                std::nullopt);
+        enqueue(collection ? WriteOpKind::collectionUpdate : WriteOpKind::promptUpdate, id, payload, stamp);
         if (inTrash)
             enqueue(WriteOpKind::promptDelete, id, QJsonObject(), std::nullopt);
     });
@@ -221,6 +227,19 @@ void LocalWrites::retireConflicts(bool collection, qint64 id) {
             m_store.remove(op);
     }
     m_store.save();
+}
+
+// The stamp of the service's record the last rejected edit of the prompt met; none for a conflict
+// recorded without it (the kept version then replaces whatever the service holds).
+std::optional<QString> LocalWrites::metStamp(qint64 promptId) const {
+    std::optional<QString> stamp;
+    for (const WriteOpPtr& op : m_store.allWriteOps()) {
+        const bool sendsUpdate =
+            op->kind() == WriteOpKind::promptUpdate || op->kind() == WriteOpKind::promptToggleFavorite;
+        if (sendsUpdate && isRejected(*op, false, promptId))
+            stamp = op->lastSeenContentUpdatedAt();
+    }
+    return stamp;
 }
 
 std::optional<QJsonObject> LocalWrites::rejectedPayload(bool collection, qint64 id) const {

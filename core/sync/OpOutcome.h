@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace cadrel::core {
 
 // The result of sending one outbox operation. Lives only between the executor and the drain loop.
@@ -24,6 +26,9 @@ struct OpOutcome {
     // too large): the record is still there, so an update refused so keeps the user's version
     // until they settle it, as a conflict does.
     bool refusedContent = false;
+    // A conflict: the stamp of the service's record the update met (read right after it was
+    // refused), which a "Keep mine" replaces.
+    std::optional<QString> metStamp = std::nullopt;
 
     static OpOutcome conflict(const QString& m) { return {Kind::conflict, m}; }
     static OpOutcome retryLater(const QString& m, bool mayHaveArrived = false) {

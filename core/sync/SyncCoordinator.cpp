@@ -1008,6 +1008,10 @@ void SyncCoordinator::applyOutcome(const WriteOpPtr& opPtr, const OpOutcome& out
     if (outcome.kind == OpOutcome::Kind::conflict || outcome.kind == OpOutcome::Kind::failed) {
         op.setStatus(outcome.kind == OpOutcome::Kind::conflict || keptRefusal ? WriteOpStatus::conflict
                                                                               : WriteOpStatus::failed);
+        // A rejected operation is never sent again: from now on its stamp is that of the service's
+        // record it met, the one the user's kept version is to replace (LocalWrites::overwrite).
+        if (outcome.metStamp)
+            op.setLastSeenContentUpdatedAt(outcome.metStamp);
         dropRefusedProvisional(*m_store, op);
     }
     // Whether the send arrived is unknown (the connection broke after it left, or the check before

@@ -257,50 +257,85 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 id) {
-    if (m_mayHaveBeenSent && co_await updateAlreadyApplied(op, id))
-        co_return OpOutcome::success();
+    if (m_mayHaveBeenSent) {
+        const Applied looked = co_await fetchApplied(op, id);
+        if (looked.applied)
+            co_return OpOutcome::success();
+    }
     std::optional<Prompt> answer;
     std::exception_ptr refused;
     try {
         answer = co_await m_api.updatePrompt(id, op.payload(), op.lastSeenContentUpdatedAt());
     } catch (const APIError& error) {
-        // A copy of this edit sent earlier (a stop while a slow service held it) may have landed
-        // after the check above and moved the stamp: this send is then refused for a change that
-        // is the user's own. Looked at once more, the service holds the edit: done, nobody asked.
-        if (!m_mayHaveBeenSent || error.kind() != APIError::Kind::conflict)
+        if (error.kind() != APIError::Kind::conflict)
             throw;
         refused = std::current_exception();
     }
     m_session.check();
-    if (refused) {
-        if (co_await updateAlreadyApplied(op, id))
-            co_return OpOutcome::success();
-        std::rethrow_exception(refused);
-    }
+    if (refused)
+        co_return co_await metConflict(op, id, refused);
     storeAnswer(op, *answer);
     restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), answer->contentUpdatedAt);
     co_return OpOutcome::success();
 }
 
+// A refused update is looked at on the service. A copy of this edit sent earlier (a stop while a
+// slow service held it) may have landed after the check above and moved the stamp: this send is
+// then refused for a change that is the user's own, and the service holds the edit: done, nobody
+// asked. Otherwise the conflict is kept with the stamp of the record it met, so that the user's
+// "Keep mine" replaces that version and no other: a change made elsewhere after it meets a
+// conflict of its own instead of being overwritten unseen. Without that record (the service could
+// not be read) the conflict is kept as before, and the kept version replaces whatever the service
+// holds when it arrives.
+QCoro::Task<OpOutcome> WriteOpExecutor::metConflict(const WriteOp& op, qint64 id,
+                                                    std::exception_ptr refused) {
+    OpOutcome outcome = OutcomeClassifier::classify(refused);
+    std::optional<Applied> looked;
+    std::exception_ptr unread;
+    try {
+        looked = co_await fetchApplied(op, id);
+    } catch (const SyncSessionEnded&) {
+        throw;
+    } catch (...) {
+        unread = std::current_exception();
+    }
+    m_session.check();
+    if (unread) {
+        // A copy sent earlier may have landed: only the check can tell, so the edit waits for it.
+        if (m_mayHaveBeenSent)
+            std::rethrow_exception(unread);
+        co_return outcome;
+    }
+    if (looked->applied && m_mayHaveBeenSent)
+        co_return OpOutcome::success();
+    outcome.metStamp = looked->current.contentUpdatedAt;
+    co_return outcome;
+}
+
 // An update that went through moved the service's stamp: sent again with the stamp it carries, it
 // would conflict with itself. When the service's record already holds every field it sends, the
 // earlier send arrived.
-QCoro::Task<bool> WriteOpExecutor::updateAlreadyApplied(const WriteOp& op, qint64 id) {
-    const Prompt current = co_await m_api.getPrompt(id);
+QCoro::Task<WriteOpExecutor::Applied> WriteOpExecutor::fetchApplied(const WriteOp& op, qint64 id) {
+    // Awaited on a line of its own: GCC miscompiles a co_await inside a braced initialiser.
+    Prompt current = co_await m_api.getPrompt(id);
     m_session.check();
+    Applied looked{std::move(current), false};
     CachedPrompt asFetched{CachedPrompt::Attributes{}};
-    asFetched.apply(current);
+    asFetched.apply(looked.current);
     const std::optional<QJsonObject> fetched = PromptPayload::full(asFetched);
     const QJsonObject sent = op.payload();
     if (!fetched || sent.isEmpty())
-        co_return false;
+        co_return looked;
     for (auto it = sent.begin(); it != sent.end(); ++it) {
         if (fetched->contains(it.key()) && fetched->value(it.key()) != it.value())
-            co_return false;
+            co_return looked;
     }
-    storeAnswer(op, current);
-    restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), current.contentUpdatedAt);
-    co_return true;
+    looked.applied = true;
+    if (m_mayHaveBeenSent) {
+        storeAnswer(op, looked.current);
+        restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), looked.current.contentUpdatedAt);
+    }
+    co_return looked;
 }
 
 // The service's answer to the operation. While later operations still hold the record, only its
@@ -334,10 +369,17 @@ void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const std::opti
                                               const std::optional<QString>& newStamp) {
     if (!oldStamp || !newStamp || *oldStamp == *newStamp)
         return;
+    if (!op.targetId())
+        return;
     later([this, self = &op, target = op.targetId(), oldStamp, newStamp] {
-        for (const WriteOpPtr& other : m_store.pendingWriteOps()) {
-            if (other.get() == self || !sendsAsPromptUpdate(other->kind()) || other->targetId() != target ||
-                other->lastSeenContentUpdatedAt() != oldStamp)
+        // Edits waiting on the user's choice hold the stamp of the record they met: the user's
+        // own operation moved it, so their kept version replaces what it left.
+        for (const WriteOpPtr& other : m_store.writeOpsNaming(false, *target)) {
+            const WriteOpStatus status = other->status();
+            if (other.get() == self || !sendsAsPromptUpdate(other->kind()) ||
+                other->lastSeenContentUpdatedAt() != oldStamp ||
+                (status != WriteOpStatus::pending && status != WriteOpStatus::inFlight &&
+                 status != WriteOpStatus::conflict))
                 continue;
             other->setLastSeenContentUpdatedAt(newStamp);
         }
@@ -401,32 +443,53 @@ QCoro::Task<bool> WriteOpExecutor::adoptMovedStamp(const WriteOp& op, std::optio
 // meanwhile, leaves the edits their stamp. With no such edit yet, the library's row is taken as it
 // stands now, with nothing of the user's in it that the service lacks: an edit made while the
 // operation is out changes the row, not this.
+// An edit waiting on the user's choice holds the stamp of the service's record it met instead: when
+// the record still stands at that stamp, the user's kept version is to replace what this operation
+// leaves, no more.
 QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op, qint64 id,
                                                                std::optional<QString> before) {
     if (!before)
         co_return Ahead{};
     const QList<WriteOpPtr> naming = m_store.writeOpsNaming(false, id);
-    const bool editsFollow = std::any_of(naming.cbegin(), naming.cend(), [&](const WriteOpPtr& other) {
+    const auto editOn = [&](const WriteOpPtr& other, bool owed) {
+        const WriteOpStatus status = other->status();
         return other->id() != op.id() && sendsAsPromptUpdate(other->kind()) &&
-               (other->status() == WriteOpStatus::pending || other->status() == WriteOpStatus::inFlight) &&
-               other->lastSeenContentUpdatedAt() == before;
+               other->lastSeenContentUpdatedAt() &&
+               (owed ? status == WriteOpStatus::pending || status == WriteOpStatus::inFlight
+                     : status == WriteOpStatus::conflict);
+    };
+    const bool editsFollow = std::any_of(naming.cbegin(), naming.cend(), [&](const WriteOpPtr& other) {
+        return editOn(other, true) && other->lastSeenContentUpdatedAt() == before;
     });
-    if (!editsFollow)
-        co_return Ahead{libraryShows(id), true};
+    const bool editsWait = std::any_of(naming.cbegin(), naming.cend(),
+                                       [&](const WriteOpPtr& other) { return editOn(other, false); });
+    if (!editsFollow && !editsWait)
+        co_return Ahead{libraryShows(id), true, before};
     std::optional<Prompt> current;
     try {
         current = co_await m_api.getPrompt(id);
     } catch (const DecodingError&) {
     }
     m_session.check();
-    if (!current || current->contentUpdatedAt != before)
-        co_return Ahead{}; // changed since the library last saw it: not by this operation
-    co_return Ahead{shown(*current), false};
+    if (!current || !current->contentUpdatedAt)
+        co_return Ahead{};
+    const QString at = *current->contentUpdatedAt;
+    const bool metThere = std::any_of(naming.cbegin(), naming.cend(), [&](const WriteOpPtr& other) {
+        return editOn(other, false) && other->lastSeenContentUpdatedAt() == at;
+    });
+    if (at == before || metThere)
+        co_return Ahead{shown(*current), false, at};
+    // Changed since the library, or the edit waiting on the user, last saw it: not by this operation.
+    if (!editsFollow)
+        co_return Ahead{libraryShows(id), true, before};
+    co_return Ahead{};
 }
 
+// The library's row takes the new stamp only when the record read stood at the row's own stamp.
 bool WriteOpExecutor::restampAfter(const WriteOp& op, const std::optional<QString>& before,
                                    const Ahead& ahead, const Prompt& after) {
-    return restampAfterOwnEffect(op, before, ahead.shown, after, ahead.fromLibrary);
+    const std::optional<QString> from = ahead.stamp ? ahead.stamp : before;
+    return restampAfterOwnEffect(op, from, ahead.shown, after, ahead.fromLibrary) && from == before;
 }
 
 // The stamp the operation left covers only its own effect when the record read back shows the

@@ -74,7 +74,12 @@ private:
     QCoro::Task<bool> adoptCreatedPrompt(const WriteOp& op);
     QCoro::Task<QList<Prompt>> createdCandidates(QJsonObject payload, QString title, QString text);
     QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);
-    QCoro::Task<bool> updateAlreadyApplied(const WriteOp& op, qint64 id);
+    struct Applied {
+        Prompt current;
+        bool applied = false;
+    };
+    QCoro::Task<Applied> fetchApplied(const WriteOp& op, qint64 id);
+    QCoro::Task<OpOutcome> metConflict(const WriteOp& op, qint64 id, std::exception_ptr refused);
     QCoro::Task<OpOutcome> updatePrompt(const WriteOp& op, qint64 id);
     QCoro::Task<OpOutcome> createPrompt(const WriteOp& op);
     QCoro::Task<OpOutcome> togglePrompt(const WriteOp& op, qint64 id);
@@ -114,6 +119,8 @@ private:
     struct Ahead {
         std::optional<Shown> shown;
         bool fromLibrary = false;
+        // The stamp of the record `shown` stands for.
+        std::optional<QString> stamp;
     };
     QCoro::Task<bool> adoptMovedStamp(const WriteOp& op, std::optional<QString> before, Ahead ahead);
     QCoro::Task<Ahead> readAhead(const WriteOp& op, qint64 id, std::optional<QString> before);

@@ -377,8 +377,9 @@ TEST_F(OutboxDrainTest, ConflictsAreClearedOneKeyAtATime) {
     QSignalSpy changed(sync.get(), &SyncCoordinator::conflictsChanged);
     const qint64 p = addPrompt(QStringLiteral("Prompt"));
     const qint64 c = addCollection(QStringLiteral("Collection"));
-    enqueue(WriteOpKind::promptUpdate, p, {{"title", "x"}});
+    // The prompt's conflict is followed by a read of the record it met, which the faults must not take.
     enqueue(WriteOpKind::collectionUpdate, c, {{"name", "x"}});
+    enqueue(WriteOpKind::promptUpdate, p, {{"title", "x"}});
     fake.failNext(2, 409);
     drain();
     ASSERT_EQ(sync->conflicts().size(), 2);

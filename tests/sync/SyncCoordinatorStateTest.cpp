@@ -30,8 +30,9 @@ TEST_F(SyncTest, ClearingAnAbsentConflictStillNotifies) {
 }
 
 TEST_F(SyncTest, ConflictsOfAPromptAndACollectionWithTheSameIdAreApart) {
-    enqueue(WriteOpKind::promptUpdate, 7, {{"title", "x"}});
+    // The prompt's conflict is followed by a read of the record it met, which the faults must not take.
     enqueue(WriteOpKind::collectionUpdate, 7, {{"name", "x"}});
+    enqueue(WriteOpKind::promptUpdate, 7, {{"title", "x"}});
     fake.failNext(2, 409);
     QCoro::waitFor(sync->drainQueue());
     ASSERT_EQ(sync->conflicts().size(), 2);

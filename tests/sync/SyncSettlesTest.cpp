@@ -235,6 +235,36 @@ TEST_F(SyncSettlesTest, KeepMineOfAPromptInTheTrashLandsWithTheTrash) {
     }
 }
 
+// "Keep mine" replaces the service's version the conflict met, not one made elsewhere after it:
+// with the kept version still owed (offline, or across a restart) a web edit that comes meanwhile
+// meets a conflict of its own, and the next "Keep mine" replaces that one, as the user then chose.
+TEST_F(SyncSettlesTest, AKeptVersionDoesNotOverwriteAChangeMadeElsewhereAfterTheChoice) {
+    for (const bool restartFirst : {false, true}) {
+        SCOPED_TRACE(restartFirst ? "restarted before it left" : "offline until it left");
+        const qint64 id = conflictedPrompt();
+        const Key key{SyncKind::prompt, id};
+        fake.stop();
+        ASSERT_TRUE(resolver->keepMine(key));
+        settle();
+        ASSERT_FALSE(sync->conflict(key));
+        fake.updatePrompt(account.userId, id, {{"description", "Described on the web after the choice"}});
+        if (restartFirst)
+            reopen();
+        fake.restart();
+        drain();
+        EXPECT_EQ(servicePrompt(id).value("description").toString(), "Described on the web after the choice");
+        EXPECT_EQ(servicePrompt(id).value("title").toString(), "Theirs");
+        ASSERT_TRUE(sync->conflict(key));
+
+        ASSERT_TRUE(resolver->keepMine(key));
+        settle();
+        EXPECT_EQ(servicePrompt(id).value("title").toString(), "Mine");
+        EXPECT_EQ(cachedPrompt(id)->syncState(), SyncState::synced);
+        EXPECT_TRUE(allOps().isEmpty());
+        EXPECT_FALSE(sync->conflict(key));
+    }
+}
+
 // A kept version the service refuses for good (the prompt was deleted for good on the web) is
 // said, and stays said through the pull that follows: never shown as synced.
 TEST_F(SyncSettlesTest, AKeptVersionTheServiceRefusesIsSaid) {
