@@ -19,8 +19,9 @@ class LocalWrites;
 // banner and the Sync settings alike. Either choice retires the rejected operations in the same
 // store transaction as its own write, so the record is held no longer and the conflict does not
 // come back after a restart:
-// - keepMine queues an update carrying the user's version with no content stamp (it replaces the
-//   service's); the service's answer to it is then stored as synced;
+// - keepMine queues an update carrying the user's version on the stamp of the service's record the
+//   conflict met (it replaces that record, not a later change made elsewhere, which meets a
+//   conflict of its own); the service's answer to it is then stored as synced;
 // - useServer fetches the service's record and stores it as synced; nothing is sent. Offline it
 //   changes nothing and the conflict stays; answered after its account ended, it stores nothing.
 // Owned by the composition root; the work finishes when the view that asked has gone.
