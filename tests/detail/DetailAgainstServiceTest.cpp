@@ -213,16 +213,18 @@ TEST_F(DetailAgainstServiceTest, ConflictShowsTheBannerAndKeepMineSendsTheUsersV
     EXPECT_FALSE(view->conflictBanner()->isHidden());
     EXPECT_EQ(view->conflictBanner()->message(), "This prompt was changed on another device");
     EXPECT_EQ(service(alpha).value("title").toString(), "Changed elsewhere");
+    const QByteArray met = service(alpha).value("content_updated_at").toString().toUtf8();
+    ASSERT_FALSE(met.isEmpty());
 
     // A pull meanwhile may bring the service's version into the cache; "Keep mine" still sends
-    // the version the user made.
+    // the version the user made, in place of the one the conflict met.
     QCoro::waitFor(sync->pullDeltas());
     fake.clearRequests();
     view->keepMine();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(view->conflictBanner()->isHidden());
     ASSERT_EQ(updates(alpha).size(), 1);
-    EXPECT_FALSE(updates(alpha)[0].hasHeader("If-Unmodified-Since"));
+    EXPECT_EQ(updates(alpha)[0].header("If-Unmodified-Since"), met);
     EXPECT_EQ(updates(alpha)[0].json().toObject().value("title").toString(), "Mine");
     EXPECT_EQ(service(alpha).value("title").toString(), "Mine");
     EXPECT_FALSE(sync->conflict({core::SyncKind::prompt, alpha}));

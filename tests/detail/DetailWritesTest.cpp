@@ -140,10 +140,12 @@ TEST_F(DetailWritesTest, StoreFailureStoresNeitherChangeNorOperation) {
     EXPECT_FALSE(writes->overwritePrompt(7, {{"title", "Mine"}}));
 }
 
-TEST_F(DetailWritesTest, KeepMineQueuesTheNewestRejectedVersionWithoutAStamp) {
+// A rejected update holds the stamp of the service's record it met: the kept version goes out on
+// the newest of them, so it replaces that record and no later one.
+TEST_F(DetailWritesTest, KeepMineQueuesTheNewestRejectedVersionOnTheStampItMet) {
     const auto op = [&](const QString& title, core::WriteOpStatus status, int ageSeconds) {
         auto w = std::make_shared<core::WriteOp>(QUuid::createUuid(), core::WriteOpKind::promptUpdate, 7,
-                                                 QJsonObject{{"title", title}}, QString("stamp"));
+                                                 QJsonObject{{"title", title}}, "stamp of " + title);
         w->setStatus(status);
         w->setCreatedAt(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds));
         store->insert(w);
@@ -166,8 +168,8 @@ TEST_F(DetailWritesTest, KeepMineQueuesTheNewestRejectedVersionWithoutAStamp) {
         if (w->status() == core::WriteOpStatus::pending && w->payload().value("title") == "newer mine")
             queued = w;
     ASSERT_TRUE(queued);
-    EXPECT_FALSE(queued->lastSeenContentUpdatedAt());
-    EXPECT_EQ(prompt->title(), "Title") << "the cached record is not touched";
+    EXPECT_EQ(queued->lastSeenContentUpdatedAt(), "stamp of newer mine");
+    EXPECT_EQ(prompt->title(), "Title") << "the cached record keeps its values";
 }
 
 } // namespace
