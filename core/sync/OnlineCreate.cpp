@@ -10,6 +10,7 @@
 #include "core/sync/OutcomeClassifier.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
+#include "core/sync/SyncLog.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -119,6 +120,8 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
             result.record.reset();
             co_return result;
         }
+        qCDebug(lcSync).noquote() << "online create" << op->id().toString() << "made prompt"
+                                  << result.record->id;
         result.kind = Result::Kind::created;
         co_return result;
     }
@@ -133,12 +136,14 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
     if (answered || (outcome.kind == OpOutcome::Kind::retryLater && outcome.mayHaveArrived)) {
         // The service may have made it: the drain's own check settles it before it is ever sent
         // again, once the service's time-out from this send has passed (at once when it answered).
+        qCDebug(lcSync).noquote() << "online create" << op->id().toString() << "left without an answer";
         sync.sentWithoutAnswer(op->id(), answered);
         result.kind = Result::Kind::confirming;
         result.message = confirmingText();
         co_return result;
     }
     // Refused, or it never reached the service: taken back out, the user may save it again.
+    qCDebug(lcSync).noquote() << "online create" << op->id().toString() << "taken back";
     writer.record([&] { store.deleteOp(op); });
     result.kind = Result::Kind::failed;
     result.message = failureMessage(failure);
