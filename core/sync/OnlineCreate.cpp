@@ -39,7 +39,8 @@ QString OnlineCreate::queuedText() {
 }
 
 QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites& writes, QJsonObject payload,
-                                                    std::function<void()> alongside) {
+                                                    std::function<void()> alongside,
+                                                    std::function<void()> takenBack) {
     const BackgroundWriter writer = writes.backgroundWriter();
     SyncEngine& sync = writes.sync();
     LibraryStore& store = writes.store();
@@ -144,7 +145,11 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
     }
     // Refused, or it never reached the service: taken back out, the user may save it again.
     qCDebug(lcSync).noquote() << "online create" << op->id().toString() << "taken back";
-    writer.record([&] { store.deleteOp(op); });
+    writer.record([&] {
+        store.deleteOp(op);
+        if (takenBack)
+            takenBack();
+    });
     result.kind = Result::Kind::failed;
     result.message = failureMessage(failure);
     result.detail = failureDetail(failure);

@@ -895,5 +895,71 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OutboxKilledClientTest, ::testing::Values(20261213u, 7u, 4242u));
 
+// The chaos client's own steps, one run at a time, on the same store file.
+class ChaosClientStepsTest : public SyncTest {
+protected:
+    // The client's exit status when a store failed or a save was given up.
+    static constexpr int gaveUp = 6;
+
+    QString writeScript(const QJsonArray& steps) {
+        QSaveFile file(m_temp.filePath(QStringLiteral("steps.json")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(steps).toJson(QJsonDocument::Compact));
+        EXPECT_TRUE(file.commit());
+        return file.fileName();
+    }
+
+    void start(QProcess& client, const QString& script) {
+        client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        client.start(QStringLiteral(CADREL_CHAOS_CLIENT),
+                     {"--store", storePath(), "--service", fake.baseUrl().toString(), "--token",
+                      account.token, "--user", QString::number(account.userId), "--script", script,
+                      "--service-timeout-ms", "300"});
+    }
+
+    // The client's exit status once it ended, -1 when it did not end on its own.
+    static int finished(QProcess& client) {
+        if (!client.waitForFinished(120000))
+            return -1;
+        return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    }
+
+    int copiesOf(const QString& text) const {
+        int copies = 0;
+        for (const QJsonValue& value : fake.prompts(account.userId))
+            copies += value.toObject().value("prompt").toString() == text ? 1 : 0;
+        return copies;
+    }
+};
+
+// A new prompt the service refused (it answered with an error and made nothing) is taken back out
+// of the outbox and the user saves it again. One still not saved when the client stops (here it
+// gives up after many refusals) is saved by the next run: its first try's entry into the outbox
+// does not count as the prompt made.
+TEST_F(ChaosClientStepsTest, AnOnlineCreateTakenBackIsSavedAgainByTheNextRun) {
+    const QString text = QStringLiteral("Body of a prompt refused on its first saves");
+    const QString script =
+        writeScript({QJsonObject{{"do", "createOnline"}, {"title", "Refused at first"}, {"text", text}}});
+    sync.reset();
+    api.reset();
+    store.reset();
+
+    // The start's pull goes through; every request after it is refused.
+    fake.holdRequest(1);
+    QProcess refused;
+    start(refused, script);
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }, 30000));
+    fake.answerNext(1'000'000, 503);
+    fake.releaseHeldRequest(true);
+    ASSERT_EQ(finished(refused), gaveUp);
+    ASSERT_EQ(copiesOf(text), 0);
+
+    fake.clearFaults();
+    QProcess again;
+    start(again, script);
+    EXPECT_EQ(finished(again), 0);
+    EXPECT_EQ(copiesOf(text), 1);
+}
+
 } // namespace
 } // namespace cadrel::test

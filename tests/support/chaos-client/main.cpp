@@ -7,8 +7,9 @@
 // members are loaded from the service as the library window loads them when a collection is
 // selected, owed edits or not. A collection the user made may be renamed, moved or deleted at once
 // (offline) or later. Some prompts are created online, as the editor's Save does (OnlineCreate),
-// the script position committed with the create's entry into the outbox; one that fails is saved
-// again, as a user would.
+// the script position committed with the create's entry into the outbox and taken back with a
+// create that never reached the service; one that fails is saved again, as a user would (a run
+// killed before that saves it at its start).
 //
 // At a script's "switchAccount" step the user signs out and another account (--other-token,
 // --other-user) signs in while answers asked for by the first are still out: an online create, a
@@ -389,15 +390,19 @@ private:
         });
     }
 
-    // The editor's Save: at once on the service; saved again after a failure.
+    // The editor's Save: at once on the service; saved again after a failure. The step is done
+    // with the create's entry into the outbox, and no longer once the create is taken back (it
+    // never reached the service): a run killed before the user saves again saves it at its start.
     QCoro::Task<bool> createOnline(const QJsonObject& edit, int next) {
         const QJsonObject payload{{"title", edit.value("title")}, {"prompt", edit.value("text")}};
         for (int attempt = 0; attempt < attemptLimit; ++attempt) {
-            const OnlineCreate::Result result =
-                co_await OnlineCreate::run(m_api, m_writes, payload, [this, next] {
+            const OnlineCreate::Result result = co_await OnlineCreate::run(
+                m_api, m_writes, payload,
+                [this, next] {
                     m_store.setMetadata(QString::number(next), positionKey);
                     noteCreates(next - 1);
-                });
+                },
+                [this, next] { m_store.setMetadata(QString::number(next - 1), positionKey); });
             if (result.kind != OnlineCreate::Result::Kind::failed)
                 co_return true;
         }
