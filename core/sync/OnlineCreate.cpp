@@ -10,6 +10,7 @@
 #include "core/sync/OutcomeClassifier.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SyncEngine.h"
+#include "core/sync/SyncLog.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -38,7 +39,8 @@ QString OnlineCreate::queuedText() {
 }
 
 QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites& writes, QJsonObject payload,
-                                                    std::function<void()> alongside) {
+                                                    std::function<void()> alongside,
+                                                    std::function<void()> takenBack) {
     const BackgroundWriter writer = writes.backgroundWriter();
     SyncEngine& sync = writes.sync();
     LibraryStore& store = writes.store();
@@ -119,6 +121,8 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
             result.record.reset();
             co_return result;
         }
+        qCDebug(lcSync).noquote() << "online create" << op->id().toString() << "made prompt"
+                                  << result.record->id;
         result.kind = Result::Kind::created;
         co_return result;
     }
@@ -133,13 +137,19 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
     if (answered || (outcome.kind == OpOutcome::Kind::retryLater && outcome.mayHaveArrived)) {
         // The service may have made it: the drain's own check settles it before it is ever sent
         // again, once the service's time-out from this send has passed (at once when it answered).
+        qCDebug(lcSync).noquote() << "online create" << op->id().toString() << "left without an answer";
         sync.sentWithoutAnswer(op->id(), answered);
         result.kind = Result::Kind::confirming;
         result.message = confirmingText();
         co_return result;
     }
     // Refused, or it never reached the service: taken back out, the user may save it again.
-    writer.record([&] { store.deleteOp(op); });
+    qCDebug(lcSync).noquote() << "online create" << op->id().toString() << "taken back";
+    writer.record([&] {
+        store.deleteOp(op);
+        if (takenBack)
+            takenBack();
+    });
     result.kind = Result::Kind::failed;
     result.message = failureMessage(failure);
     result.detail = failureDetail(failure);

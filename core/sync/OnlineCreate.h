@@ -63,9 +63,12 @@ public:
     static QString queuedText();
 
     // alongside: work committed in the transaction that enters the create in the outbox (or queues
-    // it), so it is done exactly when the create will be.
+    // it); takenBack: work committed in the one that takes a create that never reached the service
+    // back out. So what alongside did stands exactly when the create will be made, across a stop
+    // of the program at any moment.
     static QCoro::Task<Result> run(APIClient& api, LocalWrites& writes, QJsonObject payload,
-                                   std::function<void()> alongside = {});
+                                   std::function<void()> alongside = {},
+                                   std::function<void()> takenBack = {});
 };
 
 } // namespace cadrel::core

@@ -604,7 +604,8 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
                                                 : std::nullopt;
         m_sentUnanswered.insert(op->id(), m_clock->sinceBoot());
         OpOutcome outcome;
-        qCDebug(lcSync).noquote() << "sending" << WriteOpKinds::rawValue(op->kind()) << "of"
+        qCDebug(lcSync).noquote() << "sending" << WriteOpKinds::rawValue(op->kind()) << op->id().toString()
+                                  << "of"
                                   << (op->targetId() ? QString::number(*op->targetId())
                                                      : QStringLiteral("new"))
                                   << (mayHaveBeenSent ? "(checked first)" : "");
@@ -671,7 +672,7 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         if (!session.isCurrent())
             co_return;
-        qCDebug(lcSync) << "outcome" << int(outcome.kind);
+        qCDebug(lcSync).noquote() << "outcome" << int(outcome.kind) << "of" << op->id().toString();
         // Its answer is not written: it stays in flight in the store, as after a failed commit below.
         if (owedFailed) {
             stoppedOn = OpOutcome::retryLater(*owedFailed);

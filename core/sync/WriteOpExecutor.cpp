@@ -572,6 +572,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
         co_return OpOutcome::unconfirmed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
+    qCDebug(lcSync).noquote() << "create" << op.id().toString() << "made prompt" << answer->id;
     // The answer is the record's first version: a copy a pull brought in meanwhile is as new or newer.
     storeCreatedPrompt(*answer, false);
     co_return OpOutcome::success();
@@ -798,9 +799,13 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
             continue;
         if ((!title || candidate.title != *title) && (!text || candidate.promptText != *text))
             continue;
+        qCDebug(lcSync).noquote() << "create" << op.id().toString() << "took prompt" << candidate.id
+                                  << "above" << floor.value_or(-1);
         storeCreatedPrompt(candidate, true);
         co_return true;
     }
+    qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found no copy above" << floor.value_or(-1)
+                              << "among" << candidates.size();
     co_return false;
 }
 

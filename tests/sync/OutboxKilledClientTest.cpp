@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -420,7 +421,66 @@ protected:
                 "--account-log",
                 accountLog(),
                 "--position-file",
-                m_temp.filePath(QStringLiteral("position"))};
+                m_temp.filePath(QStringLiteral("position")),
+                "--create-log",
+                createLog()};
+    }
+
+    QString createLog() const { return m_temp.filePath(QStringLiteral("creates.log")); }
+
+    // Where the script created `text`, and what the client's runs did with each of those creates.
+    std::string historyOfCreates(const QString& text) const {
+        QStringList lines;
+        for (qsizetype step = 0; step < script.size(); ++step) {
+            const QJsonObject edit = script.at(step).toObject();
+            const QJsonArray burst = edit.value("prompts").toArray();
+            for (qsizetype k = 0; k < std::max<qsizetype>(burst.size(), 1); ++k) {
+                const QJsonObject created = burst.isEmpty() ? edit : burst.at(k).toObject();
+                if (created.value("text").toString() == text)
+                    lines.append(QStringLiteral("  step %1: %2%3")
+                                     .arg(step)
+                                     .arg(edit.value("do").toString(),
+                                          burst.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(k)));
+            }
+        }
+        QFile log(createLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return lines.join('\n').toStdString();
+        const QList<QByteArray> all = log.readAll().split('\n');
+        const QByteArray quoted = '"' + text.toUtf8() + '"';
+        QList<QByteArray> ops;
+        for (const QByteArray& line : all) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (line.endsWith(quoted) && fields.size() > 2 && fields[1] == "create")
+                ops.append(fields[2]);
+        }
+        // The runs that touched them, from the first to the last.
+        QList<QByteArray> told;
+        qsizetype first = -1;
+        for (const QByteArray& line : all) {
+            const bool runStart = line.contains(" run starts at step ");
+            const bool named = std::any_of(ops.cbegin(), ops.cend(),
+                                           [&](const QByteArray& op) { return line.contains(op); });
+            // From the start of the run that first names one of them.
+            if (named && first < 0)
+                first = !told.isEmpty() && told.last().contains(" run starts at step ") ? told.size() - 1
+                                                                                        : told.size();
+            if (runStart || named)
+                told.append(line);
+        }
+        // Up to the start of the run after the last that names one (where the script went on).
+        while (told.size() > 1 && !std::any_of(ops.cbegin(), ops.cend(), [&](const QByteArray& op) {
+                   return told[told.size() - 2].contains(op);
+               }))
+            told.removeLast();
+        for (qsizetype i = std::max<qsizetype>(first, 0); i < told.size(); ++i) {
+            // A run start only where the next line is not another run's start.
+            if (told[i].contains(" run starts at step ") && i + 1 < told.size() &&
+                told[i + 1].contains(" run starts at step "))
+                continue;
+            lines.append(QStringLiteral("  ") + QString::fromUtf8(told[i]));
+        }
+        return lines.join('\n').toStdString();
     }
 
     QString accountLog() const { return m_temp.filePath(QStringLiteral("accounts.log")); }
@@ -638,7 +698,8 @@ protected:
                 }
                 ADD_FAILURE() << "\"" << it.key().toStdString() << "\" is on the service " << copies
                               << " times, the user created it " << it.value()
-                              << " times: " << found.join(", ").toStdString();
+                              << " times: " << found.join(", ").toStdString() << "\n"
+                              << historyOfCreates(it.key());
             }
             damage.lostEdits += std::max(it.value() - copies, 0);
             damage.duplicateCreates += std::max(copies - it.value(), 0);
@@ -833,6 +894,72 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OutboxKilledClientTest, ::testing::Values(20261213u, 7u, 4242u));
+
+// The chaos client's own steps, one run at a time, on the same store file.
+class ChaosClientStepsTest : public SyncTest {
+protected:
+    // The client's exit status when a store failed or a save was given up.
+    static constexpr int gaveUp = 6;
+
+    QString writeScript(const QJsonArray& steps) {
+        QSaveFile file(m_temp.filePath(QStringLiteral("steps.json")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(steps).toJson(QJsonDocument::Compact));
+        EXPECT_TRUE(file.commit());
+        return file.fileName();
+    }
+
+    void start(QProcess& client, const QString& script) {
+        client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        client.start(QStringLiteral(CADREL_CHAOS_CLIENT),
+                     {"--store", storePath(), "--service", fake.baseUrl().toString(), "--token",
+                      account.token, "--user", QString::number(account.userId), "--script", script,
+                      "--service-timeout-ms", "300"});
+    }
+
+    // The client's exit status once it ended, -1 when it did not end on its own.
+    static int finished(QProcess& client) {
+        if (!client.waitForFinished(120000))
+            return -1;
+        return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    }
+
+    int copiesOf(const QString& text) const {
+        int copies = 0;
+        for (const QJsonValue& value : fake.prompts(account.userId))
+            copies += value.toObject().value("prompt").toString() == text ? 1 : 0;
+        return copies;
+    }
+};
+
+// A new prompt the service refused (it answered with an error and made nothing) is taken back out
+// of the outbox and the user saves it again. One still not saved when the client stops (here it
+// gives up after many refusals) is saved by the next run: its first try's entry into the outbox
+// does not count as the prompt made.
+TEST_F(ChaosClientStepsTest, AnOnlineCreateTakenBackIsSavedAgainByTheNextRun) {
+    const QString text = QStringLiteral("Body of a prompt refused on its first saves");
+    const QString script =
+        writeScript({QJsonObject{{"do", "createOnline"}, {"title", "Refused at first"}, {"text", text}}});
+    sync.reset();
+    api.reset();
+    store.reset();
+
+    // The start's pull goes through; every request after it is refused.
+    fake.holdRequest(1);
+    QProcess refused;
+    start(refused, script);
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }, 30000));
+    fake.answerNext(1'000'000, 503);
+    fake.releaseHeldRequest(true);
+    ASSERT_EQ(finished(refused), gaveUp);
+    ASSERT_EQ(copiesOf(text), 0);
+
+    fake.clearFaults();
+    QProcess again;
+    start(again, script);
+    EXPECT_EQ(finished(again), 0);
+    EXPECT_EQ(copiesOf(text), 1);
+}
 
 } // namespace
 } // namespace cadrel::test

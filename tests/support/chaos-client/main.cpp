@@ -7,8 +7,9 @@
 // members are loaded from the service as the library window loads them when a collection is
 // selected, owed edits or not. A collection the user made may be renamed, moved or deleted at once
 // (offline) or later. Some prompts are created online, as the editor's Save does (OnlineCreate),
-// the script position committed with the create's entry into the outbox; one that fails is saved
-// again, as a user would.
+// the script position committed with the create's entry into the outbox and taken back with a
+// create that never reached the service; one that fails is saved again, as a user would (a run
+// killed before that saves it at its start).
 //
 // At a script's "switchAccount" step the user signs out and another account (--other-token,
 // --other-user) signs in while answers asked for by the first are still out: an online create, a
@@ -23,9 +24,15 @@
 // (--wall-offset-ms, forward or back), the time since boot staying honest. Each conflict the client
 // settles is first appended to --conflict-log as the record's id on a line of its own.
 //
+// --create-log FILE gets, appended, what happened to each prompt create: each create operation as
+// the outbox first shows it (its id and text, the script step that made it), the engine's own
+// account of its sends, answers, copies taken and online creates, and what a sign-out dropped;
+// each line starts with the process id, so a run killed half-way reads apart from the next.
+//
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
 //        [--service-timeout-ms N] [--request-timeout-ms N] [--wall-offset-ms N] [--conflict-log FILE]
 //        [--other-token TOKEN --other-user ID --account-log FILE --position-file FILE]
+//        [--create-log FILE]
 // Exit status: 0 done, 2 bad arguments or script, 3 no pull got through, 4 an edit's record is
 // missing from the store, 5 the outbox never emptied, 6 the store failed.
 #include "core/api/APIClient.h"
@@ -49,6 +56,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSet>
 
@@ -69,6 +77,27 @@ const QString positionKey = QStringLiteral("chaos.nextEdit");
 constexpr int attemptLimit = 400;
 
 enum Exit { done = 0, badInput = 2, noPull = 3, missingRecord = 4, outboxStuck = 5, storeFailed = 6 };
+
+// Where the account of each create goes (empty: nowhere).
+QString createLogPath;
+
+void logCreate(const QString& line) {
+    if (createLogPath.isEmpty())
+        return;
+    QFile log(createLogPath);
+    if (log.open(QIODevice::Append))
+        log.write(QByteArray::number(QCoreApplication::applicationPid()) + ' ' + line.toUtf8() + '\n');
+}
+
+// The engine's debug lines about its sends go to the create log.
+void engineMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (context.category && qstrcmp(context.category, "cadrel.sync") == 0) {
+        logCreate(message);
+        if (type == QtDebugMsg)
+            return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 
 // Says when a prompt's create or read leaves for the service, so a sign-out can come while its
 // answer is out.
@@ -121,6 +150,8 @@ public:
 
     QCoro::Task<int> run(const QJsonArray& script) {
         m_script = script;
+        logCreate(QStringLiteral("run starts at step %1").arg(startPosition()));
+        noteCreates(-1);
         // The application's start: the library is pulled before the user can touch it, and what an
         // earlier run left in the outbox goes out after that pull.
         if (!co_await pullOnce() || !co_await fetchTrashed(script))
@@ -145,6 +176,7 @@ public:
                 co_await loadCollection(edit.value("collection").toInteger());
             if (const Exit failure = apply(edit, index + 1); failure != done)
                 co_return failure;
+            noteCreates(index);
             if (edit.value("do").toString() == "createCollection") {
                 // As the collection editor does: it waits for the drain that sends the create.
                 co_await m_sync.drainSettled();
@@ -205,6 +237,12 @@ private:
 
     // Signs out and lets `user` sign in, as the application's sign-out and sign-in do.
     QCoro::Task<bool> signInAs(qint64 user, const QString& token) {
+        for (const WriteOpPtr& op : m_store.allWriteOps()) {
+            if (op->kind() == WriteOpKind::promptCreate)
+                logCreate(QStringLiteral("create %1 %2 dropped as user %3 signs in")
+                              .arg(op->id().toString(), op->statusRaw())
+                              .arg(user));
+        }
         if (!m_sync.resetForSignOut())
             co_return false;
         m_api.setToken(token);
@@ -352,18 +390,39 @@ private:
         });
     }
 
-    // The editor's Save: at once on the service; saved again after a failure.
+    // The editor's Save: at once on the service; saved again after a failure. The step is done
+    // with the create's entry into the outbox, and no longer once the create is taken back (it
+    // never reached the service): a run killed before the user saves again saves it at its start.
     QCoro::Task<bool> createOnline(const QJsonObject& edit, int next) {
         const QJsonObject payload{{"title", edit.value("title")}, {"prompt", edit.value("text")}};
         for (int attempt = 0; attempt < attemptLimit; ++attempt) {
-            const OnlineCreate::Result result =
-                co_await OnlineCreate::run(m_api, m_writes, payload, [this, next] {
+            const OnlineCreate::Result result = co_await OnlineCreate::run(
+                m_api, m_writes, payload,
+                [this, next] {
                     m_store.setMetadata(QString::number(next), positionKey);
-                });
+                    noteCreates(next - 1);
+                },
+                [this, next] { m_store.setMetadata(QString::number(next - 1), positionKey); });
             if (result.kind != OnlineCreate::Result::Kind::failed)
                 co_return true;
         }
         co_return false;
+    }
+
+    // Each prompt create the outbox holds that was not noted yet, with its text and the step that
+    // queued it (-1: found at the start).
+    void noteCreates(int step) {
+        if (createLogPath.isEmpty())
+            return;
+        for (const WriteOpPtr& op : m_store.allWriteOps()) {
+            if (op->kind() != WriteOpKind::promptCreate || m_notedCreates.contains(op->id()))
+                continue;
+            m_notedCreates.insert(op->id());
+            logCreate(QStringLiteral("create %1 %2 at step %3: \"%4\"")
+                          .arg(op->id().toString(), op->statusRaw())
+                          .arg(step)
+                          .arg(op->payload().value(QStringLiteral("prompt")).toString()));
+        }
     }
 
     void keepMine() {
@@ -514,6 +573,7 @@ private:
     QString m_accountLog;
     QString m_positionFile;
     QJsonArray m_script;
+    QSet<QUuid> m_notedCreates;
 };
 
 } // namespace
@@ -536,10 +596,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption accountLogOption("account-log", "Each account's store after a switch.", "file");
     const QCommandLineOption positionFileOption("position-file", "The script position across a switch.",
                                                 "file");
+    const QCommandLineOption createLogOption("create-log", "What happened to each create, appended.", "file");
     parser.addOptions({storeOption, serviceOption, tokenOption, userOption, scriptOption,
                        serviceTimeoutOption, requestTimeoutOption, wallOffsetOption, conflictLogOption,
-                       otherTokenOption, otherUserOption, accountLogOption, positionFileOption});
+                       otherTokenOption, otherUserOption, accountLogOption, positionFileOption,
+                       createLogOption});
     parser.process(app);
+    createLogPath = parser.value(createLogOption);
+    if (!createLogPath.isEmpty()) {
+        QLoggingCategory::setFilterRules(QStringLiteral("cadrel.sync.debug=true"));
+        qInstallMessageHandler(engineMessage);
+    }
 
     QFile scriptFile(parser.value(scriptOption));
     if (!scriptFile.open(QIODevice::ReadOnly))
