@@ -113,3 +113,81 @@ TEST_F(StoreUnusableTest, FileLockedByAnotherConnectionIsBusyNotBroken) {
     EXPECT_EQ(store->config().storage.filePath, storePath());
     EXPECT_EQ(store->pendingWriteOps().size(), 1);
 }
+
+// A library large enough that the prompts are walked in several parts as the store opens: one page
+// overwritten anywhere the start relies on (a prompts page in the middle of the table or at its
+// end, the prompts' index, the outbox) is found as the store opens and the file passed over with
+// that reason, its bytes untouched; whole again, the file opens with every prompt and its edit.
+TEST_F(StoreUnusableTest, APageDamagedInALargeLibraryIsFoundAsItOpens) {
+    keepOneQueuedEdit();
+    constexpr qint64 kPrompts = 9000;
+    {
+        auto store = openStore();
+        store->transaction([&] {
+            for (qint64 id = 2; id <= kPrompts; ++id)
+                store->upsertFromServer(cadrel::test::promptRecord(id, R"("tags":["a"])"));
+        });
+    }
+    struct Page {
+        const char* where;
+        qint64 number = 0;
+    };
+    QList<Page> pages{{"a prompts page in the middle of the table"},
+                      {"the last prompts page"},
+                      {"a page of the prompts' index"},
+                      {"the outbox's page"}};
+    qint64 pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pages");
+        db.setDatabaseName(storePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+        pageSize = q.value(0).toLongLong();
+        // The table's leaves in the order of their rows.
+        QList<qint64> leaves;
+        ASSERT_TRUE(q.exec("SELECT pageno FROM dbstat WHERE name = 'CachedPrompt' AND pagetype = 'leaf' "
+                           "ORDER BY path"));
+        while (q.next())
+            leaves << q.value(0).toLongLong();
+        ASSERT_GT(leaves.size(), 8);
+        pages[0].number = leaves.at(leaves.size() * 3 / 4);
+        pages[1].number = leaves.last();
+        ASSERT_TRUE(
+            q.exec(
+                "SELECT pageno FROM dbstat WHERE name = 'CachedPrompt_id' AND pagetype = 'leaf' LIMIT 1") &&
+            q.next());
+        pages[2].number = q.value(0).toLongLong();
+        ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'WriteOp'") && q.next());
+        pages[3].number = q.value(0).toLongLong();
+    }
+    QSqlDatabase::removeDatabase("pages");
+    const QByteArray whole = fileBytes(storePath());
+
+    for (const Page& page : std::as_const(pages)) {
+        SCOPED_TRACE(page.where);
+        ASSERT_GT(page.number, 1);
+        QByteArray damaged = whole;
+        damaged.replace((page.number - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
+        ASSERT_TRUE(replaceFileBytes(storePath(), damaged));
+        {
+            auto store = openChain();
+            ASSERT_TRUE(store);
+            EXPECT_EQ(store->config().storage.filePath, secondPath());
+            ASSERT_EQ(store->openFailures().size(), 1);
+            const QString failure = store->openFailures().first();
+            EXPECT_TRUE(failure.startsWith(storePath() + ": part of the file is damaged"))
+                << failure.toStdString();
+        }
+        EXPECT_EQ(fileBytes(storePath()), damaged);
+    }
+
+    ASSERT_TRUE(replaceFileBytes(storePath(), whole));
+    auto store = openChain();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->config().storage.filePath, storePath());
+    EXPECT_TRUE(store->openFailures().isEmpty());
+    EXPECT_EQ(store->allPrompts().size(), kPrompts);
+    EXPECT_EQ(store->pendingWriteOps().size(), 1);
+}
