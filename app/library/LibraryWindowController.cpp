@@ -223,11 +223,13 @@ QCoro::Task<> LibraryWindowController::loadCollectionPrompts(qint64 collectionId
             ids.append(p.id);
         self->m_state->setCollectionMembers(collectionId, ids);
     }
-    // A member the user's owed changes hold keeps their version; the feed brings the service's. A
-    // store that fails leaves the members in the map, listed once a pull caches them.
+    // A member the user's owed changes hold, or whose change was answered while the list was out
+    // (the copy may predate that answer), keeps the library's version; the feed brings the
+    // service's. A store that fails leaves the members in the map, listed once a pull caches them.
     writer.record([&] {
+        const core::ServiceRecords service(store, writer);
         for (const core::Prompt& p : *prompts)
-            core::ServiceRecords(store).storePrompt(p);
+            service.storePrompt(p);
     });
 }
 

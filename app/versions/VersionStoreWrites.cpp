@@ -8,7 +8,8 @@ namespace cadrel::app {
 
 bool VersionStoreWrites::refreshAfterLoad(const core::Prompt& record) {
     return m_writer.record([&] {
-        core::ServiceRecords(m_store).storePrompt(record, core::ServiceRecords::WhileHeld::serviceFields);
+        core::ServiceRecords(m_store, m_writer)
+            .storePrompt(record, core::ServiceRecords::WhileHeld::serviceFields);
     });
 }
 

@@ -85,6 +85,10 @@ LocalWrites::~LocalWrites() {
     QObject::disconnect(m_accountEnded);
 }
 
+BackgroundWriter LocalWrites::backgroundWriter() {
+    return BackgroundWriter(*this, m_account, m_store.outboxMark());
+}
+
 QString LocalWrites::accountEndedText() {
     return QStringLiteral("Not saved: the account it was started for is no longer signed in here.");
 }

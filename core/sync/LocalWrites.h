@@ -150,7 +150,7 @@ public:
     bool batch(const std::function<void()>& changes);
 
     // A writer for a job that starts now and writes later (see BackgroundWriter).
-    BackgroundWriter backgroundWriter() { return BackgroundWriter(*this, m_account); }
+    BackgroundWriter backgroundWriter();
     // What lastError() says after a writer's write was refused.
     static QString accountEndedText();
 

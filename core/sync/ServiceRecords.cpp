@@ -12,11 +12,18 @@ ServiceRecords::ServiceRecords(LibraryStore& store, std::optional<QUuid> except)
 ServiceRecords::ServiceRecords(LibraryStore& store, HeldRecords held)
     : m_store(store), m_held(std::move(held)) {}
 
+ServiceRecords::ServiceRecords(LibraryStore& store, const BackgroundWriter& readBy)
+    : m_store(store), m_readSince(readBy.outboxMark()) {}
+
 bool ServiceRecords::holdsPrompt(qint64 id) const {
+    if (m_readSince && m_store.outboxTouchedSince(false, id, *m_readSince))
+        return true;
     return m_held ? m_held->prompts.contains(id) : HeldRecords::holdsPrompt(m_store, id, m_except);
 }
 
 bool ServiceRecords::holdsCollection(qint64 id) const {
+    if (m_readSince && m_store.outboxTouchedSince(true, id, *m_readSince))
+        return true;
     return m_held ? m_held->collections.contains(id) : HeldRecords::holdsCollection(m_store, id, m_except);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sync/BackgroundWriter.h"
 #include "core/sync/HeldRecords.h"
 
 #include <QString>
@@ -37,6 +38,10 @@ public:
     explicit ServiceRecords(LibraryStore& store, std::optional<QUuid> except = std::nullopt);
     // Asks a set read once (in the same transaction): a feed page's many records.
     ServiceRecords(LibraryStore& store, HeldRecords held);
+    // For records a job read from the service (a collection's members, a share's or a version
+    // list's copy): a record an operation named since the job's writer was taken counts as held
+    // too, as the copy may have been read before that operation's answer was written.
+    ServiceRecords(LibraryStore& store, const BackgroundWriter& readBy);
 
     bool holdsPrompt(qint64 id) const;
     bool holdsCollection(qint64 id) const;
@@ -62,6 +67,7 @@ private:
     LibraryStore& m_store;
     std::optional<QUuid> m_except;
     std::optional<HeldRecords> m_held;
+    std::optional<quint64> m_readSince;
 };
 
 } // namespace cadrel::core

@@ -50,11 +50,12 @@ void PromptSharing::refreshLibrary() {
 QCoro::Task<> PromptSharing::refetch(qint64 promptId, BackgroundWriter writer) {
     const Prompt record = co_await m_api.getPrompt(promptId);
     LibraryStore& store = m_writes.store();
-    writer.record([&] { applyRefetched(store, record); });
+    writer.record([&] { applyRefetched(store, record, writer); });
 }
 
-void PromptSharing::applyRefetched(LibraryStore& store, const Prompt& record) {
-    ServiceRecords(store).storePrompt(record, ServiceRecords::WhileHeld::serviceFields);
+void PromptSharing::applyRefetched(LibraryStore& store, const Prompt& record,
+                                   const BackgroundWriter& readBy) {
+    ServiceRecords(store, readBy).storePrompt(record, ServiceRecords::WhileHeld::serviceFields);
 }
 
 std::optional<QUrl> PromptSharing::link(const QUrl& dashboard, const QString& token) {

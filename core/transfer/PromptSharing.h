@@ -39,9 +39,10 @@ public:
     // "Refresh library": asks the sync engine for a pull.
     void refreshLibrary();
 
-    // Writes the service's record into the store. A prompt with local changes still waiting to be
-    // sent takes only the share state and the counters, so the pending edit is not lost.
-    static void applyRefetched(LibraryStore& store, const Prompt& record);
+    // Writes the service's record, read by the job that took `readBy`, into the store. A prompt
+    // with local changes still waiting to be sent, or one whose change was answered since the job
+    // started, takes only the share state and the counters, so no edit of the user's is lost.
+    static void applyRefetched(LibraryStore& store, const Prompt& record, const BackgroundWriter& readBy);
     // <dashboard>/share/<token> (the token percent-encoded as one path segment); none unless the
     // dashboard is an http or https address.
     static std::optional<QUrl> link(const QUrl& dashboard, const QString& token);

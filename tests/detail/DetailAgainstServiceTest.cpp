@@ -250,7 +250,7 @@ TEST_F(DetailAgainstServiceTest, ARefusedEditKeepsTheUsersTextUntilTheyChoose) {
     EXPECT_EQ(store->prompt(alpha)->title(), "Mine, refused") << "pull";
     EXPECT_TRUE(app::VersionStoreWrites(writes->backgroundWriter(), *store).refreshAfterLoad(copy));
     EXPECT_EQ(store->prompt(alpha)->title(), "Mine, refused") << "version history";
-    core::PromptSharing::applyRefetched(*store, copy);
+    core::PromptSharing::applyRefetched(*store, copy, writes->backgroundWriter());
     store->save();
     EXPECT_EQ(store->prompt(alpha)->title(), "Mine, refused") << "share sheet";
     {

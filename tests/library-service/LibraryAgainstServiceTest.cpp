@@ -25,7 +25,6 @@
 #include "tests/support/DeleteQuestion.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
-#include "tests/support/SignedInClient.h"
 #include "tests/support/StoreRoom.h"
 #include "tests/support/TemporaryStore.h"
 
@@ -44,11 +43,30 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+
+#include <qcoro/qcorotask.h>
 
 namespace cadrel::test {
 namespace {
 
 constexpr int kWaitMs = 10000;
+
+// The service client, with a pause after a collection's members came back and before the window
+// takes them: what the user does meanwhile happens while the answer is on its way.
+class PausingClient : public core::APIClient {
+public:
+    using APIClient::APIClient;
+
+    std::function<QCoro::Task<>()> afterMembersRead;
+
+    QCoro::Task<QList<core::Prompt>> getCollectionPrompts(qint64 id) override {
+        QList<core::Prompt> members = co_await APIClient::getCollectionPrompts(id);
+        if (const std::function<QCoro::Task<>()> pause = std::exchange(afterMembersRead, nullptr))
+            co_await pause();
+        co_return members;
+    }
+};
 
 class LibraryAgainstServiceTest : public ::testing::Test {
 protected:
@@ -64,7 +82,9 @@ protected:
             account.userId,
             {{"title", "Gamma plan"}, {"prompt", "Plan the week"}, {"tags", QJsonArray{"work", "home"}}});
         store = temp.open();
-        api = signedInClient(fake, account.token);
+        const core::APIClientConfig config{fake.baseUrl(), "macos", "CadrelTest/1.0", "1.0"};
+        api = std::make_unique<PausingClient>(config, nullptr,
+                                              std::make_unique<MemoryTokenStore>(account.token));
         auth = std::make_unique<core::AuthService>(api.get());
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
         ASSERT_TRUE(sync->prepareForUser(account.userId));
@@ -135,7 +155,7 @@ protected:
     qint64 alpha = 0, beta = 0, gamma = 0;
     TemporaryStore temp;
     std::unique_ptr<core::LibraryStore> store;
-    std::unique_ptr<core::APIClient> api;
+    std::unique_ptr<PausingClient> api;
     std::unique_ptr<core::AuthService> auth;
     std::unique_ptr<core::SyncCoordinator> sync;
     std::unique_ptr<core::LocalWrites> writes;
@@ -238,6 +258,38 @@ TEST_F(LibraryAgainstServiceTest, SelectingACollectionKeepsChangesStillOwed) {
     EXPECT_EQ(service(alpha).value("title").toString(), "Alpha, renamed here");
     EXPECT_EQ(service(alpha).value("description").toString(), "Added later");
     EXPECT_EQ(store->prompt(alpha)->title(), "Alpha, renamed here");
+}
+
+// The members were read before a favourite the user set meanwhile reached the service: the copy
+// they bring is older than what the favourite's answer stored, and never replaces it. The next
+// change of the prompt goes out on the stamp the service gave, without a conflict.
+TEST_F(LibraryAgainstServiceTest, MembersReadBeforeAConfirmedChangeDoNotUndoIt) {
+    const qint64 folder = fake.addCollection(account.userId, {{"name", "Folder"}});
+    fake.addPromptToCollection(folder, alpha);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list()->model()->rowCount() == 3 && !sync->isPulling(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty(); }, kWaitMs));
+
+    bool paused = false;
+    api->afterMembersRead = [&]() -> QCoro::Task<> {
+        paused = true;
+        chooseInMenu(alpha, "Favorite");
+        while (!outboxEmpty())
+            co_await sync->drainSettled();
+    };
+    state().setSelectedCollectionID(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().hasCollectionMembers(folder); }, kWaitMs));
+    ASSERT_TRUE(paused);
+    ASSERT_TRUE(service(alpha).value("favorite").toBool());
+    EXPECT_TRUE(store->prompt(alpha)->favorite());
+    EXPECT_EQ(store->prompt(alpha)->contentUpdatedAt().value_or(QString()).toStdString(),
+              service(alpha).value("content_updated_at").toString().toStdString());
+
+    chooseInMenu(alpha, "Unfavorite");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outboxEmpty(); }, kWaitMs));
+    EXPECT_FALSE(service(alpha).value("favorite").toBool());
+    EXPECT_TRUE(sync->conflicts().isEmpty());
+    EXPECT_FALSE(store->prompt(alpha)->favorite());
 }
 
 // A change whose answer was lost may still be under way at the service: the footer says the

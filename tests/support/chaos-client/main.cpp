@@ -226,8 +226,9 @@ private:
             try {
                 const QList<Prompt> trash = co_await m_api.getDeletedPrompts();
                 writer.record([&] {
+                    const ServiceRecords service(m_store, writer);
                     for (const Prompt& record : trash)
-                        ServiceRecords(m_store).storePrompt(record);
+                        service.storePrompt(record);
                 });
             } catch (...) {
             }
@@ -385,8 +386,9 @@ private:
             co_return;
         }
         writer.record([&] {
+            const ServiceRecords service(m_store, writer);
             for (const Prompt& member : std::as_const(members))
-                ServiceRecords(m_store).storePrompt(member);
+                service.storePrompt(member);
         });
     }
 
