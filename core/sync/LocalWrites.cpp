@@ -233,8 +233,8 @@ void LocalWrites::retireConflicts(bool collection, qint64 id) {
     m_store.save();
 }
 
-// The stamp of the service's record the last rejected edit of the prompt met; none for a conflict
-// recorded without it (the kept version then replaces whatever the service holds).
+// The stamp of the service's record the last rejected edit of the prompt met (its own stamp when
+// that record could not be read: the kept version then meets the conflict again).
 std::optional<QString> LocalWrites::metStamp(qint64 promptId) const {
     std::optional<QString> stamp;
     for (const WriteOpPtr& op : m_store.allWriteOps()) {

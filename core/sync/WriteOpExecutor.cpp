@@ -285,8 +285,8 @@ QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 i
 // asked. Otherwise the conflict is kept with the stamp of the record it met, so that the user's
 // "Keep mine" replaces that version and no other: a change made elsewhere after it meets a
 // conflict of its own instead of being overwritten unseen. Without that record (the service could
-// not be read) the conflict is kept as before, and the kept version replaces whatever the service
-// holds when it arrives.
+// not be read) the edit keeps the stamp it was sent on: the kept version then meets the conflict
+// again, and the user is asked once more, rather than sending it over a version never read.
 QCoro::Task<OpOutcome> WriteOpExecutor::metConflict(const WriteOp& op, qint64 id,
                                                     std::exception_ptr refused) {
     OpOutcome outcome = OutcomeClassifier::classify(refused);

@@ -265,6 +265,30 @@ TEST_F(SyncSettlesTest, AKeptVersionDoesNotOverwriteAChangeMadeElsewhereAfterThe
     }
 }
 
+// When the service's version cannot be read as the conflict is met, the kept version is not sent
+// blind: it meets the conflict again, and goes out once the user chose knowing that version.
+TEST_F(SyncSettlesTest, KeepMineAfterAConflictWhoseVersionWasNotReadIsAskedAgain) {
+    const qint64 id = addPrompt(QStringLiteral("Shared"));
+    pull();
+    fake.failNext(2, 409); // the edit meets a conflict, and the service's version is not read
+    editTitle(id, QStringLiteral("Mine"));
+    const Key key{SyncKind::prompt, id};
+    ASSERT_TRUE(sync->conflict(key));
+    fake.failNext(1, 503); // the kept version stays owed
+    ASSERT_TRUE(resolver->keepMine(key));
+    settle();
+    ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{"description", "Described on the web afterwards"}}));
+
+    drain();
+    settle();
+    EXPECT_EQ(servicePrompt(id).value("description").toString(), "Described on the web afterwards");
+    ASSERT_TRUE(sync->conflict(key));
+    ASSERT_TRUE(resolver->keepMine(key));
+    settle();
+    EXPECT_EQ(servicePrompt(id).value("title").toString(), "Mine");
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
 // A kept version the service refuses for good (the prompt was deleted for good on the web) is
 // said, and stays said through the pull that follows: never shown as synced.
 TEST_F(SyncSettlesTest, AKeptVersionTheServiceRefusesIsSaid) {
