@@ -34,6 +34,31 @@ protected:
 
     QString secondPath() const { return QDir(dirPath()).filePath("second.store"); }
 
+    // The damaged file is passed over for the next location with a reason that names it.
+    void expectPassedOver(const QString& reason) const {
+        auto store = openChain();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->config().storage.filePath, secondPath());
+        ASSERT_EQ(store->openFailures().size(), 1);
+        const QString failure = store->openFailures().first();
+        EXPECT_TRUE(failure.startsWith(storePath() + ": ")) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(reason)) << failure.toStdString();
+    }
+
+    // Made whole again, the file is the one used, its queued edit still there.
+    std::unique_ptr<LibraryStore> usedAgainOnceWhole(const QByteArray& whole) const {
+        EXPECT_TRUE(replaceFileBytes(storePath(), whole));
+        auto store = openChain();
+        if (!store) {
+            ADD_FAILURE() << "no store opened";
+            return store;
+        }
+        EXPECT_EQ(store->config().storage.filePath, storePath());
+        EXPECT_TRUE(store->openFailures().isEmpty());
+        EXPECT_EQ(store->pendingWriteOps().size(), 1);
+        return store;
+    }
+
     std::unique_ptr<LibraryStore> openChain(int busyTimeoutMs = 10000) const {
         LibraryStoreConfig first = LibraryStoreConfig::onDisk(storePath());
         first.busyTimeoutMs = busyTimeoutMs;
@@ -66,23 +91,9 @@ TEST_F(StoreUnusableTest, DamagedFileIsPassedOverUntouchedAndUsedAgainOnceWhole)
         SCOPED_TRACE(damage.name);
         const QByteArray damaged = damage.apply(whole);
         ASSERT_TRUE(replaceFileBytes(storePath(), damaged));
-        {
-            auto store = openChain();
-            ASSERT_TRUE(store);
-            EXPECT_EQ(store->config().storage.filePath, secondPath());
-            ASSERT_EQ(store->openFailures().size(), 1);
-            const QString failure = store->openFailures().first();
-            EXPECT_TRUE(failure.startsWith(storePath() + ": ")) << failure.toStdString();
-            EXPECT_TRUE(failure.contains(damage.reason)) << failure.toStdString();
-        }
+        expectPassedOver(QString::fromUtf8(damage.reason));
         EXPECT_EQ(fileBytes(storePath()), damaged);
-
-        ASSERT_TRUE(replaceFileBytes(storePath(), whole));
-        auto store = openChain();
-        ASSERT_TRUE(store);
-        EXPECT_EQ(store->config().storage.filePath, storePath());
-        EXPECT_TRUE(store->openFailures().isEmpty());
-        EXPECT_EQ(store->pendingWriteOps().size(), 1);
+        usedAgainOnceWhole(whole);
     }
 }
 
@@ -171,23 +182,11 @@ TEST_F(StoreUnusableTest, APageDamagedInALargeLibraryIsFoundAsItOpens) {
         QByteArray damaged = whole;
         damaged.replace((page.number - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
         ASSERT_TRUE(replaceFileBytes(storePath(), damaged));
-        {
-            auto store = openChain();
-            ASSERT_TRUE(store);
-            EXPECT_EQ(store->config().storage.filePath, secondPath());
-            ASSERT_EQ(store->openFailures().size(), 1);
-            const QString failure = store->openFailures().first();
-            EXPECT_TRUE(failure.startsWith(storePath() + ": part of the file is damaged"))
-                << failure.toStdString();
-        }
+        expectPassedOver(QStringLiteral("part of the file is damaged"));
         EXPECT_EQ(fileBytes(storePath()), damaged);
     }
 
-    ASSERT_TRUE(replaceFileBytes(storePath(), whole));
-    auto store = openChain();
+    const auto store = usedAgainOnceWhole(whole);
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->config().storage.filePath, storePath());
-    EXPECT_TRUE(store->openFailures().isEmpty());
     EXPECT_EQ(store->allPrompts().size(), kPrompts);
-    EXPECT_EQ(store->pendingWriteOps().size(), 1);
 }
