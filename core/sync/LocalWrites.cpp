@@ -233,27 +233,29 @@ void LocalWrites::retireConflicts(bool collection, qint64 id) {
     m_store.save();
 }
 
-// The stamp of the service's record the last rejected edit of the prompt met (its own stamp when
-// that record could not be read: the kept version then meets the conflict again).
-std::optional<QString> LocalWrites::metStamp(qint64 promptId) const {
-    std::optional<QString> stamp;
-    for (const WriteOpPtr& op : m_store.allWriteOps()) {
-        const bool sendsUpdate =
-            op->kind() == WriteOpKind::promptUpdate || op->kind() == WriteOpKind::promptToggleFavorite;
-        if (sendsUpdate && isRejected(*op, false, promptId))
-            stamp = op->lastSeenContentUpdatedAt();
-    }
-    return stamp;
-}
-
-std::optional<QJsonObject> LocalWrites::rejectedPayload(bool collection, qint64 id) const {
+// The record's rejected updates (a prompt's favourites among them), oldest first.
+QList<WriteOpPtr> LocalWrites::rejectedUpdates(bool collection, qint64 id) const {
     const WriteOpKind update = collection ? WriteOpKind::collectionUpdate : WriteOpKind::promptUpdate;
-    QJsonObject merged;
+    QList<WriteOpPtr> rejected;
     for (const WriteOpPtr& op : m_store.allWriteOps()) {
         const bool sendsUpdate =
             op->kind() == update || (!collection && op->kind() == WriteOpKind::promptToggleFavorite);
-        if (!sendsUpdate || !isRejected(*op, collection, id))
-            continue;
+        if (sendsUpdate && isRejected(*op, collection, id))
+            rejected.append(op);
+    }
+    return rejected;
+}
+
+// The stamp of the service's record the last rejected edit of the prompt met (its own stamp when
+// that record could not be read: the kept version then meets the conflict again).
+std::optional<QString> LocalWrites::metStamp(qint64 promptId) const {
+    const QList<WriteOpPtr> rejected = rejectedUpdates(false, promptId);
+    return rejected.isEmpty() ? std::nullopt : rejected.last()->lastSeenContentUpdatedAt();
+}
+
+std::optional<QJsonObject> LocalWrites::rejectedPayload(bool collection, qint64 id) const {
+    QJsonObject merged;
+    for (const WriteOpPtr& op : rejectedUpdates(collection, id)) {
         const QJsonObject payload = op->payload();
         for (auto it = payload.begin(); it != payload.end(); ++it)
             merged.insert(it.key(), it.value());

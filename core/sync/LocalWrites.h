@@ -186,6 +186,7 @@ private:
     std::optional<QJsonObject> promptPayload(const CachedPrompt& prompt);
     // True (with the reason in lastError) when the prompt's stored body cannot be read back.
     bool refuseUnreadable(const CachedPrompt& prompt, const char* what);
+    QList<WriteOpPtr> rejectedUpdates(bool collection, qint64 id) const;
     std::optional<QString> metStamp(qint64 promptId) const;
     std::optional<QJsonObject> rejectedPayload(bool collection, qint64 id) const;
     // Deletes the operations of the record that wait on a conflict.

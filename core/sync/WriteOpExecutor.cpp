@@ -367,9 +367,7 @@ void WriteOpExecutor::writeAnswer() {
 // for them too.
 void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const std::optional<QString>& oldStamp,
                                               const std::optional<QString>& newStamp) {
-    if (!oldStamp || !newStamp || *oldStamp == *newStamp)
-        return;
-    if (!op.targetId())
+    if (!oldStamp || !newStamp || *oldStamp == *newStamp || !op.targetId())
         return;
     later([this, self = &op, target = op.targetId(), oldStamp, newStamp] {
         // Edits waiting on the user's choice hold the stamp of the record they met: the user's
