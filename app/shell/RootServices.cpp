@@ -116,7 +116,7 @@ RootServices::RootServices(Options options, QObject* parent)
 
     const QList<core::LibraryStoreConfig> locations =
         options.storeLocations.value_or(core::LibraryStore::defaultLocations(appGroupIdentifier));
-    m_libraryStore = openLibraryStore(locations, options.storeBusy);
+    m_libraryStore = openLibraryStore(locations, options.storeBusy, options.storeCheckedAhead);
     for (const QString& reason : m_libraryStore->openFailures())
         qWarning("Library store passed over (left untouched): %s", qUtf8Printable(reason));
     // Before the sync engine reads the outbox, so the moved edits are sent with the others.
@@ -405,10 +405,11 @@ MenuBarServices RootServices::menuBarServices(std::function<void()> showAbout,
 
 std::unique_ptr<core::LibraryStore>
 RootServices::openLibraryStore(const QList<core::LibraryStoreConfig>& locations,
-                               const std::function<bool(const QString& message)>& busy) {
+                               const std::function<bool(const QString& message)>& busy,
+                               core::StoreCheckAhead* checkedAhead) {
     for (;;) {
         try {
-            auto store = core::LibraryStore::openFirstAvailable(locations);
+            auto store = core::LibraryStore::openFirstAvailable(locations, checkedAhead);
             if (!store)
                 qFatal("%s", qUtf8Printable(fatalStoreMessage));
             return store;

@@ -5,6 +5,7 @@
 #include "app/shell/RootViewModel.h"
 #include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStoreConfig.h"
+#include "core/store/StoreCheckAhead.h"
 
 #include <QList>
 #include <QObject>
@@ -76,6 +77,9 @@ struct RootServicesOptions {
     // Told that the library file is in use by another program; true tries again. When null, a
     // dialog asks the user; declining ends the process.
     std::function<bool(const QString& message)> storeBusy;
+    // The store's check for damage inside, started with the program (the store checks the file
+    // itself as it opens when null).
+    core::StoreCheckAhead* storeCheckedAhead = nullptr;
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.
@@ -147,7 +151,8 @@ public:
     // process ends when it says no.
     static std::unique_ptr<core::LibraryStore>
     openLibraryStore(const QList<core::LibraryStoreConfig>& locations,
-                     const std::function<bool(const QString& message)>& busy = {});
+                     const std::function<bool(const QString& message)>& busy = {},
+                     core::StoreCheckAhead* checkedAhead = nullptr);
     static QString busyStoreMessage(const QString& file);
 
 private:

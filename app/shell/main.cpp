@@ -3,6 +3,8 @@
 #include "app/platform/LocalSingleInstance.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/FirstListPaintReport.h"
+#include "app/shell/RootServices.h"
+#include "core/store/LibraryStore.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -12,6 +14,10 @@
 using namespace cadrel::app;
 
 int main(int argc, char** argv) {
+    // The library file is checked for damage while the rest of the start goes on; a start that
+    // hands its request to the running instance stops the check as it leaves.
+    cadrel::core::StoreCheckAhead storeCheck(
+        cadrel::core::LibraryStore::defaultLocations(RootServices::appGroupIdentifier));
     QApplication application(argc, argv);
     QApplication::setApplicationName("Cadrel");
     QApplication::setApplicationDisplayName("Cadrel");
@@ -49,7 +55,9 @@ int main(int argc, char** argv) {
     }
 
     FirstListPaintReport::installIfAsked();
-    CadrelMacApp cadrel;
+    RootServices::Options options;
+    options.storeCheckedAhead = &storeCheck;
+    CadrelMacApp cadrel(std::move(options));
     QObject::connect(&instance, &SingleInstance::requestReceived, &cadrel, &CadrelMacApp::handleRequest);
     cadrel.start();
     if (!request.isEmpty())

@@ -5,6 +5,8 @@
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/EntityTable.h"
+#include "core/store/SqliteSetup.h"
+#include "core/store/StoreDamageCheck.h"
 #include "core/store/StoreDiskSync.h"
 #include "core/store/StoreError.h"
 
@@ -66,14 +68,6 @@ struct Connection {
     if (failure.cause() == StoreError::Cause::busy)
         throw StoreBusyError(QString(), failure.reason());
     throw failure;
-}
-
-// SQLite counts its memory under one process-wide lock on every allocation, so the threads that
-// read the rows at start wait on each other. Nothing here reads those counts. It can only be set
-// before SQLite starts; later it is refused, which changes nothing.
-void keepNoMemoryStatistics() {
-    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    Q_UNUSED(once);
 }
 
 sqlite3* handle(const QSqlDatabase& db) {
@@ -222,14 +216,14 @@ struct LibraryStore::Private {
         }
     }
 
-    explicit Private(const LibraryStoreConfig& config)
+    Private(const LibraryStoreConfig& config, const std::optional<StoreCheckAhead::Verdict>& checkedAhead)
         : db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name)), prompts(db),
           collections(db), drafts(db), writeOps(db), metadata(db), diskSync(config) {
         writeOps.keepTouchLog();
         db.setDatabaseName(config.isInMemory() ? QStringLiteral(":memory:") : config.storage.filePath);
         if (!config.isInMemory())
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(config.busyTimeoutMs));
-        keepNoMemoryStatistics();
+        SqliteSetup::keepNoMemoryStatistics();
         if (!db.open())
             throw StoreError(db.lastError());
         try {
@@ -250,7 +244,7 @@ struct LibraryStore::Private {
             setUpSchema();
             if (!config.isInMemory()) {
                 if (existing)
-                    checkInside();
+                    checkInside(checkedAhead);
                 probeWritable();
                 // What an earlier run committed may not have reached the disk yet: the first wait
                 // for this store's commits covers it too.
@@ -269,51 +263,12 @@ struct LibraryStore::Private {
                     .arg(version));
     }
 
-    // A file whose header is sound may still have a page overwritten inside it: read as is, the
-    // library would show empty (or partly) and its owed operations would never leave. A full
-    // integrity check reads every page of the file, more than a start can spend on a large
-    // library, so the check is sized to what the start reads: the small tables (the outbox among
-    // them) are checked whole, page by page; the prompts' table, read row by row at every start
-    // anyway, is walked through the table and through its index, which must agree.
-    void checkInside() {
-        std::optional<QString> problem;
-        try {
-            problem = damageInside();
-        } catch (const StoreError& error) {
-            if (error.cause() != StoreError::Cause::damaged)
-                throw;
-            problem = error.reason();
-        }
-        if (problem)
-            throw StoreError::damagedInside(*problem);
-    }
-
-    std::optional<QString> damageInside() {
-        const QString promptTable = CachedPrompt::schema().table;
-        for (const EntitySchema* schema : LibraryStore::allModels()) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (schema->table == promptTable) {
-                const QString index = schema->table + QStringLiteral("_") + schema->columns.first().name;
-                if (!q.exec(QStringLiteral("SELECT (SELECT count(*) FROM \"%1\" NOT INDEXED), "
-                                           "(SELECT count(*) FROM \"%1\" INDEXED BY \"%2\")")
-                                .arg(schema->table, index)) ||
-                    !q.next())
-                    fail(q.lastError());
-                if (q.value(0).toLongLong() != q.value(1).toLongLong())
-                    return QStringLiteral("the prompts and their index disagree");
-                continue;
-            }
-            if (!q.exec(QStringLiteral("PRAGMA quick_check(\"%1\")").arg(schema->table)))
-                fail(q.lastError());
-            while (q.next()) {
-                if (q.value(0).toString() != QLatin1String("ok"))
-                    return q.value(0).toString();
-            }
-            if (q.lastError().isValid())
-                fail(q.lastError());
-        }
-        return std::nullopt;
+    // What a check made ahead found in this very file stands; otherwise the file is checked now.
+    void checkInside(const std::optional<StoreCheckAhead::Verdict>& checkedAhead) {
+        const std::optional<QString> damage =
+            checkedAhead ? checkedAhead->damage : StoreDamageCheck::damageInside(handle(db));
+        if (damage)
+            throw StoreError::damagedInside(*damage);
     }
 
     // SQLite opens a file it may not write read-only; such a store would fail every save, so it
@@ -460,7 +415,11 @@ struct LibraryStore::Private {
 };
 
 LibraryStore::LibraryStore(const LibraryStoreConfig& config, QObject* parent)
-    : QObject(parent), m_config(config), d(std::make_unique<Private>(config)) {}
+    : LibraryStore(config, std::nullopt, parent) {}
+
+LibraryStore::LibraryStore(const LibraryStoreConfig& config,
+                           const std::optional<StoreCheckAhead::Verdict>& checkedAhead, QObject* parent)
+    : QObject(parent), m_config(config), d(std::make_unique<Private>(config, checkedAhead)) {}
 
 LibraryStore::~LibraryStore() {
     d->prompts.dropRowsReadAhead();
@@ -473,11 +432,15 @@ const QList<const EntitySchema*>& LibraryStore::allModels() {
     return schemas;
 }
 
-std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<LibraryStoreConfig>& candidates) {
+std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<LibraryStoreConfig>& candidates,
+                                                               StoreCheckAhead* checkedAhead) {
     QStringList failures;
     for (const LibraryStoreConfig& config : candidates) {
         try {
-            auto store = std::make_unique<LibraryStore>(config);
+            const std::optional<StoreCheckAhead::Verdict> verdict =
+                checkedAhead && !config.isInMemory() ? checkedAhead->takeVerdictFor(config.storage.filePath)
+                                                     : std::nullopt;
+            auto store = std::unique_ptr<LibraryStore>(new LibraryStore(config, verdict));
             store->m_openFailures = failures;
             qCDebug(lcStore).noquote()
                 << "opened" << (config.isInMemory() ? QStringLiteral("in memory") : config.storage.filePath);

@@ -6,6 +6,7 @@
 #include "core/store/LibraryStoreConfig.h"
 #include "core/store/LocalDraft.h"
 #include "core/store/StoreChanges.h"
+#include "core/store/StoreCheckAhead.h"
 #include "core/store/WriteOp.h"
 
 #include <QByteArrayView>
@@ -44,7 +45,9 @@ public:
     // the earlier locations failed are kept in the store's openFailures(). A location that is only
     // busy (another program keeps its write lock past the busy time-out) ends the search with
     // StoreBusyError: a file in use is not broken, and another must not stand in for it.
-    static std::unique_ptr<LibraryStore> openFirstAvailable(const QList<LibraryStoreConfig>& candidates);
+    // A file checked ahead (at the program's start) is not checked again unless it changed since.
+    static std::unique_ptr<LibraryStore> openFirstAvailable(const QList<LibraryStoreConfig>& candidates,
+                                                            StoreCheckAhead* checkedAhead = nullptr);
     // The app-group location, then the application's own folder, then memory.
     static QList<LibraryStoreConfig> defaultLocations(const QString& appGroupIdentifier);
     // openFirstAvailable over defaultLocations; stops the process when not even memory opens.
@@ -159,6 +162,8 @@ signals:
     void changed(const cadrel::core::StoreChanges& changes);
 
 private:
+    LibraryStore(const LibraryStoreConfig& config,
+                 const std::optional<StoreCheckAhead::Verdict>& checkedAhead, QObject* parent = nullptr);
     void commitStaged();
 
     struct Private;

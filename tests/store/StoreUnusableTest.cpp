@@ -1,4 +1,5 @@
 #include "core/store/LibraryStore.h"
+#include "core/store/StoreCheckAhead.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
 #include "tests/store/StoreFixture.h"
@@ -34,9 +35,16 @@ protected:
 
     QString secondPath() const { return QDir(dirPath()).filePath("second.store"); }
 
+    // The file is checked for damage as the store opens, or ahead, as the program starts.
+    enum class Check { asItOpens, ahead };
+    static constexpr Check kChecks[] = {Check::asItOpens, Check::ahead};
+    static const char* name(Check check) {
+        return check == Check::ahead ? "checked ahead" : "checked as it opens";
+    }
+
     // The damaged file is passed over for the next location with a reason that names it.
-    void expectPassedOver(const QString& reason) const {
-        auto store = openChain();
+    void expectPassedOver(const QString& reason, Check check = Check::asItOpens) const {
+        auto store = openChain(10000, check);
         ASSERT_TRUE(store);
         EXPECT_EQ(store->config().storage.filePath, secondPath());
         ASSERT_EQ(store->openFailures().size(), 1);
@@ -46,9 +54,10 @@ protected:
     }
 
     // Made whole again, the file is the one used, its queued edit still there.
-    std::unique_ptr<LibraryStore> usedAgainOnceWhole(const QByteArray& whole) const {
+    std::unique_ptr<LibraryStore> usedAgainOnceWhole(const QByteArray& whole,
+                                                     Check check = Check::asItOpens) const {
         EXPECT_TRUE(replaceFileBytes(storePath(), whole));
-        auto store = openChain();
+        auto store = openChain(10000, check);
         if (!store) {
             ADD_FAILURE() << "no store opened";
             return store;
@@ -59,10 +68,17 @@ protected:
         return store;
     }
 
-    std::unique_ptr<LibraryStore> openChain(int busyTimeoutMs = 10000) const {
+    QList<LibraryStoreConfig> chain(int busyTimeoutMs = 10000) const {
         LibraryStoreConfig first = LibraryStoreConfig::onDisk(storePath());
         first.busyTimeoutMs = busyTimeoutMs;
-        return LibraryStore::openFirstAvailable({first, LibraryStoreConfig::onDisk(secondPath())});
+        return {first, LibraryStoreConfig::onDisk(secondPath())};
+    }
+
+    std::unique_ptr<LibraryStore> openChain(int busyTimeoutMs = 10000, Check check = Check::asItOpens) const {
+        if (check == Check::asItOpens)
+            return LibraryStore::openFirstAvailable(chain(busyTimeoutMs));
+        StoreCheckAhead ahead(chain(busyTimeoutMs));
+        return LibraryStore::openFirstAvailable(chain(busyTimeoutMs), &ahead);
     }
 };
 
@@ -87,13 +103,15 @@ TEST_F(StoreUnusableTest, DamagedFileIsPassedOverUntouchedAndUsedAgainOnceWhole)
         {"truncated", [](const QByteArray& b) { return b.left(b.size() / 2); }, "malformed"},
         {"newer schema", [&](const QByteArray&) { return newer; }, "newer version of Cadrel"},
     };
-    for (const Damage& damage : damages) {
-        SCOPED_TRACE(damage.name);
-        const QByteArray damaged = damage.apply(whole);
-        ASSERT_TRUE(replaceFileBytes(storePath(), damaged));
-        expectPassedOver(QString::fromUtf8(damage.reason));
-        EXPECT_EQ(fileBytes(storePath()), damaged);
-        usedAgainOnceWhole(whole);
+    for (const Check check : kChecks) {
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(std::string(damage.name) + ", " + name(check));
+            const QByteArray damaged = damage.apply(whole);
+            ASSERT_TRUE(replaceFileBytes(storePath(), damaged));
+            expectPassedOver(QString::fromUtf8(damage.reason), check);
+            EXPECT_EQ(fileBytes(storePath()), damaged);
+            usedAgainOnceWhole(whole, check);
+        }
     }
 }
 
@@ -176,17 +194,36 @@ TEST_F(StoreUnusableTest, APageDamagedInALargeLibraryIsFoundAsItOpens) {
     QSqlDatabase::removeDatabase("pages");
     const QByteArray whole = fileBytes(storePath());
 
-    for (const Page& page : std::as_const(pages)) {
-        SCOPED_TRACE(page.where);
-        ASSERT_GT(page.number, 1);
-        QByteArray damaged = whole;
-        damaged.replace((page.number - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
-        ASSERT_TRUE(replaceFileBytes(storePath(), damaged));
-        expectPassedOver(QStringLiteral("part of the file is damaged"));
-        EXPECT_EQ(fileBytes(storePath()), damaged);
+    for (const Check check : kChecks) {
+        for (const Page& page : std::as_const(pages)) {
+            SCOPED_TRACE(std::string(page.where) + ", " + name(check));
+            ASSERT_GT(page.number, 1);
+            QByteArray damaged = whole;
+            damaged.replace((page.number - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
+            ASSERT_TRUE(replaceFileBytes(storePath(), damaged));
+            expectPassedOver(QStringLiteral("part of the file is damaged"), check);
+            EXPECT_EQ(fileBytes(storePath()), damaged);
+        }
+        const auto store = usedAgainOnceWhole(whole, check);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->allPrompts().size(), kPrompts);
     }
 
-    const auto store = usedAgainOnceWhole(whole);
+    // What the check ahead saw of a sound file does not stand for the file once it was written
+    // since: a page overwritten after the check (here in place, as another program would) is found
+    // as the store opens.
+    StoreCheckAhead ahead(chain());
+    ahead.wait();
+    {
+        QFile file(storePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((pages[0].number - 1) * pageSize));
+        ASSERT_EQ(file.write(QByteArray(pageSize, char(0x5a))), pageSize);
+    }
+    const auto store = LibraryStore::openFirstAvailable(chain(), &ahead);
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->allPrompts().size(), kPrompts);
+    EXPECT_EQ(store->config().storage.filePath, secondPath());
+    ASSERT_EQ(store->openFailures().size(), 1);
+    EXPECT_TRUE(store->openFailures().first().contains("part of the file is damaged"))
+        << store->openFailures().first().toStdString();
 }

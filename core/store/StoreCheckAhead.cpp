@@ -1,0 +1,79 @@
+#include "core/store/StoreCheckAhead.h"
+
+#include "core/store/SqliteSetup.h"
+#include "core/store/StoreDamageCheck.h"
+#include "core/store/StoreError.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace cadrel::core {
+
+StoreCheckAhead::StoreCheckAhead(const QList<LibraryStoreConfig>& candidates) {
+    for (const LibraryStoreConfig& config : candidates) {
+        if (config.isInMemory())
+            continue;
+        // The store opens the first file that exists (a missing one is made new, with nothing to
+        // check); no file at all is checked.
+        m_checkedIdentity = identityOf(config.storage.filePath);
+        if (!m_checkedIdentity)
+            return;
+        m_filePath = config.storage.filePath;
+        m_thread =
+            std::thread([this, busyTimeoutMs = config.busyTimeoutMs] { check(m_filePath, busyTimeoutMs); });
+        return;
+    }
+}
+
+StoreCheckAhead::~StoreCheckAhead() {
+    m_stop = true;
+    wait();
+}
+
+void StoreCheckAhead::wait() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::optional<StoreCheckAhead::Verdict> StoreCheckAhead::takeVerdictFor(const QString& filePath) {
+    wait();
+    std::optional<Verdict> verdict = std::exchange(m_verdict, std::nullopt);
+    if (!verdict || filePath != m_filePath)
+        return std::nullopt;
+    // Written or replaced since it was looked at: what the check saw is not what opens.
+    if (identityOf(filePath) != m_checkedIdentity)
+        return std::nullopt;
+    return verdict;
+}
+
+std::optional<StoreCheckAhead::FileIdentity> StoreCheckAhead::identityOf(const QString& filePath) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(filePath).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void StoreCheckAhead::check(const QString& filePath, int busyTimeoutMs) {
+    SqliteSetup::keepNoMemoryStatistics();
+    sqlite3* db = nullptr;
+    const int opened =
+        sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (opened == SQLITE_OK) {
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+        // A start that leaves early stops the walk within a few hundred steps.
+        sqlite3_progress_handler(
+            db, 1000, [](void* stop) { return static_cast<std::atomic_bool*>(stop)->load() ? 1 : 0; },
+            &m_stop);
+        try {
+            m_verdict = Verdict{StoreDamageCheck::damageInside(db)};
+        } catch (const StoreError&) {
+            // No verdict: the store checks the file itself as it opens, and reports what it finds.
+        }
+    }
+    sqlite3_close_v2(db);
+}
+
+} // namespace cadrel::core

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/store/LibraryStoreConfig.h"
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+namespace cadrel::core {
+
+// The store's check for damage inside (StoreDamageCheck) run on a thread of its own from the very
+// start of the program, while the rest of the start (the GUI's connection, the single-instance
+// channel) is made, instead of when the store opens. It takes the first location whose file
+// exists, the one the store opens unless that file proves unusable.
+class StoreCheckAhead {
+public:
+    // What the check found in a file: the damage, or nothing when the file is sound.
+    struct Verdict {
+        std::optional<QString> damage;
+    };
+
+    explicit StoreCheckAhead(const QList<LibraryStoreConfig>& candidates);
+    // Stops the check if it still runs (a start that hands its request to the running instance
+    // and leaves does not wait for it).
+    ~StoreCheckAhead();
+    StoreCheckAhead(const StoreCheckAhead&) = delete;
+    StoreCheckAhead& operator=(const StoreCheckAhead&) = delete;
+
+    // Waits for the check to end.
+    void wait();
+    // Waits for the check and hands its verdict over once, for the file about to be opened. Nothing
+    // when that file was not the one checked, when the check came to no verdict (it could not read
+    // the file, or was stopped), or when the file changed or was replaced since: the store then
+    // checks it as it opens.
+    std::optional<Verdict> takeVerdictFor(const QString& filePath);
+
+private:
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QString& filePath);
+    void check(const QString& filePath, int busyTimeoutMs);
+
+    QString m_filePath;
+    std::optional<FileIdentity> m_checkedIdentity;
+    std::optional<Verdict> m_verdict;
+    std::atomic_bool m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace cadrel::core
