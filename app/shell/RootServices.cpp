@@ -126,9 +126,9 @@ RootServices::RootServices(Options options, QObject* parent)
                                      [](const core::StrandedOps::Found& f) { return !f.keptAs.isEmpty(); });
     if (m_strandedNotice)
         qWarning("Library store: %s", qUtf8Printable(*m_strandedNotice));
-    // The library is read while the rest of the start goes on (from here, before the service's
-    // client and its keyring read); the list waits only for what is left of that read when it
-    // first shows.
+    // The library is read while the rest of the start goes on (from the program's start when the
+    // store's check ahead began reading it, otherwise from here, before the service's client and
+    // its keyring read); the list waits only for what is left of that read when it first shows.
     m_libraryStore->readPromptsAhead();
     step("libraryStore");
 

@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // The rows are read as the store would once it opened, while the rest of the start goes on.
+    storeCheck.readPromptRows();
     FirstListPaintReport::installIfAsked();
     RootServices::Options options;
     options.storeCheckedAhead = &storeCheck;

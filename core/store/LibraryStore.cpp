@@ -28,6 +28,9 @@
 #include <vector>
 
 namespace cadrel::core {
+
+static_assert(std::is_same_v<PromptRows, EntityTable<CachedPrompt>::ReadRows>);
+
 namespace {
 
 // Schema version 1.0.0, kept in PRAGMA user_version as major * 10000 + minor * 100 + patch.
@@ -146,6 +149,8 @@ struct LibraryStore::Private {
     // sorts the library: a commit only notes the prompts it changed, and the next read moves just
     // those (many at once are cheaper sorted afresh). The live ones are filtered once per change.
     QList<CachedPromptPtr> promptOrder;
+    // The prompts' rows read from the start of the program, until readPromptsAhead() hands them on.
+    std::optional<QList<QFuture<std::optional<PromptRows>>>> rowsReadAhead;
     bool promptOrderKnown = false;
     QSet<qint64> promptsToMove;
     QList<CachedPromptPtr> livePromptOrder;
@@ -419,10 +424,17 @@ LibraryStore::LibraryStore(const LibraryStoreConfig& config, QObject* parent)
 
 LibraryStore::LibraryStore(const LibraryStoreConfig& config,
                            const std::optional<StoreCheckAhead::Verdict>& checkedAhead, QObject* parent)
-    : QObject(parent), m_config(config), d(std::make_unique<Private>(config, checkedAhead)) {}
+    : QObject(parent), m_config(config), d(std::make_unique<Private>(config, checkedAhead)) {
+    if (checkedAhead && !checkedAhead->rows.isEmpty())
+        d->rowsReadAhead = checkedAhead->rows;
+}
 
 LibraryStore::~LibraryStore() {
     d->prompts.dropRowsReadAhead();
+    if (d->rowsReadAhead) {
+        for (QFuture<std::optional<PromptRows>> part : *d->rowsReadAhead)
+            part.waitForFinished();
+    }
 }
 
 const QList<const EntitySchema*>& LibraryStore::allModels() {
@@ -488,15 +500,23 @@ QList<CachedPromptPtr> LibraryStore::allPrompts(bool includeDeleted) {
 void LibraryStore::readPromptsAhead() {
     if (isInMemory() || d->prompts.isLoaded())
         return;
+    if (d->rowsReadAhead) {
+        d->prompts.loadFrom(*std::exchange(d->rowsReadAhead, std::nullopt));
+        return;
+    }
     // The last row id stands for the number of rows (counting them would read the whole table).
     QSqlQuery q(d->db);
     if (!q.exec(QStringLiteral("SELECT max(rowid) FROM CachedPrompt")) || !q.next())
         return; // read on first use, which reports the failure
-    const qint64 lastRowId = q.value(0).toLongLong();
+    d->prompts.loadFrom(startReadingPromptRows(m_config, q.value(0).toLongLong()));
+}
+
+QList<QFuture<std::optional<PromptRows>>>
+LibraryStore::startReadingPromptRows(const LibraryStoreConfig& config, qint64 lastRowId) {
     // Parts of the table read side by side: the rows hold the bodies' pages between their
     // columns, so reading them is slow on one thread.
     const qint64 parts = std::clamp<qint64>(lastRowId / kRowsPerReadAheadPart, 1, kReadAheadParts);
-    using Rows = std::optional<EntityTable<CachedPrompt>::ReadRows>;
+    using Rows = std::optional<PromptRows>;
     QList<QFuture<Rows>> futures;
     for (qint64 part = 0; part < parts; ++part) {
         const qint64 first = part == 0 ? std::numeric_limits<qint64>::min() : lastRowId * part / parts + 1;
@@ -505,7 +525,7 @@ void LibraryStore::readPromptsAhead() {
         auto promise = std::make_shared<QPromise<Rows>>();
         promise->start();
         futures.append(promise->future());
-        QThreadPool::globalInstance()->start([promise, config = m_config, first, last] {
+        QThreadPool::globalInstance()->start([promise, config, first, last] {
             Rows read;
             {
                 // A connection of the worker's own: Qt's connections stay on the thread that made them.
@@ -521,7 +541,7 @@ void LibraryStore::readPromptsAhead() {
             promise->finish();
         });
     }
-    d->prompts.loadFrom(futures);
+    return futures;
 }
 
 QList<CachedCollectionPtr> LibraryStore::allCollections(bool includeDeleted) {

@@ -162,8 +162,12 @@ signals:
     void changed(const cadrel::core::StoreChanges& changes);
 
 private:
+    friend class StoreCheckAhead;
     LibraryStore(const LibraryStoreConfig& config,
                  const std::optional<StoreCheckAhead::Verdict>& checkedAhead, QObject* parent = nullptr);
+    // Reads the rows of the file's prompts on worker threads, in parts by row id.
+    static QList<QFuture<std::optional<PromptRows>>> startReadingPromptRows(const LibraryStoreConfig& config,
+                                                                            qint64 lastRowId);
     void commitStaged();
 
     struct Private;

@@ -1,5 +1,6 @@
 #include "core/store/StoreCheckAhead.h"
 
+#include "core/store/LibraryStore.h"
 #include "core/store/SqliteSetup.h"
 #include "core/store/StoreDamageCheck.h"
 #include "core/store/StoreError.h"
@@ -21,6 +22,7 @@ StoreCheckAhead::StoreCheckAhead(const QList<LibraryStoreConfig>& candidates) {
         if (!m_checkedIdentity)
             return;
         m_filePath = config.storage.filePath;
+        m_config = config;
         m_thread =
             std::thread([this, busyTimeoutMs = config.busyTimeoutMs] { check(m_filePath, busyTimeoutMs); });
         return;
@@ -30,6 +32,29 @@ StoreCheckAhead::StoreCheckAhead(const QList<LibraryStoreConfig>& candidates) {
 StoreCheckAhead::~StoreCheckAhead() {
     m_stop = true;
     wait();
+    // Their connections are closed before the program ends.
+    for (QFuture<std::optional<PromptRows>> part : std::exchange(m_rows, {}))
+        part.waitForFinished();
+}
+
+void StoreCheckAhead::readPromptRows() {
+    if (m_filePath.isEmpty() || !m_rows.isEmpty())
+        return;
+    // The last row id stands for the number of rows, as when the store reads them.
+    sqlite3* db = nullptr;
+    std::optional<qint64> lastRowId;
+    if (sqlite3_open_v2(QFile::encodeName(m_filePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM CachedPrompt", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            lastRowId = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    if (lastRowId)
+        m_rows = LibraryStore::startReadingPromptRows(m_config, *lastRowId);
 }
 
 void StoreCheckAhead::wait() {
@@ -40,12 +65,16 @@ void StoreCheckAhead::wait() {
 std::optional<StoreCheckAhead::Verdict> StoreCheckAhead::takeVerdictFor(const QString& filePath) {
     wait();
     std::optional<Verdict> verdict = std::exchange(m_verdict, std::nullopt);
-    if (!verdict || filePath != m_filePath)
-        return std::nullopt;
-    // Written or replaced since it was looked at: what the check saw is not what opens.
-    if (identityOf(filePath) != m_checkedIdentity)
-        return std::nullopt;
-    return verdict;
+    QList<QFuture<std::optional<PromptRows>>> rows = std::exchange(m_rows, {});
+    // Written or replaced since it was looked at: what the check saw, and the rows read, are not
+    // what opens.
+    const bool same = verdict && filePath == m_filePath && identityOf(filePath) == m_checkedIdentity;
+    if (same && !verdict->damage)
+        verdict->rows = std::exchange(rows, {});
+    // Rows nobody takes are waited for: their connections close before the store's own.
+    for (QFuture<std::optional<PromptRows>> part : rows)
+        part.waitForFinished();
+    return same ? verdict : std::nullopt;
 }
 
 std::optional<StoreCheckAhead::FileIdentity> StoreCheckAhead::identityOf(const QString& filePath) {
@@ -68,7 +97,7 @@ void StoreCheckAhead::check(const QString& filePath, int busyTimeoutMs) {
             db, 1000, [](void* stop) { return static_cast<std::atomic_bool*>(stop)->load() ? 1 : 0; },
             &m_stop);
         try {
-            m_verdict = Verdict{StoreDamageCheck::damageInside(db)};
+            m_verdict = Verdict{StoreDamageCheck::damageInside(db), {}};
         } catch (const StoreError&) {
             // No verdict: the store checks the file itself as it opens, and reports what it finds.
         }

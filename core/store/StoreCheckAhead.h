@@ -1,15 +1,22 @@
 #pragma once
 
+#include "core/store/CachedPrompt.h"
 #include "core/store/LibraryStoreConfig.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace cadrel::core {
+
+// Prompts read from the store's file, each with its row id, not yet in any store.
+using PromptRows = std::vector<std::pair<CachedPromptPtr, qint64>>;
 
 // The store's check for damage inside (StoreDamageCheck) run on a thread of its own from the very
 // start of the program, while the rest of the start (the GUI's connection, the single-instance
@@ -17,9 +24,11 @@ namespace cadrel::core {
 // exists, the one the store opens unless that file proves unusable.
 class StoreCheckAhead {
 public:
-    // What the check found in a file: the damage, or nothing when the file is sound.
+    // What the check found in a file: the damage, or nothing when the file is sound; and the
+    // prompts' rows being read from it, when readPromptRows() was asked.
     struct Verdict {
         std::optional<QString> damage;
+        QList<QFuture<std::optional<PromptRows>>> rows;
     };
 
     explicit StoreCheckAhead(const QList<LibraryStoreConfig>& candidates);
@@ -29,6 +38,10 @@ public:
     StoreCheckAhead(const StoreCheckAhead&) = delete;
     StoreCheckAhead& operator=(const StoreCheckAhead&) = delete;
 
+    // Starts reading the prompts' rows of the file being checked, on worker threads, as the store
+    // does once it opened (once the program knows it is the one that opens the store, and the
+    // application object exists).
+    void readPromptRows();
     // Waits for the check to end.
     void wait();
     // Waits for the check and hands its verdict over once, for the file about to be opened. Nothing
@@ -49,6 +62,8 @@ private:
     void check(const QString& filePath, int busyTimeoutMs);
 
     QString m_filePath;
+    LibraryStoreConfig m_config = LibraryStoreConfig::inMemory();
+    QList<QFuture<std::optional<PromptRows>>> m_rows;
     std::optional<FileIdentity> m_checkedIdentity;
     std::optional<Verdict> m_verdict;
     std::atomic_bool m_stop = false;

@@ -74,11 +74,20 @@ protected:
         return {first, LibraryStoreConfig::onDisk(secondPath())};
     }
 
+    // As the program opens it: checked ahead, the prompts' rows then read ahead too, or both done
+    // once the store opened.
     std::unique_ptr<LibraryStore> openChain(int busyTimeoutMs = 10000, Check check = Check::asItOpens) const {
-        if (check == Check::asItOpens)
-            return LibraryStore::openFirstAvailable(chain(busyTimeoutMs));
-        StoreCheckAhead ahead(chain(busyTimeoutMs));
-        return LibraryStore::openFirstAvailable(chain(busyTimeoutMs), &ahead);
+        std::unique_ptr<LibraryStore> store;
+        if (check == Check::asItOpens) {
+            store = LibraryStore::openFirstAvailable(chain(busyTimeoutMs));
+        } else {
+            StoreCheckAhead ahead(chain(busyTimeoutMs));
+            ahead.readPromptRows();
+            store = LibraryStore::openFirstAvailable(chain(busyTimeoutMs), &ahead);
+        }
+        if (store)
+            store->readPromptsAhead();
+        return store;
     }
 };
 
@@ -213,6 +222,7 @@ TEST_F(StoreUnusableTest, APageDamagedInALargeLibraryIsFoundAsItOpens) {
     // since: a page overwritten after the check (here in place, as another program would) is found
     // as the store opens.
     StoreCheckAhead ahead(chain());
+    ahead.readPromptRows();
     ahead.wait();
     {
         QFile file(storePath());
@@ -222,7 +232,9 @@ TEST_F(StoreUnusableTest, APageDamagedInALargeLibraryIsFoundAsItOpens) {
     }
     const auto store = LibraryStore::openFirstAvailable(chain(), &ahead);
     ASSERT_TRUE(store);
+    store->readPromptsAhead();
     EXPECT_EQ(store->config().storage.filePath, secondPath());
+    EXPECT_TRUE(store->allPrompts().isEmpty());
     ASSERT_EQ(store->openFailures().size(), 1);
     EXPECT_TRUE(store->openFailures().first().contains("part of the file is damaged"))
         << store->openFailures().first().toStdString();
