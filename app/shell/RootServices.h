@@ -5,7 +5,6 @@
 #include "app/shell/RootViewModel.h"
 #include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStoreConfig.h"
-#include "core/store/StoreCheckAhead.h"
 
 #include <QList>
 #include <QObject>
@@ -20,6 +19,7 @@ namespace cadrel::core {
 class APIClient;
 class AuthService;
 class LibraryStore;
+class StoreCheckAhead;
 class AIServiceRequest;
 class LibraryImport;
 class PromptSharing;

@@ -82,6 +82,7 @@ public:
             m_readAhead = std::move(parts);
     }
     bool isLoaded() const { return m_loaded; }
+    bool isReadingAhead() const { return !m_readAhead.isEmpty(); }
     // Waits for the parts still being read and drops them: their connections must be closed
     // before the store's own (the last connection to close is the one that folds the write-ahead
     // log back into the file).

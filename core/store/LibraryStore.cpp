@@ -149,8 +149,6 @@ struct LibraryStore::Private {
     // sorts the library: a commit only notes the prompts it changed, and the next read moves just
     // those (many at once are cheaper sorted afresh). The live ones are filtered once per change.
     QList<CachedPromptPtr> promptOrder;
-    // The prompts' rows read from the start of the program, until readPromptsAhead() hands them on.
-    std::optional<QList<QFuture<std::optional<PromptRows>>>> rowsReadAhead;
     bool promptOrderKnown = false;
     QSet<qint64> promptsToMove;
     QList<CachedPromptPtr> livePromptOrder;
@@ -425,16 +423,13 @@ LibraryStore::LibraryStore(const LibraryStoreConfig& config, QObject* parent)
 LibraryStore::LibraryStore(const LibraryStoreConfig& config,
                            const std::optional<StoreCheckAhead::Verdict>& checkedAhead, QObject* parent)
     : QObject(parent), m_config(config), d(std::make_unique<Private>(config, checkedAhead)) {
+    // The table's first use takes the rows read from the program's start, as it would its own.
     if (checkedAhead && !checkedAhead->rows.isEmpty())
-        d->rowsReadAhead = checkedAhead->rows;
+        d->prompts.loadFrom(checkedAhead->rows);
 }
 
 LibraryStore::~LibraryStore() {
     d->prompts.dropRowsReadAhead();
-    if (d->rowsReadAhead) {
-        for (QFuture<std::optional<PromptRows>> part : *d->rowsReadAhead)
-            part.waitForFinished();
-    }
 }
 
 const QList<const EntitySchema*>& LibraryStore::allModels() {
@@ -498,12 +493,8 @@ QList<CachedPromptPtr> LibraryStore::allPrompts(bool includeDeleted) {
 }
 
 void LibraryStore::readPromptsAhead() {
-    if (isInMemory() || d->prompts.isLoaded())
+    if (isInMemory() || d->prompts.isLoaded() || d->prompts.isReadingAhead())
         return;
-    if (d->rowsReadAhead) {
-        d->prompts.loadFrom(*std::exchange(d->rowsReadAhead, std::nullopt));
-        return;
-    }
     // The last row id stands for the number of rows (counting them would read the whole table).
     QSqlQuery q(d->db);
     if (!q.exec(QStringLiteral("SELECT max(rowid) FROM CachedPrompt")) || !q.next())

@@ -66,7 +66,8 @@ public:
     QList<CachedPromptPtr> allPrompts(bool includeDeleted = false);
     // Starts reading the cached prompts from the file on a worker thread, so the first call that
     // needs them (allPrompts(), prompt(), a save) only waits for what is left of that read. For a
-    // start, while other work goes on; does nothing in memory or once the prompts are read.
+    // start, while other work goes on; does nothing in memory, once the prompts are read, or while
+    // they are being read (since the program's start, StoreCheckAhead).
     void readPromptsAhead();
     // Live collections (or all), by ascending sortOrder.
     QList<CachedCollectionPtr> allCollections(bool includeDeleted = false);

@@ -21,10 +21,8 @@ StoreCheckAhead::StoreCheckAhead(const QList<LibraryStoreConfig>& candidates) {
         m_checkedIdentity = identityOf(config.storage.filePath);
         if (!m_checkedIdentity)
             return;
-        m_filePath = config.storage.filePath;
-        m_config = config;
-        m_thread =
-            std::thread([this, busyTimeoutMs = config.busyTimeoutMs] { check(m_filePath, busyTimeoutMs); });
+        m_checked = config;
+        m_thread = std::thread([this] { check(); });
         return;
     }
 }
@@ -33,18 +31,17 @@ StoreCheckAhead::~StoreCheckAhead() {
     m_stop = true;
     wait();
     // Their connections are closed before the program ends.
-    for (QFuture<std::optional<PromptRows>> part : std::exchange(m_rows, {}))
-        part.waitForFinished();
+    waitFor(m_rows);
 }
 
 void StoreCheckAhead::readPromptRows() {
-    if (m_filePath.isEmpty() || !m_rows.isEmpty())
+    if (!m_checked || !m_rows.isEmpty())
         return;
     // The last row id stands for the number of rows, as when the store reads them.
     sqlite3* db = nullptr;
     std::optional<qint64> lastRowId;
-    if (sqlite3_open_v2(QFile::encodeName(m_filePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(m_checked->storage.filePath).constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT max(rowid) FROM CachedPrompt", -1, &statement, nullptr) ==
                 SQLITE_OK &&
@@ -54,7 +51,7 @@ void StoreCheckAhead::readPromptRows() {
     }
     sqlite3_close_v2(db);
     if (lastRowId)
-        m_rows = LibraryStore::startReadingPromptRows(m_config, *lastRowId);
+        m_rows = LibraryStore::startReadingPromptRows(*m_checked, *lastRowId);
 }
 
 void StoreCheckAhead::wait() {
@@ -68,13 +65,18 @@ std::optional<StoreCheckAhead::Verdict> StoreCheckAhead::takeVerdictFor(const QS
     QList<QFuture<std::optional<PromptRows>>> rows = std::exchange(m_rows, {});
     // Written or replaced since it was looked at: what the check saw, and the rows read, are not
     // what opens.
-    const bool same = verdict && filePath == m_filePath && identityOf(filePath) == m_checkedIdentity;
+    const bool same = verdict && m_checked && filePath == m_checked->storage.filePath &&
+                      identityOf(filePath) == m_checkedIdentity;
     if (same && !verdict->damage)
         verdict->rows = std::exchange(rows, {});
     // Rows nobody takes are waited for: their connections close before the store's own.
+    waitFor(rows);
+    return same ? verdict : std::nullopt;
+}
+
+void StoreCheckAhead::waitFor(const QList<QFuture<std::optional<PromptRows>>>& rows) {
     for (QFuture<std::optional<PromptRows>> part : rows)
         part.waitForFinished();
-    return same ? verdict : std::nullopt;
 }
 
 std::optional<StoreCheckAhead::FileIdentity> StoreCheckAhead::identityOf(const QString& filePath) {
@@ -85,13 +87,13 @@ std::optional<StoreCheckAhead::FileIdentity> StoreCheckAhead::identityOf(const Q
                         qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-void StoreCheckAhead::check(const QString& filePath, int busyTimeoutMs) {
+void StoreCheckAhead::check() {
     SqliteSetup::keepNoMemoryStatistics();
     sqlite3* db = nullptr;
-    const int opened =
-        sqlite3_open_v2(QFile::encodeName(filePath).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const int opened = sqlite3_open_v2(QFile::encodeName(m_checked->storage.filePath).constData(), &db,
+                                       SQLITE_OPEN_READONLY, nullptr);
     if (opened == SQLITE_OK) {
-        sqlite3_busy_timeout(db, busyTimeoutMs);
+        sqlite3_busy_timeout(db, m_checked->busyTimeoutMs);
         // A start that leaves early stops the walk within a few hundred steps.
         sqlite3_progress_handler(
             db, 1000, [](void* stop) { return static_cast<std::atomic_bool*>(stop)->load() ? 1 : 0; },

@@ -59,10 +59,11 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
     static std::optional<FileIdentity> identityOf(const QString& filePath);
-    void check(const QString& filePath, int busyTimeoutMs);
+    static void waitFor(const QList<QFuture<std::optional<PromptRows>>>& rows);
+    void check();
 
-    QString m_filePath;
-    LibraryStoreConfig m_config = LibraryStoreConfig::inMemory();
+    // The location checked, when a file was.
+    std::optional<LibraryStoreConfig> m_checked;
     QList<QFuture<std::optional<PromptRows>>> m_rows;
     std::optional<FileIdentity> m_checkedIdentity;
     std::optional<Verdict> m_verdict;
