@@ -48,6 +48,20 @@ QList<qsizetype> LongLineBreaks::cuts(QStringView text, qsizetype longest) {
     return cuts;
 }
 
+QString LongLineBreaks::withNewlines(const QString& text) {
+    if (!text.contains(u'\r') && !text.contains(QChar::ParagraphSeparator))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+            continue; // the LF that follows is the line end
+        out += c == u'\r' || c == QChar::ParagraphSeparator ? QChar(u'\n') : c;
+    }
+    return out;
+}
+
 QString LongLineBreaks::shownStart(const QString& text, qsizetype longest) {
     if (text.size() <= longest)
         return text;

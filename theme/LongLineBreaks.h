@@ -23,6 +23,10 @@ public:
     // combining mark at the start of a piece.
     static QList<qsizetype> cuts(QStringView text, qsizetype longest = kLongestPiece);
 
+    // The text with every line end as one '\n', as a text box takes it: CR LF (a file or a
+    // clipboard from another system), a lone CR and U+2029 each end one line.
+    static QString withNewlines(const QString& text);
+
     // For a label that wraps (and so lays out its whole text at once): the text, or when it is
     // longer than `longest` its start followed by an ellipsis, no surrogate pair split.
     static QString shownStart(const QString& text, qsizetype longest = kLongestPiece);

@@ -14,21 +14,6 @@ namespace cadrel::theme {
 
 namespace {
 
-// Characters QTextCursor::insertText turns into a paragraph break.
-bool isParagraphBreak(QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
-}
-
-void insertBreak(QTextCursor& cursor, bool soft) {
-    QTextCharFormat plain = cursor.charFormat();
-    SoftBreaks::mark(plain, false);
-    QTextCharFormat mark = plain;
-    SoftBreaks::mark(mark, soft);
-    cursor.insertBlock(cursor.blockFormat(), mark);
-    // What is typed or inserted next is text, not a mark.
-    cursor.setCharFormat(plain);
-}
-
 bool isMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCursor::MoveMode& mode) {
     const std::pair<QKeySequence::StandardKey, std::pair<QTextCursor::MoveOperation, QTextCursor::MoveMode>>
         moves[] = {
@@ -59,24 +44,12 @@ QString LongTextEdit::text() const {
 }
 
 QString LongTextEdit::text(int from, int to) const {
-    QString out;
-    if (to <= from)
-        return out;
-    out.reserve(to - from);
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;) {
-        const int start = qMax(from, block.position());
-        const int end = qMin(to, block.position() + block.length() - 1);
-        if (end > start)
-            out += QStringView(block.text()).mid(start - block.position(), end - start);
-        const QTextBlock next = block.next();
-        if (next.isValid() && next.position() <= to && !continuesLine(next))
-            out += u'\n';
-        block = next;
-    }
-    return out;
+    return SoftBreaks::plainText(document(), from, to);
 }
 
-void LongTextEdit::setText(const QString& text) {
+void LongTextEdit::setText(const QString& given) {
+    m_carriageReturnAt = -1;
+    const QString text = LongLineBreaks::withNewlines(given);
     if (LongLineBreaks::cuts(text).isEmpty()) {
         setPlainText(text);
         return;
@@ -90,64 +63,29 @@ void LongTextEdit::setText(const QString& text) {
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     QTextCursor cursor(doc);
-    insertCut(cursor, text);
+    SoftBreaks::insert(cursor, text);
     doc->setUndoRedoEnabled(undo);
     cursor.movePosition(QTextCursor::Start);
     setTextCursor(cursor);
 }
 
-void LongTextEdit::appendText(const QString& text) {
+void LongTextEdit::appendText(const QString& given) {
+    QString text = given;
+    // A stream may part a CR LF between two pieces: the CR already made the line break.
+    if (text.startsWith(u'\n') && m_carriageReturnAt >= 0 && m_carriageReturnAt == document()->revision())
+        text.remove(0, 1);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    insertCut(cursor, text);
+    SoftBreaks::insert(cursor, text);
+    m_carriageReturnAt = given.endsWith(u'\r') ? document()->revision() : -1;
 }
 
 int LongTextEdit::textPosition(int documentPosition) const {
-    int soft = 0;
-    for (QTextBlock block = document()->firstBlock().next();
-         block.isValid() && block.position() <= documentPosition; block = block.next())
-        soft += continuesLine(block) ? 1 : 0;
-    return documentPosition - soft;
+    return int(SoftBreaks::textPosition(SoftBreaks::positions(document()), documentPosition));
 }
 
 int LongTextEdit::documentPosition(int textPosition) const {
-    int position = textPosition;
-    for (QTextBlock block = document()->firstBlock().next(); block.isValid() && block.position() <= position;
-         block = block.next()) {
-        // A position at a soft break stays before it: the end of the piece it ends.
-        if (continuesLine(block) && block.position() - 1 < position)
-            ++position;
-    }
-    return position;
-}
-
-void LongTextEdit::insertCut(QTextCursor& cursor, const QString& text) {
-    // The cuts are found for the line as it will stand: what precedes the cursor in its paragraph
-    // counts towards the first piece.
-    const QString before = cursor.block().text().left(cursor.positionInBlock());
-    QList<qsizetype> cuts = LongLineBreaks::cuts(QString(before + text));
-    cuts.removeIf([&](qsizetype cut) { return cut <= before.size(); });
-    for (qsizetype& cut : cuts)
-        cut -= before.size();
-
-    cursor.beginEditBlock();
-    qsizetype from = 0;
-    qsizetype nextCut = 0;
-    for (qsizetype at = 0; at <= text.size(); ++at) {
-        const bool lineEnds = at < text.size() && isParagraphBreak(text[at]);
-        const bool cutHere = nextCut < cuts.size() && cuts[nextCut] == at;
-        if (!lineEnds && !cutHere)
-            continue;
-        if (at > from)
-            cursor.insertText(text.mid(from, at - from));
-        insertBreak(cursor, !lineEnds);
-        if (cutHere)
-            ++nextCut;
-        from = lineEnds ? at + 1 : at;
-    }
-    if (from < text.size())
-        cursor.insertText(text.mid(from));
-    cursor.endEditBlock();
+    return SoftBreaks::documentPosition(SoftBreaks::positions(document()), textPosition);
 }
 
 void LongTextEdit::keyPressEvent(QKeyEvent* event) {
@@ -158,7 +96,7 @@ void LongTextEdit::keyPressEvent(QKeyEvent* event) {
             event->matches(QKeySequence::InsertLineSeparator)) {
             cursor.beginEditBlock();
             cursor.removeSelectedText();
-            insertBreak(cursor, false);
+            SoftBreaks::insertBreak(cursor, false);
             cursor.endEditBlock();
             setTextCursor(cursor);
             ensureCursorVisible();
@@ -233,7 +171,7 @@ void LongTextEdit::insertFromMimeData(const QMimeData* source) {
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    insertCut(cursor, source->text());
+    SoftBreaks::insert(cursor, source->text());
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

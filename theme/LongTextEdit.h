@@ -14,7 +14,9 @@ namespace cadrel::theme {
 // it out, Backspace and Delete step over it to the character the user sees next to the caret, and
 // the arrow keys pass it as they pass a wrapped line's end. Return always makes a real line break.
 // Use text() and setText() in place of toPlainText() and setPlainText(); the document's own
-// positions count the soft breaks, textPosition() gives the position in text().
+// positions count the soft breaks, textPosition() gives the position in text(). Text comes in
+// (setText, appendText, a paste or a drop) as a text box takes it: a CR LF is one line break.
+// SoftBreaks does the converting both ways.
 class LongTextEdit : public QPlainTextEdit {
     Q_OBJECT
 
@@ -43,8 +45,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    // Inserts `text` at the cursor, its long lines cut; the cursor ends after it.
-    static void insertCut(QTextCursor& cursor, const QString& text);
+    // The document's revision right after appendText() added a text ending in a CR, else -1.
+    int m_carriageReturnAt = -1;
 };
 
 } // namespace cadrel::theme

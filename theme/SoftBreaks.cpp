@@ -9,6 +9,8 @@
 #include <QTextDocumentFragment>
 #include <QTextList>
 
+#include <algorithm>
+
 namespace cadrel::theme {
 namespace {
 
@@ -84,14 +86,96 @@ void SoftBreaks::cutLongParagraphs(QTextDocument* document) {
         cursor.endEditBlock();
 }
 
-QString SoftBreaks::plainText(const QTextDocument* document) {
-    QString text;
-    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
-        if (block != document->firstBlock() && !continuesLine(block))
-            text += u'\n';
-        text += block.text();
+void SoftBreaks::insertBreak(QTextCursor& cursor, bool soft) {
+    QTextCharFormat plain = cursor.charFormat();
+    mark(plain, false);
+    QTextCharFormat marked = plain;
+    mark(marked, soft);
+    cursor.insertBlock(cursor.blockFormat(), marked);
+    // What is typed or inserted next is text, not a mark.
+    cursor.setCharFormat(plain);
+}
+
+void SoftBreaks::insert(QTextCursor& cursor, const QString& given) {
+    // One rule for every way text comes in: QTextCursor::insertText would take a CR LF as one
+    // break, but the text is cut here line by line, and a CR of its own would be a second.
+    const QString text = LongLineBreaks::withNewlines(given);
+    const QString before = cursor.block().text().left(cursor.positionInBlock());
+    QList<qsizetype> cuts = LongLineBreaks::cuts(QString(before + text));
+    cuts.removeIf([&](qsizetype cut) { return cut <= before.size(); });
+    for (qsizetype& cut : cuts)
+        cut -= before.size();
+
+    cursor.beginEditBlock();
+    qsizetype from = 0;
+    qsizetype nextCut = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        const bool lineEnds = at < text.size() && text[at] == u'\n';
+        const bool cutHere = nextCut < cuts.size() && cuts[nextCut] == at;
+        if (!lineEnds && !cutHere)
+            continue;
+        if (at > from)
+            cursor.insertText(text.mid(from, at - from));
+        insertBreak(cursor, !lineEnds);
+        if (cutHere)
+            ++nextCut;
+        from = lineEnds ? at + 1 : at;
     }
-    return text;
+    if (from < text.size())
+        cursor.insertText(text.mid(from));
+    cursor.endEditBlock();
+}
+
+QString SoftBreaks::plainText(const QTextDocument* document) {
+    return plainText(document, 0, document->characterCount() - 1);
+}
+
+QString SoftBreaks::plainText(const QTextDocument* document, int from, int to) {
+    QString out;
+    if (to <= from)
+        return out;
+    out.reserve(to - from);
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;) {
+        const int start = qMax(from, block.position());
+        const int end = qMin(to, block.position() + block.length() - 1);
+        if (end > start)
+            out += QStringView(block.text()).mid(start - block.position(), end - start);
+        const QTextBlock next = block.next();
+        if (next.isValid() && next.position() <= to && !continuesLine(next))
+            out += u'\n';
+        block = next;
+    }
+    return out;
+}
+
+QList<int> SoftBreaks::positions(const QTextDocument* document) {
+    QList<int> found;
+    for (QTextBlock block = document->firstBlock().next(); block.isValid(); block = block.next()) {
+        if (continuesLine(block))
+            found.append(block.position() - 1);
+    }
+    return found;
+}
+
+qsizetype SoftBreaks::textPosition(const QList<int>& softBreaks, int documentPosition) {
+    // Each soft break before the position is one document position that is no text.
+    const auto before = std::lower_bound(softBreaks.cbegin(), softBreaks.cend(), documentPosition);
+    return documentPosition - (before - softBreaks.cbegin());
+}
+
+int SoftBreaks::documentPosition(const QList<int>& softBreaks, qsizetype textPosition, bool afterBreak) {
+    // The i-th soft break (from 0) stands at text position softBreaks[i] - i.
+    qsizetype low = 0;
+    qsizetype high = softBreaks.size();
+    while (low < high) {
+        const qsizetype mid = (low + high) / 2;
+        const qsizetype at = softBreaks[mid] - mid;
+        if (at < textPosition || (afterBreak && at == textPosition))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return int(textPosition + low);
 }
 
 QMimeData* SoftBreaks::mimeData(const QTextCursor& selection) {

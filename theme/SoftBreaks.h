@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QMimeData;
@@ -10,12 +11,22 @@ class QTextDocument;
 
 namespace cadrel::theme {
 
-// Display-only paragraph breaks in a read-only text document (plain or rich). Qt lays out a
-// paragraph whole, and a run with no break opportunity costs the square of its length; a
-// paragraph cut where LongLineBreaks says costs what its pieces cost. A soft break is marked on its
-// own character, so the text read back, copied or dragged is the text as it was given.
+// Display-only paragraph breaks in a text document (plain or rich). Qt lays out a paragraph whole,
+// and a run with no break opportunity costs the square of its length; a paragraph cut where
+// LongLineBreaks says costs what its pieces cost. A soft break is marked on its own character, so
+// the text read back, copied, dragged or searched is the text as it was given.
+//
+// This is the one place that goes between a text and a document holding it with soft breaks:
+// insert() puts text in, plainText() reads it out, and the position functions convert between
+// the two. A document position counts each soft break as one; a text position does not.
 class SoftBreaks {
 public:
+    // Inserts `text` at the cursor as a text box takes it (LongLineBreaks::withNewlines: a CR LF
+    // is one line break), its long lines cut with soft breaks; the cursor ends after it. What
+    // precedes the cursor in its paragraph counts towards the first piece.
+    static void insert(QTextCursor& cursor, const QString& text);
+    // Inserts one line break at the cursor: a real one, or a soft one.
+    static void insertBreak(QTextCursor& cursor, bool soft);
     // Cuts every paragraph of `document` that is longer than LongLineBreaks::kLongestPiece; a piece
     // after a cut keeps its paragraph's look but for the space above it.
     static void cutLongParagraphs(QTextDocument* document);
@@ -25,6 +36,18 @@ public:
     static void mark(QTextCharFormat& format, bool soft);
     // The plain text of `document`, without its soft breaks.
     static QString plainText(const QTextDocument* document);
+    // The plain text from document position `from` to `to`, without the soft breaks: each real
+    // break between paragraphs is one '\n'.
+    static QString plainText(const QTextDocument* document, int from, int to);
+    // The document positions of the soft breaks (each its break character's), ascending. A list
+    // taken once serves any number of conversions until the document changes.
+    static QList<int> positions(const QTextDocument* document);
+    // The position in the plain text of a position of the document.
+    static qsizetype textPosition(const QList<int>& softBreaks, int documentPosition);
+    // The position of the document of a position in the plain text: before a soft break there (the
+    // end of a piece), or after it (the start of the next) when `afterBreak`.
+    static int documentPosition(const QList<int>& softBreaks, qsizetype textPosition,
+                                bool afterBreak = false);
     // What copying or dragging the cursor's selection gives: its plain text and HTML, without the
     // soft breaks.
     static QMimeData* mimeData(const QTextCursor& selection);

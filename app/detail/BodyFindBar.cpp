@@ -1,15 +1,17 @@
 #include "app/detail/BodyFindBar.h"
 
 #include "app/detail/DetailStyle.h"
+#include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SoftBreaks.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace cadrel::app {
 
@@ -20,7 +22,7 @@ constexpr int kMaxMarked = 2000;
 
 } // namespace
 
-BodyFindBar::BodyFindBar(QPlainTextEdit* target, QWidget* parent)
+BodyFindBar::BodyFindBar(theme::LongTextEdit* target, QWidget* parent)
     : QWidget(parent), m_target(target), m_field(new QLineEdit(this)), m_status(new QLabel(this)),
       m_previous(new QToolButton(this)), m_next(new QToolButton(this)), m_close(new QToolButton(this)) {
     setObjectName(QStringLiteral("bodyFindBar"));
@@ -47,6 +49,11 @@ BodyFindBar::BodyFindBar(QPlainTextEdit* target, QWidget* parent)
     connect(m_previous, &QToolButton::clicked, this, [this] { findNext(true); });
     connect(m_next, &QToolButton::clicked, this, [this] { findNext(false); });
     connect(m_close, &QToolButton::clicked, this, &BodyFindBar::close);
+    // An edit moves the matches: those shown are found again.
+    connect(m_target, &QPlainTextEdit::textChanged, this, [this] {
+        if (isVisible() && !m_field->text().isEmpty())
+            markMatches();
+    });
     hide();
 }
 
@@ -73,58 +80,70 @@ void BodyFindBar::search() {
     cursor.setPosition(cursor.selectionStart());
     m_target->setTextCursor(cursor);
     markMatches();
-    if (m_matches > 0)
+    if (!m_starts.isEmpty())
         findNext(false);
 }
 
 void BodyFindBar::markMatches() {
     const QString needle = m_field->text();
-    QList<QTextEdit::ExtraSelection> marks;
-    m_matches = 0;
+    m_starts.clear();
+    m_length = needle.size();
     if (!needle.isEmpty()) {
-        QColor fill = theme::MacDesignTokens::yellow();
-        fill.setAlphaF(0.35);
-        QTextDocument* document = m_target->document();
-        QTextCursor at = document->find(needle, 0);
-        while (!at.isNull()) {
-            ++m_matches;
-            if (marks.size() < kMaxMarked) {
-                QTextEdit::ExtraSelection mark;
-                mark.cursor = at;
-                mark.format.setBackground(fill);
-                marks.append(mark);
-            }
-            at = document->find(needle, at);
-        }
+        const QString text = m_target->text();
+        for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+             at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
+            m_starts.append(at);
+    }
+    m_softBreaks = m_starts.isEmpty() ? QList<int>() : theme::SoftBreaks::positions(m_target->document());
+    QList<QTextEdit::ExtraSelection> marks;
+    QColor fill = theme::MacDesignTokens::yellow();
+    fill.setAlphaF(0.35);
+    for (qsizetype match = 0; match < std::min<qsizetype>(m_starts.size(), kMaxMarked); ++match) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(m_target->document());
+        const qsizetype start = m_starts[match];
+        mark.cursor.setPosition(theme::SoftBreaks::documentPosition(m_softBreaks, start, true));
+        mark.cursor.setPosition(theme::SoftBreaks::documentPosition(m_softBreaks, start + m_length),
+                                QTextCursor::KeepAnchor);
+        mark.format.setBackground(fill);
+        marks.append(mark);
     }
     m_target->setExtraSelections(marks);
-    m_status->setText(needle.isEmpty() ? QString()
-                      : m_matches == 0 ? QStringLiteral("No matches")
-                                       : QStringLiteral("%1 matches").arg(m_matches));
+    m_status->setText(needle.isEmpty()     ? QString()
+                      : m_starts.isEmpty() ? QStringLiteral("No matches")
+                                           : QStringLiteral("%1 matches").arg(m_starts.size()));
 }
 
 void BodyFindBar::findNext(bool backwards) {
-    const QString needle = m_field->text();
-    if (needle.isEmpty() || m_matches == 0)
+    if (m_field->text().isEmpty() || m_starts.isEmpty())
         return;
-    const QTextDocument::FindFlags flags =
-        backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    if (!m_target->find(needle, flags)) {
-        // Wrap around to the other end.
-        QTextCursor cursor = m_target->textCursor();
-        cursor.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
-        m_target->setTextCursor(cursor);
-        m_target->find(needle, flags);
+    const QTextCursor caret = m_target->textCursor();
+    qsizetype match = 0;
+    if (backwards) {
+        // The last match that starts before the selection, else the last of all.
+        const qsizetype before = theme::SoftBreaks::textPosition(m_softBreaks, caret.selectionStart());
+        match = std::lower_bound(m_starts.cbegin(), m_starts.cend(), before) - m_starts.cbegin() - 1;
+        if (match < 0)
+            match = m_starts.size() - 1;
+    } else {
+        // The first match that starts at or after the selection's end, else the first of all.
+        const qsizetype after = theme::SoftBreaks::textPosition(m_softBreaks, caret.selectionEnd());
+        match = std::lower_bound(m_starts.cbegin(), m_starts.cend(), after) - m_starts.cbegin();
+        if (match == m_starts.size())
+            match = 0;
     }
-    // Which match is selected, counted from the start.
-    const int selected = m_target->textCursor().selectionStart();
-    int index = 0;
-    QTextCursor at = m_target->document()->find(needle, 0);
-    while (!at.isNull() && at.selectionStart() <= selected) {
-        ++index;
-        at = m_target->document()->find(needle, at);
-    }
-    m_status->setText(QStringLiteral("%1 of %2").arg(index).arg(m_matches));
+    select(match);
+}
+
+void BodyFindBar::select(qsizetype match) {
+    const qsizetype start = m_starts[match];
+    QTextCursor cursor(m_target->document());
+    cursor.setPosition(theme::SoftBreaks::documentPosition(m_softBreaks, start, true));
+    cursor.setPosition(theme::SoftBreaks::documentPosition(m_softBreaks, start + m_length),
+                       QTextCursor::KeepAnchor);
+    m_target->setTextCursor(cursor);
+    m_target->ensureCursorVisible();
+    m_status->setText(QStringLiteral("%1 of %2").arg(match + 1).arg(m_starts.size()));
 }
 
 bool BodyFindBar::eventFilter(QObject* watched, QEvent* event) {

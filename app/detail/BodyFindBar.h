@@ -1,28 +1,33 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QToolButton;
+
+namespace cadrel::theme {
+class LongTextEdit;
+}
 
 namespace cadrel::app {
 
 // The body's own find bar: searches as the user types, marks every match, steps with Return /
-// Shift+Return (or the arrows), closes with Escape.
+// Shift+Return (or the arrows), closes with Escape. It searches the text itself, not the view's
+// document, so a match is found and counted wherever the view cuts a long line for display.
 class BodyFindBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit BodyFindBar(QPlainTextEdit* target, QWidget* parent = nullptr);
+    explicit BodyFindBar(theme::LongTextEdit* target, QWidget* parent = nullptr);
 
     void open();
     void close();
     QLineEdit* field() const { return m_field; }
     // "3 of 12", "No matches" or empty.
     QString status() const;
-    int matchCount() const { return m_matches; }
+    int matchCount() const { return int(m_starts.size()); }
 
     void findNext(bool backwards = false);
 
@@ -32,14 +37,19 @@ protected:
 private:
     void search();
     void markMatches();
+    void select(qsizetype match);
 
-    QPlainTextEdit* m_target;
+    theme::LongTextEdit* m_target;
     QLineEdit* m_field;
     QLabel* m_status;
     QToolButton* m_previous;
     QToolButton* m_next;
     QToolButton* m_close;
-    int m_matches = 0;
+    // Where each match starts in the target's text, ascending, and the soft breaks of the document
+    // they were found in.
+    QList<qsizetype> m_starts;
+    QList<int> m_softBreaks;
+    qsizetype m_length = 0;
 };
 
 } // namespace cadrel::app

@@ -1,6 +1,7 @@
 #include "app/detail/InlineEditRules.h"
 
 #include "core/models/TextRules.h"
+#include "theme/LongLineBreaks.h"
 
 namespace cadrel::app::InlineEditRules {
 
@@ -20,7 +21,7 @@ std::optional<DescriptionChange> committedDescription(const QString& draft,
 }
 
 std::optional<QString> committedBody(const QString& draft, const QString& current) {
-    if (draft == current)
+    if (draft == current || draft == theme::LongLineBreaks::withNewlines(current))
         return std::nullopt;
     return draft;
 }

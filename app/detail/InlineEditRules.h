@@ -21,7 +21,8 @@ struct DescriptionChange {
 std::optional<DescriptionChange> committedDescription(const QString& draft,
                                                       const std::optional<QString>& current);
 
-// The new body, or none when the draft equals the current text exactly.
+// The new body, or none when the draft equals the current text exactly or as the editor took it in
+// (a stored CR LF is one line break there): opening and closing the editor changes nothing.
 std::optional<QString> committedBody(const QString& draft, const QString& current);
 
 } // namespace InlineEditRules

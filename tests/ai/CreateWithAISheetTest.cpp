@@ -82,6 +82,17 @@ TEST_F(CreateWithAISheetTest, DraftsCreatesCachesAndHandsBackTheId) {
     EXPECT_FALSE(sheet->isGenerating());
 }
 
+// A goal pasted with Windows line ends is sent with one line break per CR LF.
+TEST_F(CreateWithAISheetTest, APastedGoalIsSentWithOneBreakPerLineEnd) {
+    std::unique_ptr<CreateWithAISheet> sheet(openSheet());
+    QGuiApplication::clipboard()->setText("Review a pull request\r\n\r\nfor style\r\n");
+    sheet->goalField()->setFocus();
+    QTest::keyClick(sheet->goalField(), Qt::Key_V, Qt::ControlModifier);
+    generate(sheet.get());
+    EXPECT_EQ(lastRequestTo("/api/ai/draft-prompt").json().toObject().value("goal").toString(),
+              "Review a pull request\n\nfor style\n");
+}
+
 TEST_F(CreateWithAISheetTest, GenerateNeedsAGoalBeyondSpacesAndTabs) {
     std::unique_ptr<CreateWithAISheet> sheet(openSheet());
     EXPECT_EQ(sheet->generateButton()->label(), "Generate Draft");

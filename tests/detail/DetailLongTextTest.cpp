@@ -1,21 +1,47 @@
 // Selecting a prompt whose body is outside text with no break opportunity (base64, a long token):
 // the detail view shows, scrolls, copies and edits it without holding the window's thread, and
 // what it copies and saves is the body as it is.
+#include "app/detail/BodyFindBar.h"
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/PromptDetailView.h"
 #include "app/detail/PromptTextPanel.h"
 #include "tests/detail/DetailFixture.h"
 #include "tests/support/LongTextProbe.h"
+#include "theme/LongLineBreaks.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QRandomGenerator>
 #include <QScrollBar>
 
 namespace cadrel::test {
 namespace {
 
-class DetailLongTextTest : public DetailFixture {};
+class DetailLongTextTest : public DetailFixture {
+protected:
+    // Shows the prompt and waits until its body is in the view.
+    theme::LongTextEdit* showBody(qint64 id, const QString& body) {
+        show(id);
+        theme::LongTextEdit* edit = view->textPanel()->body()->editor();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text() == body; }, 30000));
+        return edit;
+    }
+    // Types `needle` into the body's find bar.
+    app::BodyFindBar* find(const QString& needle) {
+        app::PromptBodyTextView* body = view->textPanel()->body();
+        body->openFindBar();
+        body->findBar()->field()->setText(needle);
+        return body->findBar();
+    }
+    // The selected text, as the text has it, and where it starts there.
+    static std::pair<QString, int> selected(theme::LongTextEdit* edit) {
+        const QTextCursor cursor = edit->textCursor();
+        return {edit->text(cursor.selectionStart(), cursor.selectionEnd()),
+                edit->textPosition(cursor.selectionStart())};
+    }
+};
 
 TEST_F(DetailLongTextTest, AMegabyteBodyWithNoBlankIsShownScrolledCopiedAndEditedAsItIs) {
     const QString blob = unbrokenText(1024 * 1024);
@@ -51,6 +77,90 @@ TEST_F(DetailLongTextTest, AMegabyteBodyWithNoBlankIsShownScrolledCopiedAndEdite
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(store->prompt(id)->promptText(), blob + "END");
     EXPECT_EQ(service(id).value("prompt").toString(), blob + "END");
+}
+
+// Find searches the body as stored: a match the display cuts in two is found, counted and selected
+// like any other.
+TEST_F(DetailLongTextTest, FindFindsAndCountsWhatALongLineIsCutAt) {
+    const QString blob = unbrokenText(1024 * 1024);
+    const QList<qsizetype> cuts = theme::LongLineBreaks::cuts(blob);
+    ASSERT_GT(cuts.size(), 101);
+    const qint64 id = fake.addPrompt(account.userId, {{"title", "Blob"}, {"prompt", blob}});
+    QCoro::waitFor(sync->pullDeltas());
+    theme::LongTextEdit* body = showBody(id, blob);
+
+    for (const qsizetype at : {cuts[0] - 8, cuts[100] - 3}) {
+        const QString needle = blob.mid(at, 16);
+        ASSERT_EQ(blob.count(needle), 1);
+        app::BodyFindBar* bar = find(needle.toLower());
+        EXPECT_EQ(bar->matchCount(), 1);
+        EXPECT_EQ(bar->status(), "1 of 1");
+        EXPECT_EQ(selected(body), std::make_pair(needle, int(at)));
+    }
+}
+
+TEST_F(DetailLongTextTest, FindCountsEveryOccurrenceInLongParagraphs) {
+    // Paragraphs of 6,000 characters of words, a phrase among them every few words: the display
+    // cuts each paragraph at blanks, some of them inside the phrase.
+    const QString phrase = QStringLiteral("quiet harbour");
+    const QStringList words = {"lorem", "ipsum", "dolor", "sit", "amet", "tempor", "magna", "aliqua"};
+    QRandomGenerator random(62);
+    QString prose;
+    int occurrences = 0;
+    while (prose.size() < 1024 * 1024) {
+        QString paragraph;
+        while (paragraph.size() < 6000) {
+            if (random.bounded(5) == 0) {
+                paragraph += phrase + u' ';
+                ++occurrences;
+            } else {
+                paragraph += words[random.bounded(int(words.size()))] + u' ';
+            }
+        }
+        prose += paragraph + u'\n';
+    }
+    QList<qsizetype> spanning; // where a phrase the display cuts in two starts
+    for (const qsizetype cut : theme::LongLineBreaks::cuts(prose)) {
+        if (prose.mid(cut - 6, 6) == "quiet ")
+            spanning.append(cut - 6);
+    }
+    ASSERT_GT(spanning.size(), 10);
+    const qint64 id = fake.addPrompt(account.userId, {{"title", "Prose"}, {"prompt", prose}});
+    QCoro::waitFor(sync->pullDeltas());
+    theme::LongTextEdit* body = showBody(id, prose);
+
+    app::BodyFindBar* bar = find("Quiet Harbour");
+    EXPECT_EQ(bar->matchCount(), occurrences);
+    EXPECT_EQ(bar->status(), QStringLiteral("1 of %1").arg(occurrences));
+    // From just before a phrase the display cuts, the next match is that phrase, numbered as it
+    // stands in the text; the one before it is the previous occurrence.
+    for (const qsizetype at : {spanning.first(), spanning[spanning.size() / 2], spanning.last()}) {
+        QTextCursor caret = body->textCursor();
+        caret.setPosition(body->documentPosition(int(at - 1)));
+        body->setTextCursor(caret);
+        bar->findNext();
+        EXPECT_EQ(selected(body), std::make_pair(phrase, int(at)));
+        const qsizetype number = prose.left(at).count(phrase) + 1;
+        EXPECT_EQ(bar->status(), QStringLiteral("%1 of %2").arg(number).arg(occurrences));
+        bar->findNext(true);
+        EXPECT_EQ(bar->status(), QStringLiteral("%1 of %2").arg(number - 1).arg(occurrences));
+    }
+}
+
+// Pasted into the detail's inline edit, a text with Windows line ends is stored and sent with one
+// line break for each.
+TEST_F(DetailLongTextTest, InlineEditStoresAndSendsOneBreakPerPastedLineEnd) {
+    show(beta);
+    view->beginInlineBodyEdit();
+    theme::LongTextEdit* editor = view->textPanel()->inlineEditor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText("\r\nline two\r\nline three");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    view->commitInlineBody();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(store->prompt(beta)->promptText(), "Write an email\nline two\nline three");
+    EXPECT_EQ(service(beta).value("prompt").toString(), "Write an email\nline two\nline three");
 }
 
 } // namespace

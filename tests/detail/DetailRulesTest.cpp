@@ -76,6 +76,9 @@ TEST(InlineEditRulesTest, BodyComparesExactly) {
     using app::InlineEditRules::committedBody;
     EXPECT_EQ(committedBody("same", "same"), std::nullopt);
     EXPECT_EQ(committedBody("same ", "same"), QString("same "));
+    // A stored CR LF is one line break in the editor: left as it was, nothing is written.
+    EXPECT_EQ(committedBody("one\ntwo", "one\r\ntwo"), std::nullopt);
+    EXPECT_EQ(committedBody("one\ntwo!", "one\r\ntwo"), QString("one\ntwo!"));
 }
 
 TEST(TagsDraftTest, NormalisesAndSkipsDuplicates) {

@@ -16,6 +16,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SignedInClient.h"
+#include "theme/LongTextEdit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -214,6 +215,48 @@ TEST_F(OutputEditingServiceTest, EditAndSaveAMarkdownOutput) {
     EXPECT_TRUE(view->outputView()->isVisibleTo(view.get()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isSavedMarkShown(); }, kWaitMs))
         << "the mark goes after 2 s";
+}
+
+// Text with Windows line ends pasted into a sample output's box is sent with one line break per
+// CR LF, whatever the box.
+TEST_F(OutputEditingServiceTest, PastedLineEndsAreSentAsOneBreakEach) {
+    const struct {
+        const char* type;
+        QJsonValue stored;
+        const char* pasted;
+        const char* shown; // the box's text after the paste
+        QJsonValue sent;
+    } cases[] = {
+        {"markdown", "", "# Notes\r\n\r\n- one\r\n- two", "# Notes\n\n- one\n- two",
+         "# Notes\n\n- one\n- two"},
+        {"links", QJsonArray{}, "https://a.test\r\nhttps://b.test", "https://a.test\nhttps://b.test",
+         QJsonArray{QJsonObject{{"url", "https://a.test"}}, QJsonObject{{"url", "https://b.test"}}}},
+        {"mixed", QJsonArray{QJsonObject{{"type", "text"}, {"content", ""}}}, "one\r\ntwo\r\n", "one\ntwo\n",
+         QJsonArray{QJsonObject{{"type", "text"}, {"content", "one\ntwo\n"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(
+            fake.updatePrompt(account.userId, prompt, {{"outputType", c.type}, {"output", c.stored}}));
+        QCoro::waitFor(sync->pullDeltas());
+        fake.clearRequests();
+        auto view = makeView();
+        view->beginEditing();
+        theme::LongTextEdit* box = view->textBox()->isVisibleTo(view.get()) ? view->textBox()
+                                   : view->urlBox()->isVisibleTo(view.get())
+                                       ? view->urlBox()
+                                       : view->findChild<theme::LongTextEdit*>("blockText");
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        box->selectAll();
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), c.shown);
+        ASSERT_TRUE(save(*view));
+        const QList<FakeRequest> puts = received("PUT", "/api/prompts/" + QByteArray::number(prompt));
+        ASSERT_EQ(puts.size(), 1);
+        EXPECT_EQ(puts[0].json().toObject().value("output"), c.sent) << puts[0].body.toStdString();
+    }
 }
 
 TEST_F(OutputEditingServiceTest, AConflictIsShownInTheEditorAndKeepsTheEdit) {

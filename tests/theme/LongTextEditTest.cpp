@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -175,4 +176,48 @@ TEST(LongTextEdit, KeysActOnTheTextAcrossASoftBreak) {
     stream.setText("one\ntwo");
     EXPECT_EQ(stream.document()->blockCount(), 2);
     EXPECT_EQ(stream.text(), "one\ntwo");
+}
+
+// Text from a file with Windows line ends, a remote desktop or another system comes in with the
+// line breaks Qt's own plain text box gives it, whichever way it comes and however long its lines.
+TEST(LongTextEdit, ACarriageReturnLineFeedIsOneLineBreakHoweverTheTextComesIn) {
+    const QString longLine(3000, u'x');
+    const QString cases[] = {
+        "alpha\r\nbeta\r\ngamma",
+        "\r\nline two\r\nline three\r\n",
+        "one\r\ntwo\r\n" + longLine,
+        "a\r\n\r\nb" + longLine + "\r\n" + longLine + "\rc",
+        "lone\rreturn\r",
+        QString("para") + QChar::ParagraphSeparator + "graph",
+    };
+    for (const QString& given : cases) {
+        SCOPED_TRACE(given.left(40).toStdString());
+        QApplication::clipboard()->setText(given);
+        QPlainTextEdit reference;
+        reference.paste();
+        const QString expected = reference.toPlainText();
+        ASSERT_FALSE(expected.contains(u'\r'));
+
+        LongTextEdit pasted;
+        pasted.setPlainText("[]");
+        pasted.moveCursor(QTextCursor::NextCharacter);
+        pasted.paste();
+        EXPECT_EQ(pasted.text(), "[" + expected + "]");
+
+        LongTextEdit opened;
+        opened.setText(given);
+        EXPECT_EQ(opened.text(), expected);
+
+        // A stream may part the CR from its LF.
+        LongTextEdit streamed;
+        qsizetype from = 0;
+        for (qsizetype at = 0; at < given.size(); ++at) {
+            if (given[at] == u'\r') {
+                streamed.appendText(given.mid(from, at + 1 - from));
+                from = at + 1;
+            }
+        }
+        streamed.appendText(given.mid(from));
+        EXPECT_EQ(streamed.text(), expected);
+    }
 }
