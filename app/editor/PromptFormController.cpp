@@ -16,6 +16,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/HandedOverCreate.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OnlineCreate.h"
 
@@ -125,9 +126,11 @@ QCoro::Task<> PromptFormController::save() {
         co_return;
     m_model.saving = false;
     m_model.handedOver = result.kind == Kind::confirming || result.kind == Kind::queued;
-    if (m_model.handedOver)
+    if (m_model.handedOver) {
         m_model.saveNote = result.message;
-    else if (result.kind == Kind::accountEnded)
+        if (!result.op.isNull())
+            followHandedOver(result.op);
+    } else if (result.kind == Kind::accountEnded)
         m_model.error = core::LocalWrites::accountEndedText();
     else if (result.kind == Kind::failed) {
         m_model.error = result.message;
@@ -136,6 +139,24 @@ QCoro::Task<> PromptFormController::save() {
     m_model.notify();
     if (result.kind == Kind::created)
         emit saved(result.record->id);
+}
+
+// The note follows the outbox: once it made the prompt the form says so; a create the service
+// refused for good is never sent again, so the form may save it once more.
+void PromptFormController::followHandedOver(const QUuid& op) {
+    auto* follower = new core::HandedOverCreate(m_services.writes.store(), op, this);
+    connect(follower, &core::HandedOverCreate::made, this, [this, follower] {
+        m_model.saveNote = core::OnlineCreate::confirmedText();
+        m_model.notify();
+        follower->deleteLater();
+    });
+    connect(follower, &core::HandedOverCreate::refused, this, [this, follower](const QString& message) {
+        m_model.handedOver = false;
+        m_model.saveNote.reset();
+        m_model.error = message;
+        m_model.notify();
+        follower->deleteLater();
+    });
 }
 
 bool PromptFormController::saveEdit(const QStringList& tags) {

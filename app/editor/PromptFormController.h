@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -60,6 +61,7 @@ private:
     QCoro::Task<> save();
     // False when the store refused the change.
     bool saveEdit(const QStringList& tags);
+    void followHandedOver(const QUuid& op);
     void stopGeneration();
     void abortRun();
 

@@ -33,6 +33,7 @@ struct LibraryEmptyState {
     Callback onCreate;                      // firstRunSignedIn, emptyCollection
     Callback onImport;                      // firstRunSignedIn
     Callback onTemplates;                   // firstRunSignedIn
+    Callback onGenerate;                    // firstRunSignedIn: "Generate with AI"
     Callback onReset;                       // noFilterResults
     Callback onRetry;                       // offlineNoCache, syncError
     Callback onCopyDiagnostics;             // syncError

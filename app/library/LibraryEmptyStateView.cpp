@@ -1,5 +1,6 @@
 #include "app/library/LibraryEmptyStateView.h"
 
+#include "theme/ElidedButton.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 
@@ -46,7 +47,8 @@ QLabel* symbol(const QString& name, int pixelSize, QWidget* parent) {
 
 QPushButton* button(const QString& title, const LibraryEmptyState::Callback& action, QWidget* parent,
                     bool prominent = true) {
-    auto* b = new QPushButton(title, parent);
+    // A narrow list column shortens a title (its tooltip says it whole) rather than cutting it off.
+    auto* b = new theme::ElidedButton(title, parent);
     b->setDefault(prominent);
     b->setFlat(!prominent);
     QObject::connect(b, &QPushButton::clicked, b, [action] {
@@ -168,8 +170,7 @@ void LibraryEmptyStateView::buildFirstRun() {
     // Ctrl+N is the menu's New Prompt command, which reaches this window through its actions.
     primary->addStretch();
     primary->addWidget(create);
-    // The welcome state carries no callback for generating with AI.
-    primary->addWidget(button(QStringLiteral("Generate with AI"), {}, this, false));
+    primary->addWidget(button(QStringLiteral("Generate with AI"), m_state.onGenerate, this, false));
     primary->addStretch();
     layout->addLayout(primary);
 

@@ -254,6 +254,11 @@ LibraryEmptyState LibraryWindowController::emptyState() {
         if (state)
             state->setShowing(LibrarySheet::templatesForCreate, true);
     };
+    // As the toolbar's and the menu's "New from AI": Create with AI.
+    s.onGenerate = [state] {
+        if (state)
+            state->setShowing(LibrarySheet::createWithAI, true);
+    };
     s.onReset = [state] {
         if (state)
             state->clearFiltersAndSearch();

@@ -6,6 +6,7 @@
 #include "app/playground/PlaygroundModel.h"
 #include "app/playground/PlaygroundNumbers.h"
 #include "app/playground/PlaygroundWidgets.h"
+#include "app/settings/OpenRouterKeyField.h"
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "theme/DialogReturnKey.h"
@@ -352,12 +353,7 @@ void PlaygroundEditorPane::openKeyEditor() {
                    systemFont(12), dialog);
     message->setWordWrap(true);
     column->addWidget(message);
-    auto* field = new QLineEdit(dialog);
-    field->setObjectName(QStringLiteral("keyDraft"));
-    field->setEchoMode(QLineEdit::Password);
-    field->setPlaceholderText(core::OpenRouterAddress::keyPrefix() + QStringLiteral("…"));
-    // Return in the field does nothing: only the buttons save or cancel.
-    theme::DialogReturnKey::makeInert(field);
+    auto* field = new OpenRouterKeyField(dialog);
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);

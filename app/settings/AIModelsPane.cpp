@@ -1,6 +1,7 @@
 #include "app/settings/AIModelsPane.h"
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/OpenRouterKeyField.h"
 #include "app/settings/OpenRouterKeyStore.h"
 #include "core/openrouter/OpenRouterKey.h"
 #include "theme/AppColors.h"
@@ -97,10 +98,7 @@ QDialog* AIModelsPane::openKeyEditor() {
     titleFont.setBold(true);
     title->setFont(titleFont);
     column->addWidget(title);
-    auto* field = new QLineEdit(editor); // always empty: the stored key is never shown
-    field->setObjectName("keyDraft");
-    field->setEchoMode(QLineEdit::Password);
-    field->setPlaceholderText(QString::fromUtf8("sk-or-\u2026"));
+    auto* field = new OpenRouterKeyField(editor); // always empty: the stored key is never shown
     field->setMinimumWidth(280);
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(editor);

@@ -122,10 +122,13 @@ RootServices::RootServices(Options options, QObject* parent)
     // Before the sync engine reads the outbox, so the moved edits are sent with the others.
     const QList<core::StrandedOps::Found> stranded = core::StrandedOps::adopt(*m_libraryStore, locations);
     m_strandedNotice = core::StrandedOps::notice(stranded);
+    m_strandedDetails = core::StrandedOps::details(stranded);
     m_fallbackSetAside = std::any_of(stranded.cbegin(), stranded.cend(),
                                      [](const core::StrandedOps::Found& f) { return !f.keptAs.isEmpty(); });
     if (m_strandedNotice)
         qWarning("Library store: %s", qUtf8Printable(*m_strandedNotice));
+    for (const QString& detail : std::as_const(m_strandedDetails))
+        qWarning("Library store: %s", qUtf8Printable(detail));
     // The library is read while the rest of the start goes on (from the program's start when the
     // store's check ahead began reading it, otherwise from here, before the service's client and
     // its keyring read); the list waits only for what is left of that read when it first shows.
@@ -431,9 +434,12 @@ QString RootServices::busyStoreMessage(const QString& file) {
 }
 
 StoreReport RootServices::storeReport() const {
-    return {storeFallbackReasons(), m_libraryStore->isInMemory(),
+    return {storeFallbackReasons(),
+            m_libraryStore->isInMemory(),
             m_libraryStore->isInMemory() ? QString() : m_libraryStore->config().storage.filePath,
-            m_strandedNotice, m_fallbackSetAside};
+            m_strandedNotice,
+            m_fallbackSetAside,
+            storeDetails()};
 }
 
 SettingsServices RootServices::settingsServices() const {
@@ -443,6 +449,10 @@ SettingsServices RootServices::settingsServices() const {
 
 QStringList RootServices::storeFallbackReasons() const {
     return m_libraryStore->openFailures();
+}
+
+QStringList RootServices::storeDetails() const {
+    return storeFallbackReasons() + m_strandedDetails;
 }
 
 // The default chord is stored only when none is: a chord the user recorded is kept at every start.

@@ -140,9 +140,11 @@ public:
     // Where "--save-selection" requests of later starts are answered.
     ServicesProvider* servicesProvider() const { return m_servicesProvider; }
 
-    // Why the locations before the one in use were passed over ("<file>: <reason>"); empty when
-    // the library is in its usual file.
+    // Why the locations before the one in use were passed over ("<file>: <why, in words>"); empty
+    // when the library is in its usual file.
     QStringList storeFallbackReasons() const;
+    // The technical words behind the store's notice, one line each.
+    QStringList storeDetails() const;
     // How the store was opened, with the unsent changes found in another library file.
     StoreReport storeReport() const;
 
@@ -177,6 +179,7 @@ private:
     core::AuthService* m_auth = nullptr;
     std::unique_ptr<core::LibraryStore> m_libraryStore;
     std::optional<QString> m_strandedNotice;
+    QStringList m_strandedDetails;
     bool m_fallbackSetAside = false;
     core::SyncCoordinator* m_sync = nullptr;
     core::ConflictResolver* m_conflictResolver = nullptr;

@@ -23,6 +23,8 @@ struct StoreReport {
     std::optional<QString> strandedNotice;
     // The file passed over was damaged inside and set aside (the stranded notice says where).
     bool fallbackSetAside = false;
+    // The technical words behind the notice (SQLite's), one line each, for its details.
+    QStringList details;
 };
 
 // What the main window shows, decided from the sign-in session: a progress indicator while the
@@ -39,7 +41,7 @@ public:
     // Shown above every content while the library is not in its usual file (or not on disk at
     // all), naming the file passed over and why, and when unsent changes were found elsewhere.
     std::optional<QString> storeNotice() const;
-    QString storeNoticeDetails() const { return m_store.fallbackReasons.join('\n'); }
+    QString storeNoticeDetails() const { return m_store.details.join('\n'); }
 
     // The progress indicator came into view: restore the session once for this appearance.
     void progressShown();

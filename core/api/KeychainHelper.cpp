@@ -62,12 +62,14 @@ std::optional<KeychainHelper::Failure> runOneJob(QKeychain::Job* job,
         return KeychainHelper::Failure{false, didNotAnswer()};
     }
     std::optional<KeychainHelper::Failure> failure;
-    // Removing an item that is not there leaves the keyring as asked.
-    const bool goneAlready =
-        job->error() == QKeychain::EntryNotFound && qobject_cast<QKeychain::DeletePasswordJob*>(job);
-    if (job->error() != QKeychain::NoError && !goneAlready)
+    // An item that is not there is an answer, not a failure: a read finds none (the ordinary state
+    // before anything is kept), a removal leaves the keyring as asked.
+    const bool notThere =
+        job->error() == QKeychain::EntryNotFound &&
+        (qobject_cast<QKeychain::DeletePasswordJob*>(job) || qobject_cast<QKeychain::ReadPasswordJob*>(job));
+    if (job->error() != QKeychain::NoError && !notThere)
         failure = failureOf(*job);
-    else if (takeResult)
+    else if (job->error() == QKeychain::NoError && takeResult)
         takeResult();
     delete job;
     return failure;

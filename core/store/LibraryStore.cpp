@@ -456,8 +456,9 @@ std::unique_ptr<LibraryStore> LibraryStore::openFirstAvailable(const QList<Libra
             throw; // in use, not broken: another file must not take its place
         } catch (const StoreError& error) {
             const QString where = config.isInMemory() ? QStringLiteral("memory") : config.storage.filePath;
-            failures << QStringLiteral("%1: %2").arg(where, error.reason());
-            qCDebug(lcStore).noquote() << "passed over" << where << error.reason();
+            // The user reads what it means; SQLite's own words are for the log.
+            failures << QStringLiteral("%1: %2").arg(where, error.description());
+            qCWarning(lcStore).noquote() << "passed over" << where << error.message();
         }
     }
     return nullptr;

@@ -58,30 +58,36 @@ StoreError::StoreError(const QSqlError& error)
     : std::runtime_error(error.text().toStdString()), m_message(error.text()), m_reason(error.databaseText()),
       m_cause(causeOf(error)) {}
 
-QString StoreError::saveFailureText() const {
+QString StoreError::description() const {
     switch (m_cause) {
     case Cause::diskFull:
-        return QStringLiteral("Couldn't save: the disk is full");
+        return QStringLiteral("the disk is full");
     case Cause::readOnly:
-        return QStringLiteral("Couldn't save: the library file is read-only");
+        return QStringLiteral("the library file is read-only");
     case Cause::busy:
-        return QStringLiteral("Couldn't save: another program is using the library file");
+        return QStringLiteral("another program is using the library file");
     case Cause::damaged:
-        return QStringLiteral("Couldn't save: the library file is damaged");
+        return m_inside ? QStringLiteral("part of the file is damaged and can no longer be read")
+                        : QStringLiteral("the library file is damaged");
     case Cause::diskError:
-        return QStringLiteral("Couldn't save: the disk could not be written");
+        return QStringLiteral("the disk could not be written");
     case Cause::writtenElsewhere:
-        return QStringLiteral("Couldn't save: another copy of Cadrel changed the library file at the same "
-                              "time. Quit the other copy, then try again");
+        return QStringLiteral("another copy of Cadrel changed the library file at the same time. Quit the "
+                              "other copy, then try again");
     case Cause::other:
         break;
     }
-    return QStringLiteral("Couldn't save: ") + reason();
+    return m_reason.isEmpty() ? m_message : QStringLiteral("the library file could not be read or written");
+}
+
+QString StoreError::saveFailureText() const {
+    return QStringLiteral("Couldn't save: ") + description();
 }
 
 StoreError StoreError::damagedInside(const QString& detail) {
     StoreError error(
         QStringLiteral("part of the file is damaged and can no longer be read (%1)").arg(detail));
+    error.m_reason = detail;
     error.m_cause = Cause::damaged;
     error.m_inside = true;
     return error;

@@ -24,11 +24,19 @@ public:
     // Keeps SQLite's result code and its own words beside Qt's full text.
     explicit StoreError(const QSqlError& error);
 
+    // The whole text, SQLite's and Qt's words included: for the log.
     const QString& message() const { return m_message; }
     // SQLite's description alone ("database or disk is full"), else the whole message.
     const QString& reason() const { return m_reason.isEmpty() ? m_message : m_reason; }
+    // SQLite's own words, for the details beside what the user reads; empty when the program's
+    // own message is all there is.
+    const QString& detail() const { return m_reason; }
     Cause cause() const { return m_cause; }
     bool isDamageInside() const { return m_inside; }
+    // What the failure means, in the user's words ("the disk is full"): a cause read from SQLite's
+    // result code said as such, one SQLite alone can name said in general words (its own are in
+    // detail()), the program's own message as it is.
+    QString description() const;
     // What a failed save means, in the user's words ("Couldn't save: the disk is full").
     QString saveFailureText() const;
 

@@ -38,6 +38,10 @@ QString OnlineCreate::queuedText() {
     return QStringLiteral("Saved. It appears in your library once earlier changes have reached the service.");
 }
 
+QString OnlineCreate::confirmedText() {
+    return QStringLiteral("Saved. It is in your library.");
+}
+
 QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites& writes, QJsonObject payload,
                                                     std::function<void()> alongside,
                                                     std::function<void()> takenBack) {
@@ -65,14 +69,17 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
     if (owed) {
         // Creates are owed still (offline, waiting out a lost answer): this one takes its place
         // behind them, so the drain's order holds.
+        const auto queued = std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::promptCreate,
+                                                      std::nullopt, payload, std::nullopt);
         if (!writer.batch([&] {
-                writes.queuePromptCreate(payload);
+                store.insert(queued);
                 if (alongside)
                     alongside();
             }))
             co_return refused();
         result.kind = Result::Kind::queued;
         result.message = queuedText();
+        result.op = queued->id();
         co_return result;
     }
 
@@ -116,6 +123,7 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
             // that would make a second one.
             sync.sentWithoutAnswer(op->id(), true);
             result.kind = Result::Kind::confirming;
+            result.op = op->id();
             result.message = confirmingText();
             result.detail = writes.lastError();
             result.record.reset();
@@ -140,6 +148,7 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
         qCDebug(lcSync).noquote() << "online create" << op->id().toString() << "left without an answer";
         sync.sentWithoutAnswer(op->id(), answered);
         result.kind = Result::Kind::confirming;
+        result.op = op->id();
         result.message = confirmingText();
         co_return result;
     }

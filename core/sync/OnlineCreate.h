@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -51,6 +52,9 @@ public:
         std::optional<Prompt> record;
         QString message;
         QString detail;
+        // confirming, queued: the outbox's operation that carries it on (HandedOverCreate follows
+        // it).
+        QUuid op;
 
         // Whether the prompt is (or will be) on the service: a Save must not be offered again.
         bool saved() const {
@@ -58,9 +62,11 @@ public:
         }
     };
 
-    // What the user is told while a create is being confirmed, or waits behind earlier ones.
+    // What the user is told while a create is being confirmed, or waits behind earlier ones, and
+    // once the outbox made it.
     static QString confirmingText();
     static QString queuedText();
+    static QString confirmedText();
 
     // alongside: work committed in the transaction that enters the create in the outbox (or queues
     // it); takenBack: work committed in the one that takes a create that never reached the service

@@ -272,7 +272,7 @@ QString setAside(const QString& file) {
 // The next start makes a new file in its place, and the service brings the library back into it.
 Found salvage(LibraryStore& open, const QString& file) {
     Readable readable = readDamaged(file, open);
-    Found found{file, readable.ops.size(), {}, true, {}, readable.unread};
+    Found found{file, readable.ops.size(), {}, true, {}, readable.unread, {}};
     const std::optional<QString> openOwner = open.metadata(StoreOwner::userIdKey);
     if (!readable.ops.isEmpty() && (!readable.owner || (openOwner && openOwner != readable.owner))) {
         found.leftBecause = QStringLiteral("they belong to another account");
@@ -287,7 +287,8 @@ Found salvage(LibraryStore& open, const QString& file) {
     } catch (const StoreError& error) {
         if (!copies.isEmpty())
             withdraw(open, copies, readable.provisionals, readable.rows);
-        found.leftBecause = error.message();
+        found.leftBecause = error.description();
+        found.leftDetail = error.detail();
     }
     return found;
 }
@@ -307,7 +308,7 @@ std::optional<Found> adoptFrom(LibraryStore& open, const LibraryStoreConfig& loc
     ops.removeIf([](const WriteOpPtr& op) { return !isOwed(*op); });
     if (ops.isEmpty())
         return std::nullopt;
-    Found found{location.storage.filePath, ops.size(), {}, false, {}, {}};
+    Found found{location.storage.filePath, ops.size(), {}, false, {}, {}, {}};
     const std::optional<QString> owner = other->metadata(StoreOwner::userIdKey);
     const std::optional<QString> openOwner = open.metadata(StoreOwner::userIdKey);
     if (!owner || (openOwner && openOwner != owner)) {
@@ -317,7 +318,8 @@ std::optional<Found> adoptFrom(LibraryStore& open, const LibraryStoreConfig& loc
     try {
         move(*other, open, ops, openOwner ? std::nullopt : owner);
     } catch (const StoreError& error) {
-        found.leftBecause = error.message();
+        found.leftBecause = error.description();
+        found.leftDetail = error.detail();
     }
     return found;
 }
@@ -337,7 +339,7 @@ QList<Found> adopt(LibraryStore& open, const QList<LibraryStoreConfig>& location
             if (const std::optional<Found> one = adoptFrom(open, location))
                 found.append(*one);
         } catch (const StoreError& error) {
-            found.append({location.storage.filePath, 0, error.message(), false, {}, {}});
+            found.append({location.storage.filePath, 0, error.description(), false, {}, {}, error.detail()});
         }
     }
     return found;
@@ -360,8 +362,7 @@ QString damagedNotice(const Found& f) {
                                           : QStringLiteral("The %1").arg(changes(f.count)),
                              f.count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
         if (!f.unread.isEmpty())
-            said << QStringLiteral("Some unsent changes in it could not be read (%1) and were not sent.")
-                        .arg(f.unread);
+            said << QStringLiteral("Some unsent changes in it could not be read and were not sent.");
         said << QStringLiteral(
                     "The damaged file was kept as %1; a new library file takes its place at the next "
                     "start.")
@@ -395,6 +396,17 @@ std::optional<QString> notice(const QList<Found>& found) {
     if (lines.isEmpty())
         return std::nullopt;
     return lines.join('\n');
+}
+
+QStringList details(const QList<Found>& found) {
+    QStringList lines;
+    for (const Found& f : found) {
+        for (const QString& words : {f.unread, f.leftDetail}) {
+            if (!words.isEmpty())
+                lines << f.file + QStringLiteral(": ") + words;
+        }
+    }
+    return lines;
 }
 
 } // namespace StrandedOps

@@ -25,8 +25,11 @@ struct Found {
     // aside under this name (empty when it could not be).
     bool damaged = false;
     QString keptAs;
-    // Why some of its owed operations (or all) could not be read; empty when every one was.
+    // Why some of its owed operations (or all) could not be read, in SQLite's words (for the
+    // details); empty when every one was.
     QString unread;
+    // SQLite's words behind leftBecause, for the details; empty when there are none.
+    QString leftDetail;
 
     bool moved() const { return leftBecause.isEmpty(); }
 };
@@ -40,6 +43,8 @@ QList<Found> adopt(LibraryStore& open, const QList<LibraryStoreConfig>& location
 
 // What the user is told, or nothing when nothing was found.
 std::optional<QString> notice(const QList<Found>& found);
+// The technical words behind the notice ("<file>: <SQLite's words>"), for its details.
+QStringList details(const QList<Found>& found);
 
 } // namespace StrandedOps
 

@@ -1,6 +1,7 @@
 #include "core/api/KeychainHelper.h"
 
 #include <QEventLoop>
+#include <QStringList>
 #include <qt6keychain/keychain.h>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,28 @@ TEST(KeychainHelper, SaveLoadReplaceDeleteForBothSecrets) {
         secret.remove(); // deleting what is not there is quiet
         EXPECT_EQ(secret.load(), std::nullopt);
     }
+}
+
+namespace {
+QStringList warningsLogged;
+} // namespace
+
+// Before anything is kept (a first start, or after sign-out) the keyring holds neither secret: the
+// start's reads find none, which is an answer and no failure: nothing is logged as one.
+TEST(KeychainHelper, ASecretNotKeptYetIsReadAsNoneWithoutAFailure) {
+    warningsLogged.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warningsLogged.append(message);
+        });
+    for (const Secret& secret : secrets) {
+        SCOPED_TRACE(secret.name);
+        secret.remove();
+        EXPECT_EQ(secret.load(), std::nullopt);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warningsLogged.isEmpty()) << warningsLogged.join("\n").toStdString();
 }
 
 TEST(KeychainHelper, TheTwoSecretsAreSeparateItems) {

@@ -196,7 +196,7 @@ TEST_F(DetailWritesTest, StoreFailuresAreToldInWords) {
     // Any other refusal names SQLite's own reason.
     failWritesTo("WriteOp");
     EXPECT_FALSE(writes->togglePin(prompt));
-    EXPECT_EQ(writes->lastError(), "Couldn't save: planted failure");
+    EXPECT_EQ(writes->lastError(), "Couldn't save: the library file could not be read or written");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SignedInClient.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QSqlDatabase>
@@ -78,6 +79,18 @@ protected:
         EXPECT_TRUE(record);
         store->upsertFromServer(*record);
         return store->prompt(id);
+    }
+
+    // The texts the form shows under its sections about the save, as the user sees them.
+    static QStringList notesShown(const app::PromptFormView& form) {
+        QStringList shown;
+        for (const QLabel* label : form.findChildren<QLabel*>()) {
+            const QString text = label->text();
+            if (label->isVisibleTo(&form) &&
+                (text.startsWith(QStringLiteral("Saved")) || text.startsWith(QStringLiteral("Not saved"))))
+                shown << text;
+        }
+        return shown;
     }
 
     void type(QLineEdit* field, const QString& text) {

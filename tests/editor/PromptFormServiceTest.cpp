@@ -17,6 +17,7 @@
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/HandedOverCreate.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OnlineCreate.h"
 #include "core/sync/SyncCoordinator.h"
@@ -238,6 +239,60 @@ TEST_F(PromptFormServiceTest, ASaveWhoseAnswerIsLostLeavesOnePromptAndSaysSo) {
     EXPECT_EQ(fake.prompts(account.userId).size(), 1);
     EXPECT_EQ(store->allPrompts().first()->title(), "Lost on the way");
     EXPECT_EQ(saved.count(), 0);
+    // Confirmed: the form says so, and still offers no second Save.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return notesShown(*form) == QStringList{core::OnlineCreate::confirmedText()}; }, kWaitMs))
+        << notesShown(*form).join(" | ").toStdString();
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+}
+
+// The form's sentence follows the outbox whatever ends the wait: a create whose request never
+// reached the service is found missing and sent again, one queued behind an earlier create is sent
+// after it; either way the form then says it is saved. One the service refuses says why and may be
+// saved again (the refused one is never sent).
+TEST_F(PromptFormServiceTest, TheSaveNoteFollowsTheOutboxUntilTheCreateIsSettled) {
+    sync->setServiceRequestTimeout(std::chrono::milliseconds(300));
+    const auto save = [&](const QString& title) {
+        auto form = newForm();
+        form->show();
+        type(form->titleField(), title);
+        form->bodyEditor()->setPlainText("Body of " + title);
+        form->saveButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->model().saving; }, kWaitMs));
+        return form;
+    };
+
+    fake.dropNext(1);
+    auto sentAgain = save("Sent again");
+    EXPECT_EQ(notesShown(*sentAgain), QStringList{core::OnlineCreate::confirmingText()});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return notesShown(*sentAgain) == QStringList{core::OnlineCreate::confirmedText()}; }, kWaitMs))
+        << notesShown(*sentAgain).join(" | ").toStdString();
+    EXPECT_EQ(requestsTo("POST", "/api/prompts").size(), 2);
+    EXPECT_EQ(fake.prompts(account.userId).size(), 1);
+
+    // An import's create waits in the outbox: the form's save is queued behind it.
+    ASSERT_TRUE(writes->queuePromptCreate({{"title", "Imported"}, {"prompt", "Body of Imported"}}));
+    auto queued = save("Queued");
+    EXPECT_EQ(notesShown(*queued), QStringList{core::OnlineCreate::queuedText()});
+    sync->requestDrain();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return notesShown(*queued) == QStringList{core::OnlineCreate::confirmedText()}; }, kWaitMs))
+        << notesShown(*queued).join(" | ").toStdString();
+    EXPECT_EQ(fake.prompts(account.userId).size(), 3);
+
+    ASSERT_TRUE(writes->queuePromptCreate({{"title", "Imported too"}, {"prompt", "Body"}}));
+    auto refused = save("Refused");
+    EXPECT_FALSE(refused->saveButton()->isEnabled());
+    fake.failNext(2, 400, R"({"error":"Titles like this are not allowed"})");
+    sync->requestDrain();
+    const QString said = core::HandedOverCreate::refusedText("Titles like this are not allowed");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notesShown(*refused) == QStringList{said}; }, kWaitMs))
+        << notesShown(*refused).join(" | ").toStdString();
+    EXPECT_TRUE(refused->saveButton()->isEnabled());
+    EXPECT_EQ(refused->saveButton()->text(), "Save Prompt");
+    refused->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.prompts(account.userId).size() == 4; }, kWaitMs));
 }
 
 // A save whose form is closed while the request runs still caches the created prompt.

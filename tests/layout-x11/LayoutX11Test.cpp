@@ -2,6 +2,7 @@
 #include "app/detail/PromptDetailWindow.h"
 #include "app/library-model/LibrarySheet.h"
 #include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibraryEmptyStateView.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptListModel.h"
@@ -20,6 +21,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/ElidedButton.h"
 #include "theme/ElidedLabel.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -56,9 +59,14 @@ struct DemoApp {
         std::make_shared<std::optional<cadrel::core::TokenStore::SaveFailure>>();
     std::unique_ptr<CadrelMacApp> app;
 
-    explicit DemoApp(AppearanceMode appearance) {
+    // newAccount: a new account's empty library instead of the demo's.
+    explicit DemoApp(AppearanceMode appearance, bool newAccount = false) {
         qputenv("CRAPIBaseURL", service.baseUrl().toString().toUtf8());
         FakeDemoLibrary::seed(service);
+        const QString email = newAccount ? QStringLiteral("new@cadrel.local") : FakeDemoLibrary::email;
+        const QString password = newAccount ? QStringLiteral("new-password") : FakeDemoLibrary::password;
+        if (newAccount)
+            service.addUser(QStringLiteral("new"), email, password);
         defaults = std::make_unique<UserDefaults>(dir.filePath("config/prefs.json"));
         RootServices::Options options;
         options.defaults = defaults.get();
@@ -71,7 +79,7 @@ struct DemoApp {
         app = std::make_unique<CadrelMacApp>(std::move(options));
         app->services()->appSettings()->setAppearanceMode(appearance);
         QCoro::waitFor(app->services()->auth()->bootstrap());
-        QCoro::waitFor(app->services()->auth()->login(FakeDemoLibrary::email, FakeDemoLibrary::password));
+        QCoro::waitFor(app->services()->auth()->login(email, password));
     }
     ~DemoApp() {
         app.reset();
@@ -148,6 +156,25 @@ QStringList layoutFaults(QWidget* window, QSize expected) {
             faults << describe(widget) + QStringLiteral(": text cut (%1 of %2 px)")
                                              .arg(label->width())
                                              .arg(label->minimumSizeHint().width());
+    }
+    return faults;
+}
+
+// Push buttons whose title is cut: narrower than the title needs, unless the button shortens it
+// with "…" and says it whole in its tooltip.
+QStringList cutButtons(QWidget* root) {
+    QStringList faults;
+    for (const QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty() || button->width() >= button->sizeHint().width())
+            continue;
+        const auto* elided = qobject_cast<const cadrel::theme::ElidedButton*>(button);
+        if (elided && button->toolTip().contains(button->text()) &&
+            button->width() >= button->minimumSizeHint().width())
+            continue;
+        faults << QStringLiteral("button \"%1\": title cut (%2 of %3 px)")
+                      .arg(button->text())
+                      .arg(button->width())
+                      .arg(button->sizeHint().width());
     }
     return faults;
 }
@@ -374,4 +401,60 @@ TEST(LayoutX11, EveryScreenFitsInLight) {
 
 TEST(LayoutX11, EveryScreenFitsInDark) {
     checkEveryScreen(AppearanceMode::dark, "dark");
+}
+
+static LibraryEmptyStateView* shownWelcome(LibrarySplitView* library) {
+    for (LibraryEmptyStateView* view : library->findChildren<LibraryEmptyStateView*>()) {
+        if (view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+// A new account's empty library shows the welcome. At every size, light and dark, every text fits
+// or is shortened with its tooltip, and every button acts: "Generate with AI" opens Create with AI
+// as the toolbar's "New from AI" does.
+TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
+    for (const AppearanceMode appearance : {AppearanceMode::light, AppearanceMode::dark}) {
+        const char* appearanceName = appearance == AppearanceMode::dark ? "dark" : "light";
+        SCOPED_TRACE(appearanceName);
+        DemoApp demo(appearance, true);
+        ASSERT_TRUE(demo.app->services()->auth()->isAuthenticated());
+        MainWindow* window = demo.app->openMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        LibrarySplitView* library = nullptr;
+        LibraryEmptyStateView* welcome = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            library = window->findChild<LibrarySplitView*>();
+            welcome = library ? shownWelcome(library) : nullptr;
+            return welcome && welcome->state().kind == LibraryEmptyState::Kind::firstRunSignedIn;
+        }));
+        for (const QSize& size : sizes()) {
+            window->resize(size);
+            ASSERT_TRUE(waitUntil([&] { return window->size() == size; }));
+            settle();
+            SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+            welcome = shownWelcome(library);
+            ASSERT_NE(welcome, nullptr);
+            const QStringList faults = layoutFaults(window, size) + cutButtons(welcome);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+            keepPicture(
+                window,
+                QStringLiteral("%1 %2x%3 welcome").arg(appearanceName).arg(size.width()).arg(size.height()));
+        }
+        QPushButton* generate = nullptr;
+        for (QPushButton* button : welcome->findChildren<QPushButton*>()) {
+            if (button->text() == "Generate with AI")
+                generate = button;
+        }
+        ASSERT_NE(generate, nullptr);
+        generate->click();
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = library->presentedSheet(LibrarySheet::createWithAI);
+            return sheet && sheet->isVisible();
+        }));
+        sheet->window()->close();
+        settle();
+    }
 }

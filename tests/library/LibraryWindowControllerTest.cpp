@@ -106,13 +106,15 @@ TEST_F(LibraryWindowControllerTest, AChangeTheStoreRefusesIsToldInTheToast) {
                                "RAISE(ABORT, 'planted failure'); END"));
     controller->togglePin(p);
     EXPECT_FALSE(p->pinned());
-    EXPECT_EQ(s().importToast(), QStringLiteral("Couldn't save: planted failure"));
+    EXPECT_EQ(s().importToast(),
+              QStringLiteral("Couldn't save: the library file could not be read or written"));
 
     s().setImportToast(std::nullopt);
     s().setBulkSelection({1});
     controller->bulkToggleArchived();
     EXPECT_FALSE(p->archived());
-    EXPECT_EQ(s().importToast(), QStringLiteral("Couldn't save: planted failure"));
+    EXPECT_EQ(s().importToast(),
+              QStringLiteral("Couldn't save: the library file could not be read or written"));
     EXPECT_TRUE(reopen()->allWriteOps().isEmpty());
 }
 

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,34 @@ TEST(AIModelsPane, TheKeyIsSavedTrimmedAndNeverShown) {
     EXPECT_FALSE(f.keys.stored.has_value());
     EXPECT_EQ(f.graph->playground()->key().key(), "");
     EXPECT_EQ(pane.keyStateLabel()->text(), "No key set");
+}
+
+// Return (or Enter) in the key editor's secure field does nothing, wherever the editor is opened
+// from: the key is saved by the Save button alone.
+TEST(AIModelsPane, ReturnInTheKeyEditorsFieldSavesNothing) {
+    SettingsFixture f;
+    AIModelsPane pane(f.services());
+    pane.show();
+    pane.setKeyButton()->click();
+    auto* editor = pane.findChild<QDialog*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    auto* field = editor->findChild<QLineEdit*>("keyDraft");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "sk-or-v1-typed");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(field->text(), "sk-or-v1-typed");
+    EXPECT_EQ(f.keys.saves, 0);
+    EXPECT_EQ(pane.keyStateLabel()->text(), "No key set");
+
+    for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+        if (button->text() == "Save")
+            button->click();
+    }
+    EXPECT_EQ(f.keys.stored, std::optional<QString>("sk-or-v1-typed"));
+    EXPECT_EQ(pane.keyStateLabel()->text(), "Key stored in keyring");
 }
 
 TEST(AIModelsPane, AKeyringFailureKeepsThePreviousStateAndSaysWhy) {

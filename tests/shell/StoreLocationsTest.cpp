@@ -49,6 +49,31 @@ struct TwoLocations {
     }
 };
 
+// Overwrites the first page of `table` in the file itself; the file's new bytes, or none.
+QByteArray overwriteFirstPage(const QString& file, const QString& table) {
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
+        db.setDatabaseName(file);
+        if (!db.open())
+            return {};
+        QSqlQuery q(db);
+        if (!q.exec("PRAGMA wal_checkpoint(TRUNCATE)") || !q.exec("PRAGMA page_size") || !q.next())
+            return {};
+        pageSize = q.value(0).toLongLong();
+        if (!q.exec("SELECT rootpage FROM sqlite_master WHERE name = '" + table + "'") || !q.next())
+            return {};
+        page = q.value(0).toLongLong();
+    }
+    QSqlDatabase::removeDatabase("damage");
+    QByteArray bytes = fileBytes(file);
+    if (page <= 0 || bytes.size() < page * pageSize)
+        return {};
+    bytes.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
+    return replaceFileBytes(file, bytes) ? bytes : QByteArray();
+}
+
 } // namespace
 
 // The usual file is damaged: the library opens from the other file under a notice naming the
@@ -74,8 +99,8 @@ TEST(StoreLocations, EditsMadeInTheStandInFileAreSentOnceTheUsualFileOpensAgain)
         view.show();
         ASSERT_TRUE(view.storeNotice()->isVisible());
         const QString notice = view.storeNotice()->text();
-        EXPECT_TRUE(notice.contains(t.usual + ": ")) << notice.toStdString();
-        EXPECT_TRUE(notice.contains("not a database")) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(t.usual + ": the library file is damaged.")) << notice.toStdString();
+        EXPECT_FALSE(notice.contains("not a database")) << notice.toStdString();
         EXPECT_TRUE(notice.contains(t.standIn)) << notice.toStdString();
 
         ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }));
@@ -135,24 +160,8 @@ TEST(StoreLocations, AFileDamagedInsideIsSaidAndItsOwedEditsAreSent) {
         ASSERT_EQ(services->libraryStore()->pendingWriteOps().size(), 2);
     }
     // The prompts table's first page, overwritten in the file itself.
-    qint64 page = 0;
-    qint64 pageSize = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "damage");
-        db.setDatabaseName(t.usual);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-        ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
-        pageSize = q.value(0).toLongLong();
-        ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'CachedPrompt'") && q.next());
-        page = q.value(0).toLongLong();
-    }
-    QSqlDatabase::removeDatabase("damage");
-    QByteArray bytes = fileBytes(t.usual);
-    ASSERT_GT(bytes.size(), page * pageSize);
-    bytes.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, char(0x5a)));
-    ASSERT_TRUE(replaceFileBytes(t.usual, bytes));
+    const QByteArray bytes = overwriteFirstPage(t.usual, "CachedPrompt");
+    ASSERT_FALSE(bytes.isEmpty());
 
     t.f.service.restart();
     auto services = t.f.makeServices(t.locations());
@@ -162,7 +171,10 @@ TEST(StoreLocations, AFileDamagedInsideIsSaidAndItsOwedEditsAreSent) {
     view.show();
     ASSERT_TRUE(view.storeNotice()->isVisible());
     const QString notice = view.storeNotice()->text();
-    EXPECT_TRUE(notice.contains(t.usual + ": part of the file is damaged")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(t.usual + ": part of the file is damaged and can no longer be read. "))
+        << notice.toStdString();
+    // SQLite's own words are for the log, not for the sentence.
+    EXPECT_FALSE(notice.contains("malformed")) << notice.toStdString();
     EXPECT_TRUE(notice.contains("The 2 unsent changes it held were queued here to be sent"))
         << notice.toStdString();
     EXPECT_TRUE(notice.contains("kept as " + t.usual + ".damaged")) << notice.toStdString();
@@ -180,6 +192,35 @@ TEST(StoreLocations, AFileDamagedInsideIsSaidAndItsOwedEditsAreSent) {
     EXPECT_TRUE(t.f.service.prompt(t.f.userId, ids[3])->value("pinned").toBool());
     EXPECT_EQ(t.f.service.prompt(t.f.userId, ids[7])->value("title").toString(), "Edited offline");
     EXPECT_EQ(services->libraryStore()->prompt(ids[7])->title(), "Edited offline");
+}
+
+// The outbox's own page is damaged: the owed changes cannot be read, and the notice says so in
+// words; SQLite's are in its details.
+TEST(StoreLocations, UnsentChangesThatCannotBeReadAreSaidInWords) {
+    TwoLocations t;
+    const qint64 id = t.f.service.addPrompt(t.f.userId, QJsonObject{{"title", "Kept"}, {"prompt", "Body"}});
+    {
+        auto services = t.f.makeServices(t.locations());
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+        QCoro::waitFor(services->sync()->drainSettled());
+        t.f.service.stop();
+        ASSERT_TRUE(services->localWrites().togglePin(services->libraryStore()->prompt(id)));
+        QCoro::waitFor(services->sync()->drainSettled());
+        ASSERT_EQ(services->libraryStore()->pendingWriteOps().size(), 1);
+    }
+    ASSERT_FALSE(overwriteFirstPage(t.usual, "WriteOp").isEmpty());
+
+    auto services = t.f.makeServices(t.locations());
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    ASSERT_TRUE(view.storeNotice()->isVisibleTo(&view));
+    const QString notice = view.storeNotice()->text();
+    EXPECT_TRUE(notice.contains("Some unsent changes in it could not be read and were not sent."))
+        << notice.toStdString();
+    EXPECT_FALSE(notice.contains("malformed")) << notice.toStdString();
+    EXPECT_TRUE(view.storeNotice()->toolTip().contains("malformed"))
+        << view.storeNotice()->toolTip().toStdString();
 }
 
 // A favourite the service refused in the stand-in file (another device changed the prompt) waits on

@@ -242,7 +242,7 @@ TEST_F(CollectionEditorTest, AFailedOutboxWriteLeavesNoProvisionalRowBehind) {
     for (const auto& c : reopenStore()->allCollections(true))
         EXPECT_GT(c->id(), 0);
     EXPECT_FALSE(editor.isSaving);
-    EXPECT_EQ(editor.error, QStringLiteral("Couldn't save: outbox refused"));
+    EXPECT_EQ(editor.error, QStringLiteral("Couldn't save: the library file could not be read or written"));
     EXPECT_EQ(editor.name, "Lost");
 }
 

@@ -211,7 +211,8 @@ TEST_F(CollectionMoveTest, AFailedOutboxWriteRollsTheMoveBack) {
     const auto reopened = reopenStore();
     EXPECT_EQ(reopened->collection(1)->sortOrder(), 1);
     EXPECT_TRUE(reopened->allWriteOps().isEmpty());
-    EXPECT_EQ(window.importToast(), QStringLiteral("Couldn't save: outbox refused"));
+    EXPECT_EQ(window.importToast(),
+              QStringLiteral("Couldn't save: the library file could not be read or written"));
 }
 
 TEST_F(CollectionMoveTest, ToggleExpandedFlipsOneId) {
@@ -269,7 +270,8 @@ TEST_F(CollectionDeleteTest, AFailedOutboxWriteLeavesTheCollectionLive) {
     EXPECT_FALSE(store->collection(3)->deletedAt());
     EXPECT_FALSE(reopenStore()->collection(3)->deletedAt());
     EXPECT_EQ(window.selectedCollectionID(), 3) << "the collection is still there";
-    EXPECT_EQ(window.importToast(), QStringLiteral("Couldn't save: outbox refused"));
+    EXPECT_EQ(window.importToast(),
+              QStringLiteral("Couldn't save: the library file could not be read or written"));
 }
 
 } // namespace

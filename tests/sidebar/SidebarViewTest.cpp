@@ -517,7 +517,7 @@ TEST_F(SidebarViewTest, ARefusedSaveKeepsTheSheetOpenWithTheReason) {
     settle();
     ASSERT_EQ(view->presentedSheet(), sheet);
     EXPECT_TRUE(sheet->errorLabel()->isVisibleTo(sheet));
-    EXPECT_EQ(sheet->errorLabel()->text(), "Couldn't save: outbox refused");
+    EXPECT_EQ(sheet->errorLabel()->text(), "Couldn't save: the library file could not be read or written");
     EXPECT_EQ(sheet->nameField()->text(), "Renamed");
     EXPECT_EQ(sheet->primaryButton()->text(), "Save");
     EXPECT_EQ(work->name(), "Work");

@@ -56,11 +56,15 @@ TEST(StoreErrorTest, SaveFailuresAreSaidInWords) {
          "copy, then try again"},
         {"Unable to fetch row", "database is locked", "5",
          "Couldn't save: another program is using the library file"},
+        // A failure only SQLite can name: its words go to the log, not into the sentence.
+        {"Unable to fetch row", "planted failure", "19",
+         "Couldn't save: the library file could not be read or written"},
     };
     for (const auto& c : cases) {
         const core::StoreError error(
             QSqlError(c.driverText, c.databaseText, QSqlError::StatementError, c.code));
         EXPECT_EQ(error.saveFailureText(), c.said);
+        EXPECT_EQ(error.detail(), c.databaseText);
     }
 }
 

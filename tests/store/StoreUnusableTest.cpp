@@ -93,7 +93,8 @@ protected:
 
 } // namespace
 
-// Each damage makes the chain pass the file over with a reason naming it; the file keeps every
+// Each damage makes the chain pass the file over with a reason naming it in words (SQLite's go to
+// the log); the file keeps every
 // byte, and once it is whole again it is the one used, its queued edit still there.
 TEST_F(StoreUnusableTest, DamagedFileIsPassedOverUntouchedAndUsedAgainOnceWhole) {
     keepOneQueuedEdit();
@@ -108,8 +109,10 @@ TEST_F(StoreUnusableTest, DamagedFileIsPassedOverUntouchedAndUsedAgainOnceWhole)
     QByteArray newer = whole;
     newer.replace(60, 4, QByteArray::fromHex("00004e20")); // user_version 20000 in the header
     const QList<Damage> damages{
-        {"garbage", [](const QByteArray& b) { return QByteArray(b.size(), 'x'); }, "not a database"},
-        {"truncated", [](const QByteArray& b) { return b.left(b.size() / 2); }, "malformed"},
+        {"garbage", [](const QByteArray& b) { return QByteArray(b.size(), 'x'); },
+         "the library file is damaged"},
+        {"truncated", [](const QByteArray& b) { return b.left(b.size() / 2); },
+         "the library file is damaged"},
         {"newer schema", [&](const QByteArray&) { return newer; }, "newer version of Cadrel"},
     };
     for (const Check check : kChecks) {
