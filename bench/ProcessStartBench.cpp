@@ -4,7 +4,13 @@
 // run, two anchors started the same way (a child process, timed from exec to its first paint): a
 // bare Qt program that paints a list of as many rows, and one that first reads the same store's
 // rows (every column, as the store does) before painting the titles.
-// Targets: <= 400 ms at 20,000 prompts and <= 1 s at 50,000.
+// Targets: <= 400 ms at 20,000 prompts and <= 1 s at 50,000; within 1.2x the bare list.
+//
+// BM_StartsInTurn takes the application and its anchors in turn, round after round, so a slower
+// minute of a shared machine falls on each of them alike; with CADREL_EARLIER_BUILD naming another
+// build's CadrelMac, that build's start is taken in the same rounds. BM_QuickPanelFromSecondStart
+// times a second start handing --quick-panel to the running application, beside the same with the
+// earlier build.
 //
 // Needs an X server and a Secret Service (the token is kept in the keyring, as at a real start):
 //   scripts/with-keyring xvfb-run -a -s "-screen 0 1440x900x24"
@@ -29,11 +35,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,12 +99,17 @@ QProcessEnvironment environment(const Home& home, const QString& runtime) {
     return env;
 }
 
+// A folder for the runtime files of one start (its single-instance socket), private as the
+// application expects it.
+struct Runtime {
+    Runtime() { QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    QTemporaryDir dir;
+};
+
 // Starts the program and returns the seconds from exec to its line saying the list is painted.
-double timeToPaint(const QString& program, const QStringList& arguments, const Home& home) {
-    QTemporaryDir runtime; // each start its own, so no start meets the one before
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcess child;
-    child.setProcessEnvironment(environment(home, runtime.path()));
+double startToPaint(QProcess& child, const QString& program, const QStringList& arguments, const Home& home,
+                    const Runtime& runtime) {
+    child.setProcessEnvironment(environment(home, runtime.dir.path()));
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
     clock.start();
@@ -107,17 +121,54 @@ double timeToPaint(const QString& program, const QStringList& arguments, const H
         child.waitForReadyRead(100);
         output += child.readAllStandardOutput();
     }
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+void stop(QProcess& child) {
     child.terminate();
     if (!child.waitForFinished(10000)) {
         child.kill();
         child.waitForFinished(10000);
     }
+}
+
+double timeToPaint(const QString& program, const QStringList& arguments, const Home& home) {
+    const Runtime runtime; // each start its own, so no start meets the one before
+    QProcess child;
+    const double seconds = startToPaint(child, program, arguments, home, runtime);
+    stop(child);
     return seconds;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 QString cadrelProgram() {
     return QCoreApplication::applicationDirPath() + "/../app/CadrelMac";
+}
+
+// Another build's CadrelMac to measure beside this one, when named.
+QString earlierProgram() {
+    return qEnvironmentVariable("CADREL_EARLIER_BUILD");
+}
+
+// A second HOME holding a copy of a library, for a program that runs beside the first one's.
+const Home& copyOf(int prompts) {
+    static std::map<int, std::unique_ptr<Home>> copies;
+    std::unique_ptr<Home>& made = copies[prompts];
+    if (!made) {
+        const Home& original = home(prompts);
+        made = std::make_unique<Home>();
+        const QString library = made->dir.filePath("data/cadrel/group/Library");
+        QDir().mkpath(library);
+        made->storePath = library + "/Cadrel.store";
+        if (!QFile::copy(original.storePath, made->storePath))
+            qFatal("could not copy %s", qPrintable(original.storePath));
+    }
+    return *made;
 }
 
 void timedStarts(benchmark::internal::Benchmark* b) {
@@ -165,6 +216,116 @@ void BM_BareStoreProgram(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_BareStoreProgram)->Apply(timedStarts);
+
+// The application's start beside the anchors, in turn: each round starts every program once, the
+// first of them moving on by one each round. The time reported is the application's; the counters
+// hold each program's median (ms) and the application's median over each anchor's.
+void BM_StartsInTurn(benchmark::State& state) {
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb") {
+        state.SkipWithError("needs an X server: QT_QPA_PLATFORM=xcb under xvfb-run");
+        return;
+    }
+    const Home& h = home(int(state.range(0)));
+    struct Program {
+        std::string name;
+        QString path;
+        QStringList arguments;
+        std::vector<double> seconds;
+    };
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<Program> programs{
+        {"app", cadrelProgram(), {}, {}},
+        {"bare_list", self, {"--bare-list", QString::number(state.range(0))}, {}},
+        {"bare_store", self, {"--bare-store", h.storePath}, {}},
+    };
+    if (!earlierProgram().isEmpty())
+        programs.push_back({"earlier", earlierProgram(), {}, {}});
+    size_t round = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < programs.size(); ++i) {
+            Program& program = programs[(round + i) % programs.size()];
+            program.seconds.push_back(timeToPaint(program.path, program.arguments, h));
+        }
+        state.SetIterationTime(programs.front().seconds.back());
+        ++round;
+    }
+    const double app = median(programs.front().seconds);
+    for (const Program& program : programs) {
+        state.counters[program.name + "_ms"] = median(program.seconds) * 1000;
+        if (&program != &programs.front())
+            state.counters["app_per_" + program.name] = app / median(program.seconds);
+    }
+}
+BENCHMARK(BM_StartsInTurn)
+    ->ArgName("prompts")
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+
+// Seconds from the exec of a start with --quick-panel to its exit, once the running instance (whose
+// runtime folder it shares) has answered.
+double secondStart(const QString& program, const Home& home, const Runtime& runtime) {
+    QProcess child;
+    child.setProcessEnvironment(environment(home, runtime.dir.path()));
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, {"--quick-panel"});
+    if (!child.waitForFinished(kStartTimeoutMs) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        qFatal("%s --quick-panel did not hand its request over", qPrintable(program));
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// A second start asking the running application for the Quick Panel (shown and hidden in turn), from
+// its exec to its exit; beside the same with the earlier build when named (its own running instance,
+// over a copy of the library), in turn. The time reported is this build's; the counters hold both
+// medians (ms).
+void BM_QuickPanelFromSecondStart(benchmark::State& state) {
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb") {
+        state.SkipWithError("needs an X server: QT_QPA_PLATFORM=xcb under xvfb-run");
+        return;
+    }
+    struct Running {
+        Running(std::string name, QString path, const Home& home)
+            : name(std::move(name)), path(std::move(path)), home(home) {}
+        std::string name;
+        QString path;
+        const Home& home;
+        Runtime runtime;
+        QProcess process;
+        std::vector<double> seconds;
+    };
+    std::vector<std::unique_ptr<Running>> running;
+    running.push_back(std::make_unique<Running>("app", cadrelProgram(), home(int(state.range(0)))));
+    if (!earlierProgram().isEmpty())
+        running.push_back(
+            std::make_unique<Running>("earlier", earlierProgram(), copyOf(int(state.range(0)))));
+    for (const auto& r : running)
+        startToPaint(r->process, r->path, {}, r->home, r->runtime);
+    size_t round = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < running.size(); ++i) {
+            Running& r = *running[(round + i) % running.size()];
+            r.seconds.push_back(secondStart(r.path, r.home, r.runtime));
+        }
+        state.SetIterationTime(running.front()->seconds.back());
+        ++round;
+    }
+    for (const auto& r : running) {
+        state.counters[r->name + "_ms"] = median(r->seconds) * 1000;
+        stop(r->process);
+    }
+}
+BENCHMARK(BM_QuickPanelFromSecondStart)
+    ->ArgName("prompts")
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // Child modes: the anchors' programs.
 class PaintReport : public QObject {

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroLocalSocket>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -14,8 +15,13 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -42,6 +48,27 @@ QString LocalSingleInstance::defaultServerName() {
     return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
 }
 
+QString LocalSingleInstance::socketPath(const QString& serverName) {
+    return serverName.contains(QLatin1Char('/')) ? serverName : QDir(QDir::tempPath()).filePath(serverName);
+}
+
+bool LocalSingleInstance::instanceListens(const QString& serverName) {
+    const QByteArray path = QFile::encodeName(socketPath(serverName));
+    sockaddr_un address{};
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // A socket file left by a crashed instance refuses the connection.
+    const bool listens = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                         PeerCredentials::isCurrentUser(fd);
+    ::close(fd);
+    return listens;
+}
+
 LocalSingleInstance::LocalSingleInstance(QString serverName, QObject* parent)
     : SingleInstance(parent), m_serverName(std::move(serverName)) {}
 
@@ -55,10 +82,7 @@ SingleInstance::Role LocalSingleInstance::start() {
         return Role::primary;
 
     // Two programs starting at once must not both decide the socket is stale and take it over.
-    const QString socketPath = m_serverName.contains(QLatin1Char('/'))
-                                   ? m_serverName
-                                   : QDir(QDir::tempPath()).filePath(m_serverName);
-    QLockFile lock(socketPath + QStringLiteral(".lock"));
+    QLockFile lock(socketPath(m_serverName) + QStringLiteral(".lock"));
     if (!lock.tryLock(timeoutMs))
         return Role::failed;
 

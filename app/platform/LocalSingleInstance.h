@@ -34,6 +34,11 @@ public:
     // The per-user socket: "cadrel-<uid>" in the user's private runtime folder.
     static QString defaultServerName();
 
+    // Whether an instance of this user listens on the socket now: one connect, without the
+    // application object, so a start can tell early that it will most likely only hand its request
+    // on. start() still decides: an instance may start or end in between.
+    static bool instanceListens(const QString& serverName = defaultServerName());
+
     explicit LocalSingleInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);
     ~LocalSingleInstance() override;
 
@@ -48,6 +53,9 @@ public:
 
 private:
     enum class Peer { none, sameUser, otherUser };
+
+    // Where the socket of a server name lies (Qt puts a bare name into the temporary folder).
+    static QString socketPath(const QString& serverName);
 
     Peer probeRunningInstance() const;
     bool listen();

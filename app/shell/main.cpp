@@ -14,10 +14,14 @@
 using namespace cadrel::app;
 
 int main(int argc, char** argv) {
-    // The library file is checked for damage while the rest of the start goes on; a start that
-    // hands its request to the running instance stops the check as it leaves.
+    // The library file is checked for damage while the rest of the start goes on. A start that
+    // finds an instance running will hand its request on and reads nothing of the library (should
+    // it become the instance after all, the store checks the file as it opens); one that hands its
+    // request on all the same stops the check as it leaves.
     cadrel::core::StoreCheckAhead storeCheck(
-        cadrel::core::LibraryStore::defaultLocations(RootServices::appGroupIdentifier));
+        LocalSingleInstance::instanceListens()
+            ? QList<cadrel::core::LibraryStoreConfig>()
+            : cadrel::core::LibraryStore::defaultLocations(RootServices::appGroupIdentifier));
     QApplication application(argc, argv);
     QApplication::setApplicationName("Cadrel");
     QApplication::setApplicationDisplayName("Cadrel");

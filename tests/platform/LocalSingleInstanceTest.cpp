@@ -137,6 +137,26 @@ TEST_F(LocalSingleInstanceTest, StaleSocketFromACrashIsReplaced) {
     EXPECT_EQ(received.size(), 1);
 }
 
+// What a start asks before anything else, to know whether it will only hand its request on: true
+// only while an instance listens, not for a socket left by a crash nor once the instance is gone.
+TEST_F(LocalSingleInstanceTest, ListeningIsToldOnlyWhileAnInstanceRuns) {
+    EXPECT_FALSE(LocalSingleInstance::instanceListens(serverName()));
+    ASSERT_TRUE(createStaleSocket(serverName()));
+    EXPECT_FALSE(LocalSingleInstance::instanceListens(serverName()));
+    {
+        LocalSingleInstance running(serverName());
+        ASSERT_EQ(running.start(), Role::primary);
+        EXPECT_TRUE(LocalSingleInstance::instanceListens(serverName()));
+        // The probe leaves the instance serving the next start as before.
+        QSignalSpy received(&running, &LocalSingleInstance::requestReceived);
+        LocalSingleInstance second(serverName());
+        ASSERT_EQ(second.start(), Role::secondary);
+        EXPECT_TRUE(QCoro::waitFor(second.forward(linkRequest("cadrel://after-probe"))));
+        EXPECT_EQ(received.size(), 1);
+    }
+    EXPECT_FALSE(LocalSingleInstance::instanceListens(serverName()));
+}
+
 TEST_F(LocalSingleInstanceTest, SocketIsOpenToItsUserOnly) {
     LocalSingleInstance instance(serverName());
     ASSERT_EQ(instance.start(), Role::primary);
