@@ -5,6 +5,8 @@
 #include "core/store/CachedPrompt.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/LongLineBreaks.h"
+#include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 
 #include <QHBoxLayout>
@@ -50,7 +52,7 @@ DetailHeader::DetailHeader(QWidget* parent)
       m_sensitive(DetailStyle::plainLabel(QStringLiteral("Sensitive"), this)),
       m_title(DetailStyle::plainLabel(QString(), this)), m_titleField(new QLineEdit(this)),
       m_titleUnderline(new QWidget(this)), m_titleSaved(savedBadge(this)),
-      m_description(DetailStyle::plainLabel(QString(), this)), m_descField(new QPlainTextEdit(this)),
+      m_description(DetailStyle::plainLabel(QString(), this)), m_descField(new theme::LongTextEdit(this)),
       m_descSaved(savedBadge(this)) {
     setObjectName(QStringLiteral("detailHeader"));
     m_star->setTextFormat(Qt::PlainText);
@@ -112,7 +114,7 @@ DetailHeader::DetailHeader(QWidget* parent)
     m_descField->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_descField->installEventFilter(this);
     m_descField->hide();
-    connect(m_descField, &QPlainTextEdit::textChanged, this, &DetailHeader::fitDescriptionField);
+    connect(m_descField, &theme::LongTextEdit::textChanged, this, &DetailHeader::fitDescriptionField);
     descRow->addWidget(m_description, 1);
     descRow->addWidget(m_descField, 1);
     descRow->addWidget(m_descSaved, 0, Qt::AlignTop);
@@ -157,7 +159,10 @@ void DetailHeader::setPrompt(const core::CachedPrompt& prompt) {
     m_title->setText(DetailTexts::displayTitle(prompt.title()));
     const QString description = prompt.promptDescription().value_or(QString());
     m_descriptionEmpty = description.isEmpty();
-    m_description->setText(m_descriptionEmpty ? QStringLiteral("Add a description\u2026") : description);
+    // A label lays its whole text out at once: a long description shows its start (the field
+    // holds all of it).
+    m_description->setText(m_descriptionEmpty ? QStringLiteral("Add a description\u2026")
+                                              : theme::LongLineBreaks::shownInLabel(description));
     m_description->setToolTip(m_descriptionEmpty ? QStringLiteral("Double-click to add a description")
                                                  : QStringLiteral("Double-click to edit description"));
     restyle();
@@ -205,7 +210,7 @@ void DetailHeader::beginTitleEdit(const QString& title) {
 }
 
 void DetailHeader::beginDescriptionEdit(const QString& description) {
-    m_descField->setPlainText(description);
+    m_descField->setText(description);
     m_description->hide();
     m_descField->show();
     m_descButtons->show();
@@ -239,7 +244,7 @@ QString DetailHeader::titleDraft() const {
 }
 
 QString DetailHeader::descriptionDraft() const {
-    return m_descField->toPlainText();
+    return m_descField->text();
 }
 
 void DetailHeader::setTitleDraft(const QString& text) {
@@ -247,7 +252,7 @@ void DetailHeader::setTitleDraft(const QString& text) {
 }
 
 void DetailHeader::setDescriptionDraft(const QString& text) {
-    m_descField->setPlainText(text);
+    m_descField->setText(text);
 }
 
 void DetailHeader::showTitleSaved(bool shown) {
@@ -266,7 +271,8 @@ QList<QLabel*> DetailHeader::badges() const {
 void DetailHeader::fitDescriptionField() {
     const int lineHeight = QFontMetrics(m_descField->font()).lineSpacing();
     int lines = 0;
-    for (QTextBlock block = m_descField->document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = m_descField->document()->begin(); block.isValid() && lines < 4;
+         block = block.next())
         lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
     m_descField->setFixedHeight(qBound(1, lines, 4) * lineHeight + 12);
 }

@@ -4,8 +4,11 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
+
+namespace cadrel::theme {
+class LongTextEdit;
+}
 
 namespace cadrel::core {
 class CachedPrompt;
@@ -41,7 +44,7 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QLineEdit* titleField() const { return m_titleField; }
     QLabel* descriptionLabel() const { return m_description; }
-    QPlainTextEdit* descriptionField() const { return m_descField; }
+    theme::LongTextEdit* descriptionField() const { return m_descField; }
     QList<QLabel*> badges() const;
 
 signals:
@@ -73,7 +76,7 @@ private:
     QPushButton* m_titleSave = nullptr;
     QPushButton* m_titleCancel = nullptr;
     QLabel* m_description;
-    QPlainTextEdit* m_descField;
+    theme::LongTextEdit* m_descField;
     QLabel* m_descSaved;
     QWidget* m_descButtons;
     QPushButton* m_descSave = nullptr;

@@ -10,7 +10,6 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTextLayout>
 
 namespace cadrel::app {
@@ -55,26 +54,24 @@ void AutoHeightTextView::setSelectable(bool selectable) {
 }
 
 void AutoHeightTextView::showPlainText(const QString& text) {
-    QTextDocument content;
-    content.setPlainText(text);
-    showDocument(content);
+    showContent([&](QTextDocument& document) { document.setPlainText(text); });
 }
 
 void AutoHeightTextView::showHtml(const QString& html) {
-    QTextDocument content;
-    content.setHtml(html);
-    showDocument(content);
+    showContent([&](QTextDocument& document) { document.setHtml(html); });
 }
 
-void AutoHeightTextView::showDocument(QTextDocument& content) {
-    // Cut where nothing lays it out (a document without a view has no layout until asked for
-    // one), then taken in as one change: this view never lays out a long line whole.
-    theme::SoftBreaks::cutLongParagraphs(&content);
-    document()->clear();
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.insertFragment(QTextDocumentFragment(&content));
-    cursor.endEditBlock();
+void AutoHeightTextView::showContent(const std::function<void(QTextDocument&)>& fill) {
+    // A document whose page is empty is not laid out, so the text is built once, in the view's own
+    // document, and cut there. Given its width back the layout starts over from the top and goes
+    // on a step at a time as for a new document, where a change given to a document being laid out
+    // is laid out whole at once.
+    QTextDocument* doc = document();
+    const qreal width = doc->textWidth();
+    doc->setPageSize(QSizeF(0, 0));
+    fill(*doc);
+    theme::SoftBreaks::cutLongParagraphs(doc);
+    setTextWidth(int(width));
 }
 
 QString AutoHeightTextView::text() const {
@@ -213,6 +210,15 @@ void AutoHeightTextView::resizeEvent(QResizeEvent* event) {
     else
         QTextBrowser::resizeEvent(event);
     documentResized();
+}
+
+void AutoHeightTextView::showEvent(QShowEvent* event) {
+    // The text box places its scroll bars as it is shown, which lays its whole document out; this
+    // view shows none, and a big text is laid out as it is painted and by the document's own steps.
+    if (measuredByEstimate())
+        QAbstractScrollArea::showEvent(event);
+    else
+        QTextBrowser::showEvent(event);
 }
 
 void AutoHeightTextView::documentResized() {

@@ -4,14 +4,16 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <functional>
+
 namespace cadrel::app {
 
 // Read-only rich or plain text that is exactly as tall as its text at the width it is given (it
 // never scrolls itself) and loads no resource of any kind: images and style sheets named in its
 // text stay unloaded, whatever scheme they use. Links open only when they are web or mail
 // addresses (OutputActions::openInBrowser). A long line is shown in pieces (theme::SoftBreaks):
-// give it its text with showPlainText(), showHtml() or showDocument() (not setPlainText() or
-// setHtml(), which lay a long line out whole first) and read it back with text(); what is copied
+// give it its text with showPlainText(), showHtml() or showContent() (not setPlainText() or setHtml(),
+// which lay a long line out whole first) and read it back with text(); what is copied
 // or dragged is the text as given. A big text is measured at a new width from its start and its
 // length, and exactly once Qt's own layout, which goes on a step at a time, has reached its end:
 // laying a megabyte out whole takes about a second, and a window being resized asks for new widths
@@ -24,8 +26,9 @@ public:
     void setSelectable(bool selectable);
     void showPlainText(const QString& text);
     void showHtml(const QString& html);
-    // Shows the content of `content`, a document with no layout yet, its long lines cut.
-    void showDocument(QTextDocument& content);
+    // Shows what `fill` puts in the view's document (the whole content, replaced; nothing is laid
+    // out meanwhile), its long lines cut.
+    void showContent(const std::function<void(QTextDocument&)>& fill);
     // The plain text shown, as given.
     QString text() const;
 
@@ -37,6 +40,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;

@@ -1,6 +1,7 @@
 #include "app/playground/SaveAsPromptSheet.h"
 #include "app/common/PopupKeyGuard.h"
 #include "app/common/ScrollIntoView.h"
+#include "app/outputs/AutoHeightTextView.h"
 
 #include "app/playground/PlaygroundIcons.h"
 #include "app/playground/PlaygroundModel.h"
@@ -11,6 +12,7 @@
 #include "theme/TextStyles.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,13 +171,19 @@ QWidget* SaveAsPromptSheet::section(const QString& title, const QString& text, b
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(caption(title, block));
-    QLabel* box = plainLabel(text, systemFont(12, QFont::Normal, monospaced), block);
-    box->setObjectName(QStringLiteral("sectionText"));
-    box->setWordWrap(true);
-    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A box that lays out only what is in view: a run's answer may be a megabyte on one line.
+    auto* box = new QFrame(block);
+    box->setObjectName(QStringLiteral("sectionBox"));
     box->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px; padding: 8px; }")
+        QStringLiteral("QFrame#sectionBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
             .arg(css(withAlpha(QColor(128, 128, 128), 0.06)), css(Tokens::hairline().resolve(this))));
+    auto* inside = new QVBoxLayout(box);
+    inside->setContentsMargins(9, 9, 9, 9);
+    auto* view = new AutoHeightTextView(box);
+    view->setObjectName(QStringLiteral("sectionText"));
+    view->setFont(systemFont(12, QFont::Normal, monospaced));
+    view->showPlainText(text);
+    inside->addWidget(view);
     column->addWidget(box);
     return block;
 }

@@ -1,11 +1,12 @@
 #include "app/versions/DiffRowsCanvas.h"
 
 #include "theme/Appearance.h"
+#include "theme/PieceLayout.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -62,8 +63,11 @@ DiffRowsCanvas::DiffRowsCanvas(QWidget* parent) : QWidget(parent) {
     connect(&m_measureTimer, &QTimer::timeout, this, &DiffRowsCanvas::measureSlice);
 }
 
+DiffRowsCanvas::~DiffRowsCanvas() = default;
+
 void DiffRowsCanvas::setRows(const QList<core::DiffRowData>& rows) {
     m_rows = rows;
+    m_longCells.clear();
     m_anchorRow = m_focusRow = -1;
     m_layoutWidth = -1;
     layoutRows(width());
@@ -87,19 +91,18 @@ int DiffRowsCanvas::columnTextWidth(int width) const {
 }
 
 int DiffRowsCanvas::cellHeight(const QString& text, int textWidth) const {
-    const QFontMetrics metrics(m_lineFont);
-    if (text.isEmpty() || metrics.horizontalAdvance(text) <= textWidth)
-        return metrics.height();
-    QTextLayout layout(text, m_lineFont);
-    layout.setTextOption(wrapOption());
-    layout.beginLayout();
-    qreal height = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(textWidth);
-        height += metrics.lineSpacing();
-    }
-    layout.endLayout();
-    return int(std::ceil(height));
+    return theme::PieceLayout::wrappedHeight(text, m_lineFont, wrapOption(), textWidth);
+}
+
+theme::PieceLayout* DiffRowsCanvas::longCell(qsizetype row, bool right) {
+    const std::optional<QString>& text = right ? m_rows[row].right : m_rows[row].left;
+    if (!text || !theme::PieceLayout::isLong(*text))
+        return nullptr;
+    std::unique_ptr<theme::PieceLayout>& cell = m_longCells[row][right ? 1 : 0];
+    if (!cell)
+        cell = std::make_unique<theme::PieceLayout>(*text, m_lineFont, wrapOption());
+    cell->setWidth(columnTextWidth(m_layoutWidth));
+    return cell.get();
 }
 
 // Monospaced text: the length times the width of a character, wrapped into the column. Exact for
@@ -119,9 +122,30 @@ void DiffRowsCanvas::updateFontMetrics() {
     m_lineSpacing = metrics.lineSpacing();
 }
 
-std::pair<int, int> DiffRowsCanvas::measuredCellHeights(const core::DiffRowData& row, int textWidth) const {
-    return {cellHeight(row.left.value_or(QString()), textWidth),
-            cellHeight(row.right.value_or(QString()), textWidth)};
+std::pair<int, int> DiffRowsCanvas::measuredCellHeights(qsizetype row, int textWidth, bool* complete) {
+    std::array<int, 2> heights{};
+    bool whole = true;
+    for (const bool right : {false, true}) {
+        if (theme::PieceLayout* cell = longCell(row, right)) {
+            heights[right ? 1 : 0] = cell->height();
+            whole = whole && cell->isMeasured();
+        } else {
+            const std::optional<QString>& text = right ? m_rows[row].right : m_rows[row].left;
+            heights[right ? 1 : 0] = cellHeight(text.value_or(QString()), textWidth);
+        }
+    }
+    if (complete)
+        *complete = whole;
+    return {heights[0], heights[1]};
+}
+
+bool DiffRowsCanvas::takeRowHeight(qsizetype row, const std::pair<int, int>& cells) {
+    m_cellHeights[size_t(row)] = cells;
+    const int height = std::max(cells.first, cells.second) + 2 * rowPadding;
+    if (height == m_heights[size_t(row)])
+        return false;
+    m_heights[size_t(row)] = height;
+    return true;
 }
 
 void DiffRowsCanvas::layoutRows(int width) {
@@ -155,43 +179,76 @@ void DiffRowsCanvas::updateTops(qsizetype from) {
     m_tops.back() = y + verticalInset;
 }
 
+// A row with a long cell counts as measured once all its pieces are; until then it takes the
+// heights its pieces have so far.
 qsizetype DiffRowsCanvas::measureRows(qsizetype first, qsizetype last) {
     const int textWidth = columnTextWidth(m_layoutWidth);
     qsizetype changedFrom = -1;
     for (qsizetype k = std::max<qsizetype>(first, 0); k <= last && k < m_rows.size(); ++k) {
         if (m_measured[size_t(k)])
             continue;
-        m_measured[size_t(k)] = true;
-        ++m_measuredCount;
-        const std::pair<int, int> cells = measuredCellHeights(m_rows[k], textWidth);
-        m_cellHeights[size_t(k)] = cells;
-        const int height = std::max(cells.first, cells.second) + 2 * rowPadding;
-        if (height != m_heights[size_t(k)]) {
-            m_heights[size_t(k)] = height;
-            if (changedFrom < 0)
-                changedFrom = k;
+        bool complete = true;
+        const std::pair<int, int> cells = measuredCellHeights(k, textWidth, &complete);
+        if (complete) {
+            m_measured[size_t(k)] = true;
+            ++m_measuredCount;
         }
+        if (takeRowHeight(k, cells) && changedFrom < 0)
+            changedFrom = k;
     }
     return changedFrom;
+}
+
+DiffRowsCanvas::Place DiffRowsCanvas::placeAt(int y) {
+    Place place;
+    place.row = rowAt(y);
+    if (place.row < 0)
+        return place;
+    theme::PieceLayout* taller = nullptr;
+    for (const bool right : {false, true}) {
+        theme::PieceLayout* cell = longCell(place.row, right);
+        if (cell && (!taller || cell->height() > taller->height())) {
+            taller = cell;
+            place.side = right ? 1 : 0;
+        }
+    }
+    if (taller)
+        place.piece = taller->pieceAt(y - m_tops[size_t(place.row)] - rowPadding);
+    return place;
+}
+
+int DiffRowsCanvas::topOf(const Place& place) {
+    if (place.row < 0)
+        return 0;
+    const int top = m_tops[size_t(place.row)];
+    theme::PieceLayout* cell = place.side >= 0 ? longCell(place.row, place.side == 1) : nullptr;
+    return cell ? top + cell->pieceTop(place.piece) : top;
 }
 
 void DiffRowsCanvas::measureSlice() {
     if (m_layoutWidth != width())
         return layoutRows(width());
     const QRect visible = visibleRegion().boundingRect();
-    const qsizetype anchor = visible.isEmpty() ? -1 : rowAt(visible.top());
-    const int anchorTop = anchor >= 0 ? m_tops[size_t(anchor)] : 0;
+    const Place anchor = visible.isEmpty() ? Place{} : placeAt(visible.top());
+    const int anchorTop = topOf(anchor);
     const int totalBefore = m_tops.back();
 
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(sliceMilliseconds);
     qsizetype changedFrom = -1;
-    while (m_nextToMeasure < m_rows.size() && clock.elapsed() < sliceMilliseconds) {
-        const qsizetype last = std::min(m_nextToMeasure + 32, m_rows.size()) - 1;
-        const qsizetype changed = measureRows(m_nextToMeasure, last);
-        if (changedFrom < 0)
-            changedFrom = changed;
-        m_nextToMeasure = last + 1;
+    while (m_nextToMeasure < m_rows.size() && !deadline.hasExpired()) {
+        const qsizetype k = m_nextToMeasure;
+        if (!m_measured[size_t(k)]) {
+            for (const bool right : {false, true})
+                if (theme::PieceLayout* cell = longCell(k, right))
+                    cell->measure(deadline);
+            const qsizetype changed = measureRows(k, k);
+            if (changedFrom < 0)
+                changedFrom = changed;
+            // A long line's pieces go on in the next slice.
+            if (!m_measured[size_t(k)])
+                break;
+        }
+        ++m_nextToMeasure;
     }
     if (m_nextToMeasure >= m_rows.size())
         m_measureTimer.stop();
@@ -201,8 +258,8 @@ void DiffRowsCanvas::measureSlice() {
     if (m_tops.back() != totalBefore)
         updateGeometry();
     update();
-    if (anchor >= 0 && m_tops[size_t(anchor)] != anchorTop)
-        emit rowsAboveMoved(m_tops[size_t(anchor)] - anchorTop);
+    if (anchor.row >= 0 && topOf(anchor) != anchorTop)
+        emit rowsAboveMoved(topOf(anchor) - anchorTop);
 }
 
 int DiffRowsCanvas::heightForWidth(int width) const {
@@ -294,8 +351,21 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
     // The rows in view get their exact heights before they are painted; measuring them can only
     // move the rows below them, so a few rounds settle which rows are in view.
     const int totalBefore = m_tops.back();
+    const int exposedTop = event->rect().top();
+    const int exposedBottom = event->rect().bottom();
     for (int round = 0; round < 4; ++round) {
-        const qsizetype changedFrom = measureRows(rowAt(event->rect().top()), rowAt(event->rect().bottom()));
+        const qsizetype first = rowAt(exposedTop);
+        const qsizetype last = rowAt(exposedBottom);
+        // Of a long line only the pieces in view are laid out.
+        for (qsizetype k = first; k <= last; ++k) {
+            if (m_measured[size_t(k)])
+                continue;
+            const int textTop = m_tops[size_t(k)] + rowPadding;
+            for (const bool right : {false, true})
+                if (theme::PieceLayout* cell = longCell(k, right))
+                    cell->measureRange(exposedTop - textTop, exposedBottom + 1 - textTop);
+        }
+        const qsizetype changedFrom = measureRows(first, last);
         if (changedFrom < 0)
             break;
         updateTops(changedFrom);
@@ -325,7 +395,7 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
             const int x = cell.right ? half : 0;
             const int cellWidth = cell.right ? width() - half : half;
             const std::pair<int, int> measured =
-                m_measured[size_t(k)] ? m_cellHeights[size_t(k)] : measuredCellHeights(m_rows[k], textWidth);
+                m_measured[size_t(k)] ? m_cellHeights[size_t(k)] : measuredCellHeights(k, textWidth);
             const int textHeight = cell.right ? measured.second : measured.first;
             const QRect background(x, top, cellWidth, textHeight + 2 * rowPadding);
             if (cell.tinted)
@@ -338,9 +408,11 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
                              Qt::AlignLeft | Qt::AlignTop, cell.marker);
             painter.setFont(lineFont());
             painter.setPen(textColor);
-            painter.drawText(
-                QRectF(x + padding + markerWidth + markerGap, top + rowPadding, textWidth, textHeight),
-                cell.text, wrapOption());
+            const QPointF textAt(x + padding + markerWidth + markerGap, top + rowPadding);
+            if (theme::PieceLayout* pieces = longCell(k, cell.right))
+                pieces->draw(&painter, textAt, event->rect());
+            else
+                painter.drawText(QRectF(textAt, QSizeF(textWidth, textHeight)), cell.text, wrapOption());
         }
     }
 }

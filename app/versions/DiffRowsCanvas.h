@@ -7,8 +7,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace cadrel::theme {
+class PieceLayout;
+}
 
 namespace cadrel::app {
 
@@ -18,13 +25,16 @@ namespace cadrel::app {
 // first paint: a row's height starts as an estimate from its length, the rows in view are measured
 // as they are painted, and the rest in short slices while the event loop is idle. When a measured
 // row above the view changes height, rowsAboveMoved() says by how much, so the owner can keep the
-// rows in view where they are. Dragging selects whole lines of one column; Ctrl+C (or the context
-// menu) copies them.
+// rows in view where they are. A line longer than a piece (a minified file, a base64 blob) is laid
+// out in pieces (theme::PieceLayout): in view only the pieces shown are measured and drawn, and
+// idle slices measure the rest a few pieces at a time. Dragging selects whole lines of one column; Ctrl+C (or
+// the context menu) copies them.
 class DiffRowsCanvas : public QWidget {
     Q_OBJECT
 
 public:
     explicit DiffRowsCanvas(QWidget* parent = nullptr);
+    ~DiffRowsCanvas() override;
 
     void setRows(const QList<core::DiffRowData>& rows);
     const QList<core::DiffRowData>& rows() const { return m_rows; }
@@ -65,8 +75,23 @@ private:
     int cellHeight(const QString& text, int textWidth) const;
     void updateFontMetrics();
     int estimatedRowHeight(const core::DiffRowData& row, int textWidth) const;
-    // The wrapped heights of a row's two cells.
-    std::pair<int, int> measuredCellHeights(const core::DiffRowData& row, int textWidth) const;
+    // The wrapped heights of a row's two cells; a long cell's counts its pieces not yet measured
+    // with their estimates, and `complete` (when given) says whether there were none.
+    std::pair<int, int> measuredCellHeights(qsizetype row, int textWidth, bool* complete = nullptr);
+    // The pieces of row `row`'s long cell on the given side, made at the current width on first
+    // use; null when that cell is not long.
+    theme::PieceLayout* longCell(qsizetype row, bool right);
+    // Takes row `row`'s current heights; true when its height changed.
+    bool takeRowHeight(qsizetype row, const std::pair<int, int>& cells);
+    // A place in the content: a row, and for a row with a long cell the piece of its taller one.
+    // Compared before and after measuring, to keep what is in view where it is.
+    struct Place {
+        qsizetype row = -1;
+        int side = -1;
+        qsizetype piece = 0;
+    };
+    Place placeAt(int y);
+    int topOf(const Place& place);
     void layoutRows(int width);
     // Measures the rows from `first` to `last` that are not yet measured; gives back the first row
     // whose height changed (the tops from there on are to be updated), or -1.
@@ -84,6 +109,8 @@ private:
     std::vector<bool> m_measured;
     // The measured rows' cell heights, left and right: painting a row does not shape it again.
     std::vector<std::pair<int, int>> m_cellHeights;
+    // The long cells' pieces, left and right, by row; made as the rows are measured or drawn.
+    std::unordered_map<qsizetype, std::array<std::unique_ptr<theme::PieceLayout>, 2>> m_longCells;
     qsizetype m_measuredCount = 0;
     // Where the idle measuring goes on from.
     qsizetype m_nextToMeasure = 0;

@@ -52,6 +52,13 @@ QString unbrokenRun() {
     return run;
 }
 
+// The run with a blank in place of every eighth character: a paragraph of ordinary words.
+QString wordsOf(QString text) {
+    for (qsizetype at = 7; at < text.size(); at += 8)
+        text[at] = u' ';
+    return text;
+}
+
 // Generous: a view that lays the run out whole takes minutes; these take a fraction of a second.
 constexpr int kShownWithin = 120000;
 
@@ -211,6 +218,67 @@ TEST_F(UnbrokenTextOutputs, AWidthChangeLaysOutOnlyWhatIsInView) {
     view->selectAll();
     view->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), run);
+}
+
+// A paragraph of a megabyte, unbroken or of words, is built in the view's own document and laid out
+// from its start a step at a time, as a new document is: not whole in the turn that gives it (a
+// second and more on the window's thread). What is shown and copied is the paragraph as given.
+TEST_F(UnbrokenTextOutputs, AMegabyteParagraphIsLaidOutAStepAtATime) {
+    for (const QString& text : {run, wordsOf(run)}) {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto* view = new AutoHeightTextView;
+        area.setWidget(view);
+        area.resize(700, 500);
+        area.show();
+        view->showHtml(QStringLiteral("<p>") + text + QStringLiteral("</p>"));
+        const auto laidOutToTheEnd = [&] {
+            const QTextLayout* last = view->document()->lastBlock().layout();
+            return last && last->lineCount() > 0;
+        };
+        EXPECT_FALSE(laidOutToTheEnd());
+        EXPECT_EQ(view->text(), text);
+        ASSERT_TRUE(waitUntil(laidOutToTheEnd, kShownWithin));
+        view->selectAll();
+        view->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), text);
+    }
+}
+
+// A markdown output of four megabytes in one paragraph of ordinary words shows, reaches its end
+// and copies as it is.
+TEST_F(UnbrokenTextOutputs, AFourMegabyteParagraphOfWordsShowsAndCopiesAsItIs) {
+    QString words;
+    words.reserve(4 << 20);
+    while (words.size() < (4 << 20))
+        words += wordsOf(run);
+    words.truncate(4 << 20);
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    auto* probe = new cadrel::test::PaintProbe(&view);
+    MarkdownOutputView* markdown = nullptr;
+    AutoHeightTextView* paragraph = nullptr;
+    ASSERT_TRUE(probe->settles([&] { view.setValue(OutputType::markdown, QJsonValue(words)); }, 60000,
+                               [&] {
+                                   markdown = qobject_cast<MarkdownOutputView*>(view.renderer());
+                                   if (!markdown || markdown->isParsing() || !markdown->blockList())
+                                       return false;
+                                   const QList<QWidget*> built = markdown->blockList()->builtWidgets();
+                                   paragraph = built.isEmpty()
+                                                   ? nullptr
+                                                   : qobject_cast<AutoHeightTextView*>(built.first());
+                                   return paragraph != nullptr;
+                               }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QTextLayout* last = paragraph->document()->lastBlock().layout();
+            return last && last->lineCount() > 0;
+        },
+        60000));
+    paragraph->selectAll();
+    paragraph->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), words);
 }
 
 // A mixed output's text block holding the run, in the output editor: it shows at once, takes a

@@ -1,6 +1,7 @@
 #include "app/model-picker/ModelPickerField.h"
 #include "app/model-picker/ModelPickerFilter.h"
 #include "app/model-picker/ModelPickerList.h"
+#include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/playground/PlaygroundEditorPane.h"
@@ -13,6 +14,7 @@
 #include "app/playground/SaveRunAsPrompt.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/playground/PlaygroundFixture.h"
+#include "tests/support/LongTextProbe.h"
 #include "theme/LongTextEdit.h"
 #include "theme/SystemColors.h"
 
@@ -20,9 +22,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,7 +39,9 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -373,6 +380,49 @@ TEST_F(PlaygroundPanesTest, SaveSheetEnablesSaveOnlyWithATitleAndClosesWhenSaved
     EXPECT_EQ(sheet->saveButton()->text(), "Saving…");
     EXPECT_TRUE(QTest::qWaitFor([&] { return pane.saveSheet() == nullptr; }, 10000));
     EXPECT_EQ(service.prompts(account.userId, false).size(), 1);
+}
+
+// The sheet over a run whose answer is a million characters, one unbroken run or words: it opens
+// with the answer laid out a step at a time rather than whole on the window's thread (a label
+// took seconds to measure it), and what is copied from it and saved is the answer exactly.
+TEST_F(PlaygroundPanesTest, SaveSheetOpensOverAMillionCharacterAnswerAndSavesItExactly) {
+    const QString unbroken = test::unbrokenText(1'000'000);
+    QString words = unbroken;
+    for (qsizetype at = 7; at < words.size(); at += 8)
+        words[at] = u' ';
+    for (const QString& answer : {unbroken, words}) {
+        app::PlaygroundResponsePane pane(controller);
+        pane.show();
+        PlaygroundHistoryEntry entry;
+        entry.id = QUuid::createUuid();
+        entry.userMessage = "Say it";
+        entry.model = "openai/gpt-4o-mini";
+        entry.responseText = answer;
+        const QDeadlineTimer deadline(30000);
+        pane.openSaveSheet(entry);
+        app::SaveAsPromptSheet* sheet = pane.saveSheet();
+        ASSERT_NE(sheet, nullptr);
+        const QList<app::AutoHeightTextView*> boxes =
+            sheet->findChildren<app::AutoHeightTextView*>("sectionText");
+        ASSERT_EQ(boxes.size(), 2);
+        app::AutoHeightTextView* response = boxes.last();
+        const QTextLayout* end = response->document()->lastBlock().layout();
+        EXPECT_FALSE(end && end->lineCount() > 0) << "the answer is not laid out whole as the sheet opens";
+        auto* probe = test::PaintProbe::of(response);
+        ASSERT_TRUE(probe->settles([&] { response->viewport()->update(); }, int(deadline.remainingTime()),
+                                   [&] { return response->text() == answer; }));
+        response->selectAll();
+        response->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), answer);
+
+        const qsizetype before = service.prompts(account.userId, false).size();
+        sheet->titleField()->setText("Long answer");
+        sheet->saveButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.saveSheet() == nullptr; }, 60000));
+        const QJsonArray saved = service.prompts(account.userId, false);
+        ASSERT_EQ(saved.size(), before + 1);
+        EXPECT_EQ(saved.last().toObject().value("output").toString(), answer);
+    }
 }
 
 TEST_F(PlaygroundPanesTest, ModelPickerFiltersGroupsAndChooses) {

@@ -1,0 +1,234 @@
+// Views that show a long text as it is, offscreen at 1024x700, each beside its anchor in the same
+// run: the same text with a blank every 8 characters. "shownMs" is from giving the view its text
+// until it is painted, "doneMs" until the text is measured or laid out to its end, "gapMs" the
+// longest the window's thread went without turning its event loop in all of it. Goals: each within
+// 2x of its anchor, no gap over 100 ms.
+// - The version diff of a prompt whose body is one line (256 KB, 1 MB) that changed: the rows set
+//   until painted, until every row is measured, then jumped to the end and painted.
+// - The Playground's "Save as Prompt" sheet over a 1,000,000-character answer, opened until painted.
+// - A markdown sample output of one paragraph (1 MB; 4 MB of words), set until the paragraph is
+//   painted, then until it is laid out to its end.
+#include "app/outputs/AutoHeightTextView.h"
+#include "app/outputs/MarkdownBlockList.h"
+#include "app/outputs/MarkdownOutputView.h"
+#include "app/outputs/OutputView.h"
+#include "app/outputs/RemoteImageLoader.h"
+#include "app/playground/SaveAsPromptSheet.h"
+#include "app/playground/SaveRunAsPrompt.h"
+#include "app/versions/DiffRowsCanvas.h"
+#include "app/versions/DiffView.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/support/LongTextProbe.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/TemporaryStore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include "bench/GapMeter.h"
+#include "bench/WidgetBenchMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+namespace {
+
+using namespace cadrel;
+using bench::GapMeter;
+
+// `size` characters: base64's letters and digits (no break opportunity), or the same with a blank
+// every 8 characters.
+QString textOf(qsizetype size, bool unbroken, quint32 seed = 53) {
+    QString text = test::unbrokenText(size, seed);
+    if (!unbroken)
+        for (qsizetype at = 7; at < text.size(); at += 8)
+            text[at] = u' ';
+    return text;
+}
+
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Turns the event loop until `done` holds and then a few times more.
+void turnUntil(const std::function<bool()>& done) {
+    int after = 0;
+    while (after < 3) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        after += done() ? 1 : 0;
+    }
+}
+
+double msSince(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_DiffOneLongLine(benchmark::State& state) {
+    const qsizetype size = state.range(0) * 1024;
+    const bool unbroken = state.range(1) == 0;
+    const QString current = QStringLiteral("head\n") + textOf(size, unbroken, 2) + QStringLiteral("\ntail");
+    const QString older = QStringLiteral("head\n") + textOf(size, unbroken, 1) + QStringLiteral("\ntail");
+    double shown = 0, done = 0, jump = 0, gap = 0;
+    GapMeter gaps;
+    for (auto _ : state) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new app::DiffView(*QGuiApplication::clipboard(), {}, {}, QStringLiteral("Current"),
+                                       QStringLiteral("Older"));
+        layout->addWidget(view);
+        window.resize(1024, 700);
+        window.show();
+        turnUntil([] { return true; });
+        auto* canvas = view->findChild<app::DiffRowsCanvas*>();
+        auto* scroll = view->findChild<QScrollArea*>();
+        PaintCounter counter(canvas);
+        QElapsedTimer took;
+        gaps.start();
+        took.start();
+        view->setTexts(current, older);
+        turnUntil([&] { return canvas->rows().size() == 3 && counter.paints > 0; });
+        shown += msSince(took);
+        turnUntil([&] { return canvas->measuredRows() == 3; });
+        done += msSince(took);
+        QElapsedTimer jumping;
+        jumping.start();
+        const int before = counter.paints;
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        turnUntil([&] { return counter.paints > before; });
+        jump += msSince(jumping);
+        gap = std::max(gap, gaps.stopMs());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["shownMs"] = shown / rounds;
+    state.counters["doneMs"] = done / rounds;
+    state.counters["jumpMs"] = jump / rounds;
+    state.counters["gapMs"] = gap;
+}
+BENCHMARK(BM_DiffOneLongLine)
+    ->ArgsProduct({{256, 1024}, {0, 1}})
+    ->ArgNames({"KB", "blanks"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_SaveAsPromptSheet(benchmark::State& state) {
+    const bool unbroken = state.range(0) == 0;
+    app::PlaygroundHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.userMessage = QStringLiteral("Say it");
+    entry.model = QStringLiteral("openai/gpt-4o-mini");
+    entry.responseText = textOf(1'000'000, unbroken);
+    test::TemporaryStore temp;
+    const auto store = temp.open();
+    core::APIClient api(core::APIClientConfig{QUrl(QStringLiteral("http://127.0.0.1:9")),
+                                              QStringLiteral("macos"), QStringLiteral("CadrelBench"),
+                                              QStringLiteral("1.0")},
+                        nullptr, std::make_unique<test::MemoryTokenStore>(QStringLiteral("token")));
+    core::SyncCoordinator sync(&api, store.get());
+    core::LocalWrites writes(*store, sync);
+    QNetworkAccessManager network;
+    double shown = 0, gap = 0;
+    GapMeter gaps;
+    for (auto _ : state) {
+        app::SaveRunAsPrompt save(entry, api, writes, network);
+        QElapsedTimer took;
+        gaps.start();
+        took.start();
+        app::SaveAsPromptSheet sheet(save);
+        PaintCounter counter(&sheet);
+        sheet.show();
+        turnUntil([&] { return counter.paints > 0; });
+        shown += msSince(took);
+        gap = std::max(gap, gaps.stopMs());
+    }
+    state.counters["shownMs"] = shown / double(state.iterations());
+    state.counters["gapMs"] = gap;
+}
+BENCHMARK(BM_SaveAsPromptSheet)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("blanks")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The paragraph's view once it is built in the list, or null.
+app::AutoHeightTextView* paragraphOf(app::MarkdownOutputView* markdown) {
+    app::MarkdownBlockList* list = markdown ? markdown->blockList() : nullptr;
+    if (!list)
+        return nullptr;
+    for (QWidget* widget : list->builtWidgets())
+        if (auto* view = qobject_cast<app::AutoHeightTextView*>(widget))
+            return view;
+    return nullptr;
+}
+
+void BM_MarkdownParagraph(benchmark::State& state) {
+    const qsizetype size = state.range(0) * 1024;
+    const bool unbroken = state.range(1) == 0;
+    const QString text = textOf(size, unbroken);
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    app::RemoteImageLoader loader(&network, cache.path());
+    double shown = 0, done = 0, gap = 0;
+    GapMeter gaps;
+    for (auto _ : state) {
+        app::OutputView view(app::OutputsServices{loader});
+        view.resize(1024, 700);
+        view.show();
+        turnUntil([] { return true; });
+        QElapsedTimer took;
+        gaps.start();
+        took.start();
+        view.setValue(core::OutputType::markdown, QJsonValue(text));
+        auto* markdown = qobject_cast<app::MarkdownOutputView*>(view.renderer());
+        app::AutoHeightTextView* paragraph = nullptr;
+        std::unique_ptr<PaintCounter> counter;
+        turnUntil([&] {
+            if (!paragraph && (paragraph = paragraphOf(markdown)))
+                counter = std::make_unique<PaintCounter>(paragraph->viewport());
+            return counter && counter->paints > 0;
+        });
+        shown += msSince(took);
+        turnUntil([&] {
+            const QTextLayout* end = paragraph->document()->lastBlock().layout();
+            return end && end->lineCount() > 0;
+        });
+        done += msSince(took);
+        gap = std::max(gap, gaps.stopMs());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["shownMs"] = shown / rounds;
+    state.counters["doneMs"] = done / rounds;
+    state.counters["gapMs"] = gap;
+}
+BENCHMARK(BM_MarkdownParagraph)
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Args({4096, 1})
+    ->ArgNames({"KB", "blanks"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return cadrel::bench::runWidgetBenchmarks(argc, argv);
+}
