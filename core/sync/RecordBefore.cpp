@@ -1,5 +1,6 @@
 #include "core/sync/RecordBefore.h"
 
+#include "core/models/Prompt.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
@@ -11,6 +12,7 @@ namespace cadrel::core {
 namespace {
 
 const QString key = QStringLiteral("recordBefore");
+const QString readKey = QStringLiteral("serviceBefore");
 const QString stampKey = QStringLiteral("stamp");
 const QString contentKey = QStringLiteral("content");
 const QString pinnedKey = QStringLiteral("pinned");
@@ -69,6 +71,33 @@ std::optional<RecordBefore::Record> RecordBefore::read(const WriteOp& op,
         return std::nullopt;
     return Record{content.toObject(), kept.value(pinnedKey).toBool(), kept.value(archivedKey).toBool(),
                   kept.value(trashedKey).toBool()};
+}
+
+void RecordBefore::keepRead(LibraryStore& store, const WriteOp& op, const Prompt& record) {
+    CachedPrompt asFetched{CachedPrompt::Attributes{}};
+    asFetched.apply(record);
+    const std::optional<QJsonObject> kept = recordOf(asFetched);
+    const WriteOpPtr stored = store.writeOp(op.id());
+    if (!kept || !stored || !keepsRecord(stored->kind()))
+        return;
+    QJsonObject payload = stored->payload();
+    if (payload.value(readKey).toObject() == *kept)
+        return;
+    payload.insert(readKey, *kept);
+    store.transaction([&] {
+        stored->setPayloadJSON(JsonText::writeObject(payload));
+        store.saveOpUpdate();
+    });
+}
+
+std::optional<RecordBefore::Read> RecordBefore::readKept(const WriteOp& op) {
+    const QJsonObject kept = op.payload().value(readKey).toObject();
+    const QJsonValue content = kept.value(contentKey);
+    if (!kept.value(stampKey).isString() || !content.isObject())
+        return std::nullopt;
+    return Read{Record{content.toObject(), kept.value(pinnedKey).toBool(), kept.value(archivedKey).toBool(),
+                       kept.value(trashedKey).toBool()},
+                kept.value(stampKey).toString()};
 }
 
 } // namespace cadrel::core

@@ -10,6 +10,7 @@ namespace cadrel::core {
 class CachedPrompt;
 class LibraryStore;
 class WriteOp;
+struct Prompt;
 
 // The prompt as the library showed it before the user's pin, archive, trash or restore of it, kept
 // in the operation's payload with the stamp the library had for it then. The library's row holds
@@ -35,6 +36,18 @@ public:
     static void keepFor(LibraryStore& store, const CachedPrompt& row);
     // The record the operation kept, when it stood at `stamp` (the library's stamp for it now).
     static std::optional<Record> read(const WriteOp& op, const std::optional<QString>& stamp);
+
+    // The service's own record read right before the operation left (edits were queued behind it,
+    // or waited on the user's choice), kept in the operation and committed before it leaves: an
+    // operation found applied later (its answer lost, or the program stopped while it was out)
+    // is compared with the service's record as it was then, not with a row that holds the user's
+    // later edits.
+    struct Read {
+        Record record;
+        QString stamp;
+    };
+    static void keepRead(LibraryStore& store, const WriteOp& op, const Prompt& record);
+    static std::optional<Read> readKept(const WriteOp& op);
 };
 
 } // namespace cadrel::core

@@ -1,12 +1,15 @@
 #include "core/sync/StrandedOps.h"
 
 #include "core/store/EntitySchema.h"
+#include "core/store/JsonText.h"
+#include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreDiskSync.h"
 #include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SendRecord.h"
 #include "core/sync/StoreOwner.h"
+#include "core/sync/WriteOpExecutor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,12 +54,44 @@ struct HeldRows {
     QList<CachedCollectionPtr> collections;
 };
 
+// The floors of the file the operations come from: no copy at or below them is one its creates
+// made. The library in use may know less (a new file after a damaged one, or a file used before),
+// so each create carries its own floor along.
+struct Floors {
+    std::optional<qint64> prompts;
+    std::optional<qint64> collections;
+};
+
+std::optional<qint64> floorValue(const std::optional<QString>& text) {
+    bool ok = false;
+    const qint64 value = text.value_or(QString()).toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+Floors floorsOf(LibraryStore& store) {
+    return {floorValue(store.metadata(QString::fromLatin1(KVMetadataKey::createdAbove))),
+            floorValue(store.metadata(QString::fromLatin1(KVMetadataKey::collectionsCreatedAbove)))};
+}
+
+WriteOpPtr carried(const WriteOp& op, const Floors& floors) {
+    auto copy = std::make_shared<WriteOp>(op.attributes());
+    const bool prompt = op.kind() == WriteOpKind::promptCreate;
+    if (prompt || op.kind() == WriteOpKind::collectionCreate) {
+        const QJsonObject payload = op.payload();
+        const QJsonObject raised =
+            WriteOpExecutor::withFloor(payload, prompt ? floors.prompts : floors.collections);
+        if (raised != payload)
+            copy->setPayloadJSON(JsonText::writeObject(raised));
+    }
+    return copy;
+}
+
 // Copies `ops` (and the provisional collections their creates need, and the rows they hold that
 // `into` lacks) into `into` in one transaction and waits for them to reach the disk; returns the
 // copies made. `rows` keeps only the rows that were copied.
 QList<WriteOpPtr> copyInto(LibraryStore& into, const QList<WriteOpPtr>& ops,
                            const QList<CachedCollectionPtr>& provisionals,
-                           const std::optional<QString>& claimFor, HeldRows& rows) {
+                           const std::optional<QString>& claimFor, HeldRows& rows, const Floors& floors) {
     QSet<QUuid> present;
     for (const WriteOpPtr& op : into.allWriteOps())
         present.insert(op->id());
@@ -76,7 +111,7 @@ QList<WriteOpPtr> copyInto(LibraryStore& into, const QList<WriteOpPtr>& ops,
         for (const WriteOpPtr& op : ops) {
             if (present.contains(op->id()))
                 continue;
-            copies.append(std::make_shared<WriteOp>(op->attributes()));
+            copies.append(carried(*op, floors));
             into.insert(copies.last());
             // Its send was recorded in the other file: this one's record says nothing of it, so
             // every operation found in flight here counts as possibly sent.
@@ -126,7 +161,7 @@ void move(LibraryStore& from, LibraryStore& into, const QList<WriteOpPtr>& ops,
             }
         }
     }
-    const QList<WriteOpPtr> copies = copyInto(into, ops, provisionals, claimFor, rows);
+    const QList<WriteOpPtr> copies = copyInto(into, ops, provisionals, claimFor, rows, floorsOf(from));
     try {
         from.transaction([&] {
             for (const WriteOpPtr& op : ops)
@@ -146,6 +181,7 @@ struct Readable {
     QList<CachedCollectionPtr> provisionals;
     HeldRows rows;
     std::optional<QString> owner;
+    Floors floors;
     // Why some operations (or all) could not be read; empty when every one was.
     QString unread;
 };
@@ -231,6 +267,17 @@ Readable readDamaged(const QString& file, LibraryStore& into) {
             owner.addBindValue(StoreOwner::userIdKey);
             if (owner.exec() && owner.next())
                 readable.owner = owner.value(0).toString();
+            const auto floor = [&](const char* key) -> std::optional<qint64> {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT \"value\" FROM \"%1\" WHERE \"key\" = ?")
+                              .arg(KVMetadata::schema().table));
+                q.addBindValue(QString::fromLatin1(key));
+                if (q.exec() && q.next())
+                    return floorValue(q.value(0).toString());
+                return std::nullopt;
+            };
+            readable.floors = {floor(KVMetadataKey::createdAbove),
+                               floor(KVMetadataKey::collectionsCreatedAbove)};
             QSqlQuery collections(db);
             collections.setForwardOnly(true);
             if (collections.exec(CachedCollection::schema().selectAllSql())) {
@@ -282,7 +329,7 @@ Found salvage(LibraryStore& open, const QString& file) {
     try {
         if (!readable.ops.isEmpty())
             copies = copyInto(open, readable.ops, readable.provisionals,
-                              openOwner ? std::nullopt : readable.owner, readable.rows);
+                              openOwner ? std::nullopt : readable.owner, readable.rows, readable.floors);
         found.keptAs = setAside(file);
     } catch (const StoreError& error) {
         if (!copies.isEmpty())

@@ -86,6 +86,11 @@ template <class T> QCoro::Task<> goneAlready(QCoro::Task<T> request) {
     }
 }
 
+// A name or icon as the service keeps it: trimmed, and up to canonical equivalence.
+QString canonical(const QString& text) {
+    return text.trimmed().normalized(QString::NormalizationForm_C);
+}
+
 const QString missingPromptId = QStringLiteral("Missing prompt id");
 const QString missingCollectionId = QStringLiteral("Missing collection id");
 const QString missingIds = QStringLiteral("Missing ids");
@@ -475,8 +480,10 @@ QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op
     const bool metThere = std::any_of(naming.cbegin(), naming.cend(), [&](const WriteOpPtr& other) {
         return editOn(other, false) && other->lastSeenContentUpdatedAt() == at;
     });
-    if (at == before || metThere)
+    if (at == before || metThere) {
+        RecordBefore::keepRead(m_store, op, *current);
         co_return Ahead{shown(*current), false, at};
+    }
     // Changed since the library, or the edit waiting on the user, last saw it: not by this operation.
     if (!editsFollow)
         co_return Ahead{libraryShows(id), true, before};
@@ -564,7 +571,9 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
         co_return OpOutcome::success();
     std::optional<Prompt> answer;
     try {
-        answer = co_await m_api.createPrompt(op.payload());
+        QJsonObject body = op.payload();
+        body.remove(QString::fromLatin1(floorKey));
+        answer = co_await m_api.createPrompt(std::move(body));
     } catch (const DecodingError&) {
         m_session.check();
         co_return OpOutcome::unconfirmed(OutcomeClassifier::errorText(std::current_exception()));
@@ -591,6 +600,26 @@ std::optional<qint64> WriteOpExecutor::copyFloor(LibraryStore& store, const char
     bool ok = false;
     const qint64 floor = store.metadata(QString::fromLatin1(key)).value_or(QString()).toLongLong(&ok);
     return ok ? std::optional(floor) : std::nullopt;
+}
+
+// The floor a create carries with it (written where it was marked or from where it was moved),
+// raised by the store's own.
+std::optional<qint64> WriteOpExecutor::createFloor(const WriteOp& op, const char* key) {
+    std::optional<qint64> floor = copyFloor(m_store, key);
+    if (const std::optional<qint64> own = integerValue(op.payload(), QString::fromLatin1(floorKey)))
+        floor = std::max(floor.value_or(*own), *own);
+    return floor;
+}
+
+std::optional<qint64> WriteOpExecutor::carriedFloor(const WriteOp& op) {
+    return integerValue(op.payload(), QString::fromLatin1(floorKey));
+}
+
+QJsonObject WriteOpExecutor::withFloor(QJsonObject payload, std::optional<qint64> floor) {
+    const std::optional<qint64> own = integerValue(payload, QString::fromLatin1(floorKey));
+    if (floor && (!own || *floor > *own))
+        payload.insert(QString::fromLatin1(floorKey), *floor);
+    return payload;
 }
 
 void WriteOpExecutor::raiseFloor(LibraryStore& store, const char* key, std::optional<qint64> to) {
@@ -627,6 +656,7 @@ void WriteOpExecutor::raisePromptCopyFloor(LibraryStore& store) {
 QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
     if (m_mayHaveBeenSent && co_await adoptCreatedCollection(op))
         co_return OpOutcome::success();
+    co_await keepCollectionFloor(op);
     const QJsonObject payload = op.payload();
     std::optional<PromptCollection> answer;
     try {
@@ -730,7 +760,7 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
         co_return false;
     // The flip moved the service's stamp; edits queued after it were made on top of it. The record
     // must show nothing but what it showed before, the user's queued values aside.
-    storeReadBack(op, current, restampAfterOwnEffect(op, before, shownBefore(op, id, before), current, true));
+    storeFoundApplied(op, id, before, current);
     co_return true;
 }
 
@@ -742,19 +772,35 @@ QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64
     m_session.check();
     if (current.deletedAt.has_value() != trashed)
         co_return false;
-    storeReadBack(op, current, restampAfterOwnEffect(op, before, shownBefore(op, id, before), current, true));
+    storeFoundApplied(op, id, before, current);
     co_return true;
+}
+
+// An operation found applied is told from another device's change by the service's own record as
+// it was read right before the operation left, when it was; otherwise by what the library showed.
+void WriteOpExecutor::storeFoundApplied(const WriteOp& op, qint64 id, const std::optional<QString>& before,
+                                        const Prompt& current) {
+    if (const std::optional<RecordBefore::Read> read = RecordBefore::readKept(op)) {
+        const Shown was{read->record.content, read->record.pinned, read->record.archived,
+                        read->record.trashed};
+        storeReadBack(op, current, restampAfter(op, before, Ahead{was, false, read->stamp}, current));
+        return;
+    }
+    storeReadBack(op, current, restampAfterOwnEffect(op, before, shownBefore(op, id, before), current, true));
 }
 
 // A create whose answer was never written may have made its record. The creates were sent one after
 // another, each only once the one before it was answered, so their copies were made in that order:
-// each takes the first copy of its content made after the copies known before it (a higher service
-// id than the library's highest when it was marked, and than the copy the create before it took),
-// live, archived or in the trash. Only the service's own facts decide: no time of this machine's
-// clock is compared with the service's, so a clock set wrong here neither doubles nor loses one.
-// One copy never goes to two creates, and an earlier copy of the same content (an import of
-// prompts the library holds already, or a file holding a prompt twice) is never taken. A copy
-// renamed or rewritten on the web since is still found while the other of the two is as sent.
+// each takes the first copy made after the copies known before it (a higher service id than its
+// floor and than the copy the create before it took), live, archived or in the trash, that the
+// service's own record shows as the one it made: it carries what the create sent (title and text,
+// and the description and tags when it sent them), as it stands or, for a copy changed on the web
+// since, as the service first made it (its first version). Another device's prompt made meanwhile
+// with the same title or the same text is never taken; when nothing tells, the create goes again:
+// a duplicate the user sees, never a prompt lost. Only the service's own facts decide: no time of
+// this machine's clock is compared with the service's, so a clock set wrong here neither doubles
+// nor loses one. One copy never goes to two creates, and an earlier copy of the same content (an
+// import of prompts the library holds already, or a file holding a prompt twice) is never taken.
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     const QJsonObject payload = op.payload();
     const std::optional<QString> title = textValue(payload, QStringLiteral("title"));
@@ -764,6 +810,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     if (!m_copies || !m_copiesListedAt || (m_settledBy && *m_copiesListedAt < *m_settledBy)) {
         const std::chrono::milliseconds listedAt = m_clock.sinceBoot();
         m_copies.reset();
+        m_firstVersions.clear();
         try {
             QList<Prompt> copies = co_await m_api.getPrompts(PromptsParams{});
             m_session.check();
@@ -789,13 +836,15 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     m_session.check();
     std::sort(candidates.begin(), candidates.end(),
               [](const Prompt& a, const Prompt& b) { return a.id < b.id; });
-    std::optional<qint64> floor = copyFloor(m_store, KVMetadataKey::createdAbove);
+    std::optional<qint64> floor = createFloor(op, KVMetadataKey::createdAbove);
     if (m_claimedUpTo)
         floor = std::max(floor.value_or(*m_claimedUpTo), *m_claimedUpTo);
+    const SentPrompt sent = SentPrompt::of(payload);
     for (const Prompt& candidate : std::as_const(candidates)) {
         if (floor && candidate.id <= *floor)
             continue;
-        if ((!title || candidate.title != *title) && (!text || candidate.promptText != *text))
+        if (!sent.carriedBy(candidate.title, candidate.promptText, candidate.description, candidate.tags) &&
+            !co_await firstMadeAsSent(candidate, sent))
             continue;
         qCDebug(lcSync).noquote() << "create" << op.id().toString() << "took prompt" << candidate.id
                                   << "above" << floor.value_or(-1);
@@ -805,6 +854,80 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found no copy above" << floor.value_or(-1)
                               << "among" << candidates.size();
     co_return false;
+}
+
+WriteOpExecutor::SentPrompt WriteOpExecutor::SentPrompt::of(const QJsonObject& payload) {
+    SentPrompt sent;
+    sent.title = textValue(payload, QStringLiteral("title")).value_or(QString());
+    sent.text = textValue(payload, QStringLiteral("prompt")).value_or(QString());
+    if (payload.contains(QStringLiteral("description")))
+        sent.description = textValue(payload, QStringLiteral("description")).value_or(QString());
+    if (payload.value(QStringLiteral("tags")).isArray()) {
+        QStringList tags;
+        for (const QJsonValue& tag : payload.value(QStringLiteral("tags")).toArray())
+            tags.append(tag.toString());
+        sent.tags = tagSet(tags);
+    }
+    return sent;
+}
+
+// Tags as a set: the service trims them and drops empty and repeated ones.
+QStringList WriteOpExecutor::SentPrompt::tagSet(const QStringList& tags) {
+    QStringList set;
+    for (const QString& tag : tags) {
+        const QString folded = tag.trimmed().toCaseFolded();
+        if (!folded.isEmpty() && !set.contains(folded))
+            set.append(folded);
+    }
+    set.sort();
+    return set;
+}
+
+bool WriteOpExecutor::SentPrompt::carriedBy(const QString& recordTitle, const QString& recordText,
+                                            const std::optional<QString>& recordDescription,
+                                            const QStringList& recordTags) const {
+    if (recordTitle != title || recordText != text)
+        return false;
+    if (description && recordDescription.value_or(QString()) != *description)
+        return false;
+    return !tags || tagSet(recordTags) == *tags;
+}
+
+// A copy changed since it was made: its first version holds what the service made it with. A list
+// or version that cannot be read tells nothing; a failure to reach the service is passed on, so
+// the create is checked again rather than sent.
+QCoro::Task<bool> WriteOpExecutor::firstMadeAsSent(const Prompt& candidate, const SentPrompt& sent) {
+    if (candidate.versionCount && *candidate.versionCount <= 1)
+        co_return false;
+    if (!m_firstVersions.contains(candidate.id)) {
+        std::optional<PromptVersion::VersionSnapshot> first;
+        try {
+            const QList<PromptVersion> versions = co_await m_api.getVersions(candidate.id);
+            m_session.check();
+            const auto earliest = std::min_element(versions.cbegin(), versions.cend(),
+                                                   [](const PromptVersion& a, const PromptVersion& b) {
+                                                       return a.versionNumber < b.versionNumber;
+                                                   });
+            if (earliest != versions.cend()) {
+                first = earliest->snapshot;
+                if (!first) {
+                    const PromptVersion fetched = co_await m_api.getVersion(candidate.id, earliest->id);
+                    m_session.check();
+                    first = fetched.snapshot;
+                }
+            }
+        } catch (const DecodingError&) {
+        } catch (const APIError& error) {
+            if (error.kind() != APIError::Kind::serverError || error.statusCode() != 404)
+                throw;
+        }
+        m_session.check();
+        m_firstVersions.insert(candidate.id, first);
+    }
+    const std::optional<PromptVersion::VersionSnapshot> first = m_firstVersions.value(candidate.id);
+    co_return first && first->title &&
+        first->prompt&& sent.carriedBy(*first->title, *first->prompt, first->description,
+                                       first->tags.value_or(QStringList()));
 }
 
 // The prompts the service finds for the created record's title. Many long prompts naming the title
@@ -848,16 +971,18 @@ QCoro::Task<QList<Prompt>> WriteOpExecutor::createdCandidates(QJsonObject payloa
 }
 
 // The same for collections, one to one in the order they were sent: each takes the first copy,
-// live or in the trash, above the library's highest collection when it was marked and above the copy
-// the create before it took, named as it sent it; failing that, one in the place and with the
-// icon it sent (renamed on the web since).
+// live or in the trash, above its floor (the service's highest collection right before it left)
+// and above the copy the create before it took, that carries what it sent: its name, its place
+// and its icon. A collection another device made before the create left is below the floor; one
+// renamed or moved on the web since tells nothing, so the create goes again (a duplicate the user
+// sees, never another device's collection taken for the user's).
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
     const QJsonObject payload = op.payload();
     const std::optional<QString> name = textValue(payload, QStringLiteral("name"));
     if (!name)
         co_return false;
     const std::optional<qint64> parentId = integerValue(payload, QStringLiteral("parentId"));
-    const std::optional<QString> icon = textValue(payload, QStringLiteral("icon"));
+    const QString icon = textValue(payload, QStringLiteral("icon")).value_or(QString());
     if (!m_collectionCopies || !m_collectionCopiesListedAt ||
         (m_settledBy && *m_collectionCopiesListedAt < *m_settledBy)) {
         const std::chrono::milliseconds listedAt = m_clock.sinceBoot();
@@ -871,24 +996,42 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
         m_collectionCopies = std::move(copies);
         m_collectionCopiesListedAt = listedAt;
     }
-    std::optional<qint64> floor = copyFloor(m_store, KVMetadataKey::collectionsCreatedAbove);
+    std::optional<qint64> floor = createFloor(op, KVMetadataKey::collectionsCreatedAbove);
     if (m_collectionsClaimedUpTo)
         floor = std::max(floor.value_or(*m_collectionsClaimedUpTo), *m_collectionsClaimedUpTo);
-    const PromptCollection* placed = nullptr;
     for (const PromptCollection& candidate : std::as_const(*m_collectionCopies)) {
         if (floor && candidate.id <= *floor)
             continue;
-        if (candidate.name == *name) {
-            storeCreated(op, candidate);
-            co_return true;
-        }
-        if (!placed && icon && candidate.icon == icon && candidate.parentId == parentId)
-            placed = &candidate;
+        if (canonical(candidate.name) != canonical(*name) || candidate.parentId != parentId ||
+            canonical(candidate.icon.value_or(QString())) != canonical(icon))
+            continue;
+        storeCreated(op, candidate);
+        co_return true;
     }
-    if (!placed)
-        co_return false;
-    storeCreated(op, *placed);
-    co_return true;
+    co_return false;
+}
+
+// Right before a collection's create leaves, the service's highest collection becomes its floor,
+// kept in the operation: a collection another device makes with the same name before then is
+// never taken for it.
+QCoro::Task<> WriteOpExecutor::keepCollectionFloor(const WriteOp& op) {
+    QList<PromptCollection> listed;
+    try {
+        listed = co_await m_api.getCollections();
+    } catch (const DecodingError&) {
+        co_return;
+    }
+    m_session.check();
+    std::optional<qint64> highest;
+    for (const PromptCollection& collection : std::as_const(listed))
+        highest = std::max(highest.value_or(collection.id), collection.id);
+    const WriteOpPtr stored = m_store.writeOp(op.id());
+    if (!highest || !stored || carriedFloor(*stored) >= highest)
+        co_return;
+    m_store.transaction([&] {
+        stored->setPayloadJSON(JsonText::writeObject(withFloor(stored->payload(), highest)));
+        m_store.saveOpUpdate();
+    });
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::sharePrompt(const WriteOp& op, qint64 id) {

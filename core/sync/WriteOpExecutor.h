@@ -2,13 +2,16 @@
 
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
+#include "core/models/PromptVersion.h"
 #include "core/sync/EngineClock.h"
 #include "core/sync/OpOutcome.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -64,6 +67,12 @@ public:
     // The same for a prompt's create marked outside the drain (an online create) while no other
     // prompt create is in flight. Written with its mark.
     static void raisePromptCopyFloor(LibraryStore& store);
+    // A create's own floor, kept in its payload (never sent): no copy at or below it is one the
+    // create made. It travels with the operation (into another library file too).
+    static constexpr const char* floorKey = "createdAbove";
+    static std::optional<qint64> carriedFloor(const WriteOp& op);
+    // The payload with its floor raised to `floor` (never lowered).
+    static QJsonObject withFloor(QJsonObject payload, std::optional<qint64> floor);
 
 private:
     QCoro::Task<OpOutcome> dispatch(const WriteOp& op);
@@ -71,9 +80,25 @@ private:
     static std::optional<bool> intendedFlag(const WriteOp& op);
     QCoro::Task<bool> toggleAlreadyApplied(const WriteOp& op, qint64 id);
     QCoro::Task<bool> trashAlreadyApplied(const WriteOp& op, qint64 id, bool trashed);
+    void storeFoundApplied(const WriteOp& op, qint64 id, const std::optional<QString>& before,
+                           const Prompt& current);
     QCoro::Task<bool> adoptCreatedPrompt(const WriteOp& op);
     QCoro::Task<QList<Prompt>> createdCandidates(QJsonObject payload, QString title, QString text);
+    // What a prompt's create sent, as the service's record of it must carry it.
+    struct SentPrompt {
+        QString title;
+        QString text;
+        std::optional<QString> description;
+        std::optional<QStringList> tags;
+        static SentPrompt of(const QJsonObject& payload);
+        static QStringList tagSet(const QStringList& tags);
+        bool carriedBy(const QString& recordTitle, const QString& recordText,
+                       const std::optional<QString>& recordDescription, const QStringList& recordTags) const;
+    };
+    QCoro::Task<bool> firstMadeAsSent(const Prompt& candidate, const SentPrompt& sent);
+    std::optional<qint64> createFloor(const WriteOp& op, const char* key);
     QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);
+    QCoro::Task<> keepCollectionFloor(const WriteOp& op);
     struct Applied {
         Prompt current;
         bool applied = false;
@@ -148,6 +173,8 @@ private:
     std::optional<std::chrono::milliseconds> m_copiesListedAt;
     std::optional<std::chrono::milliseconds> m_settledBy;
     std::optional<qint64> m_claimedUpTo;
+    // The first version of each copy looked at since the listing (none: it could not be read).
+    QHash<qint64, std::optional<PromptVersion::VersionSnapshot>> m_firstVersions;
     // The same for collections.
     std::optional<QList<PromptCollection>> m_collectionCopies;
     std::optional<std::chrono::milliseconds> m_collectionCopiesListedAt;

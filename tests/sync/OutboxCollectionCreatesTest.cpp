@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace cadrel::test {
 namespace {
@@ -83,10 +84,14 @@ protected:
     // meanwhile; the next drain() waits out only the usual short one.
     void loseTheAnswerTo(const std::function<CachedCollectionPtr()>& change, bool dropped = false) {
         sync->setServiceRequestTimeout(10min);
-        if (dropped)
-            fake.dropNext(1);
-        else
-            proxy->loseNextWriteAnswers(1);
+        api->beforeRequest = [this, dropped, done = false](const QString& leaving) mutable {
+            if (leaving != QLatin1String("createCollection") || std::exchange(done, true))
+                return;
+            if (dropped)
+                fake.dropNext(1);
+            else
+                proxy->loseNextWriteAnswers(1);
+        };
         change();
         ASSERT_NO_FATAL_FAILURE(settleOnline());
         sync->setServiceRequestTimeout(300ms);
@@ -199,9 +204,10 @@ TEST_F(OutboxCollectionCreatesTest, ChangesMadeBeforeTheCreateIsConfirmedReachTh
 }
 
 // A create whose answer was lost is found at the service by the service's own facts, whatever the
-// difference between the two clocks: each create takes one copy above what the library knew when it
+// difference between the two clocks: each create takes one copy above what the service held when it
 // was sent, never one made before (a collection of the same name made a moment earlier included),
-// and a copy renamed or trashed on the web since is still its own.
+// and a copy trashed on the web since is still its own. One renamed on the web since carries nothing
+// that tells it is the user's: the create goes again, a duplicate the user sees.
 TEST_F(OutboxCollectionCreatesTest, ACreateFoundInFlightTakesItsOwnCopyWhateverTheClocksSay) {
     struct Case {
         const char* name;
@@ -209,6 +215,7 @@ TEST_F(OutboxCollectionCreatesTest, ACreateFoundInFlightTakesItsOwnCopyWhateverT
         bool sameNameJustBefore;              // a collection of the same name was made online a moment ago
         bool dropped;                         // the request never reached the service
         std::function<void(qint64 copy)> web; // what another device does to the copy meanwhile
+        bool sentAgain = false;               // nothing tells the copy is the user's
     };
     const Case cases[] = {
         {"this clock 10 minutes ahead", startingOffset, false, false, {}},
@@ -221,7 +228,8 @@ TEST_F(OutboxCollectionCreatesTest, ACreateFoundInFlightTakesItsOwnCopyWhateverT
         {"renamed on the web meanwhile", 60 * minute, false, false,
          [&](qint64 copy) {
              EXPECT_TRUE(fake.updateCollection(account.userId, copy, {{"name", "Renamed on the web"}}));
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +252,8 @@ TEST_F(OutboxCollectionCreatesTest, ACreateFoundInFlightTakesItsOwnCopyWhateverT
         proxy->stopLosing();
 
         // The web's rename comes last: only its copy carries the web's name.
-        EXPECT_EQ(onService(name) + onService("Renamed on the web"), before + 1);
-        EXPECT_EQ(creates(), c.dropped ? 2 : 1);
+        EXPECT_EQ(onService(name) + onService("Renamed on the web"), before + (c.sentAgain ? 2 : 1));
+        EXPECT_EQ(creates(), c.dropped || c.sentAgain ? 2 : 1);
         EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
         expectStoreEqualsService();
     }

@@ -142,7 +142,8 @@ TEST_F(OutboxDrainTest, EveryCollectionKindSendsItsRequests) {
         SCOPED_TRACE("collectionCreate with every key, and without a name");
         auto create = enqueue(WriteOpKind::collectionCreate, std::nullopt,
                               {{"name", "New"}, {"parentId", parent}, {"icon", "🗂"}, {"other", 1}});
-        EXPECT_EQ(drainOne(create), QStringList{"POST /api/collections"});
+        // The service's collections are listed right before (the create's floor), then it goes.
+        EXPECT_EQ(drainOne(create), (QStringList{"GET /api/collections", "POST /api/collections"}));
         EXPECT_EQ(lastRequest("POST").json().toObject(),
                   (QJsonObject{{"name", "New"}, {"parentId", parent}, {"icon", "🗂"}}));
         auto unnamed = enqueue(WriteOpKind::collectionCreate, std::nullopt, {{"parentId", "x"}});

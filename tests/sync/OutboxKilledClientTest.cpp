@@ -152,6 +152,8 @@ protected:
     QJsonObject nextEdit(int n) {
         if (const std::optional<QJsonObject> attack = keepMineOrLoadAttack(n))
             return *attack;
+        if (const std::optional<QJsonObject> attack = restoreAttack(n))
+            return *attack;
         const int roll = below(100);
         if (roll < 30) {
             const qint64 id = prompt(0, 19);
@@ -266,6 +268,94 @@ protected:
         return std::nullopt;
     }
 
+    // A prompt moved to the trash and out again with a title edit right behind the restore, in one
+    // change: the restore's answer may be lost or the run killed while the service holds it, and the
+    // edit is the user's own on top of it all the same, never a conflict.
+    std::optional<QJsonObject> restoreAttack(int n) {
+        if (below(100) >= 6)
+            return std::nullopt;
+        const qint64 id = prompt(14, 19);
+        IntendedPrompt& target = intended.prompts[id];
+        if (target.trashed)
+            return std::nullopt;
+        target.title = QStringLiteral("Back again %1").arg(n);
+        return QJsonObject{{"do", "trashRestoreThenTitle"}, {"prompt", id}, {"value", target.title}};
+    }
+
+    // After a kill, while a create may be held, dropped or its answer lost: another device makes a
+    // prompt with the title of one the user creates (another text) or with its text (another
+    // title), and a collection with the name of one the user creates in the same place, with an
+    // icon. None of them is the user's, and none may change.
+    void otherDeviceMakesLookAlikes() {
+        if (below(2) != 0 || intended.createdTitles.isEmpty())
+            return;
+        const QString text = intended.createdTitles.keys().at(below(intended.createdTitles.size()));
+        const QString title = intended.createdTitles.value(text);
+        const int n = ++lookAlikesMade;
+        const bool sameTitle = below(2) == 0;
+        const QString theirTitle = sameTitle ? title : QStringLiteral("Look-alike %1").arg(n);
+        const QString theirText = sameTitle ? QStringLiteral("Look-alike text %1").arg(n) : text;
+        lookAlikePrompts.insert(
+            fake.addPrompt(account.userId, {{"title", theirTitle}, {"prompt", theirText}}),
+            {theirTitle, theirText});
+        if (intended.createdCollections.isEmpty())
+            return;
+        const QString name = intended.createdCollections.keys().at(below(intended.createdCollections.size()));
+        const std::optional<qint64> parent = intended.createdCollections.value(name).parent;
+        const QJsonObject made{{"name", name}, {"icon", "🗂"}, {"parentId", json(parent)}};
+        lookAlikeCollections.insert(fake.addCollection(account.userId, made), made);
+    }
+
+    // Look-alikes the user's creates took (or changed) are counted as lost: the user's own record is
+    // then missing, or another device's record was changed.
+    void countLookAlikes(Damage& damage) {
+        for (auto it = lookAlikePrompts.cbegin(); it != lookAlikePrompts.cend(); ++it) {
+            const QJsonObject service = servicePrompt(it.key());
+            tally(damage.lostEdits, it.key(), "look-alike title", service.value("title").toString(),
+                  it->first);
+            tally(damage.lostEdits, it.key(), "look-alike text", service.value("prompt").toString(),
+                  it->second);
+            tally(damage.lostEdits, it.key(), "look-alike trashed", service.value("deletedAt").isString(),
+                  false);
+        }
+        for (auto it = lookAlikeCollections.cbegin(); it != lookAlikeCollections.cend(); ++it) {
+            const QJsonObject service = serviceCollection(it.key());
+            tally(damage.lostEdits, it.key(), "look-alike name", service.value("name").toString(),
+                  it->value("name").toString());
+            tally(damage.lostEdits, it.key(), "look-alike parent", service.value("parentId").toInteger(0),
+                  it->value("parentId").toInteger(0));
+            tally(damage.lostEdits, it.key(), "look-alike trashed", service.value("deletedAt").isString(),
+                  false);
+        }
+    }
+
+    // Conflicts the client met for a prompt beyond the web's edits of it: one of them at least was
+    // against the user's own change.
+    int conflictsAgainstOwnChanges() const {
+        int own = 0;
+        const QHash<qint64, int> settled = conflictsSettled();
+        for (auto it = settled.cbegin(); it != settled.cend(); ++it) {
+            if (it.value() > webEditsOf.value(it.key())) {
+                own += it.value() - webEditsOf.value(it.key());
+                ADD_FAILURE() << "prompt " << it.key() << ": " << it.value() << " conflicts after "
+                              << webEditsOf.value(it.key()) << " edits on the web";
+            }
+        }
+        return own;
+    }
+
+    // Which of the user's writes a kill came in while the service held it.
+    void noteKilledRequest() {
+        const QList<FakeRequest> requests = fake.requests();
+        if (requests.isEmpty())
+            return;
+        const FakeRequest& held = requests.last();
+        if (held.path.endsWith("/restore"))
+            ++restoresKilled;
+        else if (held.method == "POST" && (held.path == "/api/prompts" || held.path == "/api/collections"))
+            ++createsKilled;
+    }
+
     // A sign-out while the user's online answers are out, another account's sign-in, and the
     // user's sign-in again while that account's answers are out.
     QJsonObject switchAccount(int n) {
@@ -338,7 +428,7 @@ protected:
         qint64 newest = 0;
         for (const QJsonValue& value : fake.prompts(account.userId)) {
             const qint64 id = value.toObject().value("id").toInteger();
-            if (!intended.prompts.contains(id))
+            if (!intended.prompts.contains(id) && !lookAlikePrompts.contains(id))
                 newest = std::max(newest, id);
         }
         // One change each: what a pull makes of a prompt renamed and then trashed elsewhere is
@@ -566,8 +656,10 @@ protected:
             return;
         const qint64 id = prompt(0, 19);
         const QString value = QStringLiteral("Web edit %1").arg(++webEdits);
-        if (fake.updatePrompt(account.userId, id, {{"description", value}}))
+        if (fake.updatePrompt(account.userId, id, {{"description", value}})) {
             lastWebEdit.insert(id, {value, conflictsSettled().value(id)});
+            ++webEditsOf[id];
+        }
     }
 
     // Each prompt's last web edit is still on the service, or the client met a conflict for the
@@ -616,6 +708,7 @@ protected:
             const bool killed = fake.isHoldingRequest();
             heldByLastRun = killed && quick;
             if (killed) {
+                noteKilledRequest();
                 client.kill();
                 client.waitForFinished(30000);
                 ++kills;
@@ -632,6 +725,7 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }, 30000));
             if (killed) {
                 changeACreatedPromptOnTheWeb();
+                otherDeviceMakesLookAlikes();
                 continue;
             }
             if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
@@ -681,6 +775,7 @@ protected:
         for (const QJsonValue& value : fake.prompts(account.userId)) {
             const QJsonObject record = value.toObject();
             if (!intended.prompts.contains(record.value("id").toInteger()) &&
+                !lookAlikePrompts.contains(record.value("id").toInteger()) &&
                 !intended.createdAsTheUserLeft.contains(record.value("prompt").toString()))
                 ++made[record.value("prompt").toString()];
         }
@@ -720,7 +815,7 @@ protected:
                 if (want->sortOrder)
                     tally(damage.lostEdits, id, "sortOrder", record.value("sortOrder").toInteger(),
                           *want->sortOrder);
-            } else if (!parents.contains(id)) {
+            } else if (!parents.contains(id) && !lookAlikeCollections.contains(id)) {
                 const QString name = record.value("name").toString();
                 const auto created = intended.createdCollections.constFind(name);
                 const bool asMade = created != intended.createdCollections.cend() &&
@@ -821,6 +916,13 @@ protected:
     std::chrono::milliseconds wallOffset{0};
     // Per prompt: the web's last description and the conflicts the client had settled for it then.
     QHash<qint64, std::pair<QString, int>> lastWebEdit;
+    QHash<qint64, int> webEditsOf;
+    // Another device's records that look like the user's creates, as it made them.
+    QMap<qint64, std::pair<QString, QString>> lookAlikePrompts;
+    QMap<qint64, QJsonObject> lookAlikeCollections;
+    int lookAlikesMade = 0;
+    int restoresKilled = 0;
+    int createsKilled = 0;
 };
 
 TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest) {
@@ -859,6 +961,13 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     countStore(damage);
     countWebChanges(damage);
     countAccounts(damage);
+    countLookAlikes(damage);
+    const int ownConflicts = conflictsAgainstOwnChanges();
+    std::cout << "[ chaos    ] seed " << GetParam() << ": " << lookAlikePrompts.size() << " prompts and "
+              << lookAlikeCollections.size() << " collections made by another device like the user's, "
+              << createsKilled << " kills while a create was held, " << restoresKilled
+              << " while a restore was held; " << ownConflicts << " conflicts against the user's own change"
+              << std::endl;
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << rounds << " runs, " << kills
               << " killed mid-request (" << quickRestarts
               << " started again while the service held the request, " << heldApplied
@@ -891,6 +1000,8 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_EQ(damage.foldedWebChanges, 0);
     EXPECT_EQ(damage.crossedAccounts, 0);
     EXPECT_GT(accountSwitchRecords, 0);
+    EXPECT_EQ(ownConflicts, 0);
+    EXPECT_GT(lookAlikePrompts.size(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OutboxKilledClientTest, ::testing::Values(20261213u, 7u, 4242u));

@@ -44,6 +44,8 @@ QCoro::Task<Prompt> HookedClient::getPrompt(qint64 id) {
 }
 
 QCoro::Task<Prompt> HookedClient::createPrompt(QJsonObject payload) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("createPrompt"));
     auto answer = co_await APIClient::createPrompt(std::move(payload));
     after(QStringLiteral("createPrompt"));
     if (garbleCreateAnswers)
@@ -95,6 +97,13 @@ QCoro::Task<PromptCollection> HookedClient::updateCollection(qint64 id, QJsonObj
     if (garbleCollectionUpdates)
         throw DecodingError(QStringLiteral("the answer is not JSON"));
     co_return answer;
+}
+
+QCoro::Task<PromptCollection> HookedClient::createCollection(QString name, std::optional<qint64> parentId,
+                                                             std::optional<QString> icon) {
+    if (beforeRequest)
+        beforeRequest(QStringLiteral("createCollection"));
+    co_return co_await APIClient::createCollection(std::move(name), parentId, std::move(icon));
 }
 
 QCoro::Task<QJsonObject> HookedClient::sharePrompt(qint64 id, std::optional<QString> password,

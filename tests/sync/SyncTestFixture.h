@@ -61,6 +61,8 @@ public:
                                            std::optional<QString> stamp) override;
     QCoro::Task<> restorePrompt(qint64 id) override;
     QCoro::Task<core::PromptCollection> updateCollection(qint64 id, QJsonObject data) override;
+    QCoro::Task<core::PromptCollection> createCollection(QString name, std::optional<qint64> parentId,
+                                                         std::optional<QString> icon) override;
     QCoro::Task<QJsonObject> sharePrompt(qint64 id, std::optional<QString> password, bool clearPassword,
                                          std::optional<qint64> expiresInDays) override;
 

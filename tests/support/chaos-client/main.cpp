@@ -488,6 +488,13 @@ private:
                 what == "pinThenTitle" ? m_writes.togglePin(prompt) : m_writes.toggleArchive(prompt);
             return toggled && m_writes.updatePrompt(prompt, change);
         }
+        // Out of the trash and back in one change (offline), an edit right behind the restore: the
+        // restore's answer may be lost, or the run killed while the service holds it.
+        if (what == "trashRestoreThenTitle") {
+            change.title = edit.value("value").toString();
+            return m_writes.moveToTrash(prompt) && m_writes.restore(m_store.prompt(prompt->id())) &&
+                   m_writes.updatePrompt(m_store.prompt(prompt->id()), change);
+        }
         if (what == "titleThenTrash") {
             change.title = edit.value("value").toString();
             return m_writes.updatePrompt(prompt, change) && m_writes.moveToTrash(prompt);
@@ -522,8 +529,10 @@ private:
     CachedCollectionPtr created(const QJsonObject& edit) {
         if (const CachedCollectionPtr row = m_store.collection(-edit.value("provisionalId").toInteger()))
             return row;
+        // Another device's collections of the same name carry an icon; the user's never do here.
         for (const CachedCollectionPtr& row : m_store.allCollections()) {
-            if (!LocalWrites::isProvisional(row->id()) && row->name() == edit.value("name").toString())
+            if (!LocalWrites::isProvisional(row->id()) && row->name() == edit.value("name").toString() &&
+                !row->icon())
                 return row;
         }
         return nullptr;
