@@ -56,7 +56,8 @@ void TokenKeeper::keep(const std::optional<QString>& token) {
 
 QCoro::Task<> TokenKeeper::attempt(quint64 wish, std::optional<QString> wanted) {
     const std::shared_ptr<bool> alive = m_alive;
-    m_silence->start(std::max(KeychainHelper::jobTimeout(), std::chrono::milliseconds(1)));
+    m_silence->start(
+        std::min(patience, std::max(KeychainHelper::jobTimeout(), std::chrono::milliseconds(1))));
     // Two awaits, not one over a choice of tasks: the compiler mishandles the temporaries of
     // the latter.
     std::optional<TokenStore::SaveFailure> failure;
@@ -103,15 +104,15 @@ QCoro::Task<TokenStore::Loaded> TokenKeeper::read() {
     QPointer<TokenKeeper> self(this);
     std::chrono::milliseconds retry = firstRetry;
     for (;;) {
-        QTimer patience;
-        patience.setSingleShot(true);
-        connect(&patience, &QTimer::timeout, this, [this] { emit readDelayed(std::nullopt); });
-        patience.start(
-            std::min(readPatience, std::max(KeychainHelper::jobTimeout(), std::chrono::milliseconds(1))));
+        QTimer waited;
+        waited.setSingleShot(true);
+        connect(&waited, &QTimer::timeout, this, [this] { emit readDelayed(std::nullopt); });
+        waited.start(
+            std::min(patience, std::max(KeychainHelper::jobTimeout(), std::chrono::milliseconds(1))));
         TokenStore::Loaded loaded = co_await m_store->loadTokenLater();
         if (!*alive)
             co_return loaded;
-        patience.stop();
+        waited.stop();
         if (m_wish != wish)
             co_return TokenStore::Loaded{};
         if (!loaded.failure || !loaded.failure->silent)

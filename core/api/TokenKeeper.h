@@ -36,9 +36,9 @@ public:
     // the longest.
     static constexpr std::chrono::milliseconds firstRetry{2000};
     static constexpr std::chrono::milliseconds longestRetry{30000};
-    // How long the start's read may take before the wait is said (the keyring may be asking for
-    // its password, or be stopped).
-    static constexpr std::chrono::milliseconds readPatience{1500};
+    // How long a read or write may take before the wait is said (the keyring may be asking for its
+    // password, or be stopped); the keyring's own time-out when that is shorter.
+    static constexpr std::chrono::milliseconds patience{1500};
 
     explicit TokenKeeper(std::unique_ptr<TokenStore> store, QObject* parent = nullptr);
     ~TokenKeeper() override;
@@ -67,7 +67,7 @@ public:
 signals:
     // failure() or isKeeping() changed.
     void keepingChanged();
-    // The read is taking longer than readPatience, or broke off and is asked again (`failure`
+    // The read is taking longer than patience, or broke off and is asked again (`failure`
     // says why when it broke off).
     void readDelayed(std::optional<cadrel::core::TokenStore::SaveFailure> failure);
 
