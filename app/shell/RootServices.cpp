@@ -67,6 +67,8 @@
 #include "core/transfer/LibraryImport.h"
 #include "core/transfer/PromptSharing.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -149,6 +151,10 @@ RootServices::RootServices(Options options, QObject* parent)
     m_api =
         new core::APIClient(config, m_network, options.makeTokenStore ? options.makeTokenStore() : nullptr,
                             this, core::APIClient::TokenLoading::later);
+    // Beside the preferences: a sign-out the keyring has not carried out yet is finished by the
+    // next start before it reads any kept sign-in.
+    m_api->setOwedTokenRemovalMarker(
+        QFileInfo(m_defaults->filePath()).dir().filePath(QStringLiteral("sign-out-owed")));
     step("api");
     m_auth = new core::AuthService(m_api, this);
     step("auth");

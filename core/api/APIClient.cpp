@@ -14,6 +14,7 @@
 #include "core/api/ResponseDecoding.h"
 #include "core/api/ShareContext.h"
 #include "core/api/SingleSendWrite.h"
+#include "core/api/TokenKeeper.h"
 #include "core/api/TransportError.h"
 #include "core/api/URLEncoding.h"
 #include "core/models/MeResponse.h"
@@ -182,11 +183,26 @@ APIClient::APIClient(APIClientConfig config, QNetworkAccessManager* network,
                      std::unique_ptr<TokenStore> tokenStore, QObject* parent, TokenLoading loading)
     : QObject(parent), m_config(std::move(config)),
       m_network(network ? network : new QNetworkAccessManager(this)),
-      m_tokenStore(tokenStore ? std::move(tokenStore) : std::make_unique<KeychainTokenStore>()) {
+      m_tokenKeeper(new TokenKeeper(
+          tokenStore ? std::move(tokenStore) : std::make_unique<KeychainTokenStore>(), this)) {
+    connect(m_tokenKeeper, &TokenKeeper::keepingChanged, this, &APIClient::tokenKeepingChanged);
+    connect(m_tokenKeeper, &TokenKeeper::readDelayed, this, &APIClient::tokenReadDelayed);
     if (loading == TokenLoading::atOnce)
-        m_token = m_tokenStore->loadToken();
+        m_token = m_tokenKeeper->store().loadToken();
     else
         m_tokenRead = TokenRead::owed;
+}
+
+void APIClient::setOwedTokenRemovalMarker(const QString& path) {
+    m_tokenKeeper->setOwedRemovalMarker(path);
+}
+
+std::optional<TokenStore::SaveFailure> APIClient::tokenSaveFailure() const {
+    return m_tokenKeeper->failure();
+}
+
+bool APIClient::isKeepingToken() const {
+    return m_tokenKeeper->isKeeping();
 }
 
 QCoro::Task<> APIClient::restoreToken() {
@@ -199,7 +215,7 @@ QCoro::Task<> APIClient::restoreToken() {
     }
     m_tokenRead = TokenRead::running;
     const quint64 changes = m_tokenChanges;
-    TokenStore::Loaded loaded = co_await m_tokenStore->loadTokenLater();
+    TokenStore::Loaded loaded = co_await m_tokenKeeper->read();
     if (!self)
         co_return;
     if (m_tokenChanges == changes)
@@ -216,11 +232,7 @@ APIClient::~APIClient() {
 void APIClient::setToken(const std::optional<QString>& token) {
     m_token = token;
     ++m_tokenChanges;
-    m_tokenSaveFailure.reset();
-    if (token)
-        m_tokenSaveFailure = m_tokenStore->saveToken(*token);
-    else
-        m_tokenStore->deleteToken();
+    m_tokenKeeper->keep(token);
 }
 
 std::optional<QString> APIClient::currentToken() const {
@@ -396,7 +408,7 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         if (requiresAuth && m_token && m_token == sentToken) {
             m_token.reset();
             ++m_tokenChanges;
-            m_tokenStore->deleteToken();
+            m_tokenKeeper->keep(std::nullopt);
             NotificationCenter::instance().post(Notifications::authSessionExpired);
         }
         throw APIError::serverError(error.message.value_or(QStringLiteral("Session expired")), 401);

@@ -27,6 +27,7 @@ class QNetworkReply;
 
 namespace cadrel::core {
 
+class TokenKeeper;
 struct AuthResponse;
 struct CollectionList;
 struct GoogleStartResponse;
@@ -93,17 +94,25 @@ public:
               TokenLoading loading = TokenLoading::atOnce);
     ~APIClient() override;
 
-    // Reads the kept token of a client made with TokenLoading::later, without holding the thread;
-    // every caller meanwhile waits for the same read. A token set meanwhile (a sign-in) stays.
-    // Finishes at once when there is nothing left to read.
+    // Reads the kept token of a client made with TokenLoading::later, without holding the thread,
+    // for as long as the keyring takes (tokenReadDelayed says a wait); every caller meanwhile waits
+    // for the same read. A token set meanwhile (a sign-in, a sign-out) stays, and ends the read.
+    // A removal owed by an earlier run is done instead of reading. Finishes at once when there is
+    // nothing left to read.
     QCoro::Task<> restoreToken();
     // Why the kept token could not be read by restoreToken (nothing when it was read or none is kept).
     std::optional<TokenStore::SaveFailure> tokenLoadFailure() const { return m_tokenLoadFailure; }
+    // Where a removal the keyring still owes is recorded, so that a later run finishes it before
+    // it reads any kept token.
+    void setOwedTokenRemovalMarker(const QString& path);
 
-    // Sets the in-memory token and stores it (present) or deletes the stored one (absent). The
-    // in-memory token serves this run even when storing it failed (tokenSaveFailure says why).
+    // Sets the in-memory token at once, and keeps it in the store (present) or removes the kept one
+    // (absent) behind: the token serves this run whatever the store does, and no request carries a
+    // token once it is unset. tokenSaveFailure says why the store has not done it (yet).
     virtual void setToken(const std::optional<QString>& token);
-    std::optional<TokenStore::SaveFailure> tokenSaveFailure() const { return m_tokenSaveFailure; }
+    std::optional<TokenStore::SaveFailure> tokenSaveFailure() const;
+    // Whether the last setToken is still to be carried out in the store.
+    bool isKeepingToken() const;
     virtual std::optional<QString> currentToken() const;
     virtual QUrl getBaseURL() const;
     virtual QString getClientPlatform() const;
@@ -228,6 +237,10 @@ public:
 signals:
     // restoreToken's read has ended.
     void tokenRestored();
+    // restoreToken's read is taking long, or broke off and is asked again (`failure` says why).
+    void tokenReadDelayed(std::optional<cadrel::core::TokenStore::SaveFailure> failure);
+    // tokenSaveFailure changed.
+    void tokenKeepingChanged();
     // A request sent with the token the client still holds was answered with success: the service
     // is reachable and accepts the session (an offline session learns it is back from this).
     void sessionAnswered();
@@ -264,8 +277,7 @@ private:
     RequestLimits m_limits;
     std::optional<QString> m_token;
     QNetworkAccessManager* m_network;
-    std::unique_ptr<TokenStore> m_tokenStore;
-    std::optional<TokenStore::SaveFailure> m_tokenSaveFailure;
+    TokenKeeper* m_tokenKeeper;
     std::optional<TokenStore::SaveFailure> m_tokenLoadFailure;
     enum class TokenRead { done, owed, running };
     TokenRead m_tokenRead = TokenRead::done;

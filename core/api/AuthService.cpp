@@ -60,6 +60,25 @@ AuthService::AuthService(APIClient* api, QObject* parent)
         if (m_isOffline && !m_rechecking)
             recheckSession();
     });
+    connect(m_api, &APIClient::tokenKeepingChanged, this, &AuthService::updateKeyringNotice);
+    // The sign-in screen is offered while the keyring is still waited for; the saved session is
+    // taken up when it answers, unless someone signed in (or out) meanwhile.
+    connect(m_api, &APIClient::tokenReadDelayed, this,
+            [this](std::optional<TokenStore::SaveFailure> failure) {
+                if (!m_isLoading || m_isAuthenticated)
+                    return;
+                setKeyringNotice(
+                    failure ? readFailureNotice(*failure)
+                            : QStringLiteral("Waiting for the keyring to give back your saved sign-in (is "
+                                             "it locked?). You can sign in meanwhile."));
+                setLoading(false);
+            });
+}
+
+QString AuthService::readFailureNotice(const TokenStore::SaveFailure& failure) {
+    return failure.noKeyring ? QStringLiteral("No keyring (Secret Service) is running here, so Cadrel could "
+                                              "not read your saved sign-in.")
+                             : QStringLiteral("Cadrel could not read your saved sign-in: ") + failure.reason;
 }
 
 void AuthService::setRecheckBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
@@ -94,12 +113,10 @@ QCoro::Task<> AuthService::bootstrap() {
         setLoading(false);
         co_return;
     }
+    // What was said while the keyring was waited for gives way to what it answered.
+    updateKeyringNotice();
     if (const auto failure = m_api->tokenLoadFailure())
-        setKeyringNotice(failure->noKeyring
-                             ? QStringLiteral("No keyring (Secret Service) is running here, so Cadrel could "
-                                              "not read your saved sign-in.")
-                             : QStringLiteral("Cadrel could not read your saved sign-in: ") +
-                                   failure->reason);
+        setKeyringNotice(readFailureNotice(*failure));
     const std::optional<QString> token = m_api->currentToken();
     if (!token) {
         setLoading(false);
@@ -298,13 +315,23 @@ void AuthService::setLoading(bool loading) {
 
 void AuthService::updateKeyringNotice() {
     std::optional<QString> notice;
-    if (const auto failure = m_api->tokenSaveFailure()) {
+    const auto failure = m_api->tokenSaveFailure();
+    if (failure && m_api->currentToken()) {
         notice =
             failure->noKeyring
                 ? QStringLiteral("Signed in, but no keyring (Secret Service) is running here: your sign-in "
                                  "will not be remembered after Cadrel quits.")
                 : QStringLiteral("Signed in, but the keyring could not save your sign-in: ") +
                       failure->reason;
+    } else if (failure && failure->silent) {
+        notice =
+            QStringLiteral("You are signed out. The keyring has not answered yet (is it locked?), so your "
+                           "saved sign-in is still in it: Cadrel removes it as soon as the keyring "
+                           "answers, and does not use it meanwhile.");
+    } else if (failure) {
+        notice = QStringLiteral("You are signed out, but your saved sign-in could not be removed from the "
+                                "keyring (%1). Cadrel does not use it, and removes it at its next start.")
+                     .arg(failure->reason);
     }
     setKeyringNotice(notice);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/TokenStore.h"
 #include "core/models/User.h"
 
 #include <QMap>
@@ -45,7 +46,9 @@ public:
     // recheckSession() and on a backoff timer, until the service confirms or rejects the token.
     bool isOffline() const { return m_isOffline; }
     // Set while signed in with a token the keyring could not keep (this run works, the next start
-    // asks to sign in again), and after a start whose keyring could not give back the kept token.
+    // asks to sign in again), while signed out with a kept token the keyring has not removed yet,
+    // while a start waits for the keyring (the sign-in screen is offered meanwhile), and after a
+    // start whose keyring could not give back the kept token.
     std::optional<QString> keyringNotice() const { return m_keyringNotice; }
 
     // Where confirmed sessions are remembered (none: an unreachable service means signed out).
@@ -55,7 +58,8 @@ public:
     void setRecheckBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest);
 
     // Starts observing session expiry (once), lets the client read its kept token if it has not
-    // yet (a read that fails is said in keyringNotice) and restores the session from that token.
+    // yet (a read that fails is said in keyringNotice; one that takes long is said and the sign-in
+    // screen offered, isLoading ending early) and restores the session from that token.
     // Without a token nothing is sent. A token the service rejects is gone; one that could not be
     // checked (no network, a 5xx answer, an unreadable answer) stays stored for the next start.
     // Such a token the session record knows signs its user in offline; otherwise this run stays
@@ -99,6 +103,7 @@ private:
     void scheduleRecheck();
     void followNetworkReachability();
     void updateKeyringNotice();
+    static QString readFailureNotice(const TokenStore::SaveFailure& failure);
     void setKeyringNotice(const std::optional<QString>& notice);
 
     APIClient* m_api;

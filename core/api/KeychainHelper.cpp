@@ -18,10 +18,6 @@ namespace {
 
 std::chrono::milliseconds timeout = KeychainHelper::defaultJobTimeout;
 
-QString didNotAnswer() {
-    return QStringLiteral("the keyring did not answer (is it locked?)");
-}
-
 // The keyring's own text (a D-Bus error, "Message recipient disconnected from message bus without
 // replying" when its daemon goes away mid-call) means nothing to the user: it goes to the log, and
 // the user reads what it amounts to.
@@ -35,7 +31,8 @@ KeychainHelper::Failure failureOf(const QKeychain::Job& job) {
         return {false, QStringLiteral("the keyring refused access (is it locked?)")};
     default:
         return {false,
-                QStringLiteral("the keyring could not complete the request (is it running and unlocked?)")};
+                QStringLiteral("the keyring could not complete the request (is it running and unlocked?)"),
+                true};
     }
 }
 
@@ -59,7 +56,7 @@ std::optional<KeychainHelper::Failure> runOneJob(QKeychain::Job* job,
     if (!finished) {
         QObject::disconnect(job, nullptr, &loop, nullptr);
         job->setAutoDelete(true);
-        return KeychainHelper::Failure{false, didNotAnswer()};
+        return KeychainHelper::didNotAnswer();
     }
     std::optional<KeychainHelper::Failure> failure;
     // An item that is not there is an answer, not a failure: a read finds none (the ordinary state
@@ -99,6 +96,10 @@ std::optional<KeychainHelper::Failure> KeychainHelper::runJob(QKeychain::Job* jo
     return runOneJob(job, takeResult);
 }
 
+KeychainHelper::Failure KeychainHelper::didNotAnswer() {
+    return {false, QStringLiteral("the keyring did not answer (is it locked?)"), true};
+}
+
 std::chrono::milliseconds KeychainHelper::jobTimeout() {
     return timeout;
 }
@@ -125,28 +126,34 @@ std::optional<QString> KeychainHelper::read(const QString& account, const std::o
     return text;
 }
 
-QCoro::Task<KeychainHelper::Read> KeychainHelper::readLater(QString account, std::optional<QString> group) {
-    auto* job = new QKeychain::ReadPasswordJob(serviceName(group));
-    job->setKey(account);
+QCoro::Task<std::optional<KeychainHelper::Failure>>
+KeychainHelper::runLater(QKeychain::Job* job, std::function<void()> takeResult) {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     // Connected before the start: a job can finish inside start() (no keyring at all).
     auto finished = std::make_shared<bool>(false);
     QObject::connect(job, &QKeychain::Job::finished, job, [finished] { *finished = true; });
     job->start();
-    if (!*finished)
-        (void)co_await qCoro(job, &QKeychain::Job::finished, timeout);
-    if (!*finished) {
-        // Left to finish on its own, as runOneJob leaves it.
-        job->setAutoDelete(true);
-        co_return Read{std::nullopt, Failure{false, didNotAnswer()}};
+    // However late: the keyring's own connection ends a call it never answers with an error.
+    while (!*finished)
+        (void)co_await qCoro(job, &QKeychain::Job::finished);
+    std::optional<Failure> failure;
+    // No item: a read finds nothing, a removal has nothing left to do.
+    if (job->error() == QKeychain::NoError) {
+        if (takeResult)
+            takeResult();
+    } else if (job->error() != QKeychain::EntryNotFound) {
+        failure = failureOf(*job);
     }
-    Read read;
-    if (job->error() == QKeychain::NoError)
-        read.value = job->textData();
-    else if (job->error() != QKeychain::EntryNotFound)
-        read.failure = failureOf(*job);
     delete job;
+    co_return failure;
+}
+
+QCoro::Task<KeychainHelper::Read> KeychainHelper::readLater(QString account, std::optional<QString> group) {
+    auto* job = new QKeychain::ReadPasswordJob(serviceName(group));
+    job->setKey(account);
+    Read read;
+    read.failure = co_await runLater(job, [job, &read] { read.value = job->textData(); });
     co_return read;
 }
 
@@ -170,6 +177,19 @@ QCoro::Task<KeychainHelper::Read> KeychainHelper::loadTokenLater() {
 
 void KeychainHelper::deleteToken() {
     remove(QString::fromLatin1(tokenAccount), sharedAccessGroup());
+}
+
+QCoro::Task<std::optional<KeychainHelper::Failure>> KeychainHelper::saveTokenLater(QString token) {
+    auto* job = new QKeychain::WritePasswordJob(serviceName(sharedAccessGroup()));
+    job->setKey(QString::fromLatin1(tokenAccount));
+    job->setTextData(token);
+    return runLater(job);
+}
+
+QCoro::Task<std::optional<KeychainHelper::Failure>> KeychainHelper::deleteTokenLater() {
+    auto* job = new QKeychain::DeletePasswordJob(serviceName(sharedAccessGroup()));
+    job->setKey(QString::fromLatin1(tokenAccount));
+    return runLater(job);
 }
 
 std::optional<KeychainHelper::Failure> KeychainHelper::saveOpenRouterKey(const QString& key) {

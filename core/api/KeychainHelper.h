@@ -44,10 +44,14 @@ public:
         std::optional<QString> value;
         std::optional<Failure> failure;
     };
-    // The token read while the caller's event loop turns, given up after jobTimeout as the other
-    // calls are: what a start waits on while its window is already up.
+    // The token read while the caller's event loop turns, waited for until the keyring itself
+    // answers or breaks off (never given up at jobTimeout: a keyring unlocked late still answers):
+    // what a start waits on while its window is already up.
     static QCoro::Task<Read> loadTokenLater();
     static void deleteToken();
+    // The token kept or removed while the caller's event loop turns, waited for as the read above.
+    static QCoro::Task<std::optional<Failure>> saveTokenLater(QString token);
+    static QCoro::Task<std::optional<Failure>> deleteTokenLater();
 
     static std::optional<Failure> saveOpenRouterKey(const QString& key);
     static std::optional<QString> loadOpenRouterKey();
@@ -62,6 +66,8 @@ public:
     // job's answer before it is freed.
     static std::optional<Failure> runJob(QKeychain::Job* job, const std::function<void()>& takeResult = {});
     static std::chrono::milliseconds jobTimeout();
+    // What a job that has not answered within jobTimeout amounts to.
+    static Failure didNotAnswer();
     static void setJobTimeout(std::chrono::milliseconds timeout);
 
     // A usable group: a non-empty text that is not an unexpanded build setting ("$(...").
@@ -74,6 +80,9 @@ private:
                                        const std::optional<QString>& group);
     static std::optional<QString> read(const QString& account, const std::optional<QString>& group);
     static QCoro::Task<Read> readLater(QString account, std::optional<QString> group);
+    // Runs a job made with new until it ends, without holding the thread; `takeResult` as runJob's.
+    static QCoro::Task<std::optional<Failure>> runLater(QKeychain::Job* job,
+                                                        std::function<void()> takeResult = {});
     static void remove(const QString& account, const std::optional<QString>& group);
 };
 

@@ -21,4 +21,12 @@ void KeychainTokenStore::deleteToken() {
     KeychainHelper::deleteToken();
 }
 
+QCoro::Task<std::optional<TokenStore::SaveFailure>> KeychainTokenStore::saveTokenLater(QString token) {
+    return KeychainHelper::saveTokenLater(std::move(token));
+}
+
+QCoro::Task<std::optional<TokenStore::SaveFailure>> KeychainTokenStore::deleteTokenLater() {
+    return KeychainHelper::deleteTokenLater();
+}
+
 } // namespace cadrel::core

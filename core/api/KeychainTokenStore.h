@@ -11,6 +11,8 @@ public:
     QCoro::Task<Loaded> loadTokenLater() override;
     std::optional<SaveFailure> saveToken(const QString& token) override;
     void deleteToken() override;
+    QCoro::Task<std::optional<SaveFailure>> saveTokenLater(QString token) override;
+    QCoro::Task<std::optional<SaveFailure>> deleteTokenLater() override;
 };
 
 } // namespace cadrel::core

@@ -24,11 +24,13 @@ TEST(KeyringTimeout, SignInCompletesWhenTheKeyringNeverAnswers) {
     APIClient client(testConfig(fake.baseUrl()), &network, std::make_unique<KeychainTokenStore>());
     AuthService session(&client);
 
-    // Without the job time-out this never returns: the keyring is asked and never answers.
+    // The sign-in never waits on the keyring, which is asked and never answers.
     awaitTask(session.login("bob", "secret-pw"));
-    EXPECT_GT(bus.calls(), 0); // the keyring was asked, not skipped
-
     ASSERT_TRUE(session.isAuthenticated());
+    ASSERT_TRUE(waitUntil([&] { return bus.calls() > 0; })); // the keyring was asked, not skipped
+
+    // Its silence is said once its time-out has passed.
+    ASSERT_TRUE(waitUntil([&] { return session.keyringNotice().has_value(); }));
     EXPECT_EQ(
         session.keyringNotice(),
         "Signed in, but the keyring could not save your sign-in: the keyring did not answer (is it locked?)");

@@ -64,7 +64,8 @@ TEST(StartWithSilentKeyring, TheWindowIsUpWhileTheKeyringIsAsked) {
 TEST(StartWithSilentKeyring, TheKeyringsSilenceIsSaidOnTheSignInScreen) {
     SilentKeyringBus bus;
     ASSERT_TRUE(bus.ready());
-    KeychainHelper::setJobTimeout(std::chrono::milliseconds(300));
+    // The keyring's own time-out, as the application has it: the wait is said long before it.
+    KeychainHelper::setJobTimeout(KeychainHelper::defaultJobTimeout);
 
     StartedApplication started;
     ASSERT_NE(started.root, nullptr);
@@ -72,7 +73,8 @@ TEST(StartWithSilentKeyring, TheKeyringsSilenceIsSaidOnTheSignInScreen) {
     EXPECT_GT(bus.calls(), 0);
     ASSERT_TRUE(started.root->keyringNotice()->isVisible());
     EXPECT_EQ(started.root->keyringNotice()->text(),
-              "Cadrel could not read your saved sign-in: the keyring did not answer (is it locked?)");
+              "Waiting for the keyring to give back your saved sign-in (is it locked?). You can sign in "
+              "meanwhile.");
     EXPECT_FALSE(started.app->services()->auth()->isAuthenticated());
 }
 

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/api/TokenStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace cadrel::core {
+
+// Keeps the session's token in its store (the keyring) behind the session's back: the session
+// lives in memory and never waits on the store, which may take long to answer, answer after any
+// time-out, or never answer. Main thread only.
+//
+// Only the last wish counts (a sign-in, a
+// sign-out and another sign-in while the keyring is stopped end as the last sign-in). A write the
+// store leaves unanswered past its patience is said (failure()) and asked again while the first ask
+// is still waited for, as is one it breaks off (a stopped or restarting keyring), until one gets
+// through; an older write that ends after a newer one has the newest written again.
+//
+// A removal is owed from the moment it is asked until the store has done it (or a later token has
+// replaced the old one): with a marker file, that debt outlives the process, and a later run reads
+// no kept token before it has finished the removal.
+class TokenKeeper : public QObject {
+    Q_OBJECT
+
+public:
+    // The first wait before a write or read the store broke off goes out again; it doubles up to
+    // the longest.
+    static constexpr std::chrono::milliseconds firstRetry{2000};
+    static constexpr std::chrono::milliseconds longestRetry{30000};
+    // How long a read or write may take before the wait is said (the keyring may be asking for its
+    // password, or be stopped); the keyring's own time-out when that is shorter.
+    static constexpr std::chrono::milliseconds patience{1500};
+
+    explicit TokenKeeper(std::unique_ptr<TokenStore> store, QObject* parent = nullptr);
+    ~TokenKeeper() override;
+
+    TokenStore& store() const { return *m_store; }
+
+    // Where an owed removal is recorded across runs (none: only within this run).
+    void setOwedRemovalMarker(const QString& path) { m_marker = path; }
+    bool removalOwed() const;
+
+    // Keeps `token` (present) or removes the kept one (absent). An owed removal is recorded before
+    // this returns.
+    void keep(const std::optional<QString>& token);
+    // Why the last wish is not done yet (the store is silent) or could not be done; nothing once
+    // it is done or while it is under way within the store's patience.
+    std::optional<TokenStore::SaveFailure> failure() const { return m_failure; }
+    // Whether the last wish is still to be done (asked, retried or waiting for an answer).
+    bool isKeeping() const { return m_written != m_wish; }
+
+    // The kept token, read without holding the thread, for as long as the store takes (asked again
+    // while it breaks off). With a removal owed from an earlier run nothing is read: the removal
+    // goes out and the answer is no token. Ends early, with nothing, once a wish is made meanwhile
+    // (the session changed: what was kept no longer matters).
+    QCoro::Task<TokenStore::Loaded> read();
+
+signals:
+    // failure() or isKeeping() changed.
+    void keepingChanged();
+    // The read is taking longer than patience, or broke off and is asked again (`failure`
+    // says why when it broke off).
+    void readDelayed(std::optional<cadrel::core::TokenStore::SaveFailure> failure);
+
+private:
+    QCoro::Task<> attempt(quint64 wish, std::optional<QString> wanted);
+    void setFailure(const std::optional<TokenStore::SaveFailure>& failure);
+    void setMarker(bool owed);
+
+    std::unique_ptr<TokenStore> m_store;
+    QString m_marker;
+    bool m_owedInMemory = false;
+    std::optional<QString> m_wanted;
+    quint64 m_wish = 0;
+    quint64 m_written = 0;
+    std::optional<TokenStore::SaveFailure> m_failure;
+    QTimer* m_silence;
+    QTimer* m_retry;
+    std::chrono::milliseconds m_nextRetry = firstRetry;
+    // Tells the writes still waiting on the store that this keeper is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace cadrel::core
