@@ -278,7 +278,8 @@ TEST_F(DetailAgainstServiceTest, ARefusedEditKeepsTheUsersTextUntilTheyChoose) {
 TEST_F(DetailAgainstServiceTest, ARefusedFavouriteWaitsOnTheUserAsARefusedEditDoes) {
     show(alpha);
     fake.failNext(1, 422, R"({"error":"Title is too long"})");
-    view->actionBar()->favoriteButton()->click();
+    // As the list's Favorite does.
+    ASSERT_TRUE(writes->toggleFavorite(store->prompt(alpha)));
     ASSERT_TRUE(waitIdle());
     ASSERT_FALSE(view->conflictBanner()->isHidden());
     EXPECT_EQ(view->conflictBanner()->heading(), "The service refused this change.");
