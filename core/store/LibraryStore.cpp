@@ -5,6 +5,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/EntityTable.h"
+#include "core/store/OutboxOrder.h"
 #include "core/store/SqliteSetup.h"
 #include "core/store/StoreDamageCheck.h"
 #include "core/store/StoreDiskSync.h"
@@ -249,6 +250,7 @@ struct LibraryStore::Private {
                 if (existing)
                     checkInside(checkedAhead);
                 probeWritable();
+                numberOutbox();
                 // What an earlier run committed may not have reached the disk yet: the first wait
                 // for this store's commits covers it too.
                 diskSync.syncSoon();
@@ -288,13 +290,60 @@ struct LibraryStore::Private {
         db.rollback();
     }
 
+    // An outbox written before its table kept a sequence is numbered once, in the order the
+    // program that wrote it sent it, and keeps that order from then on.
+    void numberOutbox() {
+        const EntitySchema& schema = WriteOp::schema();
+        if (OutboxOrder::keepsSequence(db))
+            return;
+        QStringList columns;
+        for (const EntitySchema::Column& column : schema.columns)
+            columns << QStringLiteral("\"%1\"").arg(column.name);
+        QList<WriteOpPtr> ops;
+        QHash<const WriteOp*, qint64> rowOf;
+        {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT %1, rowid FROM \"%2\" ORDER BY rowid")
+                            .arg(columns.join(','), schema.table)))
+                fail(q.lastError());
+            const int rowIdColumn = int(schema.columns.size());
+            while (q.next()) {
+                ops.append(std::make_shared<WriteOp>(WriteOp::attributesFromRow(q)));
+                rowOf.insert(ops.last().get(), q.value(rowIdColumn).toLongLong());
+            }
+            if (q.lastError().isValid())
+                fail(q.lastError());
+        }
+        OutboxOrder::intoOlderQueueOrder(ops);
+        const QString numbered = schema.table + QStringLiteral("Numbered");
+        inTransaction([&] {
+            exec(db, QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(numbered));
+            exec(db, OutboxOrder::createTableSql(numbered));
+            QSqlQuery copy(db);
+            if (!copy.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" WHERE rowid = ?")
+                                  .arg(numbered, columns.join(','), schema.table)))
+                fail(copy.lastError());
+            for (const WriteOpPtr& op : std::as_const(ops)) {
+                copy.bindValue(0, rowOf.value(op.get()));
+                if (!copy.exec())
+                    fail(copy.lastError());
+            }
+            copy.finish();
+            exec(db, QStringLiteral("DROP TABLE \"%1\"").arg(schema.table));
+            exec(db, QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(numbered, schema.table));
+            exec(db, schema.createUniqueIndexSql());
+        });
+    }
+
     void setUpSchema() {
         const int version = userVersion(db);
         if (version == kSchemaVersion)
             return;
         inTransaction([this] {
             for (const EntitySchema* schema : LibraryStore::allModels()) {
-                exec(db, schema->createTableSql());
+                exec(db,
+                     schema == &WriteOp::schema() ? OutboxOrder::createTableSql() : schema->createTableSql());
                 exec(db, schema->createUniqueIndexSql());
             }
             exec(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
@@ -654,10 +703,8 @@ WriteOpPtr LibraryStore::enqueue(const WriteOpPtr& op) {
 }
 
 QList<WriteOpPtr> LibraryStore::allWriteOps() {
-    // all() is in insertion order, which the stable sort keeps among equal creation times.
-    return sortedStable(d->writeOps.all(), [](const WriteOpPtr& a, const WriteOpPtr& b) {
-        return a->createdAt() < b->createdAt();
-    });
+    // all() is in entry order: the table's sequence for saved operations, then those not saved yet.
+    return d->writeOps.all();
 }
 
 WriteOpPtr LibraryStore::writeOp(const QUuid& id) {

@@ -7,9 +7,11 @@
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
+#include "core/sync/EngineClock.h"
 #include "core/sync/RecordBefore.h"
 #include "core/sync/SendRecord.h"
 #include "core/sync/ServiceRecords.h"
+#include "core/sync/SyncCoordinator.h"
 #include "core/sync/SyncEngine.h"
 #include "core/sync/WriteOpExecutor.h"
 
@@ -24,6 +26,13 @@ namespace {
 
 QDateTime now() {
     return QDateTime::currentDateTimeUtc();
+}
+
+// When an operation is queued, by the engine's wall clock (tests step it forward and back): shown,
+// never compared; the queue's order is the store's own.
+QDateTime queuedAt(const SyncEngine& sync) {
+    const auto* engine = qobject_cast<const SyncCoordinator*>(&sync);
+    return engine ? engine->clock().wallTime() : now();
 }
 
 QJsonValue orNull(const std::optional<QString>& value) {
@@ -133,7 +142,9 @@ void LocalWrites::drained() {
 
 void LocalWrites::enqueue(WriteOpKind kind, std::optional<qint64> targetId, const QJsonObject& payload,
                           std::optional<QString> stamp) {
-    m_store.insert(std::make_shared<WriteOp>(QUuid::createUuid(), kind, targetId, payload, std::move(stamp)));
+    const auto op = std::make_shared<WriteOp>(QUuid::createUuid(), kind, targetId, payload, std::move(stamp));
+    op->setCreatedAt(queuedAt(m_sync));
+    m_store.insert(op);
 }
 
 bool LocalWrites::write(const char* what, const std::function<void()>& change, WriteOpKind kind,
@@ -290,6 +301,7 @@ WriteOpPtr LocalWrites::queueSendingCreate(const BackgroundWriter& writer, const
                                            const std::function<void()>& alongside) {
     const auto op = std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::promptCreate, std::nullopt,
                                               payload, std::nullopt);
+    op->setCreatedAt(queuedAt(m_sync));
     op->setStatus(WriteOpStatus::inFlight);
     const bool written = writer.record([&] {
         // No other prompt create is owed (OnlineCreate sends only then): every prompt the library

@@ -16,9 +16,11 @@ namespace cadrel::core {
 // than made elsewhere.
 class RefusedChange {
 public:
-    // The operations kept so: the edits that carry the user's fields.
+    // The operations kept so: the edits that carry the user's fields, a favourite among them (it
+    // goes out as an edit of the whole record, which the library keeps showing as the user made it).
     static bool keeps(WriteOpKind kind) {
-        return kind == WriteOpKind::promptUpdate || kind == WriteOpKind::collectionUpdate;
+        return kind == WriteOpKind::promptUpdate || kind == WriteOpKind::promptToggleFavorite ||
+               kind == WriteOpKind::collectionUpdate;
     }
     // The reason as the operation stores it.
     static QString stored(const QString& reason) { return mark() + reason; }

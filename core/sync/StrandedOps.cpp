@@ -4,6 +4,7 @@
 #include "core/store/JsonText.h"
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OutboxOrder.h"
 #include "core/store/StoreDiskSync.h"
 #include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
@@ -88,7 +89,10 @@ WriteOpPtr carried(const WriteOp& op, const Floors& floors) {
 
 // Copies `ops` (and the provisional collections their creates need, and the rows they hold that
 // `into` lacks) into `into` in one transaction and waits for them to reach the disk; returns the
-// copies made. `rows` keeps only the rows that were copied.
+// copies made. `rows` keeps only the rows that were copied. The copies enter `into`'s queue in the
+// order `ops` holds them (the user's, as their file queued them), behind everything queued there:
+// each takes the next number of `into`'s own sequence, never its number in the other file, which
+// counts apart and would set them among `into`'s operations by chance.
 QList<WriteOpPtr> copyInto(LibraryStore& into, const QList<WriteOpPtr>& ops,
                            const QList<CachedCollectionPtr>& provisionals,
                            const std::optional<QString>& claimFor, HeldRows& rows, const Floors& floors) {
@@ -244,7 +248,9 @@ Readable readDamaged(const QString& file, LibraryStore& into) {
                 columns << QStringLiteral("\"%1\"").arg(column.name);
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            // Rows in the order they entered the file, which the stable sort by time keeps.
+            // Rows in the order they entered the file (read up to the first that cannot be), which
+            // is the order the user queued them in a table that keeps the sequence.
+            const bool keepsSequence = OutboxOrder::keepsSequence(db);
             if (q.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
                            .arg(columns.join(','), ops.table))) {
                 while (q.next()) {
@@ -257,9 +263,8 @@ Readable readDamaged(const QString& file, LibraryStore& into) {
             }
             if (q.lastError().isValid())
                 readable.unread = q.lastError().databaseText();
-            std::stable_sort(
-                readable.ops.begin(), readable.ops.end(),
-                [](const WriteOpPtr& a, const WriteOpPtr& b) { return a->createdAt() < b->createdAt(); });
+            if (!keepsSequence)
+                OutboxOrder::intoOlderQueueOrder(readable.ops);
             readable.rows = readHeldRows(db, readable.ops);
             QSqlQuery owner(db);
             owner.prepare(QStringLiteral("SELECT \"value\" FROM \"%1\" WHERE \"key\" = ?")

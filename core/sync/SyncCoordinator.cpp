@@ -10,6 +10,7 @@
 #include "core/store/JsonText.h"
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OutboxOrder.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/BodiesHandedOver.h"
 #include "core/sync/ChangePull.h"
@@ -143,8 +144,8 @@ void SyncCoordinator::recordConflict(const ConflictKey& key, const QString& mess
 void SyncCoordinator::readConflicts(bool atStart) {
     Conflicts found;
     QSet<QUuid> conflictOps;
-    // The newest rejected operation of each record gives its message.
-    QHash<ConflictKey, QDateTime> newest;
+    // The latest rejected operation of each record (in the queue's order) gives its message.
+    QHash<ConflictKey, qint64> newest;
     try {
         m_store->anyWriteOp([&](const WriteOp& op) {
             if (op.status() != WriteOpStatus::conflict)
@@ -155,9 +156,9 @@ void SyncCoordinator::readConflicts(bool atStart) {
             const SyncKind kind =
                 WriteOpKinds::isCollectionKind(op.kind()) ? SyncKind::collection : SyncKind::prompt;
             const ConflictKey key{kind, *op.targetId()};
-            if (newest.contains(key) && newest.value(key) > op.createdAt())
+            if (newest.contains(key) && newest.value(key) > OutboxOrder::position(op))
                 return false;
-            newest.insert(key, op.createdAt());
+            newest.insert(key, OutboxOrder::position(op));
             const auto known = m_conflicts.constFind(key);
             const QDateTime at = known != m_conflicts.cend() ? known->occurredAt
                                  : atStart                   ? op.createdAt()

@@ -104,6 +104,7 @@ public:
     // The clocks the engine reads (the machine's own by default). Set before the first drain; the
     // clock must outlive this object.
     void setClock(const EngineClock& clock);
+    const EngineClock& clock() const { return *m_clock; }
     // How many times a drain has waited for an earlier send of an operation to end.
     int earlierSendWaits() const { return m_earlierSendWaits; }
     bool isWaitingOnEarlierSend() const override { return m_waitingOnEarlierSend; }

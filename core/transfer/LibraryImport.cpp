@@ -143,8 +143,12 @@ QCoro::Task<ImportResult> LibraryImport::run(UnfinishedImport record,
     emit importEnded();
     if (run.control && run.control->queued)
         run.control->queued();
-    if (run.writer.ended())
+    // Ended while the last slice was read, after the last look between slices: nothing more was
+    // queued, and whatever was is dropped with the account.
+    if (run.writer.ended()) {
+        run.result.accountEnded = true;
         co_return run.result;
+    }
     m_sync.requestDrain();
     co_await m_sync.drainSettled();
     // Signed out while what it queued was being sent: the sign-out dropped whatever was still owed.

@@ -272,6 +272,40 @@ TEST_F(DetailAgainstServiceTest, ARefusedEditKeepsTheUsersTextUntilTheyChoose) {
     EXPECT_TRUE(store->allWriteOps().isEmpty());
 }
 
+// A favourite the service refuses for what it carries (it goes out with the whole record) is a
+// refused change as an edit is: said in the banner and the sync status, still said after a later
+// sync sends something else, until the user chooses; "Use server" shows what the service holds.
+TEST_F(DetailAgainstServiceTest, ARefusedFavouriteWaitsOnTheUserAsARefusedEditDoes) {
+    show(alpha);
+    fake.failNext(1, 422, R"({"error":"Title is too long"})");
+    // As the list's Favorite does.
+    ASSERT_TRUE(writes->toggleFavorite(store->prompt(alpha)));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_FALSE(view->conflictBanner()->isHidden());
+    EXPECT_EQ(view->conflictBanner()->heading(), "The service refused this change.");
+    EXPECT_EQ(view->conflictBanner()->message(), "Title is too long");
+    EXPECT_TRUE(sync->lastError().contains("Title is too long")) << sync->lastError().toStdString();
+
+    // Another prompt's change goes out: the refusal is still waiting on the user.
+    ASSERT_TRUE(writes->toggleFavorite(store->prompt(beta)));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service(beta).value("favorite").toBool(); }, kDetailWaitMs));
+    const auto refused = sync->conflict({core::SyncKind::prompt, alpha});
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->refused);
+    EXPECT_FALSE(view->conflictBanner()->isHidden());
+
+    fake.clearRequests();
+    view->useServer();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(view->conflictBanner()->isHidden());
+    EXPECT_FALSE(store->prompt(alpha)->favorite());
+    EXPECT_EQ(store->prompt(alpha)->syncState(), core::SyncState::synced);
+    EXPECT_EQ(view->actionBar()->favoriteButton()->toolTip(), "Add to favorites");
+    EXPECT_TRUE(updates(alpha).isEmpty());
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+}
+
 TEST_F(DetailAgainstServiceTest, KeepMineKeepsTheConflictWhenNothingCouldBeQueued) {
     show(alpha);
     changeOnService(alpha, "Changed elsewhere");

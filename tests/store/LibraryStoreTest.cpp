@@ -224,7 +224,9 @@ TEST_F(LibraryStoreTest, SoftDeleteLeavesSyncStateAndLocalTime) {
     EXPECT_EQ(reopened->prompt(1)->localModifiedAt(), modified);
 }
 
-TEST_F(LibraryStoreTest, PendingOpsOldestFirstWithInsertionTieBreak) {
+// The queue's order is the order operations were queued, whatever the clock said at each (it may
+// have been set back between two of them), across reopening and deletions.
+TEST_F(LibraryStoreTest, PendingOpsInTheOrderQueuedWhateverTheirTimes) {
     auto store = openStore();
     const QDateTime t0 = QDateTime::currentDateTimeUtc();
     // Queued out of time order; three share one millisecond.
@@ -249,7 +251,7 @@ TEST_F(LibraryStoreTest, PendingOpsOldestFirstWithInsertionTieBreak) {
             list << op->targetId().value_or(-1);
         return list;
     };
-    const QList<qint64> expected{1, 2, 3, 4, 5};
+    const QList<qint64> expected{3, 1, 2, 4, 5};
     EXPECT_EQ(targets(store->pendingWriteOps()), expected);
     auto reopened = openStore();
     EXPECT_EQ(targets(reopened->pendingWriteOps()), expected);
@@ -261,11 +263,15 @@ TEST_F(LibraryStoreTest, PendingOpsOldestFirstWithInsertionTieBreak) {
     reopened->saveOpUpdate();
     reopened->deleteOp(reopened->pendingWriteOps().at(1));
     auto third = openStore();
-    EXPECT_EQ(targets(third->pendingWriteOps()), QList<qint64>({1, 3, 4, 5}));
+    EXPECT_EQ(targets(third->pendingWriteOps()), QList<qint64>({3, 2, 4, 5}));
     EXPECT_EQ(third->pendingWriteOps().first()->attempts(), 1);
     EXPECT_EQ(third->pendingWriteOps().first()->lastError(), "offline");
-    EXPECT_EQ(third->pendingWriteOps().first()->payload(), QJsonObject({{"n", 1}}));
-    EXPECT_EQ(third->pendingWriteOps().first()->createdAt(), t0);
+    EXPECT_EQ(third->pendingWriteOps().first()->payload(), QJsonObject({{"n", 3}}));
+    EXPECT_EQ(third->pendingWriteOps().first()->createdAt(), t0.addMSecs(5));
+    // The last one deleted, a new one queued with the clock an hour back still comes last.
+    third->deleteOp(third->pendingWriteOps().last());
+    third->enqueue(newOp(6, t0.addMSecs(-3600'000)));
+    EXPECT_EQ(targets(openStore()->pendingWriteOps()), QList<qint64>({3, 2, 4, 6}));
 }
 
 TEST_F(LibraryStoreTest, MetadataSetReplaceRemove) {

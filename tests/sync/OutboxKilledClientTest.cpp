@@ -86,7 +86,8 @@ struct Damage {
 // later, while their create may be in flight or waited out. After that the user signs out, again and
 // again between edits, while an online create, a collection's members and a share's read-back are
 // out, another account signs in and works, and the user signs in again while that account's answers
-// are out. The service's clock runs minutes behind the client's.
+// are out. The service's clock runs minutes behind the client's, and the client's is set forward
+// and back between kills and between edits.
 class OutboxKilledClientTest : public SyncTest, public ::testing::WithParamInterface<unsigned> {
 protected:
     // The service lets a held request go on after this (its own time-out); the client waits
@@ -446,8 +447,22 @@ protected:
             {{"title", servicePrompt(newest).value("title").toString() + " (renamed on the web)"}});
     }
 
+    // The machine's clock set forward or back between two edits, while the edits before may still
+    // be owed (offline, held, or behind a kill): they must still reach the service first.
+    std::optional<QJsonObject> clockStepBetweenEdits() {
+        using namespace std::chrono_literals;
+        static constexpr std::chrono::milliseconds steps[] = {-1h, -5min, -1min, 1min, 10min, 1h};
+        if (below(5) != 0)
+            return std::nullopt;
+        ++clockSteps;
+        return QJsonObject{{"do", "stepClock"},
+                           {"byMs", qint64(steps[below(int(std::size(steps)))].count())}};
+    }
+
     QString writeScript() {
         for (int n = 0; n < editCount; ++n) {
+            if (const std::optional<QJsonObject> step = clockStepBetweenEdits())
+                script.append(*step);
             QJsonObject edit = nextEdit(n);
             edit.insert("settle", below(3) == 0);
             script.append(edit);
@@ -914,6 +929,7 @@ protected:
     int webChangesOfCreated = 0;
     QSet<qint64> changedOnTheWeb;
     std::chrono::milliseconds wallOffset{0};
+    int clockSteps = 0;
     // Per prompt: the web's last description and the conflicts the client had settled for it then.
     QHash<qint64, std::pair<QString, int>> lastWebEdit;
     QHash<qint64, int> webEditsOf;
@@ -985,6 +1001,8 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
 
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << answerLoser.answersLost()
               << " answers lost after the service applied their write" << std::endl;
+    std::cout << "[ chaos    ] seed " << GetParam() << ": " << clockSteps
+              << " steps of the wall clock between edits" << std::endl;
 
     EXPECT_TRUE(finished);
     EXPECT_GT(answerLoser.answersLost(), 0);
@@ -1002,6 +1020,7 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_GT(accountSwitchRecords, 0);
     EXPECT_EQ(ownConflicts, 0);
     EXPECT_GT(lookAlikePrompts.size(), 0);
+    EXPECT_GT(clockSteps, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OutboxKilledClientTest, ::testing::Values(20261213u, 7u, 4242u));

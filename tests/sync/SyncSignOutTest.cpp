@@ -347,5 +347,50 @@ TEST_F(SyncSignOutTest, AnImportCutShortWhileSendingSaysItStopped) {
               QStringLiteral("Import stopped: the account was signed out before the import finished"));
 }
 
+// Signed out while the import reads its last slice, after its look between slices: that slice is
+// refused with the account, and the import says it stopped, not "Imported 250 prompts".
+TEST_F(SyncSignOutTest, AnImportSignedOutWhileItReadsItsLastSliceSaysItStopped) {
+    QTemporaryDir files;
+    QJsonArray prompts;
+    for (int i = 0; i < 2 * LibraryImport::slicePrompts; ++i)
+        prompts.append(QJsonObject{{"id", i + 1},
+                                   {"title", QStringLiteral("Imported %1").arg(i)},
+                                   {"prompt", QString(2000, QLatin1Char('x'))},
+                                   {"createdAt", "2026-01-01T00:00:00Z"}});
+    const QString exportPath = files.filePath("library.json");
+    QFile exportFile(exportPath);
+    ASSERT_TRUE(exportFile.open(QIODevice::WriteOnly));
+    exportFile.write(QJsonDocument(QJsonObject{{"exportVersion", 1},
+                                               {"exportedAt", "2026-01-01T00:00:00Z"},
+                                               {"collections", QJsonArray()},
+                                               {"prompts", prompts}})
+                         .toJson());
+    exportFile.close();
+
+    const User user = *User::fromJson(*fake.user(account.userId));
+    AuthService auth(api.get());
+    sync->followSession(&auth);
+    auth.finalizeSignIn(account.token, user);
+    LocalWrites writes(*store, *sync);
+    LibraryImport importer(writes, *sync);
+    ASSERT_TRUE(waitUntil([&] { return !sync->isPulling() && !sync->isDraining(); }));
+    auto control = std::make_shared<ImportControl>();
+    bool signedOut = false;
+    control->progress = [&](const QString& text, int done, int) {
+        if (!text.startsWith("Importing") || done != LibraryImport::slicePrompts)
+            return;
+        // Comes as soon as the import waits for the next slice.
+        QTimer::singleShot(0, [&] {
+            signedOut = true;
+            EXPECT_TRUE(SignOut::run(*sync, auth).isEmpty());
+        });
+    };
+    const ImportResult result = awaitTask(importer.importFiles({exportPath}, control));
+    EXPECT_TRUE(signedOut);
+    EXPECT_TRUE(result.accountEnded);
+    EXPECT_EQ(result.summary(),
+              QStringLiteral("Import stopped: the account was signed out before the import finished"));
+}
+
 } // namespace
 } // namespace cadrel::test

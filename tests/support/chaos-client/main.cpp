@@ -24,6 +24,9 @@
 // (--wall-offset-ms, forward or back), the time since boot staying honest. Each conflict the client
 // settles is first appended to --conflict-log as the record's id on a line of its own.
 //
+// A script's "stepClock" step sets that clock forward or back by "byMs" between two edits, while
+// the edits before it may still be owed.
+//
 // --create-log FILE gets, appended, what happened to each prompt create: each create operation as
 // the outbox first shows it (its id and text, the script step that made it), the engine's own
 // account of its sends, answers, copies taken and online creates, and what a sign-out dropped;
@@ -138,6 +141,8 @@ public:
     ChaosClient(WatchedAPIClient& api, LibraryStore& store, SyncCoordinator& sync, QString conflictLog)
         : m_api(api), m_store(store), m_sync(sync), m_writes(store, sync), m_conflicts(api, m_writes, sync),
           m_sharing(api, m_writes), m_conflictLog(std::move(conflictLog)) {}
+
+    void setClock(cadrel::test::SteppedClock& clock) { m_clock = &clock; }
 
     void setAccounts(qint64 user, QString token, OtherAccount other, QString accountLog,
                      QString positionFile) {
@@ -452,8 +457,18 @@ private:
         return committed ? done : storeFailed;
     }
 
+    // The wall clock set forward or back between two edits.
+    bool stepClock(const QJsonObject& edit) {
+        if (!m_clock)
+            return false;
+        m_clock->step(std::chrono::milliseconds(edit.value("byMs").toInteger()));
+        return true;
+    }
+
     bool change(const QJsonObject& edit) {
         const QString what = edit.value("do").toString();
+        if (what == "stepClock")
+            return stepClock(edit);
         if (what == "createPrompt")
             return m_writes.queuePromptCreate(
                 {{"title", edit.value("title")}, {"prompt", edit.value("text")}});
@@ -585,6 +600,7 @@ private:
     QString m_positionFile;
     QJsonArray m_script;
     QSet<QUuid> m_notedCreates;
+    cadrel::test::SteppedClock* m_clock = nullptr;
 };
 
 } // namespace
@@ -646,6 +662,7 @@ int main(int argc, char** argv) {
         if (!sync.prepareForUser(parser.value(userOption).toLongLong()))
             return noPull;
         ChaosClient client(api, store, sync, parser.value(conflictLogOption));
+        client.setClock(clock);
         client.setAccounts(parser.value(userOption).toLongLong(), parser.value(tokenOption),
                            {parser.value(otherTokenOption), parser.value(otherUserOption).toLongLong()},
                            parser.value(accountLogOption), parser.value(positionFileOption));
