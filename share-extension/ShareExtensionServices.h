@@ -2,6 +2,8 @@
 
 #include "core/api/TokenStore.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -11,10 +13,12 @@ namespace cadrel::app {
 
 // What the share sheet needs of the program: its network access and where each save's client
 // reads the token. Without `makeTokenStore` (or when it gives nothing) that is the keyring item
-// the application signs in to, so the program sees the application's session.
+// the application signs in to, so the program sees the application's session. While the file at
+// `owedSignOutMarker` says a sign-out's removal from the keyring is owed, no kept token is read.
 struct ShareExtensionServices {
     QNetworkAccessManager& network;
     std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;
+    QString owedSignOutMarker;
 };
 
 } // namespace cadrel::app

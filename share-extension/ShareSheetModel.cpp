@@ -46,8 +46,13 @@ QCoro::Task<> ShareSheetModel::save() {
     }
     QPointer<ShareSheetModel> self(this);
     setSaving(true);
+    // Read the way the application reads at start: after a sign-out the keyring has not carried
+    // out yet, the token it still holds is the signed-out user's and is never sent.
     core::APIClient client(ShareDraftRequest::clientConfig(), &m_services.network,
-                           m_services.makeTokenStore ? m_services.makeTokenStore() : nullptr);
+                           m_services.makeTokenStore ? m_services.makeTokenStore() : nullptr, nullptr,
+                           core::APIClient::TokenLoading::later);
+    client.setOwedTokenRemovalMarker(m_services.owedSignOutMarker);
+    client.readTokenNow();
     std::exception_ptr failure;
     try {
         co_await client.createPromptFromJsonIgnoringAnswer(ShareDraftRequest::body(m_title, m_initialText));

@@ -1,5 +1,6 @@
 #include "app/settings/UserDefaults.h"
 #include "core/api/BundleInfo.h"
+#include "core/api/TokenKeeper.h"
 #include "share-extension/ShareAppearance.h"
 #include "share-extension/ShareCommandLine.h"
 #include "share-extension/ShareExtensionContext.h"
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
                      [](int code) { QApplication::exit(code); });
 
     QNetworkAccessManager network;
-    ShareViewController controller(context, {network, {}});
+    ShareViewController controller(
+        context, {network, {}, core::TokenKeeper::owedRemovalMarkerBeside(UserDefaults::standardFilePath())});
     controller.loadView()->show();
     return QApplication::exec();
 }

@@ -57,6 +57,7 @@
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
 #include "core/api/ServiceEndpoints.h"
+#include "core/api/TokenKeeper.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
@@ -153,8 +154,7 @@ RootServices::RootServices(Options options, QObject* parent)
                             this, core::APIClient::TokenLoading::later);
     // Beside the preferences: a sign-out the keyring has not carried out yet is finished by the
     // next start before it reads any kept sign-in.
-    m_api->setOwedTokenRemovalMarker(
-        QFileInfo(m_defaults->filePath()).dir().filePath(QStringLiteral("sign-out-owed")));
+    m_api->setOwedTokenRemovalMarker(core::TokenKeeper::owedRemovalMarkerBeside(m_defaults->filePath()));
     step("api");
     m_auth = new core::AuthService(m_api, this);
     step("auth");

@@ -197,6 +197,11 @@ void APIClient::setOwedTokenRemovalMarker(const QString& path) {
     m_tokenKeeper->setOwedRemovalMarker(path);
 }
 
+void APIClient::readTokenNow() {
+    m_token = m_tokenKeeper->readNow();
+    m_tokenRead = TokenRead::done;
+}
+
 std::optional<TokenStore::SaveFailure> APIClient::tokenSaveFailure() const {
     return m_tokenKeeper->failure();
 }

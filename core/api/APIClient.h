@@ -105,6 +105,10 @@ public:
     // Where a removal the keyring still owes is recorded, so that a later run finishes it before
     // it reads any kept token.
     void setOwedTokenRemovalMarker(const QString& path);
+    // Reads the kept token of a client made with TokenLoading::later while the thread waits, as a
+    // client made with TokenLoading::atOnce does, but after the marker is set: a removal it records
+    // is done instead of reading.
+    void readTokenNow();
 
     // Sets the in-memory token at once, and keeps it in the store (present) or removes the kept one
     // (absent) behind: the token serves this run whatever the store does, and no request carries a

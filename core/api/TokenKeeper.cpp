@@ -38,6 +38,10 @@ TokenKeeper::~TokenKeeper() {
     *m_alive = false;
 }
 
+QString TokenKeeper::owedRemovalMarkerBeside(const QString& settingsFile) {
+    return QFileInfo(settingsFile).dir().filePath(QStringLiteral("sign-out-owed"));
+}
+
 bool TokenKeeper::removalOwed() const {
     return m_owedInMemory || (!m_marker.isEmpty() && QFileInfo::exists(m_marker));
 }
@@ -92,13 +96,24 @@ QCoro::Task<> TokenKeeper::attempt(quint64 wish, std::optional<QString> wanted) 
     setFailure(failure);
 }
 
+bool TokenKeeper::resumeOwedRemoval() {
+    if (!removalOwed())
+        return false;
+    // A session ended while the store could not remove its token: nothing of it is read, and the
+    // removal goes out again.
+    keep(std::nullopt);
+    return true;
+}
+
+std::optional<QString> TokenKeeper::readNow() {
+    if (resumeOwedRemoval())
+        return std::nullopt;
+    return m_store->loadToken();
+}
+
 QCoro::Task<TokenStore::Loaded> TokenKeeper::read() {
-    if (removalOwed()) {
-        // A session ended while the store could not remove its token: nothing of it is read, and
-        // the removal goes out again.
-        keep(std::nullopt);
+    if (resumeOwedRemoval())
         co_return TokenStore::Loaded{};
-    }
     const quint64 wish = m_wish;
     const std::shared_ptr<bool> alive = m_alive;
     QPointer<TokenKeeper> self(this);

@@ -45,6 +45,8 @@ public:
 
     TokenStore& store() const { return *m_store; }
 
+    // The marker every program of a user's session honours: the one beside `settingsFile`.
+    static QString owedRemovalMarkerBeside(const QString& settingsFile);
     // Where an owed removal is recorded across runs (none: only within this run).
     void setOwedRemovalMarker(const QString& path) { m_marker = path; }
     bool removalOwed() const;
@@ -63,6 +65,8 @@ public:
     // goes out and the answer is no token. Ends early, with nothing, once a wish is made meanwhile
     // (the session changed: what was kept no longer matters).
     QCoro::Task<TokenStore::Loaded> read();
+    // The same, read while the thread waits on the store (for a short-lived client).
+    std::optional<QString> readNow();
 
 signals:
     // failure() or isKeeping() changed.
@@ -75,6 +79,8 @@ private:
     QCoro::Task<> attempt(quint64 wish, std::optional<QString> wanted);
     void setFailure(const std::optional<TokenStore::SaveFailure>& failure);
     void setMarker(bool owed);
+    // With a removal owed, sends it out again and says so: nothing kept is to be read.
+    bool resumeOwedRemoval();
 
     std::unique_ptr<TokenStore> m_store;
     QString m_marker;

@@ -1,15 +1,18 @@
 #include "core/api/BundleInfo.h"
 #include "core/api/ServiceEndpoints.h"
+#include "core/api/TokenKeeper.h"
 #include "share-extension/ShareDraftRequest.h"
 #include "share-extension/ShareSheetModel.h"
 #include "tests/share/ShareServiceFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,29 @@ TEST(ShareSheetModel, WithoutATokenItShowsSessionExpiredAndSendsNothing) {
     EXPECT_EQ(f.saved.size(), 0);
     EXPECT_FALSE(f.model.isSaving());
     EXPECT_TRUE(f.model.canSave());
+    EXPECT_EQ(f.service.requestCount(), 0);
+}
+
+// A sign-out the keyring has not carried out yet: the token it still holds is the signed-out
+// user's, and the sheet says no one is signed in as it does without a token.
+TEST(ShareSheetModel, WhileASignOutIsOwedTheKeptTokenIsNotSent) {
+    test::ShareServiceFixture f;
+    QTemporaryDir preferences;
+    ASSERT_TRUE(preferences.isValid());
+    ShareExtensionServices services = f.services();
+    services.owedSignOutMarker =
+        core::TokenKeeper::owedRemovalMarkerBeside(preferences.filePath(QStringLiteral("settings.json")));
+    QFile marker(services.owedSignOutMarker);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ShareSheetModel model(services);
+    QSignalSpy saved(&model, &ShareSheetModel::saved);
+
+    model.setInitialText(QStringLiteral("hello"));
+    awaitTask(model.save());
+    EXPECT_EQ(model.error(), "Session expired");
+    EXPECT_EQ(saved.size(), 0);
+    EXPECT_TRUE(model.canSave());
     EXPECT_EQ(f.service.requestCount(), 0);
 }
 

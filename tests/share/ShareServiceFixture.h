@@ -21,7 +21,7 @@ struct ShareServiceFixture {
     ~ShareServiceFixture() { qunsetenv(core::BundleInfo::apiBaseURLKey); }
 
     app::ShareExtensionServices services() {
-        return {network, [this] { return std::make_unique<MemoryTokenStore>(token); }};
+        return {network, [this] { return std::make_unique<MemoryTokenStore>(token); }, {}};
     }
 };
 
