@@ -229,7 +229,10 @@ TEST_F(LibraryTransferTest, RefusedOutboxCountsNothingAsImported) {
     EXPECT_EQ(result.failed, 3) << "both prompts of two.json and the text file";
     ASSERT_EQ(result.errors.size(), 2) << "one message per file, not one per prompt";
     EXPECT_TRUE(result.errors.at(0).startsWith("two.json: ")) << result.errors.at(0).toStdString();
-    EXPECT_TRUE(result.errors.at(0).contains("disk full")) << result.errors.at(0).toStdString();
+    // The store's own failure text stays in the log; the file's message says it in words.
+    EXPECT_TRUE(result.errors.at(0).contains("Couldn't save: the library file could not be read or written"))
+        << result.errors.at(0).toStdString();
+    EXPECT_FALSE(result.errors.at(0).contains("disk full")) << result.errors.at(0).toStdString();
     EXPECT_TRUE(result.errors.at(1).startsWith("one.txt: "));
     EXPECT_TRUE(store->allWriteOps().isEmpty());
     EXPECT_GE(engine.drains, 1);
