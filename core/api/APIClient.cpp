@@ -285,6 +285,7 @@ QString APIClient::timeoutMessage() {
 
 void APIClient::shutDown() {
     m_shutDown = true;
+    m_tokenKeeper->endPausedRead();
     // Aborting finishes each reply at once, and its task resumes (and ends) inside abort().
     const QList<QPointer<QNetworkReply>> replies = std::exchange(m_inFlight, {});
     for (const QPointer<QNetworkReply>& reply : replies) {

@@ -8,16 +8,19 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace cadrel::core {
 
 TokenKeeper::TokenKeeper(std::unique_ptr<TokenStore> store, QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_silence(new QTimer(this)), m_retry(new QTimer(this)) {
+    : QObject(parent), m_store(std::move(store)), m_silence(new QTimer(this)), m_retry(new QTimer(this)),
+      m_readPause(new QTimer(this)) {
     m_silence->setSingleShot(true);
     m_retry->setSingleShot(true);
+    m_readPause->setSingleShot(true);
+    connect(m_readPause, &QTimer::timeout, this, &TokenKeeper::resumePausedRead);
     // Said, and asked again while the first ask is still waited for: a keyring stopped or asking
     // for its password answers later, and one that lost the call never does.
     connect(m_silence, &QTimer::timeout, this, [this] {
@@ -133,11 +136,27 @@ QCoro::Task<TokenStore::Loaded> TokenKeeper::read() {
         if (!loaded.failure || !loaded.failure->silent)
             co_return loaded;
         emit readDelayed(loaded.failure);
-        co_await QCoro::sleepFor(retry);
-        if (!*alive || m_wish != wish)
+        co_await Pause{this, retry};
+        if (!*alive || m_readsEnded || m_wish != wish)
             co_return TokenStore::Loaded{};
         retry = std::min(retry * 2, longestRetry);
     }
+}
+
+void TokenKeeper::endPausedRead() {
+    m_readsEnded = true;
+    m_readPause->stop();
+    resumePausedRead();
+}
+
+void TokenKeeper::Pause::await_suspend(std::coroutine_handle<> read) const {
+    keeper->m_pausedRead = read;
+    keeper->m_readPause->start(wait);
+}
+
+void TokenKeeper::resumePausedRead() {
+    if (const std::coroutine_handle<> read = std::exchange(m_pausedRead, {}))
+        read.resume();
 }
 
 void TokenKeeper::setFailure(const std::optional<TokenStore::SaveFailure>& failure) {

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,9 @@ public:
     QCoro::Task<TokenStore::Loaded> read();
     // The same, read while the thread waits on the store (for a short-lived client).
     std::optional<QString> readNow();
+    // A read resting between two asks ends now, with nothing: its client is shutting down, and a
+    // task left suspended past the end of the program would hold its callers forever.
+    void endPausedRead();
 
 signals:
     // failure() or isKeeping() changed.
@@ -81,6 +85,15 @@ private:
     void setMarker(bool owed);
     // With a removal owed, sends it out again and says so: nothing kept is to be read.
     bool resumeOwedRemoval();
+    void resumePausedRead();
+    // Rests the read for `wait`, or until endPausedRead().
+    struct Pause {
+        TokenKeeper* keeper;
+        std::chrono::milliseconds wait;
+        bool await_ready() const noexcept { return keeper->m_readsEnded; }
+        void await_suspend(std::coroutine_handle<> read) const;
+        void await_resume() const noexcept {}
+    };
 
     std::unique_ptr<TokenStore> m_store;
     QString m_marker;
@@ -92,6 +105,10 @@ private:
     QTimer* m_silence;
     QTimer* m_retry;
     std::chrono::milliseconds m_nextRetry = firstRetry;
+    // The read resting between two asks, and what wakes it.
+    QTimer* m_readPause;
+    std::coroutine_handle<> m_pausedRead;
+    bool m_readsEnded = false;
     // Tells the writes still waiting on the store that this keeper is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -155,10 +155,10 @@ TEST(StoppedKeyringChild, DISABLED_SignsOutAndQuitsWhileTheKeyringIsStopped) {
     keyring.stop();
     keyring.leaveStopped();
     started.signOut();
-    // Quit (Ctrl+Q) right after, while the keyring cannot answer.
+    EXPECT_TRUE(waitUntil([&] { return started.content() == Content::signIn; }));
+    // Quit (Ctrl+Q) right after, while the keyring cannot answer. The quit closes the window.
     QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
     QApplication::exec();
-    EXPECT_EQ(started.content(), Content::signIn);
     EXPECT_FALSE(started.api().currentToken());
 }
 
