@@ -107,7 +107,8 @@ protected:
         SyncTest::SetUp();
     }
     static constexpr int maxRounds = 300;
-    // A run is killed at one of its first this many requests (a start's pull takes a few).
+    // A run is killed at one of its first this many requests (now and then past those its start's
+    // pull may take).
     static constexpr int killWindow = 30;
 
     void seed() {
@@ -692,7 +693,8 @@ protected:
     }
 
     // Starts the client again and again, killing each run while one of its requests (a random one
-    // of the first killWindow) is held at the service; the held request then goes on or is dropped.
+    // of the first killWindow, or of those its pull may take and killWindow more) is held at the
+    // service; the held request then goes on or is dropped.
     // True once a run ends on its own.
     bool runUntilDone(const QString& script) {
         bool heldByLastRun = false;
@@ -713,7 +715,13 @@ protected:
             const bool quick = below(3) == 0;
             stepTheClientsClock();
             fake.setHoldLimit(quick ? std::optional(serviceTimeout) : std::nullopt);
-            fake.holdRequest(1 + below(killWindow));
+            // A pull into an emptied store (the first start, or one after a switch) reads every
+            // prompt of the library one by one, and one that is cut off lands nothing: were every
+            // run killed sooner than that, no slow start would ever get past its pull. One run in
+            // three may go that far.
+            const int pullReach =
+                int(fake.prompts(account.userId).size() + fake.prompts(other.userId).size());
+            fake.holdRequest(1 + below(below(3) == 0 ? killWindow + pullReach : killWindow));
             editOnTheWeb();
             if (!waitUntil([&] { return fake.isHoldingRequest() || client.state() == QProcess::NotRunning; },
                            60000)) {
