@@ -2,6 +2,7 @@
 // it, compared in the Versions tab: the diff shows, scrolls through the line and copies it as it
 // is, never laying the line out whole on the window's thread.
 #include "app/versions/DiffRowsCanvas.h"
+#include "app/versions/DiffRowsComputation.h"
 #include "app/versions/DiffView.h"
 #include "app/versions/VersionHistoryModel.h"
 #include "app/versions/VersionHistoryView.h"
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 using namespace cadrel;
@@ -65,6 +67,9 @@ TEST_F(VersionsTest, AnOlderVersionOfAnUnbrokenMegabyteLineShowsScrollsAndCopies
         ASSERT_NE(canvas, nullptr);
         ASSERT_NE(scroll, nullptr);
         const QDeadlineTimer deadline(60000);
+        // Long texts are split into lines and compared on a worker, not in the turn that
+        // shows the version.
+        QSignalSpy computing(&diff->computation(), &app::DiffRowsComputation::computingChanged);
         auto* probe = new test::PaintProbe(canvas);
         probe->takeLongestGap();
         ASSERT_TRUE(probe->settles([&] { QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, 40)); },
@@ -80,6 +85,8 @@ TEST_F(VersionsTest, AnOlderVersionOfAnUnbrokenMegabyteLineShowsScrollsAndCopies
             test::waitUntil([&] { return canvas->measuredRows() == 3; }, int(deadline.remainingTime())));
         ASSERT_TRUE(probe->settles([&] { bar->setValue(bar->maximum()); }, int(deadline.remainingTime())));
         EXPECT_LT(probe->takeLongestGap(), test::kGenerousGapMs);
+        ASSERT_FALSE(computing.isEmpty());
+        EXPECT_TRUE(computing.first().first().toBool());
         EXPECT_GT(bar->maximum(), size / 10) << "the line wraps onto as many lines as it fills";
 
         // The changed row, copied from either side, is each version's line as it stands.
