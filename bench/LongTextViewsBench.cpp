@@ -5,9 +5,13 @@
 // 2x of its anchor, no gap over 100 ms.
 // - The version diff of a prompt whose body is one line (256 KB, 1 MB) that changed: the rows set
 //   until painted, until every row is measured, then jumped to the end and painted.
-// - The Playground's "Save as Prompt" sheet over a 1,000,000-character answer, opened until painted.
+// - The Playground's "Save as Prompt" sheet over a 1,000,000-character answer, opened until painted,
+//   then the answer scrolled to its end until painted there ("endMs").
+// - The detail header over a description of one line of 1 MB, given the prompt until painted, then
+//   the description scrolled to its end until painted there.
 // - A markdown sample output of one paragraph (1 MB; 4 MB of words), set until the paragraph is
 //   painted, then until it is laid out to its end.
+#include "app/detail/DetailHeader.h"
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownOutputView.h"
@@ -19,6 +23,7 @@
 #include "app/versions/DiffView.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
+#include "core/store/CachedPrompt.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/LongTextProbe.h"
@@ -129,6 +134,16 @@ BENCHMARK(BM_DiffOneLongLine)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// What scrolls to the end of the sheet's answer: its box when that scrolls, else the sheet's own
+// scroll area.
+QAbstractScrollArea* answerScrollArea(app::SaveAsPromptSheet& sheet) {
+    const QList<QWidget*> boxes = sheet.findChildren<QWidget*>(QStringLiteral("sectionText"));
+    if (auto* box = boxes.isEmpty() ? nullptr : qobject_cast<QAbstractScrollArea*>(boxes.last()))
+        if (box->verticalScrollBar()->maximum() > 0)
+            return box;
+    return sheet.findChild<QScrollArea*>();
+}
+
 void BM_SaveAsPromptSheet(benchmark::State& state) {
     const bool unbroken = state.range(0) == 0;
     app::PlaygroundHistoryEntry entry;
@@ -145,7 +160,7 @@ void BM_SaveAsPromptSheet(benchmark::State& state) {
     core::SyncCoordinator sync(&api, store.get());
     core::LocalWrites writes(*store, sync);
     QNetworkAccessManager network;
-    double shown = 0, gap = 0;
+    double shown = 0, end = 0, gap = 0;
     GapMeter gaps;
     for (auto _ : state) {
         app::SaveRunAsPrompt save(entry, api, writes, network);
@@ -157,12 +172,74 @@ void BM_SaveAsPromptSheet(benchmark::State& state) {
         sheet.show();
         turnUntil([&] { return counter.paints > 0; });
         shown += msSince(took);
+        // Then to the end of the answer, and painted there.
+        QElapsedTimer scrolling;
+        scrolling.start();
+        QAbstractScrollArea* area = answerScrollArea(sheet);
+        PaintCounter scrolled(area ? area->viewport() : &sheet);
+        if (area)
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        turnUntil([&] { return scrolled.paints > 0; });
+        end += msSince(scrolling);
         gap = std::max(gap, gaps.stopMs());
     }
-    state.counters["shownMs"] = shown / double(state.iterations());
+    const double rounds = double(state.iterations());
+    state.counters["shownMs"] = shown / rounds;
+    state.counters["endMs"] = end / rounds;
     state.counters["gapMs"] = gap;
 }
 BENCHMARK(BM_SaveAsPromptSheet)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("blanks")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The detail header over a prompt whose description is one line of 1 MB: given the prompt until
+// painted, then its description scrolled to the end and painted.
+void BM_DetailHeaderDescription(benchmark::State& state) {
+    const bool unbroken = state.range(0) == 0;
+    core::CachedPrompt::Attributes attributes;
+    attributes.id = 1;
+    attributes.title = QStringLiteral("Blob");
+    attributes.promptDescription = textOf(1024 * 1024, unbroken, 62);
+    const core::CachedPrompt prompt(attributes);
+    double shown = 0, end = 0, gap = 0;
+    GapMeter gaps;
+    for (auto _ : state) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* header = new app::DetailHeader;
+        layout->addWidget(header);
+        layout->addStretch(1);
+        window.resize(1024, 700);
+        window.show();
+        turnUntil([] { return true; });
+        PaintCounter counter(&window);
+        QElapsedTimer took;
+        gaps.start();
+        took.start();
+        header->setPrompt(prompt);
+        window.update();
+        turnUntil([&] { return counter.paints > 0; });
+        shown += msSince(took);
+        QElapsedTimer scrolling;
+        scrolling.start();
+        auto* text = header->findChild<QAbstractScrollArea*>(QStringLiteral("detailDescriptionText"));
+        PaintCounter textPaints(text ? text->viewport() : &window);
+        if (text)
+            text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+        window.update();
+        turnUntil([&] { return textPaints.paints > 0; });
+        end += msSince(scrolling);
+        gap = std::max(gap, gaps.stopMs());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["shownMs"] = shown / rounds;
+    state.counters["endMs"] = end / rounds;
+    state.counters["gapMs"] = gap;
+}
+BENCHMARK(BM_DetailHeaderDescription)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("blanks")

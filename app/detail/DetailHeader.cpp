@@ -25,6 +25,9 @@ namespace M = theme::MacDesignTokens;
 
 namespace {
 
+// How many lines of a long description the header shows at a time.
+constexpr int kLongDescriptionLines = 6;
+
 QLabel* savedBadge(QWidget* parent) {
     QLabel* badge = DetailStyle::plainLabel(DetailTexts::savedBadge, parent);
     badge->setObjectName(QStringLiteral("savedBadge"));
@@ -52,8 +55,8 @@ DetailHeader::DetailHeader(QWidget* parent)
       m_sensitive(DetailStyle::plainLabel(QStringLiteral("Sensitive"), this)),
       m_title(DetailStyle::plainLabel(QString(), this)), m_titleField(new QLineEdit(this)),
       m_titleUnderline(new QWidget(this)), m_titleSaved(savedBadge(this)),
-      m_description(DetailStyle::plainLabel(QString(), this)), m_descField(new theme::LongTextEdit(this)),
-      m_descSaved(savedBadge(this)) {
+      m_description(DetailStyle::plainLabel(QString(), this)), m_descText(new theme::LongTextEdit(this)),
+      m_descField(new theme::LongTextEdit(this)), m_descSaved(savedBadge(this)) {
     setObjectName(QStringLiteral("detailHeader"));
     m_star->setTextFormat(Qt::PlainText);
     auto* column = new QVBoxLayout(this);
@@ -106,6 +109,21 @@ DetailHeader::DetailHeader(QWidget* parent)
     m_description->setObjectName(QStringLiteral("detailDescription"));
     m_description->setWordWrap(true);
     m_description->installEventFilter(this);
+    // A label lays its whole text out at once, on the window's thread: a description too long for
+    // that is shown in a text box, which lays out only the lines in view, a few lines tall and
+    // scrolling through the rest.
+    m_descText->setObjectName(QStringLiteral("detailDescriptionText"));
+    m_descText->setReadOnly(true);
+    m_descText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_descText->setFont(DetailStyle::font(13));
+    m_descText->setFrameShape(QFrame::NoFrame);
+    m_descText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_descText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_descText->document()->setDocumentMargin(0);
+    m_descText->setFixedHeight(QFontMetrics(m_descText->font()).lineSpacing() * kLongDescriptionLines + 4);
+    m_descText->setToolTip(QStringLiteral("Double-click to edit description"));
+    m_descText->viewport()->installEventFilter(this);
+    m_descText->hide();
     m_descField->setObjectName(QStringLiteral("descriptionField"));
     m_descField->setPlaceholderText(QStringLiteral("Add a description\u2026"));
     m_descField->setFont(DetailStyle::font(13));
@@ -116,6 +134,7 @@ DetailHeader::DetailHeader(QWidget* parent)
     m_descField->hide();
     connect(m_descField, &theme::LongTextEdit::textChanged, this, &DetailHeader::fitDescriptionField);
     descRow->addWidget(m_description, 1);
+    descRow->addWidget(m_descText, 1);
     descRow->addWidget(m_descField, 1);
     descRow->addWidget(m_descSaved, 0, Qt::AlignTop);
     column->addLayout(descRow);
@@ -159,10 +178,18 @@ void DetailHeader::setPrompt(const core::CachedPrompt& prompt) {
     m_title->setText(DetailTexts::displayTitle(prompt.title()));
     const QString description = prompt.promptDescription().value_or(QString());
     m_descriptionEmpty = description.isEmpty();
-    // A label lays its whole text out at once: a long description shows its start (the field
-    // holds all of it).
+    const bool isLong = description.size() > theme::LongLineBreaks::kLongestPiece;
     m_description->setText(m_descriptionEmpty ? QStringLiteral("Add a description\u2026")
+                           : isLong           ? QString()
                                               : theme::LongLineBreaks::shownInLabel(description));
+    // Set again only when it changed: a save of another field sets the prompt again.
+    if (isLong != showsLongDescription() || (isLong && description != m_shownDescription))
+        m_descText->setText(isLong ? description : QString());
+    m_shownDescription = description;
+    if (!isEditingDescription()) {
+        m_description->setVisible(!showsLongDescription());
+        m_descText->setVisible(showsLongDescription());
+    }
     m_description->setToolTip(m_descriptionEmpty ? QStringLiteral("Double-click to add a description")
                                                  : QStringLiteral("Double-click to edit description"));
     restyle();
@@ -188,6 +215,8 @@ void DetailHeader::restyle() {
     QFont descFont = DetailStyle::font(13);
     descFont.setItalic(m_descriptionEmpty);
     m_description->setFont(descFont);
+    DetailStyle::setSheet(m_descText, QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
+                                          .arg(DetailStyle::css(DetailStyle::secondary(this))));
     DetailStyle::setSheet(m_description,
                           QStringLiteral("color:%1;")
                               .arg(DetailStyle::css(m_descriptionEmpty ? DetailStyle::tertiary(this)
@@ -212,6 +241,7 @@ void DetailHeader::beginTitleEdit(const QString& title) {
 void DetailHeader::beginDescriptionEdit(const QString& description) {
     m_descField->setText(description);
     m_description->hide();
+    m_descText->hide();
     m_descField->show();
     m_descButtons->show();
     fitDescriptionField();
@@ -228,7 +258,12 @@ void DetailHeader::closeTitleEdit() {
 void DetailHeader::closeDescriptionEdit() {
     m_descField->hide();
     m_descButtons->hide();
-    m_description->show();
+    m_description->setVisible(!showsLongDescription());
+    m_descText->setVisible(showsLongDescription());
+}
+
+bool DetailHeader::showsLongDescription() const {
+    return m_shownDescription.size() > theme::LongLineBreaks::kLongestPiece;
 }
 
 bool DetailHeader::isEditingTitle() const {
@@ -283,7 +318,7 @@ bool DetailHeader::eventFilter(QObject* watched, QEvent* event) {
             emit titleEditRequested();
             return true;
         }
-        if (watched == m_description) {
+        if (watched == m_description || watched == m_descText->viewport()) {
             emit descriptionEditRequested();
             return true;
         }

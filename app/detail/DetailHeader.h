@@ -44,6 +44,9 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QLineEdit* titleField() const { return m_titleField; }
     QLabel* descriptionLabel() const { return m_description; }
+    // A long description is shown whole in a read-only text box that scrolls; a short one in the
+    // label.
+    theme::LongTextEdit* descriptionText() const { return m_descText; }
     theme::LongTextEdit* descriptionField() const { return m_descField; }
     QList<QLabel*> badges() const;
 
@@ -63,6 +66,7 @@ private:
     QWidget* buttonsRow(QPushButton*& save, QPushButton*& cancel);
     void restyle();
     void fitDescriptionField();
+    bool showsLongDescription() const;
 
     QLabel* m_star;
     QLabel* m_type;
@@ -76,6 +80,8 @@ private:
     QPushButton* m_titleSave = nullptr;
     QPushButton* m_titleCancel = nullptr;
     QLabel* m_description;
+    theme::LongTextEdit* m_descText;
+    QString m_shownDescription;
     theme::LongTextEdit* m_descField;
     QLabel* m_descSaved;
     QWidget* m_descButtons;

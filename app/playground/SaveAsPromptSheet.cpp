@@ -8,6 +8,8 @@
 #include "app/playground/PlaygroundWidgets.h"
 #include "app/playground/SaveRunAsPrompt.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/LongLineBreaks.h"
+#include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
@@ -34,6 +36,9 @@ using PlaygroundWidgets::divider;
 using PlaygroundWidgets::plainLabel;
 using PlaygroundWidgets::withAlpha;
 using theme::TextStyles::systemFont;
+
+// How many lines of a long message or answer its box shows at a time.
+constexpr int kLongTextLines = 12;
 
 } // namespace
 
@@ -171,7 +176,7 @@ QWidget* SaveAsPromptSheet::section(const QString& title, const QString& text, b
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(caption(title, block));
-    // A box that lays out only what is in view: a run's answer may be a megabyte on one line.
+    // A run's answer may be a megabyte on one line.
     auto* box = new QFrame(block);
     box->setObjectName(QStringLiteral("sectionBox"));
     box->setStyleSheet(
@@ -179,11 +184,29 @@ QWidget* SaveAsPromptSheet::section(const QString& title, const QString& text, b
             .arg(css(withAlpha(QColor(128, 128, 128), 0.06)), css(Tokens::hairline().resolve(this))));
     auto* inside = new QVBoxLayout(box);
     inside->setContentsMargins(9, 9, 9, 9);
-    auto* view = new AutoHeightTextView(box);
-    view->setObjectName(QStringLiteral("sectionText"));
-    view->setFont(systemFont(12, QFont::Normal, monospaced));
-    view->showPlainText(text);
-    inside->addWidget(view);
+    if (text.size() > theme::LongLineBreaks::kLongestPiece) {
+        // A box as tall as a long text would be laid out whole to be measured, and a megabyte takes
+        // long on the window's thread: such a text is shown in a box of a few lines that scrolls,
+        // whose layout covers only the lines in view.
+        auto* view = new theme::LongTextEdit(box);
+        view->setObjectName(QStringLiteral("sectionText"));
+        view->setReadOnly(true);
+        view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        view->setFont(systemFont(12, QFont::Normal, monospaced));
+        view->setFrameShape(QFrame::NoFrame);
+        view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->document()->setDocumentMargin(0);
+        view->setFixedHeight(QFontMetrics(view->font()).lineSpacing() * kLongTextLines + 4);
+        view->setText(text);
+        inside->addWidget(view);
+    } else {
+        auto* view = new AutoHeightTextView(box);
+        view->setObjectName(QStringLiteral("sectionText"));
+        view->setFont(systemFont(12, QFont::Normal, monospaced));
+        view->showPlainText(text);
+        inside->addWidget(view);
+    }
     column->addWidget(box);
     return block;
 }

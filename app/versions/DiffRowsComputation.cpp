@@ -17,10 +17,13 @@ void DiffRowsComputation::setTexts(const QString& original, const QString& modif
     m_original = original;
     m_modified = modified;
     const quint64 generation = ++m_generation;
-    const QStringList oldLines = core::DiffEngine::lines(original);
-    const QStringList newLines = core::DiffEngine::lines(modified);
-    if (qint64(oldLines.size()) * qint64(newLines.size()) <= backgroundCells) {
-        apply(generation, core::DiffEngine::diff(oldLines, newLines));
+    // Splitting copies every line: for long texts that alone holds the window's thread, so it is
+    // done on the worker too. Counting the line ends copies nothing.
+    const qint64 oldCount = original.count(u'\n') + 1;
+    const qint64 newCount = modified.count(u'\n') + 1;
+    if (oldCount * newCount <= backgroundCells && original.size() + modified.size() <= backgroundCharacters) {
+        apply(generation,
+              core::DiffEngine::diff(core::DiffEngine::lines(original), core::DiffEngine::lines(modified)));
         return;
     }
     if (!m_computing) {
@@ -28,8 +31,9 @@ void DiffRowsComputation::setTexts(const QString& original, const QString& modif
         emit computingChanged(true);
     }
     QPointer<DiffRowsComputation> self = this;
-    QThreadPool::globalInstance()->start([self, generation, oldLines, newLines] {
-        QList<core::DiffRowData> rows = core::DiffEngine::diff(oldLines, newLines);
+    QThreadPool::globalInstance()->start([self, generation, original, modified] {
+        QList<core::DiffRowData> rows =
+            core::DiffEngine::diff(core::DiffEngine::lines(original), core::DiffEngine::lines(modified));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, generation, rows = std::move(rows)]() mutable {

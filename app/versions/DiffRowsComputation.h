@@ -8,15 +8,17 @@
 
 namespace cadrel::app {
 
-// The rows of one pair of texts, worked out once per pair: small pairs at once, large ones on a
-// worker thread (the view shows the previous rows until they arrive). Only the latest pair's
-// result is kept.
+// The rows of one pair of texts, worked out once per pair: small pairs at once, large ones (many
+// lines, or long texts) on a worker thread (the view shows the previous rows until they arrive).
+// Only the latest pair's result is kept.
 class DiffRowsComputation : public QObject {
     Q_OBJECT
 
 public:
     // Pairs with more table cells than this are compared off the GUI thread.
     static constexpr qint64 backgroundCells = 400'000;
+    // So are pairs longer than this many characters together.
+    static constexpr qint64 backgroundCharacters = 256 * 1024;
 
     explicit DiffRowsComputation(QObject* parent = nullptr);
 

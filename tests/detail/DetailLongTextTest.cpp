@@ -166,8 +166,43 @@ TEST_F(DetailLongTextTest, InlineEditStoresAndSendsOneBreakPerPastedLineEnd) {
     EXPECT_EQ(service(beta).value("prompt").toString(), "Write an email\nline two\nline three");
 }
 
-// A description that is one megabyte with no blank: the header shows its start at once, and the
-// field a double click opens holds all of it, takes keys and saves it with them, exactly.
+// A long description with no blank, at 256 KB and at a megabyte: selecting the prompt shows the
+// whole description in the header, scrolled to its end and copied as it is, without the window's
+// thread going long without turning its event loop (a label laid the megabyte out whole for
+// seconds, and cut to its first 2,048 characters showed only those).
+TEST_F(DetailLongTextTest, ALongDescriptionWithNoBlankIsShownWholeInTheHeader) {
+    for (const qsizetype size : {qsizetype(256 * 1024), qsizetype(1024 * 1024)}) {
+        SCOPED_TRACE(size);
+        const QString blob = unbrokenText(size, 62);
+        const qint64 id =
+            fake.addPrompt(account.userId, {{"title", "Blob"}, {"description", blob}, {"prompt", "Body"}});
+        QCoro::waitFor(sync->pullDeltas());
+        ASSERT_TRUE(store->prompt(id));
+
+        const QDeadlineTimer deadline(30000);
+        QWidget beside;
+        auto* turns = new PaintProbe(&beside);
+        turns->takeLongestGap();
+        show(id);
+        auto* shown = view->header()->findChild<theme::LongTextEdit*>("detailDescriptionText");
+        ASSERT_NE(shown, nullptr) << "the header shows the description whole";
+        PaintProbe* probe = PaintProbe::of(shown);
+        ASSERT_TRUE(probe->settles([&] { shown->viewport()->update(); }, int(deadline.remainingTime()),
+                                   [&] { return shown->isVisible() && shown->text() == blob; }));
+        ASSERT_TRUE(probe->settles(
+            [&] { shown->verticalScrollBar()->setValue(shown->verticalScrollBar()->maximum()); },
+            int(deadline.remainingTime())));
+        EXPECT_LT(turns->takeLongestGap(), kGenerousGapMs);
+        EXPECT_TRUE(view->header()->descriptionLabel()->isHidden());
+        EXPECT_LE(shown->height(), 200) << "a few lines that scroll, not a header as tall as the text";
+        shown->selectAll();
+        shown->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), blob);
+    }
+}
+
+// A description that is one megabyte with no blank: the field a double click on it opens holds
+// all of it, takes keys and saves it with them, exactly.
 TEST_F(DetailLongTextTest, AMegabyteDescriptionWithNoBlankIsShownAndEditedAsItIs) {
     const QString blob = unbrokenText(1024 * 1024, 62);
     const qint64 id =
@@ -177,14 +212,15 @@ TEST_F(DetailLongTextTest, AMegabyteDescriptionWithNoBlankIsShownAndEditedAsItIs
 
     const QDeadlineTimer deadline(30000);
     show(id);
-    QLabel* label = view->header()->descriptionLabel();
-    auto* probe = new PaintProbe(label);
-    ASSERT_TRUE(probe->settles([&] { label->update(); }, int(deadline.remainingTime())));
-    EXPECT_TRUE(label->text().startsWith(blob.left(32)));
+    theme::LongTextEdit* shown = view->header()->descriptionText();
+    auto* probe = PaintProbe::of(shown);
+    ASSERT_TRUE(probe->settles([&] { shown->viewport()->update(); }, int(deadline.remainingTime())));
+    EXPECT_EQ(shown->text(), blob);
 
-    QTest::mouseDClick(label, Qt::LeftButton);
+    QTest::mouseDClick(shown->viewport(), Qt::LeftButton);
     auto* field = view->header()->descriptionField();
     ASSERT_TRUE(view->header()->isEditingDescription());
+    EXPECT_TRUE(shown->isHidden());
     EXPECT_EQ(view->header()->descriptionDraft(), blob);
     PaintProbe* editing = PaintProbe::of(field);
     ASSERT_TRUE(editing->settles(
@@ -198,6 +234,33 @@ TEST_F(DetailLongTextTest, AMegabyteDescriptionWithNoBlankIsShownAndEditedAsItIs
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(store->prompt(id)->promptDescription(), blob + "END");
     EXPECT_EQ(service(id).value("description").toString(), blob + "END");
+    EXPECT_EQ(view->header()->descriptionText()->text(), blob + "END");
+}
+
+// A description of ordinary length stays in the label; an emptied long one shows the label's
+// invitation again.
+TEST_F(DetailLongTextTest, TheHeaderTurnsBetweenTheLabelAndTheLongDescriptionsBox) {
+    const QString blob = unbrokenText(64 * 1024, 7);
+    const qint64 id = fake.addPrompt(account.userId,
+                                     {{"title", "Blob"}, {"description", "Short words"}, {"prompt", "Body"}});
+    QCoro::waitFor(sync->pullDeltas());
+    show(id);
+    app::DetailHeader* header = view->header();
+    EXPECT_FALSE(header->descriptionLabel()->isHidden());
+    EXPECT_TRUE(header->descriptionText()->isHidden());
+    EXPECT_EQ(header->descriptionLabel()->text(), "Short words");
+
+    for (const QString& description : {blob, QString()}) {
+        view->beginDescriptionEdit();
+        header->setDescriptionDraft(description);
+        view->commitDescription();
+        ASSERT_TRUE(waitIdle());
+        const bool isLong = !description.isEmpty();
+        EXPECT_EQ(header->descriptionLabel()->isHidden(), isLong);
+        EXPECT_EQ(header->descriptionText()->isHidden(), !isLong);
+        EXPECT_EQ(header->descriptionText()->text(), isLong ? blob : QString());
+    }
+    EXPECT_EQ(header->descriptionLabel()->text(), QString::fromUtf8("Add a description\u2026"));
 }
 
 } // namespace

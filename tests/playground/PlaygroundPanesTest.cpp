@@ -383,8 +383,10 @@ TEST_F(PlaygroundPanesTest, SaveSheetEnablesSaveOnlyWithATitleAndClosesWhenSaved
 }
 
 // The sheet over a run whose answer is a million characters, one unbroken run or words: it opens
-// with the answer laid out a step at a time rather than whole on the window's thread (a label
-// took seconds to measure it), and what is copied from it and saved is the answer exactly.
+// and scrolls through the answer without the window's thread going long without turning its event
+// loop (a label took seconds to measure it; a box as tall as the answer laid it all out, a fifth of
+// a megabyte per turn), its box lays out only the lines it shows, and what is copied from it and
+// saved is the answer exactly.
 TEST_F(PlaygroundPanesTest, SaveSheetOpensOverAMillionCharacterAnswerAndSavesItExactly) {
     const QString unbroken = test::unbrokenText(1'000'000);
     QString words = unbroken;
@@ -399,18 +401,29 @@ TEST_F(PlaygroundPanesTest, SaveSheetOpensOverAMillionCharacterAnswerAndSavesItE
         entry.model = "openai/gpt-4o-mini";
         entry.responseText = answer;
         const QDeadlineTimer deadline(30000);
+        QWidget beside;
+        auto* turns = new test::PaintProbe(&beside);
+        turns->takeLongestGap();
         pane.openSaveSheet(entry);
         app::SaveAsPromptSheet* sheet = pane.saveSheet();
         ASSERT_NE(sheet, nullptr);
-        const QList<app::AutoHeightTextView*> boxes =
-            sheet->findChildren<app::AutoHeightTextView*>("sectionText");
+        const QList<QWidget*> boxes = sheet->findChildren<QWidget*>("sectionText");
         ASSERT_EQ(boxes.size(), 2);
-        app::AutoHeightTextView* response = boxes.last();
-        const QTextLayout* end = response->document()->lastBlock().layout();
-        EXPECT_FALSE(end && end->lineCount() > 0) << "the answer is not laid out whole as the sheet opens";
+        auto* response = qobject_cast<theme::LongTextEdit*>(boxes.last());
+        ASSERT_NE(response, nullptr) << "the answer is in a box that lays out only what it shows";
         auto* probe = test::PaintProbe::of(response);
         ASSERT_TRUE(probe->settles([&] { response->viewport()->update(); }, int(deadline.remainingTime()),
                                    [&] { return response->text() == answer; }));
+        QScrollBar* bar = response->verticalScrollBar();
+        ASSERT_TRUE(probe->settles([&] { bar->setValue(bar->maximum()); }, int(deadline.remainingTime())));
+        ASSERT_TRUE(
+            probe->settles([&] { bar->setValue(bar->maximum() / 2); }, int(deadline.remainingTime())));
+        EXPECT_LT(turns->takeLongestGap(), test::kGenerousGapMs);
+        int laidOut = 0;
+        for (QTextBlock block = response->document()->begin(); block.isValid(); block = block.next())
+            laidOut += block.layout() && block.layout()->lineCount() > 0 ? 1 : 0;
+        EXPECT_LE(laidOut, 12) << "the pieces shown, not the answer";
+        EXPECT_LE(sheet->height(), 700);
         response->selectAll();
         response->copy();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), answer);

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace cadrel::test {
@@ -29,6 +31,11 @@ inline QString unbrokenText(qsizetype size, quint32 seed = 53) {
     return QString::fromLatin1(text);
 }
 
+// The longest a view may hold the window's thread in one turn of the event loop, in a test: a view
+// that lays a long text out whole holds it for seconds, a sound one for tens of milliseconds, and a
+// sanitizer build on a loaded two-core machine takes several times as long as a plain one.
+constexpr qint64 kGenerousGapMs = 2000;
+
 // Watches a text view from outside: how often its viewport was painted, and whether the event
 // loop has turned since. A view that lays out its whole text on the window's thread holds both
 // back for as long as that takes (minutes for a megabyte with no blank); a sound one paints and
@@ -38,13 +45,23 @@ public:
     explicit PaintProbe(QWidget* viewport) : QObject(viewport), m_viewport(viewport) {
         viewport->installEventFilter(this);
         m_beat.setInterval(0);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] { ++m_beats; });
+        QObject::connect(&m_beat, &QTimer::timeout, [this] {
+            ++m_beats;
+            m_longestGap = std::max(m_longestGap, m_sinceBeat.restart());
+        });
+        m_sinceBeat.start();
         m_beat.start();
     }
     static PaintProbe* of(QAbstractScrollArea* view) { return new PaintProbe(view->viewport()); }
 
     int paints() const { return m_paints; }
     int beats() const { return m_beats; }
+    // The longest the event loop went without turning (ms) since the probe was made or last asked.
+    qint64 takeLongestGap() {
+        const qint64 longest = std::max(m_longestGap, m_sinceBeat.elapsed());
+        m_longestGap = 0;
+        return longest;
+    }
 
     // Runs `action` (a show, a scroll, keys) and waits until the viewport is painted after it and
     // the event loop has turned a few times more, all within `timeoutMs` from before the action: an
@@ -78,6 +95,8 @@ private:
     QTimer m_beat;
     int m_paints = 0;
     int m_beats = 0;
+    QElapsedTimer m_sinceBeat;
+    qint64 m_longestGap = 0;
 };
 
 } // namespace cadrel::test

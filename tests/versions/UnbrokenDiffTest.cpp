@@ -2,6 +2,7 @@
 // it, compared in the Versions tab: the diff shows, scrolls through the line and copies it as it
 // is, never laying the line out whole on the window's thread.
 #include "app/versions/DiffRowsCanvas.h"
+#include "app/versions/DiffRowsComputation.h"
 #include "app/versions/DiffView.h"
 #include "app/versions/VersionHistoryModel.h"
 #include "app/versions/VersionHistoryView.h"
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 using namespace cadrel;
@@ -33,52 +35,68 @@ void pressAt(app::DiffRowsCanvas* canvas, QPointF at) {
 
 } // namespace
 
+// At 256 KB and at a megabyte: the longest the window's thread goes without turning its event loop,
+// from the click to the end of the line, stays within a generous bound.
 TEST_F(VersionsTest, AnOlderVersionOfAnUnbrokenMegabyteLineShowsScrollsAndCopiesAsItIs) {
-    const QString older = test::unbrokenText(1 << 20, 1);
-    const QString newer = test::unbrokenText(1 << 20, 2);
-    const qint64 id =
-        fake.addPrompt(account.userId, {{"title", "Blob"}, {"prompt", "head\n" + older + "\ntail"}});
-    fake.updatePrompt(account.userId, id, {{"prompt", "head\n" + newer + "\ntail"}});
-    store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
+    for (const qsizetype size : {qsizetype(256 * 1024), qsizetype(1024 * 1024)}) {
+        SCOPED_TRACE(size);
+        const QString older = test::unbrokenText(size, 1);
+        const QString newer = test::unbrokenText(size, 2);
+        const qint64 id =
+            fake.addPrompt(account.userId, {{"title", "Blob"}, {"prompt", "head\n" + older + "\ntail"}});
+        fake.updatePrompt(account.userId, id, {{"prompt", "head\n" + newer + "\ntail"}});
+        store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
 
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new app::VersionHistoryView(*services, id);
-    layout->addWidget(view);
-    window.resize(1024, 700);
-    window.show();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return !view->model().isLoading() && view->model().versions().size() == 2; }));
-    const qint64 oldest = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
-    app::VersionRowCard* card = view->timeline().card(oldest);
-    ASSERT_NE(card, nullptr);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new app::VersionHistoryView(*services, id);
+        layout->addWidget(view);
+        window.resize(1024, 700);
+        window.show();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !view->model().isLoading() && view->model().versions().size() == 2; }));
+        const qint64 oldest = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
+        app::VersionRowCard* card = view->timeline().card(oldest);
+        ASSERT_NE(card, nullptr);
 
-    // Clicking the older version: its diff is worked out, shown and painted with the loop turning,
-    // all within the bound (the changed line laid out whole took minutes).
-    app::DiffView* diff = view->preview().diffView();
-    auto* canvas = diff->findChild<app::DiffRowsCanvas*>();
-    auto* scroll = diff->findChild<QScrollArea*>();
-    ASSERT_NE(canvas, nullptr);
-    ASSERT_NE(scroll, nullptr);
-    const QDeadlineTimer deadline(60000);
-    auto* probe = new test::PaintProbe(canvas);
-    ASSERT_TRUE(probe->settles([&] { QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, 40)); },
-                               int(deadline.remainingTime()), [&] { return canvas->rows().size() == 3; }));
+        // Clicking the older version: its diff is worked out, shown and painted with the loop
+        // turning, all within the bound (the changed line laid out whole took minutes).
+        app::DiffView* diff = view->preview().diffView();
+        auto* canvas = diff->findChild<app::DiffRowsCanvas*>();
+        auto* scroll = diff->findChild<QScrollArea*>();
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_NE(scroll, nullptr);
+        const QDeadlineTimer deadline(60000);
+        // Long texts are split into lines and compared on a worker, not in the turn that
+        // shows the version.
+        QSignalSpy computing(&diff->computation(), &app::DiffRowsComputation::computingChanged);
+        auto* probe = new test::PaintProbe(canvas);
+        probe->takeLongestGap();
+        ASSERT_TRUE(probe->settles([&] { QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, 40)); },
+                                   int(deadline.remainingTime()),
+                                   [&] { return canvas->rows().size() == 3; }));
 
-    // Into the middle of the line, and to its end, while the rest of it is measured a slice at a time.
-    QScrollBar* bar = scroll->verticalScrollBar();
-    ASSERT_TRUE(probe->settles([&] { bar->setValue(bar->maximum() / 2); }, int(deadline.remainingTime())));
-    ASSERT_TRUE(test::waitUntil([&] { return canvas->measuredRows() == 3; }, int(deadline.remainingTime())));
-    ASSERT_TRUE(probe->settles([&] { bar->setValue(bar->maximum()); }, int(deadline.remainingTime())));
-    EXPECT_GT(bar->maximum(), 100000) << "the line wraps onto as many lines as it fills";
+        // Into the middle of the line, and to its end, while the rest of it is measured a slice at
+        // a time.
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(
+            probe->settles([&] { bar->setValue(bar->maximum() / 2); }, int(deadline.remainingTime())));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return canvas->measuredRows() == 3; }, int(deadline.remainingTime())));
+        ASSERT_TRUE(probe->settles([&] { bar->setValue(bar->maximum()); }, int(deadline.remainingTime())));
+        EXPECT_LT(probe->takeLongestGap(), test::kGenerousGapMs);
+        ASSERT_FALSE(computing.isEmpty());
+        EXPECT_TRUE(computing.first().first().toBool());
+        EXPECT_GT(bar->maximum(), size / 10) << "the line wraps onto as many lines as it fills";
 
-    // The changed row, copied from either side, is each version's line as it stands.
-    bar->setValue(0);
-    QApplication::processEvents();
-    const QPointF inChangedRow(20, canvas->heightForWidth(canvas->width()) / 2);
-    pressAt(canvas, inChangedRow);
-    EXPECT_EQ(canvas->selectedText(), newer);
-    pressAt(canvas, inChangedRow + QPointF(canvas->width() / 2, 0));
-    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), older);
+        // The changed row, copied from either side, is each version's line as it stands.
+        bar->setValue(0);
+        QApplication::processEvents();
+        const QPointF inChangedRow(20, canvas->heightForWidth(canvas->width()) / 2);
+        pressAt(canvas, inChangedRow);
+        EXPECT_EQ(canvas->selectedText(), newer);
+        pressAt(canvas, inChangedRow + QPointF(canvas->width() / 2, 0));
+        QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), older);
+    }
 }
