@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace cadrel::app {
 
@@ -29,6 +30,13 @@ public:
     // Shows what `fill` puts in the view's document (the whole content, replaced; nothing is laid
     // out meanwhile), its long lines cut.
     void showContent(const std::function<void(QTextDocument&)>& fill);
+    // The same for a content too big to build between two frames: `fill` runs on a worker thread
+    // with a new document of its own (it must touch nothing the caller's thread uses), which is cut
+    // there too and then taken in as it is, without a copy. Until then the view shows nothing and is
+    // about as tall as `characters` of text would be; a later show* call drops it.
+    void showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters);
+    // A content given to showContentLater() is still being built.
+    bool isBuilding() const { return m_building != nullptr; }
     // The plain text shown, as given.
     QString text() const;
 
@@ -45,7 +53,16 @@ protected:
     void changeEvent(QEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
 
+signals:
+    // A content built on a worker thread is shown.
+    void builtContentShown();
+
 private:
+    struct BuiltDocument;
+    void watchDocument();
+    void dropBuilding();
+    void takeBuilt(BuiltDocument& built);
+    int buildingHeight(int width) const;
     void documentResized();
     void followPalette();
     bool measuredByEstimate() const;
@@ -68,6 +85,12 @@ private:
     mutable QHash<int, int> m_estimates;
     mutable QTimer m_settle;
     bool m_settingPalette = false;
+    // The watcher of a content being built on a worker thread, and about how long it is.
+    QObject* m_building = nullptr;
+    qsizetype m_buildingCharacters = 0;
+    QMetaObject::Connection m_sizeWatch;
+    QMetaObject::Connection m_contentsWatch;
+    QMetaObject::Connection m_layoutWatch;
 };
 
 } // namespace cadrel::app

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
@@ -300,7 +301,15 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
             view->document()->setTextWidth(width);
         }
         view->setSelectable(block.kind() == core::MarkdownBlockKind::paragraph);
-        view->showHtml(MarkdownHtml::document(block, MarkdownHtml::Colors::forWidget(this)));
+        auto fill = [block, colors = MarkdownHtml::Colors::forWidget(this)](QTextDocument& document) {
+            document.setHtml(MarkdownHtml::document(block, colors));
+        };
+        // Making a long block's rich text and reading it into a document take a turn of their own
+        // in proportion to its length (half a second for a few megabytes): a worker does both.
+        if (block.lines().size() >= kBuiltAwayCharacters)
+            view->showContentLater(fill, block.lines().size());
+        else
+            view->showContent(fill);
         return view;
     }
     }

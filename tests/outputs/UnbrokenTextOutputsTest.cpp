@@ -3,19 +3,25 @@
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/MarkdownBlockList.h"
+#include "app/outputs/MarkdownHtml.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/MixedBlocksEditor.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/TextCard.h"
+#include "core/output/MarkdownParser.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/LongTextEdit.h"
+#include "theme/SoftBreaks.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QMimeData>
 #include <QNetworkAccessManager>
@@ -138,7 +144,7 @@ TEST_F(UnbrokenTextOutputs, AMarkdownParagraphAndItsSourceShowScrollAndCopyTheRu
             for (QWidget* widget : list->builtWidgets())
                 if (list->blockIndexOf(widget) == 1)
                     paragraph = qobject_cast<AutoHeightTextView*>(widget);
-            return paragraph != nullptr;
+            return paragraph != nullptr && !paragraph->isBuilding();
         },
         kShownWithin))
         << "the paragraph's end is in view";
@@ -176,6 +182,7 @@ TEST_F(UnbrokenTextOutputs, AMarkdownViewAsTallAsItsContentShowsAndCopiesTheRunA
     area.grab();
     auto* paragraph = markdown->renderedContent()->findChild<AutoHeightTextView*>();
     ASSERT_NE(paragraph, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !paragraph->isBuilding(); }, kShownWithin));
     paragraph->selectAll();
     paragraph->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), run);
@@ -268,7 +275,7 @@ TEST_F(UnbrokenTextOutputs, AFourMegabyteParagraphOfWordsShowsAndCopiesAsItIs) {
                                    paragraph = built.isEmpty()
                                                    ? nullptr
                                                    : qobject_cast<AutoHeightTextView*>(built.first());
-                                   return paragraph != nullptr;
+                                   return paragraph != nullptr && !paragraph->isBuilding();
                                }));
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -279,6 +286,62 @@ TEST_F(UnbrokenTextOutputs, AFourMegabyteParagraphOfWordsShowsAndCopiesAsItIs) {
     paragraph->selectAll();
     paragraph->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), words);
+}
+
+// A markdown paragraph of megabytes, one unbroken run or ordinary words, given as the detail gives a
+// prompt's stored output: its rich text is made and read into its document away from the window's
+// thread, which is never held for as long as building the paragraph in one piece takes (as it was
+// before: half a second and more for four megabytes; the bound is half of that, measured here on
+// this machine). The paragraph then shows, and reads and copies exactly as given.
+TEST_F(UnbrokenTextOutputs, AMarkdownParagraphOfMegabytesIsBuiltWithoutHoldingTheWindow) {
+    QString unbroken;
+    for (int i = 0; i < 4; ++i)
+        unbroken += run;
+    for (const QString& text : {unbroken, wordsOf(unbroken)}) {
+        SCOPED_TRACE(text.contains(u' ') ? "words" : "unbroken");
+        double inOnePieceMs = 0;
+        {
+            QWidget colors;
+            QElapsedTimer took;
+            took.start();
+            QTextDocument whole;
+            whole.setUndoRedoEnabled(false);
+            whole.setHtml(MarkdownHtml::document(cadrel::core::MarkdownParser::parseBlocks(text).first(),
+                                                 MarkdownHtml::Colors::forWidget(&colors)));
+            cadrel::theme::SoftBreaks::cutLongParagraphs(&whole);
+            inOnePieceMs = double(took.nsecsElapsed()) / 1e6;
+        }
+        const QString json =
+            QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+        const QString stored = json.sliced(1, json.size() - 2);
+
+        OutputView view(OutputsServices{loader});
+        view.resize(700, 500);
+        view.show();
+        QApplication::processEvents();
+        cadrel::test::TurnGaps gaps;
+        view.setStoredOutput(OutputType::markdown, stored);
+        AutoHeightTextView* paragraph = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                auto* markdown = qobject_cast<MarkdownOutputView*>(view.renderer());
+                if (!markdown || markdown->isParsing() || !markdown->blockList())
+                    return false;
+                const QList<QWidget*> built = markdown->blockList()->builtWidgets();
+                paragraph = built.isEmpty() ? nullptr : qobject_cast<AutoHeightTextView*>(built.first());
+                return paragraph && !paragraph->isBuilding() && paragraph->document()->characterCount() > 1;
+            },
+            kShownWithin));
+        // Until its text is in: Qt's own layout goes on from there a step at a time, as for any text.
+        const double longestMs = gaps.longestMs();
+        EXPECT_LT(longestMs, inOnePieceMs / 2) << "built in one piece: " << inOnePieceMs << " ms";
+        auto* probe = new cadrel::test::PaintProbe(paragraph->viewport());
+        ASSERT_TRUE(probe->settles([&] { paragraph->viewport()->update(); }, kShownWithin));
+        EXPECT_EQ(paragraph->text(), text);
+        paragraph->selectAll();
+        paragraph->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), text);
+    }
 }
 
 // A mixed output's text block holding the run, in the output editor: it shows at once, takes a
