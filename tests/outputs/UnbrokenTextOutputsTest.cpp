@@ -344,6 +344,50 @@ TEST_F(UnbrokenTextOutputs, AMarkdownParagraphOfMegabytesIsBuiltWithoutHoldingTh
     }
 }
 
+// A change of appearance builds a long paragraph again on a worker thread; meanwhile the column
+// keeps the paragraph's height, so the reader stays where they were in it.
+TEST_F(UnbrokenTextOutputs, AnAppearanceChangeKeepsThePlaceInALongParagraph) {
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    view.setValue(OutputType::markdown, QJsonValue(QStringLiteral("# Key\n\n") + wordsOf(run)));
+    const auto paragraphShown = [&] {
+        auto* markdown = qobject_cast<MarkdownOutputView*>(view.renderer());
+        MarkdownBlockList* list = markdown ? markdown->blockList() : nullptr;
+        if (!list || markdown->isParsing())
+            return false;
+        for (QWidget* widget : list->builtWidgets())
+            if (auto* text = qobject_cast<AutoHeightTextView*>(widget);
+                text && list->blockIndexOf(widget) == 1 && !text->isBuilding())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(paragraphShown, kShownWithin));
+    MarkdownBlockList* list = qobject_cast<MarkdownOutputView*>(view.renderer())->blockList();
+    QScrollBar* bar = list->verticalScrollBar();
+    // Near the end, which an estimate of the paragraph's height may not reach.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            bar->setValue(bar->maximum());
+            view.grab();
+            return bar->value() == bar->maximum();
+        },
+        kShownWithin));
+    const int place = bar->value();
+    ASSERT_GT(place, 10000);
+
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    view.setPalette(dark);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), place) << "while the paragraph is built again";
+    ASSERT_TRUE(waitUntil(paragraphShown, kShownWithin));
+    view.grab();
+    EXPECT_EQ(bar->value(), place);
+}
+
 // A mixed output's text block holding the run, in the output editor: it shows at once, takes a
 // keystroke at its end and keeps the text as stored, no character added where it is cut.
 TEST_F(UnbrokenTextOutputs, AMixedBlockEditsTheRunAsItIs) {
