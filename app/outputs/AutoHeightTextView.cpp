@@ -142,10 +142,11 @@ void AutoHeightTextView::showContent(const std::function<void(QTextDocument&)>& 
     setTextWidth(int(width));
 }
 
-void AutoHeightTextView::showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters) {
+void AutoHeightTextView::showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
+                                          bool keepShown) {
     dropBuilding();
-    // What showed before is not part of the new content.
-    showContent([](QTextDocument& doc) { doc.clear(); });
+    if (!keepShown)
+        showContent([](QTextDocument& doc) { doc.clear(); });
     m_buildingCharacters = characters;
     m_heights.clear();
     m_estimates.clear();

@@ -32,9 +32,11 @@ public:
     void showContent(const std::function<void(QTextDocument&)>& fill);
     // The same for a content too big to build between two frames: `fill` runs on a worker thread
     // with a new document of its own (it must touch nothing the caller's thread uses), which is cut
-    // there too and then taken in as it is, without a copy. Until then the view shows nothing and is
-    // about as tall as `characters` of text would be; a later show* call drops it.
-    void showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters);
+    // there too and then taken in as it is, without a copy. Until then the view shows what it showed
+    // when `keepShown` (an earlier state of the same content, as a stream grows) and nothing
+    // otherwise, and is about as tall as `characters` of text would be; a later show* call drops it.
+    void showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
+                          bool keepShown = false);
     // A content given to showContentLater() is still being built.
     bool isBuilding() const { return m_building != nullptr; }
     // The plain text shown, as given.

@@ -73,7 +73,7 @@ private:
     void dropParsing();
     void updateRendered();
     void drawMore();
-    void drawBatch(qsizetype untilAtLeast);
+    void drawBatch(qsizetype untilAtLeast, QWidget* spare = nullptr);
     QWidget* blockWidget(const core::MarkdownBlock& block, QWidget* spare, QWidget* parent, int width);
     void followScrolling();
     bool nearDrawnEnd() const;
