@@ -34,6 +34,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -386,6 +387,45 @@ TEST_F(UnbrokenTextOutputs, AnAppearanceChangeKeepsThePlaceInALongParagraph) {
     ASSERT_TRUE(waitUntil(paragraphShown, kShownWithin));
     view.grab();
     EXPECT_EQ(bar->value(), place);
+}
+
+// A streamed answer whose one paragraph grows past the length built on a worker thread (as the
+// Playground shows it, in a view as tall as its content): each new state is built while the last
+// one stays on screen, never a blank paragraph between them.
+TEST_F(UnbrokenTextOutputs, AGrowingLongParagraphKeepsShowingWhileItIsBuilt) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* markdown = new MarkdownOutputView(loader, MarkdownOutputView::Scrolling::none);
+    area.setWidget(markdown);
+    area.resize(700, 500);
+    area.show();
+    const QString words = wordsOf(run);
+    int blankTurns = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (auto* text : markdown->renderedContent()->findChildren<AutoHeightTextView*>())
+            blankTurns += text->isBuilding() && text->document()->characterCount() <= 1 ? 1 : 0;
+    });
+    const auto shown = [&](qsizetype length) {
+        return waitUntil(
+            [&] {
+                auto* text = markdown->renderedContent()->findChild<AutoHeightTextView*>();
+                return !markdown->isParsing() && text && !text->isBuilding() &&
+                       text->document()->characterCount() > length;
+            },
+            kShownWithin);
+    };
+    markdown->setText(words.left(40000));
+    ASSERT_TRUE(shown(40000));
+    watch.start();
+    for (const qsizetype length : {80000, 160000, 320000}) {
+        markdown->setText(words.left(length));
+        ASSERT_TRUE(shown(length)) << length;
+    }
+    EXPECT_EQ(blankTurns, 0);
+    auto* text = markdown->renderedContent()->findChild<AutoHeightTextView*>();
+    EXPECT_EQ(text->text(), words.left(320000));
 }
 
 // A mixed output's text block holding the run, in the output editor: it shows at once, takes a
