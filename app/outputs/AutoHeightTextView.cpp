@@ -147,7 +147,8 @@ void AutoHeightTextView::showContentLater(std::function<void(QTextDocument&)> fi
     dropBuilding();
     if (!keepShown)
         showContent([](QTextDocument& doc) { doc.clear(); });
-    m_buildingCharacters = characters;
+    // What still shows is measured as it is; an empty view takes a guess.
+    m_buildingCharacters = keepShown ? 0 : characters;
     m_heights.clear();
     m_estimates.clear();
     using Built = std::shared_ptr<BuiltDocument>;
@@ -204,7 +205,6 @@ void AutoHeightTextView::takeBuilt(BuiltDocument& built) {
     m_estimates.clear();
     setTextWidth(int(width));
     documentResized();
-    emit builtContentShown();
 }
 
 // About as tall as the content being built will be: as many lines as its characters fill.
@@ -224,7 +224,7 @@ QMimeData* AutoHeightTextView::createMimeDataFromSelection() const {
 }
 
 int AutoHeightTextView::heightForWidth(int width) const {
-    if (m_building)
+    if (m_building && m_buildingCharacters > 0)
         return buildingHeight(width);
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;

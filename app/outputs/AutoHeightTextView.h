@@ -32,9 +32,10 @@ public:
     void showContent(const std::function<void(QTextDocument&)>& fill);
     // The same for a content too big to build between two frames: `fill` runs on a worker thread
     // with a new document of its own (it must touch nothing the caller's thread uses), which is cut
-    // there too and then taken in as it is, without a copy. Until then the view shows what it showed
-    // when `keepShown` (an earlier state of the same content, as a stream grows) and nothing
-    // otherwise, and is about as tall as `characters` of text would be; a later show* call drops it.
+    // there too and then taken in as it is, without a copy. Until then the view keeps showing (and
+    // measuring) what it showed when `keepShown` (an earlier state of the same content, as a stream
+    // grows); otherwise it shows nothing and is about as tall as `characters` of text would be. A
+    // later show* call drops it.
     void showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
                           bool keepShown = false);
     // A content given to showContentLater() is still being built.
@@ -54,10 +55,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
-
-signals:
-    // A content built on a worker thread is shown.
-    void builtContentShown();
 
 private:
     struct BuiltDocument;
@@ -87,7 +84,8 @@ private:
     mutable QHash<int, int> m_estimates;
     mutable QTimer m_settle;
     bool m_settingPalette = false;
-    // The watcher of a content being built on a worker thread, and about how long it is.
+    // The watcher of a content being built on a worker thread, and about how long it is while the
+    // view shows nothing (0 while it shows what it showed before).
     QObject* m_building = nullptr;
     qsizetype m_buildingCharacters = 0;
     QMetaObject::Connection m_sizeWatch;
