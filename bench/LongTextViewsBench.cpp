@@ -9,8 +9,9 @@
 //   then the answer scrolled to its end until painted there ("endMs").
 // - The detail header over a description of one line of 1 MB, given the prompt until painted, then
 //   the description scrolled to its end until painted there.
-// - A markdown sample output of one paragraph (1 MB; 4 MB of words), set until the paragraph is
-//   painted, then until it is laid out to its end.
+// - A markdown sample output of one paragraph (1 MB; 4 MB of words), given as the detail gives a
+//   prompt's stored output until the paragraph's text is painted, then until it is laid out to its
+//   end.
 #include "app/detail/DetailHeader.h"
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/MarkdownBlockList.h"
@@ -33,6 +34,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QScrollArea>
@@ -261,6 +264,9 @@ void BM_MarkdownParagraph(benchmark::State& state) {
     const qsizetype size = state.range(0) * 1024;
     const bool unbroken = state.range(1) == 0;
     const QString text = textOf(size, unbroken);
+    // As the prompt stores it and the detail gives it: a JSON string, read on a worker thread.
+    QString stored = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    stored = stored.sliced(1, stored.size() - 2);
     QNetworkAccessManager network;
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
@@ -274,13 +280,16 @@ void BM_MarkdownParagraph(benchmark::State& state) {
         QElapsedTimer took;
         gaps.start();
         took.start();
-        view.setValue(core::OutputType::markdown, QJsonValue(text));
-        auto* markdown = qobject_cast<app::MarkdownOutputView*>(view.renderer());
+        view.setStoredOutput(core::OutputType::markdown, stored);
         app::AutoHeightTextView* paragraph = nullptr;
         std::unique_ptr<PaintCounter> counter;
+        // Painted once its text is in (a long paragraph is built on a worker thread first).
         turnUntil([&] {
-            if (!paragraph && (paragraph = paragraphOf(markdown)))
+            if (!paragraph &&
+                (paragraph = paragraphOf(qobject_cast<app::MarkdownOutputView*>(view.renderer()))))
                 counter = std::make_unique<PaintCounter>(paragraph->viewport());
+            if (counter && (paragraph->isBuilding() || paragraph->document()->characterCount() <= 1))
+                counter->paints = 0;
             return counter && counter->paints > 0;
         });
         shown += msSince(took);

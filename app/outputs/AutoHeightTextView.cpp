@@ -1,9 +1,11 @@
 #include "app/outputs/AutoHeightTextView.h"
 
 #include "app/outputs/OutputActions.h"
+#include "core/api/WorkerThread.h"
 #include "theme/SoftBreaks.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -11,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QThread>
 
 namespace cadrel::app {
 namespace {
@@ -21,7 +24,58 @@ constexpr int kMeasuredWhole = 64 * 1024;
 constexpr int kSampled = 16 * 1024;
 constexpr int kSettleCheckMs = 50;
 
+QVariant noResource(int type) {
+    // An empty but valid answer: with none, the document would read local files on its own.
+    switch (type) {
+    case QTextDocument::ImageResource:
+        return QImage();
+    case QTextDocument::StyleSheetResource:
+        return QString();
+    default:
+        return QByteArray();
+    }
+}
+
+// A document built away from the view loads nothing either.
+class ResourcelessDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl&) override { return noResource(type); }
+};
+
+// Holds a document's place while the view takes it in: the text box lays a new document out at
+// once as far down as the view is tall, which for this view is all of it.
+class NoLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
 } // namespace
+
+// A document built on a worker thread, handed to the window's thread. One the view never takes is
+// deleted on the thread it belongs to.
+struct AutoHeightTextView::BuiltDocument {
+    QTextDocument* document = nullptr;
+    ~BuiltDocument() {
+        if (!document)
+            return;
+        if (document->thread() == QThread::currentThread())
+            delete document;
+        else
+            document->deleteLater();
+    }
+};
 
 AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -39,14 +93,27 @@ AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
         // Its links come from the markdown reader, which also makes mail addresses links.
         OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded), core::OutputUrl::Opening::webOrMail);
     });
-    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    m_settle.setInterval(kSettleCheckMs);
+    connect(&m_settle, &QTimer::timeout, this, &AutoHeightTextView::settleEstimate);
+    watchDocument();
+}
+
+void AutoHeightTextView::watchDocument() {
+    disconnect(m_contentsWatch);
+    disconnect(m_layoutWatch);
+    disconnect(m_sizeWatch);
+    QTextDocument* doc = document();
+    m_contentsWatch = connect(doc, &QTextDocument::contentsChanged, this, [this] {
         m_heights.clear();
         m_estimates.clear();
     });
-    m_settle.setInterval(kSettleCheckMs);
-    connect(&m_settle, &QTimer::timeout, this, &AutoHeightTextView::settleEstimate);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &AutoHeightTextView::documentResized);
+    m_sizeWatch = connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                          &AutoHeightTextView::documentResized);
+    m_layoutWatch = connect(doc, &QTextDocument::documentLayoutChanged, this, [this] {
+        disconnect(m_sizeWatch);
+        m_sizeWatch = connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                              this, &AutoHeightTextView::documentResized);
+    });
 }
 
 void AutoHeightTextView::setSelectable(bool selectable) {
@@ -66,12 +133,86 @@ void AutoHeightTextView::showContent(const std::function<void(QTextDocument&)>& 
     // document, and cut there. Given its width back the layout starts over from the top and goes
     // on a step at a time as for a new document, where a change given to a document being laid out
     // is laid out whole at once.
+    dropBuilding();
     QTextDocument* doc = document();
     const qreal width = doc->textWidth();
     doc->setPageSize(QSizeF(0, 0));
     fill(*doc);
     theme::SoftBreaks::cutLongParagraphs(doc);
     setTextWidth(int(width));
+}
+
+void AutoHeightTextView::showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
+                                          bool keepShown) {
+    dropBuilding();
+    if (!keepShown)
+        showContent([](QTextDocument& doc) { doc.clear(); });
+    // What still shows is measured as it is; an empty view takes a guess.
+    m_buildingCharacters = keepShown ? 0 : characters;
+    m_heights.clear();
+    m_estimates.clear();
+    using Built = std::shared_ptr<BuiltDocument>;
+    auto* watcher = new QFutureWatcher<Built>(this);
+    m_building = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        if (m_building != watcher)
+            return;
+        m_building = nullptr;
+        watcher->deleteLater();
+        takeBuilt(*watcher->result());
+    });
+    QThread* home = thread();
+    watcher->setFuture(core::onWorkerThread([fill = std::move(fill), font = font(), home] {
+        auto built = std::make_shared<BuiltDocument>();
+        auto* doc = new ResourcelessDocument;
+        doc->setUndoRedoEnabled(false);
+        doc->setDocumentMargin(0);
+        doc->setDefaultFont(font);
+        fill(*doc);
+        theme::SoftBreaks::cutLongParagraphs(doc);
+        doc->moveToThread(home);
+        built->document = doc;
+        return built;
+    }));
+    documentResized();
+}
+
+void AutoHeightTextView::dropBuilding() {
+    // The worker finishes on its own; its document goes with the last holder of its result.
+    delete std::exchange(m_building, nullptr);
+    m_buildingCharacters = 0;
+}
+
+void AutoHeightTextView::takeBuilt(BuiltDocument& built) {
+    QTextDocument* doc = std::exchange(built.document, nullptr);
+    QTextDocument* old = document();
+    const qreal width = old->textWidth();
+    // The view's first document belongs to its text control, which deletes it; a built one is ours.
+    const bool oldIsOurs = old->parent() == this;
+    m_buildingCharacters = 0;
+    doc->setParent(this);
+    doc->setDefaultTextOption(old->defaultTextOption());
+    // Taken in without a layout (none is laid out on the way); the text box makes the real one
+    // when the stand-in goes, and it lays out from the top a step at a time once it has a width.
+    doc->setPageSize(QSizeF(0, 0));
+    doc->setDocumentLayout(new NoLayout(doc));
+    setDocument(doc);
+    doc->setDocumentLayout(nullptr);
+    watchDocument();
+    if (oldIsOurs)
+        old->deleteLater();
+    m_heights.clear();
+    m_estimates.clear();
+    setTextWidth(int(width));
+    documentResized();
+}
+
+// About as tall as the content being built will be: as many lines as its characters fill.
+int AutoHeightTextView::buildingHeight(int width) const {
+    const QFontMetrics metrics(font());
+    const qint64 perLine = std::max<qint64>(1, width / std::max(1, metrics.averageCharWidth()));
+    const qint64 lines = 1 + m_buildingCharacters / perLine;
+    return int(std::min<qint64>(lines * metrics.lineSpacing() * 13 / 10, 1 << 24)) + 2;
 }
 
 QString AutoHeightTextView::text() const {
@@ -83,6 +224,8 @@ QMimeData* AutoHeightTextView::createMimeDataFromSelection() const {
 }
 
 int AutoHeightTextView::heightForWidth(int width) const {
+    if (m_building && m_buildingCharacters > 0)
+        return buildingHeight(width);
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
     QTextDocument* doc = document();
@@ -160,15 +303,7 @@ QSize AutoHeightTextView::minimumSizeHint() const {
 }
 
 QVariant AutoHeightTextView::loadResource(int type, const QUrl&) {
-    // An empty but valid answer: with none, the document would read local files on its own.
-    switch (type) {
-    case QTextDocument::ImageResource:
-        return QImage();
-    case QTextDocument::StyleSheetResource:
-        return QString();
-    default:
-        return QByteArray();
-    }
+    return noResource(type);
 }
 
 void AutoHeightTextView::paintEvent(QPaintEvent* event) {

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace cadrel::app {
 
@@ -29,6 +30,16 @@ public:
     // Shows what `fill` puts in the view's document (the whole content, replaced; nothing is laid
     // out meanwhile), its long lines cut.
     void showContent(const std::function<void(QTextDocument&)>& fill);
+    // The same for a content too big to build between two frames: `fill` runs on a worker thread
+    // with a new document of its own (it must touch nothing the caller's thread uses), which is cut
+    // there too and then taken in as it is, without a copy. Until then the view keeps showing (and
+    // measuring) what it showed when `keepShown` (an earlier state of the same content, as a stream
+    // grows); otherwise it shows nothing and is about as tall as `characters` of text would be. A
+    // later show* call drops it.
+    void showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
+                          bool keepShown = false);
+    // A content given to showContentLater() is still being built.
+    bool isBuilding() const { return m_building != nullptr; }
     // The plain text shown, as given.
     QString text() const;
 
@@ -46,6 +57,11 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    struct BuiltDocument;
+    void watchDocument();
+    void dropBuilding();
+    void takeBuilt(BuiltDocument& built);
+    int buildingHeight(int width) const;
     void documentResized();
     void followPalette();
     bool measuredByEstimate() const;
@@ -68,6 +84,13 @@ private:
     mutable QHash<int, int> m_estimates;
     mutable QTimer m_settle;
     bool m_settingPalette = false;
+    // The watcher of a content being built on a worker thread, and about how long it is while the
+    // view shows nothing (0 while it shows what it showed before).
+    QObject* m_building = nullptr;
+    qsizetype m_buildingCharacters = 0;
+    QMetaObject::Connection m_sizeWatch;
+    QMetaObject::Connection m_contentsWatch;
+    QMetaObject::Connection m_layoutWatch;
 };
 
 } // namespace cadrel::app

@@ -1,5 +1,6 @@
 #include "app/outputs/MarkdownBlockList.h"
 
+#include "app/outputs/AutoHeightTextView.h"
 #include "theme/TextStyles.h"
 
 #include <QEvent>
@@ -143,6 +144,10 @@ void MarkdownBlockList::build(qsizetype index) {
 }
 
 void MarkdownBlockList::measure(qsizetype index, QWidget* widget) {
+    // A long block being built on a worker thread keeps the height it had (measured before its
+    // colours changed, or estimated): the text it will show is not there to measure yet.
+    if (const auto* text = qobject_cast<const AutoHeightTextView*>(widget); text && text->isBuilding())
+        return;
     const int height =
         widget->hasHeightForWidth() ? widget->heightForWidth(m_width) : widget->sizeHint().height();
     m_heights.setMeasured(index, std::max(height, widget->minimumHeight()));

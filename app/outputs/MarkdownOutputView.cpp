@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
@@ -247,26 +248,37 @@ void MarkdownOutputView::updateRendered() {
         keep = 0;
     m_fullRedraw = false;
     const qsizetype wasDrawn = m_drawn.size();
+    // The first changed block's widget is filled again rather than made anew: a streamed paragraph
+    // that grew keeps showing while its new text is built.
+    QWidget* spare = nullptr;
     while (m_renderedLayout->count() > keep) {
         QLayoutItem* item = m_renderedLayout->takeAt(m_renderedLayout->count() - 1);
-        delete item->widget();
+        if (m_renderedLayout->count() == keep)
+            spare = item->widget();
+        else
+            delete item->widget();
         delete item;
     }
     m_drawn.resize(keep);
-    drawBatch(std::max(keep, std::min(wasDrawn, m_blocks.size())));
+    drawBatch(std::max(keep, std::min(wasDrawn, m_blocks.size())), spare);
 }
 
-void MarkdownOutputView::drawBatch(qsizetype untilAtLeast) {
+void MarkdownOutputView::drawBatch(qsizetype untilAtLeast, QWidget* spare) {
     followScrolling();
     // Without a scroll area around it the view shows everything at once.
     const qsizetype budget = m_followed ? kBatchCharacters : std::numeric_limits<qsizetype>::max();
     qsizetype spent = 0;
     while (m_drawn.size() < m_blocks.size() && (m_drawn.size() < untilAtLeast || spent < budget)) {
         const core::MarkdownBlock block = m_blocks.at(m_drawn.size());
-        m_renderedLayout->addWidget(blockWidget(block, nullptr, m_rendered, m_rendered->width()));
+        QWidget* offered = std::exchange(spare, nullptr);
+        QWidget* widget = blockWidget(block, offered, m_rendered, m_rendered->width());
+        if (offered && offered != widget)
+            delete offered;
+        m_renderedLayout->addWidget(widget);
         m_drawn.append(block);
         spent += weight(block);
     }
+    delete spare;
     if (m_drawn.size() < m_blocks.size())
         m_more->start();
 }
@@ -300,7 +312,20 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
             view->document()->setTextWidth(width);
         }
         view->setSelectable(block.kind() == core::MarkdownBlockKind::paragraph);
-        view->showHtml(MarkdownHtml::document(block, MarkdownHtml::Colors::forWidget(this)));
+        auto fill = [block, colors = MarkdownHtml::Colors::forWidget(this)](QTextDocument& document) {
+            document.setHtml(MarkdownHtml::document(block, colors));
+        };
+        // A widget filled again for a block that starts as its last one did (a streamed paragraph
+        // that grew) keeps showing that one until the new one is built.
+        const QString start = block.lines().first(std::min<qsizetype>(block.lines().size(), 64)).toString();
+        const bool grown = view == spare && view->property("cadrelBlockStart").toString() == start;
+        view->setProperty("cadrelBlockStart", start);
+        // Making a long block's rich text and reading it into a document take a turn of their own
+        // in proportion to its length (half a second for a few megabytes): a worker does both.
+        if (block.lines().size() >= kBuiltAwayCharacters)
+            view->showContentLater(fill, block.lines().size(), grown);
+        else
+            view->showContent(fill);
         return view;
     }
     }

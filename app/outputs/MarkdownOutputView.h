@@ -37,6 +37,8 @@ public:
     static constexpr int kReparseIntervalMs = 250;
     static constexpr int kBatchCharacters = 6 * 1024;
     static constexpr qsizetype kOffThreadCharacters = 64 * 1024;
+    // A text block from this length on is built on a worker thread and shown once it is built.
+    static constexpr qsizetype kBuiltAwayCharacters = 32 * 1024;
 
     MarkdownOutputView(RemoteImageLoader& loader, Scrolling scrolling, QWidget* parent = nullptr);
 
@@ -71,7 +73,7 @@ private:
     void dropParsing();
     void updateRendered();
     void drawMore();
-    void drawBatch(qsizetype untilAtLeast);
+    void drawBatch(qsizetype untilAtLeast, QWidget* spare = nullptr);
     QWidget* blockWidget(const core::MarkdownBlock& block, QWidget* spare, QWidget* parent, int width);
     void followScrolling();
     bool nearDrawnEnd() const;

@@ -3,19 +3,25 @@
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/LinkPreviewCard.h"
 #include "app/outputs/MarkdownBlockList.h"
+#include "app/outputs/MarkdownHtml.h"
 #include "app/outputs/MarkdownOutputView.h"
 #include "app/outputs/MixedBlocksEditor.h"
 #include "app/outputs/OutputView.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/outputs/TextCard.h"
+#include "core/output/MarkdownParser.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/LongTextEdit.h"
+#include "theme/SoftBreaks.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QMimeData>
 #include <QNetworkAccessManager>
@@ -28,6 +34,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -138,7 +145,7 @@ TEST_F(UnbrokenTextOutputs, AMarkdownParagraphAndItsSourceShowScrollAndCopyTheRu
             for (QWidget* widget : list->builtWidgets())
                 if (list->blockIndexOf(widget) == 1)
                     paragraph = qobject_cast<AutoHeightTextView*>(widget);
-            return paragraph != nullptr;
+            return paragraph != nullptr && !paragraph->isBuilding();
         },
         kShownWithin))
         << "the paragraph's end is in view";
@@ -176,6 +183,7 @@ TEST_F(UnbrokenTextOutputs, AMarkdownViewAsTallAsItsContentShowsAndCopiesTheRunA
     area.grab();
     auto* paragraph = markdown->renderedContent()->findChild<AutoHeightTextView*>();
     ASSERT_NE(paragraph, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !paragraph->isBuilding(); }, kShownWithin));
     paragraph->selectAll();
     paragraph->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), run);
@@ -268,7 +276,7 @@ TEST_F(UnbrokenTextOutputs, AFourMegabyteParagraphOfWordsShowsAndCopiesAsItIs) {
                                    paragraph = built.isEmpty()
                                                    ? nullptr
                                                    : qobject_cast<AutoHeightTextView*>(built.first());
-                                   return paragraph != nullptr;
+                                   return paragraph != nullptr && !paragraph->isBuilding();
                                }));
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -279,6 +287,145 @@ TEST_F(UnbrokenTextOutputs, AFourMegabyteParagraphOfWordsShowsAndCopiesAsItIs) {
     paragraph->selectAll();
     paragraph->copy();
     EXPECT_EQ(QApplication::clipboard()->text(), words);
+}
+
+// A markdown paragraph of megabytes, one unbroken run or ordinary words, given as the detail gives a
+// prompt's stored output: its rich text is made and read into its document away from the window's
+// thread, which is never held for as long as building the paragraph in one piece takes (as it was
+// before: half a second and more for four megabytes; the bound is half of that, measured here on
+// this machine). The paragraph then shows, and reads and copies exactly as given.
+TEST_F(UnbrokenTextOutputs, AMarkdownParagraphOfMegabytesIsBuiltWithoutHoldingTheWindow) {
+    QString unbroken;
+    for (int i = 0; i < 4; ++i)
+        unbroken += run;
+    for (const QString& text : {unbroken, wordsOf(unbroken)}) {
+        SCOPED_TRACE(text.contains(u' ') ? "words" : "unbroken");
+        double inOnePieceMs = 0;
+        {
+            QWidget colors;
+            QElapsedTimer took;
+            took.start();
+            QTextDocument whole;
+            whole.setUndoRedoEnabled(false);
+            whole.setHtml(MarkdownHtml::document(cadrel::core::MarkdownParser::parseBlocks(text).first(),
+                                                 MarkdownHtml::Colors::forWidget(&colors)));
+            cadrel::theme::SoftBreaks::cutLongParagraphs(&whole);
+            inOnePieceMs = double(took.nsecsElapsed()) / 1e6;
+        }
+        const QString json =
+            QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+        const QString stored = json.sliced(1, json.size() - 2);
+
+        OutputView view(OutputsServices{loader});
+        view.resize(700, 500);
+        view.show();
+        QApplication::processEvents();
+        cadrel::test::TurnGaps gaps;
+        view.setStoredOutput(OutputType::markdown, stored);
+        AutoHeightTextView* paragraph = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                auto* markdown = qobject_cast<MarkdownOutputView*>(view.renderer());
+                if (!markdown || markdown->isParsing() || !markdown->blockList())
+                    return false;
+                const QList<QWidget*> built = markdown->blockList()->builtWidgets();
+                paragraph = built.isEmpty() ? nullptr : qobject_cast<AutoHeightTextView*>(built.first());
+                return paragraph && !paragraph->isBuilding() && paragraph->document()->characterCount() > 1;
+            },
+            kShownWithin));
+        // Until its text is in: Qt's own layout goes on from there a step at a time, as for any text.
+        const double longestMs = gaps.longestMs();
+        EXPECT_LT(longestMs, inOnePieceMs / 2) << "built in one piece: " << inOnePieceMs << " ms";
+        auto* probe = new cadrel::test::PaintProbe(paragraph->viewport());
+        ASSERT_TRUE(probe->settles([&] { paragraph->viewport()->update(); }, kShownWithin));
+        EXPECT_EQ(paragraph->text(), text);
+        paragraph->selectAll();
+        paragraph->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), text);
+    }
+}
+
+// A change of appearance builds a long paragraph again on a worker thread; meanwhile the column
+// keeps the paragraph's height, so the reader stays where they were in it.
+TEST_F(UnbrokenTextOutputs, AnAppearanceChangeKeepsThePlaceInALongParagraph) {
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    view.setValue(OutputType::markdown, QJsonValue(QStringLiteral("# Key\n\n") + wordsOf(run)));
+    const auto paragraphShown = [&] {
+        auto* markdown = qobject_cast<MarkdownOutputView*>(view.renderer());
+        MarkdownBlockList* list = markdown ? markdown->blockList() : nullptr;
+        if (!list || markdown->isParsing())
+            return false;
+        for (QWidget* widget : list->builtWidgets())
+            if (auto* text = qobject_cast<AutoHeightTextView*>(widget);
+                text && list->blockIndexOf(widget) == 1 && !text->isBuilding())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(paragraphShown, kShownWithin));
+    MarkdownBlockList* list = qobject_cast<MarkdownOutputView*>(view.renderer())->blockList();
+    QScrollBar* bar = list->verticalScrollBar();
+    // Near the end, which an estimate of the paragraph's height may not reach.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            bar->setValue(bar->maximum());
+            view.grab();
+            return bar->value() == bar->maximum();
+        },
+        kShownWithin));
+    const int place = bar->value();
+    ASSERT_GT(place, 10000);
+
+    QPalette dark = view.palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    view.setPalette(dark);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), place) << "while the paragraph is built again";
+    ASSERT_TRUE(waitUntil(paragraphShown, kShownWithin));
+    view.grab();
+    EXPECT_EQ(bar->value(), place);
+}
+
+// A streamed answer whose one paragraph grows past the length built on a worker thread (as the
+// Playground shows it, in a view as tall as its content): each new state is built while the last
+// one stays on screen, never a blank paragraph between them.
+TEST_F(UnbrokenTextOutputs, AGrowingLongParagraphKeepsShowingWhileItIsBuilt) {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* markdown = new MarkdownOutputView(loader, MarkdownOutputView::Scrolling::none);
+    area.setWidget(markdown);
+    area.resize(700, 500);
+    area.show();
+    const QString words = wordsOf(run);
+    int blankTurns = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (auto* text : markdown->renderedContent()->findChildren<AutoHeightTextView*>())
+            blankTurns += text->isBuilding() && text->document()->characterCount() <= 1 ? 1 : 0;
+    });
+    const auto shown = [&](qsizetype length) {
+        return waitUntil(
+            [&] {
+                auto* text = markdown->renderedContent()->findChild<AutoHeightTextView*>();
+                return !markdown->isParsing() && text && !text->isBuilding() &&
+                       text->document()->characterCount() > length;
+            },
+            kShownWithin);
+    };
+    markdown->setText(words.left(40000));
+    ASSERT_TRUE(shown(40000));
+    watch.start();
+    for (const qsizetype length : {80000, 160000, 320000}) {
+        markdown->setText(words.left(length));
+        ASSERT_TRUE(shown(length)) << length;
+    }
+    EXPECT_EQ(blankTurns, 0);
+    auto* text = markdown->renderedContent()->findChild<AutoHeightTextView*>();
+    EXPECT_EQ(text->text(), words.left(320000));
 }
 
 // A mixed output's text block holding the run, in the output editor: it shows at once, takes a

@@ -692,8 +692,11 @@ TEST_F(PlaygroundPanesTest, AnUnbrokenAnswerShowsScrollsAndCopiesAsItCameInTheMa
             [&] {
                 if (view->text() != c.answer)
                     return false;
+                // A long paragraph shows once a worker has built it.
                 if (auto* markdown = view->markdown(); markdown && !markdown->isParsing())
-                    paragraph = markdown->renderedContent()->findChild<QTextEdit*>();
+                    if (auto* text = markdown->renderedContent()->findChild<app::AutoHeightTextView*>();
+                        text && !text->isBuilding())
+                        paragraph = text;
                 if (auto* json = view->code(); json && json->filledCharacters() == json->targetCharacters())
                     code = json->textView();
                 return paragraph || code;

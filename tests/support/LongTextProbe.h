@@ -99,4 +99,25 @@ private:
     qint64 m_longestGap = 0;
 };
 
+// The longest the event loop went without turning while it ran (a zero-interval timer's beats):
+// how long the window's thread was held at once.
+class TurnGaps : public QObject {
+public:
+    TurnGaps() {
+        m_beat.setInterval(0);
+        QObject::connect(&m_beat, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.nsecsElapsed());
+            m_since.restart();
+        });
+        m_since.start();
+        m_beat.start();
+    }
+    double longestMs() const { return double(std::max(m_longest, m_since.nsecsElapsed())) / 1e6; }
+
+private:
+    QTimer m_beat;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
 } // namespace cadrel::test
