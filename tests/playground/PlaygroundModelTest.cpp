@@ -1,6 +1,7 @@
 #include "app/playground/PlaygroundModel.h"
 #include "app/playground/PlaygroundHistoryStore.h"
 #include "app/playground/PlaygroundNumbers.h"
+#include "core/models/TextRules.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QFile>
@@ -156,6 +157,55 @@ TEST(PlaygroundModelTest, RestoreSkipsImagesThatAreNotStrictBase64) {
     EXPECT_FALSE(model.error().has_value());
     EXPECT_FALSE(model.startedAt().has_value());
     EXPECT_EQ(model.runSummary(), "8 chars");
+}
+
+// The summary's count, kept as a stream arrives, equals the count of the whole text however the
+// pieces cut it: inside emoji sequences joined by ZWJ, between a letter and its combining marks,
+// inside a surrogate pair, between CR and LF, inside flag pairs, Hangul syllables and conjuncts,
+// and after a Thai or Devanagari run whose script the emoji that follow take on.
+TEST(PlaygroundModelTest, TheSummaryCountsCharactersAsTheWholeTextWhereverPiecesCutIt) {
+    const QStringList texts{
+        QStringLiteral("a\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466b\U0001F44D\U0001F3FD"),
+        QStringLiteral("e\u0301\u0302o\u0308\u0323 \u0915\u094D\u0937\u093F \u1100\u1161\u11A8\u1100"),
+        QStringLiteral("a\r\nb\r\r\n\n\r\n\u0600"
+                       "1\u200D\u200D\U0001F600"),
+        QStringLiteral("\U0001F1FA\U0001F1F8\U0001F1EB\U0001F1F7\U0001F1E9x\U0001F1EA\U0001F1EA\U0001F1EA"),
+        // Where the script a run of shared characters takes from before it moves boundaries.
+        QStringLiteral("ab\u0E33\U0001F468\U0001F468\u1161cd"),
+        QStringLiteral("Zab1\n\u094D\U0001F3FD\u0915ef"),
+        QStringLiteral("\u094D\u11A8\n\U0001F3FD\u094D\uFE0F\uFE0F \u1161\U0001F468\u1161\u1100\u200D"),
+    };
+    auto summaryCount = [](const PlaygroundModel& model) {
+        return model.runSummary().value_or(QString()).section(' ', 0, 0).toLongLong();
+    };
+    for (const QString& text : texts) {
+        const qsizetype whole = core::TextRules::characterCount(text);
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            for (qsizetype j = i; j <= text.size(); ++j) {
+                PlaygroundModel model;
+                // Looked at after each piece, as the pane does while the stream runs.
+                for (const QString& piece : {text.left(i), text.mid(i, j - i), text.mid(j)}) {
+                    model.appendResponseText(piece);
+                    if (!model.responseText().isEmpty()) {
+                        ASSERT_EQ(summaryCount(model), core::TextRules::characterCount(model.responseText()))
+                            << qPrintable(text.toUtf8().toPercentEncoding()) << " cut at " << i << ", " << j;
+                    }
+                }
+                ASSERT_EQ(summaryCount(model), whole);
+            }
+        }
+    }
+    // A cleared or restored response is counted afresh.
+    PlaygroundModel model;
+    model.appendResponseText(QStringLiteral("abc\u0301"));
+    ASSERT_EQ(model.runSummary(), "4 chars");
+    model.clearResponse();
+    model.appendResponseText(QStringLiteral("\u0301x"));
+    EXPECT_EQ(model.runSummary(), "2 chars");
+    model.restore(entry(QStringLiteral("e\u0301")));
+    EXPECT_EQ(model.runSummary(), "1 chars");
+    model.appendResponseText(QStringLiteral("\u0302!"));
+    EXPECT_EQ(model.runSummary(), "2 chars");
 }
 
 class PlaygroundHistoryStoreTest : public ::testing::Test {

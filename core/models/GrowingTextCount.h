@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace cadrel::core {
+
+// The number of user-perceived characters (extended grapheme clusters) of a text that only grows
+// at its end, kept without walking again what was counted before. Where a cluster boundary falls
+// can depend on much of what precedes it (emoji sequences, flag pairs, and the script a run of
+// shared characters takes from before it), so a count is resumed only from a boundary between two
+// ASCII letters: nothing before it or after it can move a boundary there, and the text from there
+// on is split exactly as within the whole. The result is always TextRules::characterCount of the
+// whole text; a text with no such pair is counted from its start, as before.
+class GrowingTextCount {
+public:
+    // `text` must start with the text given to the previous call since the last reset().
+    qsizetype count(QStringView text);
+    // For a text that changed other than at its end (cleared, replaced).
+    void reset();
+
+private:
+    qsizetype m_resumeFrom = 0; // a boundary between two ASCII letters, or 0
+    qsizetype m_before = 0;     // clusters wholly before m_resumeFrom
+};
+
+} // namespace cadrel::core
