@@ -38,10 +38,14 @@ constexpr qint64 kQuietPerBusy = 4;
 
 LibraryIndex::LibraryIndex(core::LibraryStore* store, QObject* parent)
     : QObject(parent), m_store(store), m_notifyTimer(new QTimer(this)),
-      m_folding(new QFutureWatcher<PromptSearchIndex::FoldedBatch>(this)) {
-    // Taken in as soon as they are ready, so a later search does not wait.
-    connect(m_folding, &QFutureWatcherBase::finished, this,
-            [this] { m_index.takeReadyTexts([this](qint64 id) { return m_placedById.value(id); }); });
+      m_folding(new QFutureWatcher<PromptSearchIndex::FoldedBatch>(this)),
+      m_keying(new QFutureWatcher<PromptSearchIndex::TitleKeyBatch>(this)) {
+    // Taken in as soon as they are ready, so a later search or sort does not wait.
+    connect(m_folding, &QFutureWatcherBase::finished, this, [this] {
+        m_index.takeReadyTexts([this](qint64 id) { return m_placedById.value(id); });
+        keyTitlesAhead();
+    });
+    connect(m_keying, &QFutureWatcherBase::finished, this, [this] { m_index.takeReadyTitleKeys(); });
     m_notifyTimer->setSingleShot(true);
     connect(m_notifyTimer, &QTimer::timeout, this, [this] {
         if (m_notifyPending)
@@ -100,6 +104,19 @@ void LibraryIndex::refresh() {
     }
     rebuild(std::move(every));
     m_unannounced.all = true;
+    // With the texts folded on a worker the keys follow them; else they can start now.
+    if (!m_index.hasPendingTexts())
+        keyTitlesAhead();
+}
+
+void LibraryIndex::keyTitlesAhead() {
+    std::vector<const core::CachedPrompt*> prompts;
+    prompts.reserve(size_t(m_all.size() + m_trashed.size()));
+    for (const QList<core::CachedPromptPtr>* list : {&m_all, &m_trashed}) {
+        for (const core::CachedPromptPtr& prompt : *list)
+            prompts.push_back(prompt.get());
+    }
+    m_keying->setFuture(m_index.keyTitlesLater(prompts));
 }
 
 void LibraryIndex::awaitFoldedTexts() {

@@ -5,6 +5,9 @@
 #include "core/models/PromptParsing.h"
 #include "core/store/StoredPromptTexts.h"
 
+#include <QPromise>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,8 +18,17 @@ constexpr qsizetype kMadeTagListsKept = 4096;
 
 } // namespace
 
-PromptSearchIndex::PromptSearchIndex() {
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+PromptSearchIndex::PromptSearchIndex() : m_collator(titleCollator(QLocale())) {}
+
+QCollator PromptSearchIndex::titleCollator(const QLocale& locale) {
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+QCollatorSortKey PromptSearchIndex::titleKeyOf(const QCollator& collator, const QString& title) {
+    // Folded first: the C locale's collator does not honour case insensitivity by itself.
+    return collator.sortKey(title.toCaseFolded());
 }
 
 PromptSearchIndex::Entry& PromptSearchIndex::entry(const core::CachedPrompt& prompt) {
@@ -160,10 +172,59 @@ int PromptSearchIndex::variableCount(const core::CachedPrompt& prompt, Entry& e)
 }
 
 const QCollatorSortKey& PromptSearchIndex::titleKey(const core::CachedPrompt& prompt, Entry& e) {
+    // Keys still being made are not waited for: making the few a sort needs costs less.
+    if (!e.titleKey && m_titleKeys.isValid())
+        takeReadyTitleKeys();
     if (!e.titleKey)
-        // Folded first: the C locale's collator does not honour case insensitivity by itself.
-        e.titleKey = m_collator.sortKey(prompt.title().toCaseFolded());
+        e.titleKey = titleKeyOf(m_collator, prompt.title());
     return *e.titleKey;
+}
+
+QFuture<PromptSearchIndex::TitleKeyBatch>
+PromptSearchIndex::keyTitlesLater(const std::vector<const core::CachedPrompt*>& prompts) {
+    struct Title {
+        qint64 id;
+        quint64 version;
+        QString text;
+    };
+    std::vector<Title> titles;
+    titles.reserve(prompts.size());
+    for (const core::CachedPrompt* prompt : prompts) {
+        const auto it = m_entries.find(prompt->id());
+        if (it != m_entries.end() && !it->second.titleKey)
+            titles.push_back({prompt->id(), it->second.version, prompt->title()});
+    }
+    if (titles.empty())
+        return {};
+    auto promise = std::make_shared<QPromise<TitleKeyBatch>>();
+    m_titleKeys = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, titles = std::move(titles), locale = m_collator.locale()] {
+        const QCollator collator = titleCollator(locale);
+        TitleKeyBatch batch;
+        batch.rows.reserve(titles.size());
+        for (const Title& title : titles)
+            batch.rows.push_back({title.id, title.version, titleKeyOf(collator, title.text)});
+        promise->addResult(std::move(batch));
+        promise->finish();
+    });
+    return m_titleKeys;
+}
+
+// A key is taken only by the entry it was made for: a prompt saved meanwhile has a new entry (a
+// new version), whose key is made from its new title.
+void PromptSearchIndex::takeReadyTitleKeys() {
+    if (!m_titleKeys.isValid() || !m_titleKeys.isFinished())
+        return;
+    if (m_titleKeys.resultCount() > 0) {
+        TitleKeyBatch batch = m_titleKeys.takeResult();
+        for (TitleKeyBatch::Row& row : batch.rows) {
+            const auto it = m_entries.find(row.id);
+            if (it != m_entries.end() && it->second.version == row.version && !it->second.titleKey)
+                it->second.titleKey = std::move(row.key);
+        }
+    }
+    m_titleKeys = {};
 }
 
 bool PromptSearchIndex::containsLowered(const Entry& e, QByteArrayView needle) {
@@ -217,6 +278,7 @@ void PromptSearchIndex::clear() {
     m_pendingCount = 0;
     // A batch still being folded is let go of: nothing waits for it any more.
     m_batch = {};
+    m_titleKeys = {};
 }
 
 } // namespace cadrel::app

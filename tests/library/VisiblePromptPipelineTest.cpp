@@ -5,7 +5,10 @@
 #include "app/library-model/VisiblePromptPipeline.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QCollator>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace cadrel::test {
 namespace {
@@ -222,6 +225,61 @@ TEST_F(VisiblePromptPipelineTest, EverySortPutsPinnedFirstAndKeepsTiesInQueryOrd
         state().setListSort(c.sort);
         EXPECT_EQ(ids(state().visiblePrompts()), c.ids) << app::PromptSorts::rawValue(c.sort).toStdString();
     }
+}
+
+// Titles whose order takes a locale's collation: case, accents, case folding that changes the
+// length, digits (not read as numbers), empty, emoji. The keys are made on a worker before the
+// first sort; the order is the collator's own, ties in query order (newest first).
+TEST_F(VisiblePromptPipelineTest, AlphabeticalOrderFollowsTheLocalesCollationIgnoringCase) {
+    const QStringList names{"zebra",  "Apple",  "apple",   "Äpfel",    "",       "10 tips",
+                            "2 ways", "émigré", "Emoji 😀", "😀 smile",  "Zürich", "ÉCOLE",
+                            "ecole",  "straße", "STRASSE", "İstanbul", "a10",    "a9"};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        addPrompt(i + 1, [&](Attributes& a) { a.title = names.at(i); });
+    const QLocale before;
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Swedish, QLocale::Sweden)}) {
+        QLocale::setDefault(locale);
+        app::LibraryIndex index(m_store.get());
+        app::LibraryWindowState window(&index);
+        QStringList expected = names;
+        std::reverse(expected.begin(), expected.end());
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            return collator.compare(a.toCaseFolded(), b.toCaseFolded()) < 0;
+        });
+        window.visiblePrompts();
+        ASSERT_TRUE(waitUntil([&] { return !index.index().makingTitleKeys(); }));
+        window.setListSort(PromptSort::alphabetical);
+        EXPECT_EQ(titles(window.visiblePrompts()), expected) << locale.name().toStdString();
+        if (locale.language() == QLocale::English) {
+            EXPECT_EQ(titles(window.visiblePrompts()),
+                      (QStringList{"", "😀 smile", "10 tips", "2 ways", "a10", "a9", "Äpfel", "apple", "Apple",
+                                   "ecole", "ÉCOLE", "émigré", "Emoji 😀", "İstanbul", "STRASSE", "straße",
+                                   "zebra", "Zürich"}));
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+// A title changed while the keys are being made ahead sorts by its new text.
+TEST_F(VisiblePromptPipelineTest, ATitleChangedWhileKeysAreMadeAheadSortsByItsNewTitle) {
+    for (qint64 id = 1; id <= 300; ++id)
+        addPrompt(id,
+                  [&](Attributes& a) { a.title = QStringLiteral("Title %1").arg(id, 3, 10, QChar('0')); });
+    state().visiblePrompts(); // reads the library: the keys are now being made
+    const core::CachedPromptPtr renamed = m_store->prompt(150);
+    renamed->setTitle(QStringLiteral("A first"));
+    m_store->save();
+    ASSERT_TRUE(waitUntil([&] { return !m_queries->index().makingTitleKeys(); }));
+    state().setListSort(PromptSort::alphabetical);
+    const QStringList shown = titles(state().visiblePrompts());
+    ASSERT_EQ(shown.size(), 300);
+    EXPECT_EQ(shown.first(), "A first");
+    EXPECT_EQ(shown.at(1), "Title 001");
+    EXPECT_FALSE(shown.contains("Title 150"));
 }
 
 TEST_F(VisiblePromptPipelineTest, RecentScopeIgnoresTheChosenSort) {
