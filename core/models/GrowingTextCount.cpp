@@ -5,11 +5,37 @@
 namespace cadrel::core {
 namespace {
 
-// A letter of a script of its own (Latin): unlike a digit or a blank, it takes no script from
-// what surrounds it.
-bool isAsciiLetter(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+// A letter that always stands at the start of a cluster of its own making and takes no part in
+// the rules that look back (emoji sequences, flag pairs): a cased or plain letter (not a modifier
+// letter, some of which extend what precedes them) of a script that no tailoring of the boundaries
+// applies to. Such a letter also carries its own script, so a run of shared characters after it
+// takes its script from it, in a part of the text as in the whole.
+bool isPlainLetter(QChar c) {
+    switch (c.category()) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Other:
+        break;
+    default:
+        return false;
+    }
+    switch (c.script()) {
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Armenian:
+    case QChar::Script_Hebrew:
+    case QChar::Script_Arabic:
+    case QChar::Script_Georgian:
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -26,7 +52,7 @@ qsizetype GrowingTextCount::count(QStringView text) {
     qsizetype clustersBeforeResume = 0;
     for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
         ++clusters;
-        if (next < rest.size() && isAsciiLetter(rest[next - 1]) && isAsciiLetter(rest[next])) {
+        if (next < rest.size() && isPlainLetter(rest[next - 1]) && isPlainLetter(rest[next])) {
             resumeAt = next;
             clustersBeforeResume = clusters;
         }

@@ -8,9 +8,10 @@ namespace cadrel::core {
 // at its end, kept without walking again what was counted before. Where a cluster boundary falls
 // can depend on much of what precedes it (emoji sequences, flag pairs, and the script a run of
 // shared characters takes from before it), so a count is resumed only from a boundary between two
-// ASCII letters: nothing before it or after it can move a boundary there, and the text from there
-// on is split exactly as within the whole. The result is always TextRules::characterCount of the
-// whole text; a text with no such pair is counted from its start, as before.
+// plain letters of scripts whose boundaries follow the general rules (Latin, Cyrillic, Greek, Han,
+// Kana, Hebrew, Arabic and a few more): nothing before it or after it can move a boundary there,
+// and the text from there on is split exactly as within the whole. The result is always
+// TextRules::characterCount of the whole text; a text with no such pair is counted from its start.
 class GrowingTextCount {
 public:
     // `text` must start with the text given to the previous call since the last reset().
@@ -19,7 +20,7 @@ public:
     void reset();
 
 private:
-    qsizetype m_resumeFrom = 0; // a boundary between two ASCII letters, or 0
+    qsizetype m_resumeFrom = 0; // a boundary between two plain letters, or 0
     qsizetype m_before = 0;     // clusters wholly before m_resumeFrom
 };
 

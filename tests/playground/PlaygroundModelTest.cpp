@@ -162,7 +162,8 @@ TEST(PlaygroundModelTest, RestoreSkipsImagesThatAreNotStrictBase64) {
 // The summary's count, kept as a stream arrives, equals the count of the whole text however the
 // pieces cut it: inside emoji sequences joined by ZWJ, between a letter and its combining marks,
 // inside a surrogate pair, between CR and LF, inside flag pairs, Hangul syllables and conjuncts,
-// and after a Thai or Devanagari run whose script the emoji that follow take on.
+// after a Thai or Devanagari run whose script the emoji that follow take on, and in Cyrillic, Han,
+// Kana, Hebrew and Arabic text with its marks (where a count also resumes between letters).
 TEST(PlaygroundModelTest, TheSummaryCountsCharactersAsTheWholeTextWhereverPiecesCutIt) {
     const QStringList texts{
         QStringLiteral("a\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466b\U0001F44D\U0001F3FD"),
@@ -174,6 +175,12 @@ TEST(PlaygroundModelTest, TheSummaryCountsCharactersAsTheWholeTextWhereverPieces
         QStringLiteral("ab\u0E33\U0001F468\U0001F468\u1161cd"),
         QStringLiteral("Zab1\n\u094D\U0001F3FD\u0915ef"),
         QStringLiteral("\u094D\u11A8\n\U0001F3FD\u094D\uFE0F\uFE0F \u1161\U0001F468\u1161\u1100\u200D"),
+        QStringLiteral("\u041F\u0440\u0438\u0301\u0432\u0435\u0442\U0001F468\u200D\U0001F469\u0451\u0E01"
+                       "\u0E33\U0001F600"),
+        QStringLiteral("\u4E2D\u6587\u0E33\U0001F468\U0001F468\u200D\U0001F469\u65E5\u672C\u304B\u3099\uFF76"
+                       "\uFF9E\u30A2"),
+        QStringLiteral("\u05E9\u05C1\u05B8\u05DC\u0644\u0627\u0600\u0628\u064E\U0001F1FA\U0001F1F8\u0915"
+                       "\u094D\u0937\u0644"),
     };
     auto summaryCount = [](const PlaygroundModel& model) {
         return model.runSummary().value_or(QString()).section(' ', 0, 0).toLongLong();
@@ -198,7 +205,7 @@ TEST(PlaygroundModelTest, TheSummaryCountsCharactersAsTheWholeTextWhereverPieces
     // A cleared or restored response is counted afresh.
     PlaygroundModel model;
     model.appendResponseText(QStringLiteral("abc\u0301"));
-    ASSERT_EQ(model.runSummary(), "4 chars");
+    ASSERT_EQ(model.runSummary(), "3 chars");
     model.clearResponse();
     model.appendResponseText(QStringLiteral("\u0301x"));
     EXPECT_EQ(model.runSummary(), "2 chars");
