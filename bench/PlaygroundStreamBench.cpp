@@ -2,8 +2,9 @@
 // on its own thread): both panes composed as the window composes them, 1024x700. Measured while the
 // answer grows to 950,000 characters (near the 1,000,000 a run keeps, where each refresh of the
 // response pane has the most text behind it): the longest gap of the window's event loop; then
-// Stop, posted as a click is, until the run is over and the button painted "Run" again. One word
-// without a blank (letters only), and, in the same run, interleaved, the same stream made of words.
+// Stop, posted as a click is the moment the answer reaches that size, until the run is over and the
+// button painted "Run" again. One word without a blank (letters only), and, in the same run,
+// interleaved, the same stream made of words.
 // Anchor in the same run: a bare QPlainTextEdit taking the word stream from the same client, the
 // new text appended at most every 100 ms as the pane does, stopped by aborting the stream.
 // Target: Stop and the longest gap under 100 ms.
@@ -23,6 +24,7 @@
 #include "core/openrouter/OpenRouterClient.h"
 #include "core/openrouter/OpenRouterKey.h"
 #include "core/openrouter/OpenRouterStream.h"
+#include "core/openrouter/StreamLimits.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "tests/support/FakeOpenRouter.h"
@@ -84,44 +86,61 @@ struct Playground {
     }
 };
 
-// Counts the paint events a widget receives.
+// Counts the paint events a widget receives once `counting` says so.
 class Paints : public QObject {
 public:
-    explicit Paints(QWidget* watched) { watched->installEventFilter(this); }
+    Paints(QWidget* watched, std::function<bool()> counting) : m_counting(std::move(counting)) {
+        watched->installEventFilter(this);
+    }
     int count = 0;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && m_counting())
             ++count;
         return false;
     }
+
+private:
+    std::function<bool()> m_counting;
 };
 
 struct Figures {
     std::vector<double> stopMs, gapMs;
 };
 
-// One run to kGrownTo characters and its Stop.
+// One run until the answer holds kGrownTo characters, then Stop. The click is posted from the
+// moment the text crosses that size (so a fast stream cannot reach the cap first) and timed from
+// then until the run is over and the button has painted after it.
 void streamAndStop(Playground& p, bool oneWord, Figures& figures) {
     p.openRouter.queueEndlessChat(oneWord ? &test::FakeOpenRouter::oneWordBurst
                                           : &test::FakeOpenRouter::wordBurst);
-    bench::GapMeter gaps;
-    p.editor->runButton()->click();
-    gaps.start();
-    bench::spinUntil([&] { return p.model.responseText().size() >= kGrownTo || !p.model.isRunning(); },
-                     "the answer to grow");
-    if (!p.model.isRunning())
-        qFatal("the run ended before it was stopped");
-    Paints paints(p.editor->runButton());
+    QPushButton* button = p.editor->runButton();
+    bool crossed = false;
     QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(0, p.editor->runButton(), [&] { p.editor->runButton()->click(); });
+    const QMetaObject::Connection watch =
+        QObject::connect(&p.model, &app::PlaygroundModel::responseTextGrew, button, [&] {
+            if (crossed || p.model.responseText().size() < kGrownTo)
+                return;
+            crossed = true;
+            clock.start();
+            QTimer::singleShot(0, button, [button] { button->click(); });
+        });
+    Paints paints(button, [&] { return crossed && !p.model.isRunning(); });
+    bench::GapMeter gaps;
+    button->click();
+    gaps.start();
+    bench::spinUntil([&] { return crossed || !p.model.isRunning(); }, "the answer to grow");
+    if (!crossed)
+        qFatal("the run ended before it was stopped");
     bench::spinUntil([&] { return !p.model.isRunning() && paints.count > 0; }, "the stop");
     figures.stopMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     figures.gapMs.push_back(gaps.stopMs());
+    QObject::disconnect(watch);
+    if (p.model.responseText().size() >= core::StreamLimits{}.maxAnswerCharacters)
+        qFatal("the answer reached the cap before Stop was taken");
     bench::spinFor(300);
 }
 
-// The anchor: the same client's word stream into a bare editor.
+// The anchor: the same client's word stream into a bare editor, stopped the same way.
 void bareStreamAndStop(Playground& p, Figures& figures) {
     p.openRouter.queueEndlessChat(&test::FakeOpenRouter::wordBurst);
     QPlainTextEdit bare;
@@ -140,6 +159,8 @@ void bareStreamAndStop(Playground& p, Figures& figures) {
     core::OpenRouterStream* stream = p.client.stream(p.storedKey, QStringLiteral("openai/gpt-4o-mini"),
                                                      QStringLiteral("Go on"), 0.7, 2048, false, &bare);
     bool running = true;
+    bool crossed = false;
+    QElapsedTimer clock;
     QObject::connect(stream, &core::OpenRouterStream::textReceived, &bare, [&](const QString& text) {
         if (!running)
             return;
@@ -147,19 +168,20 @@ void bareStreamAndStop(Playground& p, Figures& figures) {
         total += text.size();
         if (!refresh.isActive())
             refresh.start();
+        if (!crossed && total >= kGrownTo) {
+            crossed = true;
+            clock.start();
+            QTimer::singleShot(0, &bare, [&] {
+                running = false;
+                stream->abort();
+                refresh.stop();
+                bare.viewport()->update();
+            });
+        }
     });
+    Paints paints(bare.viewport(), [&] { return !running; });
     bench::GapMeter gaps;
     gaps.start();
-    bench::spinUntil([&] { return total >= kGrownTo; }, "the bare answer to grow");
-    Paints paints(bare.viewport());
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(0, &bare, [&] {
-        running = false;
-        stream->abort();
-        refresh.stop();
-        bare.viewport()->update();
-    });
     bench::spinUntil([&] { return !running && paints.count > 0; }, "the bare stop");
     figures.stopMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     figures.gapMs.push_back(gaps.stopMs());

@@ -283,4 +283,42 @@ TEST_F(PlaygroundHistoryStoreTest, RemoveAndClear) {
     EXPECT_TRUE(store.load().isEmpty());
 }
 
+// A run's entry is written on the store's own thread: appends keep the order they were asked in,
+// and every later call (read, save, removal, clearing, the store's end) comes after them.
+TEST_F(PlaygroundHistoryStoreTest, AppendsWrittenLaterKeepTheirOrderAndComeBeforeEveryLaterCall) {
+    // Long answers, so the writer is still at work when the next call comes.
+    const QString answer(300'000, u'x');
+    for (int i = 0; i < 4; ++i)
+        store.appendLater(entry(answer + QString::number(i)));
+    const QList<PlaygroundHistoryEntry> four = store.load();
+    ASSERT_EQ(four.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(four.at(i).responseText, answer + QString::number(3 - i));
+
+    store.appendLater(entry(answer + "late"));
+    const QList<PlaygroundHistoryEntry> removed = store.remove(four.first().id);
+    ASSERT_EQ(removed.size(), 4);
+    EXPECT_EQ(removed.first().responseText, answer + "late");
+
+    store.appendLater(entry(answer + "cleared"));
+    store.clear();
+    EXPECT_TRUE(store.load().isEmpty());
+
+    store.appendLater(entry(answer + "saved over"));
+    store.save({entry("only")});
+    ASSERT_EQ(store.load().size(), 1);
+    EXPECT_EQ(store.load().first().responseText, "only");
+
+    {
+        app::PlaygroundHistoryStore leaving(store.path());
+        leaving.appendLater(entry(answer + "at the end"));
+    }
+    ASSERT_EQ(store.load().size(), 2);
+    EXPECT_EQ(store.load().first().responseText, answer + "at the end");
+
+    QFuture<void> written = store.appendLater(entry("told"));
+    written.waitForFinished();
+    EXPECT_EQ(app::PlaygroundHistoryStore(store.path()).load().first().responseText, "told");
+}
+
 } // namespace
