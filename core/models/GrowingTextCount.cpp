@@ -5,11 +5,11 @@
 namespace cadrel::core {
 namespace {
 
-// A letter that always stands at the start of a cluster of its own making and takes no part in
-// the rules that look back (emoji sequences, flag pairs): a cased or plain letter (not a modifier
-// letter, some of which extend what precedes them) of a script that no tailoring of the boundaries
-// applies to. Such a letter also carries its own script, so a run of shared characters after it
-// takes its script from it, in a part of the text as in the whole.
+// A letter after which the rules that look back (emoji sequences, flag pairs) start afresh: a cased
+// or plain letter (not a modifier letter, some of which extend what precedes them) of a script that
+// no tailoring of the boundaries applies to. Such a letter carries its own script, so a run of
+// shared characters (digits, blanks, emoji) after it takes its script from it, in a part of the
+// text that starts with it as in the whole.
 bool isPlainLetter(QChar c) {
     switch (c.category()) {
     case QChar::Letter_Uppercase:
@@ -41,25 +41,34 @@ bool isPlainLetter(QChar c) {
 } // namespace
 
 qsizetype GrowingTextCount::count(QStringView text) {
-    if (text.size() < m_resumeFrom)
+    // The text no longer reaches past the resume point: it changed, not grew.
+    if (m_resumeFrom > 0 && text.size() <= m_resumeFrom)
         reset();
-    const QStringView rest = text.mid(m_resumeFrom);
+    // Split from the letter before the resume point, so what follows takes its script from that
+    // letter as it does within the whole text; the letter's own cluster was counted before.
+    const qsizetype from = m_resumeFrom > 0 ? m_resumeFrom - 1 : 0;
+    const qsizetype counted = m_resumeFrom > 0 ? 1 : 0;
+    const QStringView rest = text.mid(from);
     if (rest.isEmpty())
-        return m_before;
+        return 0;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, rest);
     qsizetype clusters = 0;
     qsizetype resumeAt = 0;
     qsizetype clustersBeforeResume = 0;
     for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
         ++clusters;
-        if (next < rest.size() && isPlainLetter(rest[next - 1]) && isPlainLetter(rest[next])) {
+        // A boundary after a plain letter stays where it is whatever comes later, and the text
+        // after it splits the same from that letter on as within the whole.
+        if (next < rest.size() && isPlainLetter(rest[next - 1])) {
             resumeAt = next;
             clustersBeforeResume = clusters;
         }
     }
-    const qsizetype total = m_before + clusters;
-    m_resumeFrom += resumeAt;
-    m_before += clustersBeforeResume;
+    const qsizetype total = m_before + clusters - counted;
+    if (resumeAt > 0) {
+        m_resumeFrom = from + resumeAt;
+        m_before += clustersBeforeResume - counted;
+    }
     return total;
 }
 

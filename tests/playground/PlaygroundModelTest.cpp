@@ -181,6 +181,9 @@ TEST(PlaygroundModelTest, TheSummaryCountsCharactersAsTheWholeTextWhereverPieces
                        "\uFF9E\u30A2"),
         QStringLiteral("\u05E9\u05C1\u05B8\u05DC\u0644\u0627\u0600\u0628\u064E\U0001F1FA\U0001F1F8\u0915"
                        "\u094D\u0937\u0644"),
+        // Words with no two letters side by side: a count resumes after each letter.
+        QStringLiteral(
+            "w1 w2\u0E33w3\u0301 w\U0001F468\u200D\U0001F469w\u0600xw\r\nw\U0001F1FA\U0001F1F8w\u0E01"),
     };
     auto summaryCount = [](const PlaygroundModel& model) {
         return model.runSummary().value_or(QString()).section(' ', 0, 0).toLongLong();
