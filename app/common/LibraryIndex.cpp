@@ -41,10 +41,8 @@ LibraryIndex::LibraryIndex(core::LibraryStore* store, QObject* parent)
       m_folding(new QFutureWatcher<PromptSearchIndex::FoldedBatch>(this)),
       m_keying(new QFutureWatcher<PromptSearchIndex::TitleKeyBatch>(this)) {
     // Taken in as soon as they are ready, so a later search or sort does not wait.
-    connect(m_folding, &QFutureWatcherBase::finished, this, [this] {
-        m_index.takeReadyTexts([this](qint64 id) { return m_placedById.value(id); });
-        keyTitlesAhead();
-    });
+    connect(m_folding, &QFutureWatcherBase::finished, this,
+            [this] { m_index.takeReadyTexts([this](qint64 id) { return m_placedById.value(id); }); });
     connect(m_keying, &QFutureWatcherBase::finished, this, [this] { m_index.takeReadyTitleKeys(); });
     m_notifyTimer->setSingleShot(true);
     connect(m_notifyTimer, &QTimer::timeout, this, [this] {
@@ -104,9 +102,8 @@ void LibraryIndex::refresh() {
     }
     rebuild(std::move(every));
     m_unannounced.all = true;
-    // With the texts folded on a worker the keys follow them; else they can start now.
-    if (!m_index.hasPendingTexts())
-        keyTitlesAhead();
+    // The titles are in the rows already: their keys need not wait for the bodies' folding.
+    keyTitlesAhead();
 }
 
 void LibraryIndex::keyTitlesAhead() {

@@ -211,6 +211,13 @@ PromptSearchIndex::keyTitlesLater(const std::vector<const core::CachedPrompt*>& 
     return m_titleKeys;
 }
 
+void PromptSearchIndex::awaitTitleKeys() {
+    if (!m_titleKeys.isValid())
+        return;
+    m_titleKeys.waitForFinished();
+    takeReadyTitleKeys();
+}
+
 // A key is taken only by the entry it was made for: a prompt saved meanwhile has a new entry (a
 // new version), whose key is made from its new title.
 void PromptSearchIndex::takeReadyTitleKeys() {

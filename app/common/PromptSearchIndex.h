@@ -100,6 +100,9 @@ public:
     QFuture<TitleKeyBatch> keyTitlesLater(const std::vector<const core::CachedPrompt*>& prompts);
     // Takes the keys in if they are ready.
     void takeReadyTitleKeys();
+    // Waits for the keys being made, if any, and takes them in: for a sort of many titles, which
+    // would otherwise make again what the worker is about to finish.
+    void awaitTitleKeys();
     bool makingTitleKeys() const { return m_titleKeys.isValid(); }
 
     void apply(const core::StoreChanges& changes);

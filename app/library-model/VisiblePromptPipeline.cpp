@@ -15,6 +15,9 @@ namespace {
 using core::CachedPrompt;
 using core::CachedPromptPtr;
 
+// From this many rows on, an alphabetical sort waits for the title keys being made ahead.
+constexpr qsizetype kAwaitTitleKeysRows = 1000;
+
 bool inScope(LibraryScope scope, const CachedPrompt& p) {
     switch (scope) {
     case LibraryScope::all:
@@ -126,6 +129,9 @@ QList<IndexedPrompt> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& inp
         SortKey key;
         const IndexedPrompt* source;
     };
+    // Many titles: the keys being made ahead are nearer their end than a start here would be.
+    if (sort == PromptSort::alphabetical && input.size() >= kAwaitTitleKeysRows)
+        m_index.awaitTitleKeys();
     std::vector<Row> rows;
     rows.reserve(input.size());
     for (const IndexedPrompt& in : input)

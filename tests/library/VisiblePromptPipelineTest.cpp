@@ -264,22 +264,33 @@ TEST_F(VisiblePromptPipelineTest, AlphabeticalOrderFollowsTheLocalesCollationIgn
     QLocale::setDefault(before);
 }
 
-// A title changed while the keys are being made ahead sorts by its new text.
+// A title changed while the keys are being made ahead sorts by its new text, whether the sort
+// comes once the keys are in or while they are still being made (a sort of many titles then
+// waits for them).
 TEST_F(VisiblePromptPipelineTest, ATitleChangedWhileKeysAreMadeAheadSortsByItsNewTitle) {
-    for (qint64 id = 1; id <= 300; ++id)
+    for (qint64 id = 1; id <= 1200; ++id)
         addPrompt(id,
-                  [&](Attributes& a) { a.title = QStringLiteral("Title %1").arg(id, 3, 10, QChar('0')); });
-    state().visiblePrompts(); // reads the library: the keys are now being made
-    const core::CachedPromptPtr renamed = m_store->prompt(150);
-    renamed->setTitle(QStringLiteral("A first"));
-    m_store->save();
-    ASSERT_TRUE(waitUntil([&] { return !m_queries->index().makingTitleKeys(); }));
-    state().setListSort(PromptSort::alphabetical);
-    const QStringList shown = titles(state().visiblePrompts());
-    ASSERT_EQ(shown.size(), 300);
-    EXPECT_EQ(shown.first(), "A first");
-    EXPECT_EQ(shown.at(1), "Title 001");
-    EXPECT_FALSE(shown.contains("Title 150"));
+                  [&](Attributes& a) { a.title = QStringLiteral("Title %1").arg(id, 4, 10, QChar('0')); });
+    QStringList renamedTitles;
+    for (const qint64 renamedId : {150, 151}) {
+        app::LibraryIndex index(m_store.get());
+        app::LibraryWindowState window(&index);
+        window.visiblePrompts(); // reads the library: the keys are now being made
+        const core::CachedPromptPtr renamed = m_store->prompt(renamedId);
+        renamed->setTitle(QStringLiteral("A first %1").arg(renamedId));
+        m_store->save();
+        renamedTitles << renamed->title();
+        if (renamedId == 150) {
+            ASSERT_TRUE(waitUntil([&] { return !index.index().makingTitleKeys(); }));
+        }
+        window.setListSort(PromptSort::alphabetical);
+        const QStringList shown = titles(window.visiblePrompts());
+        ASSERT_EQ(shown.size(), 1200);
+        EXPECT_EQ(shown.mid(0, renamedTitles.size()), renamedTitles);
+        EXPECT_EQ(shown.at(renamedTitles.size()), "Title 0001");
+        EXPECT_FALSE(shown.contains(QStringLiteral("Title %1").arg(renamedId, 4, 10, QChar('0'))));
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    }
 }
 
 TEST_F(VisiblePromptPipelineTest, RecentScopeIgnoresTheChosenSort) {
