@@ -9,7 +9,9 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <numeric>
 
 namespace cadrel::app {
 namespace {
@@ -199,15 +201,30 @@ PromptSearchIndex::keyTitlesLater(const std::vector<const core::CachedPrompt*>& 
     auto promise = std::make_shared<QPromise<TitleKeyBatch>>();
     m_titleKeys = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, titles = std::move(titles), locale = m_collator.locale()] {
-        const QCollator collator = titleCollator(locale);
-        TitleKeyBatch batch;
-        batch.rows.reserve(titles.size());
-        for (const Title& title : titles)
-            batch.rows.push_back({title.id, title.version, titleKeyOf(collator, title.text)});
-        promise->addResult(std::move(batch));
-        promise->finish();
-    });
+    static std::atomic<quint64> lastBatch{0};
+    const quint64 batchId = ++lastBatch;
+    QThreadPool::globalInstance()->start(
+        [promise, batchId, titles = std::move(titles), locale = m_collator.locale()] {
+            const QCollator collator = titleCollator(locale);
+            TitleKeyBatch batch;
+            batch.id = batchId;
+            batch.rows.reserve(titles.size());
+            for (const Title& title : titles)
+                batch.rows.push_back({title.id, title.version, titleKeyOf(collator, title.text)});
+            // Each title's place in the keys' order, equal keys sharing one.
+            std::vector<size_t> order(batch.rows.size());
+            std::iota(order.begin(), order.end(), size_t(0));
+            std::sort(order.begin(), order.end(),
+                      [&](size_t a, size_t b) { return batch.rows[a].key.compare(batch.rows[b].key) < 0; });
+            qint64 place = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i > 0 && batch.rows[order[i - 1]].key.compare(batch.rows[order[i]].key) != 0)
+                    ++place;
+                batch.rows[order[i]].place = place;
+            }
+            promise->addResult(std::move(batch));
+            promise->finish();
+        });
     return m_titleKeys;
 }
 
@@ -227,8 +244,11 @@ void PromptSearchIndex::takeReadyTitleKeys() {
         TitleKeyBatch batch = m_titleKeys.takeResult();
         for (TitleKeyBatch::Row& row : batch.rows) {
             const auto it = m_entries.find(row.id);
-            if (it != m_entries.end() && it->second.version == row.version && !it->second.titleKey)
+            if (it != m_entries.end() && it->second.version == row.version && !it->second.titleKey) {
                 it->second.titleKey = std::move(row.key);
+                it->second.titleBatch = batch.id;
+                it->second.titlePlace = row.place;
+            }
         }
     }
     m_titleKeys = {};

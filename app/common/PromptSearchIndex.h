@@ -34,6 +34,10 @@ public:
         qint64 modifiedMs = 0;  // localModifiedAt
         std::optional<qint64> lastUsedMs;
         std::optional<QCollatorSortKey> titleKey;
+        // Where a key made ahead places the title among the batch it was made in (0 for a key
+        // made alone): comparing places is comparing keys within one batch.
+        quint64 titleBatch = 0;
+        qint64 titlePlace = 0;
         // The list row's height, measured once per change of the prompt; -1 until then.
         int rowHeight = -1;
         // Differs between any two entries made for a prompt: a new version means the prompt changed.
@@ -91,7 +95,9 @@ public:
             qint64 id;
             quint64 version;
             QCollatorSortKey key;
+            qint64 place = 0;
         };
+        quint64 id = 0;
         std::vector<Row> rows;
     };
     // Starts making, on a worker thread, the title keys of these prompts' entries that have none:

@@ -118,6 +118,8 @@ VisiblePromptPipeline::SortKey VisiblePromptPipeline::sortKey(const IndexedPromp
         break;
     case PromptSort::alphabetical:
         key.title = &m_index.titleKey(*in.prompt, *in.entry);
+        key.key = e.titlePlace;
+        key.titleBatch = e.titleBatch;
         break;
     }
     return key;
