@@ -14,11 +14,16 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace cadrel;
 
@@ -115,6 +120,113 @@ void BM_BareToolWindowShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareToolWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A phrase typed into the shown panel a key at a time, each key sent through the window system's
+// input path to the panel's window once the previous key's results are painted and a moment has
+// passed (as a typist's keys come): from the key to the panel painted with its results. Then the
+// same keys deleted again. range(0): prompts in the library.
+std::vector<double> typeIntoPanel(QWindow* window, const std::function<bool()>& painted,
+                                  const std::function<void()>& arm) {
+    const QString phrase = QStringLiteral("write a short email");
+    std::vector<double> ms;
+    auto key = [&](Qt::Key code, const QString& text) {
+        bench::spinFor(40);
+        arm();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(window, code, Qt::NoModifier);
+        Q_UNUSED(text);
+        bench::spinUntil(painted, "the results' paint");
+        bench::drainEvents();
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    };
+    for (const QChar c : phrase)
+        key(c == u' ' ? Qt::Key_Space : Qt::Key(Qt::Key_A + (c.unicode() - u'a')), QString(c));
+    for (qsizetype i = 0; i < phrase.size(); ++i)
+        key(Qt::Key_Backspace, {});
+    return ms;
+}
+
+void reportKeys(benchmark::State& state, const std::string& name, std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    state.counters[name + "_median_ms"] = ms[ms.size() / 2];
+    state.counters[name + "_p90_ms"] = ms[ms.size() * 9 / 10];
+    state.counters[name + "_slowest_ms"] = ms.back();
+}
+
+// Anchor: a bare tool window whose seven rows show the typed text.
+struct BareTypingWindow {
+    QWidget window{nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint};
+    QLineEdit* field = new QLineEdit(&window);
+    QListWidget* rows = new QListWidget(&window);
+    PanelPaint paint{[this](QWidget* w) { return w == &window; }};
+
+    BareTypingWindow() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        for (int i = 0; i < 7; ++i)
+            rows->addItem(QStringLiteral("Result %1").arg(i));
+        layout->addWidget(rows);
+        QObject::connect(field, &QLineEdit::textEdited, rows, [this](const QString& text) {
+            for (int i = 0; i < rows->count(); ++i)
+                rows->item(i)->setText(QStringLiteral("%1 %2").arg(text).arg(i));
+        });
+        window.resize(720, 540);
+    }
+    std::vector<double> type() {
+        paint.painted = false;
+        window.show();
+        window.raise();
+        window.activateWindow();
+        field->setFocus();
+        bench::spinUntil([&] { return paint.painted; }, "the bare window's first paint");
+        bench::spinFor(300);
+        std::vector<double> ms = typeIntoPanel(
+            window.windowHandle(), [&] { return paint.painted; }, [&] { paint.painted = false; });
+        window.hide();
+        bench::spinFor(200);
+        return ms;
+    }
+};
+
+// The panel and its anchor typed into in turn, each iteration.
+void BM_KeystrokesInPanel(benchmark::State& state) {
+    if (!onX(state))
+        return;
+    const int prompts = int(state.range(0));
+    bench::SignedInApplication composed([prompts](core::LibraryStore& store, qint64 userId) {
+        test::RealisticCorpus::fill(store, test::RealisticCorpus::generate(prompts));
+        store.setMetadata(QString::number(userId), QStringLiteral("sync.ownerUserId"));
+    });
+    app::QuickPanelController& panel = *composed.services().quickPanel();
+    panel.prepare();
+    PanelPaint paint([](QWidget* window) { return qobject_cast<app::QuickPanelWindow*>(window) != nullptr; });
+    BareTypingWindow bare;
+    std::vector<double> all, anchor;
+    for (auto _ : state) {
+        paint.painted = false;
+        composed.hotKey->press();
+        bench::spinUntil([&] { return paint.painted; }, "the panel's first paint");
+        bench::spinFor(300);
+        const std::vector<double> ms = typeIntoPanel(
+            panel.panel()->windowHandle(), [&] { return paint.painted; }, [&] { paint.painted = false; });
+        all.insert(all.end(), ms.begin(), ms.end());
+        state.SetIterationTime(*std::max_element(ms.begin(), ms.end()) / 1e3);
+        panel.hide();
+        bench::spinFor(200);
+        const std::vector<double> bareMs = bare.type();
+        anchor.insert(anchor.end(), bareMs.begin(), bareMs.end());
+    }
+    reportKeys(state, "key", all);
+    reportKeys(state, "anchor_bare_key", anchor);
+    state.counters["prompts"] = prompts;
+}
+BENCHMARK(BM_KeystrokesInPanel)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

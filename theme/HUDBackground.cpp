@@ -1,6 +1,7 @@
 #include "theme/HUDBackground.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -59,12 +60,26 @@ QColor HUDBackground::fillColor() const {
     return color;
 }
 
-void HUDBackground::paintEvent(QPaintEvent*) {
+void HUDBackground::paintEvent(QPaintEvent* event) {
+    const QColor color = fillColor();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_shape.size() != pixels || m_shape.devicePixelRatio() != ratio || m_shapeColor != color ||
+        m_shapeRadius != m_cornerRadius) {
+        m_shape = QPixmap(pixels);
+        m_shape.setDevicePixelRatio(ratio);
+        m_shape.fill(Qt::transparent);
+        QPainter shape(&m_shape);
+        shape.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        shape.fillPath(path, color);
+        m_shapeColor = color;
+        m_shapeRadius = m_cornerRadius;
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
-    painter.fillPath(shape, fillColor());
+    const QRect area = event->rect();
+    painter.drawPixmap(area, m_shape, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
 }
 
 void HUDBackground::changeEvent(QEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace cadrel::theme {
@@ -42,6 +43,11 @@ private:
     State m_state;
     bool m_translucent = false;
     qreal m_cornerRadius = 14;
+    // The rounded fill, drawn once per size and colour: a window repainted under every keystroke
+    // then only copies the part it needs.
+    QPixmap m_shape;
+    QColor m_shapeColor;
+    qreal m_shapeRadius = -1;
 };
 
 } // namespace cadrel::theme

@@ -38,10 +38,12 @@ constexpr qint64 kQuietPerBusy = 4;
 
 LibraryIndex::LibraryIndex(core::LibraryStore* store, QObject* parent)
     : QObject(parent), m_store(store), m_notifyTimer(new QTimer(this)),
-      m_folding(new QFutureWatcher<PromptSearchIndex::FoldedBatch>(this)) {
-    // Taken in as soon as they are ready, so a later search does not wait.
+      m_folding(new QFutureWatcher<PromptSearchIndex::FoldedBatch>(this)),
+      m_keying(new QFutureWatcher<PromptSearchIndex::TitleKeyBatch>(this)) {
+    // Taken in as soon as they are ready, so a later search or sort does not wait.
     connect(m_folding, &QFutureWatcherBase::finished, this,
             [this] { m_index.takeReadyTexts([this](qint64 id) { return m_placedById.value(id); }); });
+    connect(m_keying, &QFutureWatcherBase::finished, this, [this] { m_index.takeReadyTitleKeys(); });
     m_notifyTimer->setSingleShot(true);
     connect(m_notifyTimer, &QTimer::timeout, this, [this] {
         if (m_notifyPending)
@@ -100,6 +102,18 @@ void LibraryIndex::refresh() {
     }
     rebuild(std::move(every));
     m_unannounced.all = true;
+    // The titles are in the rows already: their keys need not wait for the bodies' folding.
+    keyTitlesAhead();
+}
+
+void LibraryIndex::keyTitlesAhead() {
+    std::vector<const core::CachedPrompt*> prompts;
+    prompts.reserve(size_t(m_all.size() + m_trashed.size()));
+    for (const QList<core::CachedPromptPtr>* list : {&m_all, &m_trashed}) {
+        for (const core::CachedPromptPtr& prompt : *list)
+            prompts.push_back(prompt.get());
+    }
+    m_keying->setFuture(m_index.keyTitlesLater(prompts));
 }
 
 void LibraryIndex::awaitFoldedTexts() {

@@ -5,8 +5,13 @@
 #include "core/models/PromptParsing.h"
 #include "core/store/StoredPromptTexts.h"
 
+#include <QPromise>
+#include <QThreadPool>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <numeric>
 
 namespace cadrel::app {
 namespace {
@@ -15,8 +20,17 @@ constexpr qsizetype kMadeTagListsKept = 4096;
 
 } // namespace
 
-PromptSearchIndex::PromptSearchIndex() {
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+PromptSearchIndex::PromptSearchIndex() : m_collator(titleCollator(QLocale())) {}
+
+QCollator PromptSearchIndex::titleCollator(const QLocale& locale) {
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+QCollatorSortKey PromptSearchIndex::titleKeyOf(const QCollator& collator, const QString& title) {
+    // Folded first: the C locale's collator does not honour case insensitivity by itself.
+    return collator.sortKey(title.toCaseFolded());
 }
 
 PromptSearchIndex::Entry& PromptSearchIndex::entry(const core::CachedPrompt& prompt) {
@@ -160,10 +174,84 @@ int PromptSearchIndex::variableCount(const core::CachedPrompt& prompt, Entry& e)
 }
 
 const QCollatorSortKey& PromptSearchIndex::titleKey(const core::CachedPrompt& prompt, Entry& e) {
+    // Keys still being made are not waited for: making the few a sort needs costs less.
+    if (!e.titleKey && m_titleKeys.isValid())
+        takeReadyTitleKeys();
     if (!e.titleKey)
-        // Folded first: the C locale's collator does not honour case insensitivity by itself.
-        e.titleKey = m_collator.sortKey(prompt.title().toCaseFolded());
+        e.titleKey = titleKeyOf(m_collator, prompt.title());
     return *e.titleKey;
+}
+
+QFuture<PromptSearchIndex::TitleKeyBatch>
+PromptSearchIndex::keyTitlesLater(const std::vector<const core::CachedPrompt*>& prompts) {
+    struct Title {
+        qint64 id;
+        quint64 version;
+        QString text;
+    };
+    std::vector<Title> titles;
+    titles.reserve(prompts.size());
+    for (const core::CachedPrompt* prompt : prompts) {
+        const auto it = m_entries.find(prompt->id());
+        if (it != m_entries.end() && !it->second.titleKey)
+            titles.push_back({prompt->id(), it->second.version, prompt->title()});
+    }
+    if (titles.empty())
+        return {};
+    auto promise = std::make_shared<QPromise<TitleKeyBatch>>();
+    m_titleKeys = promise->future();
+    promise->start();
+    static std::atomic<quint64> lastBatch{0};
+    const quint64 batchId = ++lastBatch;
+    QThreadPool::globalInstance()->start(
+        [promise, batchId, titles = std::move(titles), locale = m_collator.locale()] {
+            const QCollator collator = titleCollator(locale);
+            TitleKeyBatch batch;
+            batch.id = batchId;
+            batch.rows.reserve(titles.size());
+            for (const Title& title : titles)
+                batch.rows.push_back({title.id, title.version, titleKeyOf(collator, title.text)});
+            // Each title's place in the keys' order, equal keys sharing one.
+            std::vector<size_t> order(batch.rows.size());
+            std::iota(order.begin(), order.end(), size_t(0));
+            std::sort(order.begin(), order.end(),
+                      [&](size_t a, size_t b) { return batch.rows[a].key.compare(batch.rows[b].key) < 0; });
+            qint64 place = 0;
+            for (size_t i = 0; i < order.size(); ++i) {
+                if (i > 0 && batch.rows[order[i - 1]].key.compare(batch.rows[order[i]].key) != 0)
+                    ++place;
+                batch.rows[order[i]].place = place;
+            }
+            promise->addResult(std::move(batch));
+            promise->finish();
+        });
+    return m_titleKeys;
+}
+
+void PromptSearchIndex::awaitTitleKeys() {
+    if (!m_titleKeys.isValid())
+        return;
+    m_titleKeys.waitForFinished();
+    takeReadyTitleKeys();
+}
+
+// A key is taken only by the entry it was made for: a prompt saved meanwhile has a new entry (a
+// new version), whose key is made from its new title.
+void PromptSearchIndex::takeReadyTitleKeys() {
+    if (!m_titleKeys.isValid() || !m_titleKeys.isFinished())
+        return;
+    if (m_titleKeys.resultCount() > 0) {
+        TitleKeyBatch batch = m_titleKeys.takeResult();
+        for (TitleKeyBatch::Row& row : batch.rows) {
+            const auto it = m_entries.find(row.id);
+            if (it != m_entries.end() && it->second.version == row.version && !it->second.titleKey) {
+                it->second.titleKey = std::move(row.key);
+                it->second.titleBatch = batch.id;
+                it->second.titlePlace = row.place;
+            }
+        }
+    }
+    m_titleKeys = {};
 }
 
 bool PromptSearchIndex::containsLowered(const Entry& e, QByteArrayView needle) {
@@ -217,6 +305,7 @@ void PromptSearchIndex::clear() {
     m_pendingCount = 0;
     // A batch still being folded is let go of: nothing waits for it any more.
     m_batch = {};
+    m_titleKeys = {};
 }
 
 } // namespace cadrel::app

@@ -34,6 +34,10 @@ public:
         qint64 modifiedMs = 0;  // localModifiedAt
         std::optional<qint64> lastUsedMs;
         std::optional<QCollatorSortKey> titleKey;
+        // Where a key made ahead places the title among the batch it was made in (0 for a key
+        // made alone): comparing places is comparing keys within one batch.
+        quint64 titleBatch = 0;
+        qint64 titlePlace = 0;
         // The list row's height, measured once per change of the prompt; -1 until then.
         int rowHeight = -1;
         // Differs between any two entries made for a prompt: a new version means the prompt changed.
@@ -82,7 +86,30 @@ public:
 
     int variableCount(const core::CachedPrompt& prompt) { return variableCount(prompt, entry(prompt)); }
     int variableCount(const core::CachedPrompt& prompt, Entry& entry);
+    // The key a title sorts by (alphabetically, ignoring case, in the user's locale).
     const QCollatorSortKey& titleKey(const core::CachedPrompt& prompt, Entry& entry);
+
+    // Title keys made on a worker thread, each for an entry as it was when asked for.
+    struct TitleKeyBatch {
+        struct Row {
+            qint64 id;
+            quint64 version;
+            QCollatorSortKey key;
+            qint64 place = 0;
+        };
+        quint64 id = 0;
+        std::vector<Row> rows;
+    };
+    // Starts making, on a worker thread, the title keys of these prompts' entries that have none:
+    // the first alphabetical sort of a large library then only compares. A sort that comes first
+    // makes its own. Returns the batch to be told when it is ready (invalid when nothing is made).
+    QFuture<TitleKeyBatch> keyTitlesLater(const std::vector<const core::CachedPrompt*>& prompts);
+    // Takes the keys in if they are ready.
+    void takeReadyTitleKeys();
+    // Waits for the keys being made, if any, and takes them in: for a sort of many titles, which
+    // would otherwise make again what the worker is about to finish.
+    void awaitTitleKeys();
+    bool makingTitleKeys() const { return m_titleKeys.isValid(); }
 
     void apply(const core::StoreChanges& changes);
 
@@ -106,6 +133,9 @@ private:
     Entry& make(const core::CachedPrompt& prompt, QByteArrayView body);
     static void describe(Entry& e, const core::CachedPrompt& prompt, TagLists& made);
     void takePendingTexts(const PromptLookup& lookup, bool wait);
+    // The same collator wherever a title key is made, so keys made on any thread compare alike.
+    static QCollator titleCollator(const QLocale& locale);
+    static QCollatorSortKey titleKeyOf(const QCollator& collator, const QString& title);
     void takeIn(FoldedBatch batch);
     void drop(qint64 id);
     void compactIfWasteful();
@@ -119,6 +149,7 @@ private:
     quint64 m_nextVersion = 0;
     qsizetype m_pendingCount = 0;
     QFuture<FoldedBatch> m_batch;
+    QFuture<TitleKeyBatch> m_titleKeys;
 };
 
 // A cached prompt with its index entry, so the list can be filtered and ordered per keystroke

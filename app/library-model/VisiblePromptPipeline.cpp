@@ -15,6 +15,9 @@ namespace {
 using core::CachedPrompt;
 using core::CachedPromptPtr;
 
+// From this many rows on, an alphabetical sort waits for the title keys being made ahead.
+constexpr qsizetype kAwaitTitleKeysRows = 1000;
+
 bool inScope(LibraryScope scope, const CachedPrompt& p) {
     switch (scope) {
     case LibraryScope::all:
@@ -115,6 +118,8 @@ VisiblePromptPipeline::SortKey VisiblePromptPipeline::sortKey(const IndexedPromp
         break;
     case PromptSort::alphabetical:
         key.title = &m_index.titleKey(*in.prompt, *in.entry);
+        key.key = e.titlePlace;
+        key.titleBatch = e.titleBatch;
         break;
     }
     return key;
@@ -126,6 +131,9 @@ QList<IndexedPrompt> VisiblePromptPipeline::sort(const QList<IndexedPrompt>& inp
         SortKey key;
         const IndexedPrompt* source;
     };
+    // Many titles: the keys being made ahead are nearer their end than a start here would be.
+    if (sort == PromptSort::alphabetical && input.size() >= kAwaitTitleKeysRows)
+        m_index.awaitTitleKeys();
     std::vector<Row> rows;
     rows.reserve(input.size());
     for (const IndexedPrompt& in : input)

@@ -108,8 +108,9 @@ public:
 private:
     struct SortKey {
         bool pinned;
-        qint64 key;
+        qint64 key; // for an alphabetical sort: the title's place among the batch it was keyed in
         const QCollatorSortKey* title;
+        quint64 titleBatch = 0; // that batch, 0 for a key made alone
     };
     SortKey sortKey(const IndexedPrompt& row, PromptSort sort);
     // The rows whose folded texts hold the needle, in order.
@@ -120,8 +121,13 @@ private:
     static bool keyBefore(const SortKey& a, const SortKey& b, PromptSort sort) {
         if (a.pinned != b.pinned)
             return a.pinned;
-        if (sort == PromptSort::alphabetical)
+        if (sort == PromptSort::alphabetical) {
+            // Places within one batch are in the keys' order (equal keys, equal places), so they
+            // stand for the keys without reading them.
+            if (a.titleBatch != 0 && a.titleBatch == b.titleBatch)
+                return a.key < b.key;
             return a.title->compare(*b.title) < 0;
+        }
         return a.key < b.key;
     }
 

@@ -119,8 +119,12 @@ void PlaygroundController::finishRun(quint64 generation, const std::optional<QSt
         m_model.setError(failure, detail);
     } else if (!m_model.responseText().isEmpty() || !m_model.responseImages().isEmpty()) {
         m_model.setCompletedAt(now());
-        m_services.history.append(m_model.makeHistoryEntry());
-        core::NotificationCenter::instance().post(PlaygroundNotifications::historyChanged);
+        // The history is one document of up to 20 whole answers, read and written whole: that is
+        // done on the store's writer, so Stop at the end of a long answer does not wait for it.
+        // The popover hears of the entry once it is in the file.
+        m_services.history.appendLater(m_model.makeHistoryEntry()).then(this, [] {
+            core::NotificationCenter::instance().post(PlaygroundNotifications::historyChanged);
+        });
     }
     m_model.setRunning(false);
     m_model.setCompletedAt(now());

@@ -5,12 +5,25 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace cadrel::app {
 
-PlaygroundHistoryStore::PlaygroundHistoryStore(QString path) : m_path(std::move(path)) {}
+PlaygroundHistoryStore::PlaygroundHistoryStore(QString path)
+    : m_path(std::move(path)), m_writer(std::make_unique<QThreadPool>()) {
+    m_writer->setMaxThreadCount(1);
+}
+
+PlaygroundHistoryStore::~PlaygroundHistoryStore() {
+    awaitWrites();
+}
+
+void PlaygroundHistoryStore::awaitWrites() const {
+    m_writer->waitForDone();
+}
 
 QString PlaygroundHistoryStore::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -18,7 +31,12 @@ QString PlaygroundHistoryStore::defaultPath() {
 }
 
 QList<PlaygroundHistoryEntry> PlaygroundHistoryStore::load() const {
-    QFile file(m_path);
+    awaitWrites();
+    return loadFrom(m_path);
+}
+
+QList<PlaygroundHistoryEntry> PlaygroundHistoryStore::loadFrom(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
@@ -36,11 +54,16 @@ QList<PlaygroundHistoryEntry> PlaygroundHistoryStore::load() const {
 }
 
 void PlaygroundHistoryStore::save(const QList<PlaygroundHistoryEntry>& entries) const {
+    awaitWrites();
+    saveTo(m_path, entries);
+}
+
+void PlaygroundHistoryStore::saveTo(const QString& path, const QList<PlaygroundHistoryEntry>& entries) {
     QJsonArray array;
     for (const PlaygroundHistoryEntry& entry : entries)
         array.append(entry.toJson());
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
@@ -48,22 +71,42 @@ void PlaygroundHistoryStore::save(const QList<PlaygroundHistoryEntry>& entries) 
 }
 
 QList<PlaygroundHistoryEntry> PlaygroundHistoryStore::append(const PlaygroundHistoryEntry& entry) const {
-    QList<PlaygroundHistoryEntry> entries = load();
+    awaitWrites();
+    return appendTo(m_path, entry);
+}
+
+QList<PlaygroundHistoryEntry> PlaygroundHistoryStore::appendTo(const QString& path,
+                                                               const PlaygroundHistoryEntry& entry) {
+    QList<PlaygroundHistoryEntry> entries = loadFrom(path);
     entries.prepend(entry);
     if (entries.size() > limit)
         entries.resize(limit);
-    save(entries);
+    saveTo(path, entries);
     return entries;
 }
 
+// The writer touches only its own copies of the path and the entry.
+QFuture<void> PlaygroundHistoryStore::appendLater(const PlaygroundHistoryEntry& entry) const {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> written = promise->future();
+    promise->start();
+    m_writer->start([promise, path = m_path, entry] {
+        appendTo(path, entry);
+        promise->finish();
+    });
+    return written;
+}
+
 QList<PlaygroundHistoryEntry> PlaygroundHistoryStore::remove(const QUuid& id) const {
-    QList<PlaygroundHistoryEntry> entries = load();
+    awaitWrites();
+    QList<PlaygroundHistoryEntry> entries = loadFrom(m_path);
     entries.removeIf([&id](const PlaygroundHistoryEntry& entry) { return entry.id == id; });
-    save(entries);
+    saveTo(m_path, entries);
     return entries;
 }
 
 void PlaygroundHistoryStore::clear() const {
+    awaitWrites();
     QFile::remove(m_path);
 }
 

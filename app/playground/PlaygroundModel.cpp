@@ -6,18 +6,8 @@
 #include "core/openrouter/StrictBase64.h"
 #include "core/store/CachedPrompt.h"
 
-#include <QTextBoundaryFinder>
-
 namespace cadrel::app {
 namespace {
-
-qsizetype graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 QDateTime now() {
     return QDateTime::currentDateTimeUtc();
@@ -143,7 +133,7 @@ std::optional<QString> PlaygroundModel::runSummary() const {
         const QDateTime end = m_completedAt.value_or(now());
         parts << QString::asprintf("%.1fs", double(m_startedAt->msecsTo(end)) / 1000.0);
     }
-    parts << QStringLiteral("%1 chars").arg(graphemeCount(m_responseText));
+    parts << QStringLiteral("%1 chars").arg(m_responseCharacters.count(m_responseText));
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -177,6 +167,7 @@ void PlaygroundModel::clearResponse() {
 
 void PlaygroundModel::clearResponseFields() {
     m_responseText.clear();
+    m_responseCharacters.reset();
     m_responseImages.clear();
     m_error.reset();
     m_errorDetail.clear();
@@ -218,6 +209,7 @@ void PlaygroundModel::restore(const PlaygroundHistoryEntry& entry) {
     if (entry.maxTokens)
         m_maxTokens = double(*entry.maxTokens);
     m_responseText = entry.responseText;
+    m_responseCharacters.reset();
     m_responseImages.clear();
     for (const PlaygroundHistoryEntry::StoredImage& stored : entry.images) {
         if (const std::optional<QByteArray> data = core::StrictBase64::decode(stored.dataBase64))

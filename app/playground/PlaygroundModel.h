@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/playground/PlaygroundHistoryEntry.h"
+#include "core/models/GrowingTextCount.h"
 #include "core/models/OutputType.h"
 #include "core/openrouter/AvailableModel.h"
 #include "core/openrouter/GeneratedImage.h"
@@ -104,6 +105,8 @@ private:
     QString m_loadedPromptTitle;
     core::OutputType m_loadedPromptOutputType = core::OutputType::text;
     QString m_responseText;
+    // Its characters, counted as they arrive: a refresh during a long stream counts only the new.
+    mutable core::GrowingTextCount m_responseCharacters;
     QList<core::GeneratedImage> m_responseImages;
     bool m_isRunning = false;
     std::optional<QString> m_error;

@@ -1,6 +1,7 @@
 #include "app/quickpanel/QuickPanelRanker.h"
 
 #include "app/common/ByteSearch.h"
+#include "app/common/SplitWork.h"
 
 #include <QSet>
 
@@ -29,6 +30,11 @@ struct Candidate {
     qint64 modifiedMs;
     qsizetype index;
 };
+
+// Prompts matched per slice: a large library's texts (megabytes at 20,000 prompts) are searched on
+// several threads, a slice at a time.
+constexpr qsizetype kSliceRows = 256;
+constexpr qsizetype kMaxThreads = 4;
 
 } // namespace
 
@@ -75,33 +81,48 @@ QList<Section> QuickPanelRanker::sections(const QString& query, const Library& l
                            !m_lastText.isEmpty() && q.contains(m_lastText) && m_known.size() == count;
     std::vector<Known> known(q.isEmpty() ? 0 : count, Known::unknown);
 
+    // Each slice writes only its own prompts' places; everything else is only read meanwhile.
+    std::vector<Candidate> scored(count);
+    std::vector<char> kept(count, 0);
+    const QByteArrayView needle(q);
+    const QList<QByteArray>& wordList = words;
+    const std::vector<Known>& knownBefore = m_known;
+    SplitWork::run(qsizetype(count), count >= size_t(2 * kSliceRows) ? kMaxThreads : 1, kSliceRows,
+                   [&](qsizetype from, qsizetype to) {
+                       for (size_t i = size_t(from); i < size_t(to); ++i) {
+                           const bool absentBefore = narrowing && knownBefore[i] == Known::absent;
+                           if (absentBefore)
+                               known[i] = Known::absent;
+                           const QuickPanelFoldedPrompt& prompt = library.prompts[i];
+                           if (!foldedTerms.isEmpty() && !carriesEveryTag(prompt, foldedTerms))
+                               continue;
+                           std::optional<TextMatch> match;
+                           if (!needle.isEmpty()) {
+                               TextMatch m;
+                               m.titleEquals = QByteArrayView(prompt.title) == needle;
+                               m.titleBegins = startsWithBytes(prompt.title, needle);
+                               m.titleContains = m.titleBegins || containsBytes(prompt.title, needle);
+                               m.allWordsInTitle =
+                                   wordList.size() >= 2 &&
+                                   std::all_of(wordList.cbegin(), wordList.cend(), [&](const QByteArray& w) {
+                                       return containsBytes(prompt.title, w);
+                                   });
+                               m.descriptionContains = containsBytes(prompt.description, needle);
+                               m.textContains = !absentBefore && containsBytes(prompt.text, needle);
+                               known[i] = m.textContains ? Known::present : Known::absent;
+                               match = m;
+                           }
+                           scored[i] = {combineScore(match, prompt.favorite, prompt.pinned, prompt.lastUsedMs,
+                                                     prompt.copyCount, nowMs),
+                                        prompt.modifiedMs, qsizetype(i)};
+                           kept[i] = 1;
+                       }
+                   });
     std::vector<Candidate> candidates;
     candidates.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        const bool absentBefore = narrowing && m_known[i] == Known::absent;
-        if (absentBefore)
-            known[i] = Known::absent;
-        const QuickPanelFoldedPrompt& prompt = library.prompts[i];
-        if (!foldedTerms.isEmpty() && !carriesEveryTag(prompt, foldedTerms))
-            continue;
-        std::optional<TextMatch> match;
-        if (!q.isEmpty()) {
-            TextMatch m;
-            m.titleEquals = prompt.title == QByteArrayView(q);
-            m.titleBegins = startsWithBytes(prompt.title, q);
-            m.titleContains = m.titleBegins || containsBytes(prompt.title, q);
-            m.allWordsInTitle =
-                words.size() >= 2 && std::all_of(words.begin(), words.end(), [&](const QByteArray& w) {
-                    return containsBytes(prompt.title, w);
-                });
-            m.descriptionContains = containsBytes(prompt.description, q);
-            m.textContains = !absentBefore && containsBytes(prompt.text, q);
-            known[i] = m.textContains ? Known::present : Known::absent;
-            match = m;
-        }
-        candidates.push_back(
-            {combineScore(match, prompt.favorite, prompt.pinned, prompt.lastUsedMs, prompt.copyCount, nowMs),
-             prompt.modifiedMs, qsizetype(i)});
+        if (kept[i])
+            candidates.push_back(scored[i]);
     }
 
     m_generation = library.generation;

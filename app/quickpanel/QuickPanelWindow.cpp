@@ -5,28 +5,45 @@
 #include "theme/MacDesignTokens.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace cadrel::app {
 
 namespace {
 
-// Darkens the backdrop and draws the card's hairline outline.
+// Darkens the backdrop and draws the card's hairline outline. Drawn once per size: the card is
+// repainted under every keystroke, and then only the part that changed is copied.
 class CardShade : public QWidget {
 public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (m_shade.size() != pixels || m_shade.devicePixelRatio() != ratio) {
+            m_shade = QPixmap(pixels);
+            m_shade.setDevicePixelRatio(ratio);
+            m_shade.fill(Qt::transparent);
+            QPainter shade(&m_shade);
+            shade.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 14, 14);
+            shade.fillPath(shape, theme::MacDesignTokens::shadow());
+            shade.setPen(QPen(QColor(255, 255, 255, 31), 0.5));
+            shade.drawPath(shape);
+        }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 14, 14);
-        painter.fillPath(shape, theme::MacDesignTokens::shadow());
-        painter.setPen(QPen(QColor(255, 255, 255, 31), 0.5));
-        painter.drawPath(shape);
+        const QRect area = event->rect();
+        painter.drawPixmap(area, m_shade,
+                           QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
     }
+
+private:
+    QPixmap m_shade;
 };
 
 } // namespace

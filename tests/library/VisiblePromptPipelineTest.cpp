@@ -5,7 +5,10 @@
 #include "app/library-model/VisiblePromptPipeline.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QCollator>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace cadrel::test {
 namespace {
@@ -221,6 +224,72 @@ TEST_F(VisiblePromptPipelineTest, EverySortPutsPinnedFirstAndKeepsTiesInQueryOrd
     for (const auto& c : cases) {
         state().setListSort(c.sort);
         EXPECT_EQ(ids(state().visiblePrompts()), c.ids) << app::PromptSorts::rawValue(c.sort).toStdString();
+    }
+}
+
+// Titles whose order takes a locale's collation: case, accents, case folding that changes the
+// length, digits (not read as numbers), empty, emoji. The keys are made on a worker before the
+// first sort; the order is the collator's own, ties in query order (newest first).
+TEST_F(VisiblePromptPipelineTest, AlphabeticalOrderFollowsTheLocalesCollationIgnoringCase) {
+    const QStringList names{"zebra",  "Apple",  "apple",   "Äpfel",    "",       "10 tips",
+                            "2 ways", "émigré", "Emoji 😀", "😀 smile",  "Zürich", "ÉCOLE",
+                            "ecole",  "straße", "STRASSE", "İstanbul", "a10",    "a9"};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        addPrompt(i + 1, [&](Attributes& a) { a.title = names.at(i); });
+    const QLocale before;
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Swedish, QLocale::Sweden)}) {
+        QLocale::setDefault(locale);
+        app::LibraryIndex index(m_store.get());
+        app::LibraryWindowState window(&index);
+        QStringList expected = names;
+        std::reverse(expected.begin(), expected.end());
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            return collator.compare(a.toCaseFolded(), b.toCaseFolded()) < 0;
+        });
+        window.visiblePrompts();
+        ASSERT_TRUE(waitUntil([&] { return !index.index().makingTitleKeys(); }));
+        window.setListSort(PromptSort::alphabetical);
+        EXPECT_EQ(titles(window.visiblePrompts()), expected) << locale.name().toStdString();
+        if (locale.language() == QLocale::English) {
+            EXPECT_EQ(titles(window.visiblePrompts()),
+                      (QStringList{"", "😀 smile", "10 tips", "2 ways", "a10", "a9", "Äpfel", "apple", "Apple",
+                                   "ecole", "ÉCOLE", "émigré", "Emoji 😀", "İstanbul", "STRASSE", "straße",
+                                   "zebra", "Zürich"}));
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+// A title changed while the keys are being made ahead sorts by its new text, whether the sort
+// comes once the keys are in or while they are still being made (a sort of many titles then
+// waits for them).
+TEST_F(VisiblePromptPipelineTest, ATitleChangedWhileKeysAreMadeAheadSortsByItsNewTitle) {
+    for (qint64 id = 1; id <= 1200; ++id)
+        addPrompt(id,
+                  [&](Attributes& a) { a.title = QStringLiteral("Title %1").arg(id, 4, 10, QChar('0')); });
+    QStringList renamedTitles;
+    for (const qint64 renamedId : {150, 151}) {
+        app::LibraryIndex index(m_store.get());
+        app::LibraryWindowState window(&index);
+        window.visiblePrompts(); // reads the library: the keys are now being made
+        const core::CachedPromptPtr renamed = m_store->prompt(renamedId);
+        renamed->setTitle(QStringLiteral("A first %1").arg(renamedId));
+        m_store->save();
+        renamedTitles << renamed->title();
+        if (renamedId == 150) {
+            ASSERT_TRUE(waitUntil([&] { return !index.index().makingTitleKeys(); }));
+        }
+        window.setListSort(PromptSort::alphabetical);
+        const QStringList shown = titles(window.visiblePrompts());
+        ASSERT_EQ(shown.size(), 1200);
+        EXPECT_EQ(shown.mid(0, renamedTitles.size()), renamedTitles);
+        EXPECT_EQ(shown.at(renamedTitles.size()), "Title 0001");
+        EXPECT_FALSE(shown.contains(QStringLiteral("Title %1").arg(renamedId, 4, 10, QChar('0'))));
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/playground/PlaygroundModel.h"
 #include "app/playground/PlaygroundHistoryStore.h"
 #include "app/playground/PlaygroundNumbers.h"
+#include "core/models/TextRules.h"
 #include "core/store/CachedPrompt.h"
 
 #include <QFile>
@@ -158,6 +159,65 @@ TEST(PlaygroundModelTest, RestoreSkipsImagesThatAreNotStrictBase64) {
     EXPECT_EQ(model.runSummary(), "8 chars");
 }
 
+// The summary's count, kept as a stream arrives, equals the count of the whole text however the
+// pieces cut it: inside emoji sequences joined by ZWJ, between a letter and its combining marks,
+// inside a surrogate pair, between CR and LF, inside flag pairs, Hangul syllables and conjuncts,
+// after a Thai or Devanagari run whose script the emoji that follow take on, and in Cyrillic, Han,
+// Kana, Hebrew and Arabic text with its marks (where a count also resumes between letters).
+TEST(PlaygroundModelTest, TheSummaryCountsCharactersAsTheWholeTextWhereverPiecesCutIt) {
+    const QStringList texts{
+        QStringLiteral("a\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466b\U0001F44D\U0001F3FD"),
+        QStringLiteral("e\u0301\u0302o\u0308\u0323 \u0915\u094D\u0937\u093F \u1100\u1161\u11A8\u1100"),
+        QStringLiteral("a\r\nb\r\r\n\n\r\n\u0600"
+                       "1\u200D\u200D\U0001F600"),
+        QStringLiteral("\U0001F1FA\U0001F1F8\U0001F1EB\U0001F1F7\U0001F1E9x\U0001F1EA\U0001F1EA\U0001F1EA"),
+        // Where the script a run of shared characters takes from before it moves boundaries.
+        QStringLiteral("ab\u0E33\U0001F468\U0001F468\u1161cd"),
+        QStringLiteral("Zab1\n\u094D\U0001F3FD\u0915ef"),
+        QStringLiteral("\u094D\u11A8\n\U0001F3FD\u094D\uFE0F\uFE0F \u1161\U0001F468\u1161\u1100\u200D"),
+        QStringLiteral("\u041F\u0440\u0438\u0301\u0432\u0435\u0442\U0001F468\u200D\U0001F469\u0451\u0E01"
+                       "\u0E33\U0001F600"),
+        QStringLiteral("\u4E2D\u6587\u0E33\U0001F468\U0001F468\u200D\U0001F469\u65E5\u672C\u304B\u3099\uFF76"
+                       "\uFF9E\u30A2"),
+        QStringLiteral("\u05E9\u05C1\u05B8\u05DC\u0644\u0627\u0600\u0628\u064E\U0001F1FA\U0001F1F8\u0915"
+                       "\u094D\u0937\u0644"),
+        // Words with no two letters side by side: a count resumes after each letter.
+        QStringLiteral(
+            "w1 w2\u0E33w3\u0301 w\U0001F468\u200D\U0001F469w\u0600xw\r\nw\U0001F1FA\U0001F1F8w\u0E01"),
+    };
+    auto summaryCount = [](const PlaygroundModel& model) {
+        return model.runSummary().value_or(QString()).section(' ', 0, 0).toLongLong();
+    };
+    for (const QString& text : texts) {
+        const qsizetype whole = core::TextRules::characterCount(text);
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            for (qsizetype j = i; j <= text.size(); ++j) {
+                PlaygroundModel model;
+                // Looked at after each piece, as the pane does while the stream runs.
+                for (const QString& piece : {text.left(i), text.mid(i, j - i), text.mid(j)}) {
+                    model.appendResponseText(piece);
+                    if (!model.responseText().isEmpty()) {
+                        ASSERT_EQ(summaryCount(model), core::TextRules::characterCount(model.responseText()))
+                            << qPrintable(text.toUtf8().toPercentEncoding()) << " cut at " << i << ", " << j;
+                    }
+                }
+                ASSERT_EQ(summaryCount(model), whole);
+            }
+        }
+    }
+    // A cleared or restored response is counted afresh.
+    PlaygroundModel model;
+    model.appendResponseText(QStringLiteral("abc\u0301"));
+    ASSERT_EQ(model.runSummary(), "3 chars");
+    model.clearResponse();
+    model.appendResponseText(QStringLiteral("\u0301x"));
+    EXPECT_EQ(model.runSummary(), "2 chars");
+    model.restore(entry(QStringLiteral("e\u0301")));
+    EXPECT_EQ(model.runSummary(), "1 chars");
+    model.appendResponseText(QStringLiteral("\u0302!"));
+    EXPECT_EQ(model.runSummary(), "2 chars");
+}
+
 class PlaygroundHistoryStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -224,6 +284,44 @@ TEST_F(PlaygroundHistoryStoreTest, RemoveAndClear) {
     EXPECT_EQ(store.remove(a.id).size(), 1);
     store.clear();
     EXPECT_TRUE(store.load().isEmpty());
+}
+
+// A run's entry is written on the store's own thread: appends keep the order they were asked in,
+// and every later call (read, save, removal, clearing, the store's end) comes after them.
+TEST_F(PlaygroundHistoryStoreTest, AppendsWrittenLaterKeepTheirOrderAndComeBeforeEveryLaterCall) {
+    // Long answers, so the writer is still at work when the next call comes.
+    const QString answer(300'000, u'x');
+    for (int i = 0; i < 4; ++i)
+        store.appendLater(entry(answer + QString::number(i)));
+    const QList<PlaygroundHistoryEntry> four = store.load();
+    ASSERT_EQ(four.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(four.at(i).responseText, answer + QString::number(3 - i));
+
+    store.appendLater(entry(answer + "late"));
+    const QList<PlaygroundHistoryEntry> removed = store.remove(four.first().id);
+    ASSERT_EQ(removed.size(), 4);
+    EXPECT_EQ(removed.first().responseText, answer + "late");
+
+    store.appendLater(entry(answer + "cleared"));
+    store.clear();
+    EXPECT_TRUE(store.load().isEmpty());
+
+    store.appendLater(entry(answer + "saved over"));
+    store.save({entry("only")});
+    ASSERT_EQ(store.load().size(), 1);
+    EXPECT_EQ(store.load().first().responseText, "only");
+
+    {
+        app::PlaygroundHistoryStore leaving(store.path());
+        leaving.appendLater(entry(answer + "at the end"));
+    }
+    ASSERT_EQ(store.load().size(), 2);
+    EXPECT_EQ(store.load().first().responseText, answer + "at the end");
+
+    QFuture<void> written = store.appendLater(entry("told"));
+    written.waitForFinished();
+    EXPECT_EQ(app::PlaygroundHistoryStore(store.path()).load().first().responseText, "told");
 }
 
 } // namespace

@@ -59,6 +59,9 @@ TEST_F(PlaygroundRunTest, ARunStreamsTextIntoTheModelAndIsRecorded) {
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.first().responseText, "Hello");
     EXPECT_EQ(entries.first().userMessage, "Say hi");
+    // Said once the entry is in the file, which a later turn of the event loop hears of.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return historyChangedCount() == 1; }, 10000));
+    QTest::qWait(50);
     EXPECT_EQ(historyChangedCount(), 1);
 }
 
