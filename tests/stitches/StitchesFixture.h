@@ -52,6 +52,10 @@ protected:
     }
 
     void TearDown() override {
+        // As the application ends: requests still out end first, while what their tasks touch
+        // still exists (a save whose answer is on its way reads the sync engine as it resumes).
+        if (api)
+            api->shutDown();
         delete model;
         copier.reset();
         index.reset();

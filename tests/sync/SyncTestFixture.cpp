@@ -120,6 +120,10 @@ void SyncTest::SetUp() {
 }
 
 void SyncTest::TearDown() {
+    // As the application ends: requests still out end first, while what their tasks touch
+    // still exists (a save whose answer is on its way reads the sync engine as it resumes).
+    if (api)
+        api->shutDown();
     sync.reset();
     api.reset();
     store.reset();

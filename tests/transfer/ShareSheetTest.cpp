@@ -88,6 +88,10 @@ protected:
         fake.clearRequests();
     }
     void TearDown() override {
+        // As the application ends: requests still out end first, while what their tasks touch
+        // still exists (a save whose answer is on its way reads the sync engine as it resumes).
+        if (api)
+            api->shutDown();
         sheet.reset();
         sharing.reset();
         writes.reset();
