@@ -422,7 +422,9 @@ void SyncCoordinator::settleLeftoverProvisionals() {
 }
 
 QCoro::Task<> SyncCoordinator::drainQueue() {
-    if (m_isDraining || m_storeBlocked || isOffline())
+    // A client shut down (the program is ending) sends nothing more: a drain begun now would wait
+    // for answers that never come, and what it owes stays in the outbox for the next start.
+    if (m_isDraining || m_storeBlocked || isOffline() || m_api->isShutDown())
         co_return;
     if (m_drainHolds > 0) {
         m_drainAfterHolds = true;

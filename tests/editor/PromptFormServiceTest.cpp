@@ -293,6 +293,7 @@ TEST_F(PromptFormServiceTest, TheSaveNoteFollowsTheOutboxUntilTheCreateIsSettled
     EXPECT_EQ(refused->saveButton()->text(), "Save Prompt");
     refused->saveButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.prompts(account.userId).size() == 4; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !refused->model().saving; }, kWaitMs));
 }
 
 // A save whose form is closed while the request runs still caches the created prompt.

@@ -72,6 +72,22 @@ TEST_F(SyncSignOutTest, ClearingTheStoreStopsRunningRuns) {
     EXPECT_FALSE(sync->isDraining());
 }
 
+// As the program ends its client is shut down first; a save whose answer was cut off then asks for
+// a drain. None starts: it would wait for answers that never come, and what is owed stays in the
+// outbox, unmarked, for the next start.
+TEST_F(SyncSignOutTest, AClientShutDownStartsNoDrainAndLeavesTheOutboxOwed) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited"}});
+    const int requestsBefore = fake.requestCount();
+    api->shutDown();
+    sync->requestDrain();
+    EXPECT_FALSE(sync->isDraining());
+    ASSERT_EQ(allOps().size(), 1);
+    EXPECT_EQ(allOps().first()->status(), WriteOpStatus::pending);
+    EXPECT_EQ(fake.requestCount(), requestsBefore);
+}
+
 TEST_F(SyncSignOutTest, PullSignedOutBeforeItsFirstAnswerWritesNothing) {
     addPrompt(QStringLiteral("Prompt"));
     QCoro::Task<> running = sync->pullDeltas();
