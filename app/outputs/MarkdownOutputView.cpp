@@ -305,9 +305,19 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
         auto* view = qobject_cast<AutoHeightTextView*>(spare);
         if (!view)
             view = new AutoHeightTextView(parent);
+        // A widget filled again for a block that starts as its last one did (a streamed paragraph
+        // that grew) keeps showing that one until the new one is built.
+        const QString start = block.lines().first(std::min<qsizetype>(block.lines().size(), 64)).toString();
+        const bool grown = view == spare && view->property("cadrelBlockStart").toString() == start;
+        view->setProperty("cadrelBlockStart", start);
+        const bool builtAway = block.lines().size() >= kBuiltAwayCharacters;
+        const bool keepShown = grown && builtAway;
         // Laid out once, at the width it gets, rather than first at whatever width it has (a
-        // spare's old text is not laid out again on the way).
-        if (width > 0 && view->document()->textWidth() != width) {
+        // spare's old text is not laid out again on the way). Measuring leaves a document at the
+        // last width asked for (a scroll area tries its width with and without its bar), so a
+        // state that stays on screen while the next is built keeps its text: it takes its width
+        // again as it is painted.
+        if (width > 0 && view->document()->textWidth() != width && !keepShown) {
             view->clear();
             view->document()->setTextWidth(width);
         }
@@ -315,15 +325,10 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
         auto fill = [block, colors = MarkdownHtml::Colors::forWidget(this)](QTextDocument& document) {
             document.setHtml(MarkdownHtml::document(block, colors));
         };
-        // A widget filled again for a block that starts as its last one did (a streamed paragraph
-        // that grew) keeps showing that one until the new one is built.
-        const QString start = block.lines().first(std::min<qsizetype>(block.lines().size(), 64)).toString();
-        const bool grown = view == spare && view->property("cadrelBlockStart").toString() == start;
-        view->setProperty("cadrelBlockStart", start);
         // Making a long block's rich text and reading it into a document take a turn of their own
         // in proportion to its length (half a second for a few megabytes): a worker does both.
-        if (block.lines().size() >= kBuiltAwayCharacters)
-            view->showContentLater(fill, block.lines().size(), grown);
+        if (builtAway)
+            view->showContentLater(fill, block.lines().size(), keepShown);
         else
             view->showContent(fill);
         return view;

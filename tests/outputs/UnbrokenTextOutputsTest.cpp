@@ -404,8 +404,12 @@ TEST_F(UnbrokenTextOutputs, AGrowingLongParagraphKeepsShowingWhileItIsBuilt) {
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (auto* text : markdown->renderedContent()->findChildren<AutoHeightTextView*>())
+        for (auto* text : markdown->renderedContent()->findChildren<AutoHeightTextView*>()) {
             blankTurns += text->isBuilding() && text->document()->characterCount() <= 1 ? 1 : 0;
+            // As a scroll area deciding whether it needs its bar does, at any moment: the width
+            // measured last stays until the paragraph is painted again.
+            text->heightForWidth(text->width() - 17);
+        }
     });
     const auto shown = [&](qsizetype length) {
         return waitUntil(
