@@ -25,6 +25,60 @@ bool carriesEveryTag(const QuickPanelFoldedPrompt& prompt, const QStringList& fo
                        [&](const QString& term) { return prompt.foldedTags.contains(term); });
 }
 
+// What a query text found in one prompt. A text that contains the query contains everything the
+// query contains, so a prompt's findings for a shorter text contained in the query bound its
+// findings for the query: a part that lacked the shorter text lacks the query too. That holds for
+// every word as well: each word of the shorter text lies within a word of the query.
+enum Found : quint8 {
+    searched = 1,
+    titleEquals = 2,
+    titleBegins = 4,
+    titleContains = 8,
+    everyWordInTitle = 16,
+    descriptionContains = 32,
+    textContains = 64,
+};
+
+// The prompt searched for `needle`, only in the parts that held the shorter text `bound` was found
+// for (every part when `bound` was not searched).
+quint8 search(const QuickPanelFoldedPrompt& prompt, QByteArrayView needle, const QList<QByteArray>& words,
+              quint8 bound) {
+    const auto mayHold = [bound](Found part) { return !(bound & searched) || (bound & part); };
+    quint8 found = searched;
+    if (mayHold(titleContains)) {
+        if (QByteArrayView(prompt.title) == needle)
+            found |= titleEquals;
+        if (startsWithBytes(prompt.title, needle))
+            found |= titleBegins | titleContains;
+        else if (ByteSearch::contains(prompt.title, needle))
+            found |= titleContains;
+    }
+    if (words.size() == 1) {
+        if (found & titleContains)
+            found |= everyWordInTitle;
+    } else if (mayHold(everyWordInTitle) &&
+               std::all_of(words.cbegin(), words.cend(),
+                           [&](const QByteArray& w) { return ByteSearch::contains(prompt.title, w); })) {
+        found |= everyWordInTitle;
+    }
+    if (mayHold(descriptionContains) && ByteSearch::contains(prompt.description, needle))
+        found |= descriptionContains;
+    if (mayHold(textContains) && ByteSearch::contains(prompt.text, needle))
+        found |= textContains;
+    return found;
+}
+
+TextMatch textMatch(quint8 found, qsizetype wordCount) {
+    TextMatch m;
+    m.titleEquals = found & titleEquals;
+    m.titleBegins = found & titleBegins;
+    m.titleContains = found & titleContains;
+    m.allWordsInTitle = wordCount >= 2 && (found & everyWordInTitle);
+    m.descriptionContains = found & descriptionContains;
+    m.textContains = found & textContains;
+    return m;
+}
+
 struct Candidate {
     double score;
     qint64 modifiedMs;
@@ -77,40 +131,47 @@ QList<Section> QuickPanelRanker::sections(const QString& query, const Library& l
         words.append(word.toUtf8());
 
     const size_t count = library.prompts.size();
-    const bool narrowing = library.generation != 0 && library.generation == m_generation && !q.isEmpty() &&
-                           !m_lastText.isEmpty() && q.contains(m_lastText) && m_known.size() == count;
-    std::vector<Known> known(q.isEmpty() ? 0 : count, Known::unknown);
+    if (library.generation == 0 || library.generation != m_generation) {
+        m_remembered.clear();
+        m_generation = library.generation;
+    }
+    // What this text found before, and the longest shorter text it contains that was searched.
+    Remembered* same = nullptr;
+    const Remembered* shorter = nullptr;
+    for (Remembered& r : m_remembered) {
+        if (r.found.size() != count)
+            continue;
+        if (r.text == q)
+            same = &r;
+        else if (!r.text.isEmpty() && q.contains(r.text) &&
+                 (!shorter || r.text.size() > shorter->text.size()))
+            shorter = &r;
+    }
+    std::vector<quint8> found;
+    if (!q.isEmpty()) {
+        if (same)
+            found = std::move(same->found);
+        else
+            found.assign(count, 0);
+    }
 
     // Each slice writes only its own prompts' places; everything else is only read meanwhile.
     std::vector<Candidate> scored(count);
     std::vector<char> kept(count, 0);
     const QByteArrayView needle(q);
     const QList<QByteArray>& wordList = words;
-    const std::vector<Known>& knownBefore = m_known;
     SplitWork::run(qsizetype(count), count >= size_t(2 * kSliceRows) ? kMaxThreads : 1, kSliceRows,
                    [&](qsizetype from, qsizetype to) {
                        for (size_t i = size_t(from); i < size_t(to); ++i) {
-                           const bool absentBefore = narrowing && knownBefore[i] == Known::absent;
-                           if (absentBefore)
-                               known[i] = Known::absent;
                            const QuickPanelFoldedPrompt& prompt = library.prompts[i];
                            if (!foldedTerms.isEmpty() && !carriesEveryTag(prompt, foldedTerms))
                                continue;
                            std::optional<TextMatch> match;
                            if (!needle.isEmpty()) {
-                               TextMatch m;
-                               m.titleEquals = QByteArrayView(prompt.title) == needle;
-                               m.titleBegins = startsWithBytes(prompt.title, needle);
-                               m.titleContains = m.titleBegins || containsBytes(prompt.title, needle);
-                               m.allWordsInTitle =
-                                   wordList.size() >= 2 &&
-                                   std::all_of(wordList.cbegin(), wordList.cend(), [&](const QByteArray& w) {
-                                       return containsBytes(prompt.title, w);
-                                   });
-                               m.descriptionContains = containsBytes(prompt.description, needle);
-                               m.textContains = !absentBefore && containsBytes(prompt.text, needle);
-                               known[i] = m.textContains ? Known::present : Known::absent;
-                               match = m;
+                               if (!(found[i] & searched))
+                                   found[i] =
+                                       search(prompt, needle, wordList, shorter ? shorter->found[i] : 0);
+                               match = textMatch(found[i], wordList.size());
                            }
                            scored[i] = {combineScore(match, prompt.favorite, prompt.pinned, prompt.lastUsedMs,
                                                      prompt.copyCount, nowMs),
@@ -125,9 +186,17 @@ QList<Section> QuickPanelRanker::sections(const QString& query, const Library& l
             candidates.push_back(scored[i]);
     }
 
-    m_generation = library.generation;
-    m_lastText = q;
-    m_known = std::move(known);
+    if (!q.isEmpty() && library.generation != 0) {
+        if (same) {
+            same->found = std::move(found);
+            std::rotate(m_remembered.begin(), m_remembered.begin() + (same - m_remembered.data()),
+                        m_remembered.begin() + (same - m_remembered.data()) + 1);
+        } else {
+            if (qsizetype(m_remembered.size()) == rememberedTexts)
+                m_remembered.pop_back();
+            m_remembered.insert(m_remembered.begin(), Remembered{q, std::move(found)});
+        }
+    }
 
     // Only the first `limit` places are shown; the index keeps equal prompts in passed order, as a
     // stable sort would.
