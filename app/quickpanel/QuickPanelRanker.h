@@ -11,8 +11,9 @@
 
 namespace cadrel::app {
 
-// The Quick Panel's ranking over texts lower-cased in advance: one pass of byte searches per
-// keystroke and a partial sort of the best `limit` prompts. Its sections equal those of
+// The Quick Panel's ranking over texts lower-cased in advance: one pass of byte searches over the
+// titles and descriptions per keystroke, the bodies searched only where one can change which
+// `limit` prompts are listed, and a sort of those that can be. Its sections equal those of
 // QuickPanelSearch::sections over the same prompts (a test holds the two together).
 //
 // The ranker remembers what the last few query texts found in each prompt. Typing mostly lengthens
