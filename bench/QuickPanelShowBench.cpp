@@ -124,7 +124,8 @@ BENCHMARK(BM_BareToolWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond
 // A phrase typed into the shown panel a key at a time, each key sent through the window system's
 // input path to the panel's window once the previous key's results are painted and a moment has
 // passed (as a typist's keys come): from the key to the panel painted with its results. Then the
-// same keys deleted again. range(0): prompts in the library.
+// same keys deleted again. Each round follows a prompt saved while the panel was hidden.
+// range(0): prompts in the library.
 std::vector<double> typeIntoPanel(QWindow* window, const std::function<bool()>& painted,
                                   const std::function<void()>& arm) {
     const QString phrase = QStringLiteral("write a short email");
@@ -200,10 +201,19 @@ void BM_KeystrokesInPanel(benchmark::State& state) {
     });
     app::QuickPanelController& panel = *composed.services().quickPanel();
     panel.prepare();
+    core::LibraryStore& store = *composed.services().libraryStore();
+    const QList<core::CachedPromptPtr> live = store.allPrompts();
     PanelPaint paint([](QWidget* window) { return qobject_cast<app::QuickPanelWindow*>(window) != nullptr; });
     BareTypingWindow bare;
     std::vector<double> all, anchor;
+    int n = 0;
     for (auto _ : state) {
+        // A prompt saved while the panel was hidden, so no round finds what the one before searched.
+        const core::CachedPromptPtr prompt = live.at(live.size() / 3 + n % 11);
+        prompt->setTitle(QStringLiteral("Changed while hidden %1").arg(++n));
+        prompt->setLocalModifiedAt(QDateTime::currentDateTimeUtc());
+        store.save();
+        bench::spinFor(kQuietMs);
         paint.painted = false;
         composed.hotKey->press();
         bench::spinUntil([&] { return paint.painted; }, "the panel's first paint");

@@ -1,5 +1,7 @@
 #include "app/quickpanel/QuickPanelFoldedPrompt.h"
 
+#include "app/quickpanel/QuickPanelSearch.h"
+
 namespace cadrel::app {
 
 QuickPanelFoldedPrompt QuickPanelFoldedPrompt::from(const core::CachedPrompt& prompt,
@@ -15,6 +17,7 @@ QuickPanelFoldedPrompt QuickPanelFoldedPrompt::from(const core::CachedPrompt& pr
     folded.pinned = prompt.pinned();
     folded.lastUsedMs = entry.lastUsedMs;
     folded.copyCount = prompt.copyCount();
+    folded.popularity = QuickPanelSearch::popularityScore(folded.copyCount);
     folded.modifiedMs = entry.modifiedMs;
     return folded;
 }

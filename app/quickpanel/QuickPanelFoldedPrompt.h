@@ -25,6 +25,7 @@ struct QuickPanelFoldedPrompt {
     bool pinned = false;
     std::optional<qint64> lastUsedMs;
     qint64 copyCount = 0;
+    double popularity = 0; // QuickPanelSearch::popularityScore(copyCount)
     qint64 modifiedMs = 0;
 
     static QuickPanelFoldedPrompt from(const core::CachedPrompt& prompt,

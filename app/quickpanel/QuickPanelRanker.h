@@ -11,13 +11,15 @@
 
 namespace cadrel::app {
 
-// The Quick Panel's ranking over texts lower-cased in advance: one pass of byte searches per
-// keystroke and a partial sort of the best `limit` prompts. Its sections equal those of
+// The Quick Panel's ranking over texts lower-cased in advance: one pass of byte searches over the
+// titles and descriptions per keystroke, the bodies searched only where one can change which
+// `limit` prompts are listed, and a sort of those that can be. Its sections equal those of
 // QuickPanelSearch::sections over the same prompts (a test holds the two together).
 //
-// Typing mostly lengthens the query, and a text that lacks the shorter query lacks every query
-// containing it; so the ranker remembers which prompt bodies held the previous query text and
-// searches only those while the new text contains the old one.
+// The ranker remembers what the last few query texts found in each prompt. Typing mostly lengthens
+// the query, and a text that lacks a query lacks every longer query containing it, so only the
+// titles, descriptions and bodies that held a remembered shorter text are searched again; deleting
+// mostly goes back to a text typed a moment before, whose findings are taken as they were.
 class QuickPanelRanker {
 public:
     // A distinct tag of the library, in the order the literal walk first meets it.
@@ -48,13 +50,20 @@ public:
     // Whether `needle` occurs in `haystack`, bytewise.
     static bool containsBytes(QByteArrayView haystack, QByteArrayView needle);
 
-private:
-    enum class Known : char { unknown, present, absent };
+    // How many query texts' findings are kept (a byte per prompt each).
+    static constexpr qsizetype rememberedTexts = 32;
 
-    // What the bodies of the library of `m_generation` held of `m_lastText`.
+private:
+    // What one lower-cased query text found in each prompt of the library, as Found bits; 0 for a
+    // prompt not searched for it (one a tag term left out).
+    struct Remembered {
+        QByteArray text;
+        std::vector<quint8> found;
+    };
+
+    // For the library of `m_generation`; most recently used first.
     quint64 m_generation = 0;
-    QByteArray m_lastText;
-    std::vector<Known> m_known;
+    std::vector<Remembered> m_remembered;
 };
 
 } // namespace cadrel::app

@@ -126,8 +126,8 @@ ParsedQuery parseQuery(const QString& query) {
     return parsed;
 }
 
-double combineScore(const std::optional<TextMatch>& match, bool favorite, bool pinned,
-                    std::optional<qint64> lastUsedMs, qint64 copyCount, qint64 nowMs) {
+double sumScore(const std::optional<TextMatch>& match, bool favorite, bool pinned,
+                std::optional<double> recency, double popularity) {
     double score = 0;
     if (match) {
         if (match->titleEquals)
@@ -147,12 +147,26 @@ double combineScore(const std::optional<TextMatch>& match, bool favorite, bool p
         score += 0.4;
     if (pinned)
         score += 0.4;
-    if (lastUsedMs) {
-        const double days = double(nowMs - *lastUsedMs) / msPerDay;
-        score += days >= 0 ? 0.6 * std::exp(-days / 14.0) : 0.6;
-    }
-    score += 0.15 * std::log10(double(std::max<qint64>(copyCount, 1)) + 1.0);
+    if (recency)
+        score += *recency;
+    score += popularity;
     return score;
+}
+
+std::optional<double> recencyScore(std::optional<qint64> lastUsedMs, qint64 nowMs) {
+    if (!lastUsedMs)
+        return std::nullopt;
+    const double days = double(nowMs - *lastUsedMs) / msPerDay;
+    return days >= 0 ? 0.6 * std::exp(-days / 14.0) : 0.6;
+}
+
+double popularityScore(qint64 copyCount) {
+    return 0.15 * std::log10(double(std::max<qint64>(copyCount, 1)) + 1.0);
+}
+
+double combineScore(const std::optional<TextMatch>& match, bool favorite, bool pinned,
+                    std::optional<qint64> lastUsedMs, qint64 copyCount, qint64 nowMs) {
+    return sumScore(match, favorite, pinned, recencyScore(lastUsedMs, nowMs), popularityScore(copyCount));
 }
 
 double score(const core::CachedPrompt& prompt, const QString& text, const QDateTime& now) {

@@ -108,6 +108,12 @@ struct TextMatch {
 // both search forms go through this one sum so equal inputs give bit-identical scores.
 double combineScore(const std::optional<TextMatch>& match, bool favorite, bool pinned,
                     std::optional<qint64> lastUsedMs, qint64 copyCount, qint64 nowMs);
+// The same sum with its last two terms made in advance by the functions below (a ranking that
+// scores a prompt twice, or keystroke after keystroke, makes them once).
+double sumScore(const std::optional<TextMatch>& match, bool favorite, bool pinned,
+                std::optional<double> recency, double popularity);
+std::optional<double> recencyScore(std::optional<qint64> lastUsedMs, qint64 nowMs);
+double popularityScore(qint64 copyCount);
 
 // The literal scoring: lower-cases the prompt's texts on every call.
 double score(const core::CachedPrompt& prompt, const QString& text, const QDateTime& now);

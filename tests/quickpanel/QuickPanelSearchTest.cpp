@@ -216,8 +216,8 @@ TEST(QuickPanelSearch, ActionTable) {
     EXPECT_EQ(Item::action(ActionID::newPrompt).id(), "anewPrompt");
 }
 
-// The ranker's cached, narrowing search gives exactly the literal sections, keystroke after
-// keystroke, on a random library with mixed case, accents and ties.
+// The ranker's remembering, narrowing search gives exactly the literal sections, edit after edit,
+// on a random library with mixed case, accents and ties.
 TEST(QuickPanelSearch, RankerMatchesTheLiteralAlgorithmOnARandomLibrary) {
     QRandomGenerator rng(7);
     const QStringList words{"Alpha", "beta", "GAMMA", "délta", "Straße", "eps", "zeta", "Über", "ἈΒΓ", "x"};
@@ -243,24 +243,48 @@ TEST(QuickPanelSearch, RankerMatchesTheLiteralAlgorithmOnARandomLibrary) {
         p.copyCount = rng.bounded(4);
         ps << p;
     }
-    const auto prompts = library(ps);
+    auto prompts = library(ps);
     const QList<core::CachedCollectionPtr> collections{collection(1, "Alpha team"), collection(2, "beta")};
-    const auto lib = rankerLibrary(prompts, collections);
+    auto lib = rankerLibrary(prompts, collections);
     app::QuickPanelRanker ranker;
+    // The query as a person edits it: typed a key at a time, keys deleted at the end or anywhere,
+    // words pasted anywhere, the whole replaced, a tag term put in front.
     QStringList queries;
-    for (int q = 0; q < 60; ++q) {
-        QString full = phrase(1 + rng.bounded(2)).toLower();
-        if (rng.bounded(4) == 0)
-            full = "#" + words.at(rng.bounded(int(words.size()))) + " " + full;
-        for (qsizetype n = 0; n <= full.size(); ++n)
-            queries << full.left(n);
-        queries << full.left(full.size() / 2); // a deletion
+    QString query;
+    for (int step = 0; step < 800; ++step) {
+        const int edit = rng.bounded(12);
+        const qsizetype at = rng.bounded(int(query.size()) + 1);
+        if (edit < 6) {
+            const QString word = words.at(rng.bounded(int(words.size()))).toLower() + " ";
+            query += word.at(rng.bounded(int(word.size())));
+        } else if (edit < 8 && !query.isEmpty()) {
+            query.chop(1 + rng.bounded(std::min(3, int(query.size()))));
+        } else if (edit == 8 && at < query.size()) {
+            query.remove(at, 1);
+        } else if (edit == 9) {
+            query.insert(at, phrase(1 + rng.bounded(2)) + (rng.bounded(2) ? " " : ""));
+        } else if (edit == 10) {
+            query = rng.bounded(3) ? phrase(1 + rng.bounded(2)).toLower() : QString();
+        } else if (rng.bounded(3) == 0) {
+            query.prepend("#" + words.at(rng.bounded(int(words.size()))) + " ");
+        }
+        queries << query;
     }
-    for (const QString& query : queries) {
+    // A prompt saved between two searches of the same text: what the ranker found in the older
+    // library no longer holds.
+    const qsizetype savedAt = queries.size() / 2;
+    queries.insert(savedAt, 2, "zz");
+    for (qsizetype n = 0; n < queries.size(); ++n) {
+        if (n == savedAt + 1) {
+            prompts[3]->setTitle("ZZ top");
+            prompts[5]->setPromptText("zz");
+            prompts[7]->setPromptDescription("ZZ");
+            lib = rankerLibrary(prompts, collections);
+        }
         for (const auto& actions : {allActionSet(), QSet<ActionID>()}) {
-            const auto literal = sections(query, prompts, collections, actions, 8, kNow);
-            const auto fast = ranked(query, prompts, collections, actions, ranker, lib);
-            ASSERT_EQ(fast, literal) << query.toStdString();
+            const auto literal = sections(queries[n], prompts, collections, actions, 8, kNow);
+            const auto fast = ranked(queries[n], prompts, collections, actions, ranker, lib);
+            ASSERT_EQ(fast, literal) << n << ": " << queries[n].toStdString();
         }
     }
 }
