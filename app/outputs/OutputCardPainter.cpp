@@ -84,7 +84,7 @@ void throughCache(QPainter& painter, const QString& key, const QRect& box, const
 template <typename Paint>
 bool throughKeptParts(QPainter& painter, const QString& key, const QRect& box, qreal radius, Paint paint) {
     const int ends = int(std::ceil(radius)) + 2;
-    if (!mapsWholePixels(painter) || box.height() < 2 * ends + kBandRows ||
+    if (!mapsWholePixels(painter) || box.height() < 2 * ends + kBandRows || box.height() > kMostBandedRows ||
         qint64(box.width()) * (2 * ends + kBandRows) > kMostCachedPixels)
         return false;
     const qreal ratio = ratioOf(painter);
@@ -134,7 +134,7 @@ void paintCard(QPainter& painter, const QWidget* widget, const QRectF& rect, qre
 }
 
 void paintInBands(QPainter& painter, const QRect& box, const std::function<void()>& paint) {
-    if (box.height() <= kBandRows) {
+    if (box.height() <= kBandRows || box.height() > kMostBandedRows) {
         paint();
         return;
     }
