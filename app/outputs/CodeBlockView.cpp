@@ -3,7 +3,6 @@
 #include "app/outputs/CopyConfirmation.h"
 #include "app/outputs/LongTextView.h"
 #include "app/outputs/OutputActions.h"
-#include "app/outputs/OutputCardPainter.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
@@ -302,12 +301,10 @@ void CodeBlockView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath panel;
     panel.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(panel, kCodeColor);
     const int headerHeight = codeArea()->geometry().top();
-    OutputCardPainter::paintInBands(painter, rect(), [&] {
-        painter.fillPath(panel, kCodeColor);
-        painter.setClipPath(panel, Qt::IntersectClip);
-        painter.fillRect(QRect(0, 0, width(), headerHeight), kHeaderColor);
-    });
+    painter.setClipPath(panel);
+    painter.fillRect(QRect(0, 0, width(), headerHeight), kHeaderColor);
 }
 
 void CodeBlockView::resizeEvent(QResizeEvent* event) {
