@@ -79,8 +79,8 @@ void throughCache(QPainter& painter, const QString& key, const QRect& box, const
 }
 
 // A card too tall to keep whole: its ends are kept, and its middle as a band of rows that repeats
-// (every row between its rounded ends is alike). Copies of an image of kBandRows rows are filled on
-// this thread too (paintInBands()). False when the card is not one to paint this way.
+// (every row between its rounded ends is alike). Copied kBandRows rows at a time, it stays on this
+// thread, as paintInBands() does. False when the card is not one to paint this way.
 template <typename Paint>
 bool throughKeptParts(QPainter& painter, const QString& key, const QRect& box, qreal radius, Paint paint) {
     const int ends = int(std::ceil(radius)) + 2;
