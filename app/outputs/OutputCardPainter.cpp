@@ -29,6 +29,39 @@ namespace {
 // to fill than its copy.
 constexpr qint64 kMostCachedPixels = 512 * 512;
 
+// Whether `painter` maps whole logical pixels onto whole device pixels, so that a kept image of a
+// shape copies exactly as the shape would paint.
+bool mapsWholePixels(const QPainter& painter) {
+    const QTransform& transform = painter.transform();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
+           transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio);
+}
+
+// The image kept in the pixmap cache under `key` (and the size and ratio) of what `paint` draws
+// within a box of `size` whose top left corner is the origin: `paint` is given where the shape's
+// origin falls in it.
+template <typename Paint>
+QPixmap keptImage(const QString& key, const QSize& size, qreal ratio, const QPointF& origin, Paint paint) {
+    const QString fullKey = key + QStringLiteral(":%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(fullKey, &pixmap)) {
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter into(&image);
+        paint(into, origin);
+        into.end();
+        pixmap = QPixmap::fromImage(std::move(image));
+        QPixmapCache::insert(fullKey, pixmap);
+    }
+    return pixmap;
+}
+
+qreal ratioOf(const QPainter& painter) {
+    return painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+}
+
 // Paints what lies in `box` through an image kept in the pixmap cache under `key`: `paint` draws
 // the shape with its origin at the point it is given (`origin`, or where that falls in the image).
 // Shapes too large to keep, or a painter that does not map them onto whole pixels (the copy would
@@ -36,28 +69,38 @@ constexpr qint64 kMostCachedPixels = 512 * 512;
 template <typename Paint>
 void throughCache(QPainter& painter, const QString& key, const QRect& box, const QPointF& origin,
                   Paint paint) {
-    const QTransform& transform = painter.transform();
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    const bool wholePixels = transform.type() <= QTransform::TxTranslate &&
-                             transform.dx() == std::round(transform.dx()) &&
-                             transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio);
-    if (!wholePixels || qint64(box.width()) * box.height() > kMostCachedPixels || box.isEmpty()) {
-        paint(painter, origin);
+    if (!mapsWholePixels(painter) || qint64(box.width()) * box.height() > kMostCachedPixels ||
+        box.isEmpty()) {
+        paintInBands(painter, box, [&] { paint(painter, origin); });
         return;
     }
-    const QString fullKey = key + QStringLiteral(":%1x%2@%3").arg(box.width()).arg(box.height()).arg(ratio);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(fullKey, &pixmap)) {
-        QImage image(box.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter into(&image);
-        paint(into, origin - QPointF(box.topLeft()));
-        into.end();
-        pixmap = QPixmap::fromImage(std::move(image));
-        QPixmapCache::insert(fullKey, pixmap);
+    painter.drawPixmap(box.topLeft(),
+                       keptImage(key, box.size(), ratioOf(painter), origin - QPointF(box.topLeft()), paint));
+}
+
+// A card too tall to keep whole: its ends are kept, and its middle as a band of rows that repeats
+// (every row between its rounded ends is alike). Copied kBandRows rows at a time, it stays on this
+// thread, as paintInBands() does. False when the card is not one to paint this way.
+template <typename Paint>
+bool throughKeptParts(QPainter& painter, const QString& key, const QRect& box, qreal radius, Paint paint) {
+    const int ends = int(std::ceil(radius)) + 2;
+    if (!mapsWholePixels(painter) || box.height() < 2 * ends + kBandRows || box.height() > kMostBandedRows ||
+        qint64(box.width()) * (2 * ends + kBandRows) > kMostCachedPixels)
+        return false;
+    const qreal ratio = ratioOf(painter);
+    const QSize endSize(box.width(), ends);
+    painter.drawPixmap(box.topLeft(), keptImage(key + QStringLiteral(":top"), endSize, ratio, {0, 0}, paint));
+    painter.drawPixmap(
+        box.left(), box.bottom() + 1 - ends,
+        keptImage(key + QStringLiteral(":bottom"), endSize, ratio, QPointF(0, ends - box.height()), paint));
+    const QPixmap middle = keptImage(key + QStringLiteral(":middle"), QSize(box.width(), kBandRows), ratio,
+                                     QPointF(0, -ends), paint);
+    for (int y = ends; y < box.height() - ends; y += kBandRows) {
+        const int rows = std::min(kBandRows, box.height() - ends - y);
+        painter.drawPixmap(QRectF(box.left(), box.top() + y, box.width(), rows), middle,
+                           QRectF(0, 0, middle.width(), rows * ratio));
     }
-    painter.drawPixmap(box.topLeft(), pixmap);
+    return true;
 }
 
 QString rgba(const QColor& color) {
@@ -80,11 +123,27 @@ void paintCard(QPainter& painter, const QWidget* widget, const QRectF& rect, qre
         into.restore();
     };
     if (rect != QRectF(rect.toRect())) {
-        draw(painter, rect.topLeft());
+        paintInBands(painter, rect.toAlignedRect(), [&] { draw(painter, rect.topLeft()); });
         return;
     }
-    throughCache(painter, QStringLiteral("cadrel-card:%1:%2:%3").arg(radius).arg(rgba(line), rgba(surface)),
-                 rect.toRect(), rect.topLeft(), draw);
+    const QString key = QStringLiteral("cadrel-card:%1:%2:%3").arg(radius).arg(rgba(line), rgba(surface));
+    if (qint64(rect.width()) * rect.height() > kMostCachedPixels &&
+        throughKeptParts(painter, key, rect.toRect(), radius, draw))
+        return;
+    throughCache(painter, key, rect.toRect(), rect.topLeft(), draw);
+}
+
+void paintInBands(QPainter& painter, const QRect& box, const std::function<void()>& paint) {
+    if (box.height() <= kBandRows || box.height() > kMostBandedRows) {
+        paint();
+        return;
+    }
+    for (int top = box.top(); top <= box.bottom(); top += kBandRows) {
+        painter.save();
+        painter.setClipRect(QRect(box.left(), top, box.width(), kBandRows), Qt::IntersectClip);
+        paint();
+        painter.restore();
+    }
 }
 
 void paintChildShadows(QPainter& painter, const QWidget* host, qreal radius) {

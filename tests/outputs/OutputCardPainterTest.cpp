@@ -1,6 +1,7 @@
 // Cards and their shadows are copied from a kept image after their first paint: the copy must be
 // the picture itself, wherever the card stands and however often it is painted.
 #include "app/outputs/OutputCardPainter.h"
+#include "theme/MacDesignTokens.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +79,54 @@ TEST(OutputCardPainterTest, AKeptCardIsThePictureWhereverItStands) {
     }
     EXPECT_EQ(fraction.pixelColor(first.center()), QColor(250, 250, 250));
     EXPECT_NE(fraction.copy(first), fresh.copy(first));
+}
+
+// A card too tall to keep whole is copied from kept images of its ends and of a band of its middle,
+// and a tall shape is filled a band of rows at a time: either way the picture is the shape painted
+// whole in one go, also under the clip a scroll bar leaves (the card minus a strip at its side).
+TEST(OutputCardPainterTest, ATallCardAndABandedShapeAreThePicturePaintedWhole) {
+    QPixmapCache::clear();
+    const QColor surface(250, 250, 250);
+    QWidget widget;
+    const QColor line = cadrel::theme::MacDesignTokens::hairline().resolve(&widget);
+    const QRect card(3, 5, 901, 653);
+    for (const int height : {card.height(), 292, 200}) {
+        // Painted in a widget, a card is clipped to it.
+        const QRect box(card.topLeft(), QSize(card.width(), height));
+        const QRegion clip = QRegion(box) - QRegion(box.right() - 12, box.top() + 1, 12, box.height() - 2);
+        QImage whole(910, 665, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        QImage copied = whole;
+        QImage banded = whole;
+        const auto shape = [&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(line, 0.5));
+            painter.setBrush(surface);
+            painter.drawRoundedRect(QRectF(box).adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
+        };
+        {
+            QPainter painter(&whole);
+            painter.setClipRegion(clip);
+            shape(painter);
+        }
+        // Painted twice: the parts are kept at the first paint and copied at the second.
+        for (int paint = 0; paint < 2; ++paint) {
+            copied.fill(Qt::transparent);
+            QPainter painter(&copied);
+            painter.setClipRegion(clip);
+            OutputCardPainter::paintCard(painter, &widget, QRectF(box), 8, surface);
+        }
+        {
+            QPainter painter(&banded);
+            painter.setClipRegion(clip);
+            OutputCardPainter::paintInBands(painter, box, [&] {
+                painter.save();
+                shape(painter);
+                painter.restore();
+            });
+        }
+        EXPECT_EQ(copied, whole) << "a card of " << height << " rows";
+        EXPECT_EQ(banded, whole) << "a shape of " << height << " rows";
+        EXPECT_EQ(whole.pixelColor(box.center()), surface);
+    }
 }
