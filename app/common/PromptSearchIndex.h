@@ -119,7 +119,7 @@ public:
     // threads, each with a collator of its own.
     static void placeTitles(std::vector<TitleKeyBatch::Row>& rows, const QLocale& locale);
     // Threads placeTitles() uses at most, and the titles one keys at a time.
-    static constexpr qsizetype kKeyingThreads = 4;
+    static constexpr qsizetype kKeyingThreads = 6;
     static constexpr qsizetype kKeyingSliceTitles = 2048;
 
     void apply(const core::StoreChanges& changes);
