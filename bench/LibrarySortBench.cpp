@@ -4,8 +4,10 @@
 // opened over the store and left idle a moment (as after the start), so nothing of an earlier sort
 // is reused. Anchor in the same run, interleaved: the first "Oldest first" of such a window (the
 // same pipeline, list model and paint, with keys that cost nothing to make). Also timed: the
-// alphabetical sort chosen at once after the first paint, before anything was made ahead.
-// Target: under 100 ms at 50,000.
+// alphabetical sort chosen at once after the first paint, while the keys are still being made
+// ahead, beside "Oldest first" chosen at once (what choosing any order costs then).
+// Target: under 100 ms at 50,000, at once too. The titles are collated in the process's locale
+// (LANG; the C locale compares code points, any other takes the locale's collation).
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_LibrarySortBench
 #include "bench/ComposedLibraryWindow.h"
@@ -15,6 +17,7 @@
 #include "tests/support/RealisticCorpus.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 
 #include "bench/WidgetBenchMain.h"
 
@@ -77,14 +80,15 @@ void report(benchmark::State& state, const char* name, const std::vector<double>
     state.counters[std::string(name) + "_max_ms"] = *std::max_element(ms.begin(), ms.end());
 }
 
-// Each iteration: the alphabetical sort, the anchor and the sort at once, in an order that turns.
+// Each iteration: the alphabetical sort and its anchor, after the idle moment and at once, in an
+// order that turns.
 void BM_FirstAlphabeticalSort(benchmark::State& state) {
     storeFile();
-    std::vector<double> alphabetical, anchor, atOnce;
+    std::vector<double> alphabetical, anchor, atOnce, anchorAtOnce;
     int turn = 0;
     for (auto _ : state) {
-        for (int step = 0; step < 3; ++step) {
-            switch ((step + turn) % 3) {
+        for (int step = 0; step < 4; ++step) {
+            switch ((step + turn) % 4) {
             case 0:
                 alphabetical.push_back(firstSortMs(app::PromptSort::alphabetical, kIdleMs));
                 break;
@@ -94,6 +98,9 @@ void BM_FirstAlphabeticalSort(benchmark::State& state) {
             case 2:
                 atOnce.push_back(firstSortMs(app::PromptSort::alphabetical, 0));
                 break;
+            case 3:
+                anchorAtOnce.push_back(firstSortMs(app::PromptSort::oldest, 0));
+                break;
             }
         }
         ++turn;
@@ -102,6 +109,8 @@ void BM_FirstAlphabeticalSort(benchmark::State& state) {
     report(state, "alphabetical", alphabetical);
     report(state, "anchor_oldest", anchor);
     report(state, "alphabetical_at_once", atOnce);
+    report(state, "anchor_oldest_at_once", anchorAtOnce);
+    state.counters["locale_c"] = QLocale().language() == QLocale::C ? 1 : 0;
     state.counters["prompts"] = kPrompts;
 }
 BENCHMARK(BM_FirstAlphabeticalSort)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);

@@ -95,6 +95,10 @@ void LibraryIndex::refresh() {
     if (m_store) {
         try {
             every = m_store->allPrompts(true);
+            // The titles are read: their keys need wait neither for the entries nor for the
+            // bodies' folding.
+            m_keying->setFuture(
+                m_index.keyTitlesLater(every, [this](qint64 id) { return m_placedById.value(id); }));
             indexStoredBodies(every);
         } catch (const core::StoreError& error) {
             qWarning("Library: reading the cached prompts failed: %s", qPrintable(error.message()));
@@ -102,18 +106,6 @@ void LibraryIndex::refresh() {
     }
     rebuild(std::move(every));
     m_unannounced.all = true;
-    // The titles are in the rows already: their keys need not wait for the bodies' folding.
-    keyTitlesAhead();
-}
-
-void LibraryIndex::keyTitlesAhead() {
-    std::vector<const core::CachedPrompt*> prompts;
-    prompts.reserve(size_t(m_all.size() + m_trashed.size()));
-    for (const QList<core::CachedPromptPtr>* list : {&m_all, &m_trashed}) {
-        for (const core::CachedPromptPtr& prompt : *list)
-            prompts.push_back(prompt.get());
-    }
-    m_keying->setFuture(m_index.keyTitlesLater(prompts));
 }
 
 void LibraryIndex::awaitFoldedTexts() {

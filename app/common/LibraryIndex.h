@@ -119,8 +119,6 @@ private:
     void count(const Placement& placement, int sign);
     void announce(bool all, const QList<qint64>& ids = {});
     void indexStoredBodies(const QList<core::CachedPromptPtr>& prompts);
-    // The titles' sort keys are made on a worker once the texts are in, ahead of a first sort.
-    void keyTitlesAhead();
 
     core::LibraryStore* m_store; // cleared if the store goes first
     // Live and trashed rows (and their prompts), each most recently modified first, then in the

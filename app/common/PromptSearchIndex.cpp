@@ -183,49 +183,68 @@ const QCollatorSortKey& PromptSearchIndex::titleKey(const core::CachedPrompt& pr
 }
 
 QFuture<PromptSearchIndex::TitleKeyBatch>
-PromptSearchIndex::keyTitlesLater(const std::vector<const core::CachedPrompt*>& prompts) {
-    struct Title {
-        qint64 id;
-        quint64 version;
-        QString text;
-    };
-    std::vector<Title> titles;
-    titles.reserve(prompts.size());
-    for (const core::CachedPrompt* prompt : prompts) {
+PromptSearchIndex::keyTitlesLater(const QList<core::CachedPromptPtr>& prompts, PromptLookup lookup) {
+    std::vector<TitleKeyBatch::Row> rows;
+    rows.reserve(size_t(prompts.size()));
+    for (const core::CachedPromptPtr& prompt : prompts) {
         const auto it = m_entries.find(prompt->id());
-        if (it != m_entries.end() && !it->second.titleKey)
-            titles.push_back({prompt->id(), it->second.version, prompt->title()});
+        if (it == m_entries.end() || !it->second.titleKey)
+            rows.push_back({prompt->id(), prompt->title(), std::nullopt, 0});
     }
-    if (titles.empty())
+    if (rows.empty())
         return {};
     auto promise = std::make_shared<QPromise<TitleKeyBatch>>();
     m_titleKeys = promise->future();
+    m_keyedPrompts = std::move(lookup);
     promise->start();
     static std::atomic<quint64> lastBatch{0};
-    const quint64 batchId = ++lastBatch;
     QThreadPool::globalInstance()->start(
-        [promise, batchId, titles = std::move(titles), locale = m_collator.locale()] {
-            const QCollator collator = titleCollator(locale);
-            TitleKeyBatch batch;
-            batch.id = batchId;
-            batch.rows.reserve(titles.size());
-            for (const Title& title : titles)
-                batch.rows.push_back({title.id, title.version, titleKeyOf(collator, title.text)});
-            // Each title's place in the keys' order, equal keys sharing one.
-            std::vector<size_t> order(batch.rows.size());
-            std::iota(order.begin(), order.end(), size_t(0));
-            std::sort(order.begin(), order.end(),
-                      [&](size_t a, size_t b) { return batch.rows[a].key.compare(batch.rows[b].key) < 0; });
-            qint64 place = 0;
-            for (size_t i = 0; i < order.size(); ++i) {
-                if (i > 0 && batch.rows[order[i - 1]].key.compare(batch.rows[order[i]].key) != 0)
-                    ++place;
-                batch.rows[order[i]].place = place;
-            }
+        [promise, batchId = ++lastBatch, rows = std::move(rows), locale = m_collator.locale()]() mutable {
+            TitleKeyBatch batch{batchId, std::move(rows)};
+            placeTitles(batch.rows, locale);
             promise->addResult(std::move(batch));
             promise->finish();
         });
     return m_titleKeys;
+}
+
+void PromptSearchIndex::placeTitles(std::vector<TitleKeyBatch::Row>& rows, const QLocale& locale) {
+    const qsizetype count = qsizetype(rows.size());
+    // Making a key is most of the work, and each title's is its own. A collator is not shared
+    // between threads.
+    SplitWork::run(count, kKeyingThreads, kKeyingSliceTitles, [&](qsizetype from, qsizetype to) {
+        const QCollator collator = titleCollator(locale);
+        for (qsizetype i = from; i < to; ++i)
+            rows[size_t(i)].key = titleKeyOf(collator, rows[size_t(i)].title);
+    });
+    // The keys are sorted in parts on several threads, then neighbouring parts are merged, pairs
+    // of them at once.
+    std::vector<qint32> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto less = [&rows](qint32 a, qint32 b) {
+        return rows[size_t(a)].key->compare(*rows[size_t(b)].key) < 0;
+    };
+    const qsizetype partSize = std::max<qsizetype>((count + kKeyingThreads - 1) / kKeyingThreads, 1);
+    SplitWork::run(count, kKeyingThreads, partSize, [&](qsizetype from, qsizetype to) {
+        std::sort(order.begin() + from, order.begin() + to, less);
+    });
+    for (qsizetype width = partSize; width < count; width *= 2) {
+        const qsizetype pairs = (count + 2 * width - 1) / (2 * width);
+        SplitWork::run(pairs, pairs, 1, [&](qsizetype from, qsizetype to) {
+            for (qsizetype pair = from; pair < to; ++pair) {
+                const qsizetype begin = pair * 2 * width;
+                const qsizetype middle = std::min(begin + width, count);
+                const qsizetype end = std::min(begin + 2 * width, count);
+                std::inplace_merge(order.begin() + begin, order.begin() + middle, order.begin() + end, less);
+            }
+        });
+    }
+    qint64 place = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && less(order[i - 1], order[i]))
+            ++place;
+        rows[size_t(order[i])].place = place;
+    }
 }
 
 void PromptSearchIndex::awaitTitleKeys() {
@@ -235,8 +254,8 @@ void PromptSearchIndex::awaitTitleKeys() {
     takeReadyTitleKeys();
 }
 
-// A key is taken only by the entry it was made for: a prompt saved meanwhile has a new entry (a
-// new version), whose key is made from its new title.
+// A key is taken only while its prompt still has the title it was made from: a prompt renamed
+// meanwhile has its key made from its new title.
 void PromptSearchIndex::takeReadyTitleKeys() {
     if (!m_titleKeys.isValid() || !m_titleKeys.isFinished())
         return;
@@ -244,14 +263,18 @@ void PromptSearchIndex::takeReadyTitleKeys() {
         TitleKeyBatch batch = m_titleKeys.takeResult();
         for (TitleKeyBatch::Row& row : batch.rows) {
             const auto it = m_entries.find(row.id);
-            if (it != m_entries.end() && it->second.version == row.version && !it->second.titleKey) {
-                it->second.titleKey = std::move(row.key);
-                it->second.titleBatch = batch.id;
-                it->second.titlePlace = row.place;
-            }
+            if (it == m_entries.end() || it->second.titleKey)
+                continue;
+            const core::CachedPrompt* prompt = m_keyedPrompts ? m_keyedPrompts(row.id) : nullptr;
+            if (!prompt || prompt->title() != row.title)
+                continue;
+            it->second.titleKey = std::move(row.key);
+            it->second.titleBatch = batch.id;
+            it->second.titlePlace = row.place;
         }
     }
     m_titleKeys = {};
+    m_keyedPrompts = {};
 }
 
 bool PromptSearchIndex::containsLowered(const Entry& e, QByteArrayView needle) {
@@ -306,6 +329,7 @@ void PromptSearchIndex::clear() {
     // A batch still being folded is let go of: nothing waits for it any more.
     m_batch = {};
     m_titleKeys = {};
+    m_keyedPrompts = {};
 }
 
 } // namespace cadrel::app

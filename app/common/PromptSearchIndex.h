@@ -8,6 +8,7 @@
 #include <QCollator>
 #include <QFuture>
 #include <QHash>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -89,27 +90,37 @@ public:
     // The key a title sorts by (alphabetically, ignoring case, in the user's locale).
     const QCollatorSortKey& titleKey(const core::CachedPrompt& prompt, Entry& entry);
 
-    // Title keys made on a worker thread, each for an entry as it was when asked for.
+    // Title keys made on worker threads, each with the title it was made from and the title's place
+    // among the batch's titles (equal keys, equal places).
     struct TitleKeyBatch {
         struct Row {
             qint64 id;
-            quint64 version;
-            QCollatorSortKey key;
+            QString title;
+            std::optional<QCollatorSortKey> key;
             qint64 place = 0;
         };
         quint64 id = 0;
         std::vector<Row> rows;
     };
-    // Starts making, on a worker thread, the title keys of these prompts' entries that have none:
-    // the first alphabetical sort of a large library then only compares. A sort that comes first
-    // makes its own. Returns the batch to be told when it is ready (invalid when nothing is made).
-    QFuture<TitleKeyBatch> keyTitlesLater(const std::vector<const core::CachedPrompt*>& prompts);
+    // Starts making, on worker threads, the title keys of these prompts, but for those whose
+    // entries have one: the first alphabetical sort of a large library then only compares. The
+    // prompts need no entries yet, so this can start as soon as they are read. A key is taken by
+    // the entry of a prompt that `lookup` finds with the title the key was made from; a sort that
+    // comes first makes its own. Returns the batch to be told when it is ready (invalid when
+    // nothing is made).
+    QFuture<TitleKeyBatch> keyTitlesLater(const QList<core::CachedPromptPtr>& prompts, PromptLookup lookup);
     // Takes the keys in if they are ready.
     void takeReadyTitleKeys();
     // Waits for the keys being made, if any, and takes them in: for a sort of many titles, which
     // would otherwise make again what the worker is about to finish.
     void awaitTitleKeys();
     bool makingTitleKeys() const { return m_titleKeys.isValid(); }
+    // Keys the rows' titles as titleKey() does and places each among the others: on several
+    // threads, each with a collator of its own.
+    static void placeTitles(std::vector<TitleKeyBatch::Row>& rows, const QLocale& locale);
+    // Threads placeTitles() uses at most, and the titles one keys at a time.
+    static constexpr qsizetype kKeyingThreads = 6;
+    static constexpr qsizetype kKeyingSliceTitles = 2048;
 
     void apply(const core::StoreChanges& changes);
 
@@ -150,6 +161,7 @@ private:
     qsizetype m_pendingCount = 0;
     QFuture<FoldedBatch> m_batch;
     QFuture<TitleKeyBatch> m_titleKeys;
+    PromptLookup m_keyedPrompts;
 };
 
 // A cached prompt with its index entry, so the list can be filtered and ordered per keystroke

@@ -5,7 +5,14 @@
 #include "core/store/LibraryStore.h"
 #include "tests/support/TemporaryStore.h"
 
+#include <QCollator>
+#include <QLocale>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace cadrel::test {
 namespace {
@@ -118,6 +125,71 @@ TEST(PromptSearchIndexTest, EntriesSurviveCompaction) {
         EXPECT_EQ(entry.folded.title().toByteArray(), p->title().toLower().toUtf8());
         EXPECT_TRUE(app::PromptSearchIndex::containsLowered(entry, "filler " + QByteArray::number(p->id())));
         EXPECT_FALSE(app::PromptSearchIndex::containsLowered(entry, "round 0"));
+    }
+}
+
+// Titles keyed and placed on several threads (in slices, sorted in parts and merged) land where
+// the collator puts them, ignoring case: places rise exactly where neighbours in the collator's
+// order differ. Pieces made of case, accents, digits, punctuation, spaces, other scripts, folding
+// that changes the length and canonically equal spellings, joined two by two so that many titles
+// share a beginning, equal titles among them; enough titles for every thread to take a share.
+TEST(PromptSearchIndexTest, PlacesTitlesInTheCollatorsOrderIgnoringCase) {
+    const QStringList pieces{
+        "",         "a",        "A",       "b",       "Z",       "zz",       "apple",
+        "Apple",    "APPLE",    "Äpfel",   "äpfel",   "émigré",  "Émigré",   "e\u0301migre\u0301",
+        "ecole",    "ÉCOLE",    "straße",  "STRASSE", "strasse", "İstanbul", "istanbul",
+        "ıi",       "0",        "1",       "10",      "2",       "9 lives",  "a10",
+        "a9",       "-dash",    "_under",  "(paren)", "#tag",    "!",        "?",
+        "...",      "a b",      "a  b",    "a\tb",    "a-b",     "a.b",      "Ωμέγα",
+        "ΟΔΥΣΣΕΥΣ", "οδυσσευς", "Москва",  "москва",  "Ёлка",    "東京",     "日本語",
+        "한국어",   "עברית",    "العربية", "ไทย",     "😀",       "😀 smile",  "Emoji 😀",
+        "ﬁle",      "file",     "Æsir",    "aesir",   "Øre",     "ore",      "Ångström",
+        "angstrom", "Ⱥ",        "ǅemal",   "džemal"};
+    QStringList titles;
+    for (const QString& first : pieces) {
+        for (const QString& second : pieces)
+            titles << first + QLatin1Char(' ') + second;
+    }
+    titles << pieces;
+    ASSERT_GT(titles.size(), 2 * app::PromptSearchIndex::kKeyingSliceTitles);
+    QStringList folded;
+    for (const QString& title : std::as_const(titles))
+        folded << title.toCaseFolded();
+    for (const QLocale& locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Swedish, QLocale::Sweden),
+          QLocale(QLocale::Turkish, QLocale::Turkey), QLocale(QLocale::Danish, QLocale::Denmark),
+          QLocale(QLocale::Czech, QLocale::Czechia), QLocale(QLocale::Japanese, QLocale::Japan)}) {
+        std::vector<app::PromptSearchIndex::TitleKeyBatch::Row> placed;
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            placed.push_back({i, titles.at(i), std::nullopt, -1});
+        app::PromptSearchIndex::placeTitles(placed, locale);
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        // Qt's C collation compares UTF-16 units but keys UTF-8 bytes, which differ past U+D7FF;
+        // the list has always followed the keys there.
+        std::vector<QCollatorSortKey> cKeys;
+        if (locale.language() == QLocale::C) {
+            for (const QString& title : std::as_const(folded))
+                cKeys.push_back(collator.sortKey(title));
+        }
+        const auto compare = [&](qsizetype a, qsizetype b) {
+            return cKeys.empty() ? collator.compare(folded.at(a), folded.at(b))
+                                 : cKeys[size_t(a)].compare(cKeys[size_t(b)]);
+        };
+        std::vector<qsizetype> order(size_t(titles.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return compare(a, b) < 0; });
+        for (size_t i = 1; i < order.size(); ++i) {
+            const qsizetype a = order[i - 1];
+            const qsizetype b = order[i];
+            const qint64 step = placed[size_t(b)].place - placed[size_t(a)].place;
+            ASSERT_EQ(step, compare(a, b) < 0 ? 1 : 0)
+                << locale.name().toStdString() << ": \"" << titles.at(a).toStdString() << "\" then \""
+                << titles.at(b).toStdString() << "\"";
+        }
+        EXPECT_EQ(placed[size_t(order.front())].place, 0);
     }
 }
 
