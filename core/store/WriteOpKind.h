@@ -43,6 +43,11 @@ inline WriteOpKind fromStored(const QString& raw) {
     return fromRawValue(raw).value_or(WriteOpKind::promptUpdate);
 }
 
+// Kinds that travel as a prompt update with the last-seen stamp as precondition.
+inline bool sendsAsPromptUpdate(WriteOpKind kind) {
+    return kind == WriteOpKind::promptUpdate || kind == WriteOpKind::promptToggleFavorite;
+}
+
 // The collection kinds follow every prompt kind in the enumeration.
 inline bool isCollectionKind(WriteOpKind kind) {
     return kind >= WriteOpKind::collectionCreate;

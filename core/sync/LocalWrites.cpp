@@ -197,8 +197,19 @@ bool LocalWrites::overwrite(bool collection, qint64 id, const QJsonObject& paylo
     const std::optional<QString> stamp = collection ? std::nullopt : metStamp(id);
     return commit("a kept version", [&] {
         retireConflicts(collection, id);
-        if (row && stamp)
+        if (row && stamp) {
+            // Edits still owed that the user made on their version while the conflict waited
+            // carry the stamp the row had: they are the user's own on top of the kept version and
+            // take its stamp too, or each would meet the change just settled as a conflict again.
+            // One marked in flight was either never sent or refused for that stamp.
+            for (const WriteOpPtr& op : m_store.writeOpsNaming(false, id)) {
+                if (op->targetId() == id && op->status() != WriteOpStatus::failed &&
+                    WriteOpKinds::sendsAsPromptUpdate(op->kind()) &&
+                    op->lastSeenContentUpdatedAt() == row->contentUpdatedAt())
+                    op->setLastSeenContentUpdatedAt(stamp);
+            }
             row->setContentUpdatedAt(stamp);
+        }
         if (inTrash)
             enqueue(WriteOpKind::promptRestore, id, QJsonObject(), std::nullopt);
         enqueue(collection ? WriteOpKind::collectionUpdate : WriteOpKind::promptUpdate, id, payload, stamp);

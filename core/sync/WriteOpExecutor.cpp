@@ -60,11 +60,6 @@ std::optional<QList<QJsonObject>> reorderItems(const QJsonObject& payload) {
     return items;
 }
 
-// Kinds that travel as a prompt update with the last-seen stamp as precondition.
-bool sendsAsPromptUpdate(WriteOpKind kind) {
-    return kind == WriteOpKind::promptUpdate || kind == WriteOpKind::promptToggleFavorite;
-}
-
 // Sends a request whose answer is only a receipt. A 2xx answer whose body cannot be read is a
 // receipt all the same: the service did what was asked, so the operation is never sent again for
 // it (what the operation needs of the record is read back after it).
@@ -379,7 +374,7 @@ void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const std::opti
         // own operation moved it, so their kept version replaces what it left.
         for (const WriteOpPtr& other : m_store.writeOpsNaming(false, *target)) {
             const WriteOpStatus status = other->status();
-            if (other.get() == self || !sendsAsPromptUpdate(other->kind()) ||
+            if (other.get() == self || !WriteOpKinds::sendsAsPromptUpdate(other->kind()) ||
                 other->lastSeenContentUpdatedAt() != oldStamp ||
                 (status != WriteOpStatus::pending && status != WriteOpStatus::inFlight &&
                  status != WriteOpStatus::conflict))
@@ -411,7 +406,7 @@ std::optional<QString> WriteOpExecutor::cachedStamp(qint64 id) {
     if (const CachedPromptPtr prompt = m_store.prompt(id))
         return prompt->contentUpdatedAt();
     for (const WriteOpPtr& other : m_store.writeOpsNaming(false, id)) {
-        if (sendsAsPromptUpdate(other->kind()) && other->lastSeenContentUpdatedAt() &&
+        if (WriteOpKinds::sendsAsPromptUpdate(other->kind()) && other->lastSeenContentUpdatedAt() &&
             (other->status() == WriteOpStatus::pending || other->status() == WriteOpStatus::inFlight))
             return other->lastSeenContentUpdatedAt();
     }
@@ -456,7 +451,7 @@ QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op
     const QList<WriteOpPtr> naming = m_store.writeOpsNaming(false, id);
     const auto editOn = [&](const WriteOpPtr& other, bool owed) {
         const WriteOpStatus status = other->status();
-        return other->id() != op.id() && sendsAsPromptUpdate(other->kind()) &&
+        return other->id() != op.id() && WriteOpKinds::sendsAsPromptUpdate(other->kind()) &&
                other->lastSeenContentUpdatedAt() &&
                (owed ? status == WriteOpStatus::pending || status == WriteOpStatus::inFlight
                      : status == WriteOpStatus::conflict);
@@ -526,7 +521,7 @@ bool WriteOpExecutor::restampAfterOwnEffect(const WriteOp& op, const std::option
         if (other->id() == op.id() ||
             (other->status() != WriteOpStatus::pending && other->status() != WriteOpStatus::inFlight))
             continue;
-        if (sendsAsPromptUpdate(other->kind()))
+        if (WriteOpKinds::sendsAsPromptUpdate(other->kind()))
             queued.append(other->payload());
         else if (aheadIsLibrary)
             setsFlag(other->kind());

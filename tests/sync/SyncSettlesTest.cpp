@@ -153,6 +153,31 @@ TEST_F(SyncSettlesTest, KeepMineSendsTheLatestStateNotTheRejectedOne) {
     EXPECT_TRUE(allOps().isEmpty());
 }
 
+// Edits the user makes while a conflict waits for their choice, and that are still owed when they
+// keep their version (offline, or a stop before they left), were made on that version: they go out
+// with it and meet no conflict of their own, however they are queued around it.
+TEST_F(SyncSettlesTest, EditsOwedWhenTheUserKeepsTheirVersionGoOutWithIt) {
+    for (const bool restartFirst : {false, true}) {
+        SCOPED_TRACE(restartFirst ? "restarted before they left" : "offline until they left");
+        const qint64 id = conflictedPrompt();
+        const Key key{SyncKind::prompt, id};
+        fake.stop();
+        editTitle(id, QStringLiteral("Mine again"));
+        ASSERT_TRUE(writes->toggleFavorite(cachedPrompt(id)));
+        ASSERT_TRUE(resolver->keepMine(key));
+        if (restartFirst)
+            reopen();
+        fake.restart();
+        drain();
+        settle();
+        EXPECT_FALSE(sync->conflict(key)) << "the user's own edits met the change they had settled";
+        EXPECT_EQ(servicePrompt(id).value("title").toString(), "Mine again");
+        EXPECT_TRUE(servicePrompt(id).value("favorite").toBool());
+        EXPECT_EQ(cachedPrompt(id)->syncState(), SyncState::synced);
+        EXPECT_TRUE(allOps().isEmpty());
+    }
+}
+
 TEST_F(SyncSettlesTest, CollectionConflictIsListedAndSettled) {
     const qint64 id = addCollection(QStringLiteral("Folder"));
     pull();
