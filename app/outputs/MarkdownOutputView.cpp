@@ -3,6 +3,7 @@
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/CodeBlockView.h"
 #include "app/outputs/MarkdownBlockList.h"
+#include "app/outputs/MarkdownDocument.h"
 #include "app/outputs/MarkdownHtml.h"
 #include "app/outputs/MarkdownImageBlock.h"
 #include "app/outputs/OutputCard.h"
@@ -323,10 +324,10 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
         }
         view->setSelectable(block.kind() == core::MarkdownBlockKind::paragraph);
         auto fill = [block, colors = MarkdownHtml::Colors::forWidget(this)](QTextDocument& document) {
-            document.setHtml(MarkdownHtml::document(block, colors));
+            MarkdownDocument::fill(document, block, colors);
         };
-        // Making a long block's rich text and reading it into a document take a turn of their own
-        // in proportion to its length (half a second for a few megabytes): a worker does both.
+        // Building a long block's document takes a turn of its own in proportion to its length (a
+        // good part of a second for a few megabytes): a worker does it.
         if (builtAway)
             view->showContentLater(fill, block.lines().size(), keepShown);
         else

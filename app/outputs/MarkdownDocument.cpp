@@ -1,0 +1,420 @@
+#include "app/outputs/MarkdownDocument.h"
+
+#include "core/output/InlineMarkdown.h"
+#include "theme/ColorMath.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+namespace cadrel::app {
+namespace {
+
+using core::MarkdownBlock;
+using core::MarkdownBlockKind;
+
+struct Run {
+    QString text;
+    QTextCharFormat format;
+};
+using Runs = QList<Run>;
+
+// A colour as Qt reads it from a style (a translucent one is written with its alpha as a fraction):
+// read once by Qt itself, so it is the very colour the rich text gave.
+QBrush styleColor(const QColor& color) {
+    const QString css = theme::ColorMath::css(color);
+    static QMutex mutex;
+    static QHash<QString, QBrush> read;
+    const QMutexLocker lock(&mutex);
+    if (const auto known = read.constFind(css); known != read.cend())
+        return *known;
+    QTextDocument probe;
+    probe.setHtml(QStringLiteral("<span style=\"color:%1\">x</span>").arg(css));
+    const QBrush brush = probe.begin().begin().fragment().charFormat().foreground();
+    if (read.size() >= 64)
+        read.clear();
+    read.insert(css, brush);
+    return brush;
+}
+
+QBrush named(const QColor& color) {
+    return QBrush(QColor(color.name()));
+}
+
+// Reading rich text folds every run of white space but the no-break space into one space, and
+// drops it at the start of a paragraph; `spaceBefore` carries that from one run to the next.
+bool appendText(QString& out, QStringView text, bool& spaceBefore) {
+    for (const QChar c : text) {
+        if (c == QChar::ParagraphSeparator)
+            return false;
+        if (c.isSpace() && c != QChar::Nbsp) {
+            if (spaceBefore)
+                continue;
+            out += QLatin1Char(' ');
+            spaceBefore = true;
+        } else {
+            out += c;
+            spaceBefore = false;
+        }
+    }
+    return true;
+}
+
+QString unescaped(QStringView html) {
+    QString text = html.toString();
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
+}
+
+QStringView attribute(QStringView tag, QLatin1String name) {
+    const qsizetype start = tag.indexOf(name);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + name.size();
+    const qsizetype end = tag.indexOf(QLatin1Char('"'), from);
+    return end < 0 ? QStringView() : tag.sliced(from, end - from);
+}
+
+// The runs of one block text: the inline converter's rich text (text escaped, then its few tags)
+// read back with the formats Qt gives those tags. False for anything else, or tags that do not nest.
+bool readInline(const QString& text, const QTextCharFormat& base, Runs& runs, bool& spaceBefore) {
+    const QString html = core::InlineMarkdown::toHtml(text, QStringLiteral("#000000"));
+    struct Open {
+        QString tag;
+        QString href;
+    };
+    QList<Open> open;
+    QString pending;
+    auto format = [&] {
+        QTextCharFormat f = base;
+        // A cell's fill is not inherited: only its own text carries it.
+        if (!open.isEmpty())
+            f.clearBackground();
+        for (const Open& o : open) {
+            if (o.tag == QLatin1String("b"))
+                f.setFontWeight(QFont::Bold);
+            else if (o.tag == QLatin1String("i"))
+                f.setFontItalic(true);
+            else if (o.tag == QLatin1String("s"))
+                f.setFontStrikeOut(true);
+            else if (o.tag == QLatin1String("code"))
+                f.setFontFamilies(QStringList{QStringLiteral("monospace")});
+            else if (o.tag == QLatin1String("a")) {
+                f.setProperty(QTextFormat::FontUnderline, true);
+                f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+                f.setAnchor(true);
+                f.setAnchorHref(o.href);
+            }
+        }
+        return f;
+    };
+    auto flush = [&] {
+        if (!pending.isEmpty())
+            runs.append(Run{std::exchange(pending, {}), format()});
+    };
+    const QStringView all(html);
+    qsizetype at = 0;
+    while (at < all.size()) {
+        const qsizetype tagStart = all.indexOf(QLatin1Char('<'), at);
+        const qsizetype textEnd = tagStart < 0 ? all.size() : tagStart;
+        if (!appendText(pending, unescaped(all.sliced(at, textEnd - at)), spaceBefore))
+            return false;
+        if (tagStart < 0)
+            break;
+        const qsizetype tagEnd = all.indexOf(QLatin1Char('>'), tagStart);
+        if (tagEnd < 0)
+            return false;
+        const QStringView tag = all.sliced(tagStart + 1, tagEnd - tagStart - 1);
+        at = tagEnd + 1;
+        flush();
+        if (tag.startsWith(QLatin1Char('/'))) {
+            // A closing tag closes the innermost open one of its name and all opened inside it;
+            // one that closes nothing open is left out (marks that cross, as `**a *b** c*`).
+            qsizetype match = open.size() - 1;
+            while (match >= 0 && open.at(match).tag != tag.mid(1))
+                --match;
+            if (match >= 0)
+                open.resize(match);
+        } else if (tag == QLatin1String("b") || tag == QLatin1String("i") || tag == QLatin1String("s") ||
+                   tag == QLatin1String("code")) {
+            open.append(Open{tag.toString(), {}});
+        } else if (tag.startsWith(QLatin1String("a href=\""))) {
+            // Given "#000000" above, the converter styles every link; the link colour is the caller's.
+            open.append(Open{QStringLiteral("a"), unescaped(attribute(tag, QLatin1String("href=\"")))});
+        } else {
+            return false;
+        }
+    }
+    flush();
+    return open.isEmpty();
+}
+
+struct Cell {
+    QTextTableCellFormat format;
+    Runs runs;
+    bool empty = true;
+};
+
+QTextCharFormat bodyFormat(const MarkdownHtml::Colors& colors) {
+    QTextCharFormat f;
+    f.setForeground(styleColor(colors.primary));
+    f.setProperty(QTextFormat::FontPixelSize, 13);
+    return f;
+}
+
+QTextBlockFormat leftToRight() {
+    QTextBlockFormat f;
+    f.setLayoutDirection(Qt::LeftToRight);
+    return f;
+}
+
+void setLinkColor(Runs& runs, const QBrush& link) {
+    for (Run& run : runs)
+        if (run.format.isAnchor())
+            run.format.setForeground(link);
+}
+
+// The cell's text read, on the cell's own format (as its text inherits it).
+bool readCell(Cell& cell, const QString& text, const QTextCharFormat& textFormat, const QBrush& link) {
+    bool spaceBefore = true;
+    if (!readInline(text, textFormat, cell.runs, spaceBefore))
+        return false;
+    setLinkColor(cell.runs, link);
+    cell.empty = cell.runs.isEmpty();
+    return true;
+}
+
+void insertRuns(QTextCursor& cursor, const Runs& runs) {
+    for (const Run& run : runs)
+        cursor.insertText(run.text, run.format);
+}
+
+// A table of `columns` after the document's first block, its cells filled row by row, with the
+// formats reading rich text leaves on its paragraphs and on the one after it.
+void insertTable(QTextCursor& cursor, const QTextTableFormat& format, int columns, const QList<Cell>& cells) {
+    const int rows = int(cells.size() / columns);
+    QTextTableFormat whole = format;
+    whole.setPosition(QTextFrameFormat::InFlow);
+    whole.setLayoutDirection(Qt::LeftToRight);
+    whole.setCellSpacing(0);
+    whole.setCellPadding(0);
+    whole.setHeaderRowCount(0);
+    if (!whole.hasProperty(QTextFormat::TableBorderCollapse))
+        whole.setBorderCollapse(false);
+    QTextTable* table = cursor.insertTable(rows, columns, whole);
+    QTextBlockFormat cellBlock = leftToRight();
+    cellBlock.setAlignment(Qt::AlignLeft);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const Cell& cell = cells.at(r * columns + c);
+            QTextTableCell tableCell = table->cellAt(r, c);
+            tableCell.setFormat(cell.format);
+            QTextCursor inCell = tableCell.firstCursorPosition();
+            QTextBlockFormat block = cellBlock;
+            // Reading rich text marks an empty cell that another follows in its row this way; the
+            // table's last cell, when empty, marks the block after the table instead.
+            if (cell.empty && c + 1 < columns)
+                block.setIndent(0);
+            inCell.setBlockFormat(block);
+            insertRuns(inCell, cell.runs);
+        }
+    }
+    QTextCursor after(table->lastCursorPosition());
+    after.movePosition(QTextCursor::NextBlock);
+    QTextBlockFormat trailing;
+    if (cells.last().empty) {
+        trailing = leftToRight();
+        trailing.setIndent(0);
+    }
+    after.setBlockFormat(trailing);
+    QTextCharFormat trailingChars;
+    trailingChars.setObjectIndex(0);
+    trailingChars.setObjectType(QTextFormat::TableCellObject);
+    after.setBlockCharFormat(trailingChars);
+}
+
+} // namespace
+
+void MarkdownDocument::fill(QTextDocument& document, const MarkdownBlock& block,
+                            const MarkdownHtml::Colors& colors) {
+    if (!build(document, block, colors))
+        document.setHtml(MarkdownHtml::document(block, colors));
+}
+
+bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block,
+                             const MarkdownHtml::Colors& colors) {
+    const QTextCharFormat body = bodyFormat(colors);
+    const QBrush link = named(colors.link);
+    // Everything is read first: the document changes only once the block is sure to come out alike.
+    QTextBlockFormat firstBlock = leftToRight();
+    QTextCharFormat firstChars = body;
+    Runs runs;
+    QTextTableFormat table;
+    int columns = 0;
+    QList<Cell> cells;
+    switch (block.kind()) {
+    case MarkdownBlockKind::heading: {
+        firstBlock.setTopMargin(block.level() == 1 ? 8 : 4);
+        firstChars.setFontWeight(QFont::Bold);
+        firstChars.setProperty(QTextFormat::FontPixelSize, block.level() == 1   ? 20
+                                                           : block.level() == 2 ? 17
+                                                                                : 14);
+        bool spaceBefore = true;
+        if (!readInline(block.text(), firstChars, runs, spaceBefore) || runs.isEmpty())
+            return false;
+        setLinkColor(runs, link);
+        break;
+    }
+    case MarkdownBlockKind::paragraph: {
+        firstBlock.setLineHeight(130, QTextBlockFormat::ProportionalHeight);
+        bool spaceBefore = true;
+        if (!readInline(block.text(), firstChars, runs, spaceBefore) || runs.isEmpty())
+            return false;
+        setLinkColor(runs, link);
+        break;
+    }
+    case MarkdownBlockKind::horizontalRule:
+        firstBlock.setTopMargin(0);
+        firstBlock.setBottomMargin(0);
+        firstBlock.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength());
+        break;
+    case MarkdownBlockKind::blockquote: {
+        columns = 2;
+        table.setBorder(0);
+        table.setMargin(0);
+        table.setWidth(QTextLength());
+        table.setHeight(QTextLength());
+        table.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 3), QTextLength()});
+        Cell bar;
+        bar.format.setBackground(named(colors.quoteBar));
+        bar.format.setForeground(body.foreground());
+        bar.format.setProperty(QTextFormat::FontPixelSize, 13);
+        Cell quote;
+        quote.format.setForeground(styleColor(colors.secondary));
+        quote.format.setFontItalic(true);
+        quote.format.setProperty(QTextFormat::FontPixelSize, 13);
+        quote.format.setTopPadding(4);
+        quote.format.setBottomPadding(4);
+        quote.format.setLeftPadding(10);
+        quote.format.setRightPadding(0);
+        QTextCharFormat quoteText;
+        quoteText.setForeground(quote.format.foreground());
+        quoteText.setFontItalic(true);
+        quoteText.setProperty(QTextFormat::FontPixelSize, 13);
+        if (!readCell(quote, block.text(), quoteText, link) || quote.empty)
+            return false;
+        cells = {bar, quote};
+        break;
+    }
+    case MarkdownBlockKind::unorderedList:
+    case MarkdownBlockKind::orderedList: {
+        const bool ordered = block.kind() == MarkdownBlockKind::orderedList;
+        columns = 2;
+        table.setBorder(0);
+        table.setTopMargin(0);
+        table.setBottomMargin(0);
+        table.setLeftMargin(4);
+        table.setRightMargin(0);
+        table.setWidth(QTextLength());
+        table.setHeight(QTextLength());
+        table.setColumnWidthConstraints({QTextLength(), QTextLength()});
+        const QStringList items = block.items();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const int below = i + 1 < items.size() ? 3 : 0;
+            QTextCharFormat markerText;
+            markerText.setForeground(styleColor(colors.secondary));
+            markerText.setProperty(QTextFormat::FontPixelSize, 13);
+            markerText.setVerticalAlignment(QTextCharFormat::AlignTop);
+            Cell marker;
+            marker.format.merge(markerText);
+            marker.format.setTopPadding(0);
+            marker.format.setBottomPadding(below);
+            marker.format.setLeftPadding(0);
+            marker.format.setRightPadding(6);
+            QTextCharFormat itemText = markerText;
+            itemText.setForeground(body.foreground());
+            Cell item;
+            item.format.merge(itemText);
+            item.format.setBottomPadding(below);
+            const QString number =
+                ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022");
+            if (!readCell(marker, number, markerText, link) || !readCell(item, items.at(i), itemText, link) ||
+                item.empty)
+                return false;
+            cells << marker << item;
+        }
+        if (cells.isEmpty())
+            return false;
+        break;
+    }
+    case MarkdownBlockKind::table: {
+        const QStringList header = block.items();
+        const QList<QStringList> rows = block.rows();
+        qsizetype count = header.size();
+        for (const QStringList& row : rows)
+            count = std::max(count, row.size());
+        if (count == 0)
+            return false;
+        columns = int(count);
+        table.setBorder(0);
+        table.setMargin(0);
+        table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        table.setHeight(QTextLength());
+        table.setColumnWidthConstraints(QList<QTextLength>(columns));
+        table.setBorderCollapse(true);
+        const QBrush hairline = named(colors.hairline);
+        auto row = [&](const QStringList& texts, const QBrush& fill, bool head) {
+            QTextCharFormat text;
+            if (fill.style() != Qt::NoBrush)
+                text.setBackground(fill);
+            text.setForeground(body.foreground());
+            if (head)
+                text.setFontWeight(600);
+            text.setProperty(QTextFormat::FontPixelSize, 12);
+            for (qsizetype c = 0; c < columns; ++c) {
+                Cell cell;
+                cell.format.merge(text);
+                cell.format.setTopPadding(6);
+                cell.format.setBottomPadding(6);
+                cell.format.setLeftPadding(10);
+                cell.format.setRightPadding(10);
+                cell.format.setBorder(1);
+                cell.format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+                cell.format.setBorderBrush(hairline);
+                if (!readCell(cell, texts.value(c), text, link))
+                    return false;
+                cells.append(cell);
+            }
+            return true;
+        };
+        if (!row(header, named(colors.headerFill), true))
+            return false;
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            if (!row(rows.at(r), r % 2 == 1 ? named(colors.stripeFill) : QBrush(), false))
+                return false;
+        break;
+    }
+    case MarkdownBlockKind::codeBlock:
+    case MarkdownBlockKind::image:
+        return false;
+    }
+
+    document.clear();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(firstBlock);
+    cursor.setBlockCharFormat(firstChars);
+    insertRuns(cursor, runs);
+    if (columns > 0)
+        insertTable(cursor, table, columns, cells);
+    cursor.endEditBlock();
+    return true;
+}
+
+} // namespace cadrel::app
