@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextTable>
 
 namespace cadrel::app {
@@ -15,6 +16,8 @@ namespace {
 
 using core::MarkdownBlock;
 using core::MarkdownBlockKind;
+
+constexpr int kGlyphsKeptCharacters = 8 * 1024;
 
 struct Run {
     QString text;
@@ -245,6 +248,12 @@ void MarkdownDocument::fill(QTextDocument& document, const MarkdownBlock& block,
                             const MarkdownHtml::Colors& colors) {
     if (!build(document, block, colors))
         document.setHtml(MarkdownHtml::document(block, colors));
+    // A short block's text is shaped once, where a table lays its cells out more than once to size
+    // its columns and painting would shape it all again; a long one keeps no glyphs it does not show.
+    if (document.characterCount() > kGlyphsKeptCharacters)
+        return;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        b.layout()->setCacheEnabled(true);
 }
 
 bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block,

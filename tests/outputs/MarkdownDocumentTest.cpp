@@ -89,6 +89,8 @@ const Case kCases[] = {
     {"unicode", "Gr\u00fc\u00dfe \u4f60\u597d \U0001F600 \u05e9\u05dc\u05d5\u05dd \u200b zero width", true},
     {"long paragraph", nullptr, true},
     {"paragraph separator", "before\u2029after", false},
+    {"odd characters", "nul\x01 soft\u00adhyphen bom\ufeff private\ue000 0\ue001 tab\there", true},
+    {"inline image and bare address", "see ![alt](https://a.test/i.png) and https://a.test/bare", true},
     {"quote", "> a *quoted* line with a [link](https://a.test)", true},
     {"unordered list", "- first item\n- second with `code`\n- third **bold** [l](https://a.test)", true},
     {"ordered list", "3. three\n4. four\n5. five", true},
