@@ -85,7 +85,7 @@ QStringView attribute(QStringView tag, QLatin1String name) {
 }
 
 // The runs of one block text: the inline converter's rich text (text escaped, then its few tags)
-// read back with the formats Qt gives those tags. False for anything else, or tags that do not nest.
+// read back with the formats Qt gives those tags. False for anything else.
 bool readInline(const QString& text, const QTextCharFormat& base, Runs& runs, bool& spaceBefore) {
     const QString html = core::InlineMarkdown::toHtml(text, QStringLiteral("#000000"));
     struct Open {
