@@ -14,7 +14,8 @@ namespace cadrel::app {
 // What the share sheet needs of the program: its network access and where each save's client
 // reads the token. Without `makeTokenStore` (or when it gives nothing) that is the keyring item
 // the application signs in to, so the program sees the application's session. While the file at
-// `owedSignOutMarker` says a sign-out's removal from the keyring is owed, no kept token is read.
+// `owedSignOutMarker` says a sign-out's removal from the keyring is owed, the token it was owed
+// for is not read.
 struct ShareExtensionServices {
     QNetworkAccessManager& network;
     std::function<std::unique_ptr<core::TokenStore>()> makeTokenStore;

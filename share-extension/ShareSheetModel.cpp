@@ -47,7 +47,8 @@ QCoro::Task<> ShareSheetModel::save() {
     QPointer<ShareSheetModel> self(this);
     setSaving(true);
     // Read the way the application reads at start: after a sign-out the keyring has not carried
-    // out yet, the token it still holds is the signed-out user's and is never sent.
+    // out yet, the token it still holds is the signed-out user's and is never sent; one the
+    // application signed in with since is sent.
     core::APIClient client(ShareDraftRequest::clientConfig(), &m_services.network,
                            m_services.makeTokenStore ? m_services.makeTokenStore() : nullptr, nullptr,
                            core::APIClient::TokenLoading::later);

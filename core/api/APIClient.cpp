@@ -188,7 +188,7 @@ APIClient::APIClient(APIClientConfig config, QNetworkAccessManager* network,
     connect(m_tokenKeeper, &TokenKeeper::keepingChanged, this, &APIClient::tokenKeepingChanged);
     connect(m_tokenKeeper, &TokenKeeper::readDelayed, this, &APIClient::tokenReadDelayed);
     if (loading == TokenLoading::atOnce)
-        m_token = m_tokenKeeper->store().loadToken();
+        m_token = m_tokenKeeper->readNow();
     else
         m_tokenRead = TokenRead::owed;
 }

@@ -97,17 +97,17 @@ public:
     // Reads the kept token of a client made with TokenLoading::later, without holding the thread,
     // for as long as the keyring takes (tokenReadDelayed says a wait); every caller meanwhile waits
     // for the same read. A token set meanwhile (a sign-in, a sign-out) stays, and ends the read.
-    // A removal owed by an earlier run is done instead of reading. Finishes at once when there is
-    // nothing left to read.
+    // A token whose removal an earlier run's sign-out owes is removed instead of read. Finishes at
+    // once when there is nothing left to read.
     QCoro::Task<> restoreToken();
     // Why the kept token could not be read by restoreToken (nothing when it was read or none is kept).
     std::optional<TokenStore::SaveFailure> tokenLoadFailure() const { return m_tokenLoadFailure; }
-    // Where a removal the keyring still owes is recorded, so that a later run finishes it before
-    // it reads any kept token.
+    // Where a removal the keyring still owes is recorded, so that no later run uses the signed-out
+    // token, and the next start finishes the removal.
     void setOwedTokenRemovalMarker(const QString& path);
     // Reads the kept token of a client made with TokenLoading::later while the thread waits, as a
-    // client made with TokenLoading::atOnce does, but after the marker is set: a removal it records
-    // is done instead of reading.
+    // client made with TokenLoading::atOnce does, but after the marker is set: a token whose
+    // removal it records is not read (and left to the application to remove).
     void readTokenNow();
 
     // Sets the in-memory token at once, and keeps it in the store (present) or removes the kept one

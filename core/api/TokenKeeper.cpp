@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,12 +45,19 @@ QString TokenKeeper::owedRemovalMarkerBeside(const QString& settingsFile) {
 }
 
 bool TokenKeeper::removalOwed() const {
-    return m_owedInMemory || (!m_marker.isEmpty() && QFileInfo::exists(m_marker));
+    return owed().has_value();
 }
 
 void TokenKeeper::keep(const std::optional<QString>& token) {
-    if (!token)
-        setMarker(true);
+    if (token) {
+        m_seen.insert(OwedTokenRemoval::fingerprint(*token));
+        // Said before the write can land: a start or a share program finding it kept while the
+        // removal is still owed takes it for what it is, the newer session's.
+        if (removalOwed())
+            changeOwed([&](OwedTokenRemoval& owed) { owed.signedIn(*token); });
+    } else {
+        changeOwed([this](OwedTokenRemoval& owed) { owed.signedOut(m_seen, !m_keptKnown); });
+    }
     m_wanted = token;
     ++m_wish;
     m_failure.reset();
@@ -68,12 +74,14 @@ QCoro::Task<> TokenKeeper::attempt(quint64 wish, std::optional<QString> wanted) 
     // Two awaits, not one over a choice of tasks: the compiler mishandles the temporaries of
     // the latter.
     std::optional<TokenStore::SaveFailure> failure;
+    m_asking.append(wish);
     if (wanted)
         failure = co_await m_store->saveTokenLater(*wanted);
     else
         failure = co_await m_store->deleteTokenLater();
     if (!*alive)
         co_return;
+    m_asking.removeOne(wish);
     if (wish != m_wish) {
         // A write of an older wish ended after a newer one was asked: the store may hold the older
         // one now, so the newest goes out (again).
@@ -83,8 +91,10 @@ QCoro::Task<> TokenKeeper::attempt(quint64 wish, std::optional<QString> wanted) 
         }
         co_return;
     }
-    if (m_written == wish)
-        co_return; // another ask of the same wish got there first
+    if (m_written == wish) {
+        settleOwed(); // another ask of the same wish got there first
+        co_return;
+    }
     m_silence->stop();
     if (failure && failure->silent) {
         setFailure(failure);
@@ -93,30 +103,61 @@ QCoro::Task<> TokenKeeper::attempt(quint64 wish, std::optional<QString> wanted) 
     }
     m_retry->stop();
     m_written = wish;
-    // Removed, or replaced by the newer token: nothing of the ended session is left in the store.
+    m_writtenCleanly = !failure;
     if (!failure)
-        setMarker(false);
+        m_keptKnown = true;
+    settleOwed();
     setFailure(failure);
 }
 
-bool TokenKeeper::resumeOwedRemoval() {
-    if (!removalOwed())
-        return false;
-    // A session ended while the store could not remove its token: nothing of it is read, and the
-    // removal goes out again.
-    keep(std::nullopt);
-    return true;
+void TokenKeeper::settleOwed() {
+    // Removed, or replaced by the newer token, with no older write still to land after it:
+    // nothing of an ended session is left in the store.
+    if (m_written == m_wish && m_writtenCleanly)
+        endOwed();
+}
+
+void TokenKeeper::endOwed() {
+    // An ask of the same wish landing late writes what is already there.
+    if (std::any_of(m_asking.begin(), m_asking.end(), [this](quint64 wish) { return wish != m_wish; }))
+        return;
+    m_owedHere.reset();
+    if (!m_marker.isEmpty())
+        QFile::remove(m_marker);
+}
+
+void TokenKeeper::noteKept(const std::optional<QString>& token) {
+    if (token)
+        m_seen.insert(OwedTokenRemoval::fingerprint(*token));
+    m_keptKnown = true;
+}
+
+TokenStore::Loaded TokenKeeper::finishOwedRemoval(TokenStore::Loaded kept) {
+    const std::optional<OwedTokenRemoval> debt = owed();
+    if (!debt || kept.failure)
+        return kept;
+    if (kept.token && debt->owes(*kept.token)) {
+        // A session ended while the store could not remove its token: it is not read, and the
+        // removal goes out again.
+        keep(std::nullopt);
+        return {};
+    }
+    // Nothing signed out is kept (none, or a token signed in since): nothing is owed any more.
+    endOwed();
+    return kept;
 }
 
 std::optional<QString> TokenKeeper::readNow() {
-    if (resumeOwedRemoval())
+    std::optional<QString> token = m_store->loadToken();
+    if (token)
+        noteKept(token);
+    const std::optional<OwedTokenRemoval> debt = owed();
+    if (token && debt && debt->owes(*token))
         return std::nullopt;
-    return m_store->loadToken();
+    return token;
 }
 
 QCoro::Task<TokenStore::Loaded> TokenKeeper::read() {
-    if (resumeOwedRemoval())
-        co_return TokenStore::Loaded{};
     const quint64 wish = m_wish;
     const std::shared_ptr<bool> alive = m_alive;
     QPointer<TokenKeeper> self(this);
@@ -131,10 +172,12 @@ QCoro::Task<TokenStore::Loaded> TokenKeeper::read() {
         if (!*alive)
             co_return loaded;
         waited.stop();
+        if (!loaded.failure)
+            noteKept(loaded.token);
         if (m_wish != wish)
             co_return TokenStore::Loaded{};
         if (!loaded.failure || !loaded.failure->silent)
-            co_return loaded;
+            co_return finishOwedRemoval(std::move(loaded));
         emit readDelayed(loaded.failure);
         co_await Pause{this, retry};
         if (!*alive || m_readsEnded || m_wish != wish)
@@ -164,20 +207,23 @@ void TokenKeeper::setFailure(const std::optional<TokenStore::SaveFailure>& failu
     emit keepingChanged();
 }
 
-// Written to the disk before a sign-out returns: a process killed right after still owes it.
-void TokenKeeper::setMarker(bool owed) {
-    m_owedInMemory = owed;
-    if (m_marker.isEmpty())
-        return;
-    if (!owed) {
-        QFile::remove(m_marker);
-        return;
+std::optional<OwedTokenRemoval> TokenKeeper::owed() const {
+    std::optional<OwedTokenRemoval> debt =
+        m_marker.isEmpty() ? std::nullopt : OwedTokenRemoval::readFrom(m_marker);
+    if (m_owedHere) {
+        if (debt)
+            *debt += *m_owedHere;
+        else
+            debt = m_owedHere;
     }
-    if (QFileInfo::exists(m_marker))
-        return;
-    QDir().mkpath(QFileInfo(m_marker).absolutePath());
-    QSaveFile file(m_marker);
-    if (!file.open(QIODevice::WriteOnly) || file.write("owed\n") < 0 || !file.commit())
+    return debt;
+}
+
+void TokenKeeper::changeOwed(const std::function<void(OwedTokenRemoval&)>& change) {
+    OwedTokenRemoval debt = owed().value_or(OwedTokenRemoval());
+    change(debt);
+    m_owedHere = debt;
+    if (!m_marker.isEmpty() && !debt.writeTo(m_marker))
         qWarning("Keyring: the sign-out's pending removal could not be recorded in %s",
                  qUtf8Printable(m_marker));
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "core/api/OwedTokenRemoval.h"
 #include "core/api/TokenStore.h"
 
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,8 +31,10 @@ namespace cadrel::core {
 // through; an older write that ends after a newer one has the newest written again.
 //
 // A removal is owed from the moment it is asked until the store has done it (or a later token has
-// replaced the old one): with a marker file, that debt outlives the process, and a later run reads
-// no kept token before it has finished the removal.
+// replaced the old one): with a marker file, that debt outlives the process. The marker names the
+// signed-out tokens by fingerprint (OwedTokenRemoval), so whoever reads the store while it is owed
+// tells a signed-out token, never used and removed at the next start, from a newer sign-in's,
+// which is used and kept whatever was killed or delayed between its write and the marker's end.
 class TokenKeeper : public QObject {
     Q_OBJECT
 
@@ -52,8 +58,8 @@ public:
     void setOwedRemovalMarker(const QString& path) { m_marker = path; }
     bool removalOwed() const;
 
-    // Keeps `token` (present) or removes the kept one (absent). An owed removal is recorded before
-    // this returns.
+    // Keeps `token` (present) or removes the kept one (absent). An owed removal, and a sign-in that
+    // spares its token from one, is recorded before this returns.
     void keep(const std::optional<QString>& token);
     // Why the last wish is not done yet (the store is silent) or could not be done; nothing once
     // it is done or while it is under way within the store's patience.
@@ -62,11 +68,14 @@ public:
     bool isKeeping() const { return m_written != m_wish; }
 
     // The kept token, read without holding the thread, for as long as the store takes (asked again
-    // while it breaks off). With a removal owed from an earlier run nothing is read: the removal
-    // goes out and the answer is no token. Ends early, with nothing, once a wish is made meanwhile
+    // while it breaks off). With a removal owed from an earlier run, a signed-out token kept is
+    // not given: its removal goes out and the answer is no token; a token signed in since is
+    // given, and nothing is owed any more. Ends early, with nothing, once a wish is made meanwhile
     // (the session changed: what was kept no longer matters).
     QCoro::Task<TokenStore::Loaded> read();
-    // The same, read while the thread waits on the store (for a short-lived client).
+    // The same, read while the thread waits on the store, for a short-lived client beside the one
+    // that signs in and out: it gives no signed-out token, and leaves the removal to that client,
+    // whose newer sign-in a removal from here could not be ordered with.
     std::optional<QString> readNow();
     // A read resting between two asks ends now, with nothing: its client is shutting down, and a
     // task left suspended past the end of the program would hold its callers forever.
@@ -82,9 +91,19 @@ signals:
 private:
     QCoro::Task<> attempt(quint64 wish, std::optional<QString> wanted);
     void setFailure(const std::optional<TokenStore::SaveFailure>& failure);
-    void setMarker(bool owed);
-    // With a removal owed, sends it out again and says so: nothing kept is to be read.
-    bool resumeOwedRemoval();
+    // What is owed, as the marker and this run know it.
+    std::optional<OwedTokenRemoval> owed() const;
+    // Written to the disk before it returns: a process killed right after still owes it.
+    void changeOwed(const std::function<void(OwedTokenRemoval&)>& change);
+    // Ends the debt once the last wish is done and no older write can still land after it.
+    void settleOwed();
+    // Ends the debt, unless a write of this run may still land after what was found.
+    void endOwed();
+    // The store answered a read: `token` is kept (or none).
+    void noteKept(const std::optional<QString>& token);
+    // A kept token found while a removal is owed: no token when it is a signed-out one (its
+    // removal goes out again), else `kept`, and the debt ends.
+    TokenStore::Loaded finishOwedRemoval(TokenStore::Loaded kept);
     void resumePausedRead();
     // Rests the read for `wait`, or until endPausedRead().
     struct Pause {
@@ -97,10 +116,18 @@ private:
 
     std::unique_ptr<TokenStore> m_store;
     QString m_marker;
-    bool m_owedInMemory = false;
+    std::optional<OwedTokenRemoval> m_owedHere;
+    // Fingerprints of every token this run kept or found kept: a sign-out owes the removal of
+    // each, since an older write may still land after a newer one. Whether what the store held
+    // before this run's writes is known (read, or overwritten).
+    QSet<QByteArray> m_seen;
+    bool m_keptKnown = false;
     std::optional<QString> m_wanted;
     quint64 m_wish = 0;
     quint64 m_written = 0;
+    bool m_writtenCleanly = false;
+    // The wishes whose asks the store has not answered yet.
+    QList<quint64> m_asking;
     std::optional<TokenStore::SaveFailure> m_failure;
     QTimer* m_silence;
     QTimer* m_retry;

@@ -1,4 +1,5 @@
 #include "core/api/BundleInfo.h"
+#include "core/api/OwedTokenRemoval.h"
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/TokenKeeper.h"
 #include "share-extension/ShareDraftRequest.h"
@@ -169,6 +170,75 @@ TEST(ShareSheetModel, WhileASignOutIsOwedTheKeptTokenIsNotSent) {
     EXPECT_EQ(saved.size(), 0);
     EXPECT_TRUE(model.canSave());
     EXPECT_EQ(f.service.requestCount(), 0);
+}
+
+// The record of an owed sign-out names what it was owed for: the kept token is sent only when it
+// is one signed in since, and the share program never removes a kept token (the application does,
+// ordered with its own sign-ins).
+TEST(ShareSheetModel, WhileASignOutIsOwedOnlyATokenSignedInSinceIsSent) {
+    struct Case {
+        const char* name;
+        std::function<core::OwedTokenRemoval(const QString& kept)> record;
+        bool sent;
+    };
+    const QString signedOut = QStringLiteral("signed-out-token");
+    const QList<Case> cases{
+        {"the kept token signed out",
+         [](const QString& kept) {
+             core::OwedTokenRemoval owed;
+             owed.signedOut({core::OwedTokenRemoval::fingerprint(kept)}, false);
+             return owed;
+         },
+         false},
+        {"another token signed out, the kept one signed in since",
+         [&](const QString& kept) {
+             core::OwedTokenRemoval owed;
+             owed.signedOut({core::OwedTokenRemoval::fingerprint(signedOut)}, false);
+             owed.signedIn(kept);
+             return owed;
+         },
+         true},
+        {"an earlier version's record, the kept token signed in since",
+         [](const QString& kept) {
+             core::OwedTokenRemoval owed = core::OwedTokenRemoval::parse("owed\n");
+             owed.signedIn(kept);
+             return owed;
+         },
+         true},
+        {"an earlier version's record, another token signed in since",
+         [&](const QString&) {
+             core::OwedTokenRemoval owed = core::OwedTokenRemoval::parse("owed\n");
+             owed.signedIn(signedOut);
+             return owed;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ShareServiceFixture f;
+        QTemporaryDir preferences;
+        ASSERT_TRUE(preferences.isValid());
+        const test::MemoryTokenStore::Slot kept = std::make_shared<std::optional<QString>>(f.token);
+        ShareExtensionServices services{f.network,
+                                        [kept] { return std::make_unique<test::MemoryTokenStore>(kept); },
+                                        core::TokenKeeper::owedRemovalMarkerBeside(
+                                            preferences.filePath(QStringLiteral("settings.json")))};
+        const QByteArray record = c.record(*f.token).serialized();
+        ASSERT_TRUE(c.record(*f.token).writeTo(services.owedSignOutMarker));
+        ShareSheetModel model(services);
+        QSignalSpy saved(&model, &ShareSheetModel::saved);
+
+        model.setInitialText(QStringLiteral("hello"));
+        awaitTask(model.save());
+        EXPECT_EQ(saved.size(), c.sent ? 1 : 0);
+        EXPECT_EQ(model.error(),
+                  c.sent ? std::nullopt : std::optional<QString>(QStringLiteral("Session expired")));
+        EXPECT_EQ(f.service.requestCount(), c.sent ? 1 : 0);
+        EXPECT_EQ(*kept, f.account.token);
+        QFile marker(services.owedSignOutMarker);
+        ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
+        EXPECT_EQ(marker.readAll(), record);
+    }
 }
 
 TEST(ShareSheetModel, AServiceErrorIsShownAndTheSheetStaysReady) {

@@ -1,118 +1,29 @@
 // The application with a real keyring (this program runs inside a private Secret Service) whose
 // daemon is stopped, as a keyring stalled on an unlock prompt or a paused daemon is: the session
 // never waits on it, says what it waits for, and the keyring is brought in line when it answers.
-#include "app/auth/AuthView.h"
-#include "app/settings/UserDefaults.h"
-#include "app/shell/CadrelMacApp.h"
-#include "app/shell/MainWindow.h"
-#include "app/shell/RootView.h"
-#include "app/sidebar/SidebarView.h"
 #include "core/api/APIClient.h"
-#include "core/api/AuthService.h"
 #include "core/api/KeychainHelper.h"
-#include "core/store/LibraryStoreConfig.h"
-#include "tests/shell/ShellFixture.h"
+#include "tests/stopped-keyring/KeyringApplication.h"
 #include "tests/support/WaitUntil.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 using namespace cadrel::app;
 using cadrel::core::KeychainHelper;
-using cadrel::test::ShellFixture;
+using cadrel::test::Content;
+using cadrel::test::JobTimeout;
+using cadrel::test::KeyringDaemon;
+using cadrel::test::Started;
 using cadrel::test::waitUntil;
-using Content = RootViewModel::Content;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The session's Secret Service daemon, stopped and let go on again as a whole process.
-class KeyringDaemon {
-public:
-    KeyringDaemon() {
-        const auto reply =
-            QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
-        if (reply.isValid())
-            m_pid = pid_t(reply.value());
-    }
-    ~KeyringDaemon() {
-        if (m_stopped)
-            resume();
-    }
-    bool found() const { return m_pid > 0; }
-    void stop() { m_stopped = ::kill(m_pid, SIGSTOP) == 0; }
-    void resume() { m_stopped = ::kill(m_pid, SIGCONT) != 0; }
-    // Left stopped when this object goes (a program that ends while the keyring is stopped).
-    void leaveStopped() { m_stopped = false; }
-
-private:
-    pid_t m_pid = 0;
-    bool m_stopped = false;
-};
-
-// Restores the keyring's time-out for the next case.
-struct JobTimeout {
-    explicit JobTimeout(std::chrono::milliseconds timeout) { KeychainHelper::setJobTimeout(timeout); }
-    ~JobTimeout() { KeychainHelper::setJobTimeout(KeychainHelper::defaultJobTimeout); }
-};
-
-// The application as a user starts it, its kept sign-in in the keyring, its preferences and library
-// in `place` (so a later start, in this process or another, finds what an earlier one left).
-struct Started {
-    ShellFixture fixture;
-    std::unique_ptr<CadrelMacApp> app;
-    MainWindow* window = nullptr;
-
-    explicit Started(const QString& place, const QString& serviceUrl = {}) {
-        fixture.defaults = std::make_unique<UserDefaults>(place + "/config/prefs.json");
-        RootServices::Options options = fixture.options(QList<cadrel::core::LibraryStoreConfig>{
-            cadrel::core::LibraryStoreConfig::onDisk(place + "/Cadrel.store")});
-        options.makeTokenStore = {}; // the keyring
-        if (!serviceUrl.isEmpty())
-            qputenv("CRAPIBaseURL", serviceUrl.toUtf8());
-        app = std::make_unique<CadrelMacApp>(std::move(options));
-        window = app->openMainWindow();
-    }
-
-    cadrel::core::AuthService& auth() const { return *app->services()->auth(); }
-    cadrel::core::APIClient& api() const { return *app->services()->api(); }
-    Content content() const { return window->rootView()->model()->content(); }
-    QLabel* notice() const { return window->rootView()->keyringNotice(); }
-    bool says(const QString& words) const {
-        return notice()->isVisible() && notice()->text().contains(words);
-    }
-    // As the account menu's "Sign out" does.
-    void signOut() const { emit window->findChild<SidebarView*>()->signOutRequested(); }
-    void signInThroughTheScreen(const QString& user, const QString& password) const {
-        auto* screen = qobject_cast<AuthView*>(window->rootView()->content());
-        ASSERT_TRUE(screen);
-        QLineEdit* identifier = field(screen, "Email or username");
-        QLineEdit* secret = field(screen, "Password");
-        ASSERT_TRUE(identifier && secret);
-        QTest::keyClicks(identifier, user);
-        QTest::keyClicks(secret, password);
-        QTest::keyClick(secret, Qt::Key_Return);
-    }
-    static QLineEdit* field(QWidget* root, const QString& placeholder) {
-        for (QLineEdit* edit : root->findChildren<QLineEdit*>())
-            if (edit->isVisible() && edit->placeholderText() == placeholder)
-                return edit;
-        return nullptr;
-    }
-};
 
 // Records whether any turn of the event loop found the window in a half state: the library shown
 // with no token behind it (an ended session still on screen), or a token held (a sign-in answered)

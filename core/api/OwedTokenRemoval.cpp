@@ -1,0 +1,128 @@
+#include "core/api/OwedTokenRemoval.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace cadrel::core {
+
+namespace {
+
+// The first line is all the earliest record held; what follows names the tokens.
+const QByteArray heading = "owed";
+const QByteArray signedOutLine = "signed-out ";
+const QByteArray signedInLine = "signed-in ";
+const QByteArray unknownToken = "unknown";
+
+bool isFingerprint(const QByteArray& text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+QList<QByteArray> sorted(const QSet<QByteArray>& set) {
+    QList<QByteArray> list(set.begin(), set.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+QByteArray OwedTokenRemoval::fingerprint(const QString& token) {
+    return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex();
+}
+
+std::optional<OwedTokenRemoval> OwedTokenRemoval::readFrom(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return parse({});
+    return parse(file.readAll());
+}
+
+OwedTokenRemoval OwedTokenRemoval::parse(const QByteArray& bytes) {
+    OwedTokenRemoval record;
+    bool named = false;
+    bool understood = true;
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QByteArray text = line.trimmed();
+        if (text.isEmpty() || text == heading)
+            continue;
+        if (text.startsWith(signedOutLine)) {
+            const QByteArray value = text.mid(signedOutLine.size());
+            named = true;
+            if (value == unknownToken)
+                record.m_anyUnknown = true;
+            else if (isFingerprint(value))
+                record.m_signedOut.insert(value);
+            else
+                understood = false;
+        } else if (text.startsWith(signedInLine) && isFingerprint(text.mid(signedInLine.size()))) {
+            record.m_signedInSince.insert(text.mid(signedInLine.size()));
+        } else {
+            understood = false;
+        }
+    }
+    // A bare record (or one left naming no signed-out token), or one this version cannot read
+    // whole: whatever is kept is owed, bar the tokens it names as signed in since.
+    if (!named || !understood)
+        record.m_anyUnknown = true;
+    return record;
+}
+
+QByteArray OwedTokenRemoval::serialized() const {
+    QByteArray bytes = heading + '\n';
+    if (m_anyUnknown)
+        bytes += signedOutLine + unknownToken + '\n';
+    for (const QByteArray& print : sorted(m_signedOut))
+        bytes += signedOutLine + print + '\n';
+    for (const QByteArray& print : sorted(m_signedInSince))
+        bytes += signedInLine + print + '\n';
+    return bytes;
+}
+
+bool OwedTokenRemoval::writeTo(const QString& path) const {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(serialized()) >= 0 && file.commit();
+}
+
+bool OwedTokenRemoval::owes(const QString& token) const {
+    const QByteArray print = fingerprint(token);
+    return m_signedOut.contains(print) || (m_anyUnknown && !m_signedInSince.contains(print));
+}
+
+void OwedTokenRemoval::signedOut(const QSet<QByteArray>& fingerprints, bool unknownToo) {
+    m_signedOut.unite(fingerprints);
+    m_signedInSince.subtract(fingerprints);
+    // The token never seen may be any signed in before: none of them is spared any more.
+    if (unknownToo) {
+        m_anyUnknown = true;
+        m_signedInSince.clear();
+    }
+}
+
+void OwedTokenRemoval::signedIn(const QString& token) {
+    const QByteArray print = fingerprint(token);
+    m_signedOut.remove(print);
+    m_signedInSince.insert(print);
+}
+
+// Owes what either owes.
+OwedTokenRemoval& OwedTokenRemoval::operator+=(const OwedTokenRemoval& other) {
+    if (m_anyUnknown && other.m_anyUnknown)
+        m_signedInSince.intersect(other.m_signedInSince);
+    else if (other.m_anyUnknown)
+        m_signedInSince = other.m_signedInSince;
+    m_anyUnknown = m_anyUnknown || other.m_anyUnknown;
+    m_signedOut.unite(other.m_signedOut);
+    return *this;
+}
+
+} // namespace cadrel::core

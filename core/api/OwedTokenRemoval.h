@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace cadrel::core {
+
+// Which kept tokens a sign-out still owes the keyring's removal of: what every program of the
+// user's session reads before it uses a kept token, and what a start reads to finish the removal.
+//
+// Tokens are named only by their SHA-256 fingerprint; the token itself is never written. A token
+// is owed when it was signed out, or when the record cannot name the signed-out tokens (a record
+// of an earlier version, or a sign-out before the kept token was known) and it is not one signed in
+// since: a newer sign-in's token, whether or not it reached the keyring yet, is never removed.
+class OwedTokenRemoval {
+public:
+    static QByteArray fingerprint(const QString& token);
+
+    // Reads the record at `path`: none when there is no file. A file that cannot be read or
+    // understood owes the removal of any kept token, as the earliest record (a bare file) did.
+    static std::optional<OwedTokenRemoval> readFrom(const QString& path);
+    // Replaces the record at `path` in one step; false when it could not be written.
+    bool writeTo(const QString& path) const;
+
+    static OwedTokenRemoval parse(const QByteArray& bytes);
+    QByteArray serialized() const;
+
+    bool owes(const QString& token) const;
+
+    // `fingerprints` were signed out; with `unknownToo`, so was whatever token the keyring held
+    // that this run never saw.
+    void signedOut(const QSet<QByteArray>& fingerprints, bool unknownToo);
+    // `token` was signed in after the sign-outs recorded: it is not theirs to remove.
+    void signedIn(const QString& token);
+
+    OwedTokenRemoval& operator+=(const OwedTokenRemoval& other);
+
+private:
+    bool m_anyUnknown = false;
+    QSet<QByteArray> m_signedOut;
+    QSet<QByteArray> m_signedInSince;
+};
+
+} // namespace cadrel::core

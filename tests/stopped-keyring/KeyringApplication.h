@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/auth/AuthView.h"
+#include "app/settings/UserDefaults.h"
+#include "app/shell/CadrelMacApp.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/RootView.h"
+#include "app/sidebar/SidebarView.h"
+#include "core/api/APIClient.h"
+#include "core/api/AuthService.h"
+#include "core/api/KeychainHelper.h"
+#include "core/store/LibraryStoreConfig.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <signal.h>
+
+namespace cadrel::test {
+
+using Content = app::RootViewModel::Content;
+
+// The session's Secret Service daemon, stopped and let go on again as a whole process.
+class KeyringDaemon {
+public:
+    KeyringDaemon() {
+        const auto reply =
+            QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.secrets"));
+        if (reply.isValid())
+            m_pid = pid_t(reply.value());
+    }
+    ~KeyringDaemon() {
+        if (m_stopped)
+            resume();
+    }
+    bool found() const { return m_pid > 0; }
+    void stop() { m_stopped = ::kill(m_pid, SIGSTOP) == 0; }
+    void resume() { m_stopped = ::kill(m_pid, SIGCONT) != 0; }
+    // Left stopped when this object goes (a program that ends while the keyring is stopped).
+    void leaveStopped() { m_stopped = false; }
+
+private:
+    pid_t m_pid = 0;
+    bool m_stopped = false;
+};
+
+// Restores the keyring's time-out for the next case.
+struct JobTimeout {
+    explicit JobTimeout(std::chrono::milliseconds timeout) { core::KeychainHelper::setJobTimeout(timeout); }
+    ~JobTimeout() { core::KeychainHelper::setJobTimeout(core::KeychainHelper::defaultJobTimeout); }
+};
+
+// The application as a user starts it, its kept sign-in in the keyring, its preferences and library
+// in `place` (so a later start, in this process or another, finds what an earlier one left).
+struct Started {
+    ShellFixture fixture;
+    std::unique_ptr<app::CadrelMacApp> app;
+    app::MainWindow* window = nullptr;
+
+    explicit Started(const QString& place, const QString& serviceUrl = {}) {
+        fixture.defaults = std::make_unique<app::UserDefaults>(place + "/config/prefs.json");
+        app::RootServices::Options options = fixture.options(QList<cadrel::core::LibraryStoreConfig>{
+            cadrel::core::LibraryStoreConfig::onDisk(place + "/Cadrel.store")});
+        options.makeTokenStore = {}; // the keyring
+        if (!serviceUrl.isEmpty())
+            qputenv("CRAPIBaseURL", serviceUrl.toUtf8());
+        app = std::make_unique<app::CadrelMacApp>(std::move(options));
+        window = app->openMainWindow();
+    }
+
+    cadrel::core::AuthService& auth() const { return *app->services()->auth(); }
+    cadrel::core::APIClient& api() const { return *app->services()->api(); }
+    Content content() const { return window->rootView()->model()->content(); }
+    QLabel* notice() const { return window->rootView()->keyringNotice(); }
+    bool says(const QString& words) const {
+        return notice()->isVisible() && notice()->text().contains(words);
+    }
+    // As the account menu's "Sign out" does.
+    void signOut() const { emit window->findChild<app::SidebarView*>()->signOutRequested(); }
+    void signInThroughTheScreen(const QString& user, const QString& password) const {
+        auto* screen = qobject_cast<app::AuthView*>(window->rootView()->content());
+        ASSERT_TRUE(screen);
+        QLineEdit* identifier = field(screen, "Email or username");
+        QLineEdit* secret = field(screen, "Password");
+        ASSERT_TRUE(identifier && secret);
+        QTest::keyClicks(identifier, user);
+        QTest::keyClicks(secret, password);
+        QTest::keyClick(secret, Qt::Key_Return);
+    }
+    static QLineEdit* field(QWidget* root, const QString& placeholder) {
+        for (QLineEdit* edit : root->findChildren<QLineEdit*>())
+            if (edit->isVisible() && edit->placeholderText() == placeholder)
+                return edit;
+        return nullptr;
+    }
+};
+
+} // namespace cadrel::test
