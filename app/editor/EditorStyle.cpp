@@ -33,7 +33,7 @@ QString sheet(const QWidget* form) {
              "QLabel#caption { color: %1; font-size: 10.5pt; font-weight: 600; letter-spacing: 0.5px; }")
              .arg(css(secondary));
     s += QStringLiteral("QLabel#required, QLabel#error { color: %1; }").arg(css(T::pink()));
-    s += QStringLiteral("QLabel#note { color: %1; }").arg(css(T::blue()));
+    s += QStringLiteral("QLabel#note { color: %1; }").arg(css(T::blueText().resolve(appearance)));
     s += QStringLiteral("QLabel#hint { color: %1; }").arg(css(T::orange()));
     s += QStringLiteral("QLabel#count { color: %1; font-weight: 500; }").arg(css(T::indigo()));
     s += QStringLiteral("QLabel#secondary { color: %1; }").arg(css(secondary));

@@ -38,18 +38,25 @@ LibraryTransferController::LibraryTransferController(core::LibraryStore& store, 
     : LibraryTransfer(parent), m_store(store), m_import(importer) {}
 
 void LibraryTransferController::exportLibrary(QWidget* window) {
-    const QString failure = exportTo(window, askSavePath);
-    if (!failure.isEmpty())
-        QMessageBox::warning(window, QStringLiteral("Export failed"), failure);
+    const Failure failure = exportTo(window, askSavePath);
+    if (failure.text.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Export failed"), failure.text, QMessageBox::Ok,
+                    window);
+    box.setDetailedText(failure.detail);
+    box.exec();
 }
 
-QString LibraryTransferController::exportTo(QWidget* window, const SavePath& savePath) {
+LibraryTransferController::Failure LibraryTransferController::exportTo(QWidget* window,
+                                                                       const SavePath& savePath) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QByteArray bytes;
     try {
         bytes = core::LibraryExport::encode(m_store, now);
     } catch (const core::StoreError& error) {
-        return QStringLiteral("The library could not be read: %1").arg(error.message());
+        qWarning("Export: the library could not be read: %s", qPrintable(error.message()));
+        return {QStringLiteral("The library could not be exported: %1.").arg(error.description()),
+                error.detail().isEmpty() ? QString() : error.message()};
     }
     const QString path = savePath(window, core::LibraryExport::fileName(now));
     if (path.isEmpty())
@@ -57,8 +64,9 @@ QString LibraryTransferController::exportTo(QWidget* window, const SavePath& sav
     const QString reason = core::LibraryExport::writeFile(path, bytes);
     if (reason.isEmpty())
         return {};
-    return QStringLiteral("The export could not be written to %1: %2")
-        .arg(QDir::toNativeSeparators(path), reason);
+    return {QStringLiteral("The export could not be written to %1: %2")
+                .arg(QDir::toNativeSeparators(path), reason),
+            {}};
 }
 
 void LibraryTransferController::importWithPanel(QWidget* window, Report report) {

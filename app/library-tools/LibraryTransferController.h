@@ -34,8 +34,14 @@ public:
     void importFiles(const QStringList& paths, QWidget* window, Report report) override;
     void offerUnfinishedImport(QWidget* window, Report report) override;
 
-    // Encodes and writes the export; the reason it failed, empty on success or when cancelled.
-    QString exportTo(QWidget* window, const SavePath& savePath);
+    // Why an export failed, in the user's words, and the store's own words behind them (for the
+    // details and the log), empty when the sentence says all there is.
+    struct Failure {
+        QString text;
+        QString detail;
+    };
+    // Encodes and writes the export; why it failed, empty on success or when cancelled.
+    Failure exportTo(QWidget* window, const SavePath& savePath);
 
     // How long an import runs before its progress dialog shows.
     static constexpr int progressDelayMs = 400;

@@ -285,6 +285,7 @@ void ShareSheet::refresh() {
     const bool news = m_error && (m_banner->isHidden() || m_bannerText->text() != m_error->displayMessage());
     m_banner->setVisible(m_error.has_value());
     m_bannerText->setText(m_error ? m_error->displayMessage() : QString());
+    m_bannerText->setToolTip(m_error ? m_error->detail : QString());
     if (news)
         scrollIntoView(m_banner);
     m_refresh->setVisible(m_error && m_error->kind == core::ShareError::Kind::notFoundOnServer);

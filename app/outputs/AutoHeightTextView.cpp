@@ -230,6 +230,11 @@ int AutoHeightTextView::heightForWidth(int width) const {
         return *known;
     QTextDocument* doc = document();
     const QScopedValueRollback measuring(m_measuring, true);
+    // The text box hears of each size the document takes while it is measured, and may lay it out
+    // again at once at its own viewport's width (it does when the view was resized while hidden and
+    // has not placed its viewport since): the height read would be that width's, kept as the one
+    // asked for. It is told nothing; painting gives the document the view's width again.
+    const QSignalBlocker quiet(doc->documentLayout());
     if (doc->textWidth() != width)
         setTextWidth(width);
     if (measuredByEstimate() && !laidOutWhole()) {

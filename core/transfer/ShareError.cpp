@@ -41,7 +41,9 @@ ShareError ShareError::from(const std::exception_ptr& error) {
             return {Kind::other, QStringLiteral("Invalid request URL"), std::nullopt};
         }
     } catch (const StoreError& store) {
-        return {Kind::other, store.message(), std::nullopt};
+        qWarning("Share: the library failed: %s", qPrintable(store.message()));
+        return {Kind::other, QStringLiteral("The link couldn't be changed: %1.").arg(store.description()),
+                std::nullopt, store.detail().isEmpty() ? QString() : store.message()};
     } catch (const std::exception& other) {
         return {Kind::other, QString::fromUtf8(other.what()), std::nullopt};
     } catch (...) {

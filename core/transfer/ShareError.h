@@ -14,6 +14,9 @@ struct ShareError {
     Kind kind = Kind::other;
     QString message;
     std::optional<int> statusCode;
+    // The technical words behind the message (SQLite's and Qt's), for a tooltip and the log; empty
+    // when the message says all there is.
+    QString detail{};
 
     QString displayMessage() const;
     // The mapping of what a service call or the store threw.

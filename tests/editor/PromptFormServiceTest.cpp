@@ -27,6 +27,10 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/StoreRoom.h"
+#include "tests/theme/Contrast.h"
+#include "theme/Appearance.h"
+#include "theme/MacDesignTokens.h"
+#include "theme/SystemColors.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -605,6 +609,29 @@ TEST_F(PromptFormServiceTest, FormFollowsAnAppearanceSwitch) {
     EXPECT_NE(form->currentStyleSheet(), lightSheet);
     host.setPalette(light);
     EXPECT_EQ(form->currentStyleSheet(), lightSheet);
+}
+
+// The form's blue notes ("Updated: title, tags") read at 4.5:1 in dark on the window and on the
+// surfaces a sheet may stand on, and stay the blue itself in light.
+TEST_F(PromptFormServiceTest, NotesReadInDarkAndKeepTheBlueInLight) {
+    QWidget host;
+    host.setPalette(theme::SystemColors::darkPalette());
+    auto* form = new app::PromptFormView(app::NewPromptSeed::blank(), services(), &host);
+    QLabel* note = nullptr;
+    for (QLabel* label : form->findChildren<QLabel*>())
+        if (label->objectName() == "note")
+            note = label;
+    ASSERT_TRUE(note);
+    const auto noteColour = [&] {
+        note->ensurePolished();
+        return note->palette().color(QPalette::WindowText);
+    };
+    for (const QColor& surface : {host.palette().color(QPalette::Window),
+                                  theme::MacDesignTokens::surface().resolve(theme::Appearance::dark),
+                                  theme::MacDesignTokens::surfaceRaised().resolve(theme::Appearance::dark)})
+        EXPECT_GE(contrast(noteColour(), surface), 4.5) << surface.name().toStdString();
+    host.setPalette(theme::SystemColors::lightPalette());
+    EXPECT_EQ(noteColour(), theme::MacDesignTokens::blue());
 }
 
 // More text than a prompt may hold is never sent nor queued, whether the form makes a prompt or

@@ -146,6 +146,34 @@ TEST(OutputTypeBridge, BadgesReadInBothAppearances) {
     }
 }
 
+namespace {
+
+struct NamedColor {
+    const char* name;
+    QColor color;
+};
+
+// The surfaces texts are drawn on in an appearance.
+QList<NamedColor> textSurfaces(Appearance appearance) {
+    const QPalette palette = SystemColors::palette(appearance);
+    return {{"window", palette.color(QPalette::Window)},
+            {"base", palette.color(QPalette::Base)},
+            {"alternate base", palette.color(QPalette::AlternateBase)},
+            {"surface", MacDesignTokens::surface().resolve(appearance)},
+            {"raised surface", MacDesignTokens::surfaceRaised().resolve(appearance)}};
+}
+
+} // namespace
+
+// Blue small text (the editor's notes) reads at 4.5:1 on every dark surface, and is the blue itself
+// in light.
+TEST(SystemColorsContrast, BlueTextReadsOnEveryDarkSurface) {
+    EXPECT_EQ(MacDesignTokens::blueText().resolve(Appearance::light), MacDesignTokens::blue());
+    const QColor blue = MacDesignTokens::blueText().resolve(Appearance::dark);
+    for (const NamedColor& surface : textSurfaces(Appearance::dark))
+        EXPECT_GE(contrast(blue, surface.color), 4.5) << surface.name;
+}
+
 // Secondary texts (the list footer's "Offline", sidebar counts, captions, placeholders) read at
 // 4.5:1 on every surface they are drawn on, in light and dark.
 TEST(SystemColorsContrast, SecondaryTextsReadOnEverySurface) {
@@ -158,16 +186,8 @@ TEST(SystemColorsContrast, SecondaryTextsReadOnEverySurface) {
                      {"secondary", SystemColors::secondaryLabel(palette)},
                      {"tertiary", SystemColors::tertiaryLabel(palette)},
                      {"placeholder role", palette.color(QPalette::PlaceholderText)}};
-        const struct {
-            const char* name;
-            QColor color;
-        } surfaces[] = {{"window", palette.color(QPalette::Window)},
-                        {"base", palette.color(QPalette::Base)},
-                        {"alternate base", palette.color(QPalette::AlternateBase)},
-                        {"surface", MacDesignTokens::surface().resolve(appearance)},
-                        {"raised surface", MacDesignTokens::surfaceRaised().resolve(appearance)}};
         for (const auto& text : texts) {
-            for (const auto& surface : surfaces) {
+            for (const NamedColor& surface : textSurfaces(appearance)) {
                 SCOPED_TRACE(std::string(appearance == Appearance::dark ? "dark " : "light ") + text.name +
                              " on " + surface.name);
                 EXPECT_GE(contrast(over(text.color, surface.color), surface.color), 4.5);

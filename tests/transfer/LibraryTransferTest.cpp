@@ -6,14 +6,19 @@
 #include "core/sync/LocalWrites.h"
 #include "core/transfer/LibraryExport.h"
 #include "core/transfer/LibraryImport.h"
+#include "tests/support/DamagedTablePage.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/transfer/TransferFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -21,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -269,11 +275,13 @@ TEST_F(LibraryTransferTest, ExportWritesAtomicallyAndReportsFailures) {
     app::LibraryTransferController controller(*store, *importer);
     const QString target = file("library.json", "previous export");
     QString proposed;
-    EXPECT_EQ(controller.exportTo(nullptr,
-                                  [&](QWidget*, const QString& name) {
-                                      proposed = name;
-                                      return target;
-                                  }),
+    EXPECT_EQ(controller
+                  .exportTo(nullptr,
+                            [&](QWidget*, const QString& name) {
+                                proposed = name;
+                                return target;
+                            })
+                  .text,
               QString());
     EXPECT_TRUE(proposed.startsWith("cadrel-export-"));
     QFile written(target);
@@ -282,12 +290,50 @@ TEST_F(LibraryTransferTest, ExportWritesAtomicallyAndReportsFailures) {
 
     const QString unreachable = dir.filePath("no-such-folder/library.json");
     const QString failure =
-        controller.exportTo(nullptr, [&](QWidget*, const QString&) { return unreachable; });
+        controller.exportTo(nullptr, [&](QWidget*, const QString&) { return unreachable; }).text;
     EXPECT_TRUE(failure.startsWith("The export could not be written to ")) << failure.toStdString();
     EXPECT_FALSE(QFile::exists(unreachable));
 
     // Cancelling the dialog is no failure and writes nothing.
-    EXPECT_EQ(controller.exportTo(nullptr, [](QWidget*, const QString&) { return QString(); }), QString());
+    EXPECT_EQ(controller.exportTo(nullptr, [](QWidget*, const QString&) { return QString(); }).text,
+              QString());
+}
+
+// A library whose file was damaged while open: the export's message says so in the user's words,
+// asks for no file, and keeps SQLite's and Qt's own words for its details.
+TEST_F(LibraryTransferTest, AnUnreadableLibrarySaysSoInWordsAndKeepsTheDetail) {
+    fillLibrary();
+    // Opened again, so the prompts are read from the file at the export.
+    const QString path = dir.filePath("Cadrel.store");
+    importer.reset();
+    writes.reset();
+    store.reset();
+    openStore(path);
+    ASSERT_TRUE(damageTablePage(path, "CachedPrompt"));
+    app::LibraryTransferController controller(*store, *importer);
+    QWidget window;
+    QString shown;
+    QString details;
+    bool askedForAFile = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            askedForAFile = true;
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        shown = box->text();
+        details = box->detailedText();
+        box->accept();
+    });
+    answer.start(20);
+    controller.exportLibrary(&window);
+    answer.stop();
+    EXPECT_FALSE(askedForAFile);
+    EXPECT_EQ(shown, "The library could not be exported: the library file is damaged.");
+    for (const char* technical : {"malformed", "Unable to", "SQLite", "database"})
+        EXPECT_FALSE(shown.contains(technical, Qt::CaseInsensitive)) << technical;
+    EXPECT_TRUE(details.contains("database disk image is malformed")) << details.toStdString();
 }
 
 } // namespace

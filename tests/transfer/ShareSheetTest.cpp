@@ -12,8 +12,10 @@
 #include "core/sync/SyncCoordinator.h"
 #include "core/transfer/PromptSharing.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/DamagedTablePage.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/SignedInClient.h"
 #include "tests/support/WaitUntil.h"
 
@@ -47,7 +49,8 @@ TEST(ShareErrorTest, MapsEveryFailure) {
               (ShareError{K::other, "Changed elsewhere", 409}));
     EXPECT_EQ(map(core::APIError::networkError("Offline")), (ShareError{K::other, "Offline", std::nullopt}));
     EXPECT_EQ(map(core::APIError::invalidURL()), (ShareError{K::other, "Invalid request URL", std::nullopt}));
-    EXPECT_EQ(map(core::StoreError("disk full")), (ShareError{K::other, "disk full", std::nullopt}));
+    EXPECT_EQ(map(core::StoreError("disk full")),
+              (ShareError{K::other, "The link couldn't be changed: disk full.", std::nullopt}));
 
     EXPECT_EQ(map(core::APIError::serverError("Too many (429)", 429)).displayMessage(),
               "Too many (429) (429)");
@@ -317,6 +320,33 @@ TEST_F(ShareSheetTest, NotFoundOffersRefreshWhichPullsAndCloses) {
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return fake.requestCount() > 0; }, 5000))
         << "the pull reached the service";
+}
+
+// The library's file was damaged under the open sheet: the banner says what failed in the user's
+// words, SQLite's and Qt's own words are in its tooltip, and nothing is sent.
+TEST_F(ShareSheetTest, ADamagedLibrarySaysSoInWordsAndKeepsTheDetail) {
+    // The library opened again, its outbox not read yet when the file is damaged.
+    const QString path = dir.filePath("Cadrel.store");
+    sharing.reset();
+    writes.reset();
+    sync.reset();
+    store.reset();
+    store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::onDisk(path));
+    ASSERT_TRUE(damageTablePage(path, "WriteOp"));
+    sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
+    writes = std::make_unique<core::LocalWrites>(*store, *sync);
+    sharing = std::make_unique<core::PromptSharing>(*api, *writes);
+    open();
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    auto* banner = child<QLabel>("bannerText");
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), "The link couldn't be changed: the library file is damaged.");
+    for (const char* technical : {"malformed", "Unable to", "SQLite", "database"})
+        EXPECT_FALSE(banner->text().contains(technical, Qt::CaseInsensitive)) << technical;
+    EXPECT_TRUE(banner->toolTip().contains("database disk image is malformed"))
+        << banner->toolTip().toStdString();
+    EXPECT_TRUE(shareBodies().isEmpty());
 }
 
 TEST_F(ShareSheetTest, RefreshKeepsAPendingLocalEdit) {
