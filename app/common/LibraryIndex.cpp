@@ -1,5 +1,7 @@
 #include "app/common/LibraryIndex.h"
 
+#include "app/common/PromptEntriesAhead.h"
+
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
 
@@ -94,12 +96,20 @@ void LibraryIndex::refresh() {
     QList<core::CachedPromptPtr> every;
     if (m_store) {
         try {
+            // Parts still being read are not described there any more: they would only keep the
+            // lists waiting, where the rest is described on several threads.
+            if (m_entriesAhead)
+                m_entriesAhead->enough();
             every = m_store->allPrompts(true);
+            // Every part is in, so is what was described of it.
+            PromptSearchIndex::DescribedAhead ahead = m_entriesAhead
+                                                          ? std::exchange(m_entriesAhead, nullptr)->take()
+                                                          : PromptSearchIndex::DescribedAhead();
             // The titles are read: their keys need wait neither for the entries nor for the
             // bodies' folding.
             m_keying->setFuture(
                 m_index.keyTitlesLater(every, [this](qint64 id) { return m_placedById.value(id); }));
-            indexStoredBodies(every);
+            indexStoredBodies(every, std::move(ahead));
         } catch (const core::StoreError& error) {
             qWarning("Library: reading the cached prompts failed: %s", qPrintable(error.message()));
         }
@@ -116,7 +126,8 @@ void LibraryIndex::awaitFoldedTexts() {
 // The bodies the store did not read with the prompts are folded in one pass over the file, one
 // at a time, rather than read (and kept) prompt by prompt. From a file that pass runs on a worker
 // thread while the window appears: the list needs no body, only a search does.
-void LibraryIndex::indexStoredBodies(const QList<core::CachedPromptPtr>& prompts) {
+void LibraryIndex::indexStoredBodies(const QList<core::CachedPromptPtr>& prompts,
+                                     PromptSearchIndex::DescribedAhead ahead) {
     std::vector<const core::CachedPrompt*> stored;
     stored.reserve(size_t(prompts.size()));
     for (const core::CachedPromptPtr& prompt : prompts) {
@@ -126,7 +137,7 @@ void LibraryIndex::indexStoredBodies(const QList<core::CachedPromptPtr>& prompts
     if (stored.empty())
         return;
     if (!m_store->isInMemory()) {
-        m_index.addPending(stored);
+        m_index.addPending(stored, std::move(ahead));
         auto promise = std::make_shared<QPromise<PromptSearchIndex::FoldedBatch>>();
         QFuture<PromptSearchIndex::FoldedBatch> batch = promise->future();
         promise->start();

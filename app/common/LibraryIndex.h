@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <memory>
+
 class QTimer;
 template <typename T> class QFutureWatcher;
 
@@ -19,6 +21,8 @@ struct StoreChanges;
 } // namespace cadrel::core
 
 namespace cadrel::app {
+
+class PromptEntriesAhead;
 
 // The one read model of the cached prompts, shared by every view: the live and trashed lists
 // (each most recently modified first) with their folded texts and tags, the smart-list counts, the
@@ -87,6 +91,11 @@ public:
     void refresh();
     // Returns once every entry's folded texts are in (at once, after the start's first moments).
     void awaitFoldedTexts();
+    // The entries of the prompts being read at the program's start, described as they are read:
+    // the first read of the lists takes them instead of describing those prompts itself.
+    void takeEntriesDescribedAhead(std::shared_ptr<PromptEntriesAhead> ahead) {
+        m_entriesAhead = std::move(ahead);
+    }
 
 signals:
     // A save changed prompts: lists read from now on differ (sent at once, for every save).
@@ -118,9 +127,11 @@ private:
     void unplace(const core::CachedPrompt* object);
     void count(const Placement& placement, int sign);
     void announce(bool all, const QList<qint64>& ids = {});
-    void indexStoredBodies(const QList<core::CachedPromptPtr>& prompts);
+    void indexStoredBodies(const QList<core::CachedPromptPtr>& prompts,
+                           PromptSearchIndex::DescribedAhead ahead);
 
-    core::LibraryStore* m_store; // cleared if the store goes first
+    core::LibraryStore* m_store;                        // cleared if the store goes first
+    std::shared_ptr<PromptEntriesAhead> m_entriesAhead; // until the first read takes them
     // Live and trashed rows (and their prompts), each most recently modified first, then in the
     // order prompts entered the store.
     QList<core::CachedPromptPtr> m_all;

@@ -45,13 +45,38 @@ void PromptSearchIndex::addStored(const core::CachedPrompt& prompt, QByteArrayVi
         make(prompt, prompt.promptTextInMemory() ? QByteArrayView(prompt.promptTextUtf8()) : storedBody);
 }
 
-void PromptSearchIndex::addPending(const std::vector<const core::CachedPrompt*>& prompts) {
+void PromptSearchIndex::addPending(const std::vector<const core::CachedPrompt*>& prompts,
+                                   DescribedAhead ahead) {
     std::vector<const core::CachedPrompt*> missing;
     missing.reserve(prompts.size());
-    for (const core::CachedPrompt* prompt : prompts) {
-        if (m_entries.find(prompt->id()) == m_entries.end())
+    qsizetype taken = 0;
+    if (m_entries.empty() && !ahead.entries.empty()) {
+        // The entries described ahead start without a version: those still without one after the
+        // pass belong to no prompt given.
+        m_entries = std::move(ahead.entries);
+        for (const core::CachedPrompt* prompt : prompts) {
+            const auto it = m_entries.find(prompt->id());
+            if (it != m_entries.end() && it->second.version != 0)
+                continue;
+            if (it != m_entries.end() && describedAlike(it->second, ahead.tagsTexts, *prompt)) {
+                it->second.textsPending = true;
+                it->second.version = ++m_nextVersion;
+                ++taken;
+                continue;
+            }
+            if (it != m_entries.end())
+                m_entries.erase(it);
             missing.push_back(prompt);
+        }
+        if (qsizetype(m_entries.size()) != taken)
+            std::erase_if(m_entries, [](const auto& held) { return held.second.version == 0; });
+    } else {
+        for (const core::CachedPrompt* prompt : prompts) {
+            if (m_entries.find(prompt->id()) == m_entries.end())
+                missing.push_back(prompt);
+        }
     }
+    m_pendingCount += taken;
     // Decoding the tags and reading the dates is most of the work: each thread describes a part,
     // and only the map's insertions stay on this one.
     std::vector<Entry> made(missing.size());
@@ -70,6 +95,39 @@ void PromptSearchIndex::addPending(const std::vector<const core::CachedPrompt*>&
         m_entries.emplace(missing[i]->id(), std::move(e));
     }
     m_pendingCount += qsizetype(missing.size());
+}
+
+void PromptSearchIndex::describeAhead(const core::PromptRows& rows, DescribedAhead& into,
+                                      const std::atomic_bool& stop) {
+    constexpr size_t kRowsBetweenLooks = 256;
+    if (stop.load(std::memory_order_relaxed))
+        return;
+    TagLists tagLists;
+    into.entries.reserve(into.entries.size() + rows.size());
+    into.tagsTexts.reserve(into.tagsTexts.size() + rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i % kRowsBetweenLooks == 0 && stop.load(std::memory_order_relaxed))
+            return;
+        const core::CachedPrompt* prompt = rows[i].first.get();
+        Entry e;
+        describe(e, *prompt, tagLists);
+        into.entries.insert_or_assign(prompt->id(), std::move(e));
+        into.tagsTexts.insert_or_assign(prompt->id(), prompt->tagsJSON());
+    }
+}
+
+// Whether describing the prompt now would make the entry as it was described ahead: from the same
+// dates and tags text.
+bool PromptSearchIndex::describedAlike(const Entry& e, const std::unordered_map<qint64, QString>& tagsTexts,
+                                       const core::CachedPrompt& prompt) {
+    if (e.modifiedMs != prompt.localModifiedAt().toMSecsSinceEpoch())
+        return false;
+    const std::optional<qint64> lastUsed =
+        prompt.lastUsedAt() ? std::optional(prompt.lastUsedAt()->toMSecsSinceEpoch()) : std::nullopt;
+    if (e.lastUsedMs != lastUsed)
+        return false;
+    const auto tags = tagsTexts.find(prompt.id());
+    return tags != tagsTexts.end() && tags->second == prompt.tagsJSON();
 }
 
 void PromptSearchIndex::foldLater(QFuture<FoldedBatch> batch) {

@@ -3,6 +3,7 @@
 #include "app/common/FoldedTexts.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/StoreChanges.h"
+#include "core/store/StoreCheckAhead.h"
 
 #include <QByteArray>
 #include <QCollator>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -57,6 +59,12 @@ public:
         FoldedTexts texts;
         std::vector<Row> rows;
     };
+    // Entries described elsewhere (describeAhead()), by prompt id, each with the tags text it was
+    // made from: with the prompt's dates, all that describing reads.
+    struct DescribedAhead {
+        std::unordered_map<qint64, Entry> entries;
+        std::unordered_map<qint64, QString> tagsTexts;
+    };
     // Finds the prompt of an entry whose texts must be folded here after all.
     using PromptLookup = std::function<const core::CachedPrompt*(qint64 id)>;
 
@@ -72,7 +80,13 @@ public:
     // the batch given to foldLater(). Until they are taken in, whoever reads `folded` calls
     // awaitPendingTexts(). A whole library's entries are described on several threads; the prompts
     // must not change meanwhile.
-    void addPending(const std::vector<const core::CachedPrompt*>& prompts);
+    // Entries described ahead are taken, into an index that has none yet, for the prompts that still
+    // read as they did then; the others are described here.
+    void addPending(const std::vector<const core::CachedPrompt*>& prompts, DescribedAhead ahead = {});
+    // Describes the rows' prompts as addPending() would, adding them to `into`, until `stop` is set
+    // (any thread; the prompts must not change meanwhile).
+    static void describeAhead(const core::PromptRows& rows, DescribedAhead& into,
+                              const std::atomic_bool& stop);
     // From this many prompts on, addPending() describes them on several threads.
     static constexpr size_t kParallelDescribeCount = 4096;
     void foldLater(QFuture<FoldedBatch> batch);
@@ -143,6 +157,8 @@ private:
 
     Entry& make(const core::CachedPrompt& prompt, QByteArrayView body);
     static void describe(Entry& e, const core::CachedPrompt& prompt, TagLists& made);
+    static bool describedAlike(const Entry& e, const std::unordered_map<qint64, QString>& tagsTexts,
+                               const core::CachedPrompt& prompt);
     void takePendingTexts(const PromptLookup& lookup, bool wait);
     // The same collator wherever a title key is made, so keys made on any thread compare alike.
     static QCollator titleCollator(const QLocale& locale);

@@ -181,6 +181,8 @@ RootServices::RootServices(Options options, QObject* parent)
     // Before the library services: the editor sends its AI requests through it.
     m_aiRequest = std::make_unique<core::AIServiceRequest>(*m_api, *m_network);
     buildLibraryServices(options.openRouterKey.value_or(core::OpenRouterKey::keyringBackend()));
+    if (options.entriesDescribedAhead)
+        m_libraryIndex->takeEntriesDescribedAhead(std::move(options.entriesDescribedAhead));
     m_conflictResolver = new core::ConflictResolver(*m_api, *m_localWrites, *m_sync, this);
     m_detailSession = new DetailSession(*m_libraryStore, *m_sync, *m_localWrites, *m_api, *m_conflictResolver,
                                         *m_promptCopier, *m_network, this);

@@ -53,6 +53,7 @@ class LibraryViewRegistry;
 class NewPromptFiling;
 class PlaygroundComposition;
 class PromptCopier;
+class PromptEntriesAhead;
 class PromptEditorOpener;
 class SampleOutputSource;
 class QuickPanelController;
@@ -80,6 +81,8 @@ struct RootServicesOptions {
     // The store's check for damage inside, started with the program (the store checks the file
     // itself as it opens when null).
     core::StoreCheckAhead* storeCheckedAhead = nullptr;
+    // The library index's entries of the prompts that check reads, described as they are read.
+    std::shared_ptr<PromptEntriesAhead> entriesDescribedAhead;
 };
 
 // The application's service graph, built once in a fixed order and kept for the life of the process.

@@ -1,3 +1,4 @@
+#include "app/common/PromptEntriesAhead.h"
 #include "app/platform/ClipboardSelectionReader.h"
 #include "app/platform/InstanceRequest.h"
 #include "app/platform/LocalSingleInstance.h"
@@ -58,11 +59,14 @@ int main(int argc, char** argv) {
         break;
     }
 
-    // The rows are read as the store would once it opened, while the rest of the start goes on.
-    storeCheck.readPromptRows();
+    // The rows are read as the store would once it opened, while the rest of the start goes on, and
+    // the library index's entries are described on the same threads as each part comes in.
+    auto entriesAhead = std::make_shared<PromptEntriesAhead>();
+    storeCheck.readPromptRows(entriesAhead->visitor());
     FirstListPaintReport::installIfAsked();
     RootServices::Options options;
     options.storeCheckedAhead = &storeCheck;
+    options.entriesDescribedAhead = std::move(entriesAhead);
     CadrelMacApp cadrel(std::move(options));
     QObject::connect(&instance, &SingleInstance::requestReceived, &cadrel, &CadrelMacApp::handleRequest);
     cadrel.start();

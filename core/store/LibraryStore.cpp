@@ -553,7 +553,8 @@ void LibraryStore::readPromptsAhead() {
 }
 
 QList<QFuture<std::optional<PromptRows>>>
-LibraryStore::startReadingPromptRows(const LibraryStoreConfig& config, qint64 lastRowId) {
+LibraryStore::startReadingPromptRows(const LibraryStoreConfig& config, qint64 lastRowId,
+                                     PromptRowsVisitor visit) {
     // Parts of the table read side by side: the rows hold the bodies' pages between their
     // columns, so reading them is slow on one thread.
     const qint64 parts = std::clamp<qint64>(lastRowId / kRowsPerReadAheadPart, 1, kReadAheadParts);
@@ -566,7 +567,7 @@ LibraryStore::startReadingPromptRows(const LibraryStoreConfig& config, qint64 la
         auto promise = std::make_shared<QPromise<Rows>>();
         promise->start();
         futures.append(promise->future());
-        QThreadPool::globalInstance()->start([promise, config, first, last] {
+        QThreadPool::globalInstance()->start([promise, config, first, last, visit] {
             Rows read;
             {
                 // A connection of the worker's own: Qt's connections stay on the thread that made them.
@@ -578,6 +579,8 @@ LibraryStore::startReadingPromptRows(const LibraryStoreConfig& config, qint64 la
                 if (db.open())
                     read = EntityTable<CachedPrompt>::readRows(db, first, last);
             }
+            if (read && visit)
+                visit(*read);
             promise->addResult(std::move(read));
             promise->finish();
         });

@@ -166,9 +166,10 @@ private:
     friend class StoreCheckAhead;
     LibraryStore(const LibraryStoreConfig& config,
                  const std::optional<StoreCheckAhead::Verdict>& checkedAhead, QObject* parent = nullptr);
-    // Reads the rows of the file's prompts on worker threads, in parts by row id.
-    static QList<QFuture<std::optional<PromptRows>>> startReadingPromptRows(const LibraryStoreConfig& config,
-                                                                            qint64 lastRowId);
+    // Reads the rows of the file's prompts on worker threads, in parts by row id; `visit` sees each
+    // part read on its thread before the part is done.
+    static QList<QFuture<std::optional<PromptRows>>>
+    startReadingPromptRows(const LibraryStoreConfig& config, qint64 lastRowId, PromptRowsVisitor visit = {});
     void commitStaged();
 
     struct Private;

@@ -34,7 +34,7 @@ StoreCheckAhead::~StoreCheckAhead() {
     waitFor(m_rows);
 }
 
-void StoreCheckAhead::readPromptRows() {
+void StoreCheckAhead::readPromptRows(PromptRowsVisitor visit) {
     if (!m_checked || !m_rows.isEmpty())
         return;
     // The last row id stands for the number of rows, as when the store reads them.
@@ -51,7 +51,7 @@ void StoreCheckAhead::readPromptRows() {
     }
     sqlite3_close_v2(db);
     if (lastRowId)
-        m_rows = LibraryStore::startReadingPromptRows(*m_checked, *lastRowId);
+        m_rows = LibraryStore::startReadingPromptRows(*m_checked, *lastRowId, std::move(visit));
 }
 
 void StoreCheckAhead::wait() {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -17,6 +18,9 @@ namespace cadrel::core {
 
 // Prompts read from the store's file, each with its row id, not yet in any store.
 using PromptRows = std::vector<std::pair<CachedPromptPtr, qint64>>;
+// Looks at a part of the prompts' rows on the thread that read it, before the part is handed over:
+// nothing else holds its prompts yet.
+using PromptRowsVisitor = std::function<void(const PromptRows& rows)>;
 
 // The store's check for damage inside (StoreDamageCheck) run on a thread of its own from the very
 // start of the program, while the rest of the start (the GUI's connection, the single-instance
@@ -40,8 +44,8 @@ public:
 
     // Starts reading the prompts' rows of the file being checked, on worker threads, as the store
     // does once it opened (once the program knows it is the one that opens the store, and the
-    // application object exists).
-    void readPromptRows();
+    // application object exists). `visit` sees each part as it is read, on its thread.
+    void readPromptRows(PromptRowsVisitor visit = {});
     // Waits for the check to end.
     void wait();
     // Waits for the check and hands its verdict over once, for the file about to be opened. Nothing

@@ -1,6 +1,8 @@
 #include "LibraryFixture.h"
 
 #include "app/common/LibraryIndex.h"
+#include "app/common/PromptEntriesAhead.h"
+#include "core/store/StoreCheckAhead.h"
 
 #include "tests/support/WaitUntil.h"
 
@@ -234,6 +236,75 @@ TEST_F(LibraryIndexTest, EntriesMadeOnSeveralThreadsDescribeTheirPrompts) {
     for (const app::IndexedPrompt& row : index.allRows())
         versions.insert(row.entry->version);
     EXPECT_EQ(versions.size(), count);
+}
+
+// At the program's start the entries are described on the threads that read the prompts, before
+// anything else holds them; the index's first read takes an entry only for a prompt that still has
+// the dates and tags it was described from. Prompts saved in between (tags, use, modification, the
+// trash, a new one) must read as they stand, as must a library whose reading was told to stop
+// describing before it began.
+TEST_F(LibraryIndexTest, EntriesDescribedAsTheRowsAreReadStandOnlyForPromptsStillAsTheyWere) {
+    const QStringList tagLists{R"([])", R"(["AI","Straße"])", R"(["ai", "ÜBER"])", R"(["with \"quote\""])"};
+    constexpr int count = 60;
+    for (int id = 1; id <= count; ++id) {
+        addPrompt(id, [&](Attributes& a) {
+            a.tagsJSON = tagLists.at(id % tagLists.size());
+            if (id % 4 == 0)
+                a.lastUsedAt = minutesAfterBase(id + 3);
+        });
+    }
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "told to stop first" : "described as read");
+        // Each round saves its own changes to the same file, and adds one more prompt.
+        const int round = stopFirst ? 1 : 0;
+        const int stored = count + round;
+        const auto ahead = std::make_shared<app::PromptEntriesAhead>();
+        if (stopFirst)
+            ahead->enough();
+        core::StoreCheckAhead check({m_temp.config()});
+        check.readPromptRows(ahead->visitor());
+        const std::unique_ptr<core::LibraryStore> store =
+            core::LibraryStore::openFirstAvailable({m_temp.config()}, &check);
+        ASSERT_TRUE(store);
+        // The first use waits for every part, so these saves follow the describing.
+        store->prompt(3)->setTagsJSON(QStringLiteral(R"(["renamed %1"])").arg(round));
+        store->prompt(5)->setLastUsedAt(minutesAfterBase(500 + round));
+        store->prompt(8 + round * 4)->setLastUsedAt(std::nullopt);
+        store->prompt(9)->setLocalModifiedAt(minutesAfterBase(900 + round));
+        store->prompt(10 + round)->setDeletedAt(QStringLiteral("2026-01-01T00:00:00Z"));
+        Attributes added;
+        added.id = stored + 1;
+        added.title = QStringLiteral("added");
+        added.localModifiedAt = minutesAfterBase(1000);
+        added.tagsJSON = QStringLiteral(R"(["new"])");
+        store->insert(std::make_shared<core::CachedPrompt>(added));
+        store->save();
+
+        app::LibraryIndex index(store.get());
+        index.takeEntriesDescribedAhead(ahead);
+        ASSERT_EQ(index.allRows().size() + index.trashedRows().size(), stored + 1);
+        for (const QList<app::IndexedPrompt>* rows : {&index.allRows(), &index.trashedRows()}) {
+            for (const app::IndexedPrompt& row : *rows) {
+                const core::CachedPrompt& p = *row.prompt;
+                const app::PromptSearchIndex::Entry& e = *row.entry;
+                ASSERT_EQ(e.tags, p.tags()) << p.id();
+                ASSERT_EQ(e.modifiedMs, p.localModifiedAt().toMSecsSinceEpoch()) << p.id();
+                ASSERT_EQ(e.lastUsedMs,
+                          p.lastUsedAt() ? std::optional(p.lastUsedAt()->toMSecsSinceEpoch()) : std::nullopt)
+                    << p.id();
+            }
+        }
+        // The texts are folded from the file meanwhile, as at every start.
+        index.awaitFoldedTexts();
+        expectSameAsFreshRead(index, *store, 0);
+        QSet<quint64> versions;
+        for (const QList<app::IndexedPrompt>* rows : {&index.allRows(), &index.trashedRows()}) {
+            for (const app::IndexedPrompt& row : *rows)
+                versions.insert(row.entry->version);
+        }
+        EXPECT_EQ(versions.size(), stored + 1);
+        EXPECT_FALSE(versions.contains(0));
+    }
 }
 
 } // namespace
