@@ -374,7 +374,9 @@ void ShareSheet::applyColors() {
             "#revoke{color:%10;background:%11;border:none;border-radius:8px;padding:0 12px;}"
             "#done,#generate{color:white;background:%8;border:none;border-radius:8px;padding:0 14px;"
             "font-weight:600;}"
-            "#generate:disabled{background:%12;}")
+            // The whole button fades, its text too: on a dark sheet a faded fill alone under white
+            // text reads as a button that works.
+            "#generate:disabled{background:%12;color:rgba(255,255,255,0.4);}")
             .arg(rgba(surface), rgba(hairline), rgba(secondary), rgba(tokens::orange()),
                  rgba(tokens::orangeTint()), rgba(pinkTint), rgba(pinkLine), rgba(tokens::blue()),
                  rgba(tokens::blueTint()))

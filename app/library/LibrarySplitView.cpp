@@ -15,6 +15,7 @@
 #include "app/sidebar/SidebarView.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncEngine.h"
+#include "theme/DialogReturnKey.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -493,14 +494,16 @@ void LibrarySplitView::publish(bool force) {
 
 void LibrarySplitView::askToConfirm(const LibraryTexts::DeleteQuestion& question,
                                     std::function<void()> confirmed) {
-    // Window-modal and not blocking: Escape or Cancel closes it and nothing is deleted.
+    // Window-modal and not blocking: Escape or Cancel closes it and nothing is deleted. Return
+    // presses neither button: not Cancel, and not a deletion the user did not choose by name.
     auto* box =
         new QMessageBox(QMessageBox::Warning, question.title, question.title, QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    theme::DialogReturnKey::guard(box);
     box->setInformativeText(question.message);
     QPushButton* destroy = box->addButton(question.action, QMessageBox::DestructiveRole);
-    box->setDefaultButton(box->addButton(QMessageBox::Cancel));
+    box->addButton(QMessageBox::Cancel);
     box->setEscapeButton(QMessageBox::Cancel);
     connect(box, &QMessageBox::finished, this, [box, destroy, confirmed = std::move(confirmed)] {
         if (box->clickedButton() == destroy)

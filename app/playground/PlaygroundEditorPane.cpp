@@ -415,10 +415,12 @@ void PlaygroundEditorPane::refresh() {
     refreshParameters();
 
     const bool running = m_model.isRunning();
+    const bool canPress = running || m_model.canRun();
     m_runText->setText(running ? QStringLiteral("Stop") : QStringLiteral("Run"));
-    m_runIcon->setPixmap(PlaygroundIcons::tinted(
-        running ? QStringLiteral("stop.fill") : QStringLiteral("bolt.fill"), 12, Qt::white));
-    m_runButton->setEnabled(running || m_model.canRun());
+    m_runIcon->setPixmap(
+        PlaygroundIcons::tinted(running ? QStringLiteral("stop.fill") : QStringLiteral("bolt.fill"), 12,
+                                withAlpha(Qt::white, canPress ? 1.0 : 0.4)));
+    m_runButton->setEnabled(canPress);
     m_runButton->setProperty("running", running);
     m_runButton->setAccessibleName(m_runText->text());
     restyle();
@@ -504,13 +506,15 @@ void PlaygroundEditorPane::restyle() {
             "#runButton { background: %9; border: none; border-radius: 10px; }"
             "#runButton:disabled { background: %10; }"
             "#runButton QLabel { color: white; background: transparent; }"
+            // Faded with its fill: white text on a faded fill reads as a button that works in the dark.
+            "#runButton QLabel:disabled { color: %13; }"
             "#shortcutBadge { color: %11; background: %12; border-radius: 3px; padding: 1px 4px; }")
             .arg(surface.name(), css(line), css(withAlpha(text, 0.06)), Tokens::blue().name(),
                  css(Tokens::blueTint()), css(withAlpha(Tokens::pink(), 0.06)),
                  Tokens::surfaceRaised().resolve(appearance).name(), css(withAlpha(Tokens::pink(), 0.2)),
                  runFill.name())
             .arg(css(withAlpha(runFill, 0.4)), css(withAlpha(Qt::white, 0.9)),
-                 css(withAlpha(Qt::white, 0.22)));
+                 css(withAlpha(Qt::white, 0.22)), css(withAlpha(Qt::white, 0.4)));
     if (styleSheet() == sheet)
         return;
     setStyleSheet(sheet);

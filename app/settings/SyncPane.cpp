@@ -5,6 +5,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "theme/AppColors.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
@@ -124,9 +125,11 @@ QMessageBox* SyncPane::confirmReset() {
                                 QMessageBox::NoButton, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
+    // Return presses neither button: not Cancel, and not a reset the user did not choose by name.
+    theme::DialogReturnKey::guard(box);
     QPushButton* resetButton = box->addButton("Reset", QMessageBox::DestructiveRole);
     box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, resetButton](QAbstractButton* clicked) {
         if (clicked == resetButton)
             m_services.sync.resetLocalCache(); // a failure shows as the engine's last error

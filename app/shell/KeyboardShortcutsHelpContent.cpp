@@ -21,8 +21,9 @@ QList<KeyboardShortcutsHelpContent::Group> KeyboardShortcutsHelpContent::groups(
     return {
         group("Global", {{"Open Quick Panel", "Ctrl+Shift+Space"},
                          {"New blank prompt", "Ctrl+N"},
-                         {"New from template", "Ctrl+Shift+N"},
-                         {"New with AI", "Ctrl+Alt+N"},
+                         // The keys of the File menu's "New from Template…" and "New from AI…".
+                         {"New from template", "Ctrl+Alt+N"},
+                         {"New with AI", "Ctrl+Shift+N"},
                          {"Sign out", QString(QChar(0x2014))}}),
         group("Library", {{"Command palette", "Ctrl+K"},
                           {"Search", "Ctrl+F"},

@@ -187,12 +187,15 @@ void EditCollectionSheet::refresh() {
         m_primary->setText(m_editor->isNew() ? QStringLiteral("Create") : QStringLiteral("Save"));
     m_error->setText(m_editor->error.value_or(QString()));
     m_error->setVisible(m_editor->error.has_value());
+    // The whole button fades while it cannot save, its text too: on a dark sheet a faded fill
+    // alone under white text reads as a button that works.
+    const int alpha = m_editor->canSave() ? 255 : 102;
     const QColor blue = Tokens::blue();
     m_primary->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border-radius: 8px; "
+        QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 8px; "
                        "padding: 0 14px; }")
-            .arg(QColor(blue.red(), blue.green(), blue.blue(), m_editor->canSave() ? 255 : 102)
-                     .name(QColor::HexArgb)));
+            .arg(QColor(255, 255, 255, alpha).name(QColor::HexArgb),
+                 QColor(blue.red(), blue.green(), blue.blue(), alpha).name(QColor::HexArgb)));
 }
 
 void EditCollectionSheet::setIcon(const std::optional<QString>& icon) {

@@ -28,11 +28,18 @@ QString errorMessage() {
 
 VersionHistoryModel::VersionHistoryModel(const VersionsServices& services, qint64 promptId, QObject* parent)
     : QObject(parent), m_services(services), m_promptId(promptId) {
-    if (const core::CachedPromptPtr prompt = m_services.store.prompt(m_promptId))
+    if (const core::CachedPromptPtr prompt = m_services.store.prompt(m_promptId)) {
         m_currentText = prompt->promptText();
+        m_versionCount = prompt->versionCount();
+    }
     // The comparison with the current text follows the cached prompt (a load refreshes it).
     connect(&m_services.store, &core::LibraryStore::changed, this, [this] {
         const core::CachedPromptPtr prompt = m_services.store.prompt(m_promptId);
+        const std::optional<qint64> count = prompt ? prompt->versionCount() : std::nullopt;
+        if (count && count != m_versionCount) {
+            m_versionCount = count;
+            emit versionCountChanged();
+        }
         const QString text = prompt ? prompt->promptText() : QString();
         if (text == m_currentText)
             return;

@@ -115,6 +115,9 @@ signals:
     void marksChanged();
     // What the preview pane shows changed (snapshot, comparison, current text, diff mode).
     void previewChanged();
+    // The cached prompt now counts another number of versions than before: a save reached the
+    // service, or a pull brought one made elsewhere, so the list loaded before is out of date.
+    void versionCountChanged();
 
 private:
     // Changes the selection and resets the comparison; true when it changed.
@@ -146,6 +149,7 @@ private:
     std::optional<qint64> m_restoringVersionID;
     quint64 m_loadGeneration = 0;
     QString m_currentText;
+    std::optional<qint64> m_versionCount;
 };
 
 } // namespace cadrel::app

@@ -40,6 +40,11 @@ VersionHistoryView::VersionHistoryView(const VersionsServices& services, qint64 
     connect(m_model, &VersionHistoryModel::listChanged, this, &VersionHistoryView::refreshList);
     connect(m_model, &VersionHistoryModel::marksChanged, this, &VersionHistoryView::refreshMarks);
     connect(m_model, &VersionHistoryModel::previewChanged, m_preview, &VersionPreviewPane::refresh);
+    // A hidden list is loaded again when it is next shown.
+    connect(m_model, &VersionHistoryModel::versionCountChanged, this, [this] {
+        if (isVisible())
+            m_model->load();
+    });
     refreshList();
     refreshColors();
 }

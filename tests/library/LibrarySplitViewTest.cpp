@@ -25,6 +25,7 @@
 #include "core/store/CachedCollection.h"
 #include "tests/support/DeleteQuestion.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
@@ -34,6 +35,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -264,6 +267,32 @@ TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
     ASSERT_TRUE(answerDeleteQuestion(view.get(), true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 0; }, 5000));
     EXPECT_EQ(m_sync.drains, 1);
+}
+
+// Return in the question before a prompt goes to the trash answers nothing: it neither cancels
+// nor deletes. Escape cancels.
+TEST_F(LibrarySplitViewTest, ReturnInTheTrashQuestionPressesNeitherButton) {
+    addPrompt(1);
+    open();
+    std::unique_ptr<QMenu> menu(list()->contextMenuFor(1, nullptr));
+    menu->actions().last()->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (box = view->findChild<QMessageBox*>("deleteConfirmation")) != nullptr && box->isVisible();
+    }));
+    QPointer<QMessageBox> alive(box);
+    for (QAbstractButton* button : box->buttons()) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(alive && alive->isVisible()) << button->text().toStdString();
+    }
+    EXPECT_FALSE(m_store->prompt(1)->deletedAt());
+    QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !alive || !alive->isVisible(); }));
+    EXPECT_FALSE(m_store->prompt(1)->deletedAt());
+    EXPECT_EQ(m_sync.drains, 0);
 }
 
 TEST_F(LibrarySplitViewTest, BulkModeSelectsRowsAndActsOnThem) {

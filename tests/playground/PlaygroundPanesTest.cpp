@@ -14,6 +14,7 @@
 #include "app/playground/SaveRunAsPrompt.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/playground/PlaygroundFixture.h"
+#include "tests/support/BrightestInside.h"
 #include "tests/support/LongTextProbe.h"
 #include "theme/LongTextEdit.h"
 #include "theme/SystemColors.h"
@@ -160,6 +161,22 @@ TEST_F(PlaygroundPanesTest, TheRunButtonFollowsTheMessageAndTheRun) {
     EXPECT_EQ(pane.userEditor()->toPlainText(), "Again");
     waitForRunEnd();
     pane.setParent(nullptr);
+}
+
+// With no message to send, Run does nothing, and on a dark pane it looks so too: its text fades
+// with its fill.
+TEST_F(PlaygroundPanesTest, InTheDarkRunLooksDisabledWhileThereIsNothingToSend) {
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(theme::SystemColors::darkPalette());
+    app::PlaygroundEditorPane pane(controller);
+    pane.resize(400, 640);
+    pane.show();
+    ASSERT_FALSE(pane.runButton()->isEnabled());
+    EXPECT_LT(test::brightestInside(pane.runButton()), 200);
+    pane.userEditor()->setPlainText("Go");
+    ASSERT_TRUE(pane.runButton()->isEnabled());
+    EXPECT_GT(test::brightestInside(pane.runButton()), 245);
+    QApplication::setPalette(original);
 }
 
 TEST_F(PlaygroundPanesTest, ParametersShowWhatTheSelectedModelTakes) {

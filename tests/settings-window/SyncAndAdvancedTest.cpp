@@ -19,9 +19,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -97,6 +99,14 @@ TEST(SyncPane, ResetAfterConfirmationEmptiesTheCacheAndPullsAgain) {
 
     QMessageBox* box = pane.confirmReset();
     EXPECT_EQ(box->text(), "Removes every cached prompt and pulls a fresh copy from the server.");
+    // Return answers neither Cancel nor Reset.
+    const QPointer<QMessageBox> alive(box);
+    for (const char* name : {"Reset", "Cancel"}) {
+        button(box, name)->setFocus();
+        QTest::keyClick(button(box, name), Qt::Key_Return);
+        ASSERT_TRUE(alive && alive->isVisible()) << name;
+    }
+    EXPECT_EQ(f.graph->libraryStore()->pendingWriteOps().size(), 1);
     button(box, "Cancel")->click();
     EXPECT_EQ(f.graph->libraryStore()->allPrompts().size(), 1);
 

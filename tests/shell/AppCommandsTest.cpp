@@ -1,11 +1,13 @@
 #include "app/shell/AppCommands.h"
 #include "app/common/FocusedValues.h"
+#include "app/shell/KeyboardShortcutsHelpContent.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHash>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -224,6 +226,50 @@ TEST(AppCommands, ListedKeysRunTheirCommands) {
     for (const char* keys : {"Ctrl+F", "Ctrl+R", "Ctrl+D", "Ctrl+P"})
         QTest::keySequence(&window, QKeySequence(keys));
     EXPECT_TRUE(f.ran.isEmpty()) << f.ran.join(",").toStdString();
+}
+
+// Each key the Keyboard Shortcuts window lists for a command of the window runs that command, and
+// not another one on the same key.
+TEST(AppCommands, EveryKeyTheHelpWindowListsRunsWhatItNames) {
+    Fixture f;
+    QMainWindow window;
+    f.commands.populate(window.menuBar());
+    f.commands.installKeys(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    f.focused.setKeyWindow(&window);
+    f.focused.publish(&window, f.library(), f.prompt(false));
+    const QHash<QString, QString> commandOf{
+        {"Open Quick Panel", "quickPanel"},
+        {"New blank prompt", "newPrompt"},
+        {"New from template", "newFromTemplate"},
+        {"New with AI", "newFromAI"},
+        {"Command palette", "palette"},
+        {"Search", "search"},
+        {"Open in new window", "window"},
+        {"Copy prompt", "copy"},
+        {"Sync now", "sync"},
+        {"Toggle favorite", "favorite"},
+        {"Toggle pin", "pin"},
+        {"Fill variables & copy", "fill"},
+    };
+    QStringList checked;
+    for (const auto& group : KeyboardShortcutsHelpContent::groups()) {
+        if (group.title == "Quick Panel")
+            continue; // the panel's own keys, pressed in the panel
+        for (const auto& shortcut : group.shortcuts) {
+            const auto command = commandOf.constFind(shortcut.action);
+            if (command == commandOf.cend())
+                continue;
+            f.ran.clear();
+            QTest::keySequence(&window, QKeySequence(shortcut.keys));
+            EXPECT_EQ(f.ran, QStringList{*command})
+                << shortcut.action.toStdString() << " " << shortcut.keys.toStdString();
+            checked << shortcut.action;
+        }
+    }
+    EXPECT_EQ(checked.size(), commandOf.size()) << checked.join(", ").toStdString();
 }
 
 TEST(AppCommands, ListedKeysAreNotTakenTwice) {

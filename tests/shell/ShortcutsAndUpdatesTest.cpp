@@ -22,8 +22,8 @@ TEST(KeyboardShortcutsHelpContent, FourGroupsInOrderWithLinuxKeys) {
 
     EXPECT_EQ(groups[0].shortcuts[0].action, "Open Quick Panel");
     EXPECT_EQ(groups[0].shortcuts[0].keys, "Ctrl+Shift+Space");
-    EXPECT_EQ(groups[0].shortcuts[2].keys, "Ctrl+Shift+N");
-    EXPECT_EQ(groups[0].shortcuts[3].keys, "Ctrl+Alt+N");
+    EXPECT_EQ(groups[0].shortcuts[2].keys, "Ctrl+Alt+N");
+    EXPECT_EQ(groups[0].shortcuts[3].keys, "Ctrl+Shift+N");
     EXPECT_EQ(groups[0].shortcuts[4].keys, QString(QChar(0x2014)));
     EXPECT_EQ(groups[1].shortcuts[3].keys, "Ctrl+Return");
     EXPECT_EQ(groups[3].shortcuts[3].keys, QString::fromUtf8("Ctrl+1 \u2026 Ctrl+9"));

@@ -11,6 +11,7 @@
 #include "core/api/AuthService.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/sidebar/SidebarFixture.h"
+#include "tests/support/BrightestInside.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/Appearance.h"
@@ -463,6 +464,23 @@ TEST_F(SidebarViewTest, NewChildSheetCreatesTheCollectionAndCloses) {
     for (const auto& collection : store->allCollections())
         unsent += collection->syncState() == core::SyncState::pendingCreate ? 1 : 0;
     EXPECT_EQ(unsent, 1);
+}
+
+// Without a name "Create" does nothing, and on a dark sheet it looks so too: its text fades with
+// its fill.
+TEST_F(SidebarViewTest, InTheDarkCreateLooksDisabledUntilTheCollectionHasAName) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(theme::SystemColors::darkPalette());
+    const auto view = makeView();
+    view->presentSheet(app::CollectionSheetMode::create(std::nullopt));
+    app::EditCollectionSheet* sheet = view->presentedSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->primaryButton()->isEnabled());
+    EXPECT_LT(test::brightestInside(sheet->primaryButton()), 200);
+    QTest::keyClicks(sheet->nameField(), "Garden");
+    ASSERT_TRUE(sheet->primaryButton()->isEnabled());
+    EXPECT_GT(test::brightestInside(sheet->primaryButton()), 245);
+    QApplication::setPalette(before);
 }
 
 TEST_F(SidebarViewTest, EditSheetHidesDescendantsAndSaves) {

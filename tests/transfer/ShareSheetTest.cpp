@@ -12,12 +12,14 @@
 #include "core/sync/SyncCoordinator.h"
 #include "core/transfer/PromptSharing.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/BrightestInside.h"
 #include "tests/support/DamagedTablePage.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SignedInClient.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/SystemColors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,6 +193,22 @@ TEST_F(ShareSheetTest, StartsWithTheDefaultChoiceAndCopiesTheNewLinkWhenAsked) {
     ASSERT_TRUE(waitIdle());
     ASSERT_FALSE(sheet->linkText().isEmpty());
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
+// Until a password is typed "Generate Link" does nothing, and on a dark sheet it looks so too:
+// its text fades with its fill.
+TEST_F(ShareSheetTest, InTheDarkGenerateLinkLooksDisabledUntilItCanGenerate) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(theme::SystemColors::darkPalette());
+    open(false);
+    auto* generate = child<QPushButton>("generate");
+    ASSERT_FALSE(generate->isEnabled());
+    EXPECT_LT(brightestInside(generate), 200);
+    QTest::keyClicks(child<QLineEdit>("password"), "s");
+    ASSERT_TRUE(generate->isEnabled());
+    EXPECT_GT(brightestInside(generate), 245);
+    sheet.reset();
+    QApplication::setPalette(before);
 }
 
 // Return in the password field has no action of its own: it neither generates the link nor closes

@@ -154,6 +154,22 @@ TEST_F(VersionHistoryViewTest, RestoreFromTheListReloadsIt) {
     EXPECT_NE(view->timeline().card(model().versions()[0].id), nullptr);
 }
 
+// The list is loaded as the tab opens; an edit saved then reaches the service a moment later and
+// makes a version the list must show, not only the tab's count.
+TEST_F(VersionHistoryViewTest, AnEditSavedWhileTheListShowsAppearsOnceTheServiceHasIt) {
+    core::PromptEdit edit;
+    edit.promptText = QStringLiteral("Hi\nthere\nall");
+    ASSERT_TRUE(writes->updatePrompt(store->prompt(promptId), edit));
+    ASSERT_TRUE(test::waitUntil([&] { return store->prompt(promptId)->versionCount() == 4; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !model().isLoading() && model().versions().size() == 4; }));
+    const qint64 newest = model().versions()[0].id;
+    EXPECT_EQ(newest, versionId(0));
+    ASSERT_NE(view->timeline().card(newest), nullptr);
+    EXPECT_EQ(model().selectedVersionID(), std::optional<qint64>(versionId(1)));
+    ASSERT_TRUE(model().rows()[0].latest);
+    EXPECT_EQ(model().rows()[0].badge, QStringLiteral("v4"));
+}
+
 TEST_F(VersionsTest, FirstLoadErrorShowsInPlaceOfTheListUntilARefreshSucceeds) {
     fake.failNext(1, 503, R"({"error":"Service unavailable"})");
     app::VersionHistoryView view(*services, promptId);
