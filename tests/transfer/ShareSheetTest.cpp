@@ -349,6 +349,24 @@ TEST_F(ShareSheetTest, ADamagedLibrarySaysSoInWordsAndKeepsTheDetail) {
     EXPECT_TRUE(shareBodies().isEmpty());
 }
 
+// The service made the link, but the library's file was damaged before the read-back could be
+// stored: the sheet says the change failed, in the user's words, instead of showing the old state
+// as done.
+TEST_F(ShareSheetTest, AReadBackTheLibraryCannotStoreIsAFailure) {
+    open();
+    ASSERT_TRUE(damageTablePage(dir.filePath("Cadrel.store"), "CachedPrompt"));
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(shareBodies().size(), 1);
+    EXPECT_EQ(requests("GET", "/api/prompts/" + QByteArray::number(id)), 1);
+    ASSERT_TRUE(sheet->error());
+    auto* banner = child<QLabel>("bannerText");
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), "The link couldn't be changed: the library file is damaged.");
+    EXPECT_TRUE(banner->toolTip().contains("malformed")) << banner->toolTip().toStdString();
+    EXPECT_TRUE(child<QWidget>("generate")->isVisible());
+}
+
 TEST_F(ShareSheetTest, RefreshKeepsAPendingLocalEdit) {
     core::CachedPromptPtr cached = store->prompt(id);
     core::WriteOpPtr owed;
