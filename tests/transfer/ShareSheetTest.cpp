@@ -18,6 +18,9 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SignedInClient.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/theme/Contrast.h"
+#include "theme/MacDesignTokens.h"
+#include "theme/SystemColors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -320,6 +323,34 @@ TEST_F(ShareSheetTest, NotFoundOffersRefreshWhichPullsAndCloses) {
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return fake.requestCount() > 0; }, 5000))
         << "the pull reached the service";
+}
+
+// "Refresh library" reads at 4.5:1 in dark on its tint over the banner, and keeps the blue in light.
+TEST_F(ShareSheetTest, RefreshLibraryReadsInDarkAndKeepsTheBlueInLight) {
+    const QPalette before = QApplication::palette();
+    for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        open();
+        fake.failNext(1, 404, R"({"error":"Not found"})");
+        sheet->generate();
+        ASSERT_TRUE(waitIdle());
+        auto* refresh = child<QPushButton>("refreshLibrary");
+        ASSERT_TRUE(refresh->isVisible());
+        refresh->ensurePolished();
+        const QColor text = refresh->palette().color(QPalette::ButtonText);
+        if (appearance == theme::Appearance::light) {
+            EXPECT_EQ(text, theme::MacDesignTokens::blue());
+            continue;
+        }
+        const QColor surface = theme::MacDesignTokens::surface().resolve(appearance);
+        QColor banner = theme::MacDesignTokens::pinkTint();
+        banner.setAlphaF(banner.alphaF() * 0.6f);
+        for (const QColor& ground : {surface, test::over(banner, surface)}) {
+            EXPECT_GE(test::contrast(text, test::over(theme::MacDesignTokens::blueTint(), ground)), 4.5)
+                << ground.name().toStdString();
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 // The library's file was damaged under the open sheet: the banner says what failed in the user's
