@@ -68,9 +68,10 @@ QString LibraryExport::writeFailureWords(const QString& path, qsizetype size) {
     const QStorageInfo disk(folder.absoluteFilePath());
     if (disk.isValid() && disk.isReadOnly())
         return QStringLiteral("the disk is read-only");
-    if (disk.isValid() && disk.bytesAvailable() < size)
+    // A file system with no size of its own (sysfs, procfs) is not full: it takes no files at all.
+    if (disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() < size)
         return QStringLiteral("the disk is full");
-    return QStringLiteral("the disk could not be written");
+    return QStringLiteral("the file could not be saved there");
 }
 
 } // namespace cadrel::core
