@@ -159,13 +159,15 @@ void DetailActionBar::restyle() {
     paint(m_evaluate, QStringLiteral("chart.bar"), false, M::blue(), M::blue(), neutral);
     paint(m_playground, QStringLiteral("bolt.fill"), false, M::orange(), M::orange(), neutral);
 
-    const QColor copyColor = m_copied ? M::green() : M::blue();
+    // Small blue words on the blue tint: the lighter blue in dark, where the blue reads below 4.5:1.
+    const QColor blueText = M::blueText().resolve(this);
+    const QColor copyColor = m_copied ? M::green() : blueText;
     m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     m_copy->setIcon(DetailStyle::symbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
                                         copyColor, 12));
     DetailStyle::setSheet(m_copy, labelStyle(copyColor, m_copied ? M::greenTint() : M::blueTint()));
-    m_edit->setIcon(DetailStyle::symbol(QStringLiteral("pencil"), M::blue(), 12));
-    DetailStyle::setSheet(m_edit, labelStyle(M::blue(), M::blueTint()));
+    m_edit->setIcon(DetailStyle::symbol(QStringLiteral("pencil"), blueText, 12));
+    DetailStyle::setSheet(m_edit, labelStyle(blueText, M::blueTint()));
     m_more->setIcon(DetailStyle::symbol(QStringLiteral("ellipsis"), neutral, 14));
 
     const auto setEntry = [this, neutral](const QString& name, const DetailTexts::MenuEntry& e) {

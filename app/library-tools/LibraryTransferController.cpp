@@ -64,9 +64,11 @@ LibraryTransferController::Failure LibraryTransferController::exportTo(QWidget* 
     const QString reason = core::LibraryExport::writeFile(path, bytes);
     if (reason.isEmpty())
         return {};
-    return {QStringLiteral("The export could not be written to %1: %2")
-                .arg(QDir::toNativeSeparators(path), reason),
-            {}};
+    qWarning("Export: the file could not be written: %s", qPrintable(reason));
+    return {
+        QStringLiteral("The export could not be written to %1: %2.")
+            .arg(QDir::toNativeSeparators(path), core::LibraryExport::writeFailureWords(path, bytes.size())),
+        reason};
 }
 
 void LibraryTransferController::importWithPanel(QWidget* window, Report report) {

@@ -370,7 +370,7 @@ void ShareSheet::applyColors() {
             "#link{border:1px solid %2;border-radius:8px;padding:6px 8px;}"
             "#badge{color:%4;background:%5;border-radius:9px;padding:3px 8px;}"
             "#banner{background:%6;border:1px solid %7;border-radius:8px;}"
-            "#refreshLibrary{color:%8;background:%9;border:none;border-radius:6px;padding:5px 10px;}"
+            "#refreshLibrary{color:%13;background:%9;border:none;border-radius:6px;padding:5px 10px;}"
             "#revoke{color:%10;background:%11;border:none;border-radius:8px;padding:0 12px;}"
             "#done,#generate{color:white;background:%8;border:none;border-radius:8px;padding:0 14px;"
             "font-weight:600;}"
@@ -381,7 +381,8 @@ void ShareSheet::applyColors() {
                  rgba(tokens::orangeTint()), rgba(pinkTint), rgba(pinkLine), rgba(tokens::blue()),
                  rgba(tokens::blueTint()))
             .arg(rgba(tokens::pink()), rgba(tokens::pinkTint()),
-                 rgba(QColor(tokens::blue().red(), tokens::blue().green(), tokens::blue().blue(), 102)));
+                 rgba(QColor(tokens::blue().red(), tokens::blue().green(), tokens::blue().blue(), 102)),
+                 rgba(tokens::blueText().resolve(this)));
     // Restyling changes the palette again; the same colours end the round.
     if (styleSheet() != sheet)
         setStyleSheet(sheet);

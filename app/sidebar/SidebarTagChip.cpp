@@ -40,7 +40,8 @@ void SidebarTagChip::paintEvent(QPaintEvent*) {
     painter.setBrush(m_active ? Tokens::blue() : Tokens::blueTint());
     painter.drawRoundedRect(QRectF(rect()), 4, 4);
     painter.setFont(chipFont());
-    painter.setPen(m_active ? QColor(Qt::white) : Tokens::blue());
+    // Small words on the tint: the lighter blue in dark, where the blue reads below 4.5:1.
+    painter.setPen(m_active ? QColor(Qt::white) : Tokens::blueText().resolve(this));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 

@@ -177,13 +177,13 @@ void VersionPreviewPane::refreshDetail() {
     const core::PromptVersion& version = *preview.version;
     const QString number = QStringLiteral("v%1").arg(version.versionNumber);
     m_badge->setText(number);
-    m_badge->setColors({tokens::blueTint(), tokens::blue(), {}});
+    m_badge->setColors({tokens::blueTint(), tokens::blueText().resolve(this), {}});
     m_date->setVisible(version.createdAt.has_value());
     m_date->setText(version.createdAt ? Model::formatDate(*version.createdAt) : QString());
     VersionStyle::setTextColor(m_date, VersionStyle::secondary(this));
     const QString note = version.message.value_or(QString());
     m_note->setText(note.isEmpty() ? QString() : QStringLiteral("— ") + note);
-    VersionStyle::setTextColor(m_note, tokens::blue());
+    VersionStyle::setTextColor(m_note, tokens::blueText().resolve(this));
 
     const bool copied = m_model.copiedVersionID() == version.id;
     m_copy->setText(copied ? tr("Copied") : tr("Copy"));
@@ -208,7 +208,7 @@ void VersionPreviewPane::refreshDetail() {
         const bool selected = (segment == m_unified) == (m_model.diffMode() == Model::DiffMode::unified);
         segment->setStyle(
             {selected ? tokens::blueTint() : QColor(Qt::transparent),
-             selected ? tokens::blue() : VersionStyle::secondary(this),
+             selected ? tokens::blueText().resolve(this) : VersionStyle::secondary(this),
              selected ? VersionStyle::withAlpha(tokens::blue(), 0.4) : tokens::hairline().resolve(this), 0.5,
              5});
     }

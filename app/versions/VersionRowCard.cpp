@@ -108,7 +108,8 @@ void VersionRowCard::refresh() {
     m_restore->setStyle({tokens::greenTint(), tokens::green(), {}, 0, 5});
 
     VersionStyle::setTextColor(m_title, palette().color(QPalette::Active, QPalette::WindowText));
-    VersionStyle::setTextColor(m_note, m_row.note.isEmpty() ? VersionStyle::tertiary(this) : tokens::blue());
+    VersionStyle::setTextColor(m_note, m_row.note.isEmpty() ? VersionStyle::tertiary(this)
+                                                            : tokens::blueText().resolve(this));
     VersionStyle::setTextColor(m_date, VersionStyle::tertiary(this));
     update();
 }

@@ -200,6 +200,7 @@ void APIClient::setOwedTokenRemovalMarker(const QString& path) {
 void APIClient::readTokenNow() {
     m_token = m_tokenKeeper->readNow();
     m_tokenRead = TokenRead::done;
+    m_sessionBorrowed = true;
 }
 
 std::optional<TokenStore::SaveFailure> APIClient::tokenSaveFailure() const {
@@ -414,7 +415,8 @@ QCoro::Task<QByteArray> APIClient::send(Method method, QString path, std::option
         if (requiresAuth && m_token && m_token == sentToken) {
             m_token.reset();
             ++m_tokenChanges;
-            m_tokenKeeper->keep(std::nullopt);
+            if (!m_sessionBorrowed)
+                m_tokenKeeper->keep(std::nullopt);
             NotificationCenter::instance().post(Notifications::authSessionExpired);
         }
         throw APIError::serverError(error.message.value_or(QStringLiteral("Session expired")), 401);

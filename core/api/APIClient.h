@@ -107,7 +107,9 @@ public:
     void setOwedTokenRemovalMarker(const QString& path);
     // Reads the kept token of a client made with TokenLoading::later while the thread waits, as a
     // client made with TokenLoading::atOnce does, but after the marker is set: a token whose
-    // removal it records is not read (and left to the application to remove).
+    // removal it records is not read (and left to the application to remove). Such a client
+    // borrows the application's session: a token the service refuses is forgotten here only, and
+    // its removal is left to the application too.
     void readTokenNow();
 
     // Sets the in-memory token at once, and keeps it in the store (present) or removes the kept one
@@ -287,6 +289,9 @@ private:
     TokenRead m_tokenRead = TokenRead::done;
     // Counts the token's changes, so a read that ends after one leaves it alone.
     quint64 m_tokenChanges = 0;
+    // The session is the application's (readTokenNow): this client neither removes its token from
+    // the keyring nor records a removal, which it could not order with the application's sign-ins.
+    bool m_sessionBorrowed = false;
     QList<QPointer<QNetworkReply>> m_inFlight;
     int m_bodiesHandingOver = 0;
     bool m_shutDown = false;

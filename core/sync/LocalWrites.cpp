@@ -104,6 +104,7 @@ QString LocalWrites::accountEndedText() {
 
 bool LocalWrites::transact(const char* what, const std::function<void()>& work) {
     m_lastError.clear();
+    m_lastStoreFailure.reset();
     if (m_writingFor && *m_writingFor != m_account) {
         qInfo("Library: %s was not saved: its account is no longer signed in", what);
         m_lastError = accountEndedText();
@@ -114,6 +115,7 @@ bool LocalWrites::transact(const char* what, const std::function<void()>& work) 
     } catch (const StoreError& error) {
         qWarning("Library: saving %s failed: %s", what, qPrintable(error.message()));
         m_lastError = saveFailureText(error);
+        m_lastStoreFailure = error;
         return false;
     }
     return true;

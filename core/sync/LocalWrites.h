@@ -2,6 +2,7 @@
 
 #include "core/store/CachedCollection.h"
 #include "core/store/CachedPrompt.h"
+#include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
 #include "core/store/WriteOpKind.h"
 #include "core/sync/BackgroundWriter.h"
@@ -142,6 +143,9 @@ public:
     // could not be built), in words for the user; empty after a write that went through. A failed
     // commit leaves the cached records as they were, so the view that asked still holds the edit.
     QString lastError() const { return m_lastError; }
+    // The store's failure behind the last write that did not go through, if that is why: for a
+    // caller that says it in its own words. None after a write that went through or was refused.
+    const std::optional<StoreError>& lastStoreFailure() const { return m_lastStoreFailure; }
     // What the user is told when a change could not be stored ("Couldn't save: the disk is full").
     static QString saveFailureText(const StoreError& error);
 
@@ -200,6 +204,7 @@ private:
     SyncEngine& m_sync;
     int m_batchDepth = 0;
     QString m_lastError;
+    std::optional<StoreError> m_lastStoreFailure;
     // Bumped when the account ends; a writer carries the value it was taken at.
     quint64 m_account = 0;
     // The account of the writer whose changes are being written, if any.

@@ -5,9 +5,11 @@
 #include "core/store/LibraryStore.h"
 #include "core/transfer/SortedJsonWriter.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 namespace cadrel::core {
 
@@ -52,6 +54,24 @@ QString LibraryExport::writeFile(const QString& path, const QByteArray& bytes) {
     if (!file.commit())
         return file.errorString();
     return {};
+}
+
+QString LibraryExport::writeFailureWords(const QString& path, qsizetype size) {
+    const QFileInfo target(path);
+    if (target.isDir())
+        return QStringLiteral("a folder of that name is there");
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("the folder does not exist");
+    if (!folder.isWritable() || (target.exists() && !target.isWritable()))
+        return QStringLiteral("you are not allowed to write there");
+    const QStorageInfo disk(folder.absoluteFilePath());
+    if (disk.isValid() && disk.isReadOnly())
+        return QStringLiteral("the disk is read-only");
+    // A file system with no size of its own (sysfs, procfs) is not full: it takes no files at all.
+    if (disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() < size)
+        return QStringLiteral("the disk is full");
+    return QStringLiteral("the file could not be saved there");
 }
 
 } // namespace cadrel::core

@@ -50,7 +50,11 @@ void PromptSharing::refreshLibrary() {
 QCoro::Task<> PromptSharing::refetch(qint64 promptId, BackgroundWriter writer) {
     const Prompt record = co_await m_api.getPrompt(promptId);
     LibraryStore& store = m_writes.store();
-    writer.record([&] { applyRefetched(store, record, writer); });
+    // The link changed on the service, but the sheet shows what the store holds: a store that could
+    // not take the new state fails the change rather than leaving the old link shown as done. A
+    // read-back refused because its account ended is dropped quietly.
+    if (!writer.record([&] { applyRefetched(store, record, writer); }) && m_writes.lastStoreFailure())
+        throw *m_writes.lastStoreFailure();
 }
 
 void PromptSharing::applyRefetched(LibraryStore& store, const Prompt& record,

@@ -4,10 +4,12 @@
 #include "app/detail/DetailTagsSection.h"
 #include "app/detail/PromptTextPanel.h"
 #include "tests/detail/DetailFixture.h"
+#include "tests/theme/Contrast.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
+#include <QToolButton>
 
 namespace cadrel::test {
 namespace {
@@ -37,6 +39,21 @@ TEST_F(DetailAppearanceTest, ContentFollowsALightDarkSwitch) {
         for (QWidget* view : inside) {
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->palette().color(QPalette::WindowText), text) << view->metaObject()->className();
+        }
+        // Copy and Edit, small blue words on the blue tint: 4.5:1 in dark, the blue itself in light.
+        for (const char* name : {"copy", "edit"}) {
+            auto* button = detail->findChild<QToolButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            button->ensurePolished();
+            const QColor words = button->palette().color(QPalette::ButtonText);
+            if (appearance == theme::Appearance::light) {
+                EXPECT_EQ(words, theme::MacDesignTokens::blue()) << name;
+                continue;
+            }
+            for (const QColor& ground : {QApplication::palette().color(QPalette::Window),
+                                         theme::MacDesignTokens::surface().resolve(appearance),
+                                         theme::MacDesignTokens::surfaceRaised().resolve(appearance)})
+                EXPECT_GE(contrast(words, over(theme::MacDesignTokens::blueTint(), ground)), 4.5) << name;
         }
     }
     QApplication::setPalette(original);

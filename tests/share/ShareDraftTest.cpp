@@ -7,6 +7,8 @@
 #include "tests/share/ShareServiceFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -239,6 +241,34 @@ TEST(ShareSheetModel, WhileASignOutIsOwedOnlyATokenSignedInSinceIsSent) {
         ASSERT_TRUE(marker.open(QIODevice::ReadOnly));
         EXPECT_EQ(marker.readAll(), record);
     }
+}
+
+// The service refuses the token the share was sent with, after the application signed in anew
+// meanwhile: the share program says so and leaves the keyring and the record of owed removals to
+// the application, so the newer sign-in stays kept for the next start.
+TEST(ShareSheetModel, ARefusedTokenIsLeftToTheApplication) {
+    test::ShareServiceFixture f;
+    QTemporaryDir preferences;
+    ASSERT_TRUE(preferences.isValid());
+    const test::MemoryTokenStore::Slot kept = std::make_shared<std::optional<QString>>(f.token);
+    ShareExtensionServices services{
+        f.network, [kept] { return std::make_unique<test::MemoryTokenStore>(kept); },
+        core::TokenKeeper::owedRemovalMarkerBeside(preferences.filePath(QStringLiteral("settings.json")))};
+    ShareSheetModel model(services);
+    QSignalSpy saved(&model, &ShareSheetModel::saved);
+    model.setInitialText(QStringLiteral("hello"));
+    f.service.holdRequest(1);
+    QCoro::Task<> saving = model.save();
+    ASSERT_TRUE(test::waitUntil([&] { return f.service.isHoldingRequest(); }));
+    f.service.revokeToken(*f.token);
+    const QString newer = f.service.addSignedInUser("newer", "password123").token;
+    *kept = newer;
+    f.service.releaseHeldRequest(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !model.isSaving(); }));
+    EXPECT_EQ(model.error(), "Invalid or expired token");
+    EXPECT_EQ(saved.size(), 0);
+    EXPECT_EQ(*kept, newer);
+    EXPECT_FALSE(QFile::exists(services.owedSignOutMarker));
 }
 
 TEST(ShareSheetModel, AServiceErrorIsShownAndTheSheetStaysReady) {

@@ -276,6 +276,34 @@ TEST_F(SidebarViewTest, ARowRefusesDropsWithoutACollectionPayload) {
     EXPECT_EQ(drains, 0);
 }
 
+// A tag chip's words read at 4.5:1 on its tint in dark, also after a switch while the window is
+// open (light keeps the blue, which the tokens' own test holds).
+TEST_F(SidebarViewTest, TagChipWordsReadInDark) {
+    const QPalette previous = QApplication::palette();
+    addPrompt(1, {"ai"});
+    const auto view = makeView();
+    settle();
+    for (const QPalette& palette :
+         {theme::SystemColors::lightPalette(), theme::SystemColors::darkPalette()}) {
+        QApplication::setPalette(palette);
+        settle();
+        ASSERT_EQ(view->tagChips().size(), 1);
+        app::SidebarTagChip* chip = view->tagChips().first();
+        const QImage image = view->grab().toImage();
+        const QRect area(chip->mapTo(view.get(), QPoint(0, 0)), chip->size());
+        // The tint at the chip's left end, before its words.
+        const QColor tint = image.pixelColor(area.left() + 2, area.center().y());
+        double strongest = 1;
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                strongest = std::max(strongest, contrast(image.pixelColor(x, y), tint));
+        if (palette.color(QPalette::Window).lightness() < 128) {
+            EXPECT_GE(strongest, 4.5);
+        }
+    }
+    QApplication::setPalette(previous);
+}
+
 // The footer's buttons follow a switch of the appearance while the window is open, both ways.
 TEST_F(SidebarViewTest, TheAccountButtonsFollowALiveAppearanceSwitch) {
     const QPalette previous = QApplication::palette();

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -288,11 +289,27 @@ TEST_F(LibraryTransferTest, ExportWritesAtomicallyAndReportsFailures) {
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("{\n  \"collections\""));
 
-    const QString unreachable = dir.filePath("no-such-folder/library.json");
-    const QString failure =
-        controller.exportTo(nullptr, [&](QWidget*, const QString&) { return unreachable; }).text;
-    EXPECT_TRUE(failure.startsWith("The export could not be written to ")) << failure.toStdString();
-    EXPECT_FALSE(QFile::exists(unreachable));
+    // A write that fails says why in the user's words; the system's own are the message's details.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.json"));
+    const struct {
+        QString path;
+        QString words;
+        QString system;
+    } failures[] = {
+        {dir.filePath("no-such-folder/library.json"), "the folder does not exist",
+         "No such file or directory"},
+        {dir.filePath("taken.json"), "a folder of that name is there", ""},
+    };
+    for (const auto& c : failures) {
+        const app::LibraryTransferController::Failure failure =
+            controller.exportTo(nullptr, [&](QWidget*, const QString&) { return c.path; });
+        EXPECT_EQ(failure.text, "The export could not be written to " + QDir::toNativeSeparators(c.path) +
+                                    ": " + c.words + ".");
+        EXPECT_FALSE(failure.detail.isEmpty()) << c.words.toStdString();
+        EXPECT_TRUE(failure.detail.contains(c.system)) << failure.detail.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(failures[0].path));
+    EXPECT_TRUE(QFileInfo(failures[1].path).isDir());
 
     // Cancelling the dialog is no failure and writes nothing.
     EXPECT_EQ(controller.exportTo(nullptr, [](QWidget*, const QString&) { return QString(); }).text,

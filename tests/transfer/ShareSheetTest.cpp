@@ -19,6 +19,8 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SignedInClient.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/theme/Contrast.h"
+#include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
@@ -340,6 +342,34 @@ TEST_F(ShareSheetTest, NotFoundOffersRefreshWhichPullsAndCloses) {
         << "the pull reached the service";
 }
 
+// "Refresh library" reads at 4.5:1 in dark on its tint over the banner, and keeps the blue in light.
+TEST_F(ShareSheetTest, RefreshLibraryReadsInDarkAndKeepsTheBlueInLight) {
+    const QPalette before = QApplication::palette();
+    for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        open();
+        fake.failNext(1, 404, R"({"error":"Not found"})");
+        sheet->generate();
+        ASSERT_TRUE(waitIdle());
+        auto* refresh = child<QPushButton>("refreshLibrary");
+        ASSERT_TRUE(refresh->isVisible());
+        refresh->ensurePolished();
+        const QColor text = refresh->palette().color(QPalette::ButtonText);
+        if (appearance == theme::Appearance::light) {
+            EXPECT_EQ(text, theme::MacDesignTokens::blue());
+            continue;
+        }
+        const QColor surface = theme::MacDesignTokens::surface().resolve(appearance);
+        QColor banner = theme::MacDesignTokens::pinkTint();
+        banner.setAlphaF(banner.alphaF() * 0.6f);
+        for (const QColor& ground : {surface, test::over(banner, surface)}) {
+            EXPECT_GE(test::contrast(text, test::over(theme::MacDesignTokens::blueTint(), ground)), 4.5)
+                << ground.name().toStdString();
+        }
+    }
+    QApplication::setPalette(before);
+}
+
 // The library's file was damaged under the open sheet: the banner says what failed in the user's
 // words, SQLite's and Qt's own words are in its tooltip, and nothing is sent.
 TEST_F(ShareSheetTest, ADamagedLibrarySaysSoInWordsAndKeepsTheDetail) {
@@ -365,6 +395,24 @@ TEST_F(ShareSheetTest, ADamagedLibrarySaysSoInWordsAndKeepsTheDetail) {
     EXPECT_TRUE(banner->toolTip().contains("database disk image is malformed"))
         << banner->toolTip().toStdString();
     EXPECT_TRUE(shareBodies().isEmpty());
+}
+
+// The service made the link, but the library's file was damaged before the read-back could be
+// stored: the sheet says the change failed, in the user's words, instead of showing the old state
+// as done.
+TEST_F(ShareSheetTest, AReadBackTheLibraryCannotStoreIsAFailure) {
+    open();
+    ASSERT_TRUE(damageTablePage(dir.filePath("Cadrel.store"), "CachedPrompt"));
+    sheet->generate();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(shareBodies().size(), 1);
+    EXPECT_EQ(requests("GET", "/api/prompts/" + QByteArray::number(id)), 1);
+    ASSERT_TRUE(sheet->error());
+    auto* banner = child<QLabel>("bannerText");
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), "The link couldn't be changed: the library file is damaged.");
+    EXPECT_TRUE(banner->toolTip().contains("malformed")) << banner->toolTip().toStdString();
+    EXPECT_TRUE(child<QWidget>("generate")->isVisible());
 }
 
 TEST_F(ShareSheetTest, RefreshKeepsAPendingLocalEdit) {

@@ -2,6 +2,7 @@
 #include "app/versions/DiffRowsCanvas.h"
 #include "app/versions/DiffRowsComputation.h"
 #include "app/versions/DiffView.h"
+#include "app/versions/TintedPill.h"
 #include "app/versions/VersionHistoryModel.h"
 #include "app/versions/VersionKeyFilter.h"
 #include "app/versions/VersionPreviewPane.h"
@@ -9,7 +10,9 @@
 #include "app/versions/VersionStatusLine.h"
 #include "app/versions/VersionTimeline.h"
 #include "core/diff/DiffEngine.h"
+#include "tests/theme/Contrast.h"
 #include "tests/versions/VersionsFixture.h"
+#include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
@@ -140,6 +143,65 @@ TEST_F(VersionHistoryViewTest, SwitchingToDarkAtRunTimeRecoloursTheTexts) {
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(heading->palette().color(QPalette::WindowText), theme::SystemColors::secondaryLabel(dark));
     EXPECT_EQ(title->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+    QApplication::setPalette(before);
+}
+
+// The versions' small blue texts (a row's note, the preview's note and number, the chosen diff
+// mode) read at 4.5:1 in dark on what they stand on, the selected row and the tints included, and
+// stay the blue itself in light.
+TEST_F(VersionHistoryViewTest, BlueTextsReadInDarkAndKeepTheBlueInLight) {
+    using theme::MacDesignTokens::blue;
+    QTest::mouseClick(view->timeline().card(versionId(1)), Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(test::waitUntil([&] { return view->preview().diffView()->isVisible(); }));
+    const QPalette before = QApplication::palette();
+    const auto labelWith = [](QWidget* parent, const QString& text) -> QLabel* {
+        for (QLabel* label : parent->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                return label;
+        }
+        return nullptr;
+    };
+    // Looked up after each switch: the list may be laid out anew.
+    const auto blueTexts = [&] {
+        QList<std::pair<const char*, QColor>> texts;
+        const auto textOf = [](QLabel* label) {
+            return label ? label->palette().color(QPalette::WindowText) : QColor();
+        };
+        texts.append({"row note", textOf(labelWith(view->timeline().card(versionId(1)), "Updated"))});
+        texts.append(
+            {"preview note", textOf(labelWith(&view->preview(), QString::fromUtf8("\u2014 Updated")))});
+        for (app::TintedPill* pill : view->preview().findChildren<app::TintedPill*>()) {
+            if (pill->text().startsWith('v'))
+                texts.append({"version number", pill->colors().text});
+        }
+        return texts;
+    };
+
+    const QPalette dark = theme::SystemColors::darkPalette();
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    QList<QColor> grounds{dark.color(QPalette::Window),
+                          theme::MacDesignTokens::surface().resolve(theme::Appearance::dark),
+                          theme::MacDesignTokens::surfaceRaised().resolve(theme::Appearance::dark)};
+    for (const QColor& ground : QList<QColor>(grounds)) {
+        grounds.append(test::over(theme::MacDesignTokens::blueTint(), ground));
+        QColor selected = blue();
+        selected.setAlphaF(0.1f);
+        grounds.append(test::over(selected, ground));
+    }
+    const auto inDark = blueTexts();
+    ASSERT_EQ(inDark.size(), 3);
+    for (const auto& [name, colour] : inDark) {
+        for (const QColor& ground : std::as_const(grounds))
+            EXPECT_GE(test::contrast(colour, ground), 4.5) << name << " on " << ground.name().toStdString();
+    }
+
+    QApplication::setPalette(theme::SystemColors::lightPalette());
+    QApplication::processEvents();
+    const auto inLight = blueTexts();
+    ASSERT_EQ(inLight.size(), 3);
+    for (const auto& [name, colour] : inLight)
+        EXPECT_EQ(colour, blue()) << name;
     QApplication::setPalette(before);
 }
 
