@@ -2,14 +2,18 @@
 
 #include "core/output/InlineMarkdown.h"
 #include "theme/ColorMath.h"
+#include "theme/LongLineBreaks.h"
 
 #include <QHash>
 #include <QMutex>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextTable>
+
+#include <cmath>
 
 namespace cadrel::app {
 namespace {
@@ -18,6 +22,31 @@ using core::MarkdownBlock;
 using core::MarkdownBlockKind;
 
 constexpr int kGlyphsKeptCharacters = 8 * 1024;
+
+// What the view paints beside a list item or a quote, kept on the paragraph's format: the item's
+// marker and its colour, the quote's bar. They are no part of the text.
+constexpr int kMarkerProperty = QTextFormat::UserProperty + 1;
+constexpr int kMarkerColorProperty = QTextFormat::UserProperty + 2;
+constexpr int kQuoteBarProperty = QTextFormat::UserProperty + 3;
+constexpr int kListIndent = 4;
+constexpr int kMarkerGap = 6;
+constexpr int kQuoteBarWidth = 3;
+constexpr int kQuoteInset = 10;
+constexpr int kQuotePadding = 4;
+constexpr int kTextPixelSize = 13;
+
+QFont markerFont(const QTextDocument& document) {
+    QFont font = document.defaultFont();
+    font.setPixelSize(kTextPixelSize);
+    return font;
+}
+
+// A marker laid out on one line, as a table cell of its own laid it out.
+void layOutMarker(QTextLayout& layout) {
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
 
 struct Run {
     QString text;
@@ -242,7 +271,128 @@ void insertTable(QTextCursor& cursor, const QTextTableFormat& format, int column
     after.setBlockCharFormat(trailingChars);
 }
 
+struct Paragraph {
+    QTextBlockFormat format;
+    QTextCharFormat chars;
+    Runs runs;
+};
+
+qsizetype length(const Runs& runs) {
+    qsizetype characters = 0;
+    for (const Run& run : runs)
+        characters += run.text.size();
+    return characters;
+}
+
+// A run in the item's own font: its line is at least as tall as the marker's, as the row of a
+// table holding both was.
+bool hasPlainRun(const Runs& runs) {
+    return std::any_of(runs.cbegin(), runs.cend(), [](const Run& run) {
+        return !run.format.hasProperty(QTextFormat::FontWeight) &&
+               !run.format.hasProperty(QTextFormat::FontItalic) &&
+               !run.format.hasProperty(QTextFormat::FontFamilies);
+    });
+}
+
+// A text that the view cuts into pieces (theme::SoftBreaks) stays in a table cell, whose pieces
+// carry no marker.
+bool cutForDisplay(const Runs& runs) {
+    return length(runs) > theme::LongLineBreaks::kLongestPiece;
+}
+
+// A list as paragraphs, each indented past the widest marker, which the view paints beside it
+// (paintMarks): laid out and painted as the two-column table the rich text gave, without a table.
+// False where the table is the only sure way (an empty item, one without a run in its own font, a
+// long one).
+bool readList(const core::MarkdownBlock& block, const QTextDocument& document, const QBrush& marker,
+              const QBrush& text, const QBrush& link, QList<Paragraph>& paragraphs) {
+    QList<Paragraph> read;
+    const bool ordered = block.kind() == MarkdownBlockKind::orderedList;
+    const QStringList items = block.items();
+    if (items.isEmpty())
+        return false;
+    QTextCharFormat itemText;
+    itemText.setForeground(text);
+    itemText.setProperty(QTextFormat::FontPixelSize, kTextPixelSize);
+    itemText.setVerticalAlignment(QTextCharFormat::AlignTop);
+    const QFont font = markerFont(document);
+    qreal markerWidth = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Paragraph item;
+        bool spaceBefore = true;
+        if (!readInline(items.at(i), itemText, item.runs, spaceBefore) || item.runs.isEmpty() ||
+            !hasPlainRun(item.runs) || cutForDisplay(item.runs))
+            return false;
+        setLinkColor(item.runs, link);
+        const QString number = ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022");
+        QTextLayout layout(number, font);
+        layOutMarker(layout);
+        // A table column is as wide as its widest cell, in whole pixels.
+        markerWidth = std::max(markerWidth, std::ceil(layout.lineAt(0).naturalTextWidth()));
+        item.format = leftToRight();
+        item.format.setAlignment(Qt::AlignLeft);
+        item.format.setBottomMargin(i + 1 < items.size() ? 3 : 0);
+        item.format.setProperty(kMarkerProperty, number);
+        item.format.setProperty(kMarkerColorProperty, marker);
+        item.chars = itemText;
+        read.append(item);
+    }
+    for (Paragraph& item : read)
+        item.format.setLeftMargin(kListIndent + markerWidth + kMarkerGap);
+    paragraphs = read;
+    return true;
+}
+
+// A quote as one paragraph inset past its bar, which the view paints beside it (paintMarks).
+bool readQuote(const core::MarkdownBlock& block, const QBrush& bar, const QBrush& text, const QBrush& link,
+               QList<Paragraph>& paragraphs) {
+    Paragraph quote;
+    quote.chars.setForeground(text);
+    quote.chars.setFontItalic(true);
+    quote.chars.setProperty(QTextFormat::FontPixelSize, kTextPixelSize);
+    bool spaceBefore = true;
+    if (!readInline(block.text(), quote.chars, quote.runs, spaceBefore) || quote.runs.isEmpty() ||
+        cutForDisplay(quote.runs))
+        return false;
+    setLinkColor(quote.runs, link);
+    quote.format = leftToRight();
+    quote.format.setAlignment(Qt::AlignLeft);
+    quote.format.setLeftMargin(kQuoteBarWidth + kQuoteInset);
+    quote.format.setProperty(kQuoteBarProperty, bar);
+    paragraphs.append(quote);
+    return true;
+}
+
 } // namespace
+
+void MarkdownDocument::paintMarks(QPainter& painter, const QTextDocument& document) {
+    const QTextBlock first = document.begin();
+    const QTextBlockFormat firstFormat = first.blockFormat();
+    if (!firstFormat.hasProperty(kMarkerProperty) && !firstFormat.hasProperty(kQuoteBarProperty))
+        return;
+    const QFont font = markerFont(document);
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        const QTextLayout* text = b.layout();
+        if (!text || text->lineCount() == 0)
+            continue;
+        const QTextBlockFormat format = b.blockFormat();
+        if (format.hasProperty(kQuoteBarProperty)) {
+            // As tall as the quote with its space above and below, as the table row it stood in.
+            const QRectF lines = text->boundingRect().translated(text->position());
+            painter.fillRect(
+                QRectF(0, lines.top() - kQuotePadding, kQuoteBarWidth, lines.height() + 2 * kQuotePadding),
+                format.brushProperty(kQuoteBarProperty));
+        }
+        if (format.hasProperty(kMarkerProperty)) {
+            QTextLayout marker(format.stringProperty(kMarkerProperty), font);
+            QTextCharFormat color;
+            color.setForeground(format.brushProperty(kMarkerColorProperty));
+            marker.setFormats({{0, int(marker.text().size()), color}});
+            layOutMarker(marker);
+            marker.draw(&painter, QPointF(kListIndent, text->position().y() + text->lineAt(0).y()));
+        }
+    }
+}
 
 void MarkdownDocument::fill(QTextDocument& document, const MarkdownBlock& block,
                             const MarkdownHtml::Colors& colors) {
@@ -267,6 +417,7 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
     QTextTableFormat table;
     int columns = 0;
     QList<Cell> cells;
+    QList<Paragraph> paragraphs;
     switch (block.kind()) {
     case MarkdownBlockKind::heading: {
         firstBlock.setTopMargin(block.level() == 1 ? 8 : 4);
@@ -294,6 +445,8 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
         firstBlock.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength());
         break;
     case MarkdownBlockKind::blockquote: {
+        if (readQuote(block, named(colors.quoteBar), styleColor(colors.secondary), link, paragraphs))
+            break;
         columns = 2;
         table.setBorder(0);
         table.setMargin(0);
@@ -323,6 +476,8 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
     }
     case MarkdownBlockKind::unorderedList:
     case MarkdownBlockKind::orderedList: {
+        if (readList(block, document, styleColor(colors.secondary), body.foreground(), link, paragraphs))
+            break;
         const bool ordered = block.kind() == MarkdownBlockKind::orderedList;
         columns = 2;
         table.setBorder(0);
@@ -417,9 +572,26 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
+    if (!paragraphs.isEmpty()) {
+        firstBlock = paragraphs.first().format;
+        firstChars = paragraphs.first().chars;
+        runs = paragraphs.takeFirst().runs;
+    }
     cursor.setBlockFormat(firstBlock);
     cursor.setBlockCharFormat(firstChars);
     insertRuns(cursor, runs);
+    if (firstBlock.hasProperty(kQuoteBarProperty)) {
+        // A document's first paragraph has no space above it, nor its last one below it: the
+        // quote's is the document's own (which clearing the document takes away again).
+        QTextFrameFormat page = document.rootFrame()->frameFormat();
+        page.setTopMargin(kQuotePadding);
+        page.setBottomMargin(kQuotePadding);
+        document.rootFrame()->setFrameFormat(page);
+    }
+    for (const Paragraph& next : std::as_const(paragraphs)) {
+        cursor.insertBlock(next.format, next.chars);
+        insertRuns(cursor, next.runs);
+    }
     if (columns > 0)
         insertTable(cursor, table, columns, cells);
     cursor.endEditBlock();
