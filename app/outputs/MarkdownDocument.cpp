@@ -4,6 +4,7 @@
 #include "theme/ColorMath.h"
 #include "theme/LongLineBreaks.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
@@ -14,6 +15,9 @@
 #include <QTextTable>
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace cadrel::app {
 namespace {
@@ -34,6 +38,11 @@ constexpr int kQuoteBarWidth = 3;
 constexpr int kQuoteInset = 10;
 constexpr int kQuotePadding = 4;
 constexpr int kTextPixelSize = 13;
+// A pipe table's grid: its brush, kept on the table's format, and the width of its lines.
+constexpr int kGridProperty = QTextFormat::UserProperty + 4;
+constexpr qreal kGridLine = 1;
+constexpr qreal kCellInsetX = 10;
+constexpr qreal kCellInsetY = 6;
 
 QFont markerFont(const QTextDocument& document) {
     QFont font = document.defaultFont();
@@ -41,11 +50,23 @@ QFont markerFont(const QTextDocument& document) {
     return font;
 }
 
-// A marker laid out on one line, as a table cell of its own laid it out.
-void layOutMarker(QTextLayout& layout) {
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
+// A marker laid out on one line in its colour, as a table cell of its own laid it out. Lists show a
+// few markers over and over: each is shaped once (per thread, as documents are also made on workers).
+const QTextLayout& markerLayout(const QString& marker, const QFont& font, const QBrush& color) {
+    thread_local std::map<std::tuple<QString, QString, QRgb>, std::unique_ptr<QTextLayout>> laidOut;
+    const auto key = std::make_tuple(marker, font.key(), color.color().rgba());
+    if (const auto known = laidOut.find(key); known != laidOut.end())
+        return *known->second;
+    if (laidOut.size() >= 256)
+        laidOut.clear();
+    auto layout = std::make_unique<QTextLayout>(marker, font);
+    QTextCharFormat colored;
+    colored.setForeground(color);
+    layout->setFormats({{0, int(marker.size()), colored}});
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return *laidOut.emplace(key, std::move(layout)).first->second;
 }
 
 struct Run {
@@ -325,10 +346,9 @@ bool readList(const core::MarkdownBlock& block, const QTextDocument& document, c
             return false;
         setLinkColor(item.runs, link);
         const QString number = ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022");
-        QTextLayout layout(number, font);
-        layOutMarker(layout);
         // A table column is as wide as its widest cell, in whole pixels.
-        markerWidth = std::max(markerWidth, std::ceil(layout.lineAt(0).naturalTextWidth()));
+        markerWidth =
+            std::max(markerWidth, std::ceil(markerLayout(number, font, marker).lineAt(0).naturalTextWidth()));
         item.format = leftToRight();
         item.format.setAlignment(Qt::AlignLeft);
         item.format.setBottomMargin(i + 1 < items.size() ? 3 : 0);
@@ -363,9 +383,43 @@ bool readQuote(const core::MarkdownBlock& block, const QBrush& bar, const QBrush
     return true;
 }
 
+// The grid lines of a pipe table, each centred on the edge between two cells (or on the table's
+// outer edge), found from where the cells' text lies.
+void paintGrid(QPainter& painter, const QTextDocument& document, QTextTable& table) {
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    auto textAt = [&](int row, int column) {
+        return layout->blockBoundingRect(table.cellAt(row, column).firstCursorPosition().block()).topLeft();
+    };
+    QList<qreal> columns;
+    for (int c = 0; c < table.columns(); ++c)
+        columns << textAt(0, c).x() - kGridLine - kCellInsetX;
+    QList<qreal> rows;
+    for (int r = 0; r < table.rows(); ++r)
+        rows << textAt(r, 0).y() - kGridLine - kCellInsetY;
+    const qreal half = kGridLine / 2;
+    const QSizeF whole = layout->frameBoundingRect(&table).size();
+    const qreal left = columns.first();
+    const qreal top = rows.first();
+    // The outer lines on the right and at the bottom lie inside the table's margins.
+    columns << whole.width() - kGridLine - half;
+    rows << whole.height() - kGridLine - half;
+    const QBrush brush = table.format().brushProperty(kGridProperty);
+    for (const qreal x : std::as_const(columns))
+        painter.fillRect(QRectF(x - half, top - half, kGridLine, rows.last() - top + kGridLine), brush);
+    for (const qreal y : std::as_const(rows))
+        painter.fillRect(QRectF(left - half, y - half, columns.last() - left + kGridLine, kGridLine), brush);
+}
+
 } // namespace
 
 void MarkdownDocument::paintMarks(QPainter& painter, const QTextDocument& document) {
+    const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+    if (!frames.isEmpty()) {
+        if (auto* table = qobject_cast<QTextTable*>(frames.first());
+            table && table->format().hasProperty(kGridProperty))
+            paintGrid(painter, document, *table);
+        return;
+    }
     const QTextBlock first = document.begin();
     const QTextBlockFormat firstFormat = first.blockFormat();
     if (!firstFormat.hasProperty(kMarkerProperty) && !firstFormat.hasProperty(kQuoteBarProperty))
@@ -384,12 +438,9 @@ void MarkdownDocument::paintMarks(QPainter& painter, const QTextDocument& docume
                 format.brushProperty(kQuoteBarProperty));
         }
         if (format.hasProperty(kMarkerProperty)) {
-            QTextLayout marker(format.stringProperty(kMarkerProperty), font);
-            QTextCharFormat color;
-            color.setForeground(format.brushProperty(kMarkerColorProperty));
-            marker.setFormats({{0, int(marker.text().size()), color}});
-            layOutMarker(marker);
-            marker.draw(&painter, QPointF(kListIndent, text->position().y() + text->lineAt(0).y()));
+            markerLayout(format.stringProperty(kMarkerProperty), font,
+                         format.brushProperty(kMarkerColorProperty))
+                .draw(&painter, QPointF(kListIndent, text->position().y() + text->lineAt(0).y()));
         }
     }
 }
@@ -527,13 +578,20 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
             return false;
         columns = int(count);
         table.setBorder(0);
+        // The hairline grid is painted over the table (paintMarks) where the rich text's collapsed
+        // borders lay, each line centred half a pixel into its cell: the cells' insets and the
+        // table's right margin keep every column, row and text where they were. Laying out and
+        // painting collapsed borders looked up every neighbouring cell's format over and over.
         table.setMargin(0);
+        table.setRightMargin(kGridLine);
+        table.setBottomMargin(kGridLine);
         table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         table.setHeight(QTextLength());
         table.setColumnWidthConstraints(QList<QTextLength>(columns));
-        table.setBorderCollapse(true);
-        const QBrush hairline = named(colors.hairline);
+        table.setProperty(kGridProperty, named(colors.hairline));
+        const qsizetype rowCount = rows.size() + 1;
         auto row = [&](const QStringList& texts, const QBrush& fill, bool head) {
+            const bool lastRow = cells.size() / columns + 1 == rowCount;
             QTextCharFormat text;
             if (fill.style() != Qt::NoBrush)
                 text.setBackground(fill);
@@ -544,13 +602,11 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
             for (qsizetype c = 0; c < columns; ++c) {
                 Cell cell;
                 cell.format.merge(text);
-                cell.format.setTopPadding(6);
-                cell.format.setBottomPadding(6);
-                cell.format.setLeftPadding(10);
-                cell.format.setRightPadding(10);
-                cell.format.setBorder(1);
-                cell.format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-                cell.format.setBorderBrush(hairline);
+                const qreal half = kGridLine / 2;
+                cell.format.setTopPadding(kGridLine + kCellInsetY + half);
+                cell.format.setBottomPadding(kCellInsetY - half + (lastRow ? kGridLine : 0));
+                cell.format.setLeftPadding(kGridLine + kCellInsetX + half);
+                cell.format.setRightPadding(kCellInsetX - half + (c + 1 == columns ? kGridLine : 0));
                 if (!readCell(cell, texts.value(c), text, link))
                     return false;
                 cells.append(cell);

@@ -105,6 +105,8 @@ enum class Way {
     direct,
     // A list or quote made directly as paragraphs with their marks painted beside them.
     paragraphs,
+    // A pipe table made directly without borders, its grid painted over it.
+    grid,
 };
 
 struct Case {
@@ -164,9 +166,9 @@ std::vector<Case> cases() {
         {"table",
          utf8(
              "| Name | *Value* | Note |\n|---|:---:|---:|\n| a | 1 | x |\n| b | 2 | `y` |\n| c | 3 |\n| d |"),
-         Way::direct},
-        {"table with empty cells", utf8("| A | |\n|---|---|\n| | 2 |"), Way::direct},
-        {"header only table", utf8("| H | I |\n|---|---|"), Way::direct},
+         Way::grid},
+        {"table with empty cells", utf8("| A | |\n|---|---|\n| | 2 |"), Way::grid},
+        {"header only table", utf8("| H | I |\n|---|---|"), Way::grid},
         {"rule", utf8("---"), Way::direct},
     };
 }
@@ -174,8 +176,8 @@ std::vector<Case> cases() {
 class MarkdownDocuments : public ::testing::TestWithParam<Case> {};
 
 // The document made directly is the one the rich text gave, format for format, in light and dark,
-// or for a list or quote made as paragraphs the same text without its markers; either way it paints
-// alike, at a wide and a narrow width.
+// or for a list or quote made as paragraphs the same text without its markers, or for a pipe table
+// with its grid painted the same text; either way it paints alike, at a wide and a narrow width.
 TEST_P(MarkdownDocuments, AreTheDocumentsTheRichTextGave) {
     const Case& c = GetParam();
     const auto blocks = cadrel::core::MarkdownParser::parseBlocks(c.markdown);
@@ -203,6 +205,9 @@ TEST_P(MarkdownDocuments, AreTheDocumentsTheRichTextGave) {
                 (kind == Kind::blockquote || kind == Kind::unorderedList || kind == Kind::orderedList)) {
                 EXPECT_TRUE(built.rootFrame()->childFrames().isEmpty()) << "no table";
                 EXPECT_EQ(built.toPlainText(), lastCells(read));
+            } else if (c.way == Way::grid) {
+                EXPECT_EQ(built.rootFrame()->childFrames().size(), 1) << "a table";
+                EXPECT_EQ(built.toPlainText(), read.toPlainText());
             } else {
                 const QStringList builtLines = described(built).split(u'\n');
                 const QStringList readLines = described(read).split(u'\n');
