@@ -52,9 +52,10 @@ QFont markerFont(const QTextDocument& document) {
 
 // A marker laid out on one line in its colour, as a table cell of its own laid it out. Lists show a
 // few markers over and over: each is shaped once (per thread, as documents are also made on workers).
-const QTextLayout& markerLayout(const QString& marker, const QFont& font, const QBrush& color) {
+const QTextLayout& markerLayout(const QString& marker, const QFont& font, const QString& fontKey,
+                                const QBrush& color) {
     thread_local std::map<std::tuple<QString, QString, QRgb>, std::unique_ptr<QTextLayout>> laidOut;
-    const auto key = std::make_tuple(marker, font.key(), color.color().rgba());
+    const auto key = std::make_tuple(marker, fontKey, color.color().rgba());
     if (const auto known = laidOut.find(key); known != laidOut.end())
         return *known->second;
     if (laidOut.size() >= 256)
@@ -63,6 +64,8 @@ const QTextLayout& markerLayout(const QString& marker, const QFont& font, const 
     QTextCharFormat colored;
     colored.setForeground(color);
     layout->setFormats({{0, int(marker.size()), colored}});
+    // Painted again and again: its shaped text is kept.
+    layout->setCacheEnabled(true);
     layout->beginLayout();
     layout->createLine();
     layout->endLayout();
@@ -78,18 +81,19 @@ using Runs = QList<Run>;
 // A colour as Qt reads it from a style (a translucent one is written with its alpha as a fraction):
 // read once by Qt itself, so it is the very colour the rich text gave.
 QBrush styleColor(const QColor& color) {
-    const QString css = theme::ColorMath::css(color);
+    const quint64 key = quint64(color.rgba64());
     static QMutex mutex;
-    static QHash<QString, QBrush> read;
+    static QHash<quint64, QBrush> read;
     const QMutexLocker lock(&mutex);
-    if (const auto known = read.constFind(css); known != read.cend())
+    if (const auto known = read.constFind(key); known != read.cend())
         return *known;
+    const QString css = theme::ColorMath::css(color);
     QTextDocument probe;
     probe.setHtml(QStringLiteral("<span style=\"color:%1\">x</span>").arg(css));
     const QBrush brush = probe.begin().begin().fragment().charFormat().foreground();
     if (read.size() >= 64)
         read.clear();
-    read.insert(css, brush);
+    read.insert(key, brush);
     return brush;
 }
 
@@ -337,6 +341,7 @@ bool readList(const core::MarkdownBlock& block, const QTextDocument& document, c
     itemText.setProperty(QTextFormat::FontPixelSize, kTextPixelSize);
     itemText.setVerticalAlignment(QTextCharFormat::AlignTop);
     const QFont font = markerFont(document);
+    const QString fontKey = font.key();
     qreal markerWidth = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
         Paragraph item;
@@ -347,8 +352,8 @@ bool readList(const core::MarkdownBlock& block, const QTextDocument& document, c
         setLinkColor(item.runs, link);
         const QString number = ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022");
         // A table column is as wide as its widest cell, in whole pixels.
-        markerWidth =
-            std::max(markerWidth, std::ceil(markerLayout(number, font, marker).lineAt(0).naturalTextWidth()));
+        markerWidth = std::max(
+            markerWidth, std::ceil(markerLayout(number, font, fontKey, marker).lineAt(0).naturalTextWidth()));
         item.format = leftToRight();
         item.format.setAlignment(Qt::AlignLeft);
         item.format.setBottomMargin(i + 1 < items.size() ? 3 : 0);
@@ -425,6 +430,7 @@ void MarkdownDocument::paintMarks(QPainter& painter, const QTextDocument& docume
     if (!firstFormat.hasProperty(kMarkerProperty) && !firstFormat.hasProperty(kQuoteBarProperty))
         return;
     const QFont font = markerFont(document);
+    const QString fontKey = font.key();
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
         const QTextLayout* text = b.layout();
         if (!text || text->lineCount() == 0)
@@ -438,7 +444,7 @@ void MarkdownDocument::paintMarks(QPainter& painter, const QTextDocument& docume
                 format.brushProperty(kQuoteBarProperty));
         }
         if (format.hasProperty(kMarkerProperty)) {
-            markerLayout(format.stringProperty(kMarkerProperty), font,
+            markerLayout(format.stringProperty(kMarkerProperty), font, fontKey,
                          format.brushProperty(kMarkerColorProperty))
                 .draw(&painter, QPointF(kListIndent, text->position().y() + text->lineAt(0).y()));
         }
