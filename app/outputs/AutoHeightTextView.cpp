@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFutureWatcher>
 #include <QImage>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -317,6 +318,12 @@ void AutoHeightTextView::paintEvent(QPaintEvent* event) {
     if (width > 0 && document()->textWidth() != width)
         setTextWidth(width);
     QTextBrowser::paintEvent(event);
+    if (!m_paintMarks)
+        return;
+    QPainter painter(viewport());
+    painter.setClipRect(event->rect());
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    m_paintMarks(painter, *document());
 }
 
 void AutoHeightTextView::changeEvent(QEvent* event) {

@@ -38,6 +38,9 @@ public:
     // later show* call drops it.
     void showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
                           bool keepShown = false);
+    // Paints over the document, on its painter, what it shows beside its text (none by default).
+    using MarksPainter = std::function<void(QPainter&, const QTextDocument&)>;
+    void setMarksPainter(MarksPainter paint) { m_paintMarks = std::move(paint); }
     // A content given to showContentLater() is still being built.
     bool isBuilding() const { return m_building != nullptr; }
     // The plain text shown, as given.
@@ -88,6 +91,7 @@ private:
     // view shows nothing (0 while it shows what it showed before).
     QObject* m_building = nullptr;
     qsizetype m_buildingCharacters = 0;
+    MarksPainter m_paintMarks;
     QMetaObject::Connection m_sizeWatch;
     QMetaObject::Connection m_contentsWatch;
     QMetaObject::Connection m_layoutWatch;

@@ -2,14 +2,23 @@
 
 #include "core/output/InlineMarkdown.h"
 #include "theme/ColorMath.h"
+#include "theme/LongLineBreaks.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QMutex>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace cadrel::app {
 namespace {
@@ -18,6 +27,51 @@ using core::MarkdownBlock;
 using core::MarkdownBlockKind;
 
 constexpr int kGlyphsKeptCharacters = 8 * 1024;
+
+// What the view paints beside a list item or a quote, kept on the paragraph's format: the item's
+// marker and its colour, the quote's bar. They are no part of the text.
+constexpr int kMarkerProperty = QTextFormat::UserProperty + 1;
+constexpr int kMarkerColorProperty = QTextFormat::UserProperty + 2;
+constexpr int kQuoteBarProperty = QTextFormat::UserProperty + 3;
+constexpr int kListIndent = 4;
+constexpr int kMarkerGap = 6;
+constexpr int kQuoteBarWidth = 3;
+constexpr int kQuoteInset = 10;
+constexpr int kQuotePadding = 4;
+constexpr int kTextPixelSize = 13;
+// A pipe table's grid: its brush, kept on the table's format, and the width of its lines.
+constexpr int kGridProperty = QTextFormat::UserProperty + 4;
+constexpr qreal kGridLine = 1;
+constexpr qreal kCellInsetX = 10;
+constexpr qreal kCellInsetY = 6;
+
+QFont markerFont(const QTextDocument& document) {
+    QFont font = document.defaultFont();
+    font.setPixelSize(kTextPixelSize);
+    return font;
+}
+
+// A marker laid out on one line in its colour, as a table cell of its own laid it out. Lists show a
+// few markers over and over: each is shaped once (per thread, as documents are also made on workers).
+const QTextLayout& markerLayout(const QString& marker, const QFont& font, const QString& fontKey,
+                                const QBrush& color) {
+    thread_local std::map<std::tuple<QString, QString, QRgb>, std::unique_ptr<QTextLayout>> laidOut;
+    const auto key = std::make_tuple(marker, fontKey, color.color().rgba());
+    if (const auto known = laidOut.find(key); known != laidOut.end())
+        return *known->second;
+    if (laidOut.size() >= 256)
+        laidOut.clear();
+    auto layout = std::make_unique<QTextLayout>(marker, font);
+    QTextCharFormat colored;
+    colored.setForeground(color);
+    layout->setFormats({{0, int(marker.size()), colored}});
+    // Painted again and again: its shaped text is kept.
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return *laidOut.emplace(key, std::move(layout)).first->second;
+}
 
 struct Run {
     QString text;
@@ -28,18 +82,19 @@ using Runs = QList<Run>;
 // A colour as Qt reads it from a style (a translucent one is written with its alpha as a fraction):
 // read once by Qt itself, so it is the very colour the rich text gave.
 QBrush styleColor(const QColor& color) {
-    const QString css = theme::ColorMath::css(color);
+    const quint64 key = quint64(color.rgba64());
     static QMutex mutex;
-    static QHash<QString, QBrush> read;
+    static QHash<quint64, QBrush> read;
     const QMutexLocker lock(&mutex);
-    if (const auto known = read.constFind(css); known != read.cend())
+    if (const auto known = read.constFind(key); known != read.cend())
         return *known;
+    const QString css = theme::ColorMath::css(color);
     QTextDocument probe;
     probe.setHtml(QStringLiteral("<span style=\"color:%1\">x</span>").arg(css));
     const QBrush brush = probe.begin().begin().fragment().charFormat().foreground();
     if (read.size() >= 64)
         read.clear();
-    read.insert(css, brush);
+    read.insert(key, brush);
     return brush;
 }
 
@@ -242,7 +297,160 @@ void insertTable(QTextCursor& cursor, const QTextTableFormat& format, int column
     after.setBlockCharFormat(trailingChars);
 }
 
+struct Paragraph {
+    QTextBlockFormat format;
+    QTextCharFormat chars;
+    Runs runs;
+};
+
+qsizetype length(const Runs& runs) {
+    qsizetype characters = 0;
+    for (const Run& run : runs)
+        characters += run.text.size();
+    return characters;
+}
+
+// A run in the item's own font: its line is at least as tall as the marker's, as the row of a
+// table holding both was.
+bool hasPlainRun(const Runs& runs) {
+    return std::any_of(runs.cbegin(), runs.cend(), [](const Run& run) {
+        return !run.format.hasProperty(QTextFormat::FontWeight) &&
+               !run.format.hasProperty(QTextFormat::FontItalic) &&
+               !run.format.hasProperty(QTextFormat::FontFamilies);
+    });
+}
+
+// A text that the view cuts into pieces (theme::SoftBreaks) stays in a table cell, whose pieces
+// carry no marker.
+bool cutForDisplay(const Runs& runs) {
+    return length(runs) > theme::LongLineBreaks::kLongestPiece;
+}
+
+// A list as paragraphs, each indented past the widest marker, which the view paints beside it
+// (paintMarks): laid out and painted as the two-column table the rich text gave, without a table.
+// False where the table is the only sure way (an empty item, one without a run in its own font, a
+// long one).
+bool readList(const core::MarkdownBlock& block, const QTextDocument& document, const QBrush& marker,
+              const QBrush& text, const QBrush& link, QList<Paragraph>& paragraphs) {
+    QList<Paragraph> read;
+    const bool ordered = block.kind() == MarkdownBlockKind::orderedList;
+    const QStringList items = block.items();
+    if (items.isEmpty())
+        return false;
+    QTextCharFormat itemText;
+    itemText.setForeground(text);
+    itemText.setProperty(QTextFormat::FontPixelSize, kTextPixelSize);
+    itemText.setVerticalAlignment(QTextCharFormat::AlignTop);
+    const QFont font = markerFont(document);
+    const QString fontKey = font.key();
+    qreal markerWidth = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Paragraph item;
+        bool spaceBefore = true;
+        if (!readInline(items.at(i), itemText, item.runs, spaceBefore) || item.runs.isEmpty() ||
+            !hasPlainRun(item.runs) || cutForDisplay(item.runs))
+            return false;
+        setLinkColor(item.runs, link);
+        const QString number = ordered ? QString::number(i + 1) + QLatin1Char('.') : QStringLiteral("\u2022");
+        // A table column is as wide as its widest cell, in whole pixels.
+        markerWidth = std::max(
+            markerWidth, std::ceil(markerLayout(number, font, fontKey, marker).lineAt(0).naturalTextWidth()));
+        item.format = leftToRight();
+        item.format.setAlignment(Qt::AlignLeft);
+        item.format.setBottomMargin(i + 1 < items.size() ? 3 : 0);
+        item.format.setProperty(kMarkerProperty, number);
+        item.format.setProperty(kMarkerColorProperty, marker);
+        item.chars = itemText;
+        read.append(item);
+    }
+    for (Paragraph& item : read)
+        item.format.setLeftMargin(kListIndent + markerWidth + kMarkerGap);
+    paragraphs = read;
+    return true;
+}
+
+// A quote as one paragraph inset past its bar, which the view paints beside it (paintMarks).
+bool readQuote(const core::MarkdownBlock& block, const QBrush& bar, const QBrush& text, const QBrush& link,
+               QList<Paragraph>& paragraphs) {
+    Paragraph quote;
+    quote.chars.setForeground(text);
+    quote.chars.setFontItalic(true);
+    quote.chars.setProperty(QTextFormat::FontPixelSize, kTextPixelSize);
+    bool spaceBefore = true;
+    if (!readInline(block.text(), quote.chars, quote.runs, spaceBefore) || quote.runs.isEmpty() ||
+        cutForDisplay(quote.runs))
+        return false;
+    setLinkColor(quote.runs, link);
+    quote.format = leftToRight();
+    quote.format.setAlignment(Qt::AlignLeft);
+    quote.format.setLeftMargin(kQuoteBarWidth + kQuoteInset);
+    quote.format.setProperty(kQuoteBarProperty, bar);
+    paragraphs.append(quote);
+    return true;
+}
+
+// The grid lines of a pipe table, each centred on the edge between two cells (or on the table's
+// outer edge), found from where the cells' text lies.
+void paintGrid(QPainter& painter, const QTextDocument& document, QTextTable& table) {
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    auto textAt = [&](int row, int column) {
+        return layout->blockBoundingRect(table.cellAt(row, column).firstCursorPosition().block()).topLeft();
+    };
+    QList<qreal> columns;
+    for (int c = 0; c < table.columns(); ++c)
+        columns << textAt(0, c).x() - kGridLine - kCellInsetX;
+    QList<qreal> rows;
+    for (int r = 0; r < table.rows(); ++r)
+        rows << textAt(r, 0).y() - kGridLine - kCellInsetY;
+    const qreal half = kGridLine / 2;
+    const QSizeF whole = layout->frameBoundingRect(&table).size();
+    const qreal left = columns.first();
+    const qreal top = rows.first();
+    // The outer lines on the right and at the bottom lie inside the table's margins.
+    columns << whole.width() - kGridLine - half;
+    rows << whole.height() - kGridLine - half;
+    const QBrush brush = table.format().brushProperty(kGridProperty);
+    for (const qreal x : std::as_const(columns))
+        painter.fillRect(QRectF(x - half, top - half, kGridLine, rows.last() - top + kGridLine), brush);
+    for (const qreal y : std::as_const(rows))
+        painter.fillRect(QRectF(left - half, y - half, columns.last() - left + kGridLine, kGridLine), brush);
+}
+
 } // namespace
+
+void MarkdownDocument::paintMarks(QPainter& painter, const QTextDocument& document) {
+    const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+    if (!frames.isEmpty()) {
+        if (auto* table = qobject_cast<QTextTable*>(frames.first());
+            table && table->format().hasProperty(kGridProperty))
+            paintGrid(painter, document, *table);
+        return;
+    }
+    const QTextBlock first = document.begin();
+    const QTextBlockFormat firstFormat = first.blockFormat();
+    if (!firstFormat.hasProperty(kMarkerProperty) && !firstFormat.hasProperty(kQuoteBarProperty))
+        return;
+    const QFont font = markerFont(document);
+    const QString fontKey = font.key();
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        const QTextLayout* text = b.layout();
+        if (!text || text->lineCount() == 0)
+            continue;
+        const QTextBlockFormat format = b.blockFormat();
+        if (format.hasProperty(kQuoteBarProperty)) {
+            // As tall as the quote with its space above and below, as the table row it stood in.
+            const QRectF lines = text->boundingRect().translated(text->position());
+            painter.fillRect(
+                QRectF(0, lines.top() - kQuotePadding, kQuoteBarWidth, lines.height() + 2 * kQuotePadding),
+                format.brushProperty(kQuoteBarProperty));
+        }
+        if (format.hasProperty(kMarkerProperty)) {
+            markerLayout(format.stringProperty(kMarkerProperty), font, fontKey,
+                         format.brushProperty(kMarkerColorProperty))
+                .draw(&painter, QPointF(kListIndent, text->position().y() + text->lineAt(0).y()));
+        }
+    }
+}
 
 void MarkdownDocument::fill(QTextDocument& document, const MarkdownBlock& block,
                             const MarkdownHtml::Colors& colors) {
@@ -267,6 +475,7 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
     QTextTableFormat table;
     int columns = 0;
     QList<Cell> cells;
+    QList<Paragraph> paragraphs;
     switch (block.kind()) {
     case MarkdownBlockKind::heading: {
         firstBlock.setTopMargin(block.level() == 1 ? 8 : 4);
@@ -294,6 +503,8 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
         firstBlock.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength());
         break;
     case MarkdownBlockKind::blockquote: {
+        if (readQuote(block, named(colors.quoteBar), styleColor(colors.secondary), link, paragraphs))
+            break;
         columns = 2;
         table.setBorder(0);
         table.setMargin(0);
@@ -323,6 +534,8 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
     }
     case MarkdownBlockKind::unorderedList:
     case MarkdownBlockKind::orderedList: {
+        if (readList(block, document, styleColor(colors.secondary), body.foreground(), link, paragraphs))
+            break;
         const bool ordered = block.kind() == MarkdownBlockKind::orderedList;
         columns = 2;
         table.setBorder(0);
@@ -372,13 +585,20 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
             return false;
         columns = int(count);
         table.setBorder(0);
+        // The hairline grid is painted over the table (paintMarks) where the rich text's collapsed
+        // borders lay, each line centred half a pixel into its cell: the cells' insets and the
+        // table's right margin keep every column, row and text where they were. Laying out and
+        // painting collapsed borders looked up every neighbouring cell's format over and over.
         table.setMargin(0);
+        table.setRightMargin(kGridLine);
+        table.setBottomMargin(kGridLine);
         table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         table.setHeight(QTextLength());
         table.setColumnWidthConstraints(QList<QTextLength>(columns));
-        table.setBorderCollapse(true);
-        const QBrush hairline = named(colors.hairline);
+        table.setProperty(kGridProperty, named(colors.hairline));
+        const qsizetype rowCount = rows.size() + 1;
         auto row = [&](const QStringList& texts, const QBrush& fill, bool head) {
+            const bool lastRow = cells.size() / columns + 1 == rowCount;
             QTextCharFormat text;
             if (fill.style() != Qt::NoBrush)
                 text.setBackground(fill);
@@ -389,13 +609,11 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
             for (qsizetype c = 0; c < columns; ++c) {
                 Cell cell;
                 cell.format.merge(text);
-                cell.format.setTopPadding(6);
-                cell.format.setBottomPadding(6);
-                cell.format.setLeftPadding(10);
-                cell.format.setRightPadding(10);
-                cell.format.setBorder(1);
-                cell.format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-                cell.format.setBorderBrush(hairline);
+                const qreal half = kGridLine / 2;
+                cell.format.setTopPadding(kGridLine + kCellInsetY + half);
+                cell.format.setBottomPadding(kCellInsetY - half + (lastRow ? kGridLine : 0));
+                cell.format.setLeftPadding(kGridLine + kCellInsetX + half);
+                cell.format.setRightPadding(kCellInsetX - half + (c + 1 == columns ? kGridLine : 0));
                 if (!readCell(cell, texts.value(c), text, link))
                     return false;
                 cells.append(cell);
@@ -417,9 +635,26 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
+    if (!paragraphs.isEmpty()) {
+        firstBlock = paragraphs.first().format;
+        firstChars = paragraphs.first().chars;
+        runs = paragraphs.takeFirst().runs;
+    }
     cursor.setBlockFormat(firstBlock);
     cursor.setBlockCharFormat(firstChars);
     insertRuns(cursor, runs);
+    if (firstBlock.hasProperty(kQuoteBarProperty)) {
+        // A document's first paragraph has no space above it, nor its last one below it: the
+        // quote's is the document's own (which clearing the document takes away again).
+        QTextFrameFormat page = document.rootFrame()->frameFormat();
+        page.setTopMargin(kQuotePadding);
+        page.setBottomMargin(kQuotePadding);
+        document.rootFrame()->setFrameFormat(page);
+    }
+    for (const Paragraph& next : std::as_const(paragraphs)) {
+        cursor.insertBlock(next.format, next.chars);
+        insertRuns(cursor, next.runs);
+    }
     if (columns > 0)
         insertTable(cursor, table, columns, cells);
     cursor.endEditBlock();

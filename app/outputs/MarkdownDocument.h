@@ -3,6 +3,7 @@
 #include "app/outputs/MarkdownHtml.h"
 #include "core/output/MarkdownBlock.h"
 
+class QPainter;
 class QTextDocument;
 
 namespace cadrel::app {
@@ -12,7 +13,10 @@ namespace cadrel::app {
 // text gives, without writing that rich text out and having Qt read it back (which took most of the
 // time a block coming into view cost). The inline marks still come from the one inline converter,
 // whose few tags are read here. A block this way cannot be sure to give alike (an empty part, a
-// paragraph separator in its text) goes through the rich text.
+// paragraph separator in its text) goes through the rich text. Lists and quotes, which the rich text
+// makes tables of, are paragraphs here, with their markers and bar painted beside them (paintMarks)
+// where they fall exactly where the table put them: a table costs Qt several times as much to lay
+// out and paint.
 class MarkdownDocument {
 public:
     // Replaces what `document` holds with `block`.
@@ -21,6 +25,9 @@ public:
     // The direct way alone: false, with `document` as it was, where only the rich text is sure.
     static bool build(QTextDocument& document, const core::MarkdownBlock& block,
                       const MarkdownHtml::Colors& colors);
+    // Paints what a document made by fill() shows beside its text and holds no character of: a
+    // list's markers, a quote's bar. On the painter the document was drawn with.
+    static void paintMarks(QPainter& painter, const QTextDocument& document);
 };
 
 } // namespace cadrel::app

@@ -323,6 +323,7 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
             view->document()->setTextWidth(width);
         }
         view->setSelectable(block.kind() == core::MarkdownBlockKind::paragraph);
+        view->setMarksPainter(&MarkdownDocument::paintMarks);
         auto fill = [block, colors = MarkdownHtml::Colors::forWidget(this)](QTextDocument& document) {
             MarkdownDocument::fill(document, block, colors);
         };
