@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -293,7 +292,9 @@ TEST_F(UnbrokenTextOutputs, AFourMegabyteParagraphOfWordsShowsAndCopiesAsItIs) {
 // prompt's stored output: its rich text is made and read into its document away from the window's
 // thread, which is never held for as long as building the paragraph in one piece takes (as it was
 // before: half a second and more for four megabytes; the bound is half of that, measured here on
-// this machine). The paragraph then shows, and reads and copies exactly as given.
+// this machine as the processor time the window's thread spends, so a busy machine running other
+// work meanwhile does not count; a wait of the thread would show in the wall-clock gap). The
+// paragraph then shows, and reads and copies exactly as given.
 TEST_F(UnbrokenTextOutputs, AMarkdownParagraphOfMegabytesIsBuiltWithoutHoldingTheWindow) {
     QString unbroken;
     for (int i = 0; i < 4; ++i)
@@ -303,14 +304,13 @@ TEST_F(UnbrokenTextOutputs, AMarkdownParagraphOfMegabytesIsBuiltWithoutHoldingTh
         double inOnePieceMs = 0;
         {
             QWidget colors;
-            QElapsedTimer took;
-            took.start();
+            const qint64 startedCpu = cadrel::test::threadCpuNs();
             QTextDocument whole;
             whole.setUndoRedoEnabled(false);
             whole.setHtml(MarkdownHtml::document(cadrel::core::MarkdownParser::parseBlocks(text).first(),
                                                  MarkdownHtml::Colors::forWidget(&colors)));
             cadrel::theme::SoftBreaks::cutLongParagraphs(&whole);
-            inOnePieceMs = double(took.nsecsElapsed()) / 1e6;
+            inOnePieceMs = double(cadrel::test::threadCpuNs() - startedCpu) / 1e6;
         }
         const QString json =
             QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
@@ -334,8 +334,8 @@ TEST_F(UnbrokenTextOutputs, AMarkdownParagraphOfMegabytesIsBuiltWithoutHoldingTh
             },
             kShownWithin));
         // Until its text is in: Qt's own layout goes on from there a step at a time, as for any text.
-        const double longestMs = gaps.longestMs();
-        EXPECT_LT(longestMs, inOnePieceMs / 2) << "built in one piece: " << inOnePieceMs << " ms";
+        EXPECT_LT(gaps.longestCpuMs(), inOnePieceMs / 2) << "built in one piece: " << inOnePieceMs << " ms";
+        EXPECT_LT(gaps.longestMs(), double(cadrel::test::kGenerousGapMs));
         auto* probe = new cadrel::test::PaintProbe(paragraph->viewport());
         ASSERT_TRUE(probe->settles([&] { paragraph->viewport()->update(); }, kShownWithin));
         EXPECT_EQ(paragraph->text(), text);

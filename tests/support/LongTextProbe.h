@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace cadrel::test {
@@ -99,25 +100,42 @@ private:
     qint64 m_longestGap = 0;
 };
 
+// The time the calling thread has spent on a processor (ns): unlike the wall clock it does not grow
+// while a busy machine runs other work in its place, so two spans of it compare fairly there.
+inline qint64 threadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // The longest the event loop went without turning while it ran (a zero-interval timer's beats):
-// how long the window's thread was held at once.
+// how long the window's thread was held at once, as the processor time it spent in that span and
+// as wall-clock time (which also holds any waiting it did).
 class TurnGaps : public QObject {
 public:
     TurnGaps() {
         m_beat.setInterval(0);
         QObject::connect(&m_beat, &QTimer::timeout, [this] {
+            const qint64 cpu = threadCpuNs();
+            m_longestCpu = std::max(m_longestCpu, cpu - m_sinceCpu);
+            m_sinceCpu = cpu;
             m_longest = std::max(m_longest, m_since.nsecsElapsed());
             m_since.restart();
         });
         m_since.start();
+        m_sinceCpu = threadCpuNs();
         m_beat.start();
     }
     double longestMs() const { return double(std::max(m_longest, m_since.nsecsElapsed())) / 1e6; }
+    // Only valid when asked on the thread that made it.
+    double longestCpuMs() const { return double(std::max(m_longestCpu, threadCpuNs() - m_sinceCpu)) / 1e6; }
 
 private:
     QTimer m_beat;
     QElapsedTimer m_since;
     qint64 m_longest = 0;
+    qint64 m_sinceCpu = 0;
+    qint64 m_longestCpu = 0;
 };
 
 } // namespace cadrel::test
