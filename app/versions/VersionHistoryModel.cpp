@@ -6,6 +6,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
 
@@ -59,6 +60,7 @@ QCoro::Task<> VersionHistoryModel::load() {
     VersionStoreWrites writes(m_services.writes.backgroundWriter(), m_services.store);
     setLoading(true);
     setError(std::nullopt);
+    setRestoreFailure(std::nullopt);
 
     std::optional<QList<core::PromptVersion>> list;
     std::optional<QString> failure;
@@ -159,20 +161,36 @@ QCoro::Task<> VersionHistoryModel::restore(qint64 versionId) {
     if (!version(versionId))
         co_return;
     CoroutineGuard<VersionHistoryModel> self(this);
-    VersionStoreWrites writes(m_services.writes.backgroundWriter(), m_services.store);
+    core::LocalWrites& localWrites = m_services.writes;
+    VersionStoreWrites writes(localWrites.backgroundWriter(), m_services.store);
     setRestoring(versionId);
     std::optional<QString> failure;
+    std::optional<RestoreFailure> said;
     try {
         const core::Prompt restored =
             co_await m_services.api.restoreVersion(m_promptId, versionId, std::nullopt);
-        writes.applyRestored(restored);
+        // The service holds the restored text now, but the prompt shown is the one the library
+        // holds: a library that could not take it fails the restore rather than reloading a list
+        // that shows it done. A write refused because its account ended here is dropped quietly.
+        if (!writes.applyRestored(restored) && localWrites.lastStoreFailure())
+            throw *localWrites.lastStoreFailure();
+    } catch (const core::StoreError& error) {
+        failure = errorMessage();
+        said =
+            RestoreFailure{QStringLiteral("The version couldn't be restored: %1.").arg(error.description()),
+                           error.detail().isEmpty() ? QString() : error.message()};
     } catch (const std::exception&) {
         failure = errorMessage();
+        QString words = *failure;
+        if (!words.endsWith(QLatin1Char('.')))
+            words += QLatin1Char('.');
+        said = RestoreFailure{QStringLiteral("The version couldn't be restored. %1").arg(words), {}};
     }
     if (!self)
         co_return;
     if (failure) {
         setError(failure);
+        setRestoreFailure(said);
         setRestoring(std::nullopt);
         co_return;
     }
@@ -405,6 +423,10 @@ void VersionHistoryModel::setLoading(bool value) {
 
 void VersionHistoryModel::setError(std::optional<QString> value) {
     assign(m_error, std::move(value), &VersionHistoryModel::listChanged);
+}
+
+void VersionHistoryModel::setRestoreFailure(std::optional<RestoreFailure> value) {
+    assign(m_restoreFailure, std::move(value), &VersionHistoryModel::listChanged);
 }
 
 void VersionHistoryModel::setCopied(std::optional<qint64> id) {

@@ -58,6 +58,14 @@ public:
         bool spinner = false;
     };
 
+    // A restore that did not go through, in the user's words, with the store's own text (when
+    // there is one) for the details.
+    struct RestoreFailure {
+        QString text;
+        QString detail;
+        friend bool operator==(const RestoreFailure&, const RestoreFailure&) = default;
+    };
+
     struct CompareMenuItem {
         QString text;
         CompareTarget target;
@@ -71,6 +79,8 @@ public:
     const QList<Row>& rows() const { return m_rows; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& error() const { return m_error; }
+    // The last restore's failure, shown over the list; cleared by the next load.
+    const std::optional<RestoreFailure>& restoreFailure() const { return m_restoreFailure; }
     std::optional<qint64> selectedVersionID() const { return m_selectedVersionID; }
     std::optional<qint64> loadingSnapshotID() const { return m_loadingSnapshotID; }
     const QHash<qint64, core::PromptVersion::VersionSnapshot>& snapshotCache() const {
@@ -109,7 +119,7 @@ public:
     static QString diffModeTitle(DiffMode mode);
 
 signals:
-    // The list rows, the loading flag or the error changed.
+    // The list rows, the loading flag, the error or the restore failure changed.
     void listChanged();
     // The selection, the copied mark or the restoring version changed.
     void marksChanged();
@@ -125,6 +135,7 @@ private:
     template <typename T> void assign(T& member, T value, void (VersionHistoryModel::*changed)());
     void setLoading(bool value);
     void setError(std::optional<QString> value);
+    void setRestoreFailure(std::optional<RestoreFailure> value);
     void setCopied(std::optional<qint64> id);
     void setRestoring(std::optional<qint64> id);
     void rebuildRows();
@@ -139,6 +150,7 @@ private:
     QList<Row> m_rows;
     bool m_isLoading = false;
     std::optional<QString> m_error;
+    std::optional<RestoreFailure> m_restoreFailure;
     std::optional<qint64> m_selectedVersionID;
     QHash<qint64, core::PromptVersion::VersionSnapshot> m_snapshotCache;
     std::optional<qint64> m_loadingSnapshotID;

@@ -83,7 +83,18 @@ QWidget* VersionHistoryView::buildStatusPage() {
 
 QWidget* VersionHistoryView::buildListPage(const VersionsServices& services) {
     m_listPage = new QWidget;
-    m_panes = new QBoxLayout(QBoxLayout::LeftToRight, m_listPage);
+    auto* page = new QVBoxLayout(m_listPage);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(12);
+    // A failed restore leaves the list as it was, so without this the row's label going back to
+    // "Restore" would be all the user sees of it.
+    m_restoreFailure = VersionStyle::plainLabel(QString(), systemFont(12));
+    m_restoreFailure->setObjectName(QStringLiteral("restoreFailure"));
+    m_restoreFailure->setWordWrap(true);
+    m_restoreFailure->hide();
+    page->addWidget(m_restoreFailure);
+    m_panes = new QBoxLayout(QBoxLayout::LeftToRight);
+    page->addLayout(m_panes, 1);
     auto* layout = m_panes;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -121,6 +132,10 @@ void VersionHistoryView::resizeEvent(QResizeEvent* event) {
 }
 
 void VersionHistoryView::refreshList() {
+    const std::optional<VersionHistoryModel::RestoreFailure>& failure = m_model->restoreFailure();
+    m_restoreFailure->setText(failure ? failure->text : QString());
+    m_restoreFailure->setToolTip(failure ? failure->detail : QString());
+    m_restoreFailure->setVisible(failure.has_value());
     const bool hasVersions = !m_model->versions().isEmpty();
     if (hasVersions) {
         m_content->setCurrentWidget(m_listPage);
@@ -170,6 +185,14 @@ void VersionHistoryView::scrollToSelection() {
 void VersionHistoryView::refreshColors() {
     VersionStyle::setTextColor(m_heading, VersionStyle::secondary(this));
     m_refresh->setStyle({VersionStyle::gray(0.06), VersionStyle::secondary(this), {}, 0, 6});
+    const auto rgba = [](const QColor& c) {
+        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    };
+    m_restoreFailure->setStyleSheet(
+        QStringLiteral("#restoreFailure{background:%1;border:1px solid %2;border-radius:8px;padding:8px 10px;"
+                       "color:%3;}")
+            .arg(rgba(VersionStyle::red(this, 0.12)), rgba(VersionStyle::red(this, 0.45)),
+                 rgba(palette().color(QPalette::WindowText))));
 }
 
 void VersionHistoryView::showEvent(QShowEvent* event) {

@@ -38,6 +38,8 @@ public:
     const VersionKeyFilter& keyFilter() const { return *m_keyFilter; }
     // The message shown in place of the list while there is no version to list.
     const VersionStatusLine& statusLine() const { return *m_status; }
+    // The banner over the list that says why the last restore failed.
+    const QLabel& restoreFailure() const { return *m_restoreFailure; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,6 +66,7 @@ private:
     VersionStatusLine* m_status = nullptr;
     QWidget* m_listPage = nullptr;
     QBoxLayout* m_panes = nullptr;
+    QLabel* m_restoreFailure = nullptr;
     QScrollArea* m_listScroll = nullptr;
     VersionTimeline* m_timeline = nullptr;
     VersionPreviewPane* m_preview = nullptr;

@@ -10,11 +10,13 @@
 #include "app/versions/VersionStatusLine.h"
 #include "app/versions/VersionTimeline.h"
 #include "core/diff/DiffEngine.h"
+#include "tests/support/DamagedTablePage.h"
 #include "tests/theme/Contrast.h"
 #include "tests/versions/VersionsFixture.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,10 +49,40 @@ protected:
         view->setFocus();
     }
     app::VersionHistoryModel& model() { return view->model(); }
+    // Clicks the middle row's Restore button and waits until the restore has ended.
+    void restoreTheMiddleVersion() {
+        restored = versionId(1);
+        app::VersionRowCard* middle = view->timeline().card(restored);
+        ASSERT_NE(middle, nullptr);
+        QAbstractButton* restore = nullptr;
+        for (QAbstractButton* button : middle->findChildren<QAbstractButton*>()) {
+            if (button->toolTip() == "Restore this version")
+                restore = button;
+        }
+        ASSERT_NE(restore, nullptr);
+        fake.clearRequests();
+        QTest::mouseClick(restore, Qt::LeftButton);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return fake.requests().size() >= 1 && !model().restoringVersionID(); }));
+        QApplication::processEvents();
+    }
+    // A failed restore is said over the list, which stays as it was: no reload shows the version
+    // restored when the library does not hold it.
+    void expectAFailedRestore(const QString& words) {
+        EXPECT_EQ(
+            requestLines(),
+            QStringList{
+                QStringLiteral("POST /api/prompts/%1/versions/%2/restore").arg(promptId).arg(restored)});
+        EXPECT_EQ(model().versions().size(), 3);
+        EXPECT_TRUE(view->timeline().isVisible());
+        EXPECT_TRUE(view->restoreFailure().isVisible());
+        EXPECT_EQ(view->restoreFailure().text(), words);
+    }
 
     QWidget window;
     QLineEdit* field = nullptr;
     app::VersionHistoryView* view = nullptr;
+    qint64 restored = 0;
 };
 
 } // namespace
@@ -214,6 +246,45 @@ TEST_F(VersionHistoryViewTest, RestoreFromTheListReloadsIt) {
         test::waitUntil([&] { return model().versions().size() == 4 && !model().restoringVersionID(); }));
     EXPECT_EQ(store->prompt(promptId)->promptText(), "Hello\nthere\nWorld");
     EXPECT_NE(view->timeline().card(model().versions()[0].id), nullptr);
+}
+
+// The service has the version back, but the library's file was damaged before the restored prompt
+// could be stored: the restore is said to have failed, in the user's words, with SQLite's own
+// text only in the details.
+TEST_F(VersionHistoryViewTest, ARestoreTheLibraryCannotStoreIsSaidToHaveFailed) {
+    ASSERT_TRUE(test::damageTablePage(temp.storePath(), "CachedPrompt"));
+    restoreTheMiddleVersion();
+    expectAFailedRestore("The version couldn't be restored: the library file is damaged.");
+    EXPECT_TRUE(view->restoreFailure().toolTip().contains("malformed"))
+        << view->restoreFailure().toolTip().toStdString();
+}
+
+// A store that refuses the write keeps the prompt as the user had it; once the store takes writes
+// again, Refresh clears the message and shows what the service holds.
+TEST_F(VersionHistoryViewTest, ARefusedRestoreKeepsThePromptAsItWas) {
+    ASSERT_TRUE(temp.execSql("CREATE TRIGGER refuse BEFORE UPDATE ON \"CachedPrompt\" BEGIN SELECT "
+                             "RAISE(ABORT, 'no writes here'); END"));
+    restoreTheMiddleVersion();
+    ASSERT_NO_FATAL_FAILURE(expectAFailedRestore(
+        "The version couldn't be restored: the library file could not be read or written."));
+    EXPECT_TRUE(view->restoreFailure().toolTip().contains("no writes here"))
+        << view->restoreFailure().toolTip().toStdString();
+    EXPECT_EQ(store->prompt(promptId)->promptText(), "Hi\nthere\nWorld!");
+    EXPECT_EQ(model().compareText(), "Hi\nthere\nWorld!");
+
+    ASSERT_TRUE(temp.execSql("DROP TRIGGER refuse"));
+    QCoro::waitFor(model().load());
+    EXPECT_FALSE(view->restoreFailure().isVisible());
+    EXPECT_EQ(model().versions().size(), 4);
+}
+
+// A restore the service refuses is said too, over the rows it leaves unchanged.
+TEST_F(VersionHistoryViewTest, ARestoreTheServiceRefusesIsSaidOverTheList) {
+    fake.failNext(1, 500, R"({"error":"Restore is not possible"})");
+    restoreTheMiddleVersion();
+    expectAFailedRestore("The version couldn't be restored. Restore is not possible.");
+    EXPECT_EQ(model().error(), "Restore is not possible");
+    EXPECT_EQ(store->prompt(promptId)->promptText(), "Hi\nthere\nWorld!");
 }
 
 // The list is loaded as the tab opens; an edit saved then reaches the service a moment later and
