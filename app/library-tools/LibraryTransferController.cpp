@@ -2,6 +2,7 @@
 
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
+#include "core/transfer/AtomicFileWrite.h"
 #include "core/transfer/ImportControl.h"
 #include "core/transfer/LibraryExport.h"
 #include "core/transfer/LibraryImport.h"
@@ -61,14 +62,13 @@ LibraryTransferController::Failure LibraryTransferController::exportTo(QWidget* 
     const QString path = savePath(window, core::LibraryExport::fileName(now));
     if (path.isEmpty())
         return {};
-    const QString reason = core::LibraryExport::writeFile(path, bytes);
+    const QString reason = core::AtomicFileWrite::write(path, bytes);
     if (reason.isEmpty())
         return {};
     qWarning("Export: the file could not be written: %s", qPrintable(reason));
-    return {
-        QStringLiteral("The export could not be written to %1: %2.")
-            .arg(QDir::toNativeSeparators(path), core::LibraryExport::writeFailureWords(path, bytes.size())),
-        reason};
+    return {QStringLiteral("The export could not be written to %1: %2.")
+                .arg(QDir::toNativeSeparators(path), core::AtomicFileWrite::failureWords(path, bytes.size())),
+            reason};
 }
 
 void LibraryTransferController::importWithPanel(QWidget* window, Report report) {

@@ -45,11 +45,12 @@ ImageOutputView::ImageOutputView(RemoteImageLoader& loader,
             return QFileDialog::getSaveFileName(self ? self->window() : nullptr, QStringLiteral("Save Image"),
                                                 folder + QLatin1Char('/') + suggested);
         },
-        [self](const QString& message) {
+        [self](const QString& message, const QString& detail) {
             // The message names files and addresses: plain text, never guessed rich text.
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Save Image"), message, QMessageBox::Ok,
                             self ? self->window() : nullptr);
             box.setTextFormat(Qt::PlainText);
+            box.setDetailedText(detail);
             box.exec();
         },
         this);

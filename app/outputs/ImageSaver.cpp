@@ -3,13 +3,13 @@
 #include "app/common/CoroutineGuard.h"
 #include "core/api/TransportError.h"
 #include "core/output/OutputUrl.h"
+#include "core/transfer/AtomicFileWrite.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -65,12 +65,14 @@ QCoro::Task<ImageSaver::Download> ImageSaver::download(QNetworkAccessManager* ne
     co_return Download{std::move(bytes), QString()};
 }
 
-QString ImageSaver::writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("The image could not be saved to %1: %2")
-            .arg(QFileInfo(path).fileName(), file.errorString());
-    return {};
+ImageSaver::Failure ImageSaver::writeFile(const QString& path, const QByteArray& bytes) {
+    const QString reason = core::AtomicFileWrite::write(path, bytes);
+    if (reason.isEmpty())
+        return {};
+    qWarning("Save Image: the file could not be written: %s", qPrintable(reason));
+    return {QStringLiteral("The image could not be saved to %1: %2.")
+                .arg(QFileInfo(path).fileName(), core::AtomicFileWrite::failureWords(path, bytes.size())),
+            reason};
 }
 
 QCoro::Task<bool> ImageSaver::save(const QString& urlText) {
@@ -82,7 +84,7 @@ QCoro::Task<bool> ImageSaver::save(const QString& urlText) {
     if (!result)
         co_return false;
     if (!result->error.isEmpty()) {
-        m_report(result->error);
+        m_report(result->error, {});
         co_return false;
     }
     const CoroutineGuard<ImageSaver> self(this);
@@ -90,9 +92,9 @@ QCoro::Task<bool> ImageSaver::save(const QString& urlText) {
     // The save dialog runs its own event loop: the view may have gone meanwhile.
     if (!self || path.isEmpty())
         co_return false;
-    const QString error = writeFile(path, result->bytes);
-    if (!error.isEmpty()) {
-        m_report(error);
+    const Failure failure = writeFile(path, result->bytes);
+    if (!failure.text.isEmpty()) {
+        m_report(failure.text, failure.detail);
         co_return false;
     }
     co_return true;

@@ -22,7 +22,9 @@ class ImageSaver : public QObject {
 public:
     // Returns the chosen path, or an empty text when the user cancels.
     using ChooseFile = std::function<QString(const QString& suggestedName)>;
-    using Report = std::function<void(const QString& message)>;
+    // What went wrong in the user's words, and the system's own text (when there is one) for the
+    // details.
+    using Report = std::function<void(const QString& message, const QString& detail)>;
 
     struct Download {
         QByteArray bytes;
@@ -42,8 +44,13 @@ public:
     static QCoro::Task<Download> download(QNetworkAccessManager* network, QUrl url,
                                           std::chrono::milliseconds transferTimeout = defaultTransferTimeout);
     static constexpr std::chrono::milliseconds defaultTransferTimeout{60'000};
-    // An empty text on success, else what went wrong.
-    static QString writeFile(const QString& path, const QByteArray& bytes);
+    struct Failure {
+        QString text; // empty on success
+        QString detail;
+    };
+    // Replaces the file whole or not at all; on failure, why, in the user's words, with the
+    // system's reason as the detail.
+    static Failure writeFile(const QString& path, const QByteArray& bytes);
 
 private:
     QPointer<QNetworkAccessManager> m_network;

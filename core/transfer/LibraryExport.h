@@ -21,12 +21,6 @@ public:
     static QString exportedAt(const QDateTime& now);
     // "cadrel-export-<UTC date>.json".
     static QString fileName(const QDateTime& now);
-    // Replaces path atomically (temporary file, then rename): a failed write leaves the old file
-    // whole. Returns the reason on failure, empty on success.
-    static QString writeFile(const QString& path, const QByteArray& bytes);
-    // Why a write of `size` bytes to path failed, in the user's words ("the folder does not
-    // exist"), read from the file system after the failure: writeFile()'s reason is the system's.
-    static QString writeFailureWords(const QString& path, qsizetype size);
 };
 
 } // namespace cadrel::core

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -326,7 +327,7 @@ TEST_F(RemoteImages, SaveImageWritesOnlyARealDownloadedImage) {
                 asked.append(suggested);
                 return file;
             },
-            [&](const QString& message) { reports.append(message); });
+            [&](const QString& message, const QString&) { reports.append(message); });
         const bool saved =
             cadrel::test::awaitTask(saver.save(server.url(QString::fromLatin1(c.path)).toString()));
         EXPECT_EQ(saved, c.saved) << c.path;
@@ -351,7 +352,7 @@ TEST_F(RemoteImages, SaveImageReportsTransportAndWriteFailures) {
             asked = true;
             return QString();
         },
-        [&](const QString& message) { reports.append(message); });
+        [&](const QString& message, const QString&) { reports.append(message); });
     // A port nothing listens on: the connection is refused.
     EXPECT_FALSE(cadrel::test::awaitTask(refused.save(QStringLiteral("http://127.0.0.1:1/x.png"))));
     EXPECT_FALSE(asked);
@@ -371,14 +372,32 @@ TEST_F(RemoteImages, SaveImageReportsTransportAndWriteFailures) {
     EXPECT_EQ(reports.first(), QStringLiteral("The image could not be downloaded. The image's server did not "
                                               "answer in time."));
 
-    reports.clear();
-    ImageSaver unwritable(
-        &network, [&](const QString&) { return cache.filePath(QStringLiteral("no/such/folder/x.png")); },
-        [&](const QString& message) { reports.append(message); });
-    EXPECT_FALSE(
-        cadrel::test::awaitTask(unwritable.save(server.url(QStringLiteral("/img/x.png")).toString())));
-    ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports.first().startsWith(QStringLiteral("The image could not be saved")));
+    // A file that cannot be written is said in plain words; the system's text goes to the details.
+    const struct {
+        QString path;
+        QString words;
+    } unwritableCases[] = {
+        {cache.filePath(QStringLiteral("no/such/folder/x.png")),
+         QStringLiteral("The image could not be saved to x.png: the folder does not exist.")},
+        {cache.path(), QStringLiteral("The image could not be saved to %1: a folder of that name is there.")
+                           .arg(QFileInfo(cache.path()).fileName())},
+    };
+    for (const auto& c : unwritableCases) {
+        QStringList details;
+        reports.clear();
+        ImageSaver unwritable(
+            &network, [&](const QString&) { return c.path; },
+            [&](const QString& message, const QString& detail) {
+                reports.append(message);
+                details.append(detail);
+            });
+        EXPECT_FALSE(
+            cadrel::test::awaitTask(unwritable.save(server.url(QStringLiteral("/img/x.png")).toString())));
+        ASSERT_EQ(reports.size(), 1) << c.path.toStdString();
+        EXPECT_EQ(reports.first(), c.words);
+        EXPECT_FALSE(details.first().isEmpty()) << c.path.toStdString();
+        EXPECT_FALSE(reports.first().contains(details.first())) << details.first().toStdString();
+    }
 }
 
 TEST(ImageSaverNames, SuggestedNameFallsBackToImagePng) {

@@ -4,6 +4,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
+#include "core/transfer/AtomicFileWrite.h"
 #include "core/transfer/LibraryExport.h"
 #include "core/transfer/LibraryImport.h"
 #include "tests/support/DamagedTablePage.h"
@@ -152,7 +153,7 @@ TEST_F(LibraryTransferTest, FileNameFollowsTheUtcDate) {
 TEST_F(LibraryTransferTest, ExportThenImportQueuesOneCreatePerPrompt) {
     fillLibrary();
     const QString path = dir.filePath("cadrel-export.json");
-    ASSERT_EQ(core::LibraryExport::writeFile(path, core::LibraryExport::encode(*store)), QString());
+    ASSERT_EQ(core::AtomicFileWrite::write(path, core::LibraryExport::encode(*store)), QString());
 
     const core::ImportResult result = import({path});
     EXPECT_EQ(result.imported, 2);
