@@ -31,6 +31,7 @@
 #include "tests/support/FakeService.h"
 #include "tests/support/FakeSyncEngine.h"
 #include "tests/support/MemoryTokenStore.h"
+#include "theme/LongTextEdit.h"
 
 #include <QHBoxLayout>
 #include <QNetworkAccessManager>

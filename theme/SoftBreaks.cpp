@@ -183,8 +183,16 @@ QMimeData* SoftBreaks::mimeData(const QTextCursor& selection) {
     QTextCursor(&copy).insertFragment(selection.selection());
     joinPieces(&copy);
     const QTextDocumentFragment whole(&copy);
+    // toPlainText() would also turn each no-break space into a plain one: only the document's own
+    // separators of paragraphs, lines and frames become line feeds.
+    QString text = whole.toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xfdd0) ||
+            c == QChar(0xfdd1))
+            c = u'\n';
+    }
     auto* data = new QMimeData;
-    data->setText(whole.toPlainText());
+    data->setText(text);
     data->setHtml(whole.toHtml());
     return data;
 }

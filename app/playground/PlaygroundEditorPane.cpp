@@ -10,6 +10,8 @@
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/LongLineBreaks.h"
+#include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
@@ -211,7 +213,9 @@ QWidget* PlaygroundEditorPane::buildForm() {
         column->addLayout(block);
     };
     const auto editor = [&](const QString& name, int minimumHeight) {
-        auto* edit = new QPlainTextEdit(content);
+        // A long prompt stays quick to show and edit, and what is sent is the text as typed: a plain
+        // QPlainTextEdit would hand back no-break spaces as spaces and U+2028 as line feeds.
+        auto* edit = new theme::LongTextEdit(content);
         edit->setObjectName(name);
         edit->setFont(systemFont(13, QFont::Normal, true));
         edit->setMinimumHeight(minimumHeight);
@@ -222,11 +226,11 @@ QWidget* PlaygroundEditorPane::buildForm() {
     m_userEditor = editor(QStringLiteral("userMessage"), 110);
     connect(m_systemEditor, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_updating)
-            m_model.setSystemMessage(m_systemEditor->toPlainText());
+            m_model.setSystemMessage(m_systemEditor->text());
     });
     connect(m_userEditor, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_updating)
-            m_model.setUserMessage(m_userEditor->toPlainText());
+            m_model.setUserMessage(m_userEditor->text());
     });
     section(QStringLiteral("SYSTEM MESSAGE"), m_systemEditor);
     section(QStringLiteral("USER MESSAGE"), m_userEditor);
@@ -406,10 +410,13 @@ void PlaygroundEditorPane::refresh() {
     m_testKeyAction->setEnabled(!m_controller.isTestingKey());
     m_body->setCurrentIndex(hasKey ? 1 : 0);
 
-    if (m_systemEditor->toPlainText() != m_model.systemMessage())
-        m_systemEditor->setPlainText(m_model.systemMessage());
-    if (m_userEditor->toPlainText() != m_model.userMessage())
-        m_userEditor->setPlainText(m_model.userMessage());
+    // The editor holds a CR LF as one line break; a loaded prompt's CR LF is no edit to undo.
+    const auto show = [](theme::LongTextEdit* editor, const QString& text) {
+        if (editor->text() != text && editor->text() != theme::LongLineBreaks::withNewlines(text))
+            editor->setText(text);
+    };
+    show(m_systemEditor, m_model.systemMessage());
+    show(m_userEditor, m_model.userMessage());
     m_picker->setModels(m_model.availableModels());
     m_picker->setSelection(m_model.model());
     refreshParameters();

@@ -11,12 +11,15 @@
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QToolButton;
+
+namespace cadrel::theme {
+class LongTextEdit;
+}
 
 namespace cadrel::app {
 
@@ -35,8 +38,8 @@ public:
     PlaygroundEditorPane(PlaygroundController& controller, QWidget* parent = nullptr);
 
     QPushButton* runButton() const { return m_runButton; }
-    QPlainTextEdit* systemEditor() const { return m_systemEditor; }
-    QPlainTextEdit* userEditor() const { return m_userEditor; }
+    theme::LongTextEdit* systemEditor() const { return m_systemEditor; }
+    theme::LongTextEdit* userEditor() const { return m_userEditor; }
     ModelPickerField* modelPicker() const { return m_picker; }
     QStackedWidget* body() const { return m_body; }
     QLabel* fromCaption() const { return m_fromCaption; }
@@ -84,8 +87,8 @@ private:
     QLabel* m_keyIcon = nullptr;
     QAction* m_testKeyAction = nullptr;
     QStackedWidget* m_body = nullptr;
-    QPlainTextEdit* m_systemEditor = nullptr;
-    QPlainTextEdit* m_userEditor = nullptr;
+    theme::LongTextEdit* m_systemEditor = nullptr;
+    theme::LongTextEdit* m_userEditor = nullptr;
     ModelPickerField* m_picker = nullptr;
     QWidget* m_temperatureBlock = nullptr;
     QLabel* m_temperatureValue = nullptr;

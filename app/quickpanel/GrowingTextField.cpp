@@ -1,5 +1,7 @@
 #include "app/quickpanel/GrowingTextField.h"
 
+#include "theme/SoftBreaks.h"
+
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -19,8 +21,12 @@ GrowingTextField::GrowingTextField(int maxLines, QWidget* parent)
     connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextField::fitHeight);
 }
 
+QString GrowingTextField::text() const {
+    return theme::SoftBreaks::plainText(document());
+}
+
 void GrowingTextField::setText(const QString& text) {
-    if (text == toPlainText())
+    if (text == this->text())
         return;
     setPlainText(text);
     moveCursor(QTextCursor::End);

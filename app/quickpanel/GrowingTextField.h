@@ -11,7 +11,9 @@ class GrowingTextField : public QPlainTextEdit {
 public:
     explicit GrowingTextField(int maxLines = 4, QWidget* parent = nullptr);
 
-    QString text() const { return toPlainText(); }
+    // The text as typed or pasted: toPlainText() would give no-break spaces as spaces and line
+    // separators as line feeds, and the filled prompt would not be what the user entered.
+    QString text() const;
     void setText(const QString& text);
     int visibleLines() const;
     QSize sizeHint() const override;

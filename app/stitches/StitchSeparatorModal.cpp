@@ -2,6 +2,7 @@
 
 #include "app/stitches/StitchStyle.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/SoftBreaks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,7 +95,8 @@ StitchSeparatorModal::StitchSeparatorModal(const QString& initial, OnSubmit onSu
         refresh();
     });
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        m_choice.editCustom(m_editor->toPlainText());
+        // As typed: toPlainText() would make no-break spaces plain ones and U+2028 a line feed.
+        m_choice.editCustom(theme::SoftBreaks::plainText(m_editor->document()));
         refresh();
     });
     m_rows.append(custom);

@@ -110,6 +110,32 @@ TEST_F(UnbrokenTextOutputs, ATextCardShowsScrollsAndCopiesTheRunAsItIs) {
     EXPECT_EQ(QApplication::clipboard()->text(), run.mid(2000, 199)) << "a selection across a cut";
 }
 
+// A text that is not plain ASCII copies as it is too: no-break spaces stay no-break spaces, also
+// beside a cut, and tabs, blanks, marks and joiners stay where they are.
+TEST_F(UnbrokenTextOutputs, ATextCardCopiesEveryCharacterAsItIs) {
+    const QString texts[] = {
+        QStringLiteral("Price:\u00a0100\u00a0\u20ac"),
+        QStringLiteral("\tTabbed  line\n  indented \n\n"),
+        QStringLiteral("e\u0301 \U0001F469\u200D\U0001F4BB zero\u200Bwidth\u200C"),
+        run.left(3000) + QStringLiteral("\u00a0\u00a0") + run.mid(3000, 3000),
+    };
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    for (const QString& given : texts) {
+        SCOPED_TRACE(given.left(40).toStdString());
+        view.setValue(OutputType::text, QJsonValue(given));
+        TextCard* card = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] { return (card = qobject_cast<TextCard*>(view.renderer())) && card->text() == given; },
+            kShownWithin));
+        AutoHeightTextView* text = card->textView();
+        text->selectAll();
+        text->copy();
+        EXPECT_TRUE(QApplication::clipboard()->text() == given);
+    }
+}
+
 TEST_F(UnbrokenTextOutputs, AMarkdownParagraphAndItsSourceShowScrollAndCopyTheRunAsItIs) {
     OutputView view(OutputsServices{loader});
     view.resize(700, 500);

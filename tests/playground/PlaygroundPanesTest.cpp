@@ -16,6 +16,7 @@
 #include "tests/playground/PlaygroundFixture.h"
 #include "tests/support/BrightestInside.h"
 #include "tests/support/LongTextProbe.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 #include "theme/SystemColors.h"
 
@@ -161,6 +162,47 @@ TEST_F(PlaygroundPanesTest, TheRunButtonFollowsTheMessageAndTheRun) {
     EXPECT_EQ(pane.userEditor()->toPlainText(), "Again");
     waitForRunEnd();
     pane.setParent(nullptr);
+}
+
+// What the user runs is the loaded prompt's text as it stands in the editor, character for
+// character, also after an edit there: no-break spaces, line and paragraph separators, tabs,
+// blanks at either end, combining marks, joiners and a line with no break for 200 KB. A CR LF, a
+// lone CR and a paragraph separator are each one line end, as in every text box of the application.
+TEST_F(PlaygroundPanesTest, TheMessageSentIsTheTextInTheEditor) {
+    const QList<QPair<const char*, QString>> texts = {
+        {"no-break spaces", QStringLiteral("Price:\u00a0100\u00a0\u20ac, {{\u00a0name\u00a0}}")},
+        {"separators", QStringLiteral("one\u2028two\u2029three")},
+        {"tabs and blanks", QStringLiteral("  \tindented {{ name }} and {{x}}\t \n\n  ")},
+        {"marks and joiners", QStringLiteral("e\u0301 \U0001F469\u200D\U0001F4BB zero\u200Bwidth\u200C")},
+        {"line ends", QStringLiteral("windows\r\nold mac\rend\r\n")},
+        {"unbroken", test::unbrokenText(200 * 1024)},
+    };
+    app::PlaygroundEditorPane pane(controller);
+    pane.resize(500, 700);
+    pane.show();
+    qint64 id = 40;
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        cachePrompt(++id, QStringLiteral("Probe"), text);
+        controller.requestLoad(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.loadedPromptID() == id; }, 10000));
+        const QString expected = theme::LongLineBreaks::withNewlines(text);
+        EXPECT_TRUE(pane.userEditor()->text() == expected);
+
+        // An edit that leaves the text as it was: the model takes the editor's text.
+        pane.userEditor()->setFocus();
+        QTest::keyClick(pane.userEditor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(pane.userEditor(), QStringLiteral("!"));
+        QTest::keyClick(pane.userEditor(), Qt::Key_Backspace);
+        EXPECT_TRUE(model.userMessage() == expected);
+
+        openRouter.queueChat(200, {"data: [DONE]\n"});
+        pane.runButton()->click();
+        ASSERT_TRUE(waitForRunEnd());
+        const QJsonObject body = openRouter.requests().last().json().toObject();
+        const QString sent = body.value("messages").toArray().first().toObject().value("content").toString();
+        EXPECT_TRUE(sent == expected) << sent.size() << " characters sent, " << expected.size() << " typed";
+    }
 }
 
 // With no message to send, Run does nothing, and on a dark pane it looks so too: its text fades

@@ -10,6 +10,7 @@
 #include "core/store/CachedPrompt.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,41 @@ TEST(VariableFillSheet, DelayedCloseDiesWithTheSheet) {
     delete sheet;
     QTest::qWait(VariableFillSheet::closeDelayMs + 200);
     EXPECT_TRUE(guard.isNull());
+}
+
+// What is pasted into a field is what the copied prompt carries, character for character, and the
+// prompt's own text around the placeholders is copied as stored (its CR LF included). A pasted
+// CR LF or lone CR is one line end, as in every text box of the application.
+TEST(VariableFillSheet, CopiesPastedValuesExactly) {
+    QuickPanelFixture f;
+    const QString body = QStringLiteral("A\u00a0{{ topic  }}\r\n\tB {{topic}}.  ");
+    const auto prompt = f.addPrompt(5, "Exact", body);
+    PromptCopier& copier = f.services->promptCopier();
+    const QList<QPair<const char*, QString>> values = {
+        {"no-break spaces", QStringLiteral("\u00a0cats\u00a0")},
+        {"separators", QStringLiteral("one\u2028two")},
+        {"tabs and blanks", QStringLiteral("\t two  words \t")},
+        {"marks and joiners", QStringLiteral("e\u0301 \U0001F469\u200D\U0001F4BB zero\u200Bwidth")},
+        {"line ends", QStringLiteral("one\r\ntwo\rthree")},
+        {"braces", QStringLiteral("{{ other }}")},
+    };
+    for (const auto& [name, value] : values) {
+        SCOPED_TRACE(name);
+        VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+        sheet.show();
+        QWidget* field = sheet.inputs()->input("topic");
+        ASSERT_TRUE(field);
+        QGuiApplication::clipboard()->setText(value);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier); // over the remembered value
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        const QString typed = theme::LongLineBreaks::withNewlines(value);
+        EXPECT_EQ(sheet.model().value("topic"), typed);
+        sheet.copyButton()->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("A\u00a0") + typed +
+                                                            QStringLiteral("\r\n\tB ") + typed +
+                                                            QStringLiteral(".  "));
+    }
 }
 
 // Return in a field moves on, Alt+Return keeps a line break, Tab cycles, Ctrl+Return copies, and

@@ -13,6 +13,7 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FakeOpenRouter.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/LongTextEdit.h"
 
 #include <QJsonObject>
 #include <QPlainTextEdit>
@@ -56,7 +57,7 @@ TEST(PlaygroundShell, ALoadRequestFromAnotherSectionLoadsThePromptAndItRuns) {
         editor = library->findChild<PlaygroundEditorPane*>();
         return editor && editor->isVisible();
     }));
-    EXPECT_EQ(editor->userEditor()->toPlainText(), "Say hello to {{name}}");
+    EXPECT_EQ(editor->userEditor()->text(), "Say hello to {{name}}");
 
     openRouter.queueChat(200,
                          {test::FakeOpenRouter::deltaEvent("Hello, "),

@@ -44,6 +44,17 @@ TEST(StitchDialogs, SeparatorSaveHandsOverTheChoiceEvenUnchangedCancelHandsNothi
     EXPECT_EQ(submitted, (QStringList{"\n\n", "\n"}));
 }
 
+// A custom separator is kept as typed: no-break spaces, line separators, tabs and joiners.
+TEST(StitchDialogs, ACustomSeparatorIsSavedAsTyped) {
+    const QString typed = QStringLiteral("\u00a0\u2014\u00a0\u2028\t\U0001F469\u200D\U0001F4BB \n");
+    QStringList submitted;
+    app::StitchSeparatorModal modal("\n\n", [&](const QString& s) { submitted.append(s); });
+    modal.editor()->insertPlainText(typed);
+    EXPECT_EQ(modal.choice().mode(), "custom");
+    modal.save();
+    EXPECT_EQ(submitted, QStringList{typed});
+}
+
 TEST(StitchDialogs, DeleteConfirmRunsItsActionOnceCancelNever) {
     int runs = 0;
     {
