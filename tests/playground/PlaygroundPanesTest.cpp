@@ -219,6 +219,8 @@ TEST_F(PlaygroundPanesTest, InTheDarkRunLooksDisabledWhileThereIsNothingToSend) 
     ASSERT_TRUE(pane.runButton()->isEnabled());
     EXPECT_GT(test::brightestInside(pane.runButton()), 245);
     QApplication::setPalette(original);
+    // Showing the pane asked for the model list: its answer ends that request before the test does.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
 }
 
 TEST_F(PlaygroundPanesTest, ParametersShowWhatTheSelectedModelTakes) {
