@@ -196,18 +196,30 @@ TEST(AppCommands, LibraryItemsWorkWhileNoWindowIsActive) {
         EXPECT_FALSE(f.enabled(title)) << title.toStdString();
 }
 
+namespace {
+
+// A main window with the commands' menus and keys, active and in front of a library with a prompt
+// selected; false when the window could not be made active.
+bool showLibraryWindow(Fixture& f, QMainWindow& window) {
+    f.commands.populate(window.menuBar());
+    f.commands.installKeys(&window);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    f.focused.setKeyWindow(&window);
+    f.focused.publish(&window, f.library(), f.prompt(false));
+    return true;
+}
+
+} // namespace
+
 // The keys the Keyboard Shortcuts window lists reach their commands in a main window, also those
 // the menus bind differently or not at all; without a library window in front they do nothing.
 TEST(AppCommands, ListedKeysRunTheirCommands) {
     Fixture f;
     QMainWindow window;
-    f.commands.populate(window.menuBar());
-    f.commands.installKeys(&window);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    f.focused.setKeyWindow(&window);
-    f.focused.publish(&window, f.library(), f.prompt(false));
+    ASSERT_TRUE(showLibraryWindow(f, window));
     const QList<std::pair<QKeySequence, QString>> keys{
         {QKeySequence("Ctrl+F"), "search"},     {QKeySequence("Ctrl+R"), "sync"},
         {QKeySequence("Ctrl+D"), "favorite"},   {QKeySequence("Ctrl+P"), "pin"},
@@ -233,13 +245,7 @@ TEST(AppCommands, ListedKeysRunTheirCommands) {
 TEST(AppCommands, EveryKeyTheHelpWindowListsRunsWhatItNames) {
     Fixture f;
     QMainWindow window;
-    f.commands.populate(window.menuBar());
-    f.commands.installKeys(&window);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    f.focused.setKeyWindow(&window);
-    f.focused.publish(&window, f.library(), f.prompt(false));
+    ASSERT_TRUE(showLibraryWindow(f, window));
     const QHash<QString, QString> commandOf{
         {"Open Quick Panel", "quickPanel"},
         {"New blank prompt", "newPrompt"},
