@@ -643,14 +643,19 @@ protected:
 
     QString conflictLog() const { return m_temp.filePath(QStringLiteral("conflicts.log")); }
 
-    // How many conflicts the client settled for each prompt so far.
+    // How many conflicts the client settled for each prompt so far. The client logs a conflict by
+    // its prompt and its first refused operation, and logs it again when a kill came before its
+    // choice was stored: a conflict counts once.
     QHash<qint64, int> conflictsSettled() const {
         QHash<qint64, int> settled;
+        QSet<QByteArray> seen;
         QFile log(conflictLog());
         if (log.open(QIODevice::ReadOnly)) {
             for (const QByteArray& line : log.readAll().split('\n')) {
-                if (!line.isEmpty())
-                    ++settled[line.toLongLong()];
+                if (!line.isEmpty() && !seen.contains(line)) {
+                    seen.insert(line);
+                    ++settled[line.split(' ').first().toLongLong()];
+                }
             }
         }
         return settled;

@@ -42,7 +42,10 @@
 #include "core/api/APIClientConfig.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OutboxOrder.h"
 #include "core/store/StoreError.h"
+#include "core/store/WriteOp.h"
+#include "core/store/WriteOpKind.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/NextSignal.h"
@@ -62,6 +65,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSet>
+#include <QUuid>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -69,6 +73,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -432,16 +437,33 @@ private:
         }
     }
 
+    // Each conflict is logged by its prompt and the first of its refused operations: a run killed
+    // after the line is written and before "keep mine" is stored meets the same conflict again at
+    // its next start, and the test counts it once.
     void keepMine() {
         const QList<SyncEngine::ConflictKey> keys = m_sync.conflicts().keys();
         for (const SyncEngine::ConflictKey& key : keys) {
             if (!m_conflictLog.isEmpty() && key.kind == SyncKind::prompt) {
                 QFile log(m_conflictLog);
                 if (log.open(QIODevice::Append))
-                    log.write(QByteArray::number(key.id) + '\n');
+                    log.write(QByteArray::number(key.id) + ' ' + firstRefused(key.id).toByteArray() + '\n');
             }
             m_conflicts.keepMine(key);
         }
+    }
+
+    QUuid firstRefused(qint64 promptId) {
+        std::optional<std::pair<qint64, QUuid>> first;
+        for (const WriteOpPtr& op : m_store.allWriteOps()) {
+            if (op->status() != WriteOpStatus::conflict || op->targetId() != promptId ||
+                WriteOpKinds::isCollectionKind(op->kind()))
+                continue;
+            const qint64 position = OutboxOrder::position(*op);
+            if (!first || position < first->first)
+                first = std::pair{position, op->id()};
+        }
+        // None stored (not expected): a name of its own, so the conflict is never taken for another.
+        return first ? first->second : QUuid::createUuid();
     }
 
     // The edit and the script position in one transaction.
