@@ -1,6 +1,7 @@
 #include "app/outputs/MarkdownBlockList.h"
 
 #include "app/outputs/AutoHeightTextView.h"
+#include "app/outputs/BandedScrollBarStyle.h"
 #include "theme/TextStyles.h"
 
 #include <QEvent>
@@ -48,6 +49,7 @@ MarkdownBlockList::MarkdownBlockList(Builder builder, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     viewport()->installEventFilter(this);
     verticalScrollBar()->setSingleStep(20);
+    BandedScrollBarStyle::apply(verticalScrollBar());
 }
 
 void MarkdownBlockList::setBlocks(const core::MarkdownBlocks& blocks, qsizetype keep) {
