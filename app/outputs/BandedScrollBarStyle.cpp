@@ -1,5 +1,7 @@
 #include "app/outputs/BandedScrollBarStyle.h"
 
+#include "app/outputs/OutputCardPainter.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -27,14 +29,6 @@ QString drawingStyleName() {
     if (const auto* proxy = qobject_cast<const QProxyStyle*>(style); proxy && proxy->baseStyle())
         style = proxy->baseStyle();
     return style->name();
-}
-
-// Whether `painter` maps whole logical pixels onto whole device pixels, so that a kept image copies
-// exactly as it would paint.
-bool mapsWholePixels(const QPainter& painter, qreal ratio) {
-    const QTransform& transform = painter.transform();
-    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
-           transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio);
 }
 
 // Everything the parts other than the handle are painted from.
@@ -73,7 +67,7 @@ void BandedScrollBarStyle::drawComplexControl(ComplexControl control, const QSty
     const QRect box = option->rect;
     if (control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarSlider) ||
         box.height() * ratio <= kMostRowsOnThisThread || box.height() > kMostKeptRows ||
-        !mapsWholePixels(*painter, ratio)) {
+        !OutputCardPainter::mapsWholePixels(*painter)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }

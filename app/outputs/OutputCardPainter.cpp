@@ -29,15 +29,6 @@ namespace {
 // to fill than its copy.
 constexpr qint64 kMostCachedPixels = 512 * 512;
 
-// Whether `painter` maps whole logical pixels onto whole device pixels, so that a kept image of a
-// shape copies exactly as the shape would paint.
-bool mapsWholePixels(const QPainter& painter) {
-    const QTransform& transform = painter.transform();
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
-           transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio);
-}
-
 // The image kept in the pixmap cache under `key` (and the size and ratio) of what `paint` draws
 // within a box of `size` whose top left corner is the origin: `paint` is given where the shape's
 // origin falls in it.
@@ -131,6 +122,13 @@ void paintCard(QPainter& painter, const QWidget* widget, const QRectF& rect, qre
         throughKeptParts(painter, key, rect.toRect(), radius, draw))
         return;
     throughCache(painter, key, rect.toRect(), rect.topLeft(), draw);
+}
+
+bool mapsWholePixels(const QPainter& painter) {
+    const QTransform& transform = painter.transform();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::round(transform.dx()) &&
+           transform.dy() == std::round(transform.dy()) && ratio == std::round(ratio);
 }
 
 void paintInBands(QPainter& painter, const QRect& box, const std::function<void()>& paint) {

@@ -19,6 +19,10 @@ QColor gray(qreal alpha);
 void paintCard(QPainter& painter, const QWidget* widget, const QRectF& rect, qreal radius,
                const QColor& fill = QColor());
 
+// Whether `painter` maps whole logical pixels onto whole device pixels, so that a kept image of a
+// shape copies exactly as the shape would paint.
+bool mapsWholePixels(const QPainter& painter);
+
 // Calls `paint` (which paints within `box`) once for each band of kBandRows rows of `box`, clipped to
 // it. Qt's raster engine hands a fill of more than about a hundred spans (rows of a tall shape) to
 // the global thread pool and waits for it: on a busy machine the wait costs a frame far more than
