@@ -31,6 +31,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -408,6 +409,66 @@ TEST_F(LibrarySplitViewTest, RegisteredViewsFillTheDetailColumnAndSectionPanes) 
     s().setSection(app::LibrarySection::stitches);
     EXPECT_TRUE(view->findChild<QLabel*>("registeredStitches")->isVisible());
     EXPECT_EQ(view->detail()->title(), "Stitches");
+}
+
+// An accented letter is written either as one character or as a letter followed by a combining
+// mark (text from macOS, from some keyboards and PDFs); both read the same, so a query typed either
+// way finds the text written either way, in the library's search field and in the palette. A
+// letter without its accent is another letter.
+TEST_F(LibrarySplitViewTest, SearchFindsAccentsWrittenEitherWay) {
+    addPrompt(1, [](Attributes& a) {
+        a.title = QString::fromUtf8("Cafe\u0301 menu");
+        a.promptText = "Order list";
+    });
+    addPrompt(2, [](Attributes& a) {
+        a.title = "Morning notes";
+        a.promptText = QString::fromUtf8("Send the r\u00e9sum\u00e9 today");
+    });
+    addPrompt(3, [](Attributes& a) {
+        a.title = "Plain cafe";
+        a.promptText = "No accents";
+    });
+    open();
+    const struct {
+        QString query;
+        QSet<qint64> found;
+    } cases[] = {
+        {QString::fromUtf8("caf\u00e9"), {1}},        {QString::fromUtf8("cafe\u0301"), {1}},
+        {QString::fromUtf8("CAF\u00c9 M"), {1}},      {QString::fromUtf8("re\u0301sume\u0301"), {2}},
+        {QString::fromUtf8("R\u00c9SUM\u00c9"), {2}}, {"cafe", {3}},
+    };
+    // One key per character, as a keyboard or an input method sends them (QTest types ASCII only).
+    const auto typeInto = [](QLineEdit* field, const QString& text) {
+        field->clear();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(field, &press);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        typeInto(list()->searchField(), c.query);
+        ASSERT_EQ(s().searchQuery(), c.query);
+        QSet<qint64> shown;
+        for (int row = 0; row < list()->model()->rowCount(); ++row)
+            shown.insert(list()->model()->index(row).data(app::PromptListModel::PromptIdRole).toLongLong());
+        EXPECT_EQ(shown, c.found) << "library search";
+    }
+    list()->searchField()->clear();
+
+    s().setShowing(app::LibrarySheet::commandPalette, true);
+    auto* palette = view->findChild<app::CommandPalette*>();
+    ASSERT_TRUE(palette);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        typeInto(palette->searchField(), c.query);
+        QSet<qint64> listed;
+        for (const app::CommandPaletteModel::Item& item : palette->model()->items()) {
+            if (item.id.startsWith("prompt:"))
+                listed.insert(item.id.mid(7).toLongLong());
+        }
+        EXPECT_EQ(listed, c.found) << "palette";
+    }
 }
 
 // "Sync now" in the palette pulls and then sends the outbox; choosing a prompt copies it and
