@@ -24,6 +24,7 @@
 #include "app/sidebar/SidebarView.h"
 #include "core/store/CachedCollection.h"
 #include "tests/support/DeleteQuestion.h"
+#include "tests/support/LongTextProbe.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -469,6 +471,42 @@ TEST_F(LibrarySplitViewTest, SearchFindsAccentsWrittenEitherWay) {
         }
         EXPECT_EQ(listed, c.found) << "palette";
     }
+}
+
+// A title and a description of two megabytes with no blank (pasted data, a base64 blob): the list
+// and the palette find them and paint their rows without holding the window's thread (eliding the
+// whole text took seconds at every paint, so each key typed froze the window).
+TEST_F(LibrarySplitViewTest, ATitleOrDescriptionOfMegabytesKeepsTheListAndPaletteResponsive) {
+    const QString longTitle = unbrokenText(2 * 1024 * 1024, 3);
+    const QString longDescription = unbrokenText(2 * 1024 * 1024, 4);
+    addPrompt(1, [&](Attributes& a) { a.title = longTitle; });
+    addPrompt(2, [&](Attributes& a) {
+        a.title = "Notes";
+        a.promptDescription = longDescription;
+    });
+    addPrompt(3, [](Attributes& a) { a.title = "Short"; });
+    QWidget beside;
+    auto* turns = new PaintProbe(&beside);
+    open();
+    PaintProbe* rows = PaintProbe::of(list()->list());
+    ASSERT_TRUE(rows->settles([&] { list()->list()->viewport()->update(); }));
+    const QString inDescription = longDescription.mid(1024 * 1024, 16).toLower();
+    ASSERT_TRUE(rows->settles([&] { QTest::keyClicks(list()->searchField(), inDescription); }, 30000,
+                              [&] { return list()->model()->rowCount() == 1; }));
+    EXPECT_EQ(list()->model()->index(0).data(app::PromptListModel::PromptIdRole).toLongLong(), 2);
+    ASSERT_TRUE(rows->settles([&] { list()->searchField()->clear(); }, 30000,
+                              [&] { return list()->model()->rowCount() == 3; }));
+
+    s().setShowing(app::LibrarySheet::commandPalette, true);
+    auto* palette = view->findChild<app::CommandPalette*>();
+    ASSERT_TRUE(palette);
+    PaintProbe* items = PaintProbe::of(palette->list());
+    ASSERT_TRUE(items->settles([&] { palette->list()->viewport()->update(); }));
+    const QString inTitle = longTitle.mid(1024 * 1024, 16);
+    ASSERT_TRUE(items->settles([&] { QTest::keyClicks(palette->searchField(), inTitle); }, 30000,
+                               [&] { return palette->list()->count() == 1; }));
+    EXPECT_EQ(palette->model()->items().value(0).id, "prompt:1");
+    EXPECT_LT(turns->takeLongestGap(), kGenerousGapMs);
 }
 
 // "Sync now" in the palette pulls and then sends the outbox; choosing a prompt copies it and
