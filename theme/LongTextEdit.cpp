@@ -43,6 +43,11 @@ QString LongTextEdit::text() const {
     return text(0, document()->characterCount() - 1);
 }
 
+bool LongTextEdit::holds(const QString& text) const {
+    const QString held = this->text();
+    return held == text || held == LongLineBreaks::withNewlines(text);
+}
+
 QString LongTextEdit::text(int from, int to) const {
     return SoftBreaks::plainText(document(), from, to);
 }

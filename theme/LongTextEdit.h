@@ -29,6 +29,10 @@ public:
     QString text(int from, int to) const;
     // Replaces the whole text (as setPlainText does: no undo record, caret at the start).
     void setText(const QString& text);
+    // Whether the editor holds `text` as setText() takes it in (a CR LF as one line break). A view
+    // that keeps the text it was given puts it in again only when this is false, so a stored CR LF
+    // is neither an edit nor changed to a line feed until the user edits the text.
+    bool holds(const QString& text) const;
     // Appends at the end of the text, cutting what becomes too long; an undo step of its own when
     // undo is on. For streamed text: each part costs what it adds.
     void appendText(const QString& text);

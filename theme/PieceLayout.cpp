@@ -49,7 +49,9 @@ bool PieceLayout::isLong(QStringView text) {
 
 int PieceLayout::wrappedHeight(const QString& text, const QFont& font, const QTextOption& option, int width) {
     const QFontMetrics metrics(font);
-    if (text.isEmpty() || metrics.horizontalAdvance(text) <= width)
+    // A line or paragraph separator breaks the line however short it is.
+    const bool breaks = text.contains(QChar::LineSeparator) || text.contains(QChar::ParagraphSeparator);
+    if (text.isEmpty() || (!breaks && metrics.horizontalAdvance(text) <= width))
         return metrics.height();
     QTextLayout layout(text, font);
     layout.setTextOption(option);

@@ -6,9 +6,9 @@
 
 namespace cadrel::app {
 
-// One prompt's searchable texts, lower-cased, as UTF-8, laid end to end in a shared buffer
-// (FoldedTexts): title, a NUL, description, a NUL, body. A byte search finds exactly the substrings
-// a search of the lower-cased strings would. Holding it keeps its bytes alive.
+// One prompt's searchable texts, folded as core::TextRules::searchFolded does, as UTF-8, laid end to end in a
+// shared buffer (FoldedTexts): title, a NUL, description, a NUL, body. A byte search finds exactly the
+// substrings a search of the folded strings would. Holding it keeps its bytes alive.
 struct FoldedText {
     std::shared_ptr<const char[]> chunk;
     const char* bytes = nullptr;

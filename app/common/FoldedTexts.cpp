@@ -1,5 +1,7 @@
 #include "app/common/FoldedTexts.h"
 
+#include "core/models/TextRules.h"
+
 #include <string.h>
 
 namespace cadrel::app {
@@ -29,7 +31,7 @@ QByteArray FoldedTexts::fold(QByteArrayView utf8) {
     QByteArray folded(utf8.size(), Qt::Uninitialized);
     if (foldAscii(utf8, folded.data()))
         return folded;
-    return QString::fromUtf8(utf8).toLower().toUtf8();
+    return core::TextRules::searchFolded(QString::fromUtf8(utf8)).toUtf8();
 }
 
 char* FoldedTexts::reserve(qsizetype size, FoldedText& into) {
@@ -57,8 +59,8 @@ char* FoldedTexts::reserve(qsizetype size, FoldedText& into) {
 }
 
 FoldedText FoldedTexts::add(const QString& title, const QString& description, QByteArrayView bodyUtf8) {
-    const QByteArray foldedTitle = title.toLower().toUtf8();
-    const QByteArray foldedDescription = description.toLower().toUtf8();
+    const QByteArray foldedTitle = core::TextRules::searchFolded(title).toUtf8();
+    const QByteArray foldedDescription = core::TextRules::searchFolded(description).toUtf8();
     FoldedText text;
     text.titleSize = quint32(foldedTitle.size());
     text.descriptionSize = quint32(foldedDescription.size());
@@ -78,7 +80,7 @@ FoldedText FoldedTexts::add(const QString& title, const QString& description, QB
         memcpy(out, foldedBody.constData(), size_t(foldedBody.size()));
         return text;
     }
-    // Lower-casing changed the length: the room reserved is waste.
+    // Folding changed the length: the room reserved is waste.
     release(text);
     FoldedText sized;
     sized.titleSize = text.titleSize;

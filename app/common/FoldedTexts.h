@@ -29,7 +29,7 @@ public:
     qsizetype liveBytes() const { return m_liveBytes; }
     qsizetype allocatedBytes() const { return m_allocatedBytes; }
 
-    // Lower-cases as QString::toLower does, UTF-8 in and out.
+    // Folds as core::TextRules::searchFolded does, UTF-8 in and out.
     static QByteArray fold(QByteArrayView utf8);
 
     static constexpr qsizetype chunkSize = 1 << 20;

@@ -29,7 +29,7 @@ namespace cadrel::app {
 class PromptSearchIndex {
 public:
     struct Entry {
-        // Lower-cased title, description and body, as UTF-8.
+        // Title, description and body folded for search (core::TextRules::searchFolded), as UTF-8.
         FoldedText folded;
         QStringList tags;       // stored order and spelling
         QStringList foldedTags; // case-folded, for comparisons that ignore case
@@ -138,10 +138,10 @@ public:
 
     void apply(const core::StoreChanges& changes);
 
-    // Whether the lower-cased needle (UTF-8) occurs in the prompt's lower-cased title, description
+    // Whether the folded needle (UTF-8) occurs in the prompt's lower-cased title, description
     // or text.
     static bool containsLowered(const Entry& entry, QByteArrayView needle);
-    // Where the lower-cased needle (UTF-8, without NULs) first occurs in the entry's texts at or
+    // Where the folded needle (UTF-8, without NULs) first occurs in the entry's texts at or
     // after `from`, or -1. A needle that extends another occurs no earlier than that one did.
     static qint32 findLowered(const Entry& entry, QByteArrayView needle, qint32 from);
     void clear();

@@ -15,7 +15,8 @@ std::optional<QString> committedTitle(const QString& draft, const QString& curre
 std::optional<DescriptionChange> committedDescription(const QString& draft,
                                                       const std::optional<QString>& current) {
     const QString text = core::TextRules::trimHorizontal(draft);
-    if (text == current.value_or(QString()))
+    const QString stored = current.value_or(QString());
+    if (text == stored || text == theme::LongLineBreaks::withNewlines(stored))
         return std::nullopt;
     return DescriptionChange{text.isEmpty() ? std::nullopt : std::optional<QString>(text)};
 }

@@ -17,7 +17,8 @@ std::optional<QString> committedTitle(const QString& draft, const QString& curre
 struct DescriptionChange {
     std::optional<QString> value;
 };
-// None when the trimmed draft equals the current description (absent counting as "").
+// None when the trimmed draft equals the current description (absent counting as ""), exactly or
+// as the editor took it in, as for the body.
 std::optional<DescriptionChange> committedDescription(const QString& draft,
                                                       const std::optional<QString>& current);
 

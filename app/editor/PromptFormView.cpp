@@ -11,6 +11,7 @@
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/SampleOutputSource.h"
 #include "theme/FlowLayout.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
@@ -91,9 +92,10 @@ void showErrorOrNote(QLabel* label, const std::optional<QString>& error, const s
     showText(label, error ? error : note);
 }
 
-// Replaces the editor's text only when it differs, so the cursor and undo stay put while typing.
+// Replaces the editor's text only when it differs, so the cursor and undo stay put while typing,
+// and a stored CR LF stays in the model until the user edits the text.
 void setEditorText(theme::LongTextEdit* editor, const QString& text) {
-    if (editor->text() != text)
+    if (!editor->holds(text))
         editor->setText(text);
 }
 
@@ -601,7 +603,9 @@ void PromptFormView::refreshOutputSections() {
                          core::OutputTypes::rawValue(m.outputType));
     const bool mono = m.outputType != core::OutputType::text && m.outputType != core::OutputType::markdown;
     m_output->setFont(theme::TextStyles::systemFont(12, QFont::Normal, mono));
-    if (!m_syncing && m_output->text() + m_pendingOutput != m.outputText) {
+    const QString shownOutput = m_output->text() + m_pendingOutput;
+    if (!m_syncing && shownOutput != m.outputText &&
+        shownOutput != theme::LongLineBreaks::withNewlines(m.outputText)) {
         m_pendingOutput.clear();
         m_output->setText(m.outputText);
     }

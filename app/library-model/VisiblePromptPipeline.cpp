@@ -2,6 +2,7 @@
 
 #include "app/common/Prefetch.h"
 #include "app/common/SplitWork.h"
+#include "core/models/TextRules.h"
 
 #include <QSet>
 
@@ -197,7 +198,7 @@ QList<const CachedPrompt*> VisiblePromptPipeline::replace(QList<IndexedPrompt>& 
     });
     const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
     const QStringList foldedTagTerms = foldedTerms(search);
-    const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
+    const QByteArray freeTextLower = core::TextRules::searchFolded(search.freeText).toUtf8();
     const PromptSort order = effectiveSort(inputs.scope, inputs.sort);
     for (const CurrentRow& c : current) {
         if (!inBase(inputs, c) ||
@@ -219,7 +220,7 @@ QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& r
         matchedAt->clear();
     const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
     const QStringList foldedTagTerms = foldedTerms(search);
-    const QByteArray freeTextLower = search.freeText.toLower().toUtf8();
+    const QByteArray freeTextLower = core::TextRules::searchFolded(search.freeText).toUtf8();
     const bool textOnly = foldedTagTerms.isEmpty() && !inputs.filters.isActive();
     if (textOnly && freeTextLower.isEmpty())
         return rows;
@@ -323,8 +324,10 @@ QList<CachedPromptPtr> VisiblePromptPipeline::visiblePrompts(const PipelineInput
 bool VisiblePromptPipeline::extendsText(const PipelineInputs& previous, const PipelineInputs& next) {
     if (!narrows(previous, next))
         return false;
-    const QString before = LibrarySearch::parseSearch(previous.searchQuery).freeText.toLower();
-    return LibrarySearch::parseSearch(next.searchQuery).freeText.toLower().startsWith(before);
+    const QString before =
+        core::TextRules::searchFolded(LibrarySearch::parseSearch(previous.searchQuery).freeText);
+    return core::TextRules::searchFolded(LibrarySearch::parseSearch(next.searchQuery).freeText)
+        .startsWith(before);
 }
 
 bool VisiblePromptPipeline::narrows(const PipelineInputs& previous, const PipelineInputs& next) {
@@ -339,7 +342,8 @@ bool VisiblePromptPipeline::narrows(const PipelineInputs& previous, const Pipeli
         if (!newTerms.contains(term))
             return false;
     }
-    return after.freeText.toLower().contains(before.freeText.toLower());
+    return core::TextRules::searchFolded(after.freeText)
+        .contains(core::TextRules::searchFolded(before.freeText));
 }
 
 } // namespace cadrel::app

@@ -6,6 +6,7 @@
 #include "app/library/TagPillLayout.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 
@@ -53,9 +54,12 @@ bool hasMetadata(const core::CachedPrompt& p) {
     return hasModel(p) || p.hasVariables() || p.copyCount() >= 1;
 }
 
+// Measuring and eliding lay out the text they are given: only the start of a description or title
+// of megabytes, all a row can show, so a paint stays quick.
 int descriptionHeight(const QFont& base, int width, const QString& text) {
     const QFontMetrics fm(font(base, 12));
-    const QRect r = fm.boundingRect(QRect(0, 0, width, fm.lineSpacing() * 2), Qt::TextWordWrap, text);
+    const QRect r = fm.boundingRect(QRect(0, 0, width, fm.lineSpacing() * 2), Qt::TextWordWrap,
+                                    theme::LongLineBreaks::shownStart(text));
     return std::min(r.height(), fm.lineSpacing() * 2);
 }
 
@@ -169,8 +173,8 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int titleLeft = tile.right() + 1 + 8;
     const int titleMax = std::max(0, right - titleLeft - marksWidth - badgeWidth);
     const QFontMetrics titleMetrics(titleFont);
-    const QString title =
-        titleMetrics.elidedText(LibraryTexts::rowTitle(p->title()), Qt::ElideRight, titleMax);
+    const QString title = titleMetrics.elidedText(
+        theme::LongLineBreaks::shownStart(LibraryTexts::rowTitle(p->title())), Qt::ElideRight, titleMax);
     painter->setFont(titleFont);
     painter->setPen(primary);
     const QRect titleRect(titleLeft, y, titleMetrics.horizontalAdvance(title), titleHeight);
@@ -200,7 +204,8 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->setFont(descFont);
         painter->setPen(secondary);
         const QFontMetrics fm(descFont);
-        const QString text = fm.elidedText(*p->promptDescription(), Qt::ElideRight, bodyWidth * 2 - 20);
+        const QString text = fm.elidedText(theme::LongLineBreaks::shownStart(*p->promptDescription()),
+                                           Qt::ElideRight, bodyWidth * 2 - 20);
         painter->drawText(QRect(bodyLeft, y, bodyWidth, h), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                           text);
         y += h;

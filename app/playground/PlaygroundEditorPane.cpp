@@ -10,7 +10,6 @@
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "theme/DialogReturnKey.h"
-#include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
@@ -412,7 +411,7 @@ void PlaygroundEditorPane::refresh() {
 
     // The editor holds a CR LF as one line break; a loaded prompt's CR LF is no edit to undo.
     const auto show = [](theme::LongTextEdit* editor, const QString& text) {
-        if (editor->text() != text && editor->text() != theme::LongLineBreaks::withNewlines(text))
+        if (!editor->holds(text))
             editor->setText(text);
     };
     show(m_systemEditor, m_model.systemMessage());

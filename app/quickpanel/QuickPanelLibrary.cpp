@@ -1,6 +1,7 @@
 #include "app/quickpanel/QuickPanelLibrary.h"
 
 #include "app/common/LibraryIndex.h"
+#include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
 
 namespace cadrel::app {
@@ -53,7 +54,8 @@ void QuickPanelLibrary::refreshCollections() {
     m_collections = m_store.allCollections();
     m_rankerInput.collections.clear();
     for (const auto& collection : m_collections)
-        m_rankerInput.collections.append({collection->id(), collection->name().toLower()});
+        m_rankerInput.collections.append(
+            {collection->id(), core::TextRules::searchFolded(collection->name())});
 }
 
 const QList<core::CachedPromptPtr>& QuickPanelLibrary::prompts() {

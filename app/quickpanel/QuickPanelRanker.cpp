@@ -3,6 +3,7 @@
 #include "app/common/ByteSearch.h"
 #include "app/common/Prefetch.h"
 #include "app/common/SplitWork.h"
+#include "core/models/TextRules.h"
 
 #include <QSet>
 
@@ -138,7 +139,7 @@ QuickPanelRanker::distinctTags(const QList<core::CachedPromptPtr>& prompts) {
     QSet<QString> seen;
     for (const auto& prompt : prompts) {
         for (const QString& tag : prompt->tags()) {
-            QString lower = tag.toLower();
+            QString lower = core::TextRules::searchFolded(tag);
             if (seen.contains(lower))
                 continue;
             seen.insert(lower);
@@ -155,7 +156,7 @@ QList<Section> QuickPanelRanker::sections(const QString& query, const Library& l
     for (const QString& term : parsed.tags)
         foldedTerms.append(term.toCaseFolded());
 
-    const QString lowerText = parsed.text.toLower();
+    const QString lowerText = core::TextRules::searchFolded(parsed.text);
     const QByteArray q = lowerText.toUtf8();
     QList<QByteArray> words;
     for (const QString& word : spaceSeparatedWords(lowerText))

@@ -24,9 +24,9 @@ void CommandPaletteModel::setPrompts(QList<Prompt> prompts) {
     m_prompts = std::move(prompts);
     for (Prompt& prompt : m_prompts) {
         if (prompt.lowerTitle.isEmpty() && !prompt.title.isEmpty())
-            prompt.lowerTitle = prompt.title.toLower().toUtf8();
+            prompt.lowerTitle = core::TextRules::searchFolded(prompt.title).toUtf8();
         if (prompt.lowerText.isEmpty() && !prompt.promptText.isEmpty())
-            prompt.lowerText = prompt.promptText.toLower().toUtf8();
+            prompt.lowerText = core::TextRules::searchFolded(prompt.promptText).toUtf8();
     }
     refilter();
     emit itemsChanged();
@@ -44,7 +44,7 @@ void CommandPaletteModel::setQuery(const QString& query) {
 
 // Filtered once per change of query or prompts, so arrow keys and Return do not scan the library again.
 void CommandPaletteModel::refilter() {
-    const QString lowered = m_query.toLower();
+    const QString lowered = core::TextRules::searchFolded(m_query);
     m_items = commandItems(lowered) + promptItems(lowered.toUtf8());
 }
 
@@ -56,7 +56,7 @@ QList<CommandPaletteModel::Item> CommandPaletteModel::commandItems(const QString
     };
     QList<Item> kept;
     for (const Item& command : commands) {
-        if (lowered.isEmpty() || command.title.toLower().contains(lowered))
+        if (lowered.isEmpty() || core::TextRules::searchFolded(command.title).contains(lowered))
             kept.append(command);
     }
     return kept;

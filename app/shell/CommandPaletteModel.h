@@ -24,7 +24,7 @@ public:
         std::optional<QString> description;
         QString promptText;
         core::OutputType outputType = core::OutputType::text;
-        // Title and text lower-cased as UTF-8 (the library index's); computed here when empty.
+        // Title and text folded for search as UTF-8 (the library index's); computed here when empty.
         QByteArray lowerTitle;
         QByteArray lowerText;
         // Keeps the bytes alive when the two above are read in place.

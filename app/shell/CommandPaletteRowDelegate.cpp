@@ -1,6 +1,7 @@
 #include "app/shell/CommandPaletteRowDelegate.h"
 
 #include "theme/AppColors.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/SymbolImage.h"
 
 #include <QPainter>
@@ -57,9 +58,12 @@ void CommandPaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     const int totalHeight =
         subtitle.isEmpty() ? titleHeight : titleHeight + 2 + QFontMetrics(captionFont(option.font)).height();
     const int top = textArea.top() + (textArea.height() - totalHeight) / 2;
+    // Eliding lays out the text it is given: only the start of a title or description of megabytes,
+    // all a row can show, so a paint stays quick.
     painter->drawText(
         QRect(textArea.left(), top, textArea.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textArea.width()));
+        titleMetrics.elidedText(theme::LongLineBreaks::shownStart(index.data(Qt::DisplayRole).toString()),
+                                Qt::ElideRight, textArea.width()));
     if (!subtitle.isEmpty()) {
         const QFont caption = captionFont(option.font);
         const QFontMetrics captionMetrics(caption);
@@ -68,7 +72,8 @@ void CommandPaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
         painter->drawText(
             QRect(textArea.left(), top + titleHeight + 2, textArea.width(), captionMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter,
-            captionMetrics.elidedText(subtitle, Qt::ElideRight, textArea.width()));
+            captionMetrics.elidedText(theme::LongLineBreaks::shownStart(subtitle), Qt::ElideRight,
+                                      textArea.width()));
     }
     if (selected) {
         painter->setFont(captionFont(option.font));

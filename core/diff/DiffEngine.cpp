@@ -80,7 +80,14 @@ QList<DiffRowData> pair(const std::vector<Step>& steps, const QStringList& oldLi
 } // namespace
 
 QStringList lines(const QString& text) {
-    return text.split(u'\n', Qt::KeepEmptyParts);
+    QStringList split = text.split(u'\n', Qt::KeepEmptyParts);
+    // A CR LF is one line end: a text saved on Windows and the same text with line feeds hold the
+    // same lines.
+    for (qsizetype i = 0; i + 1 < split.size(); ++i) {
+        if (split[i].endsWith(u'\r'))
+            split[i].chop(1);
+    }
+    return split;
 }
 
 QList<DiffRowData> diff(const QStringList& oldLines, const QStringList& newLines) {

@@ -63,6 +63,10 @@ QString canonical(const QString& text) {
     return text.normalized(QString::NormalizationForm_C);
 }
 
+QString searchFolded(const QString& text) {
+    return canonical(text.toLower());
+}
+
 bool canonicallyEqual(const QString& a, const QString& b) {
     return a == b || canonical(a) == canonical(b);
 }

@@ -22,5 +22,11 @@ qsizetype characterCount(const QString& text);
 QString canonical(const QString& text);
 bool canonicallyEqual(const QString& a, const QString& b);
 
+// The form in which searches compare texts: lower-cased (the default Unicode case mapping, no
+// locale) and composed as canonical() is, so a query finds a text that reads the same however its
+// accents were written (an e followed by a combining acute, or the one precomposed letter). The
+// folded query is looked for in the folded text.
+QString searchFolded(const QString& text);
+
 } // namespace TextRules
 } // namespace cadrel::core

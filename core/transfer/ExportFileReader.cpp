@@ -60,6 +60,10 @@ bool ExportFileReader::step(Mode mode, QList<QJsonObject>& payloads) {
     const int c = peek();
     switch (m_state) {
     case State::start:
+        // An export opened and saved again in an editor that marks its files as UTF-8 (Windows
+        // Notepad) starts with a byte order mark: an encoding mark, not text of the file.
+        if (c == 0xef && m_buffer.mid(m_pos, 3) == QByteArrayView("\xef\xbb\xbf"))
+            m_pos += 3;
         if (!skipSpace())
             return false;
         if (peek() != '{')

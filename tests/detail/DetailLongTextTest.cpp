@@ -166,6 +166,28 @@ TEST_F(DetailLongTextTest, InlineEditStoresAndSendsOneBreakPerPastedLineEnd) {
     EXPECT_EQ(service(beta).value("prompt").toString(), "Write an email\nline two\nline three");
 }
 
+// The description's editor holds each line end of the stored text (CR LF from a file or another
+// system, a lone CR, a paragraph separator) as one line break. Opened and saved with nothing typed,
+// the description is left as it is stored: nothing is written or sent.
+TEST_F(DetailLongTextTest, DescriptionSavedUntouchedKeepsItsStoredLineEnds) {
+    for (const QString& description : {QString("First line\r\nsecond line\r\n\r\nthird"),
+                                       QString("Ends with a CR\r"), QString::fromUtf8("One\u2029Two")}) {
+        SCOPED_TRACE(description.toStdString());
+        const qint64 id = fake.addPrompt(
+            account.userId, {{"title", "Lines"}, {"description", description}, {"prompt", "Body"}});
+        QCoro::waitFor(sync->pullDeltas());
+        ASSERT_TRUE(store->prompt(id));
+        fake.clearRequests();
+        show(id);
+        view->beginDescriptionEdit();
+        view->commitDescription();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(store->prompt(id)->promptDescription(), description);
+        EXPECT_TRUE(received("PUT", promptPath(id)).isEmpty());
+        EXPECT_EQ(service(id).value("description").toString(), description);
+    }
+}
+
 // A long description with no blank, at 256 KB and at a megabyte: selecting the prompt shows the
 // whole description in the header, scrolled to its end and copied as it is, without the window's
 // thread going long without turning its event loop (a label laid the megabyte out whole for

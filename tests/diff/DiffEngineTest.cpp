@@ -76,10 +76,11 @@ TEST(DiffEngine, RowsOfTheDesignedCases) {
     }
 }
 
-TEST(DiffEngine, SplitsAtEveryLineFeedOnly) {
+TEST(DiffEngine, SplitsAtEveryLineEndACrLfCountingAsOne) {
     EXPECT_EQ(DiffEngine::lines(""), QStringList{""});
     EXPECT_EQ(DiffEngine::lines("a\n"), (QStringList{"a", ""}));
-    EXPECT_EQ(DiffEngine::lines(" a\r\n\tb \n\n"), (QStringList{" a\r", "\tb ", "", ""}));
+    EXPECT_EQ(DiffEngine::lines(" a\r\n\tb \n\n"), (QStringList{" a", "\tb ", "", ""}));
+    EXPECT_EQ(DiffEngine::lines("a\r\r\nb\r"), (QStringList{"a\r", "b\r"}));
 }
 
 TEST(DiffEngine, TextsSplitIntoLines) {
@@ -89,8 +90,11 @@ TEST(DiffEngine, TextsSplitIntoLines) {
     EXPECT_EQ(diffTexts("", ""), "=");
     EXPECT_EQ(diffTexts("a\n", "a"), "=a -");
     EXPECT_EQ(diffTexts("", "a"), "~/a");
-    // CR and case count; canonical equivalents are equal and keep their own spelling per side.
+    // A CR that ends no line and case count; canonical equivalents are equal and keep their own spelling per
+    // side.
     EXPECT_EQ(diffTexts("a\r", "a"), "~a\r/a");
+    // Only the line ends changed: the lines are the same.
+    EXPECT_EQ(diffTexts("a\r\nb\r\n", "a\nb\n"), "=a =b =");
     EXPECT_EQ(diffTexts("A", "a"), "~A/a");
     const QString composed = QString::fromUtf8("caf\u00e9");
     const QString decomposed = QString::fromUtf8("cafe\u0301");

@@ -64,5 +64,32 @@ TEST_F(EditorLineEndsTest, AnOpenedBodyWithALongLineKeepsItsLineBreaksThroughAnE
     EXPECT_EQ(store->prompt(prompt->id())->promptText(), expected);
 }
 
+// A stored body and sample with CR LF (imported from a file, saved by another system): the
+// prompt opened in the form and only its title changed. The body and sample are saved and sent as
+// they were stored, each CR LF kept; their editors are not filled again under the user's caret.
+TEST_F(EditorLineEndsTest, AnOpenedBodyAndSampleNotEditedKeepTheirStoredLineEnds) {
+    const QString body = "one\r\ntwo\r\n\r\nthree\r";
+    const QString sample = "first\r\nsecond";
+    const core::CachedPromptPtr prompt = cachedFromService(
+        {{"title", "Stored"}, {"prompt", body}, {"outputType", "text"}, {"output", sample}});
+    app::PromptFormView form(prompt, services());
+    form.resize(720, 640);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.bodyEditor()->setFocus();
+    QTextCursor caret = form.bodyEditor()->textCursor();
+    caret.setPosition(4);
+    form.bodyEditor()->setTextCursor(caret);
+    type(form.titleField(), " again");
+    EXPECT_EQ(form.bodyEditor()->textCursor().position(), 4) << "the body was not put in again";
+    EXPECT_EQ(form.model().promptBody, body);
+    form.saveButton()->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return onService(prompt->id()).value("title").toString() == "Stored again"; }));
+    EXPECT_EQ(onService(prompt->id()).value("prompt").toString(), body);
+    EXPECT_EQ(onService(prompt->id()).value("output").toString(), sample);
+    EXPECT_EQ(store->prompt(prompt->id())->promptText(), body);
+}
+
 } // namespace
 } // namespace cadrel::test

@@ -24,6 +24,7 @@
 #include "app/sidebar/SidebarView.h"
 #include "core/store/CachedCollection.h"
 #include "tests/support/DeleteQuestion.h"
+#include "tests/support/LongTextProbe.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -31,9 +32,11 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -408,6 +411,102 @@ TEST_F(LibrarySplitViewTest, RegisteredViewsFillTheDetailColumnAndSectionPanes) 
     s().setSection(app::LibrarySection::stitches);
     EXPECT_TRUE(view->findChild<QLabel*>("registeredStitches")->isVisible());
     EXPECT_EQ(view->detail()->title(), "Stitches");
+}
+
+// An accented letter is written either as one character or as a letter followed by a combining
+// mark (text from macOS, from some keyboards and PDFs); both read the same, so a query typed either
+// way finds the text written either way, in the library's search field and in the palette. A
+// letter without its accent is another letter.
+TEST_F(LibrarySplitViewTest, SearchFindsAccentsWrittenEitherWay) {
+    addPrompt(1, [](Attributes& a) {
+        a.title = QString::fromUtf8("Cafe\u0301 menu");
+        a.promptText = "Order list";
+    });
+    addPrompt(2, [](Attributes& a) {
+        a.title = "Morning notes";
+        a.promptText = QString::fromUtf8("Send the r\u00e9sum\u00e9 today");
+    });
+    addPrompt(3, [](Attributes& a) {
+        a.title = "Plain cafe";
+        a.promptText = "No accents";
+    });
+    open();
+    const struct {
+        QString query;
+        QSet<qint64> found;
+    } cases[] = {
+        {QString::fromUtf8("caf\u00e9"), {1}},        {QString::fromUtf8("cafe\u0301"), {1}},
+        {QString::fromUtf8("CAF\u00c9 M"), {1}},      {QString::fromUtf8("re\u0301sume\u0301"), {2}},
+        {QString::fromUtf8("R\u00c9SUM\u00c9"), {2}}, {"cafe", {3}},
+    };
+    // One key per character, as a keyboard or an input method sends them (QTest types ASCII only).
+    const auto typeInto = [](QLineEdit* field, const QString& text) {
+        field->clear();
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(field, &press);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        typeInto(list()->searchField(), c.query);
+        ASSERT_EQ(s().searchQuery(), c.query);
+        QSet<qint64> shown;
+        for (int row = 0; row < list()->model()->rowCount(); ++row)
+            shown.insert(list()->model()->index(row).data(app::PromptListModel::PromptIdRole).toLongLong());
+        EXPECT_EQ(shown, c.found) << "library search";
+    }
+    list()->searchField()->clear();
+
+    s().setShowing(app::LibrarySheet::commandPalette, true);
+    auto* palette = view->findChild<app::CommandPalette*>();
+    ASSERT_TRUE(palette);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        typeInto(palette->searchField(), c.query);
+        QSet<qint64> listed;
+        for (const app::CommandPaletteModel::Item& item : palette->model()->items()) {
+            if (item.id.startsWith("prompt:"))
+                listed.insert(item.id.mid(7).toLongLong());
+        }
+        EXPECT_EQ(listed, c.found) << "palette";
+    }
+}
+
+// A title and a description of two megabytes with no blank (pasted data, a base64 blob): the list
+// and the palette find them and paint their rows without holding the window's thread (eliding the
+// whole text took seconds at every paint, so each key typed froze the window).
+TEST_F(LibrarySplitViewTest, ATitleOrDescriptionOfMegabytesKeepsTheListAndPaletteResponsive) {
+    const QString longTitle = unbrokenText(2 * 1024 * 1024, 3);
+    const QString longDescription = unbrokenText(2 * 1024 * 1024, 4);
+    addPrompt(1, [&](Attributes& a) { a.title = longTitle; });
+    addPrompt(2, [&](Attributes& a) {
+        a.title = "Notes";
+        a.promptDescription = longDescription;
+    });
+    addPrompt(3, [](Attributes& a) { a.title = "Short"; });
+    QWidget beside;
+    auto* turns = new PaintProbe(&beside);
+    open();
+    PaintProbe* rows = PaintProbe::of(list()->list());
+    ASSERT_TRUE(rows->settles([&] { list()->list()->viewport()->update(); }));
+    const QString inDescription = longDescription.mid(1024 * 1024, 16).toLower();
+    ASSERT_TRUE(rows->settles([&] { QTest::keyClicks(list()->searchField(), inDescription); }, 30000,
+                              [&] { return list()->model()->rowCount() == 1; }));
+    EXPECT_EQ(list()->model()->index(0).data(app::PromptListModel::PromptIdRole).toLongLong(), 2);
+    ASSERT_TRUE(rows->settles([&] { list()->searchField()->clear(); }, 30000,
+                              [&] { return list()->model()->rowCount() == 3; }));
+
+    s().setShowing(app::LibrarySheet::commandPalette, true);
+    auto* palette = view->findChild<app::CommandPalette*>();
+    ASSERT_TRUE(palette);
+    PaintProbe* items = PaintProbe::of(palette->list());
+    ASSERT_TRUE(items->settles([&] { palette->list()->viewport()->update(); }));
+    const QString inTitle = longTitle.mid(1024 * 1024, 16);
+    ASSERT_TRUE(items->settles([&] { QTest::keyClicks(palette->searchField(), inTitle); }, 30000,
+                               [&] { return palette->list()->count() == 1; }));
+    EXPECT_EQ(palette->model()->items().value(0).id, "prompt:1");
+    EXPECT_LT(turns->takeLongestGap(), kGenerousGapMs);
 }
 
 // "Sync now" in the palette pulls and then sends the outbox; choosing a prompt copies it and

@@ -49,3 +49,26 @@ TEST(QuickPanelLibrary, FollowsStoreChanges) {
     EXPECT_TRUE(rankedIds(library, ranker, "second").isEmpty());
     EXPECT_TRUE(library.prompts().isEmpty());
 }
+
+// The panel searches the library's folded texts: a query with an accent typed as a letter and a
+// combining mark finds the text with the precomposed letter, and the other way round; a letter
+// without its accent is another letter. The whole library is ranked: the match comes first.
+TEST(QuickPanelLibrary, FindsAccentsWrittenEitherWay) {
+    QuickPanelFixture f;
+    QuickPanelLibrary library(f.services->libraryIndex(), f.store());
+    QuickPanelRanker ranker;
+    f.addPrompt(1, QString::fromUtf8("Cafe\u0301 menu"), "order list");
+    f.addPrompt(2, "Morning notes", QString::fromUtf8("send the r\u00e9sum\u00e9"));
+    f.addPrompt(3, "Plain cafe", "no accents");
+    const struct {
+        QString query;
+        QString first;
+    } cases[] = {
+        {QString::fromUtf8("caf\u00e9"), "p1"},
+        {QString::fromUtf8("CAFE\u0301"), "p1"},
+        {QString::fromUtf8("re\u0301sume\u0301"), "p2"},
+        {"cafe", "p3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rankedIds(library, ranker, c.query).value(0), c.first) << c.query.toStdString();
+}

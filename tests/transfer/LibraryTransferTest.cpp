@@ -172,6 +172,37 @@ TEST_F(LibraryTransferTest, ExportThenImportQueuesOneCreatePerPrompt) {
     EXPECT_EQ(store->allPrompts().size(), 2);
 }
 
+// The library's texts go out and come back as they are: blanks at either end, no-break spaces,
+// tabs, line and paragraph separators, CR LF, accents written either way and joined emoji, in
+// titles, descriptions, bodies and tags. An export saved again by an editor that starts the file
+// with a UTF-8 byte order mark imports the same.
+TEST_F(LibraryTransferTest, ARoundTripKeepsTheTextsAsTheyAre) {
+    const QString title = QString::fromUtf8(" \u00a0Tab\tTitle\u2028x \U0001F469\u200D\U0001F4BB ");
+    const QString body = QString::fromUtf8("a\r\nb\u00a0c\u2028d\te  \r\n\r\ncafe\u0301 \u00e9\u2029\n");
+    const QString description = QString::fromUtf8("line\r\nnext\u00a0 ");
+    auto prompt = cachedPrompt(1, title, 1);
+    prompt->setPromptText(body);
+    prompt->setPromptDescription(description);
+    prompt->setTagsJSON(QString::fromUtf8(R"(["t\u00a0a","\u00c9T\u00c9"," sp "])"));
+    store->insert(prompt);
+    store->save();
+    const QByteArray exported = core::LibraryExport::encode(*store);
+    const QStringList paths{file("cadrel-export.json", exported),
+                            file("edited.json", QByteArray("\xef\xbb\xbf") + exported)};
+    const core::ImportResult result = import(paths);
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(result.errors, QStringList());
+    const QList<QJsonObject> payloads = queuedCreates();
+    ASSERT_EQ(payloads.size(), 2);
+    for (const QJsonObject& payload : payloads) {
+        EXPECT_EQ(payload.value("title").toString(), title);
+        EXPECT_EQ(payload.value("prompt").toString(), body);
+        EXPECT_EQ(payload.value("description").toString(), description);
+        EXPECT_EQ(payload.value("tags").toArray(),
+                  QJsonArray({QString::fromUtf8("t\u00a0a"), QString::fromUtf8("\u00c9T\u00c9"), " sp "}));
+    }
+}
+
 TEST_F(LibraryTransferTest, EachKindOfFileWithItsErrors) {
     const QByteArray emptyExport = R"({"exportVersion":7,"exportedAt":"x","prompts":[],"collections":[]})";
     const QByteArray oneExport =

@@ -107,3 +107,35 @@ TEST(LongDiffTest, RowsInViewArePaintedFirstAndStayInPlaceWhileTheRestIsMeasured
     QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), oldLines.last());
 }
+
+// A version saved with Windows line ends compared with the same text with line feeds: a CR LF is
+// one line end, so every line reads the same and none is marked changed; the diff copies the lines
+// as they read, no-break spaces and tabs kept. A line holding a line separator (U+2028) shows both
+// its parts: its row is as tall as two lines.
+TEST(LongDiffTest, LineEndsAndSeparatorsShowAsTheyRead) {
+    const struct {
+        QString oldText;
+        QString newText;
+        QString copied;
+    } cases[] = {
+        {QString::fromUtf8("Line one\r\nLine\u00a0two\r\n\tthree\r\n"),
+         QString::fromUtf8("Line one\nLine\u00a0two\n\tthree\n"),
+         QString::fromUtf8("  Line one\n  Line\u00a0two\n  \tthree\n  ")},
+        {"Line one\r\nLine two", "Line one\nLine 2", "  Line one\n- Line two\n+ Line 2"},
+    };
+    for (const auto& c : cases) {
+        app::DiffView view(*QGuiApplication::clipboard(), c.oldText, c.newText, "Before", "After");
+        view.copyDiff();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied);
+    }
+
+    const auto measuredHeight = [](const QString& line) {
+        app::DiffView view(*QGuiApplication::clipboard(), line, line, "Before", "After");
+        view.resize(700, 400);
+        view.show();
+        auto* canvas = view.findChild<app::DiffRowsCanvas*>();
+        EXPECT_TRUE(test::waitUntil([&] { return canvas->measuredRows() == canvas->rows().size(); }));
+        return canvas->heightForWidth(canvas->width());
+    };
+    EXPECT_GT(measuredHeight(QString::fromUtf8("Name\u2028Address")), measuredHeight("Name Address"));
+}
