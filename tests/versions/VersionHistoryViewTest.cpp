@@ -278,6 +278,19 @@ TEST_F(VersionHistoryViewTest, ARefusedRestoreKeepsThePromptAsItWas) {
     EXPECT_EQ(model().versions().size(), 4);
 }
 
+// A restore answered with another prompt's record fails in words, and stores nothing: neither over
+// this prompt nor as a row of the other one.
+TEST_F(VersionHistoryViewTest, ARestoreAnsweredWithAnotherPromptIsRefused) {
+    const qint64 other = fake.addPrompt(account.userId, {{"title", "Someone else"}, {"prompt", "Other"}});
+    fake.answerNext(1, 200, QJsonDocument(*fake.prompt(account.userId, other)).toJson());
+    restoreTheMiddleVersion();
+    expectAFailedRestore(
+        "The version couldn't be restored. The service sent back another prompt than the one asked for.");
+    EXPECT_FALSE(store->prompt(other));
+    EXPECT_EQ(store->prompt(promptId)->promptText(), "Hi\nthere\nWorld!");
+    EXPECT_EQ(store->prompt(promptId)->title(), "Greeting v3");
+}
+
 // A restore the service refuses is said too, over the rows it leaves unchanged.
 TEST_F(VersionHistoryViewTest, ARestoreTheServiceRefusesIsSaidOverTheList) {
     fake.failNext(1, 500, R"({"error":"Restore is not possible"})");
