@@ -76,7 +76,7 @@ CADREL_STORED_DYNAMIC(surface, QColor(255, 255, 255), rgb255(31, 31, 33))
 CADREL_STORED_DYNAMIC(surfaceRaised, rgb255(251, 251, 253), rgb255(35, 35, 37))
 CADREL_STORED_DYNAMIC(selectionFill, withOpacity(blueComponents(), 0.16), withOpacity(blueComponents(), 0.24))
 CADREL_STORED_DYNAMIC(hoverFill, withOpacity(Qt::black, 0.045), withOpacity(Qt::white, 0.06))
-CADREL_STORED_DYNAMIC(blueText, blueComponents(), rgb255(65, 156, 255))
+CADREL_STORED_DYNAMIC(blueText, blueComponents(), rgb255(120, 185, 255))
 
 #undef CADREL_STORED_DYNAMIC
 

@@ -34,8 +34,10 @@ const DynamicColor& surface();
 const DynamicColor& surfaceRaised();
 const DynamicColor& selectionFill();
 const DynamicColor& hoverFill();
-// Small text in blue (a note under a field): the blue itself in light; in dark a lighter blue, as
-// the blue stands barely above 4.5:1 on the dark window and below it on the raised surfaces.
+// Small text in blue (a note under a field, a tag pill, a selected row, a link): the blue itself in
+// light; in dark a lighter blue, as the blue stands barely above 4.5:1 on the dark window and below
+// it on the raised surfaces, the blue tint and the selection fill (also both at once: a tag pill in
+// a selected row).
 const DynamicColor& blueText();
 const QColor& shadow();
 const QColor& focusRing();

@@ -178,17 +178,18 @@ int SoftBreaks::documentPosition(const QList<int>& softBreaks, qsizetype textPos
     return int(textPosition + low);
 }
 
-QMimeData* SoftBreaks::mimeData(const QTextCursor& selection) {
+QMimeData* SoftBreaks::mimeData(const QTextCursor& selection, LineSeparators lineSeparators) {
     QTextDocument copy;
     QTextCursor(&copy).insertFragment(selection.selection());
     joinPieces(&copy);
     const QTextDocumentFragment whole(&copy);
     // toPlainText() would also turn each no-break space into a plain one: only the document's own
     // separators of paragraphs, lines and frames become line feeds.
+    const bool lineBreaks = lineSeparators == LineSeparators::breaks;
     QString text = whole.toRawText();
     for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xfdd0) ||
-            c == QChar(0xfdd1))
+        if (c == QChar::ParagraphSeparator || (lineBreaks && c == QChar::LineSeparator) ||
+            c == QChar(0xfdd0) || c == QChar(0xfdd1))
             c = u'\n';
     }
     auto* data = new QMimeData;

@@ -48,9 +48,13 @@ public:
     // end of a piece), or after it (the start of the next) when `afterBreak`.
     static int documentPosition(const QList<int>& softBreaks, qsizetype textPosition,
                                 bool afterBreak = false);
+    // What a line separator (U+2028) in a document stands for: a line break its content asks for
+    // (a hard break of rendered markdown), or a character of a plain text as it was given.
+    enum class LineSeparators { breaks, characters };
     // What copying or dragging the cursor's selection gives: its plain text and HTML, without the
-    // soft breaks.
-    static QMimeData* mimeData(const QTextCursor& selection);
+    // soft breaks. Line separators that are breaks become line feeds in the plain text.
+    static QMimeData* mimeData(const QTextCursor& selection,
+                               LineSeparators lineSeparators = LineSeparators::breaks);
 };
 
 } // namespace cadrel::theme

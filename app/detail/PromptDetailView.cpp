@@ -389,7 +389,7 @@ void PromptDetailView::refreshTabs() {
         button->setStyleSheet(
             QStringLiteral("QToolButton{color:%1;border:none;border-bottom:2px solid %2;"
                            "padding:6px 4px 4px 4px;background:transparent;}")
-                .arg(DetailStyle::css(selected ? M::blue() : DetailStyle::secondary(this)),
+                .arg(DetailStyle::css(selected ? M::blueText().resolve(this) : DetailStyle::secondary(this)),
                      selected ? DetailStyle::css(M::blue()) : QStringLiteral("transparent")));
     }
     showTabContent();

@@ -417,7 +417,7 @@ void PromptTextPanel::restyle() {
                                   : QStringLiteral("Switch to wrapped prose view"));
     DetailStyle::setSheet(m_wrap,
                           QStringLiteral("QToolButton{%1}")
-                              .arg(DetailStyle::chip(m_wrapMode ? M::blue() : secondary,
+                              .arg(DetailStyle::chip(m_wrapMode ? M::blueText().resolve(this) : secondary,
                                                      m_wrapMode ? M::blueTint() : QColor(128, 128, 128, 26),
                                                      6, QStringLiteral("4px 8px"))));
     const QColor suggestText = m_hasResult ? QColor(Qt::white) : M::indigo();

@@ -247,7 +247,7 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         for (const TagPillLayout::Pill& pill :
              TagPillLayout::layout(fm, tags, bodyLeft, right, y, tagHeight)) {
             fillRounded(painter, pill.rect, 3, Tokens::blueTint());
-            painter->setPen(Tokens::blue());
+            painter->setPen(Tokens::blueText().resolve(w));
             painter->drawText(pill.rect, Qt::AlignCenter, pill.text);
         }
     }

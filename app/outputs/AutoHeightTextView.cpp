@@ -122,19 +122,20 @@ void AutoHeightTextView::setSelectable(bool selectable) {
 }
 
 void AutoHeightTextView::showPlainText(const QString& text) {
-    showContent([&](QTextDocument& document) { document.setPlainText(text); });
+    showContent([&](QTextDocument& document) { document.setPlainText(text); }, Content::plainText);
 }
 
 void AutoHeightTextView::showHtml(const QString& html) {
     showContent([&](QTextDocument& document) { document.setHtml(html); });
 }
 
-void AutoHeightTextView::showContent(const std::function<void(QTextDocument&)>& fill) {
+void AutoHeightTextView::showContent(const std::function<void(QTextDocument&)>& fill, Content content) {
     // A document whose page is empty is not laid out, so the text is built once, in the view's own
     // document, and cut there. Given its width back the layout starts over from the top and goes
     // on a step at a time as for a new document, where a change given to a document being laid out
     // is laid out whole at once.
     dropBuilding();
+    m_content = content;
     QTextDocument* doc = document();
     const qreal width = doc->textWidth();
     doc->setPageSize(QSizeF(0, 0));
@@ -146,6 +147,7 @@ void AutoHeightTextView::showContent(const std::function<void(QTextDocument&)>& 
 void AutoHeightTextView::showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
                                           bool keepShown) {
     dropBuilding();
+    m_content = Content::rich;
     if (!keepShown)
         showContent([](QTextDocument& doc) { doc.clear(); });
     // What still shows is measured as it is; an empty view takes a guess.
@@ -221,7 +223,10 @@ QString AutoHeightTextView::text() const {
 }
 
 QMimeData* AutoHeightTextView::createMimeDataFromSelection() const {
-    return theme::SoftBreaks::mimeData(textCursor());
+    using theme::SoftBreaks;
+    return SoftBreaks::mimeData(textCursor(), m_content == Content::plainText
+                                                  ? SoftBreaks::LineSeparators::characters
+                                                  : SoftBreaks::LineSeparators::breaks);
 }
 
 int AutoHeightTextView::heightForWidth(int width) const {

@@ -24,12 +24,16 @@ class AutoHeightTextView : public QTextBrowser {
 public:
     explicit AutoHeightTextView(QWidget* parent = nullptr);
 
+    // What a content is: rich text, or a plain text as it was given, whose line separators
+    // (U+2028) are characters of the text that a copy keeps.
+    enum class Content { rich, plainText };
+
     void setSelectable(bool selectable);
     void showPlainText(const QString& text);
     void showHtml(const QString& html);
     // Shows what `fill` puts in the view's document (the whole content, replaced; nothing is laid
     // out meanwhile), its long lines cut.
-    void showContent(const std::function<void(QTextDocument&)>& fill);
+    void showContent(const std::function<void(QTextDocument&)>& fill, Content content = Content::rich);
     // The same for a content too big to build between two frames: `fill` runs on a worker thread
     // with a new document of its own (it must touch nothing the caller's thread uses), which is cut
     // there too and then taken in as it is, without a copy. Until then the view keeps showing (and
@@ -92,6 +96,7 @@ private:
     QObject* m_building = nullptr;
     qsizetype m_buildingCharacters = 0;
     MarksPainter m_paintMarks;
+    Content m_content = Content::rich;
     QMetaObject::Connection m_sizeWatch;
     QMetaObject::Connection m_contentsWatch;
     QMetaObject::Connection m_layoutWatch;

@@ -47,7 +47,7 @@ MarkdownHtml::Colors MarkdownHtml::Colors::forWidget(const QWidget* widget) {
     colors.hairline = QColor(solid(theme::MacDesignTokens::hairline().resolve(widget), surface));
     colors.headerFill = QColor(solid(gray(0.05), surface));
     colors.stripeFill = QColor(solid(gray(0.03), surface));
-    colors.link = theme::MacDesignTokens::blue();
+    colors.link = theme::MacDesignTokens::blueText().resolve(widget);
     return colors;
 }
 

@@ -22,15 +22,17 @@ TextCard::TextCard(const QString& text, int padding, QWidget* parent)
 void TextCard::setText(const QString& text) {
     if (text == this->text() && !text.isEmpty())
         return;
-    m_text->showContent([&](QTextDocument& content) {
-        content.setPlainText(text);
-        // Three points of extra space between lines.
-        QTextCursor cursor(&content);
-        cursor.select(QTextCursor::Document);
-        QTextBlockFormat format;
-        format.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
-        cursor.mergeBlockFormat(format);
-    });
+    m_text->showContent(
+        [&](QTextDocument& content) {
+            content.setPlainText(text);
+            // Three points of extra space between lines.
+            QTextCursor cursor(&content);
+            cursor.select(QTextCursor::Document);
+            QTextBlockFormat format;
+            format.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
+            cursor.mergeBlockFormat(format);
+        },
+        AutoHeightTextView::Content::plainText);
 }
 
 QString TextCard::text() const {

@@ -295,7 +295,9 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
         QPainterPath capPath;
         capPath.addRoundedRect(cap, 4, 4);
         painter.fillPath(capPath, QColor(255, 255, 255, 30));
-        painter.setPen(QColor(255, 255, 255, 150));
+        // Brighter than a row's subtitle: the cap's fill over the selected row's tint leaves the
+        // subtitle's white below 4.5:1.
+        painter.setPen(QColor(255, 255, 255, 180));
         painter.drawText(cap, Qt::AlignCenter, look.trailing);
     }
 }

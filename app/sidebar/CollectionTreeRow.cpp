@@ -95,7 +95,8 @@ void CollectionTreeRow::paintEvent(QPaintEvent*) {
             SidebarPainting::drawFolder(painter, iconFrame, folderColor);
     }
 
-    const QColor nameColor = m_selected ? Tokens::blue() : theme::SystemColors::label(palette());
+    const QColor nameColor =
+        m_selected ? Tokens::blueText().resolve(this) : theme::SystemColors::label(palette());
     const QString count = countText();
     const QFont countFont = systemFont(11, QFont::Normal, true);
     qreal countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count);

@@ -51,7 +51,8 @@ void SidebarRow::paintEvent(QPaintEvent*) {
                                      : QColor(Qt::transparent);
     SidebarPainting::drawRowBackground(painter, row, fill);
 
-    const QColor titleColor = m_selected ? Tokens::blue() : theme::SystemColors::label(palette());
+    const QColor titleColor =
+        m_selected ? Tokens::blueText().resolve(this) : theme::SystemColors::label(palette());
     const QColor symbolColor = m_selected      ? Tokens::blue()
                                : m_symbolColor ? *m_symbolColor
                                                : theme::SystemColors::secondaryLabel(palette());

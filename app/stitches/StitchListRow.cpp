@@ -3,6 +3,8 @@
 #include "app/stitches/StitchIconTile.h"
 #include "app/stitches/StitchStyle.h"
 #include "app/stitches/StitchTexts.h"
+#include "theme/AppColors.h"
+#include "theme/Appearance.h"
 #include "theme/ElidedLabel.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
@@ -71,9 +73,18 @@ StitchListRow::StitchListRow(const core::StitchSummary& stitch, bool active, QWi
 void StitchListRow::setActive(bool active) {
     m_active = active;
     m_icon->setActive(active);
-    m_title->setStyleSheet(active ? QStringLiteral("color:%1;").arg(theme::MacDesignTokens::indigo().name())
-                                  : QString());
+    // The indigo reads below 4.5:1 on its own tint in dark, where the lighter accent takes its place.
+    const QColor title = theme::appearanceOf(this) == theme::Appearance::dark
+                             ? theme::AppColors::accent().dark()
+                             : theme::MacDesignTokens::indigo();
+    m_title->setStyleSheet(active ? QStringLiteral("color:%1;").arg(title.name()) : QString());
     update();
+}
+
+void StitchListRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        setActive(m_active);
 }
 
 void StitchListRow::setHovering(bool on) {

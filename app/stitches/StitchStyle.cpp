@@ -39,6 +39,8 @@ QString sheet(const QWidget* widget) {
     const QString tertiary = rgba(theme::SystemColors::tertiaryLabel(palette));
     const QString grey = dark ? QStringLiteral("rgba(255,255,255,%1)") : QStringLiteral("rgba(0,0,0,%1)");
     const QString blue = T::blue().name();
+    // Blue words (not fills) take the lighter blue that reads on the dark surfaces.
+    const QString blueText = T::blueText().resolve(palette).name();
     const QString green = T::green().name();
     const QString red = theme::SystemColors::red(theme::appearanceOf(palette)).name();
     return QStringLiteral(
@@ -76,11 +78,12 @@ QString sheet(const QWidget* widget) {
                "QPushButton#newStitch{background:%8;color:white;border:none;border-radius:6px;font-weight:"
                "600;}"
                "QPushButton#addToChain{border:1px dashed "
-               "%4;border-radius:10px;color:%8;background:transparent;"
+               "%4;border-radius:10px;color:%17;background:transparent;"
                "min-height:32px;font-size:12px;font-weight:500;}"
                "QPushButton#plain,QToolButton#plain{background:transparent;border:none;color:%5;}"
                "QPushButton#plain:disabled{color:%6;}"
-               "QPushButton#link{background:transparent;border:none;color:%8;font-size:12px;font-weight:500;}"
+               "QPushButton#link{background:transparent;border:none;color:%17;font-size:12px;font-weight:500;"
+               "}"
                "QPushButton#move{background:%11;border:none;border-radius:4px;color:%5;font-size:9px;}"
                "QPushButton#move:disabled{background:transparent;color:%6;}"
                "QPushButton#cancel{background:%12;border:none;border-radius:8px;padding:0 "
@@ -101,7 +104,8 @@ QString sheet(const QWidget* widget) {
                "QToolButton#menu{background:%16;border:none;border-radius:8px;color:%5;font-weight:600;}"
                "QToolButton#menu::menu-indicator{image:none;}")
         .arg(label, surface, raised, hairline, secondary, tertiary, grey.arg(15), blue, gradientBrush())
-        .arg(grey.arg(46), grey.arg(10), grey.arg(20), grey.arg(77), red, green, grey.arg(15));
+        .arg(grey.arg(46), grey.arg(10), grey.arg(20), grey.arg(77), red, green, grey.arg(15))
+        .arg(blueText);
 }
 
 void follow(QWidget* owner, QWidget* body) {

@@ -25,6 +25,12 @@ QString errorMessage() {
     return core::OutcomeClassifier::errorText(std::current_exception());
 }
 
+// A store failure said in the user's words after `lead`, with the store's own text for the details.
+VersionHistoryModel::RestoreFailure storeFailure(const QString& lead, const core::StoreError& error) {
+    return {QStringLiteral("%1: %2.").arg(lead, error.description()),
+            error.detail().isEmpty() ? QString() : error.message()};
+}
+
 } // namespace
 
 VersionHistoryModel::VersionHistoryModel(const VersionsServices& services, qint64 promptId, QObject* parent)
@@ -87,8 +93,12 @@ QCoro::Task<> VersionHistoryModel::load() {
     }
     if (stale())
         co_return;
-    if (prompt)
-        writes.refreshAfterLoad(*prompt);
+    // The list shows the service's history now; a library that could not take the service's copy
+    // of the prompt still shows an older one, which the user is told rather than left to believe
+    // the two agree.
+    if (prompt && !writes.refreshAfterLoad(*prompt) && m_services.writes.lastStoreFailure())
+        setRestoreFailure(storeFailure(QStringLiteral("This prompt couldn't be updated from the service"),
+                                       *m_services.writes.lastStoreFailure()));
 
     if (!m_selectedVersionID || !version(*m_selectedVersionID))
         setSelection(m_versions.isEmpty() ? std::nullopt : std::optional<qint64>(m_versions.first().id));
@@ -176,9 +186,7 @@ QCoro::Task<> VersionHistoryModel::restore(qint64 versionId) {
             throw *localWrites.lastStoreFailure();
     } catch (const core::StoreError& error) {
         failure = errorMessage();
-        said =
-            RestoreFailure{QStringLiteral("The version couldn't be restored: %1.").arg(error.description()),
-                           error.detail().isEmpty() ? QString() : error.message()};
+        said = storeFailure(QStringLiteral("The version couldn't be restored"), error);
     } catch (const std::exception&) {
         failure = errorMessage();
         QString words = *failure;

@@ -58,8 +58,8 @@ public:
         bool spinner = false;
     };
 
-    // A restore that did not go through, in the user's words, with the store's own text (when
-    // there is one) for the details.
+    // A restore that did not go through, or the service's copy of the prompt that a load could not
+    // store, in the user's words, with the store's own text (when there is one) for the details.
     struct RestoreFailure {
         QString text;
         QString detail;

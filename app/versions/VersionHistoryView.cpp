@@ -87,7 +87,8 @@ QWidget* VersionHistoryView::buildListPage(const VersionsServices& services) {
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
     // A failed restore leaves the list as it was, so without this the row's label going back to
-    // "Restore" would be all the user sees of it.
+    // "Restore" would be all the user sees of it. A list loaded while the library cannot store the
+    // prompt's copy says so here too.
     m_restoreFailure = VersionStyle::plainLabel(QString(), systemFont(12));
     m_restoreFailure->setObjectName(QStringLiteral("restoreFailure"));
     m_restoreFailure->setWordWrap(true);

@@ -38,7 +38,8 @@ public:
     const VersionKeyFilter& keyFilter() const { return *m_keyFilter; }
     // The message shown in place of the list while there is no version to list.
     const VersionStatusLine& statusLine() const { return *m_status; }
-    // The banner over the list that says why the last restore failed.
+    // The banner over the list that says why the last restore failed, or that the library could not
+    // take the service's copy of the prompt the list was loaded with.
     const QLabel& restoreFailure() const { return *m_restoreFailure; }
 
 protected:

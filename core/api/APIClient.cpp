@@ -53,6 +53,16 @@ QString idText(qint64 id) {
     return QString::number(id);
 }
 
+// A record read back for one prompt is taken only as that prompt's: a service or a cache on the way
+// that answers with another prompt's record would otherwise have it stored in the wrong row. It is
+// refused as an answer that cannot be used, as one that cannot be read is.
+Prompt askedFor(Prompt record, qint64 id) {
+    if (record.id != id)
+        throw DecodingError(QStringLiteral("prompt %1 answered for prompt %2").arg(record.id).arg(id),
+                            QStringLiteral("The service sent back another prompt than the one asked for."));
+    return record;
+}
+
 // Qt reports an HTTP answer with a failure status as a content, protocol or server error. Connection
 // and proxy errors (codes below 200: refused, time-out, TLS, a refused redirect) happened below HTTP,
 // even when a status line had already arrived.
@@ -552,7 +562,8 @@ QCoro::Task<QList<Prompt>> APIClient::getPrompts(PromptsParams params) {
 QCoro::Task<Prompt> APIClient::getPrompt(qint64 id) {
     const QByteArray answer =
         co_await requestRecord(Method::get, QStringLiteral("/api/prompts/") + idText(id), std::nullopt, true);
-    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<Prompt>);
+    Prompt record = co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<Prompt>);
+    co_return askedFor(std::move(record), id);
 }
 
 QCoro::Task<PromptCounts> APIClient::getPromptCounts() {
@@ -588,7 +599,7 @@ QCoro::Task<Prompt> APIClient::updatePrompt(qint64 id, QJsonObject data,
         headers.append({"If-Unmodified-Since", lastSeenContentUpdatedAt->toUtf8()});
     const QByteArray answer = co_await requestRecord(
         Method::put, QStringLiteral("/api/prompts/") + idText(id), data, true, headers);
-    co_return decode::record<Prompt>(answer);
+    co_return askedFor(decode::record<Prompt>(answer), id);
 }
 
 QCoro::Task<> APIClient::deletePrompt(qint64 id) {
@@ -650,7 +661,7 @@ QCoro::Task<Prompt> APIClient::restoreVersion(qint64 id, qint64 versionId,
     const QByteArray answer = co_await requestRecord(
         Method::post, QStringLiteral("/api/prompts/%1/versions/%2/restore").arg(id).arg(versionId), body,
         true);
-    co_return decode::record<Prompt>(answer);
+    co_return askedFor(decode::record<Prompt>(answer), id);
 }
 
 std::optional<QJsonObject> APIClient::shareOptions(std::optional<QString> password, bool clearPassword,

@@ -8,4 +8,7 @@ DecodingError::DecodingError(const QString& detail)
                  .arg(detail)
                  .toUtf8()) {}
 
+DecodingError::DecodingError(const QString& detail, const QString& words)
+    : m_detail(detail), m_what(words.toUtf8()) {}
+
 } // namespace cadrel::core

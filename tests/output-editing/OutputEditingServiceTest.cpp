@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -287,6 +288,22 @@ TEST_F(OutputEditingServiceTest, AConflictIsShownInTheEditorAndKeepsTheEdit) {
     EXPECT_FALSE(view->isEditing());
     EXPECT_FALSE(view->saveError());
     EXPECT_EQ(store->prompt(prompt)->outputJSON(), R"("# Old notes")");
+}
+
+// The save is answered with another prompt's record: the editor says so and keeps the edit, and
+// nothing is stored, neither over this prompt nor as a row of the other one.
+TEST_F(OutputEditingServiceTest, ASaveAnsweredWithAnotherPromptIsRefused) {
+    const qint64 other = fake.addPrompt(account.userId, {{"title", "Someone else"}, {"prompt", "Other"}});
+    auto view = makeView();
+    view->beginEditing();
+    view->textBox()->setPlainText("My version");
+    fake.answerNext(1, 200, QJsonDocument(*fake.prompt(account.userId, other)).toJson());
+    ASSERT_TRUE(save(*view));
+    EXPECT_EQ(view->saveError(), "The service sent back another prompt than the one asked for.");
+    EXPECT_TRUE(view->isEditing());
+    EXPECT_EQ(view->textBox()->toPlainText(), "My version");
+    EXPECT_EQ(store->prompt(prompt)->outputJSON(), R"("# Old notes")");
+    EXPECT_FALSE(store->prompt(other));
 }
 
 TEST_F(OutputEditingServiceTest, EmptyStatesAndInvalidJSON) {

@@ -111,13 +111,16 @@ TEST_F(UnbrokenTextOutputs, ATextCardShowsScrollsAndCopiesTheRunAsItIs) {
 }
 
 // A text that is not plain ASCII copies as it is too: no-break spaces stay no-break spaces, also
-// beside a cut, and tabs, blanks, marks and joiners stay where they are.
+// beside a cut, line separators stay line separators, and tabs, blanks, marks and joiners stay where
+// they are.
 TEST_F(UnbrokenTextOutputs, ATextCardCopiesEveryCharacterAsItIs) {
     const QString texts[] = {
         QStringLiteral("Price:\u00a0100\u00a0\u20ac"),
         QStringLiteral("\tTabbed  line\n  indented \n\n"),
         QStringLiteral("e\u0301 \U0001F469\u200D\U0001F4BB zero\u200Bwidth\u200C"),
         run.left(3000) + QStringLiteral("\u00a0\u00a0") + run.mid(3000, 3000),
+        QStringLiteral("one\u2028two \u2028\u2028three\nfour\u2028"),
+        run.left(2500) + QStringLiteral("\u2028") + run.mid(2500, 3000),
     };
     OutputView view(OutputsServices{loader});
     view.resize(700, 500);

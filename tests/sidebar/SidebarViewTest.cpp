@@ -5,6 +5,7 @@
 #include "app/sidebar/DraggedCollectionID.h"
 #include "app/sidebar/EditCollectionSheet.h"
 #include "app/sidebar/SidebarRow.h"
+#include "app/sidebar/SidebarSelection.h"
 #include "app/sidebar/SidebarTagChip.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
@@ -52,6 +53,19 @@ protected:
     }
 
     static void settle() { QCoreApplication::processEvents(); }
+
+    // The strongest contrast of what `widget` shows, as painted in `view`, against the colour at
+    // `groundAt` (a point of the widget where only its background shows).
+    static double legibility(QWidget* view, QWidget* widget, QPoint groundAt) {
+        const QImage image = view->grab().toImage();
+        const QRect area(widget->mapTo(view, QPoint(0, 0)), widget->size());
+        const QColor ground = image.pixelColor(area.topLeft() + groundAt);
+        double strongest = 1;
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                strongest = std::max(strongest, contrast(image.pixelColor(x, y), ground));
+        return strongest;
+    }
 
     static QStringList names(const QList<CollectionTreeRow*>& rows) {
         QStringList result;
@@ -289,16 +303,44 @@ TEST_F(SidebarViewTest, TagChipWordsReadInDark) {
         settle();
         ASSERT_EQ(view->tagChips().size(), 1);
         app::SidebarTagChip* chip = view->tagChips().first();
-        const QImage image = view->grab().toImage();
-        const QRect area(chip->mapTo(view.get(), QPoint(0, 0)), chip->size());
         // The tint at the chip's left end, before its words.
-        const QColor tint = image.pixelColor(area.left() + 2, area.center().y());
-        double strongest = 1;
-        for (int x = area.left(); x <= area.right(); ++x)
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                strongest = std::max(strongest, contrast(image.pixelColor(x, y), tint));
+        const double strongest = legibility(view.get(), chip, QPoint(2, chip->height() / 2));
         if (palette.color(QPalette::Window).lightness() < 128) {
             EXPECT_GE(strongest, 4.5);
+        }
+    }
+    QApplication::setPalette(previous);
+}
+
+// The selected row's title and count read at 4.5:1 on the selection fill in dark, a collection's
+// and a smart list's alike, also after a switch while the window is open.
+TEST_F(SidebarViewTest, TheSelectedRowReadsInDark) {
+    const QPalette previous = QApplication::palette();
+    addCollection(2, "Research", std::nullopt, 0);
+    addPrompt(1);
+    app::SidebarSelection::selectCollection(window, 2);
+    const auto view = makeView();
+    settle();
+    ASSERT_EQ(view->treeRows().size(), 1);
+    CollectionTreeRow* collection = view->treeRows().first();
+    ASSERT_TRUE(collection->isSelected());
+    app::SidebarRow* scope = view->scopeRow(LibraryScope::all);
+    for (QWidget* row : {static_cast<QWidget*>(collection), static_cast<QWidget*>(scope)}) {
+        if (row == scope) {
+            app::SidebarSelection::selectScope(window, LibraryScope::all);
+            settle();
+            ASSERT_TRUE(scope->isSelected());
+        }
+        for (const QPalette& palette :
+             {theme::SystemColors::lightPalette(), theme::SystemColors::darkPalette()}) {
+            QApplication::setPalette(palette);
+            settle();
+            // The fill between the title's end and the count.
+            const double strongest =
+                legibility(view.get(), row, QPoint(row->width() - 50, row->height() / 2));
+            if (palette.color(QPalette::Window).lightness() < 128) {
+                EXPECT_GE(strongest, 4.5) << row->metaObject()->className();
+            }
         }
     }
     QApplication::setPalette(previous);

@@ -8,6 +8,7 @@
 #include "tests/sync/SyncTestFixture.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -474,6 +475,29 @@ TEST_F(SyncSettlesTest, UnreadableRecordNeverStallsTheFeed) {
     EXPECT_TRUE(sync->lastError().isNull());
     EXPECT_EQ(requestLines().value(0), QStringLiteral("GET /api/prompts/%1").arg(unreadable));
     EXPECT_FALSE(metadata(KVMetadataKey::promptsToFetch));
+}
+
+// The record answered for a prompt the feed names is another prompt's: it is stored neither over
+// that other prompt nor for the one asked for, but passed over like an unreadable record and
+// fetched again with the next pull.
+TEST_F(SyncSettlesTest, ARecordOfAnotherPromptIsNotStored) {
+    const qint64 kept = addPrompt(QStringLiteral("Kept"));
+    pull();
+    ASSERT_TRUE(cachedPrompt(kept));
+    const qint64 named = addPrompt(QStringLiteral("Named"));
+    QJsonObject wrong = servicePrompt(kept);
+    wrong.insert("title", "Not its title");
+    api->editPage = [&](SyncDelta&) { fake.answerNext(1, 200, QJsonDocument(wrong).toJson()); };
+    pull();
+    api->editPage = {};
+    EXPECT_EQ(cachedPrompt(kept)->title(), "Kept");
+    EXPECT_FALSE(cachedPrompt(named));
+    EXPECT_TRUE(sync->lastError().contains(QString::number(named))) << sync->lastError().toStdString();
+
+    pull();
+    ASSERT_TRUE(cachedPrompt(named));
+    EXPECT_EQ(cachedPrompt(named)->title(), "Named");
+    EXPECT_EQ(cachedPrompt(kept)->title(), "Kept");
 }
 
 // A create answered 2xx with a body that cannot be read is read back before anything more: kept

@@ -165,13 +165,25 @@ QList<NamedColor> textSurfaces(Appearance appearance) {
 
 } // namespace
 
-// Blue small text (the editor's notes) reads at 4.5:1 on every dark surface, and is the blue itself
-// in light.
+// Blue small text (the editor's notes, tag pills, a selected sidebar row, links) reads at 4.5:1 on
+// every dark surface, also over the blue tint, the selection fill and both (a tag pill in a selected
+// row), and is the blue itself in light.
 TEST(SystemColorsContrast, BlueTextReadsOnEveryDarkSurface) {
     EXPECT_EQ(MacDesignTokens::blueText().resolve(Appearance::light), MacDesignTokens::blue());
     const QColor blue = MacDesignTokens::blueText().resolve(Appearance::dark);
-    for (const NamedColor& surface : textSurfaces(Appearance::dark))
-        EXPECT_GE(contrast(blue, surface.color), 4.5) << surface.name;
+    for (const NamedColor& surface : textSurfaces(Appearance::dark)) {
+        SCOPED_TRACE(surface.name);
+        EXPECT_GE(contrast(blue, surface.color), 4.5);
+        EXPECT_GE(contrast(blue, over(MacDesignTokens::blueTint(), surface.color)), 4.5) << "tinted";
+        EXPECT_GE(
+            contrast(blue, over(MacDesignTokens::selectionFill().resolve(Appearance::dark), surface.color)),
+            4.5)
+            << "selected";
+        const QColor selected =
+            over(MacDesignTokens::selectionFill().resolve(Appearance::dark), surface.color);
+        EXPECT_GE(contrast(blue, over(MacDesignTokens::blueTint(), selected)), 4.5)
+            << "tinted in a selected row";
+    }
 }
 
 // Secondary texts (the list footer's "Offline", sidebar counts, captions, placeholders) read at

@@ -295,6 +295,26 @@ TEST_F(ShareSheetTest, AReadBackAfterItsAccountEndedIsNotStored) {
     EXPECT_TRUE(store->allPrompts(true).isEmpty());
 }
 
+// The link changed, but the prompt read back after it is another prompt's record: the sheet says so
+// and nothing is stored, neither over this prompt nor as a row of the other one.
+TEST_F(ShareSheetTest, AReadBackOfAnotherPromptIsRefused) {
+    const qint64 other = fake.addPrompt(account.userId, {{"title", "Someone else"}, {"prompt", "Other"}});
+    open();
+    fake.holdRequest(1);
+    sheet->generate();
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    // The share goes through; the read-back behind it gets the other record.
+    fake.answerNext(1, 200, QJsonDocument(*fake.prompt(account.userId, other)).toJson());
+    fake.releaseHeldRequest(true);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(sheet->error());
+    EXPECT_EQ(child<QLabel>("bannerText")->text(),
+              "The service sent back another prompt than the one asked for.");
+    EXPECT_FALSE(store->prompt(other));
+    EXPECT_EQ(store->prompt(id)->title(), "Shared one");
+    EXPECT_FALSE(store->prompt(id)->shareToken());
+}
+
 TEST_F(ShareSheetTest, ExpiryAndClearPasswordBodies) {
     loggedMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(

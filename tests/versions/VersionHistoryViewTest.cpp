@@ -278,6 +278,47 @@ TEST_F(VersionHistoryViewTest, ARefusedRestoreKeepsThePromptAsItWas) {
     EXPECT_EQ(model().versions().size(), 4);
 }
 
+// The restore reached the service, but the library refuses writes: a Refresh then lists the version
+// restored while the library still holds the text from before, which the banner keeps saying.
+TEST_F(VersionHistoryViewTest, ARefreshTheLibraryCannotStoreIsSaidOverTheList) {
+    ASSERT_TRUE(temp.execSql("CREATE TRIGGER refuse BEFORE UPDATE ON \"CachedPrompt\" BEGIN SELECT "
+                             "RAISE(ABORT, 'no writes here'); END"));
+    restoreTheMiddleVersion();
+    ASSERT_TRUE(view->restoreFailure().isVisible());
+    QAbstractButton* refresh = nullptr;
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Refresh")
+            refresh = button;
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !model().isLoading() && model().versions().size() == 4; }));
+    EXPECT_TRUE(view->restoreFailure().isVisible());
+    EXPECT_EQ(view->restoreFailure().text(),
+              "This prompt couldn't be updated from the service: the library file could not be read or "
+              "written.");
+    EXPECT_TRUE(view->restoreFailure().toolTip().contains("no writes here"))
+        << view->restoreFailure().toolTip().toStdString();
+    EXPECT_EQ(store->prompt(promptId)->promptText(), "Hi\nthere\nWorld!");
+
+    ASSERT_TRUE(temp.execSql("DROP TRIGGER refuse"));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !model().isLoading() && !view->restoreFailure().isVisible(); }));
+    EXPECT_EQ(store->prompt(promptId)->promptText(), "Hello\nthere\nWorld");
+}
+
+// A restore answered with another prompt's record fails in words, and stores nothing: neither over
+// this prompt nor as a row of the other one.
+TEST_F(VersionHistoryViewTest, ARestoreAnsweredWithAnotherPromptIsRefused) {
+    const qint64 other = fake.addPrompt(account.userId, {{"title", "Someone else"}, {"prompt", "Other"}});
+    fake.answerNext(1, 200, QJsonDocument(*fake.prompt(account.userId, other)).toJson());
+    restoreTheMiddleVersion();
+    expectAFailedRestore(
+        "The version couldn't be restored. The service sent back another prompt than the one asked for.");
+    EXPECT_FALSE(store->prompt(other));
+    EXPECT_EQ(store->prompt(promptId)->promptText(), "Hi\nthere\nWorld!");
+    EXPECT_EQ(store->prompt(promptId)->title(), "Greeting v3");
+}
+
 // A restore the service refuses is said too, over the rows it leaves unchanged.
 TEST_F(VersionHistoryViewTest, ARestoreTheServiceRefusesIsSaidOverTheList) {
     fake.failNext(1, 500, R"({"error":"Restore is not possible"})");
