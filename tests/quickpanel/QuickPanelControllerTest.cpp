@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -290,6 +293,31 @@ TEST(QuickPanelView, CardHeightAndMessages) {
     f.model().setQuery("with");
     f.model().fillSelection();
     EXPECT_EQ(f.model().panelHeight(), 420);
+}
+
+// A short list is shown whole, its headings and the selected prompt's preview included, and the
+// card keeps its height while the selection moves between a prompt and an action.
+TEST(QuickPanelView, AShortListIsShownWholeAndKeepsItsHeight) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Playground notes", "Try the playground first");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QuickPanelView* view = f.controller().panel()->view();
+    auto* scroll = qobject_cast<QScrollArea*>(view->results()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    for (const char* query : {"playground", "settings", "notes"}) {
+        view->searchField()->clear();
+        QTest::keyClicks(view->searchField(), query);
+        QApplication::processEvents();
+        const int height = f.controller().panel()->height();
+        EXPECT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() == 0; }))
+            << query << ": " << height << " shows " << scroll->viewport()->height() << " of "
+            << view->results()->height();
+        QTest::keyClick(view->searchField(), Qt::Key_Down);
+        QApplication::processEvents();
+        EXPECT_EQ(f.controller().panel()->height(), height) << query;
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << query;
+    }
 }
 
 // Prepared ahead of the hot key, the panel exists hidden with its results drawn; a change to the
