@@ -21,7 +21,7 @@ AccentButton::AccentButton(const QString& title, QWidget* parent) : QAbstractBut
 }
 
 QColor AccentButton::fillColor() const {
-    return AppColors::accent().resolve(this);
+    return AppColors::accentFill().resolve(this);
 }
 
 QSize AccentButton::sizeHint() const {

@@ -19,6 +19,11 @@ const DynamicColor& accent() {
     return color;
 }
 
+const DynamicColor& accentFill() {
+    static const DynamicColor color = dynamic(accent().light(), rgb(0.369, 0.361, 0.902));
+    return color;
+}
+
 const DynamicColor& accentBackground() {
     static const DynamicColor color = dynamic(rgb(0.933, 0.949, 1.0), rgb(0.192, 0.181, 0.506, 0.5));
     return color;

@@ -13,6 +13,10 @@ namespace cadrel::theme::AppColors {
 DynamicColor dynamic(const QColor& light, const QColor& dark);
 
 const DynamicColor& accent();
+// The accent as the fill behind a white label (a primary button, a chosen segment, a selection):
+// the accent itself in light; in dark, whose accent is a light tint meant for text and marks on the
+// dark window, a deeper shade of it that white text reads on.
+const DynamicColor& accentFill();
 const DynamicColor& accentBackground();
 const DynamicColor& violetBackground();
 const DynamicColor& violet();

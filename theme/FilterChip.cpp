@@ -43,7 +43,7 @@ void FilterChip::setSelected(bool selected) {
 
 FilterChip::Colors FilterChip::colors() const {
     if (m_selected)
-        return {AppColors::accent().resolve(this), QColor(Qt::white), QColor()};
+        return {AppColors::accentFill().resolve(this), QColor(Qt::white), QColor()};
     return {AppColors::subtleFill(palette()), SystemColors::label(palette()),
             AppColors::chipOutline().resolve(this)};
 }

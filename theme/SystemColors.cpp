@@ -62,7 +62,7 @@ QPalette build(const Shades& s, Appearance appearance) {
         p.setColor(group, QPalette::BrightText, Qt::white);
         p.setColor(group, QPalette::Link, s.link);
         p.setColor(group, QPalette::LinkVisited, s.link);
-        p.setColor(group, QPalette::Highlight, AppColors::accent().resolve(appearance));
+        p.setColor(group, QPalette::Highlight, AppColors::accentFill().resolve(appearance));
         p.setColor(group, QPalette::HighlightedText, s.highlightedText);
         p.setColor(group, QPalette::Light, s.button.lighter(130));
         p.setColor(group, QPalette::Midlight, s.button.lighter(115));

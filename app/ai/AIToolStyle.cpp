@@ -25,7 +25,7 @@ QColor withOpacity(QColor color, double opacity) {
 QString sheet(const QPalette& palette) {
     namespace T = theme::MacDesignTokens;
     const theme::Appearance appearance = theme::appearanceOf(palette);
-    const QColor accent = theme::AppColors::accent().resolve(appearance);
+    const QColor accent = theme::AppColors::accentFill().resolve(appearance);
     const QColor primary = theme::SystemColors::label(palette);
     return QStringLiteral(
                "QScrollArea,QScrollArea>QWidget>QWidget{background:transparent;border:none;}"

@@ -82,7 +82,7 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     m_primary = new QPushButton;
     m_primary->setObjectName("primary");
     m_primary->setDefault(true);
-    const QColor accent = theme::AppColors::accent().resolve(palette());
+    const QColor accent = theme::AppColors::accentFill().resolve(palette());
     m_primary->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; "
                        "border-radius: 5px; padding: 5px 14px; } "

@@ -1,5 +1,6 @@
 #include "app/editor/PromptFormView.h"
 #include "app/common/PopupKeyGuard.h"
+#include "app/common/PopupPlacement.h"
 #include "app/common/ScrollIntoView.h"
 
 #include "app/model-picker/ModelPickerField.h"
@@ -364,8 +365,12 @@ void PromptFormView::openSetup() {
     m_setupModel->setSelection(m_model->generateModel);
     m_setupGenerate->setEnabled(!m_model->generateModel.isEmpty());
     m_setup->adjustSize();
-    m_setup->move(
-        m_generate->mapToGlobal(QPoint(m_generate->width() - m_setup->width(), m_generate->height())));
+    // Below the button, or above it where the screen ends first: the sample sits at the foot of the
+    // form, so on a short screen the button is often near the bottom.
+    PopupPlacement::place(
+        m_setup,
+        m_generate->mapToGlobal(QPoint(m_generate->width() - m_setup->width(), m_generate->height())),
+        m_generate->mapToGlobal(QPoint(0, 0)).y());
     m_setup->show();
     QPointer<PromptFormView> guard = this;
     [](QPointer<PromptFormView> form) -> QCoro::Task<> {

@@ -54,7 +54,7 @@ int QuickPanelModel::panelHeight() {
     qsizetype count = 0;
     for (const Section& section : sections())
         count += section.items.size();
-    return int(92 + 64 * std::min<qsizetype>(std::max<qsizetype>(count, 1), 7));
+    return int(std::min<qsizetype>(92 + 64 * std::max<qsizetype>(count, 1), tallestSearchHeight));
 }
 
 QuickPanelModel::Message QuickPanelModel::message() {

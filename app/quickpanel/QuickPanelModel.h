@@ -21,6 +21,8 @@ public:
     static constexpr int promptLimit = 8;
     static constexpr int dismissDelayMs = 350;
     static constexpr int fillModeHeight = 420;
+    // The search card's height for seven results or more; it never grows past it.
+    static constexpr int tallestSearchHeight = 92 + 64 * 7;
 
     enum class Message { none, signIn, loading, emptyLibrary, noMatches };
 

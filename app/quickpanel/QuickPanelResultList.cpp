@@ -133,6 +133,17 @@ void QuickPanelResultList::relayout() {
     update();
 }
 
+int QuickPanelResultList::heightWithAPreview() {
+    int height = 12;
+    bool anyPrompt = false;
+    for (const Section& section : m_model.sections()) {
+        height += headerHeight + rowHeight * int(section.items.size());
+        anyPrompt = anyPrompt || std::any_of(section.items.cbegin(), section.items.cend(),
+                                             [](const Item& item) { return item.asPrompt(); });
+    }
+    return height + (anyPrompt ? previewHeight : 0);
+}
+
 QSize QuickPanelResultList::sizeHint() const {
     return {720, m_height};
 }

@@ -24,6 +24,9 @@ public:
     QRect selectedRect();
     QSize sizeHint() const override;
     void relayout();
+    // The list's height with the preview open on one of its prompts, whichever row is selected: a
+    // card sized to it keeps its height while the selection moves.
+    int heightWithAPreview();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

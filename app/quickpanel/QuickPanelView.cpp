@@ -8,6 +8,8 @@
 #include "theme/AppColors.h"
 #include "theme/SymbolImage.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,6 +29,10 @@ namespace {
 
 // How long the library must stay unchanged before a hidden panel brings its results up to date.
 constexpr int hiddenRefreshDelayMs = 500;
+// The search card around its results: the search row, the footer and the two dividers.
+constexpr int searchRowHeight = 56;
+constexpr int footerHeight = 36;
+constexpr int searchChromeHeight = searchRowHeight + footerHeight + 2;
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -111,7 +117,7 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     column->setSpacing(0);
 
     auto* searchRow = new QWidget(searchPage);
-    searchRow->setFixedHeight(56);
+    searchRow->setFixedHeight(searchRowHeight);
     auto* row = new QHBoxLayout(searchRow);
     row->setContentsMargins(18, 0, 18, 0);
     row->setSpacing(12);
@@ -159,7 +165,7 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     column->addWidget(divider(searchPage));
 
     auto* footer = new QWidget(searchPage);
-    footer->setFixedHeight(36);
+    footer->setFixedHeight(footerHeight);
     footer->setStyleSheet("QLabel { font-size: 8pt; }");
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(14, 0, 14, 0);
@@ -282,7 +288,13 @@ void QuickPanelView::redraw() {
             theme::SymbolImage::icon(shown.symbol), 28, QColor(255, 255, 255, 150), devicePixelRatioF()));
     }
     m_status->setText(m_model.indexedText());
-    emit heightChanged(m_model.panelHeight());
+    // A card sized by its count of results alone cuts off the headings and the selected prompt's
+    // preview of a short list: such a list gets the height it needs, up to the tallest card.
+    int height = m_model.panelHeight();
+    if (shown.text.isEmpty() && !m_model.fillPromptID())
+        height = std::clamp(searchChromeHeight + m_results->heightWithAPreview(), height,
+                            std::max(height, QuickPanelModel::tallestSearchHeight));
+    emit heightChanged(height);
 }
 
 void QuickPanelView::followMode() {

@@ -40,7 +40,7 @@ AccountPane::AccountPane(SettingsServices services, QWidget* parent)
     m_initials->setFont(initialsFont);
     theme::ThemeBinding::bind(m_user, [this] {
         m_initials->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 28px;")
-                                      .arg(theme::AppColors::accent().resolve(m_user->palette()).name()));
+                                      .arg(theme::AppColors::accentFill().resolve(m_user->palette()).name()));
     });
     header->addWidget(m_initials);
     auto* names = new QVBoxLayout;

@@ -72,7 +72,7 @@ AppearancePane::AppearancePane(SettingsServices services, QWidget* parent)
     // reads at a glance in either appearance.
     theme::ThemeBinding::bind(this, [this, segments] {
         const QPalette& pal = palette();
-        const QColor accent = theme::AppColors::accent().resolve(pal);
+        const QColor accent = theme::AppColors::accentFill().resolve(pal);
         const QColor idle = theme::AppColors::subtleFill(pal);
         const QColor edge = theme::MacDesignTokens::hairline().resolve(pal);
         segments->setStyleSheet(

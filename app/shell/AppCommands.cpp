@@ -152,7 +152,11 @@ void AppCommands::buildPromptMenu() {
 
 void AppCommands::buildWindowMenu() {
     m_quickPanel = add("Quick Panel", quickPanelSequence, m_deps.toggleQuickPanel);
-    QAction* openLibrary = add("Open Library", {}, [this] { m_deps.windows.showMainWindow(); });
+    // The key the tray menu shows for "Show Library": it brings the library forward from any of the
+    // application's windows (Settings, a prompt's own window), not only from the library's.
+    QAction* openLibrary =
+        add("Open Library", QKeySequence("Ctrl+Shift+L"), [this] { m_deps.windows.showMainWindow(); });
+    openLibrary->setShortcutContext(Qt::ApplicationShortcut);
     QAction* palette =
         addLibraryItem("Command Palette", QKeySequence("Ctrl+K"), &LibraryWindowActions::openCommandPalette);
     m_menus.append({"&Window", {m_quickPanel, openLibrary, palette}});

@@ -11,8 +11,11 @@
 #include "core/store/SyncState.h"
 #include "tests/ai/AIToolsFixture.h"
 #include "tests/support/LongTextProbe.h"
+#include "tests/theme/Contrast.h"
+#include "theme/SystemColors.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -483,6 +486,20 @@ TEST_F(AIToolsSheetTest, HeaderAndTabs) {
     EXPECT_EQ(titles, (QStringList{"Suggest", "Draft", "Enrich", "Variants"}));
     sheet->closeButton()->click();
     EXPECT_FALSE(sheet->isVisible());
+}
+
+// The chosen tab and the run button carry white labels on the accent: in dark as in light they
+// read as small text must (4.5:1).
+TEST_F(AIToolsSheetTest, TheChosenTabAndTheRunButtonReadInBothAppearances) {
+    for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        auto sheet = std::make_unique<AIToolsSheet>(services(), cachedPrompt("Summarise the text"));
+        sheet->setPalette(theme::SystemColors::palette(appearance));
+        sheet->show();
+        QApplication::processEvents();
+        const char* name = appearance == theme::Appearance::dark ? "dark" : "light";
+        EXPECT_GE(labelContrast(sheet->tabButton(Tab::suggest)->grab().toImage()), 4.5) << name;
+        EXPECT_GE(labelContrast(sheet->pane()->runButton()->grab().toImage()), 4.5) << name;
+    }
 }
 
 } // namespace

@@ -50,6 +50,24 @@ TEST_F(EditorPopupKeysTest, EscapeInTheGeneratePopoverClosesOnlyThePopover) {
     EXPECT_EQ(form->bodyEditor()->toPlainText(), "Kept body about {{topic}}");
 }
 
+// With the AI Generate button near the bottom of the screen (the form scrolled to its sample on a
+// short screen), the popover opens above the button, so its Generate button can be reached.
+TEST_F(EditorPopupKeysTest, TheGeneratePopoverNearTheScreenBottomOpensAboveItsButton) {
+    auto form = typedForm();
+    const QRect screen = form->screen()->availableGeometry();
+    QToolButton* button = form->generateButton();
+    form->move(form->pos() + QPoint(0, screen.bottom() - 40 - button->mapToGlobal(QPoint(0, 0)).y()));
+    ASSERT_TRUE(waitUntil([&] { return button->mapToGlobal(QPoint(0, 0)).y() > screen.bottom() - 60; }));
+
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == form->generateSetup(); }));
+    const QRect popover = form->generateSetup()->frameGeometry();
+    EXPECT_TRUE(screen.contains(popover))
+        << popover.y() << "+" << popover.height() << " on " << screen.height();
+    EXPECT_LT(popover.bottom(), button->mapToGlobal(button->rect().center()).y());
+    form->generateSetup()->hide();
+}
+
 // A sample streamed and stopped survives a second visit to the popover and its Escape.
 TEST_F(EditorPopupKeysTest, AStoppedSampleSurvivesEscapeInThePopover) {
     auto form = typedForm();

@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -159,6 +162,42 @@ TEST(QuickPanelView, KeysOfTheSearchField) {
     EXPECT_TRUE(f.desktop->activated.isEmpty());
 }
 
+// Typing a text lists only the prompts that hold it: a favourite used a moment ago that lacks it
+// is no result, so Return after "playground" opens the Playground instead of copying that prompt,
+// and a text nothing holds lists nothing for Return to copy.
+TEST(QuickPanelView, ATypedTextListsOnlyThePromptsThatHoldIt) {
+    QuickPanelFixture f;
+    auto favourite = f.addPrompt(1, "Greeting", "Hello there");
+    favourite->setFavorite(true);
+    favourite->setPinned(true);
+    favourite->setLastUsedAt(QDateTime::currentDateTimeUtc());
+    f.store().save();
+    f.addPrompt(2, "Review", "Check the playground tests first");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QLineEdit* field = f.controller().panel()->view()->searchField();
+    QuickPanelModel& model = f.model();
+    QSignalSpy actions(&model, &QuickPanelModel::openActionRequested);
+    QGuiApplication::clipboard()->setText("untouched");
+
+    QTest::keyClicks(field, "playground");
+    EXPECT_EQ(model.selectedItemID(), "p2"); // found in its body only
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(model.selectedItemID(), "aopenPlayground");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(actions.count(), 1);
+    EXPECT_EQ(actions.first().first().value<ActionID>(), ActionID::openPlayground);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
+
+    f.controller().show();
+    field->clear();
+    QTest::keyClicks(field, "zzqx");
+    EXPECT_EQ(model.selectedItemID(), std::nullopt);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
+    EXPECT_EQ(model.copiedID(), std::nullopt);
+}
+
 TEST(QuickPanelView, ReturnCopiesMarksCopiedAndDismissesAfterADelay) {
     QuickPanelFixture f;
     f.addPrompt(1, "Greeting", "Hello there");
@@ -254,6 +293,31 @@ TEST(QuickPanelView, CardHeightAndMessages) {
     f.model().setQuery("with");
     f.model().fillSelection();
     EXPECT_EQ(f.model().panelHeight(), 420);
+}
+
+// A short list is shown whole, its headings and the selected prompt's preview included, and the
+// card keeps its height while the selection moves between a prompt and an action.
+TEST(QuickPanelView, AShortListIsShownWholeAndKeepsItsHeight) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Playground notes", "Try the playground first");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QuickPanelView* view = f.controller().panel()->view();
+    auto* scroll = qobject_cast<QScrollArea*>(view->results()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    for (const char* query : {"playground", "settings", "notes"}) {
+        view->searchField()->clear();
+        QTest::keyClicks(view->searchField(), query);
+        QApplication::processEvents();
+        const int height = f.controller().panel()->height();
+        EXPECT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() == 0; }))
+            << query << ": " << height << " shows " << scroll->viewport()->height() << " of "
+            << view->results()->height();
+        QTest::keyClick(view->searchField(), Qt::Key_Down);
+        QApplication::processEvents();
+        EXPECT_EQ(f.controller().panel()->height(), height) << query;
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << query;
+    }
 }
 
 // Prepared ahead of the hot key, the panel exists hidden with its results drawn; a change to the

@@ -14,9 +14,12 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/settings-window/SettingsFixture.h"
 #include "tests/support/FakeGlobalHotKey.h"
+#include "tests/theme/Contrast.h"
 #include "theme/BrandLogo.h"
+#include "theme/SystemColors.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonObject>
@@ -55,6 +58,23 @@ TEST(AppearancePane, ModeDensityAndFontSizeAreWrittenAtOnce) {
     EXPECT_EQ(f.defaults->real(SettingsKeys::promptBodyFontSize), 17.0);
     EXPECT_EQ(pane.fontSizeLabel()->text(), "17 pt");
     EXPECT_EQ(pane.sample()->font().pointSizeF(), 17.0);
+}
+
+// The chosen mode's white label reads on its accent fill as small text must, in dark as in light.
+TEST(AppearancePane, TheChosenModeReadsInBothAppearances) {
+    SettingsFixture f;
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        QWidget window;
+        window.setPalette(cadrel::theme::SystemColors::palette(appearance));
+        AppearancePane pane(f.services(), &window);
+        pane.modeButton(2)->click();
+        window.resize(520, 460);
+        window.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(pane.modeButton(2)->isChecked());
+        EXPECT_GE(cadrel::test::labelContrast(pane.modeButton(2)->grab().toImage()), 4.5)
+            << (appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+    }
 }
 
 TEST(AppearancePane, SizeTextTruncatesAndSurvivesOddValues) {

@@ -166,6 +166,25 @@ TEST(AppCommands, SharedShortcutsFireOnceAcrossMenuBars) {
     EXPECT_EQ(f.ran, QStringList{"quickPanel"});
 }
 
+// The tray menu lists Ctrl+Shift+L for "Show Library": pressed in another of the application's
+// windows, it brings the library window forward.
+TEST(AppCommands, CtrlShiftLShowsTheLibraryFromAnotherWindow) {
+    Fixture f;
+    QMainWindow library;
+    WindowCoordinator::markWindow(&library, WindowCoordinator::mainWindowId);
+    f.commands.populate(library.menuBar());
+    library.show();
+    QWidget settings;
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    QSignalSpy shown(&f.windows, &WindowCoordinator::activationRequested);
+
+    QTest::keyClick(&settings, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&library));
+}
+
 TEST(AppCommands, EveryShortcutIsUnique) {
     Fixture f;
     QSet<QString> seen;

@@ -1,3 +1,4 @@
+#include "tests/theme/Contrast.h"
 #include "theme/AccentButton.h"
 #include "theme/AppColors.h"
 #include "theme/EmptyStateView.h"
@@ -250,5 +251,35 @@ TEST(Components, PaletteSwitchRepaintsWithTheOtherVariant) {
     button.resize(button.sizeHint());
     EXPECT_TRUE(samePixel(pixelAtCentre(button), AppColors::accent().light().toRgb()));
     button.setPalette(SystemColors::darkPalette());
-    EXPECT_TRUE(samePixel(pixelAtCentre(button), AppColors::accent().dark().toRgb()));
+    EXPECT_TRUE(samePixel(pixelAtCentre(button), AppColors::accentFill().dark().toRgb()));
+}
+
+// The white labels drawn on the accent read as small text must (4.5:1) in both appearances: the
+// sign-in and empty-state buttons, a chosen filter chip.
+TEST(Components, WhiteLabelsOnTheAccentRead) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QPalette palette = SystemColors::palette(appearance);
+        const char* name = appearance == Appearance::dark ? "dark" : "light";
+
+        QWidget container;
+        container.setPalette(palette);
+        auto* layout = new QVBoxLayout(&container);
+        auto* signIn = new QPushButton("Sign In", &container);
+        PrimaryButtonStyle::apply(signIn);
+        layout->addWidget(signIn);
+        container.resize(320, 120);
+        container.show();
+        QApplication::processEvents();
+        EXPECT_GE(cadrel::test::labelContrast(signIn->grab().toImage()), 4.5) << "primary, " << name;
+
+        AccentButton action("Create Prompt");
+        action.setPalette(palette);
+        action.resize(action.sizeHint());
+        EXPECT_GE(cadrel::test::labelContrast(action.grab().toImage()), 4.5) << "accent button, " << name;
+
+        FilterChip chip("Favorites", std::nullopt, true, [] {});
+        chip.setPalette(palette);
+        chip.resize(chip.sizeHint());
+        EXPECT_GE(cadrel::test::labelContrast(chip.grab().toImage()), 4.5) << "chip, " << name;
+    }
 }
