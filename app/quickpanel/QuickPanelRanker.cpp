@@ -193,8 +193,6 @@ QList<Section> QuickPanelRanker::sections(const QString& query, const Library& l
     std::vector<Candidate> scored(count);
     std::vector<double> upper(q.isEmpty() ? 0 : count);
     std::vector<char> kept(count, 0);
-    // Kept only if its body holds the text: the title and description lack it, the body is unread.
-    std::vector<char> needsText(count, 0);
     const QByteArrayView needle(q);
     const QList<QByteArray>& wordList = words;
     const auto scoreOf = [&](const QuickPanelFoldedPrompt& prompt, quint8 f, bool textContainsIt) {
@@ -230,11 +228,6 @@ QList<Section> QuickPanelRanker::sections(const QString& query, const Library& l
                         f = searchShortParts(prompt, needle, wordList, shorter ? shorter->found[i] : 0);
                     const std::optional<double> recency = recencyScore(prompt.lastUsedMs, nowMs);
                     const std::optional<TextMatch> match = textMatch(f, wordList.size(), f & textContains);
-                    const bool inShortParts =
-                        match->titleContains || match->allWordsInTitle || match->descriptionContains;
-                    if (!inShortParts && (f & textSearched) && !(f & textContains))
-                        continue;
-                    needsText[i] = !inShortParts && !(f & textSearched);
                     score = sumScore(match, prompt.favorite, prompt.pinned, recency, prompt.popularity);
                     if (f & textSearched) {
                         upper[i] = score;
@@ -249,15 +242,14 @@ QList<Section> QuickPanelRanker::sections(const QString& query, const Library& l
                 kept[i] = 1;
             }
         });
-    // The `limit` best by score where known and by the lower bound elsewhere, among the prompts sure
-    // to be listed (not those that are only if their body holds the text): at least that many
+    // The `limit` best by score where known and by the lower bound elsewhere: at least that many
     // prompts rank at or above the last of them, so a prompt that ranks below it even with its body
     // holding the text is never shown. Only the others contend, and only their bodies are searched.
     const size_t wanted = size_t(std::max(limit, 1));
     std::vector<Candidate> best;
     best.reserve(wanted + 1);
     for (size_t i = 0; i < count; ++i) {
-        if (!kept[i] || needsText[i] || (best.size() == wanted && !ranksBefore(scored[i], best.back())))
+        if (!kept[i] || (best.size() == wanted && !ranksBefore(scored[i], best.back())))
             continue;
         best.insert(std::upper_bound(best.begin(), best.end(), scored[i], ranksBefore), scored[i]);
         if (best.size() > wanted)
@@ -286,9 +278,6 @@ QList<Section> QuickPanelRanker::sections(const QString& query, const Library& l
                            contender.score = scoreOf(prompt, found[i], found[i] & textContains);
                        }
                    });
-    std::erase_if(contenders, [&](const Candidate& c) {
-        return needsText[size_t(c.index)] && !(found[size_t(c.index)] & textContains);
-    });
 
     if (!q.isEmpty() && library.generation != 0) {
         if (same) {

@@ -169,26 +169,24 @@ double combineScore(const std::optional<TextMatch>& match, bool favorite, bool p
     return sumScore(match, favorite, pinned, recencyScore(lastUsedMs, nowMs), popularityScore(copyCount));
 }
 
-std::optional<TextMatch> textMatch(const core::CachedPrompt& prompt, const QString& text) {
-    const QString q = text.toLower();
-    if (q.isEmpty())
-        return std::nullopt;
-    const QString t = prompt.title().toLower();
-    TextMatch m;
-    m.titleEquals = t == q;
-    m.titleBegins = t.startsWith(q);
-    m.titleContains = t.contains(q);
-    const QStringList words = spaceSeparatedWords(q);
-    m.allWordsInTitle = words.size() >= 2 && std::all_of(words.begin(), words.end(),
-                                                         [&](const QString& w) { return t.contains(w); });
-    m.descriptionContains = prompt.promptDescription().value_or(QString()).toLower().contains(q);
-    m.textContains = prompt.promptText().toLower().contains(q);
-    return m;
-}
-
 double score(const core::CachedPrompt& prompt, const QString& text, const QDateTime& now) {
-    return combineScore(textMatch(prompt, text), prompt.favorite(), prompt.pinned(),
-                        msSinceEpoch(prompt.lastUsedAt()), prompt.copyCount(), now.toMSecsSinceEpoch());
+    const QString q = text.toLower();
+    std::optional<TextMatch> match;
+    if (!q.isEmpty()) {
+        const QString t = prompt.title().toLower();
+        TextMatch m;
+        m.titleEquals = t == q;
+        m.titleBegins = t.startsWith(q);
+        m.titleContains = t.contains(q);
+        const QStringList words = spaceSeparatedWords(q);
+        m.allWordsInTitle = words.size() >= 2 && std::all_of(words.begin(), words.end(),
+                                                             [&](const QString& w) { return t.contains(w); });
+        m.descriptionContains = prompt.promptDescription().value_or(QString()).toLower().contains(q);
+        m.textContains = prompt.promptText().toLower().contains(q);
+        match = m;
+    }
+    return combineScore(match, prompt.favorite(), prompt.pinned(), msSinceEpoch(prompt.lastUsedAt()),
+                        prompt.copyCount(), now.toMSecsSinceEpoch());
 }
 
 QList<Item> matchingCollections(const QList<core::CachedCollectionPtr>& collections,
@@ -253,15 +251,9 @@ QList<Section> sections(const QString& query, const QList<core::CachedPromptPtr>
     };
     QList<Ranked> ranked;
     for (const auto& prompt : prompts) {
-        if (!carriesEveryTag(*prompt, parsed.tags))
-            continue;
-        const std::optional<TextMatch> match = textMatch(*prompt, parsed.text);
-        if (match && !match->found())
-            continue;
-        ranked.append(
-            {combineScore(match, prompt->favorite(), prompt->pinned(), msSinceEpoch(prompt->lastUsedAt()),
-                          prompt->copyCount(), now.toMSecsSinceEpoch()),
-             prompt->localModifiedAt().toMSecsSinceEpoch(), prompt->id()});
+        if (carriesEveryTag(*prompt, parsed.tags))
+            ranked.append({score(*prompt, parsed.text, now), prompt->localModifiedAt().toMSecsSinceEpoch(),
+                           prompt->id()});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.score != b.score)

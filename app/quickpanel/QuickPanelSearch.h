@@ -102,11 +102,6 @@ struct TextMatch {
     bool allWordsInTitle = false;
     bool descriptionContains = false;
     bool textContains = false;
-
-    // The text was found somewhere: the whole of it in the title, description or body, or each of
-    // its words in the title. A typed text lists only such prompts; the rest of the score (favourite,
-    // pin, use) orders them but never makes a prompt a result of a text it lacks.
-    bool found() const { return titleContains || allWordsInTitle || descriptionContains || textContains; }
 };
 
 // The relevance of a prompt from its text match and the fields that do not depend on the query;
@@ -122,8 +117,6 @@ double popularityScore(qint64 copyCount);
 
 // The literal scoring: lower-cases the prompt's texts on every call.
 double score(const core::CachedPrompt& prompt, const QString& text, const QDateTime& now);
-// What the query text (as parsed) finds in the prompt; none when the text is empty.
-std::optional<TextMatch> textMatch(const core::CachedPrompt& prompt, const QString& text);
 
 QList<Section> sections(const QString& query, const QList<core::CachedPromptPtr>& prompts,
                         const QList<core::CachedCollectionPtr>& collections, const QSet<ActionID>& actions,

@@ -162,42 +162,6 @@ TEST(QuickPanelView, KeysOfTheSearchField) {
     EXPECT_TRUE(f.desktop->activated.isEmpty());
 }
 
-// Typing a text lists only the prompts that hold it: a favourite used a moment ago that lacks it
-// is no result, so Return after "playground" opens the Playground instead of copying that prompt,
-// and a text nothing holds lists nothing for Return to copy.
-TEST(QuickPanelView, ATypedTextListsOnlyThePromptsThatHoldIt) {
-    QuickPanelFixture f;
-    auto favourite = f.addPrompt(1, "Greeting", "Hello there");
-    favourite->setFavorite(true);
-    favourite->setPinned(true);
-    favourite->setLastUsedAt(QDateTime::currentDateTimeUtc());
-    f.store().save();
-    f.addPrompt(2, "Review", "Check the playground tests first");
-    f.model().setSignedIn(true);
-    f.controller().show();
-    QLineEdit* field = f.controller().panel()->view()->searchField();
-    QuickPanelModel& model = f.model();
-    QSignalSpy actions(&model, &QuickPanelModel::openActionRequested);
-    QGuiApplication::clipboard()->setText("untouched");
-
-    QTest::keyClicks(field, "playground");
-    EXPECT_EQ(model.selectedItemID(), "p2"); // found in its body only
-    QTest::keyClick(field, Qt::Key_Down);
-    EXPECT_EQ(model.selectedItemID(), "aopenPlayground");
-    QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_EQ(actions.count(), 1);
-    EXPECT_EQ(actions.first().first().value<ActionID>(), ActionID::openPlayground);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
-
-    f.controller().show();
-    field->clear();
-    QTest::keyClicks(field, "zzqx");
-    EXPECT_EQ(model.selectedItemID(), std::nullopt);
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "untouched");
-    EXPECT_EQ(model.copiedID(), std::nullopt);
-}
-
 TEST(QuickPanelView, ReturnCopiesMarksCopiedAndDismissesAfterADelay) {
     QuickPanelFixture f;
     f.addPrompt(1, "Greeting", "Hello there");

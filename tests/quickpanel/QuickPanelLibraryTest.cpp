@@ -32,7 +32,7 @@ TEST(QuickPanelLibrary, FollowsStoreChanges) {
     auto one = f.addPrompt(1, "Alpha", "first body");
     auto two = f.addPrompt(2, "Beta", "second body");
     EXPECT_EQ(rankedIds(library, ranker, "body"), QStringList({"p2", "p1"}));
-    EXPECT_EQ(rankedIds(library, ranker, "second"), QStringList({"p2"}));
+    EXPECT_EQ(rankedIds(library, ranker, "second"), QStringList({"p2", "p1"}));
 
     QSignalSpy changed(&library, &QuickPanelLibrary::changed);
     one->setPromptText("a second thought");
@@ -40,7 +40,7 @@ TEST(QuickPanelLibrary, FollowsStoreChanges) {
     f.store().save();
     EXPECT_TRUE(changed.count() == 1 || changed.wait(5000)); // throttled, but told
     // "second " narrows "second": prompt 1 held no "second" before, but its text changed since.
-    EXPECT_EQ(rankedIds(library, ranker, "second a"), QStringList({"p1"}));
+    EXPECT_EQ(rankedIds(library, ranker, "second a"), QStringList({"p1", "p2"}));
 
     two->setArchived(true);
     f.store().save();

@@ -160,36 +160,6 @@ TEST(QuickPanelSearch, TiesGoToTheLaterModificationThenThePassedOrder) {
     EXPECT_EQ(ids(sections("alpha", prompts, {}, {}, 2, kNow)), QStringList({"p2", "p1"}));
 }
 
-// A typed text is found in the title (whole, or word by word), the description or the body; a
-// prompt holding it nowhere is no result however favoured, pinned and used, in both search forms.
-TEST(QuickPanelSearch, ATextListsOnlyThePromptsThatHoldIt) {
-    QList<P> ps;
-    for (int i = 1; i <= 20; ++i)
-        ps.append({i, QStringLiteral("Favourite %1").arg(i), {}, "plain", {}, 0, true, true, 0.0, 50});
-    ps.append({21, "Plain", {}, "check the needle here"});
-    ps.append({22, "Other", {}, "body", "a needle described"});
-    ps.append({23, "Needle case"});
-    ps.append({24, "case of a needle", {}, "x"});
-    const auto prompts = library(ps);
-    auto lib = rankerLibrary(prompts, {});
-    app::QuickPanelRanker ranker;
-    const struct {
-        QString query;
-        QStringList ids;
-    } cases[] = {
-        {"needle", {"p23", "p24", "p22", "p21"}},
-        {"needle case", {"p23", "p24"}},
-        {"#nosuch needle", {}},
-        {"zzqx", {}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ids(sections(c.query, prompts, {}, {}, 8, kNow)), c.ids) << c.query.toStdString();
-        EXPECT_EQ(ids(ranked(c.query, prompts, {}, {}, ranker, lib)), c.ids) << c.query.toStdString();
-    }
-    // Nothing typed: the favourites lead as before.
-    EXPECT_EQ(ids(sections("", prompts, {}, {}, 8, kNow)).first(), "p1");
-}
-
 TEST(QuickPanelSearch, Sections) {
     QList<P> ps;
     for (int i = 1; i <= 20; ++i)
@@ -209,12 +179,10 @@ TEST(QuickPanelSearch, Sections) {
         {"", all, {"Recent", "Actions"}, 13},
         {"   ", {}, {"Recent"}, 8},
         {"#design", all, {"Top Hit", "Prompts", "Actions"}, 13},
-        // A text lists only the prompts that hold it (tags are not searched as text).
-        {"design", all, {"Top Hit", "Collections", "Tags"}, 3},
-        {"open", all, {"Actions"}, 3},
-        {"notes on design", {}, {"Top Hit"}, 1},
-        {"prompt 1", {}, {"Top Hit", "Prompts"}, 8},
-        {"zzqx", all, {}, 0},
+        // No text filter: every candidate is ranked, the best eight listed.
+        {"design", all, {"Top Hit", "Prompts", "Collections", "Tags"}, 10},
+        {"open", all, {"Top Hit", "Prompts", "Actions"}, 11},
+        {"notes on design", {}, {"Top Hit", "Prompts"}, 8},
         {"#nosuchtag", {}, {}, 0},
         {"#nosuchtag", all, {"Actions"}, 5},
     };
@@ -226,16 +194,15 @@ TEST(QuickPanelSearch, Sections) {
     // One tag item per spelling, the first met: "Design" before "design", "ai" before "AI".
     const QStringList design = ids(sections("design", prompts, collections, {}, 8, kNow));
     EXPECT_EQ(design.first(), "p21");
-    EXPECT_EQ(design.mid(1), QStringList({"c1", "tDesign"}));
+    EXPECT_EQ(design.mid(8), QStringList({"c1", "tDesign"}));
     const QStringList ai = ids(sections("ai", prompts, {}, all, 8, kNow));
     EXPECT_TRUE(ai.contains("tai") && !ai.contains("tAI"));
     EXPECT_EQ(ai.last(), "anewFromAI");
     // One candidate and a text: a Top Hit and no Prompts section.
-    EXPECT_EQ(titles(sections("#ai #DESIGN notes", prompts, {}, {}, 8, kNow)), QStringList{"Top Hit"});
+    EXPECT_EQ(titles(sections("#ai #DESIGN x", prompts, {}, {}, 8, kNow)), QStringList{"Top Hit"});
     // Searching @work changes nothing but the text.
-    EXPECT_EQ(ids(sections("@work prompt 2", prompts, {}, {}, 8, kNow)),
-              ids(sections("prompt 2", prompts, {}, {}, 8, kNow)));
-    EXPECT_EQ(ids(sections("prompt 2", prompts, {}, {}, 8, kNow)), QStringList({"p2", "p20", "p12"}));
+    EXPECT_EQ(ids(sections("@work 21", prompts, {}, {}, 8, kNow)),
+              ids(sections("21", prompts, {}, {}, 8, kNow)));
 }
 
 TEST(QuickPanelSearch, ActionTable) {
