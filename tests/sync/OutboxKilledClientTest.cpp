@@ -335,7 +335,7 @@ protected:
     // against the user's own change.
     int conflictsAgainstOwnChanges() const {
         int own = 0;
-        const QHash<qint64, int> settled = conflictsSettled();
+        const QHash<qint64, int> settled = conflictsSettled(true);
         for (auto it = settled.cbegin(); it != settled.cend(); ++it) {
             if (it.value() > webEditsOf.value(it.key())) {
                 own += it.value() - webEditsOf.value(it.key());
@@ -344,6 +344,15 @@ protected:
             }
         }
         return own;
+    }
+
+    int askedAgain() const {
+        int again = 0;
+        const QHash<qint64, int> all = conflictsSettled();
+        const QHash<qint64, int> once = conflictsSettled(true);
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            again += it.value() - once.value(it.key());
+        return again;
     }
 
     // Which of the user's writes a kill came in while the service held it.
@@ -645,17 +654,28 @@ protected:
 
     // How many conflicts the client settled for each prompt so far. The client logs a conflict by
     // its prompt and its first refused operation, and logs it again when a kill came before its
-    // choice was stored: a conflict counts once.
-    QHash<qint64, int> conflictsSettled() const {
+    // choice was stored: a conflict counts once. A conflict met while the service's record could
+    // not be read is settled on the stamp the edit was sent on, so the kept version meets the same
+    // change again and the user is asked once more: `askedAgainOnce` counts that as one.
+    QHash<qint64, int> conflictsSettled(bool askedAgainOnce = false) const {
         QHash<qint64, int> settled;
         QSet<QByteArray> seen;
+        QSet<qint64> unread;
         QFile log(conflictLog());
         if (log.open(QIODevice::ReadOnly)) {
             for (const QByteArray& line : log.readAll().split('\n')) {
-                if (!line.isEmpty() && !seen.contains(line)) {
-                    seen.insert(line);
-                    ++settled[line.split(' ').first().toLongLong()];
-                }
+                if (line.isEmpty() || seen.contains(line))
+                    continue;
+                seen.insert(line);
+                const QList<QByteArray> fields = line.split(' ');
+                const qint64 id = fields.first().toLongLong();
+                const bool askedAgain = askedAgainOnce && unread.contains(id);
+                if (fields.size() > 2 && fields.at(2) == "unread")
+                    unread.insert(id);
+                else
+                    unread.remove(id);
+                if (!askedAgain)
+                    ++settled[id];
             }
         }
         return settled;
@@ -995,8 +1015,8 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << lookAlikePrompts.size() << " prompts and "
               << lookAlikeCollections.size() << " collections made by another device like the user's, "
               << createsKilled << " kills while a create was held, " << restoresKilled
-              << " while a restore was held; " << ownConflicts << " conflicts against the user's own change"
-              << std::endl;
+              << " while a restore was held; " << ownConflicts << " conflicts against the user's own change, "
+              << askedAgain() << " asked again after the service's record went unread" << std::endl;
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << rounds << " runs, " << kills
               << " killed mid-request (" << quickRestarts
               << " started again while the service held the request, " << heldApplied

@@ -22,7 +22,8 @@
 //
 // The machine's wall clock as the engine reads it may be set off by a number of milliseconds
 // (--wall-offset-ms, forward or back), the time since boot staying honest. Each conflict the client
-// settles is first appended to --conflict-log as the record's id on a line of its own.
+// settles is first appended to --conflict-log as the record's id and its first refused operation on
+// a line of its own, marked "unread" when the service's record could not be read at the refusal.
 //
 // A script's "stepClock" step sets that clock forward or back by "byMs" between two edits, while
 // the edits before it may still be owed.
@@ -446,10 +447,28 @@ private:
             if (!m_conflictLog.isEmpty() && key.kind == SyncKind::prompt) {
                 QFile log(m_conflictLog);
                 if (log.open(QIODevice::Append))
-                    log.write(QByteArray::number(key.id) + ' ' + firstRefused(key.id).toByteArray() + '\n');
+                    log.write(QByteArray::number(key.id) + ' ' + firstRefused(key.id).toByteArray() +
+                              (metUnread(key.id) ? " unread\n" : "\n"));
             }
             m_conflicts.keepMine(key);
         }
+    }
+
+    // The service's record could not be read when the edit was refused: the refused edits keep the
+    // stamp the library had, so the kept version goes out on it and meets the same change again,
+    // and the user is asked once more.
+    bool metUnread(qint64 promptId) {
+        const CachedPromptPtr row = m_store.prompt(promptId);
+        if (!row)
+            return false;
+        WriteOpPtr last;
+        for (const WriteOpPtr& op : m_store.allWriteOps()) {
+            if (op->status() == WriteOpStatus::conflict && op->targetId() == promptId &&
+                !WriteOpKinds::isCollectionKind(op->kind()) &&
+                (!last || OutboxOrder::position(*op) > OutboxOrder::position(*last)))
+                last = op;
+        }
+        return last && last->lastSeenContentUpdatedAt() == row->contentUpdatedAt();
     }
 
     QUuid firstRefused(qint64 promptId) {
