@@ -53,13 +53,28 @@ QString idText(qint64 id) {
     return QString::number(id);
 }
 
-// A record read back for one prompt is taken only as that prompt's: a service or a cache on the way
-// that answers with another prompt's record would otherwise have it stored in the wrong row. It is
-// refused as an answer that cannot be used, as one that cannot be read is.
-Prompt askedFor(Prompt record, qint64 id) {
-    if (record.id != id)
-        throw DecodingError(QStringLiteral("prompt %1 answered for prompt %2").arg(record.id).arg(id),
-                            QStringLiteral("The service sent back another prompt than the one asked for."));
+// The word a record's kind is named by, in the refusal below.
+template <typename Record> constexpr const char* kindWord();
+template <> constexpr const char* kindWord<Prompt>() {
+    return "prompt";
+}
+template <> constexpr const char* kindWord<PromptCollection>() {
+    return "collection";
+}
+template <> constexpr const char* kindWord<Stitch>() {
+    return "stitch";
+}
+
+// A record read back for one id is taken only as that record's: a service or a cache on the way
+// that answers with another record would otherwise have it stored in the wrong row, or shown as
+// the one asked for. It is refused as an answer that cannot be used, as one that cannot be read is.
+template <typename Record> Record askedFor(Record record, qint64 id) {
+    if (record.id != id) {
+        const QString kind = QString::fromLatin1(kindWord<Record>());
+        throw DecodingError(
+            QStringLiteral("%1 %2 answered for %1 %3").arg(kind).arg(record.id).arg(id),
+            QStringLiteral("The service sent back another %1 than the one asked for.").arg(kind));
+    }
     return record;
 }
 
@@ -784,8 +799,9 @@ QCoro::Task<PromptCollection> APIClient::createCollection(QString name, std::opt
 }
 
 QCoro::Task<PromptCollection> APIClient::updateCollection(qint64 id, QJsonObject fields) {
-    co_return decode::record<PromptCollection>(
-        co_await request(Method::patch, QStringLiteral("/api/collections/") + idText(id), fields, true));
+    co_return askedFor(decode::record<PromptCollection>(co_await request(
+                           Method::patch, QStringLiteral("/api/collections/") + idText(id), fields, true)),
+                       id);
 }
 
 QCoro::Task<> APIClient::deleteCollection(qint64 id) {
@@ -837,7 +853,8 @@ QCoro::Task<QList<StitchSummary>> APIClient::getStitches() {
 
 QCoro::Task<Stitch> APIClient::getStitch(qint64 id) {
     const QByteArray answer = co_await get(QStringLiteral("/api/stitches/") + idText(id), true);
-    co_return co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<Stitch>);
+    Stitch record = co_await decodeAnswer(answer, m_limits.offThreadDecodeBytes, &decode::record<Stitch>);
+    co_return askedFor(std::move(record), id);
 }
 
 QCoro::Task<Stitch> APIClient::createStitch(std::optional<QString> title, QList<qint64> promptIds) {
@@ -855,14 +872,16 @@ QCoro::Task<Stitch> APIClient::updateStitch(qint64 id, std::optional<QString> ti
         body.insert(QStringLiteral("title"), *title);
     if (separator)
         body.insert(QStringLiteral("separator"), *separator);
-    co_return decode::record<Stitch>(
-        co_await request(Method::put, QStringLiteral("/api/stitches/") + idText(id), body, true));
+    co_return askedFor(decode::record<Stitch>(co_await request(
+                           Method::put, QStringLiteral("/api/stitches/") + idText(id), body, true)),
+                       id);
 }
 
 QCoro::Task<Stitch> APIClient::setStitchPrompts(qint64 id, QList<qint64> promptIds) {
     const QJsonObject body{{QStringLiteral("promptIds"), idArray(promptIds)}};
-    co_return decode::record<Stitch>(
-        co_await request(Method::put, QStringLiteral("/api/stitches/%1/prompts").arg(id), body, true));
+    co_return askedFor(decode::record<Stitch>(co_await request(
+                           Method::put, QStringLiteral("/api/stitches/%1/prompts").arg(id), body, true)),
+                       id);
 }
 
 QCoro::Task<> APIClient::deleteStitch(qint64 id) {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -418,6 +419,44 @@ TEST_F(StitchesViewsTest, RefusedRenameKeepsTheTypedTitleUnderTheServiceMessageU
     EXPECT_FALSE(view->isEditingTitle());
     EXPECT_EQ(view->titleButton()->text(), "Launch v2");
     EXPECT_FALSE(view->failureLabel()->isVisible());
+}
+
+// The service answers for this stitch with another one's record: the other stitch is never shown as
+// this one, and the detail says what happened beside the user's change.
+TEST_F(StitchesViewsTest, AnAnswerWithAnotherStitchIsSaidAndNotShown) {
+    const qint64 id = fake.addStitch(account.userId, "Launch", {intro, body});
+    const qint64 other = fake.addStitch(account.userId, "Other", {outro});
+    const QByteArray wrong = QJsonDocument(run(api->getStitch(other)).toJson()).toJson();
+    const QString said = "The service sent back another stitch than the one asked for.";
+    showPanes();
+    ASSERT_TRUE(waitList());
+
+    fake.answerNext(1, 200, wrong);
+    model->select(id, *api);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isLoadingDetail(); }, kStitchWaitMs));
+    EXPECT_EQ(model->error().value_or(QString()), said);
+    EXPECT_EQ(model->shownStitch(), nullptr);
+    model->select(id, *api); // chosen again, it loads
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+
+    fake.answerNext(1, 200, wrong);
+    view->startTitleEdit();
+    view->titleField()->setText("Launch v2");
+    view->commitTitle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSavingTitle(); }, kStitchWaitMs));
+    EXPECT_TRUE(view->failureLabel()->isVisible());
+    EXPECT_EQ(view->failureLabel()->text(), said);
+    EXPECT_EQ(view->titleField()->text(), "Launch v2");
+    QTest::keyClick(view->titleField(), Qt::Key_Escape);
+
+    fake.answerNext(1, 200, wrong);
+    view->move(0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->failureLabel()->isVisible(); }, kStitchWaitMs));
+    EXPECT_EQ(view->failureLabel()->text(), said);
+    EXPECT_EQ(detail->detail(), view);
+    EXPECT_EQ(view->stitch().id, id);
+    EXPECT_EQ(view->stitch().prompts.first().id, intro);
 }
 
 TEST_F(StitchesViewsTest, RefusedCreateIsSaidInTheListUntilDismissed) {

@@ -500,6 +500,26 @@ TEST_F(SyncSettlesTest, ARecordOfAnotherPromptIsNotStored) {
     EXPECT_EQ(cachedPrompt(kept)->title(), "Kept");
 }
 
+// A rename answered with another collection's record: that record is stored neither over the other
+// collection nor as the renamed one's; the renamed one is read back from the service's list.
+TEST_F(SyncSettlesTest, ACollectionAnsweredWithAnotherRecordIsReadBackInstead) {
+    const qint64 renamed = addCollection(QStringLiteral("Work"));
+    const qint64 kept = addCollection(QStringLiteral("Kept"));
+    pull();
+    ASSERT_TRUE(cachedCollection(renamed) && cachedCollection(kept));
+    ASSERT_TRUE(writes->updateCollection(cachedCollection(renamed), QStringLiteral("Work stuff"),
+                                         std::nullopt, std::nullopt));
+    // The service takes the rename, but its answer is the other collection's record.
+    ASSERT_TRUE(fake.updateCollection(account.userId, renamed, {{"name", "Work stuff"}}));
+    QJsonObject wrong = serviceCollection(kept);
+    wrong.insert("name", "Not its name");
+    fake.answerNext(1, 200, QJsonDocument(wrong).toJson());
+    drain();
+    EXPECT_EQ(cachedCollection(kept)->name(), "Kept");
+    EXPECT_EQ(cachedCollection(renamed)->name(), "Work stuff");
+    EXPECT_TRUE(allOps().isEmpty());
+}
+
 // A create answered 2xx with a body that cannot be read is read back before anything more: kept
 // queued until the service shows the record (adopted, never made twice) or takes a new send.
 TEST_F(SyncSettlesTest, CreateWithAnUnreadableAnswerIsReadBackAndKept) {
