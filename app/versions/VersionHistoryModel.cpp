@@ -31,6 +31,13 @@ VersionHistoryModel::RestoreFailure storeFailure(const QString& lead, const core
             error.detail().isEmpty() ? QString() : error.message()};
 }
 
+// A failure the service client reported, as a sentence after `lead`.
+VersionHistoryModel::RestoreFailure serviceFailure(const QString& lead, QString words) {
+    if (!words.endsWith(QLatin1Char('.')))
+        words += QLatin1Char('.');
+    return {QStringLiteral("%1. %2").arg(lead, words), {}};
+}
+
 } // namespace
 
 VersionHistoryModel::VersionHistoryModel(const VersionsServices& services, qint64 promptId, QObject* parent)
@@ -87,18 +94,22 @@ QCoro::Task<> VersionHistoryModel::load() {
     rebuildRows();
 
     std::optional<core::Prompt> prompt;
+    std::optional<QString> unread;
     try {
         prompt = co_await api.getPrompt(promptId);
     } catch (const std::exception&) {
+        unread = errorMessage();
     }
     if (stale())
         co_return;
-    // The list shows the service's history now; a library that could not take the service's copy
-    // of the prompt still shows an older one, which the user is told rather than left to believe
-    // the two agree.
-    if (prompt && !writes.refreshAfterLoad(*prompt) && m_services.writes.lastStoreFailure())
-        setRestoreFailure(storeFailure(QStringLiteral("This prompt couldn't be updated from the service"),
-                                       *m_services.writes.lastStoreFailure()));
+    // The list shows the service's history now; a prompt that could not be read back, or that the
+    // library could not take, still shows an older copy, which the user is told rather than left to
+    // believe the two agree.
+    const QString notUpdated = QStringLiteral("This prompt couldn't be updated from the service");
+    if (unread)
+        setRestoreFailure(serviceFailure(notUpdated, *unread));
+    else if (!writes.refreshAfterLoad(*prompt) && m_services.writes.lastStoreFailure())
+        setRestoreFailure(storeFailure(notUpdated, *m_services.writes.lastStoreFailure()));
 
     if (!m_selectedVersionID || !version(*m_selectedVersionID))
         setSelection(m_versions.isEmpty() ? std::nullopt : std::optional<qint64>(m_versions.first().id));
@@ -189,10 +200,7 @@ QCoro::Task<> VersionHistoryModel::restore(qint64 versionId) {
         said = storeFailure(QStringLiteral("The version couldn't be restored"), error);
     } catch (const std::exception&) {
         failure = errorMessage();
-        QString words = *failure;
-        if (!words.endsWith(QLatin1Char('.')))
-            words += QLatin1Char('.');
-        said = RestoreFailure{QStringLiteral("The version couldn't be restored. %1").arg(words), {}};
+        said = serviceFailure(QStringLiteral("The version couldn't be restored"), *failure);
     }
     if (!self)
         co_return;

@@ -79,6 +79,13 @@ protected:
         EXPECT_EQ(view->restoreFailure().text(), words);
     }
 
+    QAbstractButton* refreshButton() const {
+        for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
+            if (button->text() == "Refresh")
+                return button;
+        return nullptr;
+    }
+
     QWidget window;
     QLineEdit* field = nullptr;
     app::VersionHistoryView* view = nullptr;
@@ -285,10 +292,7 @@ TEST_F(VersionHistoryViewTest, ARefreshTheLibraryCannotStoreIsSaidOverTheList) {
                              "RAISE(ABORT, 'no writes here'); END"));
     restoreTheMiddleVersion();
     ASSERT_TRUE(view->restoreFailure().isVisible());
-    QAbstractButton* refresh = nullptr;
-    for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
-        if (button->text() == "Refresh")
-            refresh = button;
+    QAbstractButton* refresh = refreshButton();
     ASSERT_NE(refresh, nullptr);
     QTest::mouseClick(refresh, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !model().isLoading() && model().versions().size() == 4; }));
@@ -304,6 +308,47 @@ TEST_F(VersionHistoryViewTest, ARefreshTheLibraryCannotStoreIsSaidOverTheList) {
     QTest::mouseClick(refresh, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !model().isLoading() && !view->restoreFailure().isVisible(); }));
     EXPECT_EQ(store->prompt(promptId)->promptText(), "Hello\nthere\nWorld");
+}
+
+// The prompt was edited elsewhere: a Refresh lists the new version, but the prompt itself is not
+// read back (the service fails, or answers with another prompt), so the library still shows the
+// text from before, which the banner says until a Refresh reads it.
+TEST_F(VersionHistoryViewTest, ARefreshWhosePromptIsNotReadBackSaysSo) {
+    const qint64 other = fake.addPrompt(account.userId, {{"title", "Someone else"}, {"prompt", "Other"}});
+    const struct {
+        int status;
+        QByteArray body;
+        QString words;
+    } cases[] = {
+        {503, R"({"error":"Service unavailable"})", "Service unavailable."},
+        {200, QJsonDocument(*fake.prompt(account.userId, other)).toJson(),
+         "The service sent back another prompt than the one asked for."},
+    };
+    int edits = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const QString edited = QStringLiteral("Edited on the web %1").arg(++edits);
+        ASSERT_TRUE(fake.updatePrompt(account.userId, promptId, {{"prompt", edited}}));
+        const qsizetype listed = model().versions().size() + 1;
+        // The list is read as usual; the read of the prompt behind it gets the answer of the case.
+        fake.holdRequest(1);
+        QTest::mouseClick(refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return fake.isHoldingRequest(); }));
+        fake.answerNext(1, c.status, c.body);
+        fake.releaseHeldRequest(true);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !model().isLoading() && model().versions().size() == listed; }));
+        EXPECT_TRUE(view->restoreFailure().isVisible());
+        EXPECT_EQ(view->restoreFailure().text(),
+                  "This prompt couldn't be updated from the service. " + c.words);
+        EXPECT_NE(store->prompt(promptId)->promptText(), edited);
+        EXPECT_FALSE(store->prompt(other));
+
+        QTest::mouseClick(refreshButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !model().isLoading() && !view->restoreFailure().isVisible(); }));
+        EXPECT_EQ(store->prompt(promptId)->promptText(), edited);
+    }
 }
 
 // A restore answered with another prompt's record fails in words, and stores nothing: neither over
