@@ -276,7 +276,7 @@ QCoro::Task<> LibraryImport::importText(Run& run, qint64 alreadyQueued) {
         co_return;
     }
     if (!read.payload) {
-        run.failed(QStringLiteral("not UTF-8 text"));
+        run.failed(QStringLiteral("its text could not be read (save it as UTF-8 text and try again)"));
         co_return;
     }
     run.record.total = 1;

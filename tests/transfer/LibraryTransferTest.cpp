@@ -227,8 +227,10 @@ TEST_F(LibraryTransferTest, EachKindOfFileWithItsErrors) {
     EXPECT_TRUE(result.errors.at(0).startsWith("bad.json: not a library export"))
         << result.errors.at(0).toStdString();
     EXPECT_TRUE(result.errors.at(1).startsWith("nocollections.json: \"collections\""));
-    EXPECT_EQ(result.errors.at(2), "latin1.txt: not UTF-8 text");
-    EXPECT_EQ(result.errors.at(3), "latin1.md: not UTF-8 text");
+    EXPECT_EQ(result.errors.at(2),
+              "latin1.txt: its text could not be read (save it as UTF-8 text and try again)");
+    EXPECT_EQ(result.errors.at(3),
+              "latin1.md: its text could not be read (save it as UTF-8 text and try again)");
     EXPECT_TRUE(result.errors.at(4).startsWith("missing.txt: "));
     EXPECT_EQ(engine.drains, 6) << "one per stored file, one closing the import";
 
