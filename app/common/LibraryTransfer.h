@@ -17,11 +17,12 @@ class LibraryTransfer : public QObject {
 
 public:
     using QObject::QObject;
-    // The text of the toast that ends an import.
+    // The text of the toast that ends an import or an export.
     using Report = std::function<void(const QString& text)>;
 
-    // Asks where to save and writes the export; failures are shown in a message box.
-    virtual void exportLibrary(QWidget* window) = 0;
+    // Asks where to save and writes the export, then reports where it went; failures are shown in a
+    // message box instead, and a cancelled dialog reports nothing.
+    virtual void exportLibrary(QWidget* window, Report report) = 0;
     // Asks for files, imports them, then reports (nothing when the dialog is cancelled).
     virtual void importWithPanel(QWidget* window, Report report) = 0;
     virtual void importFiles(const QStringList& paths, QWidget* window, Report report) = 0;

@@ -77,8 +77,11 @@ void ToastOverlay::update(const std::optional<QString>& message) {
         setAttribute(Qt::WA_TransparentForMouseEvents, !untilDismissed);
         m_dismiss->setVisible(untilDismissed);
         m_label->setText(*message);
-        m_label->setMaximumWidth(
-            std::max(120, std::min(widestText, parentWidget()->width() - 2 * sideInset - 60)));
+        const int widest = std::max(120, std::min(widestText, parentWidget()->width() - 2 * sideInset - 60));
+        m_label->setMaximumWidth(widest);
+        // A wrapping label picks a narrow width of its own and breaks a text that fits on one line
+        // (at the hyphen of a file name): it is held at the text's one-line width, up to the widest.
+        m_label->setMinimumWidth(std::min(widest, m_label->fontMetrics().horizontalAdvance(*message) + 1));
         adjustSize();
         if (m_showing) {
             place();

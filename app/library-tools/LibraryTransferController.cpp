@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -38,14 +39,25 @@ LibraryTransferController::LibraryTransferController(core::LibraryStore& store, 
                                                      QObject* parent)
     : LibraryTransfer(parent), m_store(store), m_import(importer) {}
 
-void LibraryTransferController::exportLibrary(QWidget* window) {
-    const Failure failure = exportTo(window, askSavePath);
-    if (failure.text.isEmpty())
+void LibraryTransferController::exportLibrary(QWidget* window, Report report) {
+    QString written;
+    const Failure failure = exportTo(window, [&written](QWidget* over, const QString& proposedName) {
+        written = askSavePath(over, proposedName);
+        return written;
+    });
+    if (failure.text.isEmpty()) {
+        if (!written.isEmpty() && report)
+            report(exportedText(written));
         return;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Export failed"), failure.text, QMessageBox::Ok,
                     window);
     box.setDetailedText(failure.detail);
     box.exec();
+}
+
+QString LibraryTransferController::exportedText(const QString& path) {
+    return QStringLiteral("Library exported to “%1”").arg(QFileInfo(path).fileName());
 }
 
 LibraryTransferController::Failure LibraryTransferController::exportTo(QWidget* window,

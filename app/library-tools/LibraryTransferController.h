@@ -17,7 +17,7 @@ class LibraryStore;
 namespace cadrel::app {
 
 // The application's library export and import: the file dialogs, the progress of a long import,
-// its result toast and the message box of a failed export. The work itself is core's
+// the result toasts and the message box of a failed export. The work itself is core's
 // (LibraryExport, LibraryImport); this object is owned by the root and outlives every window.
 class LibraryTransferController : public LibraryTransfer {
     Q_OBJECT
@@ -29,7 +29,7 @@ public:
     LibraryTransferController(core::LibraryStore& store, core::LibraryImport& importer,
                               QObject* parent = nullptr);
 
-    void exportLibrary(QWidget* window) override;
+    void exportLibrary(QWidget* window, Report report) override;
     void importWithPanel(QWidget* window, Report report) override;
     void importFiles(const QStringList& paths, QWidget* window, Report report) override;
     void offerUnfinishedImport(QWidget* window, Report report) override;
@@ -42,6 +42,8 @@ public:
     };
     // Encodes and writes the export; why it failed, empty on success or when cancelled.
     Failure exportTo(QWidget* window, const SavePath& savePath);
+    // The report of an export written to `path`.
+    static QString exportedText(const QString& path);
 
     // How long an import runs before its progress dialog shows.
     static constexpr int progressDelayMs = 400;

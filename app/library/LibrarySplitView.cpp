@@ -193,7 +193,11 @@ void LibrarySplitView::connectTransfer() {
     };
     m_controller->exportLibrary = [self, transfer] {
         if (self && transfer)
-            transfer->exportLibrary(self->window());
+            transfer->exportLibrary(self->window(), [self](const QString& text) {
+                // A short confirmation: nothing in it needs reading at leisure.
+                if (self)
+                    self->m_controller->state().setImportToast(text);
+            });
     };
     // Once the window is up: an import the program was stopped in says how far it got.
     QTimer::singleShot(0, this, [self, transfer, report] {

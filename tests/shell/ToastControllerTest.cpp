@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -107,4 +108,22 @@ TEST(ToastController, AReportStaysUntilDismissed) {
     toast.show("Couldn't save: the disk is full");
     EXPECT_FALSE(overlay.dismissButton()->isVisibleTo(&overlay));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !toast.message(); }, 5000));
+}
+
+// A text that fits the toast's widest line shows on one line, a file name not broken at its
+// hyphens; a longer one wraps within that width.
+TEST(ToastOverlay, ATextThatFitsStaysOnOneLine) {
+    QWidget window;
+    window.resize(800, 500);
+    ToastController toast;
+    cadrel::app::ToastOverlay overlay(&toast, &window);
+    window.show();
+    auto* label = overlay.findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    const int line = label->fontMetrics().lineSpacing();
+    toast.show(QString::fromUtf8("Library exported to \u201ccadrel-export-2026-12-16.json\u201d"));
+    EXPECT_LT(label->height(), 2 * line);
+    toast.show(QString("word ").repeated(60).trimmed());
+    EXPECT_GE(label->height(), 2 * line);
+    EXPECT_LE(label->width(), 520);
 }

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSqlDatabase>
@@ -350,6 +351,40 @@ TEST_F(LibraryTransferTest, ExportWritesAtomicallyAndReportsFailures) {
               QString());
 }
 
+// An export chosen in the save dialog reports where it went; a cancelled one reports nothing.
+TEST_F(LibraryTransferTest, AnExportSaysWhereItWent) {
+    fillLibrary();
+    app::LibraryTransferController controller(*store, *importer);
+    QWidget window;
+    const QString target = dir.filePath("my-library.json");
+    for (const bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "chosen" : "cancelled");
+        QStringList reports;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (!choose) {
+                dialog->reject();
+                return;
+            }
+            // Typed, as the user does: the whole path into the name field, then Save.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answer.start(20);
+        controller.exportLibrary(&window, [&](const QString& text) { reports << text; });
+        answer.stop();
+        EXPECT_EQ(reports,
+                  choose ? QStringList{QString::fromUtf8("Library exported to \u201cmy-library.json\u201d")}
+                         : QStringList{});
+        EXPECT_EQ(QFile::exists(target), true);
+    }
+}
+
 // A library whose file was damaged while open: the export's message says so in the user's words,
 // asks for no file, and keeps SQLite's and Qt's own words for its details.
 TEST_F(LibraryTransferTest, AnUnreadableLibrarySaysSoInWordsAndKeepsTheDetail) {
@@ -378,7 +413,7 @@ TEST_F(LibraryTransferTest, AnUnreadableLibrarySaysSoInWordsAndKeepsTheDetail) {
         box->accept();
     });
     answer.start(20);
-    controller.exportLibrary(&window);
+    controller.exportLibrary(&window, {});
     answer.stop();
     EXPECT_FALSE(askedForAFile);
     EXPECT_EQ(shown, "The library could not be exported: the library file is damaged.");
