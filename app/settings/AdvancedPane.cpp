@@ -33,11 +33,16 @@ AdvancedPane::AdvancedPane(SettingsServices services, QWidget* parent)
 
     QFormLayout* caches = addSection("Caches");
     m_clearImages = new QPushButton("Clear image cache", this);
-    connect(m_clearImages, &QPushButton::clicked, this, [this] { m_services.shell.clearImageCache(); });
+    connect(m_clearImages, &QPushButton::clicked, this, [this] {
+        m_services.shell.clearImageCache();
+        showNote(QStringLiteral("Image cache cleared."));
+    });
     caches->addRow(m_clearImages);
     m_clearValues = new QPushButton("Clear stored variable values", this);
-    connect(m_clearValues, &QPushButton::clicked, this,
-            [this] { m_services.defaults.remove(QString::fromLatin1(SettingsKeys::varValues)); });
+    connect(m_clearValues, &QPushButton::clicked, this, [this] {
+        m_services.defaults.remove(QString::fromLatin1(SettingsKeys::varValues));
+        showNote(QStringLiteral("Stored variable values cleared."));
+    });
     caches->addRow(m_clearValues);
 }
 
@@ -47,6 +52,9 @@ QString AdvancedPane::exportTo(const QString& filePath) {
     if (error.isEmpty())
         error = Diagnostics::copyLog(VerboseLog::defaultPath(), filePath);
     showError(error);
+    showNote(error.isEmpty()
+                 ? QStringLiteral("Diagnostics exported to %1.").arg(QDir::toNativeSeparators(filePath))
+                 : QString());
     return error;
 }
 

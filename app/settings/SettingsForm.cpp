@@ -17,6 +17,13 @@ using theme::TextStyles::TextStyle;
 SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)) {
     m_layout->setContentsMargins(20, 16, 20, 16);
     m_layout->setSpacing(10);
+    m_note = plainLabel({}, this);
+    m_note->setObjectName("settingsNote");
+    m_note->setWordWrap(true);
+    m_note->setFont(theme::TextStyles::font(TextStyle::footnote));
+    setSecondary(m_note);
+    m_note->hide();
+    m_layout->addWidget(m_note);
     m_error = plainLabel({}, this);
     m_error->setObjectName("settingsError");
     m_error->setWordWrap(true);
@@ -35,8 +42,8 @@ QFormLayout* SettingsForm::addSection(const QString& header) {
     auto* rows = new QFormLayout(box);
     rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     rows->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Before the error line and the closing stretch.
-    m_layout->insertWidget(m_layout->count() - 2, box);
+    // Before the note and error lines and the closing stretch.
+    m_layout->insertWidget(m_layout->count() - 3, box);
     return rows;
 }
 
@@ -56,6 +63,15 @@ void SettingsForm::showError(const QString& text) {
 
 QString SettingsForm::errorText() const {
     return m_error->text();
+}
+
+void SettingsForm::showNote(const QString& text) {
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
+}
+
+QString SettingsForm::noteText() const {
+    return m_note->text();
 }
 
 void SettingsForm::setSecondary(QLabel* label) {

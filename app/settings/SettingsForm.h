@@ -10,7 +10,8 @@ class QVBoxLayout;
 namespace cadrel::app {
 
 // The grouped form every settings pane is laid out in: sections (a bold header over a box of
-// rows), captions in the secondary colour and one error line.
+// rows), captions in the secondary colour, one note line that confirms what an action did and one
+// error line.
 class SettingsForm : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,10 @@ public:
     // The pane's error line, shown only while it holds a text.
     void showError(const QString& text);
     QString errorText() const;
+    // The pane's note line, in the secondary colour: what an action with nothing else to show did.
+    // Shown only while it holds a text.
+    void showNote(const QString& text);
+    QString noteText() const;
 
     // Colours `label`'s text with `color` of its palette, again on every appearance change.
     static void setSecondary(QLabel* label);
@@ -33,6 +38,7 @@ protected:
 
 private:
     QVBoxLayout* m_layout;
+    QLabel* m_note;
     QLabel* m_error;
 };
 

@@ -149,6 +149,7 @@ TEST(AdvancedPane, DiagnosticsHoldTheSevenKeysAndNoSecrets) {
     const QString path = f.dir.filePath("diag/cadrel-diagnostics.json");
     QDir().mkpath(f.dir.filePath("diag"));
     EXPECT_TRUE(pane.exportTo(path).isEmpty());
+    EXPECT_EQ(pane.noteText(), "Diagnostics exported to " + QDir::toNativeSeparators(path) + ".");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
@@ -177,6 +178,7 @@ TEST(AdvancedPane, AFailedExportSaysSoAndLeavesNoFile) {
     const QString path = f.dir.filePath("no-such-folder/cadrel-diagnostics.json");
     EXPECT_FALSE(pane.exportTo(path).isEmpty());
     EXPECT_FALSE(pane.errorText().isEmpty());
+    EXPECT_TRUE(pane.noteText().isEmpty());
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_FALSE(Diagnostics::write(f.dir.filePath("empty.json"), QByteArray()).isEmpty());
     EXPECT_FALSE(QFile::exists(f.dir.filePath("empty.json")));
@@ -192,13 +194,21 @@ TEST(Diagnostics, ErrorTextsLoseTokensAndKeys) {
               "2026-01-02 03:04:05 +0000");
 }
 
-TEST(AdvancedPane, CachesAreCleared) {
+// Each clear says it was done, in the pane's note line.
+TEST(AdvancedPane, CachesAreClearedAndSaySo) {
     SettingsFixture f;
     AdvancedPane pane(f.services());
+    auto* note = pane.findChild<QLabel*>("settingsNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
     f.defaults->setObject(SettingsKeys::varValues, QVariantMap{{"7", QVariantMap{{"name", "Ada"}}}});
     pane.clearValuesButton()->click();
     EXPECT_FALSE(f.defaults->contains(SettingsKeys::varValues));
-    pane.clearImagesButton()->click(); // the renderers' disk cache; nothing to see but no crash
+    EXPECT_EQ(pane.noteText(), "Stored variable values cleared.");
+    EXPECT_FALSE(note->isHidden());
+    pane.clearImagesButton()->click();
+    EXPECT_EQ(pane.noteText(), "Image cache cleared.");
+    EXPECT_FALSE(note->isHidden());
 }
 
 // The pane lists every conflict by its record's name with the service's message, and settles one
