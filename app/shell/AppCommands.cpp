@@ -2,6 +2,7 @@
 
 #include "app/common/FocusedValues.h"
 #include "app/common/MenuText.h"
+#include "app/common/UnopenedLink.h"
 #include "app/common/WindowOpener.h"
 #include "app/shell/UpdateController.h"
 
@@ -166,7 +167,7 @@ void AppCommands::buildHelpMenu() {
     auto open = [this](const QUrl& url) {
         return [this, url] {
             if (m_deps.openUrl)
-                m_deps.openUrl(url);
+                m_deps.openUrl(url, [url] { UnopenedLink::show(url, QApplication::activeWindow()); });
         };
     };
     QAction* shortcuts = add("Keyboard Shortcuts", QKeySequence("Ctrl+?"), m_deps.showKeyboardShortcuts);

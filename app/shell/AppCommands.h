@@ -26,7 +26,8 @@ struct AppCommandsServices {
     WindowOpener& windows;
     std::function<void()> toggleQuickPanel;
     std::function<void()> showKeyboardShortcuts;
-    std::function<void(const QUrl&)> openUrl;
+    // Hands the address to the desktop; `failed` runs when nothing could open it.
+    std::function<void(const QUrl&, std::function<void()> failed)> openUrl;
     std::function<void()> showAbout;
     std::function<void()> quit;
 };

@@ -4,6 +4,7 @@
 #include "app/common/AppNotifications.h"
 #include "app/common/CloseWindowKey.h"
 #include "app/common/FocusedValues.h"
+#include "app/common/LinkOpener.h"
 #include "app/common/PopupKeyGuard.h"
 #include "app/common/WindowPlacement.h"
 #include "app/detail/DetailServices.h"
@@ -32,7 +33,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -62,7 +62,10 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
                         panel->toggle();
                 },
             .showKeyboardShortcuts = [] { AppNotifications::post(AppNotification::showKeyboardShortcuts); },
-            .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            .openUrl =
+                [this](const QUrl& url, std::function<void()> failed) {
+                    LinkOpener::open(url, this, std::move(failed));
+                },
             .showAbout = [this] { showAbout(); },
             .quit = [] { QApplication::quit(); }},
         this);

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QHash>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,12 +26,17 @@ struct Fixture {
     UpdateController updates;
     WindowCoordinator windows;
     QStringList ran;
+    bool linksOpen = true;
     AppCommands commands{{focused,
                           updates,
                           windows,
                           [this] { ran << "quickPanel"; },
                           [this] { ran << "shortcuts"; },
-                          [this](const QUrl& url) { ran << url.scheme(); },
+                          [this](const QUrl& url, const std::function<void()>& failed) {
+                              ran << url.scheme();
+                              if (!linksOpen)
+                                  failed();
+                          },
                           {},
                           {}}};
 
@@ -135,6 +142,50 @@ TEST(AppCommands, ItemsCallTheKeyWindowsActions) {
     f.commands.action("New Prompt")->trigger();
     EXPECT_TRUE(f.ran.isEmpty());
     EXPECT_FALSE(f.enabled("New Prompt"));
+}
+
+// With no browser or mail program to take them, the two links say so, with the address to copy; a
+// link that opened says nothing.
+TEST(AppCommands, ALinkNothingCouldOpenIsSaidWithItsAddress) {
+    Fixture f;
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Over the window in front, when there is one.
+    const auto boxes = [] {
+        QList<QMessageBox*> found;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top))
+                found.append(box);
+        return found;
+    };
+    f.commands.action("Documentation")->trigger();
+    EXPECT_TRUE(boxes().isEmpty());
+
+    f.linksOpen = false;
+    const struct {
+        const char* title;
+        QString text;
+    } cases[] = {
+        {"Documentation", "No web browser could be opened. The page is at:\nhttps://cadrel.app/docs"},
+        {"Contact Support", "No e-mail program could be opened. Write to:\nsupport@cadrel.app"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        f.commands.action(c.title)->trigger();
+        ASSERT_EQ(boxes().size(), 1);
+        QMessageBox* box = boxes().first();
+        EXPECT_TRUE(box->isVisible());
+        if (c.title == std::string("Documentation")) {
+            EXPECT_EQ(box->parentWidget(), &window);
+        }
+        EXPECT_EQ(box->text(), c.text);
+        EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+        box->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().isEmpty(); }));
+    }
+    EXPECT_EQ(f.ran, QStringList({"https", "https", "mailto"}));
 }
 
 // Menu bars of two main windows share the actions: each shortcut is registered once and fires once.
