@@ -141,7 +141,21 @@ void AutoHeightTextView::showContent(const std::function<void(QTextDocument&)>& 
     doc->setPageSize(QSizeF(0, 0));
     fill(*doc);
     theme::SoftBreaks::cutLongParagraphs(doc);
-    setTextWidth(int(width));
+    if (measuredByEstimate()) {
+        setTextWidth(int(width));
+        return;
+    }
+    // The text box hears of the new size once the view has taken it (as it is painted): told now,
+    // while the view still has the old text's height, it would set its scroll bars for a view that
+    // scrolls, and again as the view takes its height, each time queueing a new layout of its
+    // parts.
+    {
+        const QSignalBlocker quiet(doc->documentLayout());
+        doc->setTextWidth(int(width));
+    }
+    m_sizeUntold = true;
+    viewport()->update();
+    documentResized();
 }
 
 void AutoHeightTextView::showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
@@ -322,6 +336,7 @@ void AutoHeightTextView::paintEvent(QPaintEvent* event) {
     const int width = viewport()->width();
     if (width > 0 && document()->textWidth() != width)
         setTextWidth(width);
+    tellSize();
     QTextBrowser::paintEvent(event);
     if (!m_paintMarks)
         return;
@@ -352,6 +367,15 @@ void AutoHeightTextView::followPalette() {
     rule.setAlphaF(0.3);
     shades.setColor(QPalette::Dark, rule);
     setPalette(shades);
+}
+
+void AutoHeightTextView::tellSize() {
+    // A big text (taken in since) tells of its size as its own layout goes on; asking for its size
+    // here would lay it out whole.
+    if (!std::exchange(m_sizeUntold, false) || measuredByEstimate())
+        return;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
 }
 
 void AutoHeightTextView::resizeEvent(QResizeEvent* event) {

@@ -70,6 +70,7 @@ private:
     void takeBuilt(BuiltDocument& built);
     int buildingHeight(int width) const;
     void documentResized();
+    void tellSize();
     void followPalette();
     bool measuredByEstimate() const;
     void setTextWidth(int width) const;
@@ -91,6 +92,8 @@ private:
     mutable QHash<int, int> m_estimates;
     mutable QTimer m_settle;
     bool m_settingPalette = false;
+    // The text box has not heard of the size of the text shown (showContent()).
+    bool m_sizeUntold = false;
     // The watcher of a content being built on a worker thread, and about how long it is while the
     // view shows nothing (0 while it shows what it showed before).
     QObject* m_building = nullptr;

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -36,11 +37,13 @@
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace cadrel::app;
 using cadrel::core::OutputType;
@@ -376,6 +379,31 @@ TEST_F(Widgets, TextDocumentsLoadNoResources) {
         EXPECT_TRUE(resource.value<QImage>().isNull()) << url.toString().toStdString();
         EXPECT_TRUE(resource.value<QByteArray>().isEmpty()) << url.toString().toStdString();
     }
+}
+
+TEST_F(Widgets, ATextViewScrollsOnlyTheTextThatDoesNotFitItsHeight) {
+    AutoHeightTextView view;
+    view.resize(300, 60);
+    view.show();
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    QScrollBar* bar = view.verticalScrollBar();
+    auto overflow = [&] {
+        return view.document()->documentLayout()->documentSize().toSize().height() -
+               view.viewport()->height();
+    };
+    // Squeezed below its text, it scrolls the rest; a shorter text that fits leaves the wheel
+    // nothing to move it by.
+    view.showPlainText(lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(cadrel::test::waitUntil([&] { return overflow() > 0 && bar->maximum() == overflow(); }))
+        << bar->maximum() << " " << overflow();
+    view.showPlainText(QStringLiteral("one line"));
+    EXPECT_TRUE(cadrel::test::waitUntil([&] { return bar->maximum() == 0; })) << bar->maximum();
+    QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(Widgets, OutputViewPicksTheRendererOfEachType) {

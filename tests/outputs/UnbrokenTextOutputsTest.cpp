@@ -281,6 +281,20 @@ TEST_F(UnbrokenTextOutputs, AMegabyteParagraphIsLaidOutAStepAtATime) {
     }
 }
 
+// A megabyte built away while its view is hidden is laid out from its start a step at a time once
+// the view shows, as one built while it shows: not whole at its first paint.
+TEST_F(UnbrokenTextOutputs, AMegabyteBuiltWhileItsViewIsHiddenIsLaidOutAStepAtATime) {
+    AutoHeightTextView view;
+    view.resize(700, 500);
+    view.showContentLater([text = run](QTextDocument& document) { document.setPlainText(text); }, run.size());
+    ASSERT_TRUE(waitUntil([&] { return !view.isBuilding(); }, kShownWithin));
+    view.show();
+    view.grab();
+    const QTextLayout* last = view.document()->lastBlock().layout();
+    EXPECT_FALSE(last && last->lineCount() > 0);
+    EXPECT_EQ(view.text(), run);
+}
+
 // A markdown output of four megabytes in one paragraph of ordinary words shows, reaches its end
 // and copies as it is.
 TEST_F(UnbrokenTextOutputs, AFourMegabyteParagraphOfWordsShowsAndCopiesAsItIs) {
