@@ -17,6 +17,8 @@ namespace {
 // The mark is a property of the break's own character: a paragraph's format would pass to the
 // paragraph a deleted break joins it to.
 constexpr int kContinuesLine = QTextFormat::UserProperty + 0x53;
+// The line end a plain text had where a paragraph of its document ends, when it was no LF.
+constexpr int kStoredLineEnd = QTextFormat::UserProperty + 0x54;
 
 // Joins every piece to the one before it again: each soft break is deleted.
 void joinPieces(QTextDocument* document) {
@@ -178,6 +180,38 @@ int SoftBreaks::documentPosition(const QList<int>& softBreaks, qsizetype textPos
     return int(textPosition + low);
 }
 
+void SoftBreaks::setPlainText(QTextDocument* document, const QString& text) {
+    document->setPlainText(text);
+    if (!text.contains(u'\r') && !text.contains(QChar::ParagraphSeparator) && !text.contains(QChar(0xfdd0)) &&
+        !text.contains(QChar(0xfdd1)))
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    // The same characters end a paragraph here as in QTextCursor::insertText().
+    QTextBlock next = document->firstBlock().next();
+    for (qsizetype at = 0; at < text.size() && next.isValid(); ++at) {
+        const QChar c = text[at];
+        QString stored;
+        if (c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') {
+            stored = QStringLiteral("\r\n");
+            ++at;
+        } else if (c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xfdd0) || c == QChar(0xfdd1)) {
+            stored = c;
+        } else if (c != u'\n') {
+            continue;
+        }
+        if (!stored.isEmpty()) {
+            cursor.setPosition(next.position() - 1);
+            cursor.setPosition(next.position(), QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setProperty(kStoredLineEnd, stored);
+            cursor.mergeCharFormat(format);
+        }
+        next = next.next();
+    }
+    cursor.endEditBlock();
+}
+
 QMimeData* SoftBreaks::mimeData(const QTextCursor& selection, LineSeparators lineSeparators) {
     QTextDocument copy;
     QTextCursor(&copy).insertFragment(selection.selection());
@@ -186,11 +220,21 @@ QMimeData* SoftBreaks::mimeData(const QTextCursor& selection, LineSeparators lin
     // toPlainText() would also turn each no-break space into a plain one: only the document's own
     // separators of paragraphs, lines and frames become line feeds.
     const bool lineBreaks = lineSeparators == LineSeparators::breaks;
-    QString text = whole.toRawText();
-    for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || (lineBreaks && c == QChar::LineSeparator) ||
-            c == QChar(0xfdd0) || c == QChar(0xfdd1))
-            c = u'\n';
+    const QString raw = whole.toRawText();
+    QString text;
+    text.reserve(raw.size());
+    for (qsizetype at = 0; at < raw.size(); ++at) {
+        const QChar c = raw[at];
+        if (c == QChar::ParagraphSeparator) {
+            // The document's positions are those of its raw text: the paragraph after the end is
+            // the one whose break character it is.
+            const QVariant stored = copy.findBlock(int(at) + 1).charFormat().property(kStoredLineEnd);
+            text += stored.isValid() ? stored.toString() : QStringLiteral("\n");
+        } else if ((lineBreaks && c == QChar::LineSeparator) || c == QChar(0xfdd0) || c == QChar(0xfdd1)) {
+            text += u'\n';
+        } else {
+            text += c;
+        }
     }
     auto* data = new QMimeData;
     data->setText(text);

@@ -48,11 +48,17 @@ public:
     // end of a piece), or after it (the start of the next) when `afterBreak`.
     static int documentPosition(const QList<int>& softBreaks, qsizetype textPosition,
                                 bool afterBreak = false);
+    // Puts `text` in `document` as its whole plain text, as QTextDocument::setPlainText() does (a
+    // CR LF, a lone CR and U+2029 end a paragraph as a LF does), and marks each paragraph end that
+    // was stored as other than a LF with what it was, so that a copy gives back the stored text.
+    static void setPlainText(QTextDocument* document, const QString& text);
     // What a line separator (U+2028) in a document stands for: a line break its content asks for
     // (a hard break of rendered markdown), or a character of a plain text as it was given.
     enum class LineSeparators { breaks, characters };
     // What copying or dragging the cursor's selection gives: its plain text and HTML, without the
-    // soft breaks. Line separators that are breaks become line feeds in the plain text.
+    // soft breaks. Line separators that are breaks become line feeds in the plain text; a
+    // paragraph end marked by setPlainText() becomes the line end it was stored as, any other a
+    // line feed.
     static QMimeData* mimeData(const QTextCursor& selection,
                                LineSeparators lineSeparators = LineSeparators::breaks);
 };

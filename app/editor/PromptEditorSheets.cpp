@@ -6,6 +6,7 @@
 #include "theme/DialogReturnKey.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
@@ -44,8 +45,24 @@ PromptFormView* PromptEditorSheets::present(PromptFormView* form, QWidget* over)
         emit promptSaved(id);
     });
     connect(form, &PromptFormView::cancelled, sheet, &QDialog::close);
+    sheet->installEventFilter(this);
     sheet->show();
     return form;
+}
+
+bool PromptEditorSheets::eventFilter(QObject* watched, QEvent* event) {
+    const bool closing = event->type() == QEvent::Close;
+    const bool escape = event->type() == QEvent::KeyPress &&
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier;
+    if (!closing && !escape)
+        return false;
+    auto* form = watched->findChild<PromptFormView*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!form || (closing && !form->holdsUnsavedChanges()))
+        return false;
+    event->ignore();
+    form->requestClose();
+    return true;
 }
 
 } // namespace cadrel::app

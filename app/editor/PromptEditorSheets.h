@@ -22,6 +22,11 @@ public:
     PromptFormView* present(PromptFormView* form, QWidget* over);
     PromptFormView* presentNew(const NewPromptSeed& seed, QWidget* over);
 
+protected:
+    // Closing a sheet by its window, or by an Escape no field of the form took, asks first as the
+    // form's own Escape does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     EditorServices m_services;
 };

@@ -108,8 +108,10 @@ QCoro::Task<> PromptFormController::save() {
         if (!stored)
             m_model.error = m_services.writes.lastError();
         m_model.notify();
-        if (stored)
+        if (stored) {
+            m_model.markSaved();
             emit saved(m_model.editing()->id());
+        }
         co_return;
     }
     m_model.notify();
@@ -137,8 +139,10 @@ QCoro::Task<> PromptFormController::save() {
         m_model.errorDetail = result.detail;
     }
     m_model.notify();
-    if (result.kind == Kind::created)
+    if (result.kind == Kind::created) {
+        m_model.markSaved();
         emit saved(result.record->id);
+    }
 }
 
 // The note follows the outbox: once it made the prompt the form says so; a create the service

@@ -50,6 +50,7 @@ PromptFormModel::PromptFormModel(const NewPromptSeed& seed, QObject* parent) : Q
     outputType = seed.outputType;
     tags = seed.tags;
     showAdvanced = !seed.description.isEmpty();
+    markSaved();
 }
 
 PromptFormModel::PromptFormModel(core::CachedPromptPtr editing, QObject* parent)
@@ -67,6 +68,16 @@ PromptFormModel::PromptFormModel(core::CachedPromptPtr editing, QObject* parent)
     sourceURL = p.sourceUrl().value_or(QString());
     nsfw = p.nsfw();
     showAdvanced = !description.isEmpty() || !model.isEmpty() || !sourceURL.isEmpty() || nsfw;
+    markSaved();
+}
+
+PromptFormModel::Values PromptFormModel::values() const {
+    return {title,    promptBody, description, outputType, outputText, tags,
+            tagInput, model,      sourceURL,   nsfw,       versionNote};
+}
+
+bool PromptFormModel::hasUnsavedChanges() const {
+    return values() != m_savedValues;
 }
 
 QString PromptFormModel::heading() const {

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <tuple>
 
 namespace cadrel::app {
 
@@ -90,6 +91,11 @@ public:
     bool bodyErrorShows() const;
     bool bodyIsBlank() const;
     bool hasAdvancedValues() const;
+    // Whether a value the user edits differs from what the form opened with or last saved: closing
+    // the form now would lose it.
+    bool hasUnsavedChanges() const;
+    // What the form holds now is saved.
+    void markSaved() { m_savedValues = values(); }
     // Generation is offered with a key, a body that is not blank and a text-like output type.
     bool canGenerate(bool hasKey) const;
     QStringList variableNames() const { return variableNamesOf(promptBody); }
@@ -137,6 +143,12 @@ signals:
     void changed();
 
 private:
+    // The values the user edits, in the order values() lists them.
+    using Values = std::tuple<QString, QString, QString, core::OutputType, QString, QStringList, QString,
+                              QString, QString, bool, QString>;
+    Values values() const;
+
+    Values m_savedValues;
     core::CachedPromptPtr m_editing;
     QString m_initialOutputText;
     bool m_bodyUnreadable = false;

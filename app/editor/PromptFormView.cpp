@@ -11,6 +11,7 @@
 #include "app/editor/PromptFormController.h"
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/SampleOutputSource.h"
+#include "theme/DialogReturnKey.h"
 #include "theme/FlowLayout.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/PlainToolTip.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -170,13 +172,55 @@ void PromptFormView::build() {
     PopupKeyGuard::install();
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, m_controller, &PromptFormController::cancel);
+    connect(escape, &QShortcut::activated, this, &PromptFormView::requestClose);
     auto* saveKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
     saveKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(saveKey, &QShortcut::activated, this, [this] {
         if (m_model->canSave() && !m_model->saving)
             m_controller->submit();
     });
+}
+
+bool PromptFormView::holdsUnsavedChanges() const {
+    // A save under way keeps what it was given, and a new prompt handed to the outbox is the
+    // outbox's to finish.
+    return !m_discarding && !m_model->saving && !m_model->handedOver && m_model->hasUnsavedChanges();
+}
+
+void PromptFormView::requestClose() {
+    if (!holdsUnsavedChanges()) {
+        m_controller->cancel();
+        return;
+    }
+    if (m_discardQuestion) {
+        m_discardQuestion->activateWindow();
+        return;
+    }
+    const bool editing = m_model->isEditing();
+    const QString title =
+        editing ? QStringLiteral("Discard your changes?") : QStringLiteral("Discard this new prompt?");
+    // Window-modal and not blocking: Escape or "Keep Editing" closes only the question. Return
+    // presses neither button: not a discard the user did not choose by name.
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("discardQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    theme::DialogReturnKey::guard(box);
+    box->setInformativeText(editing ? QStringLiteral("Your changes to this prompt have not been saved.")
+                                    : QStringLiteral("This prompt has not been saved."));
+    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::finished, this, [this, box, discard] {
+        if (box->clickedButton() != discard)
+            return;
+        m_discarding = true;
+        // Whoever shows the form may delete it (and the question with it) as it closes: not while
+        // the question is still answering.
+        QMetaObject::invokeMethod(m_controller, &PromptFormController::cancel, Qt::QueuedConnection);
+    });
+    m_discardQuestion = box;
+    box->open();
 }
 
 QWidget* PromptFormView::buildHeader() {
@@ -193,7 +237,7 @@ QWidget* PromptFormView::buildHeader() {
     close->setText(QStringLiteral("\u2715"));
     close->setToolTip(QStringLiteral("Close (Esc)"));
     close->setAccessibleName(QStringLiteral("Close"));
-    connect(close, &QToolButton::clicked, m_controller, &PromptFormController::cancel);
+    connect(close, &QToolButton::clicked, this, &PromptFormView::requestClose);
     layout->addWidget(close);
     return row;
 }
@@ -518,7 +562,7 @@ QWidget* PromptFormView::buildBottomBar() {
     m_cancel = new QPushButton(QStringLiteral("Cancel"), bar);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setToolTip(QStringLiteral("Cancel (Esc)"));
-    connect(m_cancel, &QPushButton::clicked, m_controller, &PromptFormController::cancel);
+    connect(m_cancel, &QPushButton::clicked, this, &PromptFormView::requestClose);
     row->addWidget(m_cancel);
     m_save = new QPushButton(QStringLiteral("Save Prompt"), bar);
     m_save->setObjectName(QStringLiteral("save"));

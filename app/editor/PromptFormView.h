@@ -7,6 +7,7 @@
 #include "theme/LongTextEdit.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -19,6 +20,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -72,6 +74,12 @@ public:
     // The form's style sheet (on its inner content), for the current appearance.
     QString currentStyleSheet() const;
 
+    // Escape, the close button and Cancel: closes the form (cancelled()) at once when that loses
+    // nothing typed, otherwise only once the user chose to discard it.
+    void requestClose();
+    // Whether closing the form now would throw away what was typed: no save holds it.
+    bool holdsUnsavedChanges() const;
+
 signals:
     void saved(qint64 id);
     void cancelled();
@@ -117,6 +125,8 @@ private:
 
     PromptFormModel* m_model;
     PromptFormController* m_controller;
+    QPointer<QMessageBox> m_discardQuestion;
+    bool m_discarding = false;
     bool m_syncing = false;
     QWidget* m_styled = nullptr;
 

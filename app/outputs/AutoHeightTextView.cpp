@@ -122,7 +122,8 @@ void AutoHeightTextView::setSelectable(bool selectable) {
 }
 
 void AutoHeightTextView::showPlainText(const QString& text) {
-    showContent([&](QTextDocument& document) { document.setPlainText(text); }, Content::plainText);
+    showContent([&](QTextDocument& document) { theme::SoftBreaks::setPlainText(&document, text); },
+                Content::plainText);
 }
 
 void AutoHeightTextView::showHtml(const QString& html) {

@@ -1,6 +1,7 @@
 #include "app/outputs/TextCard.h"
 
 #include "app/outputs/AutoHeightTextView.h"
+#include "theme/SoftBreaks.h"
 #include "theme/TextStyles.h"
 
 #include <QTextBlock>
@@ -24,7 +25,7 @@ void TextCard::setText(const QString& text) {
         return;
     m_text->showContent(
         [&](QTextDocument& content) {
-            content.setPlainText(text);
+            theme::SoftBreaks::setPlainText(&content, text);
             // Three points of extra space between lines.
             QTextCursor cursor(&content);
             cursor.select(QTextCursor::Document);

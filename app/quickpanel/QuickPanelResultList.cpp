@@ -2,6 +2,7 @@
 
 #include "app/quickpanel/QuickPanelLibrary.h"
 #include "app/quickpanel/QuickPanelModel.h"
+#include "app/quickpanel/QuickPanelPreviewText.h"
 #include "core/models/PromptParsing.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
@@ -174,6 +175,7 @@ void QuickPanelResultList::mousePressEvent(QMouseEvent* event) {
 }
 
 void QuickPanelResultList::paintEvent(QPaintEvent*) {
+    m_shownPreview.clear();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto sections = m_model.sections();
@@ -282,12 +284,13 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
         painter.fillPath(box, QColor(255, 255, 255, 20));
         painter.setFont(mono);
         painter.setPen(QColor(255, 255, 255, 204));
-        QString preview = look.preview;
-        preview.replace('\n', ' ');
         const QRectF textBox = previewBox.adjusted(8, 6, -8, -6);
-        const QString elided =
-            painter.fontMetrics().elidedText(preview, Qt::ElideRight, int(textBox.width() * 2 - 20));
-        painter.drawText(textBox, Qt::TextWrapAnywhere, elided);
+        m_shownPreview = QuickPanelPreviewText::lines(look.preview, mono, textBox.width(), 2);
+        const qreal lineHeight = QFontMetricsF(mono).lineSpacing();
+        for (qsizetype i = 0; i < m_shownPreview.size(); ++i)
+            painter.drawText(
+                QRectF(textBox.left(), textBox.top() + qreal(i) * lineHeight, textBox.width(), lineHeight),
+                Qt::AlignLeft | Qt::AlignTop, m_shownPreview.at(i));
         painter.setFont(small);
     }
 

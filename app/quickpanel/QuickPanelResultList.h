@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 namespace cadrel::app {
@@ -27,6 +28,8 @@ public:
     // The list's height with the preview open on one of its prompts, whichever row is selected: a
     // card sized to it keeps its height while the selection moves.
     int heightWithAPreview();
+    // The lines of the selected prompt's preview as last painted.
+    const QStringList& shownPreview() const { return m_shownPreview; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +47,7 @@ private:
     QuickPanelModel& m_model;
     QuickPanelLibrary& m_library;
     int m_height = 0;
+    QStringList m_shownPreview;
 };
 
 } // namespace cadrel::app

@@ -2,6 +2,7 @@
 
 #include "app/stitches/StitchPickerModel.h"
 #include "theme/Appearance.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 
@@ -25,9 +26,11 @@ QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
     return font;
 }
 
-// Rows are one line each: a title with a line break shows it as a space.
-QString oneLine(QString text) {
-    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+// Rows are one line each: a title with a line break shows it as a space. Eliding lays out the
+// text it is given: only the start of a title of megabytes, all a row can show, so a paint stays
+// quick.
+QString oneLine(const QString& text) {
+    return theme::LongLineBreaks::shownStart(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 } // namespace
@@ -94,7 +97,8 @@ void StitchPickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(theme::SystemColors::tertiaryLabel(palette));
     painter->drawText(QRect(textLeft, y, textWidth, subtitleMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics.elidedText(index.data(StitchPickerModel::subtitleRole).toString(),
+                      subtitleMetrics.elidedText(theme::LongLineBreaks::shownStart(
+                                                     index.data(StitchPickerModel::subtitleRole).toString()),
                                                  Qt::ElideRight, textWidth));
     painter->restore();
 }

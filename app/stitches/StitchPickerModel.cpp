@@ -60,6 +60,9 @@ void StitchPickerModel::setQuery(const QString& query) {
 
 void StitchPickerModel::refilter() {
     const StitchTexts::PickerNeedle needle = StitchTexts::pickerNeedle(m_query);
+    // A search reads the folded titles, which a library just read from disk may still be folding.
+    if (!needle.matchesAll())
+        m_index.awaitFoldedTexts();
     QList<core::CachedPromptPtr> rows;
     bool anyPrompt = false;
     // allRows() folds in every save so far, so its entries are current for this pass.

@@ -27,16 +27,19 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/StoreRoom.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/Appearance.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 
+#include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -583,8 +586,22 @@ TEST_F(PromptFormServiceTest, CancelAndClosingTheFormAbortGeneration) {
     QSignalSpy cancelled(form.get(), &app::PromptFormView::cancelled);
     form->titleField()->setFocus();
     QTest::keyClick(form->titleField(), Qt::Key_Escape);
+    // The body holds text the form would lose: the run goes on until the user chooses to discard.
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = form->findChild<QMessageBox*>(QStringLiteral("discardQuestion"));
+        return question && question->isVisible();
+    }));
+    EXPECT_FALSE(source.lastAborted());
+    EXPECT_EQ(cancelled.count(), 0);
+    for (QAbstractButton* button : question->buttons()) {
+        if (button->text() == "Discard")
+            button->click();
+    }
+    ASSERT_TRUE(waitUntil([&] { return cancelled.count() == 1; }));
     EXPECT_TRUE(source.lastAborted());
     EXPECT_FALSE(form->model().aiGenerating);
+    QCoreApplication::processEvents();
     EXPECT_EQ(cancelled.count(), 1);
 
     form->controller().startGeneration();

@@ -12,6 +12,7 @@
 #include "core/output/MarkdownParser.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 #include "theme/SoftBreaks.h"
 
@@ -111,8 +112,8 @@ TEST_F(UnbrokenTextOutputs, ATextCardShowsScrollsAndCopiesTheRunAsItIs) {
 }
 
 // A text that is not plain ASCII copies as it is too: no-break spaces stay no-break spaces, also
-// beside a cut, line separators stay line separators, and tabs, blanks, marks and joiners stay where
-// they are.
+// beside a cut, line and paragraph separators and CR LF or lone CR line ends stay as they were
+// stored, and tabs, blanks, marks and joiners stay where they are.
 TEST_F(UnbrokenTextOutputs, ATextCardCopiesEveryCharacterAsItIs) {
     const QString texts[] = {
         QStringLiteral("Price:\u00a0100\u00a0\u20ac"),
@@ -121,6 +122,9 @@ TEST_F(UnbrokenTextOutputs, ATextCardCopiesEveryCharacterAsItIs) {
         run.left(3000) + QStringLiteral("\u00a0\u00a0") + run.mid(3000, 3000),
         QStringLiteral("one\u2028two \u2028\u2028three\nfour\u2028"),
         run.left(2500) + QStringLiteral("\u2028") + run.mid(2500, 3000),
+        QStringLiteral("one\r\ntwo\rthree\u2029four\nfive\r\n"),
+        QStringLiteral("\r\r\n\u2029\r\nend\r"),
+        run.left(2500) + QStringLiteral("\r\n") + run.mid(2500, 3000) + QStringLiteral("\r") + run.left(50),
     };
     OutputView view(OutputsServices{loader});
     view.resize(700, 500);
@@ -130,13 +134,42 @@ TEST_F(UnbrokenTextOutputs, ATextCardCopiesEveryCharacterAsItIs) {
         view.setValue(OutputType::text, QJsonValue(given));
         TextCard* card = nullptr;
         ASSERT_TRUE(waitUntil(
-            [&] { return (card = qobject_cast<TextCard*>(view.renderer())) && card->text() == given; },
+            [&] {
+                return (card = qobject_cast<TextCard*>(view.renderer())) &&
+                       card->text() == cadrel::theme::LongLineBreaks::withNewlines(given);
+            },
             kShownWithin));
         AutoHeightTextView* text = card->textView();
         text->selectAll();
         text->copy();
         EXPECT_TRUE(QApplication::clipboard()->text() == given);
     }
+}
+
+// A part of a text whose lines end in CR LF, CR or U+2029 copies those ends as they were stored.
+TEST_F(UnbrokenTextOutputs, ASelectionCopiesTheStoredLineEndsItSpans) {
+    const QString given = QStringLiteral("one\r\ntwo\rthree\u2029four");
+    OutputView view(OutputsServices{loader});
+    view.resize(700, 500);
+    view.show();
+    view.setValue(OutputType::text, QJsonValue(given));
+    TextCard* card = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (card = qobject_cast<TextCard*>(view.renderer())) && !card->text().isEmpty(); },
+        kShownWithin));
+    AutoHeightTextView* text = card->textView();
+    // Each line end is one position of the shown text: "one" 0-2, "two" 4-6, "three" 8-12.
+    QTextCursor part(text->document());
+    part.setPosition(1);
+    part.setPosition(10, QTextCursor::KeepAnchor);
+    text->setTextCursor(part);
+    text->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ne\r\ntwo\rth"));
+    part.setPosition(6);
+    part.setPosition(15, QTextCursor::KeepAnchor);
+    text->setTextCursor(part);
+    text->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("o\rthree\u2029f"));
 }
 
 TEST_F(UnbrokenTextOutputs, AMarkdownParagraphAndItsSourceShowScrollAndCopyTheRunAsItIs) {

@@ -284,6 +284,34 @@ TEST(QuickPanelView, AShortListIsShownWholeAndKeepsItsHeight) {
     }
 }
 
+// The selected prompt's preview wraps at blanks, not inside a word, and shows a stored CR LF as
+// the one line end it is: one blank, no stray character.
+TEST(QuickPanelView, ThePreviewWrapsAtWordsAndShowsACrLfAsOneBlank) {
+    QuickPanelFixture f;
+    QString body = QStringLiteral("Summarise the meeting notes below for the team\r\n");
+    for (int i = 0; body.size() < 380; ++i)
+        body += QStringLiteral("decision%1 ").arg(i);
+    f.addPrompt(1, "Meeting summary", body);
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QuickPanelView* view = f.controller().panel()->view();
+    QTest::keyClicks(view->searchField(), "meeting");
+    QuickPanelResultList* list = view->results();
+    ASSERT_TRUE(waitUntil([&] {
+        list->repaint();
+        return list->shownPreview().size() == 2;
+    }));
+    const QStringList lines = list->shownPreview();
+    QString run = body;
+    run.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    EXPECT_TRUE(run.startsWith(lines.first())) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().endsWith(u' ')) << "a line ends at a blank: " << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("team decision0")));
+    EXPECT_FALSE(lines.join(QString()).contains(u'\r'));
+    EXPECT_TRUE(run.mid(lines.first().size()).startsWith(lines.last().chopped(1)));
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << "more follows";
+}
+
 // Prepared ahead of the hot key, the panel exists hidden with its results drawn; a change to the
 // library while it stays hidden is drawn once the library is quiet, so showing only shows.
 TEST(QuickPanelView, PreparedWhileHiddenAndKeptUpToDate) {

@@ -10,6 +10,7 @@
 #include "app/stitches/StitchesDetailPane.h"
 #include "app/stitches/StitchesListPane.h"
 #include "core/store/CachedPrompt.h"
+#include "tests/support/LongTextProbe.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -352,6 +354,28 @@ TEST_F(StitchesViewsTest, PickerOverAnEmptyLibrarySaysSo) {
     index->refresh();
     app::StitchPromptPicker picker(*index, {}, "New stitch", &app::StitchTexts::createStitchLabel, {});
     EXPECT_EQ(picker.emptyMessage(), "Create at least one prompt before stitching.");
+}
+
+// A title of three megabytes with no blank (pasted data, a base64 blob): a search typed as soon as
+// the picker opens finds it, and its row paints without holding the window's thread.
+TEST_F(StitchesViewsTest, PickerStaysResponsiveOverATitleOfMegabytes) {
+    const QString longTitle = unbrokenText(3 * 1024 * 1024, 7);
+    const qint64 blob = fake.addPrompt(account.userId, {{"title", longTitle}, {"prompt", "Data."}});
+    QCoro::waitFor(sync->pullDeltas());
+    index->refresh();
+    QWidget beside;
+    auto* turns = new PaintProbe(&beside);
+    app::StitchPromptPicker picker(*index, {}, "New stitch", &app::StitchTexts::createStitchLabel, {});
+    picker.resize(520, 480);
+    PaintProbe* rows = PaintProbe::of(picker.listView());
+    ASSERT_TRUE(
+        rows->settles([&] { picker.show(); }, 30000, [&] { return picker.visibleIds().contains(blob); }));
+    const QString inTitle = longTitle.mid(1024 * 1024, 16);
+    ASSERT_TRUE(rows->settles([&] { QTest::keyClicks(picker.searchField(), inTitle); }, 30000,
+                              [&] { return picker.visibleIds() == QList<qint64>{blob}; }));
+    ASSERT_TRUE(rows->settles([&] { picker.searchField()->clear(); }, 30000,
+                              [&] { return picker.visibleIds().size() == 4; }));
+    EXPECT_LT(turns->takeLongestGap(), kGenerousGapMs);
 }
 
 // The detail may go away while its rename runs: the answer still lands in the model.
