@@ -160,6 +160,21 @@ QStringList layoutFaults(QWidget* window, QSize expected) {
     return faults;
 }
 
+// The faults that stay once the window has settled. A text that changes while the check runs (the
+// Sync pane's "Last sync" when a pull ends) is laid out again by a posted request, so a fault is
+// only one if it is still there after waiting for that.
+QStringList settledFaults(QWidget* window, QSize expected) {
+    QStringList faults;
+    waitUntil(
+        [&] {
+            settle();
+            faults = layoutFaults(window, expected);
+            return faults.isEmpty();
+        },
+        3000);
+    return faults;
+}
+
 // Push buttons whose title is cut: narrower than the title needs, unless the button shortens it
 // with "…" and says it whole in its tooltip.
 QStringList cutButtons(QWidget* root) {
@@ -362,7 +377,7 @@ void checkEveryScreen(AppearanceMode appearance, const char* appearanceName) {
             SCOPED_TRACE(where.toStdString());
             QWidget* own = screen.open(demo, window, library);
             settle();
-            const QStringList faults = layoutFaults(window, size);
+            const QStringList faults = settledFaults(window, size);
             EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
             keepPicture(window, where);
             if (!own)
@@ -370,7 +385,7 @@ void checkEveryScreen(AppearanceMode appearance, const char* appearanceName) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(own));
             settle();
             const QSize ownSize = own->size();
-            const QStringList ownFaults = layoutFaults(own, ownSize);
+            const QStringList ownFaults = settledFaults(own, ownSize);
             EXPECT_TRUE(ownFaults.isEmpty()) << ownFaults.join("\n").toStdString();
             // Opened over its main window and wholly on the screen.
             EXPECT_TRUE(own->screen()->availableGeometry().contains(own->frameGeometry()))
@@ -379,7 +394,7 @@ void checkEveryScreen(AppearanceMode appearance, const char* appearanceName) {
                 for (int i = 0; i < tabs->count(); ++i) {
                     tabs->setCurrentIndex(i);
                     settle();
-                    const QStringList tabFaults = layoutFaults(own, own->size());
+                    const QStringList tabFaults = settledFaults(own, own->size());
                     EXPECT_TRUE(tabFaults.isEmpty()) << tabs->tabText(i).toStdString() << "\n"
                                                      << tabFaults.join("\n").toStdString();
                 }
