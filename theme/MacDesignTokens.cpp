@@ -41,6 +41,8 @@ CADREL_STORED_COLOR(yellow, rgb255(255, 214, 10))
 CADREL_STORED_COLOR(purple, rgb255(168, 85, 247))
 CADREL_STORED_COLOR(magenta, rgb255(236, 72, 153))
 
+CADREL_STORED_COLOR(blueFill, rgb255(0, 112, 224))
+
 CADREL_STORED_COLOR(blueTint, withOpacity(blueComponents(), 0.14))
 CADREL_STORED_COLOR(indigoTint, withOpacity(indigoComponents(), 0.14))
 CADREL_STORED_COLOR(pinkTint, withOpacity(pinkComponents(), 0.14))
@@ -76,7 +78,8 @@ CADREL_STORED_DYNAMIC(surface, QColor(255, 255, 255), rgb255(31, 31, 33))
 CADREL_STORED_DYNAMIC(surfaceRaised, rgb255(251, 251, 253), rgb255(35, 35, 37))
 CADREL_STORED_DYNAMIC(selectionFill, withOpacity(blueComponents(), 0.16), withOpacity(blueComponents(), 0.24))
 CADREL_STORED_DYNAMIC(hoverFill, withOpacity(Qt::black, 0.045), withOpacity(Qt::white, 0.06))
-CADREL_STORED_DYNAMIC(blueText, blueComponents(), rgb255(120, 185, 255))
+CADREL_STORED_DYNAMIC(blueText, rgb255(0, 86, 172), rgb255(120, 185, 255))
+CADREL_STORED_DYNAMIC(indigoText, rgb255(72, 70, 227), rgb255(158, 157, 240))
 
 #undef CADREL_STORED_DYNAMIC
 

@@ -34,11 +34,18 @@ const DynamicColor& surface();
 const DynamicColor& surfaceRaised();
 const DynamicColor& selectionFill();
 const DynamicColor& hoverFill();
-// Small text in blue (a note under a field, a tag pill, a selected row, a link): the blue itself in
-// light; in dark a lighter blue, as the blue stands barely above 4.5:1 on the dark window and below
-// it on the raised surfaces, the blue tint and the selection fill (also both at once: a tag pill in
-// a selected row).
+// Small text in blue (a note under a field, a tag pill, a selected row, a link) reads at 4.5:1 on
+// every surface, also over the blue tint, the selection fill and both (a tag pill in a selected
+// row). The blue itself falls short of that: it reads at 3.6:1 on white in light, and barely above
+// 4.5:1 on the dark window. So in light a deeper blue, in dark a lighter one.
 const DynamicColor& blueText();
+// The blue as the fill behind a white label (a primary button, a chosen chip): a deeper shade of it,
+// as white on the blue itself reads at only 3.6:1.
+const QColor& blueFill();
+// Small text in indigo (a variable count, the variables chip on its indigo tint): a deeper indigo in
+// light and a lighter one in dark, where the indigo itself falls under 4.5:1 on its tint, the
+// selection fill and the dark surfaces.
+const DynamicColor& indigoText();
 const QColor& shadow();
 const QColor& focusRing();
 

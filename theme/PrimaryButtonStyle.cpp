@@ -22,7 +22,7 @@ PrimaryButtonStyle* PrimaryButtonStyle::apply(QAbstractButton* button, bool isDe
 
 QColor PrimaryButtonStyle::fillColor(const QWidget* widget) const {
     const Appearance appearance = appearanceOf(widget);
-    return m_destructive ? SystemColors::red(appearance) : AppColors::accentFill().resolve(appearance);
+    return m_destructive ? SystemColors::redFill(appearance) : AppColors::accentFill().resolve(appearance);
 }
 
 qreal PrimaryButtonStyle::opacity(QStyle::State state) {

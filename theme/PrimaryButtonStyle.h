@@ -6,7 +6,7 @@ class QAbstractButton;
 
 namespace cadrel::theme {
 
-// The full-width primary button: white headline label on the accent colour (system red when
+// The full-width primary button: white headline label on the accent colour (a deep system red when
 // destructive), 50 high, rounded 12, dimmed to 0.8 while pressed. Set it on a push button with
 // apply(); other controls keep the application's style.
 class PrimaryButtonStyle : public QProxyStyle {

@@ -37,6 +37,9 @@ QColor controlFill(const QPalette& palette) {
 QColor red(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
 }
+QColor redFill(Appearance appearance) {
+    return appearance == Appearance::dark ? QColor(214, 58, 49) : QColor(217, 50, 41);
+}
 
 namespace {
 

@@ -18,6 +18,9 @@ QColor windowBackground(const QPalette& palette);
 QColor controlBorder(const QPalette& palette);
 QColor controlFill(const QPalette& palette);
 QColor red(Appearance appearance);
+// The red as the fill behind a white label (a destructive button): a deeper red, as white on the red
+// itself reads at only 3.4:1 to 3.5:1.
+QColor redFill(Appearance appearance);
 
 // The palettes installed when the appearance is forced (or the desktop asks for a scheme).
 QPalette lightPalette();

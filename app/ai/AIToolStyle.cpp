@@ -59,7 +59,7 @@ QString sheet(const QPalette& palette) {
              rgba(withOpacity(theme::AppColors::subtleFill(palette), 0.4)), accent.name(),
              rgba(withOpacity(accent, 0.45)), rgba(T::surface().resolve(appearance)),
              rgba(T::hairline().resolve(appearance)), rgba(T::surfaceRaised().resolve(appearance)))
-        .arg(rgba(withOpacity(primary, 0.035)), rgba(QColor(128, 128, 128, 20)), T::blue().name(),
+        .arg(rgba(withOpacity(primary, 0.035)), rgba(QColor(128, 128, 128, 20)), T::blueFill().name(),
              rgba(QColor(128, 128, 128, 15)));
 }
 

@@ -63,8 +63,8 @@ void CreatePromptMenu::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(shape,
-                     isDown() ? theme::MacDesignTokens::blue().darker(115) : theme::MacDesignTokens::blue());
+    painter.fillPath(shape, isDown() ? theme::MacDesignTokens::blueFill().darker(115)
+                                     : theme::MacDesignTokens::blueFill());
     painter.setPen(Qt::white);
 
     int x = 10;
@@ -85,7 +85,8 @@ void CreatePromptMenu::paintEvent(QPaintEvent*) {
                        badgeMetrics.horizontalAdvance(badgeText) + 8, badgeMetrics.height() + 2);
     QPainterPath badgeShape;
     badgeShape.addRoundedRect(badge, 3, 3);
-    painter.fillPath(badgeShape, QColor(255, 255, 255, int(255 * 0.22)));
+    // A darker inset, not a lighter one: white on any lighter blue falls under 4.5:1.
+    painter.fillPath(badgeShape, QColor(0, 0, 0, int(255 * 0.2)));
     painter.setFont(badgeFont);
     painter.drawText(badge, Qt::AlignCenter, badgeText);
 

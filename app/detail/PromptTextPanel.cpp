@@ -410,9 +410,9 @@ void PromptTextPanel::restyle() {
     DetailStyle::setSheet(
         m_size, QStringLiteral("QToolButton{color:%1;border:none;}").arg(DetailStyle::css(tertiary)));
     DetailStyle::setSheet(
-        m_variables,
-        DetailStyle::chip(M::indigo(), QColor(M::indigo().red(), M::indigo().green(), M::indigo().blue(), 31),
-                          8, QStringLiteral("2px 6px")));
+        m_variables, DetailStyle::chip(M::indigoText().resolve(this),
+                                       QColor(M::indigo().red(), M::indigo().green(), M::indigo().blue(), 31),
+                                       8, QStringLiteral("2px 6px")));
     m_wrap->setToolTip(m_wrapMode ? QStringLiteral("Switch to monospace view")
                                   : QStringLiteral("Switch to wrapped prose view"));
     DetailStyle::setSheet(m_wrap,
@@ -420,7 +420,7 @@ void PromptTextPanel::restyle() {
                               .arg(DetailStyle::chip(m_wrapMode ? M::blueText().resolve(this) : secondary,
                                                      m_wrapMode ? M::blueTint() : QColor(128, 128, 128, 26),
                                                      6, QStringLiteral("4px 8px"))));
-    const QColor suggestText = m_hasResult ? QColor(Qt::white) : M::indigo();
+    const QColor suggestText = m_hasResult ? QColor(Qt::white) : M::indigoText().resolve(this);
     m_suggest->setIcon(DetailStyle::symbol(QStringLiteral("sparkles"), suggestText, 12));
     m_suggest->setText(DetailTexts::suggestLabel(m_loading, m_hasResult));
     DetailStyle::setSheet(

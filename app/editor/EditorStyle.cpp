@@ -35,7 +35,8 @@ QString sheet(const QWidget* form) {
     s += QStringLiteral("QLabel#required, QLabel#error { color: %1; }").arg(css(T::pink()));
     s += QStringLiteral("QLabel#note { color: %1; }").arg(css(T::blueText().resolve(appearance)));
     s += QStringLiteral("QLabel#hint { color: %1; }").arg(css(T::orange()));
-    s += QStringLiteral("QLabel#count { color: %1; font-weight: 500; }").arg(css(T::indigo()));
+    s += QStringLiteral("QLabel#count { color: %1; font-weight: 500; }")
+             .arg(css(T::indigoText().resolve(appearance)));
     s += QStringLiteral("QLabel#secondary { color: %1; }").arg(css(secondary));
     s += QStringLiteral("QLabel#good { color: %1; font-weight: 500; }").arg(css(T::green()));
     s += QStringLiteral("QLabel#dot { background: %1; border-radius: 2px; }").arg(css(T::indigo()));
@@ -52,7 +53,7 @@ QString sheet(const QWidget* form) {
              .arg(css(surface), css(hairline));
     s += QStringLiteral("QToolButton#pill { color: %1; background: %2; border: none; border-radius: 10px;"
                         " padding: 3px 8px; font-weight: 500; }")
-             .arg(css(T::indigo()), css(T::indigoTint()));
+             .arg(css(T::indigoText().resolve(appearance)), css(T::indigoTint()));
     s += QStringLiteral("QToolButton#pill:disabled { color: %1; }").arg(css(withAlpha(T::indigo(), 0.5)));
     s += QStringLiteral("QToolButton#generate { color: %1; background: %2; border: none; border-radius: 10px;"
                         " padding: 3px 8px; font-weight: 500; }")
@@ -63,17 +64,18 @@ QString sheet(const QWidget* form) {
                         " border-radius: 8px; padding: 6px 10px; font-weight: 500; }")
              .arg(css(withAlpha(text, 0.85)), css(hairline));
     s += QStringLiteral("QToolButton#chip:checked { color: white; background: %1; border-color: %1; }")
-             .arg(css(T::blue()));
+             .arg(css(T::blueFill()));
     s += QStringLiteral("QFrame#panel { background: %1; border: 1px solid %2; border-radius: 10px; }")
              .arg(css(withAlpha(T::indigo(), 0.06)), css(withAlpha(T::indigo(), 0.3)));
     s += QStringLiteral("QFrame#panel QLabel { border: none; background: transparent; }");
     s += QStringLiteral("QLabel#panelTitle { color: %1; font-weight: 700; letter-spacing: 0.5px; }")
-             .arg(css(T::indigo()));
+             .arg(css(T::indigoText().resolve(appearance)));
     s += QStringLiteral("QFrame#bottomBar { border-top: 1px solid %1; }").arg(css(hairline));
     s += QStringLiteral("QPushButton#save { color: white; background: %1; border: none; border-radius: 8px;"
                         " padding: 0 16px; min-height: 30px; font-weight: 600; }")
-             .arg(css(T::blue()));
-    s += QStringLiteral("QPushButton#save:disabled { background: %1; }").arg(css(withAlpha(T::blue(), 0.4)));
+             .arg(css(T::blueFill()));
+    s += QStringLiteral("QPushButton#save:disabled { background: %1; }")
+             .arg(css(withAlpha(T::blueFill(), 0.4)));
     s += QStringLiteral("QPushButton#cancel { color: %1; background: %2; border: none; border-radius: 8px;"
                         " padding: 0 14px; min-height: 30px; font-weight: 500; }")
              .arg(css(withAlpha(text, 0.85)), css(withAlpha(QColor(Qt::gray), 0.16)));

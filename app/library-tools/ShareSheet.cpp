@@ -378,10 +378,11 @@ void ShareSheet::applyColors() {
             // text reads as a button that works.
             "#generate:disabled{background:%12;color:rgba(255,255,255,0.4);}")
             .arg(rgba(surface), rgba(hairline), rgba(secondary), rgba(tokens::orange()),
-                 rgba(tokens::orangeTint()), rgba(pinkTint), rgba(pinkLine), rgba(tokens::blue()),
+                 rgba(tokens::orangeTint()), rgba(pinkTint), rgba(pinkLine), rgba(tokens::blueFill()),
                  rgba(tokens::blueTint()))
             .arg(rgba(tokens::pink()), rgba(tokens::pinkTint()),
-                 rgba(QColor(tokens::blue().red(), tokens::blue().green(), tokens::blue().blue(), 102)),
+                 rgba(QColor(tokens::blueFill().red(), tokens::blueFill().green(), tokens::blueFill().blue(),
+                             102)),
                  rgba(tokens::blueText().resolve(this)));
     // Restyling changes the palette again; the same colours end the round.
     if (styleSheet() != sheet)

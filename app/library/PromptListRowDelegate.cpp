@@ -226,7 +226,7 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         }
         if (p->hasVariables()) {
             const QString text = QStringLiteral("{} %1").arg(m_index->variableCount(*p));
-            painter->setPen(Tokens::indigo());
+            painter->setPen(Tokens::indigoText().resolve(w));
             painter->drawText(QRect(x, y, fm.horizontalAdvance(text) + 2, metaHeight),
                               Qt::AlignLeft | Qt::AlignVCenter, text);
         }

@@ -9,6 +9,9 @@
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/ThemeBinding.h"
+
+#include <QApplication>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,8 +40,12 @@ QWidget* makeFailureRow(const QString& url, QWidget* parent) {
     open->setFlat(true);
     open->setCursor(Qt::PointingHandCursor);
     open->setFont(theme::TextStyles::systemFont(10));
-    open->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                            .arg(theme::MacDesignTokens::blue().name()));
+    // The style sheet pins the button's palette: it follows the application's.
+    theme::ThemeBinding::bindApplication(open, [open] {
+        open->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+                .arg(theme::MacDesignTokens::blueText().resolve(QApplication::palette()).name()));
+    });
     QObject::connect(open, &QPushButton::clicked, row, [url] { OutputActions::openInBrowser(url); });
     layout->addWidget(icon);
     layout->addWidget(text);

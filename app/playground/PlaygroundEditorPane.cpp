@@ -13,6 +13,7 @@
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
+#include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
@@ -496,7 +497,8 @@ void PlaygroundEditorPane::restyle() {
     const QColor surface = Tokens::surface().resolve(appearance);
     const QColor line = Tokens::hairline().resolve(appearance);
     const QColor text = live.color(QPalette::Text);
-    const QColor runFill = m_model.isRunning() ? QColor(255, 59, 48) : Tokens::blue();
+    const QColor runFill =
+        m_model.isRunning() ? theme::SystemColors::redFill(appearance) : Tokens::blueFill();
     const QString sheet =
         QStringLiteral(
             "#PlaygroundEditorPane, #formContent, #keySetupCard { background: %1; }"
@@ -507,20 +509,21 @@ void PlaygroundEditorPane::restyle() {
             "  padding: 8px; }"
             "#configureKey { color: white; background: %4; border: none; border-radius: 8px; padding: 0 "
             "14px; }"
-            "#getKey { color: %4; background: %5; border: none; border-radius: 8px; padding: 0 12px; }"
+            "#getKey { color: %14; background: %5; border: none; border-radius: 8px; padding: 0 12px; }"
             "#imageNote { background: %6; border: 1px solid %8; border-radius: 7px; }"
             "#runButton { background: %9; border: none; border-radius: 10px; }"
             "#runButton:disabled { background: %10; }"
             "#runButton QLabel { color: white; background: transparent; }"
             // Faded with its fill: white text on a faded fill reads as a button that works in the dark.
             "#runButton QLabel:disabled { color: %13; }"
+            // The key hint sits in a darker inset: white on a lighter one falls under 4.5:1.
             "#shortcutBadge { color: %11; background: %12; border-radius: 3px; padding: 1px 4px; }")
-            .arg(surface.name(), css(line), css(withAlpha(text, 0.06)), Tokens::blue().name(),
+            .arg(surface.name(), css(line), css(withAlpha(text, 0.06)), Tokens::blueFill().name(),
                  css(Tokens::blueTint()), css(withAlpha(Tokens::pink(), 0.06)),
                  Tokens::surfaceRaised().resolve(appearance).name(), css(withAlpha(Tokens::pink(), 0.2)),
                  runFill.name())
-            .arg(css(withAlpha(runFill, 0.4)), css(withAlpha(Qt::white, 0.9)),
-                 css(withAlpha(Qt::white, 0.22)), css(withAlpha(Qt::white, 0.4)));
+            .arg(css(withAlpha(runFill, 0.4)), css(withAlpha(Qt::white, 0.9)), css(withAlpha(Qt::black, 0.2)),
+                 css(withAlpha(Qt::white, 0.4)), Tokens::blueText().resolve(appearance).name());
     if (styleSheet() == sheet)
         return;
     setStyleSheet(sheet);

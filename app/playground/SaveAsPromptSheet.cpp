@@ -225,7 +225,7 @@ void SaveAsPromptSheet::refresh() {
     m_save->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
                        " padding: 0 14px; font-weight: 600; }")
-            .arg(QColor(Tokens::blue().red(), Tokens::blue().green(), Tokens::blue().blue(),
+            .arg(QColor(Tokens::blueFill().red(), Tokens::blueFill().green(), Tokens::blueFill().blue(),
                         canSave ? 255 : 102)
                      .name(QColor::HexArgb)));
     const std::optional<QString> error = m_saveRun->error();

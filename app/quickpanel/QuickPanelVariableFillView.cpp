@@ -1,6 +1,7 @@
 #include "app/quickpanel/QuickPanelVariableFillView.h"
 
 #include "app/common/AppNotifications.h"
+#include "app/quickpanel/QuickPanelView.h"
 #include "app/quickpanel/VariableFillInputs.h"
 #include "app/quickpanel/VariableFillModel.h"
 #include "theme/AppColors.h"
@@ -108,11 +109,13 @@ QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model,
             "QWidget#fillFooter { background: rgba(40,40,42,0.4); }")
             .arg(rgba(violet, 0.15), rgba(violet, 0.7)));
 
+    // A field's style sheet would derive its placeholder from its text colour: it takes the card's.
+    const QColor placeholder = QuickPanelView::placeholderColor();
     for (QWidget* child : findChildren<QWidget*>()) {
         child->installEventFilter(this);
         if (auto* field = qobject_cast<QLineEdit*>(child)) {
             QPalette fieldPalette = field->palette();
-            fieldPalette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 90));
+            fieldPalette.setColor(QPalette::PlaceholderText, placeholder);
             field->setPalette(fieldPalette);
         }
     }

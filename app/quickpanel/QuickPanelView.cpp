@@ -82,6 +82,10 @@ QLabel* logo(QWidget* parent) {
 
 } // namespace
 
+QColor QuickPanelView::placeholderColor() {
+    return QColor(255, 255, 255, 140);
+}
+
 QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& library, PromptCopier& copier,
                                UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), m_model(model), m_library(library), m_copier(copier), m_defaults(defaults) {
@@ -92,7 +96,7 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     dark.setColor(QPalette::WindowText, QColor(255, 255, 255, 235));
     dark.setColor(QPalette::Text, QColor(255, 255, 255, 235));
     dark.setColor(QPalette::Base, QColor(28, 28, 30));
-    dark.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 110));
+    dark.setColor(QPalette::PlaceholderText, placeholderColor());
     dark.setColor(QPalette::Button, QColor(58, 58, 60));
     dark.setColor(QPalette::ButtonText, QColor(255, 255, 255, 235));
     setPalette(dark);
@@ -127,8 +131,9 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search prompts, run actions, fill variables\u2026"));
     m_search->setStyleSheet("background: transparent; font-size: 14pt; color: rgba(255,255,255,0.92);");
+    // Its style sheet would derive the placeholder from the text colour: it takes the card's.
     QPalette searchPalette = m_search->palette();
-    searchPalette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 110));
+    searchPalette.setColor(QPalette::PlaceholderText, placeholderColor());
     m_search->setPalette(searchPalette);
     m_search->installEventFilter(this);
     row->addWidget(m_search, 1);

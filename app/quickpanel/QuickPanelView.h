@@ -34,6 +34,9 @@ public:
     QString footerStatusText() const;
     // Brings the results up to date while the panel is hidden, so showing it draws at once.
     void prepareWhileHidden();
+    // The card's placeholder text (the search field's, the fill form's): it reads at 4.5:1 on the
+    // card and in a focused field's violet tint.
+    static QColor placeholderColor();
 
 signals:
     void heightChanged(int height);

@@ -6,6 +6,7 @@
 #include "core/store/CachedPrompt.h"
 #include "theme/DialogReturnKey.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SystemColors.h"
 #include "theme/ThemeBinding.h"
 
 #include <QApplication>
@@ -49,8 +50,9 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(20, 16, 20, 6);
     header->setSpacing(2);
+    // A caption in the tertiary tier, not a disabled control: it has to read.
     auto* kicker = label("SHEET \u00B7 ATTACHED TO WINDOW", 8.5, QFont::DemiBold, this);
-    kicker->setEnabled(false);
+    kicker->setObjectName("sheetKicker");
     header->addWidget(kicker);
     header->addWidget(label("Fill variables", 13, QFont::Bold, this));
     auto* title = label(m_model->displayTitle(), 9.5, QFont::Normal, this);
@@ -87,11 +89,6 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     footerRow->addWidget(cancel);
     m_copy = new QPushButton(footer);
     m_copy->setObjectName("sheetCopy");
-    m_copy->setStyleSheet(
-        QStringLiteral("QPushButton#sheetCopy { background: %1; color: white; border: none;"
-                       " border-radius: 6px; padding: 4px 10px; font-weight: 600; }"
-                       "QPushButton#sheetCopy:disabled { background: rgba(10,132,255,0.5); }")
-            .arg(theme::MacDesignTokens::blue().name()));
     footerRow->addWidget(m_copy);
     layout->addWidget(footer);
 
@@ -139,6 +136,7 @@ void VariableFillSheet::applyLook() {
             "QDialog#VariableFillSheet { background: %1; }"
             "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
             "QLabel#variableLabel, QLabel#sheetPromptTitle { color: %6; }"
+            "QLabel#sheetKicker { color: %8; }"
             "#variableField { background: rgba(128,128,128,0.06); border: 0.5px solid %2;"
             " border-radius: 6px; padding: 3px 6px; }"
             "#variableField:focus { background: %3; border: 1px solid %4; }"
@@ -151,8 +149,8 @@ void VariableFillSheet::applyLook() {
             " padding: 4px 10px; font-weight: 600; }"
             "QPushButton#sheetCopy:disabled { background: %7; }")
             .arg(css(surface().resolve(colors)), css(hairline().resolve(colors)), css(indigo(), 0.1),
-                 css(indigo(), 0.7), css(blue()), css(colors.color(QPalette::WindowText), 0.6),
-                 css(blue(), 0.5)));
+                 css(indigo(), 0.7), css(blueFill()), css(colors.color(QPalette::WindowText), 0.6),
+                 css(blueFill(), 0.5), css(theme::SystemColors::tertiaryLabel(colors))));
 }
 
 // As tall as the fields once styled, up to the limit; taller content scrolls.

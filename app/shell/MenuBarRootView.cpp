@@ -189,7 +189,7 @@ QWidget* MenuBarRootView::addRow(const QString& icon, const QString& title, cons
         button->setAutoFillBackground(true);
         button->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; border-radius: 4px; } QLabel { color: white; }")
-                .arg(theme::MacDesignTokens::blue().name()));
+                .arg(theme::MacDesignTokens::blueFill().name()));
     } else if (destructive) {
         text->setStyleSheet("color: #d03030;");
     }

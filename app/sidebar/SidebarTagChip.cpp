@@ -37,10 +37,10 @@ void SidebarTagChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_active ? Tokens::blue() : Tokens::blueTint());
+    painter.setBrush(m_active ? Tokens::blueFill() : Tokens::blueTint());
     painter.drawRoundedRect(QRectF(rect()), 4, 4);
     painter.setFont(chipFont());
-    // Small words on the tint: the lighter blue in dark, where the blue reads below 4.5:1.
+    // Small words on the tint: the blue made for text, as the blue itself reads below 4.5:1 there.
     painter.setPen(m_active ? QColor(Qt::white) : Tokens::blueText().resolve(this));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }

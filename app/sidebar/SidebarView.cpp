@@ -25,6 +25,7 @@
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
@@ -115,10 +116,13 @@ void SidebarView::buildLayout() {
     newCollection->setFlat(true);
     newCollection->setCursor(Qt::PointingHandCursor);
     newCollection->setFont(systemFont(12, QFont::Medium));
-    newCollection->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; border: none; padding: 4px 14px; "
-                       "color: %1; }")
-            .arg(Tokens::blue().name()));
+    // The style sheet pins the button's palette: it follows the application's.
+    theme::ThemeBinding::bindApplication(newCollection, [newCollection] {
+        newCollection->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; border: none; padding: 4px 14px; "
+                           "color: %1; }")
+                .arg(Tokens::blueText().resolve(QApplication::palette()).name()));
+    });
     connect(newCollection, &QPushButton::clicked, this,
             [this] { presentSheet(CollectionSheetMode::create(std::nullopt)); });
     m_newCollection = newCollection;

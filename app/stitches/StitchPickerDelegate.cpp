@@ -67,7 +67,7 @@ void StitchPickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     const QRect circle(row.left() + 12, row.center().y() - 13, 26, 26);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(badge == Badge::numbered   ? QColor(theme::MacDesignTokens::blue())
+    painter->setBrush(badge == Badge::numbered   ? theme::MacDesignTokens::blueFill()
                       : badge == Badge::included ? grey(palette, 0.18)
                                                  : grey(palette, 0.08));
     painter->drawEllipse(circle);

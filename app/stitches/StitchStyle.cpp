@@ -38,11 +38,13 @@ QString sheet(const QWidget* widget) {
     const QString secondary = rgba(theme::SystemColors::secondaryLabel(palette));
     const QString tertiary = rgba(theme::SystemColors::tertiaryLabel(palette));
     const QString grey = dark ? QStringLiteral("rgba(255,255,255,%1)") : QStringLiteral("rgba(0,0,0,%1)");
-    const QString blue = T::blue().name();
+    // The blue behind white labels and as the mark of a chosen row.
+    const QString blue = T::blueFill().name();
     // Blue words (not fills) take the lighter blue that reads on the dark surfaces.
     const QString blueText = T::blueText().resolve(palette).name();
     const QString green = T::green().name();
     const QString red = theme::SystemColors::red(theme::appearanceOf(palette)).name();
+    const QString redFill = theme::SystemColors::redFill(theme::appearanceOf(palette)).name();
     return QStringLiteral(
                "QWidget{color:%1;}"
                "#surface{background:%2;}"
@@ -93,7 +95,7 @@ QString sheet(const QWidget* widget) {
                "QPushButton#confirm:disabled{background:%13;}"
                "QPushButton#save{background:%8;color:white;border:none;border-radius:8px;padding:0 14px;"
                "min-height:30px;font-weight:600;}"
-               "QPushButton#danger{background:%14;color:white;border:none;border-radius:8px;padding:0 14px;"
+               "QPushButton#danger{background:%18;color:white;border:none;border-radius:8px;padding:0 14px;"
                "min-height:30px;font-weight:600;}"
                "QPushButton#presetRow{background:transparent;border:1px solid %4;border-radius:8px;"
                "text-align:left;padding:8px 12px;}"
@@ -105,7 +107,7 @@ QString sheet(const QWidget* widget) {
                "QToolButton#menu::menu-indicator{image:none;}")
         .arg(label, surface, raised, hairline, secondary, tertiary, grey.arg(15), blue, gradientBrush())
         .arg(grey.arg(46), grey.arg(10), grey.arg(20), grey.arg(77), red, green, grey.arg(15))
-        .arg(blueText);
+        .arg(blueText, redFill);
 }
 
 void follow(QWidget* owner, QWidget* body) {

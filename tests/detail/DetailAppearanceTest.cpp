@@ -40,21 +40,25 @@ TEST_F(DetailAppearanceTest, ContentFollowsALightDarkSwitch) {
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->palette().color(QPalette::WindowText), text) << view->metaObject()->className();
         }
-        // Copy and Edit, small blue words on the blue tint: 4.5:1 in dark, the blue itself in light.
+        // Copy and Edit, small blue words on the blue tint: 4.5:1 in both appearances.
         for (const char* name : {"copy", "edit"}) {
             auto* button = detail->findChild<QToolButton*>(QString::fromLatin1(name));
             ASSERT_NE(button, nullptr) << name;
             button->ensurePolished();
             const QColor words = button->palette().color(QPalette::ButtonText);
-            if (appearance == theme::Appearance::light) {
-                EXPECT_EQ(words, theme::MacDesignTokens::blue()) << name;
-                continue;
-            }
             for (const QColor& ground : {QApplication::palette().color(QPalette::Window),
                                          theme::MacDesignTokens::surface().resolve(appearance),
                                          theme::MacDesignTokens::surfaceRaised().resolve(appearance)})
                 EXPECT_GE(contrast(words, over(theme::MacDesignTokens::blueTint(), ground)), 4.5) << name;
         }
+        // The variable count ("2 vars"), small indigo words on the indigo tint, as painted.
+        auto* variables = detail->findChild<QToolButton*>(QStringLiteral("variablesChip"));
+        ASSERT_NE(variables, nullptr);
+        ASSERT_TRUE(variables->isVisible());
+        const QImage image = window.grab().toImage();
+        const QRect chip(variables->mapTo(&window, QPoint(0, 0)), variables->size());
+        EXPECT_GE(textContrast(image, chip.adjusted(3, 2, -3, -2)), 4.5)
+            << (appearance == theme::Appearance::dark ? "dark" : "light");
     }
     QApplication::setPalette(original);
 }

@@ -34,6 +34,7 @@
 #include "theme/SystemColors.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -628,27 +629,45 @@ TEST_F(PromptFormServiceTest, FormFollowsAnAppearanceSwitch) {
     EXPECT_EQ(form->currentStyleSheet(), lightSheet);
 }
 
-// The form's blue notes ("Updated: title, tags") read at 4.5:1 in dark on the window and on the
-// surfaces a sheet may stand on, and stay the blue itself in light.
-TEST_F(PromptFormServiceTest, NotesReadInDarkAndKeepTheBlueInLight) {
+// The form's small coloured texts read at 4.5:1 in both appearances: the blue notes ("Updated:
+// title, tags") on the window and on the surfaces a sheet may stand on; the indigo variable count and
+// Save Prompt, white on the blue, as painted.
+TEST_F(PromptFormServiceTest, SmallColouredTextsReadInBothAppearances) {
+    const QPalette original = QApplication::palette();
     QWidget host;
-    host.setPalette(theme::SystemColors::darkPalette());
     auto* form = new app::PromptFormView(app::NewPromptSeed::blank(), services(), &host);
+    // Tall enough that the variable count stands clear of the bottom bar.
+    form->resize(600, 1000);
+    host.resize(600, 1000);
+    host.show();
+    type(form->titleField(), "Summary");
+    form->bodyEditor()->setPlainText("Summarise {{topic}} for {{audience}}");
+    ASSERT_TRUE(form->saveButton()->isEnabled());
     QLabel* note = nullptr;
     for (QLabel* label : form->findChildren<QLabel*>())
         if (label->objectName() == "note")
             note = label;
     ASSERT_TRUE(note);
-    const auto noteColour = [&] {
-        note->ensurePolished();
-        return note->palette().color(QPalette::WindowText);
+    const auto painted = [&](const QWidget* part, int inset) {
+        const QImage image = host.grab().toImage();
+        const QRect area(part->mapTo(&host, QPoint(0, 0)), part->size());
+        return textContrast(image, area.adjusted(inset, inset, -inset, -inset));
     };
-    for (const QColor& surface : {host.palette().color(QPalette::Window),
-                                  theme::MacDesignTokens::surface().resolve(theme::Appearance::dark),
-                                  theme::MacDesignTokens::surfaceRaised().resolve(theme::Appearance::dark)})
-        EXPECT_GE(contrast(noteColour(), surface), 4.5) << surface.name().toStdString();
-    host.setPalette(theme::SystemColors::lightPalette());
-    EXPECT_EQ(noteColour(), theme::MacDesignTokens::blue());
+    for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        QApplication::processEvents();
+        note->ensurePolished();
+        const QColor noteColour = note->palette().color(QPalette::WindowText);
+        for (const QColor& surface :
+             {host.palette().color(QPalette::Window), theme::MacDesignTokens::surface().resolve(appearance),
+              theme::MacDesignTokens::surfaceRaised().resolve(appearance)})
+            EXPECT_GE(contrast(noteColour, surface), 4.5) << surface.name().toStdString();
+        EXPECT_EQ(form->bodyStatus()->text(), "2 variables");
+        EXPECT_GE(painted(form->bodyStatus(), 0), 4.5) << "variable count";
+        EXPECT_GE(painted(form->saveButton(), 4), 4.5) << "Save Prompt";
+    }
+    QApplication::setPalette(original);
 }
 
 // More text than a prompt may hold is never sent nor queued, whether the form makes a prompt or

@@ -25,9 +25,12 @@
 #include "core/store/CachedCollection.h"
 #include "tests/support/DeleteQuestion.h"
 #include "tests/support/LongTextProbe.h"
+#include "tests/theme/Contrast.h"
+#include "theme/SystemColors.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
@@ -187,6 +190,51 @@ TEST_F(LibrarySplitViewTest, CopyButtonCopiesTheRowAndMarksIt) {
     EXPECT_EQ(s().copiedPromptID(), 1);
     EXPECT_TRUE(list()->model()->index(0).data(app::PromptListModel::JustCopiedRole).toBool());
     EXPECT_EQ(backend.copies, QList<qint64>{1});
+}
+
+// The row's variable count ("{} 2"), small indigo words, reads at 4.5:1 on the row as painted, selected
+// or not, in light and dark.
+TEST_F(LibrarySplitViewTest, VariableCountReadsInEveryRowState) {
+    addPrompt(1, [](Attributes& a) {
+        a.promptText = QStringLiteral("Write {{topic}} for {{reader}}");
+        a.hasVariables = true;
+    });
+    const QPalette before = QApplication::palette();
+    // The strongest indigo pixel of the row against the colour most of the row holds.
+    const auto countContrast = [&] {
+        QListView* rows = list()->list();
+        const QImage image = rows->viewport()->grab().toImage();
+        const QRect row = rows->visualRect(list()->model()->index(0)) & image.rect();
+        QHash<QRgb, int> counts;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        QRgb ground = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(ground))
+                ground = it.key();
+        double strongest = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const QColor c(it.key());
+            const bool indigo =
+                c.blue() > c.red() + 40 && c.blue() > c.green() + 40 && std::abs(c.red() - c.green()) <= 16;
+            if (indigo)
+                strongest = std::max(strongest, contrast(c, QColor(ground)));
+        }
+        return strongest;
+    };
+    for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        open();
+        for (const bool selected : {false, true}) {
+            if (selected)
+                list()->list()->setCurrentIndex(list()->model()->index(0));
+            QApplication::processEvents();
+            EXPECT_GE(countContrast(), 4.5) << (appearance == theme::Appearance::dark ? "dark" : "light")
+                                            << (selected ? ", selected" : "");
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(LibrarySplitViewTest, ListDensityChangesRowHeightsAtOnce) {

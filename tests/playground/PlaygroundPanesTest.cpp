@@ -16,6 +16,7 @@
 #include "tests/playground/PlaygroundFixture.h"
 #include "tests/support/BrightestInside.h"
 #include "tests/support/LongTextProbe.h"
+#include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 #include "theme/SystemColors.h"
@@ -203,6 +204,41 @@ TEST_F(PlaygroundPanesTest, TheMessageSentIsTheTextInTheEditor) {
         const QString sent = body.value("messages").toArray().first().toObject().value("content").toString();
         EXPECT_TRUE(sent == expected) << sent.size() << " characters sent, " << expected.size() << " typed";
     }
+}
+
+// Run and Stop, white on the blue and on the red, and the key hint on its inset read at 4.5:1 in
+// both appearances.
+TEST_F(PlaygroundPanesTest, RunAndStopLabelsReadInBothAppearances) {
+    const QPalette original = QApplication::palette();
+    for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        app::PlaygroundEditorPane pane(controller);
+        pane.resize(400, 640);
+        pane.show();
+        pane.userEditor()->setPlainText("Go");
+        QPushButton* run = pane.runButton();
+        const auto measure = [&](const char* state) {
+            QApplication::processEvents();
+            const QImage image = pane.grab().toImage();
+            for (QLabel* label : run->findChildren<QLabel*>()) {
+                if (label->text().isEmpty())
+                    continue; // the icon
+                const QRect area(label->mapTo(&pane, QPoint(0, 0)), label->size());
+                EXPECT_GE(test::textContrast(image, area), 4.5)
+                    << state << ", " << label->text().toStdString()
+                    << (appearance == theme::Appearance::dark ? ", dark" : ", light");
+            }
+        };
+        measure("run");
+        openRouter.queueChat(200, {test::FakeOpenRouter::deltaEvent("slow"), "data: [DONE]\n"}, 400ms);
+        run->click();
+        ASSERT_EQ(run->accessibleName(), "Stop");
+        measure("stop");
+        run->click();
+        ASSERT_FALSE(model.isRunning());
+    }
+    QApplication::setPalette(original);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
 }
 
 // With no message to send, Run does nothing, and on a dark pane it looks so too: its text fades

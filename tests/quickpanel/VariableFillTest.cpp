@@ -1,6 +1,8 @@
 #include "app/common/PromptCopier.h"
 #include "app/quickpanel/PromptVariable.h"
 #include "app/quickpanel/QuickPanelVariableFillView.h"
+#include "app/quickpanel/QuickPanelView.h"
+#include "app/quickpanel/QuickPanelWindow.h"
 #include "app/quickpanel/VariableFillInputs.h"
 #include "app/quickpanel/VariableFillModel.h"
 #include "app/quickpanel/VariableFillSheet.h"
@@ -10,6 +12,7 @@
 #include "core/store/CachedPrompt.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/SystemColors.h"
 
@@ -20,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -306,6 +310,77 @@ TEST(VariableFillSheet, ColoursFollowALightDarkSwitch) {
 
     QApplication::setPalette(cadrel::theme::SystemColors::lightPalette());
     EXPECT_EQ(sheet.styleSheet(), light);
+    QApplication::setPalette(original);
+}
+
+namespace {
+
+// How well the text drawn in `part` reads, as painted in `window`, with `inset` left out at the
+// part's edges (a field's frame and padding).
+double readsAt(QWidget& window, const QWidget* part, const QMargins& inset = {}) {
+    const QImage image = window.grab().toImage();
+    const QRect area(part->mapTo(&window, QPoint(0, 0)), part->size());
+    return cadrel::test::textContrast(image, area.marginsRemoved(inset));
+}
+
+} // namespace
+
+// The sheet's small texts read at 4.5:1 in both appearances: the caption over the title (a caption,
+// not a disabled control) and Copy, white on the blue.
+TEST(VariableFillSheet, SmallTextsReadInLightAndDark) {
+    const QPalette original = QApplication::palette();
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(3, "Brief", "{{a}}");
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(cadrel::theme::SystemColors::palette(appearance));
+        VariableFillSheet sheet(*prompt,
+                                {f.services->promptCopier(), *f.shell.defaults, *f.services->appSettings()});
+        sheet.model().setValue("a", "filled");
+        sheet.show();
+        QApplication::processEvents();
+        QLabel* caption = nullptr;
+        for (QLabel* label : sheet.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("SHEET \u00B7 ATTACHED TO WINDOW"))
+                caption = label;
+        ASSERT_TRUE(caption);
+        EXPECT_TRUE(caption->isEnabled());
+        EXPECT_GE(readsAt(sheet, caption), 4.5) << "caption";
+        ASSERT_TRUE(sheet.copyButton()->isEnabled());
+        EXPECT_GE(readsAt(sheet, sheet.copyButton(), {4, 4, 4, 4}), 4.5) << "Copy";
+    }
+    QApplication::setPalette(original);
+}
+
+// The Quick Panel's fill form is dark in either appearance; the "value" placeholder of an empty
+// field reads at 4.5:1 on the field, also while the field has the focus and its violet tint.
+TEST(QuickPanelVariableFillView, PlaceholderReadsOnTheField) {
+    const QPalette original = QApplication::palette();
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(cadrel::theme::SystemColors::palette(appearance));
+        QuickPanelFixture f;
+        f.addPrompt(2, "Brief", "Write about {{topic}} for {{who}}");
+        f.model().setSignedIn(true);
+        f.controller().show();
+        QuickPanelView* panel = f.controller().panel()->view();
+        // Typed once the shown panel has put the focus in its search field, as a user would.
+        ASSERT_TRUE(waitUntil([&] { return panel->searchField()->hasFocus(); }));
+        QTest::keyClicks(panel->searchField(), "brief");
+        QTest::keyClick(panel->searchField(), Qt::Key_Tab);
+        ASSERT_TRUE(panel->fillView());
+        QLineEdit* topic = panel->fillView()->inputs()->textField("topic");
+        QLineEdit* who = panel->fillView()->inputs()->textField("who");
+        ASSERT_TRUE(topic && who);
+        topic->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return topic->hasFocus(); }));
+        EXPECT_EQ(who->placeholderText(), "value");
+        // Inside the field's padding, clear of its focus outline and of the text cursor.
+        const QMargins padding(14, 5, 8, 5);
+        EXPECT_GE(readsAt(*panel, topic, padding), 4.5) << "focused";
+        EXPECT_GE(readsAt(*panel, who, padding), 4.5) << "unfocused";
+        f.controller().hide();
+    }
     QApplication::setPalette(original);
 }
 

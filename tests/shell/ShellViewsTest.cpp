@@ -1,14 +1,16 @@
 #include "app/common/CreatePromptMenu.h"
 #include "app/common/LibraryIndex.h"
 #include "app/common/NewFromAIButton.h"
+#include "app/common/ToastController.h"
+#include "app/common/ToastOverlay.h"
 #include "app/common/ToolbarScopeTitle.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/KeyboardShortcutsHelpView.h"
-#include "app/common/ToastController.h"
-#include "app/common/ToastOverlay.h"
 #include "core/store/LibraryStore.h"
 
 #include "tests/support/WaitUntil.h"
+#include "tests/theme/Contrast.h"
+#include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 using namespace cadrel::app;
 using cadrel::test::waitUntil;
@@ -39,6 +43,45 @@ void addPrompt(LibraryStore& store, qint64 id, const QString& title, int minutes
 }
 
 } // namespace
+
+// "New Prompt" and its key hint, white on the blue and on the hint's own ground, read at 4.5:1 in
+// both appearances.
+TEST(ToolbarControls, NewPromptLabelsReadWhiteOnTheBlue) {
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        CreatePromptMenu menu([] {}, [] {}, [] {});
+        menu.setPalette(cadrel::theme::SystemColors::palette(appearance));
+        menu.resize(menu.sizeHint());
+        const QImage image = menu.grab().toImage();
+        const int middle = image.height() / 2;
+        const QRgb fill = image.pixel(3, middle);
+        // The hint's ground: the first run of one colour along the middle row that is neither the
+        // button's fill nor the white of a letter.
+        std::optional<QRgb> hint;
+        for (int x = 3; x + 2 < image.width() && !hint; ++x) {
+            const QRgb c = image.pixel(x, middle);
+            if (c != fill && qGray(c) < 230 && image.pixel(x + 1, middle) == c &&
+                image.pixel(x + 2, middle) == c)
+                hint = c;
+        }
+        ASSERT_TRUE(hint);
+        // Its extent: up and down its padding column, along the middle row until the fill again.
+        int left = 3;
+        while (image.pixel(left, middle) != *hint)
+            ++left;
+        int top = middle, bottom = middle, right = left;
+        while (top > 0 && image.pixel(left + 1, top - 1) == *hint)
+            --top;
+        while (bottom + 1 < image.height() && image.pixel(left + 1, bottom + 1) == *hint)
+            ++bottom;
+        for (int x = left; x < image.width() && image.pixel(x, middle) != fill; ++x)
+            right = x;
+        const QRect hintArea(QPoint(left, top), QPoint(right, bottom));
+        EXPECT_GE(cadrel::test::textContrast(image, hintArea), 4.5) << "key hint";
+        const QRect label(3, 3, hintArea.left() - 6, image.height() - 6);
+        EXPECT_GE(cadrel::test::textContrast(image, label), 4.5) << "New Prompt";
+    }
+}
 
 TEST(ToolbarControls, CreationMenuRunsExactlyOneCallbackAndRegistersNoShortcut) {
     QStringList ran;

@@ -165,24 +165,57 @@ QList<NamedColor> textSurfaces(Appearance appearance) {
 
 } // namespace
 
-// Blue small text (the editor's notes, tag pills, a selected sidebar row, links) reads at 4.5:1 on
-// every dark surface, also over the blue tint, the selection fill and both (a tag pill in a selected
-// row), and is the blue itself in light.
-TEST(SystemColorsContrast, BlueTextReadsOnEveryDarkSurface) {
-    EXPECT_EQ(MacDesignTokens::blueText().resolve(Appearance::light), MacDesignTokens::blue());
-    const QColor blue = MacDesignTokens::blueText().resolve(Appearance::dark);
-    for (const NamedColor& surface : textSurfaces(Appearance::dark)) {
-        SCOPED_TRACE(surface.name);
-        EXPECT_GE(contrast(blue, surface.color), 4.5);
-        EXPECT_GE(contrast(blue, over(MacDesignTokens::blueTint(), surface.color)), 4.5) << "tinted";
-        EXPECT_GE(
-            contrast(blue, over(MacDesignTokens::selectionFill().resolve(Appearance::dark), surface.color)),
-            4.5)
-            << "selected";
-        const QColor selected =
-            over(MacDesignTokens::selectionFill().resolve(Appearance::dark), surface.color);
-        EXPECT_GE(contrast(blue, over(MacDesignTokens::blueTint(), selected)), 4.5)
-            << "tinted in a selected row";
+// Blue small text (the editor's notes, tag pills, a selected sidebar row, links) and indigo small text
+// (variable counts, the variables chip) read at 4.5:1 on every surface in light and dark, also over
+// their tint and the selection fill; blue also over both at once, a tag pill in a selected list row.
+TEST(SystemColorsContrast, BlueAndIndigoTextReadOnEverySurface) {
+    const struct {
+        const char* name;
+        const DynamicColor& text;
+        QColor tint;
+    } cases[] = {{"blue", MacDesignTokens::blueText(), MacDesignTokens::blueTint()},
+                 {"indigo", MacDesignTokens::indigoText(), MacDesignTokens::indigoTint()}};
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QColor selection = MacDesignTokens::selectionFill().resolve(appearance);
+        const QPalette palette = SystemColors::palette(appearance);
+        for (const auto& c : cases) {
+            const QColor text = c.text.resolve(appearance);
+            for (const NamedColor& surface : textSurfaces(appearance)) {
+                SCOPED_TRACE(std::string(appearance == Appearance::dark ? "dark " : "light ") + c.name +
+                             " on " + surface.name);
+                EXPECT_GE(contrast(text, surface.color), 4.5);
+                EXPECT_GE(contrast(text, over(c.tint, surface.color)), 4.5) << "tinted";
+                EXPECT_GE(contrast(text, over(selection, surface.color)), 4.5) << "selected";
+            }
+        }
+        // The list's rows stand on the base colour.
+        const QColor selectedRow = over(selection, palette.color(QPalette::Base));
+        EXPECT_GE(contrast(MacDesignTokens::blueText().resolve(appearance),
+                           over(MacDesignTokens::blueTint(), selectedRow)),
+                  4.5)
+            << "a tag pill in a selected row";
+    }
+    // Deeper or lighter shades of the same hues.
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        EXPECT_NEAR(MacDesignTokens::blueText().resolve(appearance).hslHueF(),
+                    MacDesignTokens::blue().hslHueF(), 0.01);
+        EXPECT_NEAR(MacDesignTokens::indigoText().resolve(appearance).hslHueF(),
+                    MacDesignTokens::indigo().hslHueF(), 0.01);
+    }
+}
+
+// White labels on the blue and red fills (primary and destructive buttons, a chosen chip) read at
+// 4.5:1; the fills are deeper shades of the blue and the red.
+TEST(SystemColorsContrast, WhiteReadsOnTheBlueAndRedFills) {
+    const QColor white(Qt::white);
+    EXPECT_GE(contrast(white, MacDesignTokens::blueFill()), 4.5);
+    EXPECT_NEAR(MacDesignTokens::blueFill().hslHueF(), MacDesignTokens::blue().hslHueF(), 0.01);
+    EXPECT_LT(luminance(MacDesignTokens::blueFill()), luminance(MacDesignTokens::blue()));
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QColor red = SystemColors::redFill(appearance);
+        EXPECT_GE(contrast(white, red), 4.5);
+        EXPECT_NEAR(red.hslHueF(), SystemColors::red(appearance).hslHueF(), 0.01);
+        EXPECT_LT(luminance(red), luminance(SystemColors::red(appearance)));
     }
 }
 

@@ -153,15 +153,16 @@ TEST(PrimaryButtonStyle, FullWidthFiftyHighAccentOrRed) {
     EXPECT_TRUE(samePixel(pixelAtCentre(*button), AppColors::accent().light().toRgb()));
 
     style->setIsDestructive(true);
-    EXPECT_EQ(style->fillColor(button), SystemColors::red(Appearance::light));
+    EXPECT_EQ(style->fillColor(button), SystemColors::redFill(Appearance::light));
     button->update();
-    EXPECT_TRUE(samePixel(pixelAtCentre(*button), SystemColors::red(Appearance::light)));
+    EXPECT_TRUE(samePixel(pixelAtCentre(*button), SystemColors::redFill(Appearance::light)));
 
     EXPECT_EQ(PrimaryButtonStyle::opacity(QStyle::State_Sunken | QStyle::State_Enabled), 0.8);
     EXPECT_EQ(PrimaryButtonStyle::opacity(QStyle::State_Enabled), 1.0);
     button->setDown(true);
     const QColor pressed = pixelAtCentre(*button);
-    EXPECT_FALSE(samePixel(pressed, SystemColors::red(Appearance::light))); // dimmed over the window behind
+    EXPECT_FALSE(
+        samePixel(pressed, SystemColors::redFill(Appearance::light))); // dimmed over the window behind
 }
 
 TEST(FilterChip, SelectionColoursIconAndAction) {
@@ -254,8 +255,8 @@ TEST(Components, PaletteSwitchRepaintsWithTheOtherVariant) {
     EXPECT_TRUE(samePixel(pixelAtCentre(button), AppColors::accentFill().dark().toRgb()));
 }
 
-// The white labels drawn on the accent read as small text must (4.5:1) in both appearances: the
-// sign-in and empty-state buttons, a chosen filter chip.
+// The white labels drawn on the accent and on the red read as small text must (4.5:1) in both
+// appearances: the sign-in, destructive and empty-state buttons, a chosen filter chip.
 TEST(Components, WhiteLabelsOnTheAccentRead) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QPalette palette = SystemColors::palette(appearance);
@@ -271,6 +272,9 @@ TEST(Components, WhiteLabelsOnTheAccentRead) {
         container.show();
         QApplication::processEvents();
         EXPECT_GE(cadrel::test::labelContrast(signIn->grab().toImage()), 4.5) << "primary, " << name;
+        PrimaryButtonStyle::apply(signIn, true);
+        signIn->update();
+        EXPECT_GE(cadrel::test::labelContrast(signIn->grab().toImage()), 4.5) << "destructive, " << name;
 
         AccentButton action("Create Prompt");
         action.setPalette(palette);

@@ -29,13 +29,13 @@ inline double contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// How well a label reads on the fill behind it, in the middle of a painted control: the fill is
-// the colour most of that middle holds, the label the pixel farthest from it in contrast.
-inline double labelContrast(const QImage& image) {
+// How well a text reads on the ground behind it within `area` of a painted image: the ground is
+// the colour most of the area holds, the text the pixel farthest from it in contrast.
+inline double textContrast(const QImage& image, const QRect& area) {
     QHash<QRgb, int> counts;
-    const QRect middle(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
-    for (int y = middle.top(); y <= middle.bottom(); ++y)
-        for (int x = middle.left(); x <= middle.right(); ++x)
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
             ++counts[image.pixel(x, y)];
     QRgb fill = 0;
     int most = -1;
@@ -49,6 +49,12 @@ inline double labelContrast(const QImage& image) {
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         strongest = std::max(strongest, contrast(QColor(it.key()), QColor(fill)));
     return strongest;
+}
+
+// How well a label reads on the fill behind it, in the middle of a painted control.
+inline double labelContrast(const QImage& image) {
+    return textContrast(image,
+                        QRect(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2));
 }
 
 } // namespace cadrel::test

@@ -362,8 +362,8 @@ TEST_F(ShareSheetTest, NotFoundOffersRefreshWhichPullsAndCloses) {
         << "the pull reached the service";
 }
 
-// "Refresh library" reads at 4.5:1 in dark on its tint over the banner, and keeps the blue in light.
-TEST_F(ShareSheetTest, RefreshLibraryReadsInDarkAndKeepsTheBlueInLight) {
+// "Refresh library" reads at 4.5:1 on its tint over the banner, in dark and in light.
+TEST_F(ShareSheetTest, RefreshLibraryReadsInDarkAndLight) {
     const QPalette before = QApplication::palette();
     for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
         QApplication::setPalette(theme::SystemColors::palette(appearance));
@@ -375,10 +375,6 @@ TEST_F(ShareSheetTest, RefreshLibraryReadsInDarkAndKeepsTheBlueInLight) {
         ASSERT_TRUE(refresh->isVisible());
         refresh->ensurePolished();
         const QColor text = refresh->palette().color(QPalette::ButtonText);
-        if (appearance == theme::Appearance::light) {
-            EXPECT_EQ(text, theme::MacDesignTokens::blue());
-            continue;
-        }
         const QColor surface = theme::MacDesignTokens::surface().resolve(appearance);
         QColor banner = theme::MacDesignTokens::pinkTint();
         banner.setAlphaF(banner.alphaF() * 0.6f);

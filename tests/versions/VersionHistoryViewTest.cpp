@@ -186,9 +186,9 @@ TEST_F(VersionHistoryViewTest, SwitchingToDarkAtRunTimeRecoloursTheTexts) {
 }
 
 // The versions' small blue texts (a row's note, the preview's note and number, the chosen diff
-// mode) read at 4.5:1 in dark on what they stand on, the selected row and the tints included, and
-// stay the blue itself in light.
-TEST_F(VersionHistoryViewTest, BlueTextsReadInDarkAndKeepTheBlueInLight) {
+// mode) read at 4.5:1 in dark and light on what they stand on, the selected row and the tints
+// included.
+TEST_F(VersionHistoryViewTest, BlueTextsReadInDarkAndLight) {
     using theme::MacDesignTokens::blue;
     QTest::mouseClick(view->timeline().card(versionId(1)), Qt::LeftButton, {}, QPoint(40, 40));
     ASSERT_TRUE(test::waitUntil([&] { return view->preview().diffView()->isVisible(); }));
@@ -216,31 +216,28 @@ TEST_F(VersionHistoryViewTest, BlueTextsReadInDarkAndKeepTheBlueInLight) {
         return texts;
     };
 
-    const QPalette dark = theme::SystemColors::darkPalette();
-    QApplication::setPalette(dark);
-    QApplication::processEvents();
-    QList<QColor> grounds{dark.color(QPalette::Window),
-                          theme::MacDesignTokens::surface().resolve(theme::Appearance::dark),
-                          theme::MacDesignTokens::surfaceRaised().resolve(theme::Appearance::dark)};
-    for (const QColor& ground : QList<QColor>(grounds)) {
-        grounds.append(test::over(theme::MacDesignTokens::blueTint(), ground));
-        QColor selected = blue();
-        selected.setAlphaF(0.1f);
-        grounds.append(test::over(selected, ground));
+    for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
+        const QPalette palette = theme::SystemColors::palette(appearance);
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+        QList<QColor> grounds{palette.color(QPalette::Window),
+                              theme::MacDesignTokens::surface().resolve(appearance),
+                              theme::MacDesignTokens::surfaceRaised().resolve(appearance)};
+        for (const QColor& ground : QList<QColor>(grounds)) {
+            grounds.append(test::over(theme::MacDesignTokens::blueTint(), ground));
+            QColor selected = blue();
+            selected.setAlphaF(0.1f);
+            grounds.append(test::over(selected, ground));
+        }
+        const auto texts = blueTexts();
+        ASSERT_EQ(texts.size(), 3);
+        for (const auto& [name, colour] : texts) {
+            for (const QColor& ground : std::as_const(grounds))
+                EXPECT_GE(test::contrast(colour, ground), 4.5)
+                    << name << " on " << ground.name().toStdString()
+                    << (appearance == theme::Appearance::dark ? " (dark)" : " (light)");
+        }
     }
-    const auto inDark = blueTexts();
-    ASSERT_EQ(inDark.size(), 3);
-    for (const auto& [name, colour] : inDark) {
-        for (const QColor& ground : std::as_const(grounds))
-            EXPECT_GE(test::contrast(colour, ground), 4.5) << name << " on " << ground.name().toStdString();
-    }
-
-    QApplication::setPalette(theme::SystemColors::lightPalette());
-    QApplication::processEvents();
-    const auto inLight = blueTexts();
-    ASSERT_EQ(inLight.size(), 3);
-    for (const auto& [name, colour] : inLight)
-        EXPECT_EQ(colour, blue()) << name;
     QApplication::setPalette(before);
 }
 
