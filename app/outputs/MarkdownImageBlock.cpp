@@ -39,7 +39,8 @@ QWidget* makeFailureRow(const QString& url, QWidget* parent) {
     open->setFont(theme::TextStyles::systemFont(10));
     open->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
                             .arg(theme::MacDesignTokens::blue().name()));
-    QObject::connect(open, &QPushButton::clicked, row, [url] { OutputActions::openInBrowser(url); });
+    QObject::connect(open, &QPushButton::clicked, row,
+                     [row, url] { OutputActions::openInBrowser(url, row); });
     layout->addWidget(icon);
     layout->addWidget(text);
     layout->addWidget(open);
