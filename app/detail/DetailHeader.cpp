@@ -80,6 +80,8 @@ DetailHeader::DetailHeader(QWidget* parent)
     // At this size even the pieces shownInLabel breaks a run without blanks into are wider than a
     // narrow column: a title never widens the column (and the window); what does not fit is cut.
     m_title->setMinimumWidth(1);
+    // Beyond two lines the start stays in view, not the middle.
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_title->setToolTip(QStringLiteral("Double-click to edit title"));
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_title->installEventFilter(this);
