@@ -1,10 +1,13 @@
 #include "app/common/LinkOpener.h"
 
+#include "app/common/UnopenedLink.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWidget>
 
 namespace cadrel::app {
 
@@ -49,6 +52,10 @@ QProcess* LinkOpener::open(const QUrl& url, const QObject* context, std::functio
     });
     process->start();
     return process;
+}
+
+void LinkOpener::openOrTell(const QUrl& url, QWidget* from) {
+    open(url, from, [url, from] { UnopenedLink::show(url, from->window()); });
 }
 
 } // namespace cadrel::app

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace cadrel::app {
 
-// One of the application's own addresses that the desktop could not open (no web browser or mail
+// An address that the desktop could not open (no web browser or mail
 // program is set up): says so over `parent`, with the address selectable so it can be copied.
 class UnopenedLink {
 public:

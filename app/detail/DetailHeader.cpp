@@ -77,6 +77,11 @@ DetailHeader::DetailHeader(QWidget* parent)
     m_title->setFont(DetailStyle::font(24, QFont::Bold));
     m_title->setWordWrap(true);
     m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 4);
+    // At this size even the pieces shownInLabel breaks a run without blanks into are wider than a
+    // narrow column: a title never widens the column (and the window); what does not fit is cut.
+    m_title->setMinimumWidth(1);
+    // Beyond two lines the start stays in view, not the middle.
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_title->setToolTip(QStringLiteral("Double-click to edit title"));
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_title->installEventFilter(this);
@@ -175,7 +180,7 @@ void DetailHeader::setPrompt(const core::CachedPrompt& prompt) {
     m_model->setVisible(model.has_value());
     m_model->setText(model.value_or(QString()));
     m_sensitive->setVisible(prompt.nsfw());
-    m_title->setText(DetailTexts::displayTitle(prompt.title()));
+    m_title->setText(theme::LongLineBreaks::shownInLabel(DetailTexts::displayTitle(prompt.title())));
     const QString description = prompt.promptDescription().value_or(QString());
     m_descriptionEmpty = description.isEmpty();
     const bool isLong = description.size() > theme::LongLineBreaks::kLongestPiece;

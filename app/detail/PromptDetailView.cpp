@@ -249,8 +249,9 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
         m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_improveErrorDetail,
                                  m_prompt->promptText());
     });
-    connect(m_panel, &PromptTextPanel::sourceOpenRequested, this,
-            [](const QUrl& url) { OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded)); });
+    connect(m_panel, &PromptTextPanel::sourceOpenRequested, this, [this](const QUrl& url) {
+        OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded), this);
+    });
 
     m_revealTimer->setSingleShot(true);
     connect(m_revealTimer, &QTimer::timeout, this, [this] {

@@ -359,7 +359,8 @@ QWidget* ImageListEditor::makeRow(const core::ImageDraft& image, qsizetype index
         symbolButton(QStringLiteral("arrow.up.right.square"), QStringLiteral("Open in browser"), row);
     const QString target = image.url;
     open->setEnabled(core::OutputUrl::openable(target).has_value());
-    connect(open, &QToolButton::clicked, this, [target] { OutputActions::openInBrowser(target); });
+    connect(open, &QToolButton::clicked, this,
+            [this, target] { OutputActions::openInBrowser(target, this); });
     auto* up = symbolButton(QStringLiteral("chevron.up"), QStringLiteral("Move up"), row);
     up->setEnabled(index > 0);
     connect(up, &QToolButton::clicked, this,

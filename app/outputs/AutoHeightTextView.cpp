@@ -90,9 +90,10 @@ AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
     followPalette();
     document()->setDocumentMargin(0);
     setSelectable(true);
-    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         // Its links come from the markdown reader, which also makes mail addresses links.
-        OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded), core::OutputUrl::Opening::webOrMail);
+        OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded), this,
+                                     core::OutputUrl::Opening::webOrMail);
     });
     m_settle.setInterval(kSettleCheckMs);
     connect(&m_settle, &QTimer::timeout, this, &AutoHeightTextView::settleEstimate);

@@ -75,7 +75,7 @@ GrokImagineView::GrokImagineView(RemoteImageLoader& loader,
         connect(tile, &QWidget::customContextMenuRequested, tile, [tile, url](const QPoint& pos) {
             QMenu menu(tile);
             menu.addAction(QStringLiteral("Open in Browser"), tile,
-                           [url] { OutputActions::openInBrowser(url); })
+                           [tile, url] { OutputActions::openInBrowser(url, tile); })
                 ->setEnabled(core::OutputUrl::openable(url).has_value());
             menu.addAction(QStringLiteral("Copy URL"), tile, [url] { OutputActions::copyText(url); });
             menu.exec(tile->mapToGlobal(pos));

@@ -97,7 +97,8 @@ void ImageOutputView::showMenu(int index, const QPoint& globalPos) {
     QMenu menu(this);
     menu.addAction(QStringLiteral("Save Image\u2026"), this, [this, url] { saveImage(url); })
         ->setEnabled(core::OutputUrl::loadable(url).has_value());
-    menu.addAction(QStringLiteral("Open in Browser"), this, [url] { OutputActions::openInBrowser(url); })
+    menu.addAction(QStringLiteral("Open in Browser"), this,
+                   [this, url] { OutputActions::openInBrowser(url, this); })
         ->setEnabled(core::OutputUrl::openable(url).has_value());
     menu.addAction(QStringLiteral("Copy URL"), this, [url] { OutputActions::copyText(url); });
     menu.exec(globalPos);

@@ -272,7 +272,7 @@ RemoteImageView* LinkPreviewCard::favicon(int size, QWidget* parent) {
 }
 
 void LinkPreviewCard::openLink() {
-    OutputActions::openInBrowser(m_link.url);
+    OutputActions::openInBrowser(m_link.url, this);
 }
 
 void LinkPreviewCard::copyLink() {

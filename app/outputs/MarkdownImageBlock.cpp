@@ -46,7 +46,8 @@ QWidget* makeFailureRow(const QString& url, QWidget* parent) {
             QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
                 .arg(theme::MacDesignTokens::blueText().resolve(QApplication::palette()).name()));
     });
-    QObject::connect(open, &QPushButton::clicked, row, [url] { OutputActions::openInBrowser(url); });
+    QObject::connect(open, &QPushButton::clicked, row,
+                     [row, url] { OutputActions::openInBrowser(url, row); });
     layout->addWidget(icon);
     layout->addWidget(text);
     layout->addWidget(open);

@@ -1,9 +1,9 @@
 #include "app/outputs/OutputActions.h"
 
+#include "app/common/LinkOpener.h"
 #include "core/output/OutputUrl.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -17,11 +17,11 @@ void copyText(const QString& text) {
     clipboard->setMimeData(data);
 }
 
-bool openInBrowser(const QString& urlText, core::OutputUrl::Opening opening) {
+bool openInBrowser(const QString& urlText, QWidget* from, core::OutputUrl::Opening opening) {
     const std::optional<QUrl> url = core::OutputUrl::openable(urlText, opening);
     if (!url)
         return false;
-    QDesktopServices::openUrl(*url);
+    LinkOpener::openOrTell(*url, from);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "app/playground/PlaygroundEditorPane.h"
 
+#include "app/common/LinkOpener.h"
+
 #include "app/model-picker/ModelPickerField.h"
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundIcons.h"
@@ -18,7 +20,6 @@
 #include "theme/ThemeBinding.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -186,7 +187,7 @@ QWidget* PlaygroundEditorPane::buildKeyCard() {
     link->setIconSize(QSize(10, 10));
     link->setLayoutDirection(Qt::RightToLeft);
     connect(link, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(core::OpenRouterAddress::keysPage()); });
+            [this] { LinkOpener::openOrTell(core::OpenRouterAddress::keysPage(), this); });
     buttons->addWidget(link);
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -391,7 +392,7 @@ void PlaygroundEditorPane::showKeyTestResult(bool valid, const QString& message,
     if (!valid) {
         QPushButton* open = box->addButton(QStringLiteral("Open OpenRouter keys"), QMessageBox::ActionRole);
         connect(open, &QPushButton::clicked, this,
-                [] { QDesktopServices::openUrl(core::OpenRouterAddress::keysPage()); });
+                [this] { LinkOpener::openOrTell(core::OpenRouterAddress::keysPage(), this); });
     }
     box->open();
 }

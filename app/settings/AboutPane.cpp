@@ -2,11 +2,11 @@
 
 #include "app/settings/Diagnostics.h"
 #include "app/settings/SettingsForm.h"
+#include "app/settings/SettingsShellHooks.h"
 #include "core/api/BundleInfo.h"
 #include "theme/BrandLogo.h"
 #include "theme/TextStyles.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,7 +28,7 @@ QLabel* centred(const QString& text, const QFont& font, QWidget* parent) {
 
 } // namespace
 
-AboutPane::AboutPane(QWidget* parent) : QWidget(parent) {
+AboutPane::AboutPane(SettingsShellHooks& shell, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -62,7 +62,7 @@ AboutPane::AboutPane(QWidget* parent) : QWidget(parent) {
         link->setCursor(Qt::PointingHandCursor);
         link->setFont(theme::TextStyles::font(TextStyle::subheadline));
         const QUrl target(websiteURL().toString() + path);
-        connect(link, &QPushButton::clicked, this, [target] { QDesktopServices::openUrl(target); });
+        connect(link, &QPushButton::clicked, this, [this, &shell, target] { shell.openLink(target, this); });
         links->addWidget(link);
     }
     links->addStretch(1);

@@ -7,11 +7,13 @@ class QLabel;
 
 namespace cadrel::app {
 
+class SettingsShellHooks;
+
 // "About": the name, version and build, the operating system, and the website's links.
 class AboutPane : public QWidget {
     Q_OBJECT
 public:
-    explicit AboutPane(QWidget* parent = nullptr);
+    explicit AboutPane(SettingsShellHooks& shell, QWidget* parent = nullptr);
 
     QLabel* versionLabel() const { return m_version; }
     QLabel* systemLabel() const { return m_system; }

@@ -3,10 +3,14 @@
 #include <QKeySequence>
 #include <QString>
 
+class QUrl;
+class QWidget;
+
 namespace cadrel::app {
 
 // What the Settings window asks of subsystems it may not include: the Quick Panel's global
-// shortcut (kept by the shell's shortcut registrar) and the renderers' image cache.
+// shortcut (kept by the shell's shortcut registrar), the renderers' image cache and the desktop's
+// link opener.
 class SettingsShellHooks {
 public:
     virtual ~SettingsShellHooks() = default;
@@ -15,6 +19,8 @@ public:
     // Stores the chord and grabs it in place of the old one; the error text, empty on success.
     virtual QString setQuickPanelShortcut(const QKeySequence& chord) = 0;
     virtual void clearImageCache() = 0;
+    // Opens one of the application's web pages; when no browser could, says so over `from`.
+    virtual void openLink(const QUrl& url, QWidget* from) = 0;
 };
 
 } // namespace cadrel::app

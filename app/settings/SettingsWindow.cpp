@@ -55,7 +55,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, QWidget* parent)
     const std::array<QWidget*, 9> panes{
         new GeneralPane(services),    new AccountPane(services),  new AppearancePane(services),
         new QuickPanelPane(services), new AIModelsPane(services), new SyncPane(services),
-        new SharingPane(services),    new AdvancedPane(services), new AboutPane,
+        new SharingPane(services),    new AdvancedPane(services), new AboutPane(services.shell),
     };
     for (size_t i = 0; i < panes.size(); ++i) {
         m_tabs->addTab(panes[i], theme::SymbolImage::icon(tabTable[i].symbol), tabTable[i].label);

@@ -1,5 +1,6 @@
 #include "app/shell/ShellSettingsHooks.h"
 
+#include "app/common/LinkOpener.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/GlobalHotKey.h"
 #include "app/shell/KeyboardShortcuts.h"
@@ -24,6 +25,10 @@ QString ShellSettingsHooks::setQuickPanelShortcut(const QKeySequence& chord) {
 
 void ShellSettingsHooks::clearImageCache() {
     m_images.clearCache();
+}
+
+void ShellSettingsHooks::openLink(const QUrl& url, QWidget* from) {
+    LinkOpener::openOrTell(url, from);
 }
 
 } // namespace cadrel::app

@@ -7,7 +7,8 @@ namespace cadrel::app {
 class KeyboardShortcuts;
 class RemoteImageLoader;
 
-// The Settings window's view of the shortcut registrar and the renderers' image cache.
+// The Settings window's view of the shortcut registrar, the renderers' image cache and the link
+// opener.
 class ShellSettingsHooks : public SettingsShellHooks {
 public:
     ShellSettingsHooks(KeyboardShortcuts& shortcuts, RemoteImageLoader& images)
@@ -17,6 +18,7 @@ public:
     // A chord the desktop refuses is not kept: the previous one is stored and grabbed again.
     QString setQuickPanelShortcut(const QKeySequence& chord) override;
     void clearImageCache() override;
+    void openLink(const QUrl& url, QWidget* from) override;
 
 private:
     KeyboardShortcuts& m_shortcuts;

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -66,12 +67,35 @@ StitchesDetailPane::StitchesDetailPane(const StitchesServices& services, Stitche
     m_stack->addWidget(m_loadingLabelled);
     m_stack->addWidget(m_loading);
 
+    m_failed = new QWidget(m_stack);
+    auto* failed = new QVBoxLayout(m_failed);
+    failed->setContentsMargins(20, 20, 20, 20);
+    failed->setSpacing(8);
+    failed->addStretch(1);
+    failed->addWidget(StitchStyle::plainLabel(QStringLiteral("Couldn't load this stitch"),
+                                              QStringLiteral("heading"), m_failed),
+                      0, Qt::AlignHCenter);
+    m_failureText = StitchStyle::plainLabel(QString(), QStringLiteral("secondary"), m_failed);
+    m_failureText->setWordWrap(true);
+    m_failureText->setAlignment(Qt::AlignCenter);
+    failed->addWidget(m_failureText);
+    auto* retry = new QPushButton(QStringLiteral("Retry"), m_failed);
+    retry->setObjectName(QStringLiteral("link"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (const auto id = m_model.selectedStitchID())
+            m_model.select(*id, m_services.api);
+    });
+    failed->addWidget(retry, 0, Qt::AlignHCenter);
+    failed->addStretch(1);
+    m_stack->addWidget(m_failed);
+
     connect(&m_model, &StitchesModel::selectionChanged, this, &StitchesDetailPane::refresh);
     connect(&m_model, &StitchesModel::loadedStitchChanged, this, [this] {
         m_stitchChanged = true;
         refresh();
     });
     connect(&m_model, &StitchesModel::loadingChanged, this, &StitchesDetailPane::refresh);
+    connect(&m_model, &StitchesModel::errorChanged, this, &StitchesDetailPane::refresh);
     refresh();
 }
 
@@ -97,6 +121,10 @@ void StitchesDetailPane::refresh() {
         }
         m_state = QStringLiteral("detail");
         m_stack->setCurrentWidget(m_detail);
+    } else if (!m_model.isLoadingDetail() && m_model.detailFailure()) {
+        m_failureText->setText(*m_model.detailFailure());
+        m_state = QStringLiteral("failed");
+        m_stack->setCurrentWidget(m_failed);
     } else if (m_model.isLoadingDetail() && !m_model.loadedStitch()) {
         m_state = QStringLiteral("loadingLabelled");
         m_stack->setCurrentWidget(m_loadingLabelled);

@@ -65,6 +65,7 @@ void StitchesModel::setSelectedStitchID(std::optional<qint64> id) {
     if (m_selected == id)
         return;
     m_selected = id;
+    setDetailFailure(std::nullopt);
     emit selectionChanged();
 }
 
@@ -101,6 +102,13 @@ void StitchesModel::setError(const QString& text) {
     if (m_error == text)
         return;
     m_error = text;
+    emit errorChanged();
+}
+
+void StitchesModel::setDetailFailure(std::optional<QString> text) {
+    if (m_detailFailure == text)
+        return;
+    m_detailFailure = std::move(text);
     emit errorChanged();
 }
 
@@ -149,14 +157,20 @@ QCoro::Task<> StitchesModel::loadList(core::APIClient& api) {
 QCoro::Task<> StitchesModel::loadDetail(qint64 id, core::APIClient& api) {
     QPointer<StitchesModel> self(this);
     ++m_detailLoads;
+    if (m_selected == id)
+        setDetailFailure(std::nullopt);
     setLoadingDetail(true);
     auto answer = co_await capture(api.getStitch(id));
     if (!self)
         co_return;
-    if (answer.failure)
-        setError(core::failureMessage(answer.failure));
-    else
+    if (answer.failure) {
+        const QString text = core::failureMessage(answer.failure);
+        setError(text);
+        if (m_selected == id)
+            setDetailFailure(text);
+    } else {
         acceptAnswer(*answer.value);
+    }
     setLoadingDetail(--m_detailLoads > 0);
 }
 

@@ -40,6 +40,9 @@ public:
     bool isLoadingList() const { return m_loadingList; }
     bool isLoadingDetail() const { return m_loadingDetail; }
     const std::optional<QString>& error() const { return m_error; }
+    // Why the last load of the selected stitch failed, until it is loaded again or another stitch
+    // is selected: the detail column says it where the stitch would be (errorChanged).
+    const std::optional<QString>& detailFailure() const { return m_detailFailure; }
 
     // The last write the service refused, until the next write starts or the user dismisses it:
     // unlike `error`, it is shown beside what the user changed (the stitch, or the list for a
@@ -82,6 +85,7 @@ private:
     void setLoadingList(bool on);
     void setLoadingDetail(bool on);
     void setError(const QString& text);
+    void setDetailFailure(std::optional<QString> text);
     void setWriteFailure(std::optional<WriteFailure> failure);
     void writeRefused(std::optional<qint64> stitchId, const std::exception_ptr& failure);
     // An answer for a stitch is shown only while that stitch is still selected: a slow answer for
@@ -96,6 +100,7 @@ private:
     bool m_loadingDetail = false;
     int m_detailLoads = 0; // overlapping single-stitch loads
     std::optional<QString> m_error;
+    std::optional<QString> m_detailFailure;
     std::optional<WriteFailure> m_writeFailure;
 };
 

@@ -8,6 +8,7 @@
 #include "app/detail/PromptTextPanel.h"
 #include "tests/detail/DetailFixture.h"
 #include "tests/support/LongTextProbe.h"
+#include "tests/support/WaitUntil.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 
@@ -221,6 +222,29 @@ TEST_F(DetailLongTextTest, ALongDescriptionWithNoBlankIsShownWholeInTheHeader) {
         shown->copy();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), blob);
     }
+}
+
+// A title of hundreds of thousands of characters with no blank widens neither the column nor the
+// window, and is shown without holding the window's thread.
+TEST_F(DetailLongTextTest, AHugeTitleWithNoBlankStaysInTheWindow) {
+    const QString blob = unbrokenText(300 * 1000, 71);
+    const qint64 shortOne = fake.addPrompt(account.userId, {{"title", "Short"}, {"prompt", "Body"}});
+    const qint64 id = fake.addPrompt(account.userId, {{"title", blob}, {"prompt", "Body"}});
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_TRUE(store->prompt(id));
+
+    show(shortOne);
+    const int narrowest = view->minimumSizeHint().width();
+    QWidget beside;
+    auto* turns = new PaintProbe(&beside);
+    turns->takeLongestGap();
+    show(id);
+    QLabel* title = view->header()->titleLabel();
+    ASSERT_TRUE(waitUntil([&] { return title->isVisible(); }));
+    EXPECT_EQ(view->minimumSizeHint().width(), narrowest) << "the title widens nothing";
+    EXPECT_EQ(view->width(), 900);
+    EXPECT_LE(title->geometry().right(), view->header()->width());
+    EXPECT_LT(turns->takeLongestGap(), kGenerousGapMs);
 }
 
 // A description that is one megabyte with no blank: the field a double click on it opens holds

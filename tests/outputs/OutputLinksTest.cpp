@@ -9,6 +9,7 @@
 #include "app/outputs/OutputActions.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "tests/support/DesktopOpenerSpy.h"
+#include "tests/support/StandInDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -83,13 +84,34 @@ bool chooseFromMenu(QWidget* owner, const QString& text) {
 
 TEST_F(OutputLinks, OnlyWebAddressesReachTheDesktopAndMailOnlyWhereAllowed) {
     const QStringList addresses = refusedAnd({"https://a.test/x", "http://b.test", "mailto:c@d.test"});
-    EXPECT_EQ(openEach(addresses, [](const QString& a) { OutputActions::openInBrowser(a); }),
+    QWidget from;
+    EXPECT_EQ(openEach(addresses, [&](const QString& a) { OutputActions::openInBrowser(a, &from); }),
               (QList<QUrl>{QUrl("https://a.test/x"), QUrl("http://b.test")}));
     EXPECT_EQ(openEach(addresses,
-                       [](const QString& a) {
-                           OutputActions::openInBrowser(a, cadrel::core::OutputUrl::Opening::webOrMail);
+                       [&](const QString& a) {
+                           OutputActions::openInBrowser(a, &from,
+                                                        cadrel::core::OutputUrl::Opening::webOrMail);
                        }),
               (QList<QUrl>{QUrl("https://a.test/x"), QUrl("http://b.test"), QUrl("mailto:c@d.test")}));
+}
+
+// With no web browser set up, a link card says so with the address to copy, over its window.
+TEST(OutputLinksWithoutBrowser, ALinkNoBrowserCouldOpenIsSaidWithItsAddress) {
+    cadrel::test::StandInDesktop desktop(3);
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    RemoteImageLoader loader{&network, cache.path()};
+    QWidget window;
+    ON::LinkItem item;
+    item.url = "https://a.test/x?q=1";
+    auto* card = new LinkPreviewCard(loader, item, 0, &window);
+    card->resize(card->sizeHint());
+    window.show();
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(10, 10));
+    const auto told = cadrel::test::StandInDesktop::waitForUnopened();
+    EXPECT_EQ(told.text, "No web browser could be opened. The page is at:\nhttps://a.test/x?q=1");
+    EXPECT_EQ(told.over, &window);
+    EXPECT_EQ(desktop.opened(), QStringList{"https://a.test/x?q=1"});
 }
 
 TEST_F(OutputLinks, MarkdownLinksOpenWebAndMailAddressesOnly) {

@@ -16,6 +16,7 @@
 #include "tests/playground/PlaygroundFixture.h"
 #include "tests/support/BrightestInside.h"
 #include "tests/support/LongTextProbe.h"
+#include "tests/support/StandInDesktop.h"
 #include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
@@ -61,6 +62,22 @@ core::AvailableModel available(const QString& slug, const QString& name, const Q
 }
 
 class PlaygroundPanesTest : public test::PlaygroundFixture {};
+
+// With no web browser set up, the card's link to OpenRouter's keys page says so with the address.
+TEST_F(PlaygroundPanesTest, AKeysPageNoBrowserCouldOpenIsSaidWithItsAddress) {
+    test::StandInDesktop desktop(3);
+    key.remove();
+    QWidget window;
+    auto* pane = new app::PlaygroundEditorPane(controller, &window);
+    window.show();
+    auto* link = pane->findChild<QPushButton*>(QStringLiteral("getKey"));
+    ASSERT_NE(link, nullptr);
+    link->click();
+    const auto told = test::StandInDesktop::waitForUnopened();
+    EXPECT_EQ(told.text, "No web browser could be opened. The page is at:\nhttps://openrouter.ai/keys");
+    EXPECT_EQ(told.over, &window);
+    EXPECT_EQ(desktop.opened(), QStringList{"https://openrouter.ai/keys"});
+}
 
 TEST_F(PlaygroundPanesTest, WithoutAKeyOnlyTheSetupCardShows) {
     key.remove();

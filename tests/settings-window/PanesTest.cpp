@@ -14,6 +14,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/settings-window/SettingsFixture.h"
 #include "tests/support/FakeGlobalHotKey.h"
+#include "tests/support/StandInDesktop.h"
 #include "tests/theme/Contrast.h"
 #include "theme/BrandLogo.h"
 #include "theme/SystemColors.h"
@@ -257,10 +258,39 @@ TEST(AboutPane, VersionLineFallsBackToQuestionMarks) {
     EXPECT_EQ(AboutPane::versionText(), "Version ? (build ?)");
     qputenv("CFBundleShortVersionString", "1.4");
     qputenv("CFBundleVersion", "77");
-    AboutPane pane;
+    SettingsFixture f;
+    AboutPane pane(f.services().shell);
     EXPECT_NE(pane.findChild<cadrel::theme::BrandLogo*>(), nullptr); // the logo, not the window icon
     EXPECT_EQ(pane.versionLabel()->text(), "Version 1.4 (build 77)");
     EXPECT_FALSE(pane.systemLabel()->text().isEmpty());
     qunsetenv("CFBundleShortVersionString");
     qunsetenv("CFBundleVersion");
+}
+
+// With no web browser set up, each page link says so with its address to copy, over the window.
+TEST(AboutPane, APageNoBrowserCouldOpenIsSaidWithItsAddress) {
+    cadrel::test::StandInDesktop desktop(3);
+    SettingsFixture f;
+    QWidget window;
+    auto* pane = new AboutPane(f.services().shell, &window);
+    window.show();
+    const struct {
+        const char* button;
+        const char* address;
+    } cases[] = {{"Website", "https://cadrel.app"},
+                 {"Privacy", "https://cadrel.app/privacy"},
+                 {"Terms", "https://cadrel.app/terms"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QPushButton* button = nullptr;
+        for (QPushButton* each : pane->findChildren<QPushButton*>())
+            if (each->text() == c.button)
+                button = each;
+        ASSERT_NE(button, nullptr);
+        button->click();
+        const auto told = cadrel::test::StandInDesktop::waitForUnopened();
+        EXPECT_EQ(told.text, QString("No web browser could be opened. The page is at:\n") + c.address);
+        EXPECT_EQ(told.over, &window);
+        EXPECT_EQ(desktop.opened().value(desktop.opened().size() - 1), c.address);
+    }
 }

@@ -92,6 +92,39 @@ TEST_F(StitchesViewsTest, ListStatesLoadingEmptyErrorAndRows) {
     ASSERT_TRUE(waitList());
 }
 
+// With rows in the list, a stitch that could not be loaded says why where it would be, and Retry
+// loads it; nothing is left spinning, whether another stitch was shown before or none was.
+TEST_F(StitchesViewsTest, AStitchThatCouldNotBeLoadedSaysWhyWhereItWouldBe) {
+    const qint64 first = fake.addStitch(account.userId, "First", {intro});
+    const qint64 second = fake.addStitch(account.userId, "Second", {body});
+    showPanes();
+    ASSERT_TRUE(waitList());
+    ASSERT_EQ(list->rows().size(), 2);
+    const auto rowOf = [&](qint64 id) {
+        for (app::StitchListRow* row : list->rows())
+            if (row->stitchId() == id)
+                return row;
+        return static_cast<app::StitchListRow*>(nullptr);
+    };
+    for (const qint64 id : {first, second}) {
+        SCOPED_TRACE(id);
+        fake.failNext(1, 503, R"({"error":"The service is busy. Try again in a moment."})");
+        QTest::mouseClick(rowOf(id), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return detail->state() == "failed"; }, kStitchWaitMs));
+        EXPECT_TRUE(detail->failureLabel()->isVisible());
+        EXPECT_EQ(detail->failureLabel()->text(), "The service is busy. Try again in a moment.");
+        EXPECT_EQ(detail->failureLabel()->textFormat(), Qt::PlainText);
+        QPushButton* retry = nullptr;
+        for (QPushButton* button : detail->findChildren<QPushButton*>())
+            if (button->text() == "Retry" && button->isVisible())
+                retry = button;
+        ASSERT_NE(retry, nullptr);
+        retry->click();
+        EXPECT_EQ(waitDetail(id)->stitch().id, id);
+        EXPECT_EQ(detail->state(), "detail");
+    }
+}
+
 TEST_F(StitchesViewsTest, PickerFiltersInMemoryTogglesInOrderAndHidesArchived) {
     auto archived = store->prompt(outro);
     archived->setArchived(true);

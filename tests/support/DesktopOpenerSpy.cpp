@@ -1,6 +1,7 @@
 #include "tests/support/DesktopOpenerSpy.h"
 
 #include <QDesktopServices>
+#include <QFile>
 
 namespace cadrel::test {
 
@@ -11,7 +12,8 @@ QStringList DesktopOpenerSpy::schemes() {
             QStringLiteral("vscode"), QStringLiteral("cadrel"),     QStringLiteral("data")};
 }
 
-DesktopOpenerSpy::DesktopOpenerSpy() {
+DesktopOpenerSpy::DesktopOpenerSpy() : m_path(qgetenv("PATH")) {
+    qputenv("PATH", QFile::encodeName(m_noOpener.path()));
     for (const QString& scheme : schemes())
         QDesktopServices::setUrlHandler(scheme, this, "open");
 }
@@ -19,6 +21,7 @@ DesktopOpenerSpy::DesktopOpenerSpy() {
 DesktopOpenerSpy::~DesktopOpenerSpy() {
     for (const QString& scheme : schemes())
         QDesktopServices::unsetUrlHandler(scheme);
+    qputenv("PATH", m_path);
 }
 
 void DesktopOpenerSpy::open(const QUrl& url) {

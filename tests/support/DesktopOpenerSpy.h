@@ -3,13 +3,15 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace cadrel::test {
 
 // Stands in for the desktop's opener while it lives: every address handed to
 // QDesktopServices::openUrl under one of the schemes a test may meet is recorded here and
-// nothing leaves the test.
+// nothing leaves the test. The desktop has no xdg-open meanwhile, so the application's openers
+// hand every address to QDesktopServices.
 class DesktopOpenerSpy : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public slots:
 
 private:
     QList<QUrl> m_opened;
+    QTemporaryDir m_noOpener;
+    QByteArray m_path;
 };
 
 } // namespace cadrel::test
