@@ -237,6 +237,34 @@ TEST_F(LibrarySplitViewTest, VariableCountReadsInEveryRowState) {
     QApplication::setPalette(before);
 }
 
+// The row's model name and use count, small grey words on the line under the title, read at 4.5:1
+// on the row as painted, selected or not, in light and dark.
+TEST_F(LibrarySplitViewTest, ModelAndUseCountReadInEveryRowState) {
+    addPrompt(1, [](Attributes& a) {
+        a.model = QStringLiteral("claude-sonnet");
+        a.copyCount = 12;
+    });
+    const QPalette before = QApplication::palette();
+    for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        open();
+        for (const bool selected : {false, true}) {
+            if (selected)
+                list()->list()->setCurrentIndex(list()->model()->index(0));
+            QApplication::processEvents();
+            QListView* rows = list()->list();
+            const QImage image = rows->viewport()->grab().toImage();
+            const QRect row = rows->visualRect(list()->model()->index(0));
+            // The lower part of the row holds the metadata line alone: the title stands above it.
+            const QRect metadata = row.adjusted(0, row.height() * 11 / 20, 0, 0);
+            EXPECT_GE(textContrast(image, metadata), 4.5)
+                << (appearance == theme::Appearance::dark ? "dark" : "light")
+                << (selected ? ", selected" : "");
+        }
+    }
+    QApplication::setPalette(before);
+}
+
 TEST_F(LibrarySplitViewTest, ListDensityChangesRowHeightsAtOnce) {
     addPrompt(1);
     addPrompt(2, [](Attributes& a) {
