@@ -670,6 +670,52 @@ TEST_F(PromptFormServiceTest, SmallColouredTextsReadInBothAppearances) {
     QApplication::setPalette(original);
 }
 
+// The form's pink and orange small texts read at 4.5:1 in both appearances: the error under the text
+// as painted; the "required" marks (a star too thin for any pixel of it to take its full colour) and
+// the hint that suggestions are outdated in their colour, on the window and on the surfaces a sheet
+// may stand on.
+TEST_F(PromptFormServiceTest, RequiredMarksErrorsAndHintsReadInBothAppearances) {
+    const QPalette original = QApplication::palette();
+    QWidget host;
+    auto* form = new app::PromptFormView(app::NewPromptSeed::blank(), services(), &host);
+    form->resize(600, 1000);
+    host.resize(600, 1000);
+    host.show();
+    form->titleField()->setFocus();
+    QTest::keyClick(form->titleField(), Qt::Key_Return);
+    ASSERT_EQ(form->bodyStatus()->text(), "Prompt text is required.");
+    QLabel* hint = nullptr;
+    QLabel* required = nullptr;
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        if (label->objectName() == "hint")
+            hint = label;
+        if (label->objectName() == "required" && label->isVisible())
+            required = label;
+    }
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(required);
+    const auto painted = [&](const QWidget* part) {
+        const QImage image = host.grab().toImage();
+        return textContrast(image, QRect(part->mapTo(&host, QPoint(0, 0)), part->size()));
+    };
+    for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        QApplication::processEvents();
+        EXPECT_GE(painted(form->bodyStatus()), 4.5) << "error";
+        for (QLabel* label : {required, hint}) {
+            label->ensurePolished();
+            const QColor colour = label->palette().color(QPalette::WindowText);
+            for (const QColor& surface : {host.palette().color(QPalette::Window),
+                                          theme::MacDesignTokens::surface().resolve(appearance),
+                                          theme::MacDesignTokens::surfaceRaised().resolve(appearance)})
+                EXPECT_GE(contrast(colour, surface), 4.5)
+                    << label->objectName().toStdString() << " on " << surface.name().toStdString();
+        }
+    }
+    QApplication::setPalette(original);
+}
+
 // More text than a prompt may hold is never sent nor queued, whether the form makes a prompt or
 // edits one: the save says why and the form keeps what was typed. (The form's logic without its
 // widgets, which would lay out a text document of that size.)
