@@ -180,7 +180,7 @@ void ShareSheetView::applyColors() {
     m_notice->setPalette(noticePalette);
 
     QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, theme::SystemColors::red(theme::appearanceOf(palette())));
+    errorPalette.setColor(QPalette::WindowText, theme::SystemColors::redText(theme::appearanceOf(palette())));
     m_error->setPalette(errorPalette);
 }
 

@@ -80,6 +80,9 @@ CADREL_STORED_DYNAMIC(selectionFill, withOpacity(blueComponents(), 0.16), withOp
 CADREL_STORED_DYNAMIC(hoverFill, withOpacity(Qt::black, 0.045), withOpacity(Qt::white, 0.06))
 CADREL_STORED_DYNAMIC(blueText, rgb255(0, 86, 172), rgb255(120, 185, 255))
 CADREL_STORED_DYNAMIC(indigoText, rgb255(72, 70, 227), rgb255(158, 157, 240))
+CADREL_STORED_DYNAMIC(pinkText, rgb255(176, 38, 66), rgb255(255, 102, 134))
+CADREL_STORED_DYNAMIC(orangeText, rgb255(138, 86, 5), orangeComponents())
+CADREL_STORED_DYNAMIC(greenText, rgb255(26, 113, 48), greenComponents())
 
 #undef CADREL_STORED_DYNAMIC
 

@@ -46,6 +46,13 @@ const QColor& blueFill();
 // light and a lighter one in dark, where the indigo itself falls under 4.5:1 on its tint, the
 // selection fill and the dark surfaces.
 const DynamicColor& indigoText();
+// Small text in pink, orange and green (a "required" mark, a hint, a badge on its tint, a good
+// sign): in light a deeper shade of the same hue, as the colours themselves read at only 1.6:1
+// (orange, green) to 3.5:1 (pink) on white and less on their tints. In dark orange and green read
+// on every surface and tint; pink falls under 4.5:1 on its tint there, so a lighter pink.
+const DynamicColor& pinkText();
+const DynamicColor& orangeText();
+const DynamicColor& greenText();
 const QColor& shadow();
 const QColor& focusRing();
 

@@ -40,6 +40,9 @@ QColor red(Appearance appearance) {
 QColor redFill(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(214, 58, 49) : QColor(217, 50, 41);
 }
+QColor redText(Appearance appearance) {
+    return appearance == Appearance::dark ? QColor(255, 84, 74) : QColor(199, 46, 37);
+}
 
 namespace {
 

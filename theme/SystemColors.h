@@ -21,6 +21,10 @@ QColor red(Appearance appearance);
 // The red as the fill behind a white label (a destructive button): a deeper red, as white on the red
 // itself reads at only 3.4:1 to 3.5:1.
 QColor redFill(Appearance appearance);
+// The red as small text (an error under a field, a failed step): a deeper red in light, where the red
+// itself reads at only 3.5:1 on white and 3:1 on the window; a lighter one in dark, where it falls
+// just under 4.5:1 on the lighter dark surfaces.
+QColor redText(Appearance appearance);
 
 // The palettes installed when the appearance is forced (or the desktop asks for a scheme).
 QPalette lightPalette();

@@ -55,7 +55,8 @@ QString sheet(const QPalette& palette) {
                "QToolButton#segment{background:transparent;border:1px solid %8;padding:3px 8px;}"
                "QToolButton#segment:checked{background:%5;color:white;border-color:%5;}")
         .arg(rgba(theme::SystemColors::secondaryLabel(palette)),
-             rgba(theme::SystemColors::tertiaryLabel(palette)), theme::SystemColors::red(appearance).name(),
+             rgba(theme::SystemColors::tertiaryLabel(palette)),
+             theme::SystemColors::redText(appearance).name(),
              rgba(withOpacity(theme::AppColors::subtleFill(palette), 0.4)), accent.name(),
              rgba(withOpacity(accent, 0.45)), rgba(T::surface().resolve(appearance)),
              rgba(T::hairline().resolve(appearance)), rgba(T::surfaceRaised().resolve(appearance)))

@@ -59,7 +59,8 @@ void SuggestImprovementsErrorBanner::restyle() {
     m_icon->setPixmap(AIStyle::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), red, iconSize,
                                             devicePixelRatioF()));
     m_message->setStyleSheet(
-        QStringLiteral("QLabel{color:%1;background:transparent;}").arg(theme::ColorMath::css(red)));
+        QStringLiteral("QLabel{color:%1;background:transparent;}")
+            .arg(theme::ColorMath::css(theme::SystemColors::redText(theme::appearanceOf(palette())))));
     update();
 }
 

@@ -355,7 +355,7 @@ void SuggestImprovementsPanel::restyle() {
         else if (tone == QLatin1String("tertiaryCapsule"))
             widget->setStyleSheet(capsule(tertiary, gray));
         else if (tone == QLatin1String("red"))
-            widget->setStyleSheet(textColour(red));
+            widget->setStyleSheet(textColour(theme::SystemColors::redText(theme::appearanceOf(colours))));
         else if (tone == QLatin1String("redDot"))
             widget->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(css(red)));
         else if (tone == QLatin1String("secondaryButton"))

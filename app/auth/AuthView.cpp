@@ -402,7 +402,7 @@ void AuthView::applyColours() {
     f.info->setStyleSheet(
         QStringLiteral("color: %1;").arg(colourName(theme::AppColors::green().resolve(pal))));
     f.error->setStyleSheet(
-        QStringLiteral("color: %1;").arg(colourName(theme::SystemColors::red(theme::appearanceOf(pal)))));
+        QStringLiteral("color: %1;").arg(colourName(theme::SystemColors::redText(theme::appearanceOf(pal)))));
 
     const QString linkStyle =
         QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "

@@ -204,8 +204,9 @@ QWidget* OnboardingView::buildFinishing() {
     m_error->setObjectName("error");
     m_error->setFont(systemFont(12));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;")
-                               .arg(colourName(theme::SystemColors::red(theme::appearanceOf(palette())))));
+    m_error->setStyleSheet(
+        QStringLiteral("color: %1;")
+            .arg(colourName(theme::SystemColors::redText(theme::appearanceOf(palette())))));
     layout->addWidget(m_error);
     layout->addStretch();
     return box;

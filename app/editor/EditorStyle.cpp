@@ -32,13 +32,15 @@ QString sheet(const QWidget* form) {
     s += QStringLiteral(
              "QLabel#caption { color: %1; font-size: 10.5pt; font-weight: 600; letter-spacing: 0.5px; }")
              .arg(css(secondary));
-    s += QStringLiteral("QLabel#required, QLabel#error { color: %1; }").arg(css(T::pink()));
+    s += QStringLiteral("QLabel#required, QLabel#error { color: %1; }")
+             .arg(css(T::pinkText().resolve(appearance)));
     s += QStringLiteral("QLabel#note { color: %1; }").arg(css(T::blueText().resolve(appearance)));
-    s += QStringLiteral("QLabel#hint { color: %1; }").arg(css(T::orange()));
+    s += QStringLiteral("QLabel#hint { color: %1; }").arg(css(T::orangeText().resolve(appearance)));
     s += QStringLiteral("QLabel#count { color: %1; font-weight: 500; }")
              .arg(css(T::indigoText().resolve(appearance)));
     s += QStringLiteral("QLabel#secondary { color: %1; }").arg(css(secondary));
-    s += QStringLiteral("QLabel#good { color: %1; font-weight: 500; }").arg(css(T::green()));
+    s += QStringLiteral("QLabel#good { color: %1; font-weight: 500; }")
+             .arg(css(T::greenText().resolve(appearance)));
     s += QStringLiteral("QLabel#dot { background: %1; border-radius: 2px; }").arg(css(T::indigo()));
     s += QStringLiteral(
              "QLineEdit#field, QPlainTextEdit#field { background: %1; color: %2; border: 1px solid %3;"
@@ -57,9 +59,9 @@ QString sheet(const QWidget* form) {
     s += QStringLiteral("QToolButton#pill:disabled { color: %1; }").arg(css(withAlpha(T::indigo(), 0.5)));
     s += QStringLiteral("QToolButton#generate { color: %1; background: %2; border: none; border-radius: 10px;"
                         " padding: 3px 8px; font-weight: 500; }")
-             .arg(css(T::green()), css(T::greenTint()));
+             .arg(css(T::greenText().resolve(appearance)), css(T::greenTint()));
     s += QStringLiteral("QToolButton#generate[running=\"true\"] { color: %1; background: %2; }")
-             .arg(css(T::pink()), css(T::pinkTint()));
+             .arg(css(T::pinkText().resolve(appearance)), css(T::pinkTint()));
     s += QStringLiteral("QToolButton#chip { color: %1; background: transparent; border: 1px solid %2;"
                         " border-radius: 8px; padding: 6px 10px; font-weight: 500; }")
              .arg(css(withAlpha(text, 0.85)), css(hairline));
@@ -87,7 +89,7 @@ QString sheet(const QWidget* form) {
              .arg(css(secondary));
     s += QStringLiteral("QLabel#badge18 { color: %1; background: %2; border-radius: 4px; padding: 1px 5px;"
                         " font-weight: 700; }")
-             .arg(css(T::pink()), css(T::pinkTint()));
+             .arg(css(T::pinkText().resolve(appearance)), css(T::pinkTint()));
     s += QStringLiteral("QWidget#advancedFields { border-left: 2px solid %1; }")
              .arg(css(T::hairlineSubtle().resolve(appearance)));
     return s;

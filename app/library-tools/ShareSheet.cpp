@@ -377,10 +377,10 @@ void ShareSheet::applyColors() {
             // The whole button fades, its text too: on a dark sheet a faded fill alone under white
             // text reads as a button that works.
             "#generate:disabled{background:%12;color:rgba(255,255,255,0.4);}")
-            .arg(rgba(surface), rgba(hairline), rgba(secondary), rgba(tokens::orange()),
+            .arg(rgba(surface), rgba(hairline), rgba(secondary), rgba(tokens::orangeText().resolve(colors)),
                  rgba(tokens::orangeTint()), rgba(pinkTint), rgba(pinkLine), rgba(tokens::blueFill()),
                  rgba(tokens::blueTint()))
-            .arg(rgba(tokens::pink()), rgba(tokens::pinkTint()),
+            .arg(rgba(tokens::pinkText().resolve(colors)), rgba(tokens::pinkTint()),
                  rgba(QColor(tokens::blueFill().red(), tokens::blueFill().green(), tokens::blueFill().blue(),
                              102)),
                  rgba(tokens::blueText().resolve(this)));

@@ -9,6 +9,7 @@
 #include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
+#include "theme/SystemColors.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -143,7 +144,7 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     const QColor primary = option.palette.color(QPalette::Text);
     const QColor secondary = withAlpha(primary, 0.6);
-    const QColor tertiary = withAlpha(primary, 0.4);
+    const QColor tertiary = theme::SystemColors::tertiaryLabel(option.palette);
     const int left = row.left() + hPad;
     const int right = row.right() - hPad - (m_showsCopy ? 24 : 0);
     int y = row.top() + verticalPadding(m_density);

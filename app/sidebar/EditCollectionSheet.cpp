@@ -112,7 +112,7 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     m_error->setWordWrap(true);
     m_error->setFont(systemFont(12));
     theme::ThemeBinding::bindColor(this, m_error, QPalette::WindowText, [this](const QPalette& p) {
-        return theme::SystemColors::red(theme::appearanceOf(p));
+        return theme::SystemColors::redText(theme::appearanceOf(p));
     });
     m_error->hide();
     form->addWidget(m_error);

@@ -64,7 +64,7 @@ EmojiIconPicker::EmojiIconPicker(std::optional<QString> current, QWidget* parent
     m_clear->setFlat(true);
     m_clear->setFont(systemFont(11));
     m_clear->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
-                               .arg(theme::SystemColors::red(theme::appearanceOf(this)).name()));
+                               .arg(theme::SystemColors::redText(theme::appearanceOf(this)).name()));
     m_clear->setVisible(m_current.has_value());
     bar->addWidget(m_search, 1);
     bar->addWidget(m_clearQuery);

@@ -43,7 +43,7 @@ QString sheet(const QWidget* widget) {
     // Blue words (not fills) take the lighter blue that reads on the dark surfaces.
     const QString blueText = T::blueText().resolve(palette).name();
     const QString green = T::green().name();
-    const QString red = theme::SystemColors::red(theme::appearanceOf(palette)).name();
+    const QString red = theme::SystemColors::redText(theme::appearanceOf(palette)).name();
     const QString redFill = theme::SystemColors::redFill(theme::appearanceOf(palette)).name();
     return QStringLiteral(
                "QWidget{color:%1;}"

@@ -629,43 +629,86 @@ TEST_F(PromptFormServiceTest, FormFollowsAnAppearanceSwitch) {
     EXPECT_EQ(form->currentStyleSheet(), lightSheet);
 }
 
+// A blank form on a host tall enough that its texts stand clear of the bottom bar.
+struct ShownForm {
+    explicit ShownForm(app::EditorServices services)
+        : form(new app::PromptFormView(app::NewPromptSeed::blank(), services, &host)) {
+        form->resize(600, 1000);
+        host.resize(600, 1000);
+        host.show();
+    }
+    // How well the text of `part` reads as the host paints it, `inset` in from its edges.
+    double painted(const QWidget* part, int inset = 0) {
+        const QImage image = host.grab().toImage();
+        const QRect area(part->mapTo(&host, QPoint(0, 0)), part->size());
+        return textContrast(image, area.adjusted(inset, inset, -inset, -inset));
+    }
+    // The colour `label` takes reads on the window and on the surfaces a sheet may stand on.
+    void expectReadsOnSurfaces(QLabel* label, theme::Appearance appearance) {
+        label->ensurePolished();
+        const QColor colour = label->palette().color(QPalette::WindowText);
+        for (const QColor& surface :
+             {host.palette().color(QPalette::Window), theme::MacDesignTokens::surface().resolve(appearance),
+              theme::MacDesignTokens::surfaceRaised().resolve(appearance)})
+            EXPECT_GE(contrast(colour, surface), 4.5)
+                << label->objectName().toStdString() << " on " << surface.name().toStdString();
+    }
+    QLabel* label(const QString& name) const {
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->objectName() == name)
+                return label;
+        return nullptr;
+    }
+    QWidget host;
+    app::PromptFormView* form;
+};
+
 // The form's small coloured texts read at 4.5:1 in both appearances: the blue notes ("Updated:
 // title, tags") on the window and on the surfaces a sheet may stand on; the indigo variable count and
 // Save Prompt, white on the blue, as painted.
 TEST_F(PromptFormServiceTest, SmallColouredTextsReadInBothAppearances) {
     const QPalette original = QApplication::palette();
-    QWidget host;
-    auto* form = new app::PromptFormView(app::NewPromptSeed::blank(), services(), &host);
-    // Tall enough that the variable count stands clear of the bottom bar.
-    form->resize(600, 1000);
-    host.resize(600, 1000);
-    host.show();
+    ShownForm shown(services());
+    app::PromptFormView* form = shown.form;
     type(form->titleField(), "Summary");
     form->bodyEditor()->setPlainText("Summarise {{topic}} for {{audience}}");
     ASSERT_TRUE(form->saveButton()->isEnabled());
-    QLabel* note = nullptr;
-    for (QLabel* label : form->findChildren<QLabel*>())
-        if (label->objectName() == "note")
-            note = label;
+    QLabel* note = shown.label("note");
     ASSERT_TRUE(note);
-    const auto painted = [&](const QWidget* part, int inset) {
-        const QImage image = host.grab().toImage();
-        const QRect area(part->mapTo(&host, QPoint(0, 0)), part->size());
-        return textContrast(image, area.adjusted(inset, inset, -inset, -inset));
-    };
     for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
         SCOPED_TRACE(appearance == theme::Appearance::dark ? "dark" : "light");
         QApplication::setPalette(theme::SystemColors::palette(appearance));
         QApplication::processEvents();
-        note->ensurePolished();
-        const QColor noteColour = note->palette().color(QPalette::WindowText);
-        for (const QColor& surface :
-             {host.palette().color(QPalette::Window), theme::MacDesignTokens::surface().resolve(appearance),
-              theme::MacDesignTokens::surfaceRaised().resolve(appearance)})
-            EXPECT_GE(contrast(noteColour, surface), 4.5) << surface.name().toStdString();
+        shown.expectReadsOnSurfaces(note, appearance);
         EXPECT_EQ(form->bodyStatus()->text(), "2 variables");
-        EXPECT_GE(painted(form->bodyStatus(), 0), 4.5) << "variable count";
-        EXPECT_GE(painted(form->saveButton(), 4), 4.5) << "Save Prompt";
+        EXPECT_GE(shown.painted(form->bodyStatus()), 4.5) << "variable count";
+        EXPECT_GE(shown.painted(form->saveButton(), 4), 4.5) << "Save Prompt";
+    }
+    QApplication::setPalette(original);
+}
+
+// The form's pink and orange small texts read at 4.5:1 in both appearances: the error under the text
+// as painted; the "required" marks (a star too thin for any pixel of it to take its full colour) and
+// the hint that suggestions are outdated in their colour, on the window and on the surfaces a sheet
+// may stand on.
+TEST_F(PromptFormServiceTest, RequiredMarksErrorsAndHintsReadInBothAppearances) {
+    const QPalette original = QApplication::palette();
+    ShownForm shown(services());
+    app::PromptFormView* form = shown.form;
+    form->titleField()->setFocus();
+    QTest::keyClick(form->titleField(), Qt::Key_Return);
+    ASSERT_EQ(form->bodyStatus()->text(), "Prompt text is required.");
+    QLabel* hint = shown.label("hint");
+    QLabel* required = shown.label("required");
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(required);
+    for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        QApplication::processEvents();
+        EXPECT_GE(shown.painted(form->bodyStatus()), 4.5) << "error";
+        shown.expectReadsOnSurfaces(required, appearance);
+        shown.expectReadsOnSurfaces(hint, appearance);
     }
     QApplication::setPalette(original);
 }

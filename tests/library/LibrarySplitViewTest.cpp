@@ -49,6 +49,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 namespace cadrel::test {
 namespace {
 
@@ -66,6 +68,27 @@ protected:
     }
     app::PromptListView* list() { return view->promptList(); }
     app::LibraryWindowState& s() { return view->controller().state(); }
+
+    // Expects `measure`, given the list as painted and the first row's place in it, to find 4.5:1 in
+    // light and dark, with the row selected and not.
+    void expectReadsInEveryRowState(const std::function<double(const QImage&, const QRect&)>& measure) {
+        const QPalette before = QApplication::palette();
+        for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+            QApplication::setPalette(theme::SystemColors::palette(appearance));
+            open();
+            for (const bool selected : {false, true}) {
+                if (selected)
+                    list()->list()->setCurrentIndex(list()->model()->index(0));
+                QApplication::processEvents();
+                QListView* rows = list()->list();
+                const QImage image = rows->viewport()->grab().toImage();
+                EXPECT_GE(measure(image, rows->visualRect(list()->model()->index(0)) & image.rect()), 4.5)
+                    << (appearance == theme::Appearance::dark ? "dark" : "light")
+                    << (selected ? ", selected" : "");
+            }
+        }
+        QApplication::setPalette(before);
+    }
 
     std::unique_ptr<LibrarySplitView> view;
 };
@@ -199,12 +222,8 @@ TEST_F(LibrarySplitViewTest, VariableCountReadsInEveryRowState) {
         a.promptText = QStringLiteral("Write {{topic}} for {{reader}}");
         a.hasVariables = true;
     });
-    const QPalette before = QApplication::palette();
     // The strongest indigo pixel of the row against the colour most of the row holds.
-    const auto countContrast = [&] {
-        QListView* rows = list()->list();
-        const QImage image = rows->viewport()->grab().toImage();
-        const QRect row = rows->visualRect(list()->model()->index(0)) & image.rect();
+    expectReadsInEveryRowState([](const QImage& image, const QRect& row) {
         QHash<QRgb, int> counts;
         for (int y = row.top(); y <= row.bottom(); ++y)
             for (int x = row.left(); x <= row.right(); ++x)
@@ -222,19 +241,20 @@ TEST_F(LibrarySplitViewTest, VariableCountReadsInEveryRowState) {
                 strongest = std::max(strongest, contrast(c, QColor(ground)));
         }
         return strongest;
-    };
-    for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
-        QApplication::setPalette(theme::SystemColors::palette(appearance));
-        open();
-        for (const bool selected : {false, true}) {
-            if (selected)
-                list()->list()->setCurrentIndex(list()->model()->index(0));
-            QApplication::processEvents();
-            EXPECT_GE(countContrast(), 4.5) << (appearance == theme::Appearance::dark ? "dark" : "light")
-                                            << (selected ? ", selected" : "");
-        }
-    }
-    QApplication::setPalette(before);
+    });
+}
+
+// The row's model name and use count, small grey words on the line under the title, read at 4.5:1
+// on the row as painted, selected or not, in light and dark.
+TEST_F(LibrarySplitViewTest, ModelAndUseCountReadInEveryRowState) {
+    addPrompt(1, [](Attributes& a) {
+        a.model = QStringLiteral("claude-sonnet");
+        a.copyCount = 12;
+    });
+    // The lower part of the row holds the metadata line alone: the title stands above it.
+    expectReadsInEveryRowState([](const QImage& image, const QRect& row) {
+        return textContrast(image, row.adjusted(0, row.height() * 11 / 20, 0, 0));
+    });
 }
 
 TEST_F(LibrarySplitViewTest, ListDensityChangesRowHeightsAtOnce) {

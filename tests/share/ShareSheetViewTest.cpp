@@ -12,6 +12,7 @@
 #include "tests/share/ShareServiceFixture.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/LongTextProbe.h"
+#include "tests/theme/Contrast.h"
 #include "tests/theme/FakeColorSchemeSource.h"
 #include "theme/BrandLogo.h"
 #include "theme/SystemColors.h"
@@ -339,7 +340,10 @@ TEST(ShareSheetView, ColoursFollowALightDarkSwitch) {
     for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
         QApplication::setPalette(theme::SystemColors::palette(appearance));
         QCoreApplication::processEvents();
-        EXPECT_EQ(error->palette().color(QPalette::WindowText), theme::SystemColors::red(appearance));
+        // The error, small red words, reads at 4.5:1 on the sheet.
+        const QColor errorColour = error->palette().color(QPalette::WindowText);
+        EXPECT_EQ(errorColour, theme::SystemColors::redText(appearance));
+        EXPECT_GE(test::contrast(errorColour, error->window()->palette().color(QPalette::Window)), 4.5);
         EXPECT_EQ(f.save()->palette().color(QPalette::Active, QPalette::Button),
                   theme::SystemColors::palette(appearance).color(QPalette::Active, QPalette::Highlight));
         // Drawn as the application's primary buttons are: the accent itself, not a lighter shade.

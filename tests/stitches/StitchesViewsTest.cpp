@@ -12,6 +12,8 @@
 #include "core/store/CachedPrompt.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/theme/Contrast.h"
+#include "theme/SystemColors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -479,6 +481,33 @@ TEST_F(StitchesViewsTest, RefusedRenameKeepsTheTypedTitleUnderTheServiceMessageU
 }
 
 // The service answers for this stitch with another one's record: the other stitch is never shown as
+
+// The service's refusal under the title, small red words, reads at 4.5:1 on the stitch as painted, in
+// light and dark.
+TEST_F(StitchesViewsTest, RefusalUnderTheTitleReadsInBothAppearances) {
+    const QPalette before = QApplication::palette();
+    const qint64 id = fake.addStitch(account.userId, "Launch", {intro, body});
+    showPanes();
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    fake.failNext(1, 500, R"({"error":"Stitch titles are read-only right now"})");
+    view->startTitleEdit();
+    view->titleField()->setText("Launch v2");
+    view->commitTitle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isSavingTitle(); }, kStitchWaitMs));
+    QLabel* failure = view->failureLabel();
+    ASSERT_TRUE(failure->isVisible());
+    for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        QApplication::processEvents();
+        const QImage image = detail->grab().toImage();
+        EXPECT_GE(textContrast(image, QRect(failure->mapTo(detail, QPoint(0, 0)), failure->size())), 4.5)
+            << (appearance == theme::Appearance::dark ? "dark" : "light");
+    }
+    QApplication::setPalette(before);
+}
+
 // this one, and the detail says what happened beside the user's change.
 TEST_F(StitchesViewsTest, AnAnswerWithAnotherStitchIsSaidAndNotShown) {
     const qint64 id = fake.addStitch(account.userId, "Launch", {intro, body});

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <optional>
 
 using namespace cadrel::theme;
 using cadrel::core::OutputType;
@@ -201,6 +202,41 @@ TEST(SystemColorsContrast, BlueAndIndigoTextReadOnEverySurface) {
                     MacDesignTokens::blue().hslHueF(), 0.01);
         EXPECT_NEAR(MacDesignTokens::indigoText().resolve(appearance).hslHueF(),
                     MacDesignTokens::indigo().hslHueF(), 0.01);
+    }
+}
+
+// Pink, orange, green and red small text (the editor's "required" marks, hints and good signs, the
+// share badge and Revoke, error labels and a failed step) read at 4.5:1 on every surface in light
+// and dark, the first three also over their own tint (a badge, a pill), and keep the hue of their
+// colour.
+TEST(SystemColorsContrast, PinkOrangeGreenAndRedTextReadOnEverySurface) {
+    const struct {
+        const char* name;
+        QColor (*text)(Appearance);
+        QColor hue;
+        std::optional<QColor> tint;
+    } cases[] = {
+        {"pink", [](Appearance a) { return MacDesignTokens::pinkText().resolve(a); }, MacDesignTokens::pink(),
+         MacDesignTokens::pinkTint()},
+        {"orange", [](Appearance a) { return MacDesignTokens::orangeText().resolve(a); },
+         MacDesignTokens::orange(), MacDesignTokens::orangeTint()},
+        {"green", [](Appearance a) { return MacDesignTokens::greenText().resolve(a); },
+         MacDesignTokens::green(), MacDesignTokens::greenTint()},
+        {"red", SystemColors::redText, SystemColors::red(Appearance::light), std::nullopt},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (const auto& c : cases) {
+            const QColor text = c.text(appearance);
+            EXPECT_NEAR(text.hslHueF(), c.hue.hslHueF(), 0.01) << c.name;
+            for (const NamedColor& surface : textSurfaces(appearance)) {
+                SCOPED_TRACE(std::string(appearance == Appearance::dark ? "dark " : "light ") + c.name +
+                             " on " + surface.name);
+                EXPECT_GE(contrast(text, surface.color), 4.5);
+                if (c.tint) {
+                    EXPECT_GE(contrast(text, over(*c.tint, surface.color)), 4.5) << "tinted";
+                }
+            }
+        }
     }
 }
 

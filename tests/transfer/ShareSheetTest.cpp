@@ -386,6 +386,31 @@ TEST_F(ShareSheetTest, RefreshLibraryReadsInDarkAndLight) {
     QApplication::setPalette(before);
 }
 
+// The "password protected" badge and Revoke, small orange and pink words on their tints, read at
+// 4.5:1 as painted, in light and dark.
+TEST_F(ShareSheetTest, BadgeAndRevokeReadInLightAndDark) {
+    const QPalette before = QApplication::palette();
+    for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        open();
+        child<QCheckBox>("protect")->setChecked(true);
+        child<QLineEdit>("password")->setText("s3cret pass");
+        sheet->generate();
+        ASSERT_TRUE(waitIdle());
+        QApplication::processEvents();
+        const QImage image = sheet->grab().toImage();
+        for (const char* name : {"badge", "revoke"}) {
+            auto* part = child<QWidget>(name);
+            ASSERT_TRUE(part->isVisible()) << name;
+            EXPECT_GE(test::textContrast(image, QRect(part->mapTo(sheet.get(), QPoint(0, 0)), part->size())),
+                      4.5)
+                << name;
+        }
+    }
+    QApplication::setPalette(before);
+}
+
 // The library's file was damaged under the open sheet: the banner says what failed in the user's
 // words, SQLite's and Qt's own words are in its tooltip, and nothing is sent.
 TEST_F(ShareSheetTest, ADamagedLibrarySaysSoInWordsAndKeepsTheDetail) {
