@@ -8,6 +8,7 @@
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/WholeLineText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -235,7 +236,7 @@ void DetailHeader::changeEvent(QEvent* event) {
 }
 
 void DetailHeader::beginTitleEdit(const QString& title) {
-    m_titleField->setText(title);
+    theme::WholeLineText::set(m_titleField, title);
     m_title->hide();
     m_titleField->show();
     m_titleUnderline->show();
@@ -288,7 +289,7 @@ QString DetailHeader::descriptionDraft() const {
 }
 
 void DetailHeader::setTitleDraft(const QString& text) {
-    m_titleField->setText(text);
+    theme::WholeLineText::set(m_titleField, text);
 }
 
 void DetailHeader::setDescriptionDraft(const QString& text) {

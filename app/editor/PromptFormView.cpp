@@ -17,6 +17,7 @@
 #include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
+#include "theme/WholeLineText.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -104,7 +105,7 @@ void setEditorText(theme::LongTextEdit* editor, const QString& text) {
 
 void setFieldText(QLineEdit* field, const QString& text) {
     if (field->text() != text)
-        field->setText(text);
+        theme::WholeLineText::set(field, text);
 }
 
 } // namespace
@@ -247,7 +248,7 @@ QWidget* PromptFormView::buildTitleSection() {
     auto* layout = column(section, 6);
     layout->addWidget(fieldCaption(QStringLiteral("Title"), true, section));
     m_title = lineField(QStringLiteral("e.g. Research Paper Summarizer"), 13, section);
-    m_title->setText(m_model->title);
+    theme::WholeLineText::set(m_title, m_model->title);
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_model->title = text;
         refresh();
@@ -472,7 +473,7 @@ QWidget* PromptFormView::advancedField(const QString& caption, const QString& pl
     auto* layout = column(group, 6);
     layout->addWidget(fieldCaption(caption, false, group));
     *field = lineField(placeholder, 12, group);
-    (*field)->setText(*target);
+    theme::WholeLineText::set(*field, *target);
     connect(*field, &QLineEdit::textEdited, this, [this, target](const QString& text) {
         *target = text;
         refresh();

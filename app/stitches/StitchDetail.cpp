@@ -17,6 +17,7 @@
 #include "core/models/PromptParsing.h"
 #include "core/models/TextRules.h"
 #include "theme/SymbolImage.h"
+#include "theme/WholeLineText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -226,7 +227,7 @@ void StitchDetail::showTitle() {
 }
 
 void StitchDetail::startTitleEdit() {
-    m_titleField->setText(m_stitch.title);
+    theme::WholeLineText::set(m_titleField, m_stitch.title);
     m_titleEdit = true;
     showTitle();
     m_titleField->setFocus();

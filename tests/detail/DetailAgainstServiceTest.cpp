@@ -850,5 +850,34 @@ TEST_F(DetailAgainstServiceTest, EveryWriteWhoseAnswerIsLostReachesItsPeerOnceAn
     EXPECT_EQ(serviceProxy.answersLost() + openRouterProxy.answersLost(), int(std::size(cases)));
 }
 
+// A title longer than a line field holds by default (written by another program or device): the
+// inline field opened and closed untouched sends nothing, and a key typed at its end sends the
+// whole title with that key, not the field's first 32,767 characters.
+TEST_F(DetailAgainstServiceTest, ATitleLongerThanAFieldsDefaultIsEditedWhole) {
+    const QString title = QString(40000, u'a') + QStringLiteral(" end");
+    ASSERT_TRUE(fake.updatePrompt(account.userId, alpha, {{"title", title}}));
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_EQ(store->prompt(alpha)->title(), title);
+    show(alpha);
+    fake.clearRequests();
+
+    view->beginTitleEdit();
+    view->commitTitle();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(updates(alpha).isEmpty());
+    EXPECT_EQ(store->prompt(alpha)->title(), title);
+
+    view->beginTitleEdit();
+    QLineEdit* field = view->header()->titleField();
+    field->setFocus();
+    field->end(false);
+    QTest::keyClick(field, Qt::Key_Exclam);
+    view->commitTitle();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(updates(alpha).size(), 1);
+    EXPECT_EQ(service(alpha).value("title").toString(), title + "!");
+    EXPECT_EQ(store->prompt(alpha)->title(), title + "!");
+}
+
 } // namespace
 } // namespace cadrel::test
