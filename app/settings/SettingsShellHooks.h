@@ -3,10 +3,12 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <functional>
+
 namespace cadrel::app {
 
 // What the Settings window asks of subsystems it may not include: the Quick Panel's global
-// shortcut (kept by the shell's shortcut registrar) and the renderers' image cache.
+// shortcut (kept by the shell's shortcut registrar), the renderers' image cache and the prompt forms.
 class SettingsShellHooks {
 public:
     virtual ~SettingsShellHooks() = default;
@@ -15,6 +17,9 @@ public:
     // Stores the chord and grabs it in place of the old one; the error text, empty on success.
     virtual QString setQuickPanelShortcut(const QKeySequence& chord) = 0;
     virtual void clearImageCache() = 0;
+    // Runs `go` at once, or, while a prompt form holds typed text, once the user chose to discard
+    // it (signing out throws every form away).
+    virtual void unlessKeptEditing(std::function<void()> go) { go(); }
 };
 
 } // namespace cadrel::app

@@ -1,5 +1,6 @@
 #include "app/shell/ShellSettingsHooks.h"
 
+#include "app/editor/UnsavedFormsQuestion.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/GlobalHotKey.h"
 #include "app/shell/KeyboardShortcuts.h"
@@ -24,6 +25,10 @@ QString ShellSettingsHooks::setQuickPanelShortcut(const QKeySequence& chord) {
 
 void ShellSettingsHooks::clearImageCache() {
     m_images.clearCache();
+}
+
+void ShellSettingsHooks::unlessKeptEditing(std::function<void()> go) {
+    UnsavedFormsQuestion::askThen(nullptr, std::move(go));
 }
 
 } // namespace cadrel::app

@@ -17,6 +17,7 @@ public:
     // A chord the desktop refuses is not kept: the previous one is stored and grabbed again.
     QString setQuickPanelShortcut(const QKeySequence& chord) override;
     void clearImageCache() override;
+    void unlessKeptEditing(std::function<void()> go) override;
 
 private:
     KeyboardShortcuts& m_shortcuts;
