@@ -15,6 +15,7 @@
 #include "app/sidebar/SidebarView.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/DiscardQuestion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -93,18 +94,7 @@ protected:
     }
 
 public:
-    static QMessageBox* question() {
-        const auto shown = [] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (box && box->objectName() == QStringLiteral("discardQuestion") && box->isVisible())
-                    return box;
-            }
-            return static_cast<QMessageBox*>(nullptr);
-        };
-        waitUntil([&] { return shown() != nullptr; });
-        return shown();
-    }
+    static QMessageBox* question() { return shownDiscardQuestion(); }
 
     static void answer(QMessageBox* box, const QString& text) {
         QPointer<QMessageBox> guard = box;
