@@ -189,39 +189,53 @@ bool PromptFormView::holdsUnsavedChanges() const {
 }
 
 void PromptFormView::requestClose() {
-    if (!holdsUnsavedChanges()) {
-        m_controller->cancel();
-        return;
-    }
-    if (m_discardQuestion) {
-        m_discardQuestion->activateWindow();
-        return;
-    }
-    const bool editing = m_model->isEditing();
-    const QString title =
-        editing ? QStringLiteral("Discard your changes?") : QStringLiteral("Discard this new prompt?");
-    // Window-modal and not blocking: Escape or "Keep Editing" closes only the question. Return
-    // presses neither button: not a discard the user did not choose by name.
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("discardQuestion"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    theme::DialogReturnKey::guard(box);
-    box->setInformativeText(editing ? QStringLiteral("Your changes to this prompt have not been saved.")
-                                    : QStringLiteral("This prompt has not been saved."));
-    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
-    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
-    box->setEscapeButton(keep);
-    connect(box, &QMessageBox::finished, this, [this, box, discard] {
-        if (box->clickedButton() != discard)
-            return;
-        m_discarding = true;
+    const bool asked = askToDiscard([this](bool discard) {
         // Whoever shows the form may delete it (and the question with it) as it closes: not while
         // the question is still answering.
-        QMetaObject::invokeMethod(m_controller, &PromptFormController::cancel, Qt::QueuedConnection);
+        if (discard)
+            QMetaObject::invokeMethod(m_controller, &PromptFormController::cancel, Qt::QueuedConnection);
     });
-    m_discardQuestion = box;
-    box->open();
+    if (!asked)
+        m_controller->cancel();
+}
+
+bool PromptFormView::askToDiscard(std::function<void(bool discard)> answered) {
+    if (!holdsUnsavedChanges())
+        return false;
+    if (!m_discardQuestion) {
+        const bool editing = m_model->isEditing();
+        const QString title =
+            editing ? QStringLiteral("Discard your changes?") : QStringLiteral("Discard this new prompt?");
+        // Window-modal and not blocking: Escape or "Keep Editing" closes only the question. Return
+        // presses neither button: not a discard the user did not choose by name.
+        auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+        box->setObjectName(QStringLiteral("discardQuestion"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        theme::DialogReturnKey::guard(box);
+        box->setInformativeText(editing ? QStringLiteral("Your changes to this prompt have not been saved.")
+                                        : QStringLiteral("This prompt has not been saved."));
+        m_discardButton = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+        QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+        box->setEscapeButton(keep);
+        connect(box, &QMessageBox::finished, this, [this, box] {
+            if (box->clickedButton() && box->clickedButton() == m_discardButton)
+                m_discarding = true;
+            // Answered: the next close asks anew, even before the box is deleted.
+            m_discardQuestion = nullptr;
+        });
+        m_discardQuestion = box;
+        box->open();
+    } else {
+        m_discardQuestion->activateWindow();
+    }
+    // Everyone waiting on the open question hears the one answer.
+    QMessageBox* box = m_discardQuestion;
+    connect(box, &QMessageBox::finished, this,
+            [box, answered = std::move(answered), discard = m_discardButton] {
+                answered(discard && box->clickedButton() == discard);
+            });
+    return true;
 }
 
 QWidget* PromptFormView::buildHeader() {

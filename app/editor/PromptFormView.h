@@ -77,6 +77,9 @@ public:
     // Escape, the close button and Cancel: closes the form (cancelled()) at once when that loses
     // nothing typed, otherwise only once the user chose to discard it.
     void requestClose();
+    // Asks whether to throw away what was typed, unless closing loses nothing (false, no answer).
+    // `answered` hears true once the user chose "Discard", false on "Keep Editing" or Escape.
+    bool askToDiscard(std::function<void(bool discard)> answered);
     // Whether closing the form now would throw away what was typed: no save holds it.
     bool holdsUnsavedChanges() const;
 
@@ -126,6 +129,7 @@ private:
     PromptFormModel* m_model;
     PromptFormController* m_controller;
     QPointer<QMessageBox> m_discardQuestion;
+    QPointer<QPushButton> m_discardButton;
     bool m_discarding = false;
     bool m_syncing = false;
     QWidget* m_styled = nullptr;

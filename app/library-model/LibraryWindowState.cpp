@@ -246,6 +246,36 @@ void LibraryWindowState::setCollectionMembers(qint64 collectionId, const QList<q
     touch(Change::listInputs, m_inputs.collectionID == collectionId);
 }
 
+LibraryWindowState::DetailPlace LibraryWindowState::detailPlace() const {
+    return {m_section,      m_selectedPromptID,    m_editingPromptID,    m_creatingNewPrompt,
+            m_inputs.scope, m_inputs.collectionID, m_inputs.searchQuery, m_inputs.filters};
+}
+
+void LibraryWindowState::returnTo(const DetailPlace& place) {
+    const DetailPlace now = detailPlace();
+    if (now == place)
+        return;
+    Changes changes = Change::none;
+    if (now.section != place.section)
+        changes |= Change::section;
+    if (now.selectedPromptID != place.selectedPromptID || now.editingPromptID != place.editingPromptID ||
+        now.creatingNewPrompt != place.creatingNewPrompt)
+        changes |= Change::selection;
+    const bool listInputs = now.scope != place.scope || now.collectionID != place.collectionID ||
+                            now.searchQuery != place.searchQuery || now.filters != place.filters;
+    if (listInputs)
+        changes |= Change::listInputs;
+    m_section = place.section;
+    m_selectedPromptID = place.selectedPromptID;
+    m_editingPromptID = place.editingPromptID;
+    m_creatingNewPrompt = place.creatingNewPrompt;
+    m_inputs.scope = place.scope;
+    m_inputs.collectionID = place.collectionID;
+    m_inputs.searchQuery = place.searchQuery;
+    m_inputs.filters = place.filters;
+    touch(changes, listInputs);
+}
+
 void LibraryWindowState::openPlayground() {
     m_section = LibrarySection::playground;
     const bool hadCollection = m_inputs.collectionID.has_value();

@@ -99,6 +99,23 @@ public:
     }
     void setCollectionMembers(qint64 collectionId, const QList<qint64>& promptIds);
 
+    // What decides the detail column's content: the section, the selection, the form shown, and the
+    // list inputs that decide whether the selected prompt is listed.
+    struct DetailPlace {
+        LibrarySection section = LibrarySection::prompts;
+        std::optional<qint64> selectedPromptID;
+        std::optional<qint64> editingPromptID;
+        bool creatingNewPrompt = false;
+        LibraryScope scope = LibraryScope::all;
+        std::optional<qint64> collectionID;
+        QString searchQuery;
+        PromptListFilters filters;
+        bool operator==(const DetailPlace&) const = default;
+    };
+    DetailPlace detailPlace() const;
+    // Puts the window back where it was (a form the user kept editing stays in view), in one change.
+    void returnTo(const DetailPlace& place);
+
     // Window-level transitions.
     void openPlayground();
     void tagTapped(const QString& tag);

@@ -137,6 +137,8 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
                 guard->openPromptDetail(id);
         };
     }
+    // A form holding typed text asks first: signing out throws the window away with it.
+    m_controller->beforeLeaving = [this](std::function<void()> go) { unlessKeptEditing(std::move(go)); };
     m_controller->askToConfirm = [this](const LibraryTexts::DeleteQuestion& question,
                                         std::function<void()> confirmed) {
         askToConfirm(question, std::move(confirmed));
@@ -146,8 +148,10 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     // inputs, which only the list and (through the visible list) the detail column follow.
     LibraryWindowState* state = &m_controller->state();
     connect(state, &LibraryWindowState::sectionChanged, this, [this] {
-        showSection();
+        // A form holding typed text keeps the window as it is while the user is asked.
         refreshDetail();
+        if (!m_leaving)
+            showSection();
     });
     const auto selectionOrListChanged = [this] {
         refreshDetail();
@@ -215,10 +219,8 @@ SidebarView* LibrarySplitView::buildSidebar() {
     sidebar->setMaximumWidth(280);
 
     // Queued: signing out replaces this whole window, which must not happen inside the click.
-    connect(sidebar, &SidebarView::signOutRequested, m_controller, [this] {
-        QMetaObject::invokeMethod(
-            m_controller, [c = m_controller] { c->signOut(); }, Qt::QueuedConnection);
-    });
+    connect(sidebar, &SidebarView::signOutRequested, m_controller, &LibraryWindowController::requestSignOut,
+            Qt::QueuedConnection);
     connect(sidebar, &SidebarView::importLibraryRequested, m_controller, [c = m_controller] {
         if (c->importWithPanel)
             c->importWithPanel();
@@ -349,17 +351,23 @@ void LibrarySplitView::showDetail(const DetailKey& key, QWidget* view) {
 }
 
 void LibrarySplitView::refreshDetail() {
+    // The column waits for the user's answer.
+    if (m_leaving)
+        return;
     LibraryWindowState& state = m_controller->state();
     const LibrarySection section = state.section();
     if (section != LibrarySection::prompts) {
         const DetailKey key{section, -1, 0};
-        if (m_detailKey == key)
-            return;
-        QWidget* view = nullptr;
-        if (const LibraryViewRegistry::PaneFactory factory = m_services.views.sectionDetail(section))
-            view = factory(*m_controller, m_detailColumn);
-        m_detail->setTexts(sectionTitle(section), QString());
-        showDetail(key, view);
+        if (m_detailKey != key) {
+            if (askBeforeLeaving(key))
+                return;
+            QWidget* view = nullptr;
+            if (const LibraryViewRegistry::PaneFactory factory = m_services.views.sectionDetail(section))
+                view = factory(*m_controller, m_detailColumn);
+            m_detail->setTexts(sectionTitle(section), QString());
+            showDetail(key, view);
+        }
+        m_detailPlace = state.detailPlace();
         return;
     }
 
@@ -372,6 +380,8 @@ void LibrarySplitView::refreshDetail() {
 
     const DetailKey key{section, mode ? int(*mode) : -1, p ? p->id() : 0};
     if (m_detailKey != key) {
+        if (askBeforeLeaving(key))
+            return;
         QWidget* view = nullptr;
         if (mode) {
             if (const LibraryViewRegistry::DetailFactory factory = m_services.views.detail(*mode))
@@ -379,10 +389,71 @@ void LibrarySplitView::refreshDetail() {
         }
         showDetail(key, view);
     }
+    m_detailPlace = state.detailPlace();
     // Only while the placeholder shows: a whole body given to its hidden wrapped label would still
     // be laid out by every layout pass of the column.
     if (!m_detailView)
         showPlaceholderTexts(mode, p);
+}
+
+bool LibrarySplitView::askBeforeLeaving(const DetailKey& next) {
+    const LibraryViewRegistry::TypedTextCheck& holdsTypedText = m_services.views.holdsTypedText();
+    if (!m_detailView || !holdsTypedText || !holdsTypedText(m_detailView))
+        return false;
+    if (m_keptAgainst == next)
+        return true;
+    if (m_keeping) {
+        // Going back could not bring the view's prompt back into view (it left the library): the
+        // view stays, and this same change is not asked about again.
+        m_keptAgainst = next;
+        return true;
+    }
+    return putLeaveQuestion();
+}
+
+bool LibrarySplitView::putLeaveQuestion() {
+    const LibraryViewRegistry::LeaveQuestion& question = m_services.views.leaveQuestion();
+    if (!m_detailView || !question)
+        return false;
+    QPointer<LibrarySplitView> self = this;
+    m_leaving = question(m_detailView, [self](bool discard) {
+        // The view (and the question) may go with the answer: not while the question answers.
+        QMetaObject::invokeMethod(
+            self,
+            [self, discard] {
+                if (self)
+                    self->leaveAnswered(discard);
+            },
+            Qt::QueuedConnection);
+    });
+    return m_leaving;
+}
+
+void LibrarySplitView::leaveAnswered(bool discard) {
+    m_leaving = false;
+    m_keptAgainst.reset();
+    if (discard) {
+        showSection();
+        refreshDetail();
+        // What waited (a sign-out) may replace this whole window: after this call.
+        for (std::function<void()>& action : std::exchange(m_afterDiscard, {}))
+            QTimer::singleShot(0, m_controller, std::move(action));
+        return;
+    }
+    m_afterDiscard.clear();
+    // The list and the sidebar follow the state back; the column keeps showing the view.
+    m_keeping = true;
+    if (m_detailPlace)
+        m_controller->state().returnTo(*m_detailPlace);
+    refreshDetail();
+    m_keeping = false;
+}
+
+void LibrarySplitView::unlessKeptEditing(std::function<void()> action) {
+    if (m_leaving || putLeaveQuestion())
+        m_afterDiscard.append(std::move(action));
+    else
+        action();
 }
 
 void LibrarySplitView::showPlaceholderTexts(std::optional<DetailMode> mode, const core::CachedPromptPtr& p) {

@@ -2,6 +2,7 @@
 
 #include "app/library-model/LibrarySection.h"
 #include "app/library-model/LibrarySheet.h"
+#include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryViewRegistry.h"
@@ -90,6 +91,14 @@ private:
     // Binds the controller's import and export hooks to the library transfer, when there is one.
     void connectTransfer();
     void refreshDetail();
+    // Before the detail column replaces a view holding what the user typed: true while the user is
+    // asked; the answer then goes on (discard) or brings the window back to the view (keep).
+    bool askBeforeLeaving(const DetailKey& next);
+    // Puts the view's question when it holds typed text; true while the user is asked.
+    bool putLeaveQuestion();
+    void leaveAnswered(bool discard);
+    // Runs `action` unless the detail column holds typed text, else once the user discards it.
+    void unlessKeptEditing(std::function<void()> action);
     void showDetail(const DetailKey& key, QWidget* view);
     void showPlaceholderTexts(std::optional<LibraryViewRegistry::DetailMode> mode,
                               const core::CachedPromptPtr& prompt);
@@ -124,6 +133,18 @@ private:
     LibraryPanePlaceholder* m_detail = nullptr;
     QWidget* m_detailView = nullptr;
     std::optional<DetailKey> m_detailKey;
+    // Where the window was when the detail column last showed what the state asks for: where
+    // "Keep Editing" goes back to.
+    std::optional<LibraryWindowState::DetailPlace> m_detailPlace;
+    // While the user is asked whether to discard the detail column's typed text.
+    bool m_leaving = false;
+    // While the window goes back to the view the user kept.
+    bool m_keeping = false;
+    // What waits for the user to discard the typed text (sign-out).
+    QList<std::function<void()>> m_afterDiscard;
+    // The key the user kept the view against, when going back could not undo the change (the
+    // prompt left the library): not asked about again.
+    std::optional<DetailKey> m_keptAgainst;
     ToastController* m_toastController = nullptr;
     ToastOverlay* m_toast = nullptr;
     bool m_pulledOnAppear = false;

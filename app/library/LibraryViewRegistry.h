@@ -36,6 +36,13 @@ public:
     // when closed; parent is the library window.
     using SheetFactory = std::function<QWidget*(LibraryWindowController& window, QWidget* parent)>;
 
+    // Asked before the detail column replaces `view`: true when the view holds what the user typed
+    // and the question was put; `answered(true)` then means the user chose to throw it away,
+    // `answered(false)` to keep it. False (and no answer) when replacing it loses nothing.
+    using LeaveQuestion = std::function<bool(QWidget* view, std::function<void(bool discard)> answered)>;
+    // Whether replacing the view would lose what the user typed there.
+    using TypedTextCheck = std::function<bool(const QWidget* view)>;
+
     void setDetail(DetailMode mode, DetailFactory factory) {
         m_details.insert(int(mode), std::move(factory));
     }
@@ -50,17 +57,25 @@ public:
     void setSheet(LibrarySheet sheet, SheetFactory factory) {
         m_sheets.insert(int(sheet), std::move(factory));
     }
+    void setLeaveQuestion(TypedTextCheck holdsTypedText, LeaveQuestion question) {
+        m_holdsTypedText = std::move(holdsTypedText);
+        m_leaveQuestion = std::move(question);
+    }
 
     DetailFactory detail(DetailMode mode) const { return m_details.value(int(mode)); }
     PaneFactory sectionPane(LibrarySection section) const { return m_panes.value(int(section)); }
     PaneFactory sectionDetail(LibrarySection section) const { return m_sectionDetails.value(int(section)); }
     SheetFactory sheet(LibrarySheet sheet) const { return m_sheets.value(int(sheet)); }
+    const LeaveQuestion& leaveQuestion() const { return m_leaveQuestion; }
+    const TypedTextCheck& holdsTypedText() const { return m_holdsTypedText; }
 
 private:
     QHash<int, DetailFactory> m_details;
     QHash<int, PaneFactory> m_panes;
     QHash<int, PaneFactory> m_sectionDetails;
     QHash<int, SheetFactory> m_sheets;
+    LeaveQuestion m_leaveQuestion;
+    TypedTextCheck m_holdsTypedText;
 };
 
 } // namespace cadrel::app

@@ -282,4 +282,15 @@ QCoro::Task<> LibraryWindowController::signOut() {
     co_await m_backend.signOut();
 }
 
+void LibraryWindowController::requestSignOut() {
+    const auto go = [self = QPointer<LibraryWindowController>(this)] {
+        if (self)
+            self->signOut();
+    };
+    if (beforeLeaving)
+        beforeLeaving(go);
+    else
+        go();
+}
+
 } // namespace cadrel::app

@@ -84,6 +84,12 @@ public:
     int importDropped(const QList<QUrl>& urls);
 
     QCoro::Task<> signOut();
+    // Sign-out as the user asks for it: the window may first ask whether to throw away a form's
+    // typed text (beforeLeaving), and signs out only once nothing is kept.
+    void requestSignOut();
+    // Runs `go` at once, or once the user chose to discard what the window holds typed. Unset, runs
+    // it at once.
+    std::function<void(std::function<void()> go)> beforeLeaving;
 
     // Opens the prompt's detail window; does nothing without openPromptWindow.
     void openInNewWindow(const core::CachedPromptPtr& prompt);

@@ -1,5 +1,6 @@
 #include "app/settings/AccountPane.h"
 
+#include "app/settings/SettingsShellHooks.h"
 #include "core/api/AuthService.h"
 #include "core/sync/SignOut.h"
 #include "core/sync/SyncCoordinator.h"
@@ -12,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -84,8 +86,13 @@ void AccountPane::refresh() {
 }
 
 void AccountPane::signOut() {
-    // The store's error, if it could not be emptied; the session ends either way.
-    showError(core::SignOut::run(m_services.sync, m_services.auth));
+    const QPointer<AccountPane> self = this;
+    m_services.shell.unlessKeptEditing([self] {
+        if (!self)
+            return;
+        // The store's error, if it could not be emptied; the session ends either way.
+        self->showError(core::SignOut::run(self->m_services.sync, self->m_services.auth));
+    });
 }
 
 } // namespace cadrel::app

@@ -3,14 +3,16 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <functional>
+
 class QUrl;
 class QWidget;
 
 namespace cadrel::app {
 
 // What the Settings window asks of subsystems it may not include: the Quick Panel's global
-// shortcut (kept by the shell's shortcut registrar), the renderers' image cache and the desktop's
-// link opener.
+// shortcut (kept by the shell's shortcut registrar), the renderers' image cache, the desktop's
+// link opener and the prompt forms.
 class SettingsShellHooks {
 public:
     virtual ~SettingsShellHooks() = default;
@@ -21,6 +23,9 @@ public:
     virtual void clearImageCache() = 0;
     // Opens one of the application's web pages; when no browser could, says so over `from`.
     virtual void openLink(const QUrl& url, QWidget* from) = 0;
+    // Runs `go` at once, or, while a prompt form holds typed text, once the user chose to discard
+    // it (signing out throws every form away).
+    virtual void unlessKeptEditing(std::function<void()> go) { go(); }
 };
 
 } // namespace cadrel::app

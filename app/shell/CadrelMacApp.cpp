@@ -9,6 +9,7 @@
 #include "app/common/WindowPlacement.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/PromptDetailWindow.h"
+#include "app/editor/UnsavedFormsQuestion.h"
 #include "app/platform/InstanceReply.h"
 #include "app/platform/InstanceRequest.h"
 #include "app/quickpanel/QuickPanelController.h"
@@ -67,7 +68,7 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
                     LinkOpener::open(url, this, std::move(failed));
                 },
             .showAbout = [this] { showAbout(); },
-            .quit = [] { QApplication::quit(); }},
+            .quit = &CadrelMacApp::quitUnlessKeptEditing},
         this);
 
     KeyboardShortcuts* shortcuts = m_services->shortcuts();
@@ -178,11 +179,15 @@ void CadrelMacApp::activateApplication() {
     }
 }
 
+void CadrelMacApp::quitUnlessKeptEditing() {
+    UnsavedFormsQuestion::askThen(nullptr, [] { QApplication::quit(); });
+}
+
 void CadrelMacApp::setUpTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_menuBarModel = new MenuBarRootModel(
-        m_services->menuBarServices([this] { showAbout(); }, [] { QApplication::quit(); }), this);
+        m_services->menuBarServices([this] { showAbout(); }, &CadrelMacApp::quitUnlessKeptEditing), this);
     m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
     m_tray->setToolTip("Cadrel");
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -52,6 +52,9 @@ public:
     // Tells the user something that happened away from any window (a tray notification).
     void notifyUser(const QString& title, const QString& message);
 
+    // "Quit Cadrel": ends the application once no prompt form holds typed text the user kept.
+    static void quitUnlessKeptEditing();
+
 private:
     void installOpenWindowAction();
     void setUpTray();

@@ -38,6 +38,16 @@ void EditorLibraryViews::registerInto(LibraryViewRegistry& views, const EditorSe
                         QObject::connect(form, &PromptFormView::cancelled, form, done);
                         return form;
                     });
+    // The form is replaced only once the user chose to throw away what was typed there.
+    views.setLeaveQuestion(
+        [](const QWidget* view) {
+            const auto* form = qobject_cast<const PromptFormView*>(view);
+            return form && form->holdsUnsavedChanges();
+        },
+        [](QWidget* view, std::function<void(bool discard)> answered) {
+            auto* form = qobject_cast<PromptFormView*>(view);
+            return form && form->askToDiscard(std::move(answered));
+        });
 }
 
 } // namespace cadrel::app

@@ -1,6 +1,7 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/common/WindowPlacement.h"
+#include "app/editor/UnsavedFormsQuestion.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/RootServices.h"
@@ -8,7 +9,9 @@
 #include "app/shell/WindowCoordinator.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 
 namespace cadrel::app {
@@ -51,6 +54,18 @@ void MainWindow::fitFirstStartToScreen() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The window goes with what is typed in its forms: only once the user chose to discard it.
+    if (!m_closeAgreed && UnsavedFormsQuestion::formHoldingTypedText(this)) {
+        event->ignore();
+        const QPointer<MainWindow> self = this;
+        UnsavedFormsQuestion::askThen(this, [self] {
+            if (!self)
+                return;
+            self->m_closeAgreed = true;
+            self->close();
+        });
+        return;
+    }
     saveGeometryToSettings();
     QMainWindow::closeEvent(event);
 }

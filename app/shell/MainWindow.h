@@ -36,6 +36,8 @@ private:
 
     RootView* m_rootView;
     AppSettings* m_settings;
+    // The user chose to discard what the window's forms held: the close goes on.
+    bool m_closeAgreed = false;
 };
 
 } // namespace cadrel::app

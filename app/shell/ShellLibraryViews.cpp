@@ -23,7 +23,7 @@ QWidget* commandPalette(LibraryWindowController& window, QWidget* parent) {
     // The root view replaces this window only once control is back in the event loop.
     services.signOut = [c] {
         if (c)
-            c->signOut();
+            c->requestSignOut();
     };
     // Choosing a prompt in the palette copies it and reports the copy; it is no use of the prompt
     // (lastUsedAt) and sets no copied marker in the list.

@@ -1,6 +1,7 @@
 #include "app/shell/ShellSettingsHooks.h"
 
 #include "app/common/LinkOpener.h"
+#include "app/editor/UnsavedFormsQuestion.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/GlobalHotKey.h"
 #include "app/shell/KeyboardShortcuts.h"
@@ -29,6 +30,10 @@ void ShellSettingsHooks::clearImageCache() {
 
 void ShellSettingsHooks::openLink(const QUrl& url, QWidget* from) {
     LinkOpener::openOrTell(url, from);
+}
+
+void ShellSettingsHooks::unlessKeptEditing(std::function<void()> go) {
+    UnsavedFormsQuestion::askThen(nullptr, std::move(go));
 }
 
 } // namespace cadrel::app

@@ -19,6 +19,7 @@ public:
     QString setQuickPanelShortcut(const QKeySequence& chord) override;
     void clearImageCache() override;
     void openLink(const QUrl& url, QWidget* from) override;
+    void unlessKeptEditing(std::function<void()> go) override;
 
 private:
     KeyboardShortcuts& m_shortcuts;

@@ -5,6 +5,7 @@
 #include "app/editor/PromptFormController.h"
 #include "app/editor/PromptFormModel.h"
 #include "tests/editor/PromptFormFixture.h"
+#include "tests/support/DiscardQuestion.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QAbstractButton>
@@ -32,17 +33,8 @@ protected:
 
     // The question a form asks before it throws away what was typed, once it is shown.
     static QMessageBox* question() {
-        const auto shown = [] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (box && box->objectName() == QStringLiteral("discardQuestion") && box->isVisible())
-                    return box;
-            }
-            return static_cast<QMessageBox*>(nullptr);
-        };
-        waitUntil([&] { return shown() != nullptr; });
+        QMessageBox* box = shownDiscardQuestion();
         // Keys go to the question once it is the active window, as a window manager makes it.
-        QMessageBox* box = shown();
         if (box) {
             box->activateWindow();
             EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));

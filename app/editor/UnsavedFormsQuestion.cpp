@@ -1,0 +1,47 @@
+#include "app/editor/UnsavedFormsQuestion.h"
+
+#include "app/editor/PromptFormView.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace cadrel::app {
+
+PromptFormView* UnsavedFormsQuestion::formHoldingTypedText(QWidget* within) {
+    const QWidgetList windows = within ? QWidgetList{within} : QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        QList<PromptFormView*> forms = window->findChildren<PromptFormView*>();
+        if (auto* form = qobject_cast<PromptFormView*>(window))
+            forms.prepend(form);
+        for (PromptFormView* form : std::as_const(forms)) {
+            if (form->holdsUnsavedChanges())
+                return form;
+        }
+    }
+    return nullptr;
+}
+
+void UnsavedFormsQuestion::askThen(QWidget* within, std::function<void()> go) {
+    PromptFormView* form = formHoldingTypedText(within);
+    if (!form) {
+        go();
+        return;
+    }
+    // The question is put over the form it is about, brought into view (a window the tray hid).
+    QWidget* window = form->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    const QPointer<QWidget> scope = within;
+    const bool everyWindow = !within;
+    form->askToDiscard([scope, everyWindow, go = std::move(go)](bool discard) {
+        if (!discard || (!everyWindow && !scope))
+            return;
+        // The next form, once this question is gone.
+        QTimer::singleShot(0, qApp, [scope, go] { askThen(scope.data(), go); });
+    });
+}
+
+} // namespace cadrel::app
