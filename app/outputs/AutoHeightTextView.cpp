@@ -91,9 +91,7 @@ AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
     document()->setDocumentMargin(0);
     setSelectable(true);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        // Its links come from the markdown reader, which also makes mail addresses links.
-        OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded), this,
-                                     core::OutputUrl::Opening::webOrMail);
+        OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded), this);
     });
     m_settle.setInterval(kSettleCheckMs);
     connect(&m_settle, &QTimer::timeout, this, &AutoHeightTextView::settleEstimate);

@@ -17,8 +17,8 @@ void copyText(const QString& text) {
     clipboard->setMimeData(data);
 }
 
-bool openInBrowser(const QString& urlText, QWidget* from, core::OutputUrl::Opening opening) {
-    const std::optional<QUrl> url = core::OutputUrl::openable(urlText, opening);
+bool openInBrowser(const QString& urlText, QWidget* from) {
+    const std::optional<QUrl> url = core::OutputUrl::openable(urlText);
     if (!url)
         return false;
     LinkOpener::openOrTell(*url, from);

@@ -14,7 +14,6 @@ void copyText(const QString& text);
 // The one way an address from content reaches the desktop opener: only what
 // core::OutputUrl::openable accepts is handed over; false (and nothing opened) otherwise. When no
 // browser could open it, that is said over `from`'s window.
-bool openInBrowser(const QString& urlText, QWidget* from,
-                   core::OutputUrl::Opening opening = core::OutputUrl::Opening::web);
+bool openInBrowser(const QString& urlText, QWidget* from);
 
 } // namespace cadrel::app::OutputActions

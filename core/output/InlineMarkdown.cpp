@@ -70,7 +70,7 @@ QString toHtml(const QString& text, const QString& linkColor) {
         const QString address = m.captured(2);
         QString unescaped = address;
         unescaped.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        const std::optional<QUrl> url = OutputUrl::openable(unescaped, OutputUrl::Opening::webOrMail);
+        const std::optional<QUrl> url = OutputUrl::openable(unescaped);
         if (!url)
             return m.captured(0);
         const QString style =

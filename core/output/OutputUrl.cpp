@@ -27,16 +27,11 @@ std::optional<QUrl> loadable(const QString& text) {
     return url;
 }
 
-std::optional<QUrl> openable(const QString& text, Opening opening) {
+std::optional<QUrl> openable(const QString& text) {
     std::optional<QUrl> url = parse(text);
-    if (!url)
+    if (!url || !isWebScheme(url->scheme().toLower()))
         return std::nullopt;
-    const QString scheme = url->scheme().toLower();
-    if (isWebScheme(scheme))
-        return url;
-    const bool mail =
-        opening == Opening::webOrMail && scheme == QLatin1String("mailto") && !url->path().isEmpty();
-    return mail ? url : std::nullopt;
+    return url;
 }
 
 } // namespace cadrel::core::OutputUrl

@@ -14,13 +14,10 @@ std::optional<QUrl> parse(const QString& text);
 // What a view may fetch: http and https only (never file: or any local resource).
 std::optional<QUrl> loadable(const QString& text);
 
-// Which schemes may leave the application through the desktop opener. Texts from outside reach
-// it, and a desktop resolves other schemes to handlers (file shares, terminals, editors, our own
-// cadrel: links) that must never start from a click on someone else's content.
-enum class Opening { web, webOrMail };
-
-// What a view may hand to the desktop to open: http and https with a host, and mailto with an
-// address when `opening` allows mail.
-std::optional<QUrl> openable(const QString& text, Opening opening = Opening::web);
+// What a view may hand to the desktop to open: http and https with a host. Texts from outside
+// reach it, and a desktop resolves other schemes to handlers (mail composers, file shares,
+// terminals, editors, our own cadrel: links) that must never start from a click on someone
+// else's content.
+std::optional<QUrl> openable(const QString& text);
 
 } // namespace cadrel::core::OutputUrl

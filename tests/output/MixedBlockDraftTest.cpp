@@ -183,38 +183,36 @@ TEST(OutputText, TheTwoTrims) {
 }
 
 TEST(OutputUrl, StrictParseAndWhatMayLeaveTheApplication) {
-    // openable: what may reach the desktop opener; withMail: where the markdown reader's links also
-    // allow mail addresses.
+    // openable: what may reach the desktop opener.
     const struct {
         const char* text;
-        bool parses, loadable, openable, withMail;
+        bool parses, loadable, openable;
     } cases[] = {
-        {"https://a.test/x.png", true, true, true, true},
-        {"HTTP://A.test/x", true, true, true, true},
-        {"http:///nohost", false, false, false, false},
-        {"https://", false, false, false, false},
-        {"a.test/x.png", false, false, false, false},
-        {"/tmp/x.png", false, false, false, false},
-        {"file:///etc/passwd", true, false, false, false},
-        {"mailto:a@b.test", true, false, false, true},
-        {"mailto:", true, false, false, false},
-        {"javascript:alert(1)", true, false, false, false},
-        {"vbscript:msgbox(1)", true, false, false, false},
-        {"smb://host/share", true, false, false, false},
-        {"ssh://host", true, false, false, false},
-        {"ftp://host/file", true, false, false, false},
-        {"vscode://file/etc/passwd", true, false, false, false},
-        {"cadrel://reset?token=abc", true, false, false, false},
-        {"data:text/html,<b>x</b>", false, false, false, false},
-        {"not a url", false, false, false, false},
-        {"", false, false, false, false},
+        {"https://a.test/x.png", true, true, true},
+        {"HTTP://A.test/x", true, true, true},
+        {"http:///nohost", false, false, false},
+        {"https://", false, false, false},
+        {"a.test/x.png", false, false, false},
+        {"/tmp/x.png", false, false, false},
+        {"file:///etc/passwd", true, false, false},
+        {"mailto:a@b.test", true, false, false},
+        {"mailto:", true, false, false},
+        {"javascript:alert(1)", true, false, false},
+        {"vbscript:msgbox(1)", true, false, false},
+        {"smb://host/share", true, false, false},
+        {"ssh://host", true, false, false},
+        {"ftp://host/file", true, false, false},
+        {"vscode://file/etc/passwd", true, false, false},
+        {"cadrel://reset?token=abc", true, false, false},
+        {"data:text/html,<b>x</b>", false, false, false},
+        {"not a url", false, false, false},
+        {"", false, false, false},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(OutputUrl::parse(text).has_value(), c.parses) << c.text;
         EXPECT_EQ(OutputUrl::loadable(text).has_value(), c.loadable) << c.text;
         EXPECT_EQ(OutputUrl::openable(text).has_value(), c.openable) << c.text;
-        EXPECT_EQ(OutputUrl::openable(text, OutputUrl::Opening::webOrMail).has_value(), c.withMail) << c.text;
     }
 }
 
@@ -229,6 +227,7 @@ TEST(InlineMarkdown, EscapesFirstThenConvertsOnlyInlineConstructs) {
         {"[site](https://a.test/?x=1&y=2)", "<a href=\"https://a.test/?x=1&amp;y=2\">site</a>"},
         {"[local](file:///etc/passwd)", "[local](file:///etc/passwd)"},
         {"[js](javascript:alert(1))", "[js](javascript:alert(1))"},
+        {"[mail](mailto:a@b.test)", "[mail](mailto:a@b.test)"},
         {"[rel](a.test)", "[rel](a.test)"},
         {"snake_case_name and 2*3*4", "snake_case_name and 2*3*4"},
         {"~~gone~~", "<s>gone</s>"},

@@ -82,17 +82,11 @@ bool chooseFromMenu(QWidget* owner, const QString& text) {
 
 } // namespace
 
-TEST_F(OutputLinks, OnlyWebAddressesReachTheDesktopAndMailOnlyWhereAllowed) {
+TEST_F(OutputLinks, OnlyWebAddressesReachTheDesktop) {
     const QStringList addresses = refusedAnd({"https://a.test/x", "http://b.test", "mailto:c@d.test"});
     QWidget from;
     EXPECT_EQ(openEach(addresses, [&](const QString& a) { OutputActions::openInBrowser(a, &from); }),
               (QList<QUrl>{QUrl("https://a.test/x"), QUrl("http://b.test")}));
-    EXPECT_EQ(openEach(addresses,
-                       [&](const QString& a) {
-                           OutputActions::openInBrowser(a, &from,
-                                                        cadrel::core::OutputUrl::Opening::webOrMail);
-                       }),
-              (QList<QUrl>{QUrl("https://a.test/x"), QUrl("http://b.test"), QUrl("mailto:c@d.test")}));
 }
 
 // With no web browser set up, a link card says so with the address to copy, over its window.
@@ -114,11 +108,11 @@ TEST(OutputLinksWithoutBrowser, ALinkNoBrowserCouldOpenIsSaidWithItsAddress) {
     EXPECT_EQ(desktop.opened(), QStringList{"https://a.test/x?q=1"});
 }
 
-TEST_F(OutputLinks, MarkdownLinksOpenWebAndMailAddressesOnly) {
+TEST_F(OutputLinks, MarkdownLinksOpenWebAddressesOnly) {
     AutoHeightTextView view;
     const QStringList addresses = refusedAnd({"https://a.test/x", "mailto:c@d.test"});
     EXPECT_EQ(openEach(addresses, [&](const QString& a) { emit view.anchorClicked(QUrl(a)); }),
-              (QList<QUrl>{QUrl("https://a.test/x"), QUrl("mailto:c@d.test")}));
+              (QList<QUrl>{QUrl("https://a.test/x")}));
 }
 
 TEST_F(OutputLinks, LinkCardsOpenWebAddressesOnly) {
