@@ -70,6 +70,8 @@ TEST_F(PlaygroundPanesTest, AKeysPageNoBrowserCouldOpenIsSaidWithItsAddress) {
     QWidget window;
     auto* pane = new app::PlaygroundEditorPane(controller, &window);
     window.show();
+    // Shown, the pane loads the model list: let it end before the test does.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
     auto* link = pane->findChild<QPushButton*>(QStringLiteral("getKey"));
     ASSERT_NE(link, nullptr);
     link->click();
