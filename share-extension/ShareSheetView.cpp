@@ -6,10 +6,12 @@
 #include "theme/BrandLogo.h"
 #include "theme/ColorMath.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/LongLineEdit.h"
 #include "theme/SmallSpinner.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
+#include "theme/WholeLineText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +54,8 @@ ShareSheetView::ShareSheetView(ShareSheetModel* model, QWidget* parent) : QDialo
     auto* header = new QLabel(QStringLiteral("Save to Cadrel"));
     header->setFont(theme::TextStyles::systemFont(headerPixelSize, QFont::Bold));
 
-    m_title = new QLineEdit(m_model->title());
+    m_title = new theme::LongLineEdit;
+    theme::WholeLineText::set(m_title, m_model->title());
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setPlaceholderText(QStringLiteral("Title"));
     connect(m_title, &QLineEdit::textEdited, m_model, &ShareSheetModel::setTitle);

@@ -9,6 +9,7 @@
 #include "app/ai/AIToolStyle.h"
 #include "theme/DialogReturnKey.h"
 #include "theme/LongLineBreaks.h"
+#include "theme/LongLineEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
@@ -139,10 +140,10 @@ QWidget* CreateWithAISheet::buildForm(QWidget* card) {
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    m_audience = new QLineEdit(form);
+    m_audience = new theme::LongLineEdit(form);
     m_audience->setObjectName(QStringLiteral("field"));
     m_audience->setPlaceholderText(tr("e.g. PMs, engineers"));
-    m_tone = new QLineEdit(form);
+    m_tone = new theme::LongLineEdit(form);
     m_tone->setObjectName(QStringLiteral("field"));
     m_tone->setPlaceholderText(tr("e.g. concise, formal"));
     m_outputTypePicker = new QComboBox(form);

@@ -6,6 +6,7 @@
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
 #include "theme/LongLineBreaks.h"
+#include "theme/LongLineEdit.h"
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/WholeLineText.h"
@@ -54,7 +55,7 @@ DetailHeader::DetailHeader(QWidget* parent)
     : QWidget(parent), m_star(new QLabel(this)), m_type(DetailStyle::plainLabel(QString(), this)),
       m_model(DetailStyle::plainLabel(QString(), this)),
       m_sensitive(DetailStyle::plainLabel(QStringLiteral("Sensitive"), this)),
-      m_title(DetailStyle::plainLabel(QString(), this)), m_titleField(new QLineEdit(this)),
+      m_title(DetailStyle::plainLabel(QString(), this)), m_titleField(new theme::LongLineEdit(this)),
       m_titleUnderline(new QWidget(this)), m_titleSaved(savedBadge(this)),
       m_description(DetailStyle::plainLabel(QString(), this)), m_descText(new theme::LongTextEdit(this)),
       m_descField(new theme::LongTextEdit(this)), m_descSaved(savedBadge(this)) {

@@ -4,6 +4,7 @@
 #include "app/detail/DetailTexts.h"
 #include "theme/AppColors.h"
 #include "theme/FlowLayout.h"
+#include "theme/LongLineEdit.h"
 #include "theme/MacDesignTokens.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ DetailTagsSection::DetailTagsSection(QWidget* parent)
     : QWidget(parent), m_saved(DetailStyle::plainLabel(DetailTexts::savedBadge, this)),
       m_chips(new QWidget(this)), m_chipsLayout(new theme::FlowLayout(m_chips, 5)),
       m_editor(new QWidget(this)), m_editBox(new QWidget(m_editor)),
-      m_editLayout(new theme::FlowLayout(m_editBox, 5)), m_input(new QLineEdit(m_editBox)),
+      m_editLayout(new theme::FlowLayout(m_editBox, 5)), m_input(new theme::LongLineEdit(m_editBox)),
       m_save(new QPushButton(QStringLiteral("Save"), m_editor)),
       m_cancel(new QPushButton(QStringLiteral("Cancel"), m_editor)) {
     setObjectName(QStringLiteral("detailTags"));

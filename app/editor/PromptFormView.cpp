@@ -14,6 +14,7 @@
 #include "theme/DialogReturnKey.h"
 #include "theme/FlowLayout.h"
 #include "theme/LongLineBreaks.h"
+#include "theme/LongLineEdit.h"
 #include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
@@ -60,7 +61,7 @@ QToolButton* pillButton(const QString& objectName, QWidget* parent) {
 }
 
 QLineEdit* lineField(const QString& placeholder, int fontSize, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+    auto* field = new theme::LongLineEdit(parent);
     field->setObjectName(QStringLiteral("field"));
     field->setPlaceholderText(placeholder);
     field->setFont(theme::TextStyles::systemFont(fontSize));
@@ -457,7 +458,7 @@ QWidget* PromptFormView::buildTagsSection() {
     m_tagBox->setObjectName(QStringLiteral("tagBox"));
     new theme::FlowLayout(m_tagBox, 5);
     m_tagBox->layout()->setContentsMargins(8, 8, 8, 8);
-    m_tagField = new QLineEdit(m_tagBox);
+    m_tagField = new theme::LongLineEdit(m_tagBox);
     m_tagField->setObjectName(QStringLiteral("tagField"));
     m_tagField->setFont(theme::TextStyles::systemFont(12));
     // Wide enough for its placeholder.

@@ -52,6 +52,7 @@ public:
 
     QLabel* heading() const { return m_heading; }
     QLineEdit* titleField() const { return m_title; }
+    QLineEdit* descriptionField() const { return m_description; }
     theme::LongTextEdit* bodyEditor() const { return m_body; }
     QLabel* bodyStatus() const { return m_bodyStatus; }
     theme::LongTextEdit* outputEditor() const { return m_output; }

@@ -4,6 +4,7 @@
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryWindowController.h"
+#include "theme/LongLineEdit.h"
 #include "theme/SymbolImage.h"
 
 #include <QEvent>
@@ -50,7 +51,7 @@ void BulkActionBar::buildPopover() {
     v->setSpacing(12);
     m_heading = new QLabel(m_popover);
     v->addWidget(m_heading);
-    m_field = new QLineEdit(m_popover);
+    m_field = new theme::LongLineEdit(m_popover);
     m_field->setPlaceholderText(QStringLiteral("tag"));
     m_field->setFixedWidth(220);
     v->addWidget(m_field);

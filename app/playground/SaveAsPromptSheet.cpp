@@ -9,9 +9,11 @@
 #include "app/playground/SaveRunAsPrompt.h"
 #include "theme/DialogReturnKey.h"
 #include "theme/LongLineBreaks.h"
+#include "theme/LongLineEdit.h"
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
+#include "theme/WholeLineText.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -92,7 +94,8 @@ SaveAsPromptSheet::SaveAsPromptSheet(SaveRunAsPrompt& save, QWidget* parent)
     auto* titleBlock = new QVBoxLayout();
     titleBlock->setSpacing(6);
     titleBlock->addWidget(caption(QStringLiteral("TITLE"), content));
-    m_title = new QLineEdit(save.title(), content);
+    m_title = new theme::LongLineEdit(content);
+    theme::WholeLineText::set(m_title, save.title());
     m_title->setObjectName(QStringLiteral("promptTitle"));
     m_title->setPlaceholderText(QStringLiteral("Untitled prompt"));
     m_title->setFont(systemFont(13));

@@ -2,6 +2,7 @@
 
 #include "app/quickpanel/GrowingTextField.h"
 #include "app/quickpanel/VariableFillModel.h"
+#include "theme/LongLineEdit.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -45,7 +46,7 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
                         [this, id = variable.id] { emit textFieldSubmitted(id); });
                 field = growing;
             } else {
-                auto* line = new QLineEdit(this);
+                auto* line = new theme::LongLineEdit(this);
                 line->setPlaceholderText(placeholder);
                 line->setText(m_model.value(variable.name));
                 connect(line, &QLineEdit::textEdited, this,

@@ -4,6 +4,7 @@
 #include "app/common/CoroutineGuard.h"
 #include "core/sync/LocalWrites.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/LongLineEdit.h"
 #include "theme/ThemeBinding.h"
 
 #include "app/sidebar/EmojiIconPicker.h"
@@ -11,6 +12,7 @@
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
+#include "theme/WholeLineText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -81,7 +83,7 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     auto* nameSection = new QVBoxLayout;
     nameSection->setSpacing(6);
     nameSection->addWidget(caption(QStringLiteral("NAME"), this));
-    m_name = new QLineEdit(this);
+    m_name = new theme::LongLineEdit(this);
     m_name->setPlaceholderText(QStringLiteral("Marketing prompts"));
     m_name->setFont(systemFont(13));
     nameSection->addWidget(m_name);
@@ -155,7 +157,7 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
             buildParentChoices();
     });
     m_editor->load();
-    m_name->setText(m_editor->name);
+    theme::WholeLineText::set(m_name, m_editor->name);
     buildParentChoices();
     refresh();
     m_name->setFocus();

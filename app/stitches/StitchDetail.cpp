@@ -16,6 +16,7 @@
 #include "core/api/APIClient.h"
 #include "core/models/PromptParsing.h"
 #include "core/models/TextRules.h"
+#include "theme/LongLineEdit.h"
 #include "theme/SymbolImage.h"
 #include "theme/WholeLineText.h"
 
@@ -73,7 +74,7 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     m_titleButton->setCursor(Qt::IBeamCursor);
     connect(m_titleButton, &QPushButton::clicked, this, &StitchDetail::startTitleEdit);
     titleRow->addWidget(m_titleButton);
-    m_titleField = new QLineEdit(header);
+    m_titleField = new theme::LongLineEdit(header);
     m_titleField->setObjectName(QStringLiteral("titleField"));
     m_titleField->setPlaceholderText(QStringLiteral("Stitch title"));
     m_titleField->installEventFilter(this);
@@ -251,7 +252,7 @@ void StitchDetail::commitTitle() {
         return;
     }
     m_titleSaving = true;
-    m_titleField->setText(title);
+    theme::WholeLineText::set(m_titleField, title);
     showTitle();
     QPointer<StitchDetail> self(this);
     m_model.start(renameTask(self, &m_model, &m_services.api, m_stitch.id, title, [self](bool ok) {

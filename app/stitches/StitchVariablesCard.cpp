@@ -3,6 +3,7 @@
 #include "app/stitches/StitchStyle.h"
 #include "app/stitches/StitchTexts.h"
 #include "theme/FlowLayout.h"
+#include "theme/LongLineEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +59,7 @@ StitchVariablesCard::StitchVariablesCard(const QStringList& names, const QHash<Q
             }
             box->addWidget(chipsHost);
         }
-        row.field = new QLineEdit(this);
+        row.field = new theme::LongLineEdit(this);
         row.field->setObjectName(QStringLiteral("field"));
         row.field->setPlaceholderText(choice.label + QStringLiteral("\u2026"));
         connect(row.field, &QLineEdit::textEdited, this,

@@ -879,5 +879,37 @@ TEST_F(DetailAgainstServiceTest, ATitleLongerThanAFieldsDefaultIsEditedWhole) {
     EXPECT_EQ(store->prompt(alpha)->title(), title + "!");
 }
 
+// A title of 100,000 characters pasted over the inline title, a key typed at its end and Return:
+// the service and the store get every character, once.
+TEST_F(DetailAgainstServiceTest, APastedHundredThousandCharacterTitleIsSentWhole) {
+    QString pasted;
+    while (pasted.size() < 50000)
+        pasted += QStringLiteral("a title pasted from a document ");
+    pasted += QString(50000, u'Q');
+    show(alpha);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    fake.clearRequests();
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    };
+
+    view->beginTitleEdit();
+    QLineEdit* field = view->header()->titleField();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kDetailWaitMs));
+    QGuiApplication::clipboard()->setText(pasted);
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_V, Qt::ControlModifier);
+    press(Qt::Key_End);
+    press(Qt::Key_Period);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(view->header()->isEditingTitle());
+    ASSERT_EQ(updates(alpha).size(), 1);
+    EXPECT_EQ(updates(alpha)[0].json().toObject().value("title").toString(), pasted + ".");
+    EXPECT_EQ(service(alpha).value("title").toString(), pasted + ".");
+    EXPECT_EQ(store->prompt(alpha)->title(), pasted + ".");
+}
+
 } // namespace
 } // namespace cadrel::test

@@ -1,15 +1,46 @@
-// A title or description stored longer than a line field holds by default (written by another
-// program or device) comes back whole when the prompt is saved from the form.
+// A title or description longer than a line field holds by default comes back whole when the
+// prompt is saved from the form: stored longer (written by another program or device), or pasted.
+#include "app/editor/PromptFormModel.h"
 #include "tests/editor/PromptFormFixture.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
 
 namespace cadrel::test {
 namespace {
 
-class EditorLongFieldsTest : public PromptFormFixture {};
+class EditorLongFieldsTest : public PromptFormFixture {
+protected:
+    // What a user pastes: words, then a run with no break opportunity (a token, base64).
+    static QString pastedText(qsizetype size, QChar letter) {
+        QString text;
+        while (text.size() < size / 2)
+            text += QStringLiteral("summarise the paper in plain words ");
+        while (text.size() < size)
+            text += letter;
+        return text;
+    }
+
+    // Keys go where the user's keys go: to the widget that has the focus.
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key(key), modifiers);
+    }
+
+    static void pasteInto(QLineEdit* field, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        field->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        press(Qt::Key_End);
+        press(Qt::Key_V, Qt::ControlModifier);
+    }
+};
 
 TEST_F(EditorLongFieldsTest, ALongTitleAndDescriptionAreSavedWholeWhenOnlyTheBodyChanged) {
     const QString title = QString(40000, u't') + QStringLiteral(" title end");
@@ -32,6 +63,48 @@ TEST_F(EditorLongFieldsTest, ALongTitleAndDescriptionAreSavedWholeWhenOnlyTheBod
     EXPECT_EQ(onService().value("description").toString(), description);
     EXPECT_EQ(store->prompt(prompt->id())->title(), title);
     EXPECT_EQ(store->prompt(prompt->id())->promptDescription().value_or(QString()), description);
+}
+
+// A title and a description of 100,000 characters pasted into a new prompt's form, a key typed at
+// the end of the title, then saved: the service is sent, and the store and the service keep, every
+// character; what the title field copies is the whole title too.
+TEST_F(EditorLongFieldsTest, APastedHundredThousandCharacterTitleAndDescriptionAreSavedAndSentWhole) {
+    auto form = newForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QString pastedTitle = pastedText(100000, u'T');
+    const QString pastedDescription = pastedText(100000, u'D');
+
+    type(form->titleField(), "Draft: ");
+    pasteInto(form->titleField(), pastedTitle);
+    press(Qt::Key_End);
+    press(Qt::Key_Exclam, Qt::ShiftModifier);
+    const QString title = "Draft: " + pastedTitle + "!";
+    EXPECT_EQ(form->titleField()->text(), title);
+    EXPECT_EQ(form->model().title, title);
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), title);
+
+    form->findChild<QToolButton*>(QStringLiteral("disclosure"))->click();
+    ASSERT_TRUE(waitUntil([&] { return form->descriptionField()->isVisible(); }));
+    pasteInto(form->descriptionField(), pastedDescription);
+    form->bodyEditor()->setFocus();
+    QTest::keyClicks(form->bodyEditor(), "Body");
+
+    QSignalSpy saved(form.get(), &app::PromptFormView::saved);
+    form->saveButton()->click();
+    ASSERT_TRUE(saved.wait(kWaitMs));
+    const qint64 id = saved.first().at(0).toLongLong();
+    const QJsonObject sent = requestsTo("POST", "/api/prompts").first().json().toObject();
+    EXPECT_EQ(sent.value("title").toString(), title);
+    EXPECT_EQ(sent.value("description").toString(), pastedDescription);
+    EXPECT_EQ(store->prompt(id)->title(), title);
+    EXPECT_EQ(store->prompt(id)->promptDescription().value_or(QString()), pastedDescription);
+    const QJsonObject kept = fake.prompt(account.userId, id).value_or(QJsonObject());
+    EXPECT_EQ(kept.value("title").toString(), title);
+    EXPECT_EQ(kept.value("description").toString(), pastedDescription);
 }
 
 } // namespace

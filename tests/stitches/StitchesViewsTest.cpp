@@ -382,6 +382,46 @@ TEST_F(StitchesViewsTest, EscapeEndsTitleEditingAndAnEmptyChainCannotBeCopied) {
     EXPECT_TRUE(fake.requests().isEmpty());
 }
 
+// A title of 100,000 characters pasted over a stitch's title: Escape leaves it unsent; pasted again,
+// Return saves it, and the service is sent every character.
+TEST_F(StitchesViewsTest, APastedHundredThousandCharacterTitleIsSavedWhole) {
+    const qint64 id = fake.addStitch(account.userId, "Launch", {intro});
+    showPanes();
+    detail->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(detail));
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    QString pasted;
+    while (pasted.size() < 50000)
+        pasted += QStringLiteral("launch checklist for the team ");
+    pasted += QString(50000, u'L');
+    QGuiApplication::clipboard()->setText(pasted);
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    };
+    fake.clearRequests();
+
+    view->startTitleEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->titleField()->hasFocus(); }, kStitchWaitMs));
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(view->titleField()->text(), pasted);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(view->isEditingTitle());
+
+    view->startTitleEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->titleField()->hasFocus(); }, kStitchWaitMs));
+    EXPECT_EQ(view->titleField()->text(), "Launch");
+    press(Qt::Key_V, Qt::ControlModifier);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view->isSavingTitle() && !view->isEditingTitle(); }, kStitchWaitMs));
+    const QList<FakeRequest> puts = received("PUT", stitchPath(id));
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(puts.first().json().toObject(), (QJsonObject{{"title", pasted}}));
+    EXPECT_EQ(view->stitch().title, pasted);
+}
+
 TEST_F(StitchesViewsTest, PickerOverAnEmptyLibrarySaysSo) {
     for (qint64 id : {intro, body, outro})
         store->remove(store->prompt(id));

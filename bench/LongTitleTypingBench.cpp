@@ -1,0 +1,165 @@
+// Typing into the prompt form's title, offscreen at 1024x700, the form as the editor shows it (its
+// model and refresh on every key): a title of 1 MB with no break opportunity (base64, pasted with
+// Ctrl+V), beside its anchor in the same run, interleaved, a title of 1,000 characters of the same.
+// Each round types 10 keys at the end of each title and deletes them again, each key until the
+// field is painted. "keyMs" is the mean time of a key, "gapMs" the longest the window's thread went
+// without turning its event loop while typing; "pasteMs" the paste of the long title until painted.
+// Goals: a key within 3x of the anchor's, no gap over 100 ms.
+#include "app/editor/EditorServices.h"
+#include "app/editor/NewPromptSeed.h"
+#include "app/editor/PromptFormModel.h"
+#include "app/editor/PromptFormView.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
+#include "core/ai/AIServiceRequest.h"
+#include "core/api/APIClient.h"
+#include "core/api/APIClientConfig.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/editor/FakeSampleOutputSource.h"
+#include "tests/support/LongTextProbe.h"
+#include "tests/support/MemoryTokenStore.h"
+#include "tests/support/TemporaryStore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "bench/GapMeter.h"
+#include "bench/WidgetBenchMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace cadrel;
+using bench::GapMeter;
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// Turns the loop until something was painted and the loop has turned a few times since.
+void settle(const PaintCounter& counter, int before) {
+    int turns = 0;
+    while (counter.paints == before || turns < 3) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        turns += counter.paints > before ? 1 : 0;
+    }
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers, const PaintCounter& counter) {
+    const int before = counter.paints;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    settle(counter, before);
+}
+
+// The editor's services over a store on disk and a client that is never reached while typing.
+struct Editor {
+    test::TemporaryStore temp;
+    std::unique_ptr<core::LibraryStore> store = temp.open();
+    core::APIClient api{core::APIClientConfig{QUrl(QStringLiteral("http://127.0.0.1:9")),
+                                              QStringLiteral("macos"), QStringLiteral("CadrelBench"),
+                                              QStringLiteral("1.0")},
+                        nullptr, std::make_unique<test::MemoryTokenStore>(QStringLiteral("token"))};
+    QNetworkAccessManager network;
+    core::AIServiceRequest ai{api, network};
+    core::SyncCoordinator sync{&api, store.get()};
+    core::LocalWrites writes{*store, sync};
+    QTemporaryDir dir;
+    app::UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    app::AppSettings settings{defaults};
+    test::FakeSampleOutputSource source;
+    app::PromptFormView form{app::NewPromptSeed::blank(),
+                             app::EditorServices{*store, api, ai, writes, settings, source, nullptr}};
+    PaintCounter counter;
+
+    explicit Editor(const QString& title, double* pasteMs) {
+        form.resize(1024, 700);
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+        form.activateWindow();
+        (void)QTest::qWaitForWindowActive(&form);
+        qApp->installEventFilter(&counter);
+        form.titleField()->setFocus();
+        QGuiApplication::clipboard()->setText(title);
+        QElapsedTimer took;
+        took.start();
+        press(Qt::Key_V, Qt::ControlModifier, counter);
+        if (pasteMs)
+            *pasteMs = double(took.nsecsElapsed()) / 1e6;
+        qApp->removeEventFilter(&counter);
+    }
+
+    // Types `keys` keys at the end and deletes them; the time per key and the longest gap.
+    std::pair<double, double> type(int keys, GapMeter& gaps) {
+        qApp->installEventFilter(&counter);
+        form.activateWindow();
+        (void)QTest::qWaitForWindowActive(&form);
+        press(Qt::Key_End, Qt::NoModifier, counter);
+        QElapsedTimer took;
+        gaps.start();
+        took.start();
+        for (int i = 0; i < keys; ++i)
+            press(Qt::Key_X, Qt::NoModifier, counter);
+        for (int i = 0; i < keys; ++i)
+            press(Qt::Key_Backspace, Qt::NoModifier, counter);
+        const double ms = double(took.nsecsElapsed()) / 1e6 / (2 * keys);
+        const double gap = gaps.stopMs();
+        qApp->removeEventFilter(&counter);
+        return {ms, gap};
+    }
+};
+
+void BM_TypingInATitle(benchmark::State& state) {
+    constexpr qsizetype kLong = 1024 * 1024;
+    constexpr qsizetype kAnchor = 1000;
+    constexpr int kKeys = 10;
+    const QString longTitle = test::unbrokenText(kLong);
+    const QString anchorTitle = longTitle.left(kAnchor);
+    double pasteMs = 0;
+    Editor longForm(longTitle, &pasteMs);
+    Editor anchorForm(anchorTitle, nullptr);
+    if (longForm.form.titleField()->text() != longTitle ||
+        anchorForm.form.titleField()->text() != anchorTitle) {
+        state.SkipWithError("the pasted title did not come back whole");
+        return;
+    }
+    GapMeter gaps;
+    double longMs = 0, anchorMs = 0, longGap = 0, anchorGap = 0;
+    for (auto _ : state) {
+        const auto [lms, lgap] = longForm.type(kKeys, gaps);
+        const auto [ams, agap] = anchorForm.type(kKeys, gaps);
+        longMs += lms;
+        anchorMs += ams;
+        longGap = std::max(longGap, lgap);
+        anchorGap = std::max(anchorGap, agap);
+    }
+    if (longForm.form.model().title != longTitle || anchorForm.form.model().title != anchorTitle)
+        state.SkipWithError("the typed title did not come back");
+    const double rounds = double(state.iterations());
+    state.counters["pasteMs_1MB"] = pasteMs;
+    state.counters["keyMs_1MB"] = longMs / rounds;
+    state.counters["keyMs_1000"] = anchorMs / rounds;
+    state.counters["gapMs_1MB"] = longGap;
+    state.counters["gapMs_1000"] = anchorGap;
+}
+BENCHMARK(BM_TypingInATitle)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return cadrel::bench::runWidgetBenchmarks(argc, argv);
+}

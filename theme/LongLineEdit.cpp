@@ -1,0 +1,417 @@
+#include "theme/LongLineEdit.h"
+
+#include "theme/LongTextEdit.h"
+#include "theme/SoftBreaks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTextCursor>
+
+#include <limits>
+
+namespace cadrel::theme {
+
+namespace {
+
+// Keys a line edit does not act on within its text: they go on to the line edit (Return makes
+// returnPressed) and its parents, as from any line edit.
+bool passesOn(const QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Home and End of a line field go to the ends of its text, not of the piece the caret is in.
+bool endOfText(const QKeyEvent* key, QTextCursor::MoveOperation& move, QTextCursor::MoveMode& mode) {
+    const std::pair<QKeySequence::StandardKey, std::pair<QTextCursor::MoveOperation, QTextCursor::MoveMode>>
+        moves[] = {
+            {QKeySequence::MoveToStartOfLine, {QTextCursor::Start, QTextCursor::MoveAnchor}},
+            {QKeySequence::MoveToStartOfBlock, {QTextCursor::Start, QTextCursor::MoveAnchor}},
+            {QKeySequence::MoveToEndOfLine, {QTextCursor::End, QTextCursor::MoveAnchor}},
+            {QKeySequence::MoveToEndOfBlock, {QTextCursor::End, QTextCursor::MoveAnchor}},
+            {QKeySequence::SelectStartOfLine, {QTextCursor::Start, QTextCursor::KeepAnchor}},
+            {QKeySequence::SelectStartOfBlock, {QTextCursor::Start, QTextCursor::KeepAnchor}},
+            {QKeySequence::SelectEndOfLine, {QTextCursor::End, QTextCursor::KeepAnchor}},
+            {QKeySequence::SelectEndOfBlock, {QTextCursor::End, QTextCursor::KeepAnchor}},
+        };
+    for (const auto& [sequence, what] : moves) {
+        if (key->matches(sequence)) {
+            std::tie(move, mode) = what;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+LongLineEdit::LongLineEdit(QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(std::numeric_limits<int>::max());
+    connect(this, &QLineEdit::textChanged, this, &LongLineEdit::lineTextChanged);
+    connect(this, &QLineEdit::cursorPositionChanged, this, &LongLineEdit::lineCursorToView);
+    connect(this, &QLineEdit::selectionChanged, this, &LongLineEdit::lineCursorToView);
+}
+
+void LongLineEdit::setText(const QString& text) {
+    // Hidden before it comes in, so that it is never laid out as one line.
+    if (text.size() > kLongestInLine && !isLong())
+        setEchoMode(QLineEdit::NoEcho);
+    QLineEdit::setText(text);
+}
+
+LongTextEdit* LongLineEdit::longView() const {
+    return isLong() ? m_view : nullptr;
+}
+
+bool LongLineEdit::isLong() const {
+    return m_view && !m_view->isHidden();
+}
+
+void LongLineEdit::enterLong() {
+    if (!m_view) {
+        m_view = new LongTextEdit(this);
+        m_view->setObjectName(QStringLiteral("longLineView"));
+        m_view->setFrameShape(QFrame::NoFrame);
+        m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_view->setTabChangesFocus(true);
+        m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+        m_view->document()->setDocumentMargin(0);
+        m_view->setAutoFillBackground(false);
+        m_view->viewport()->setAutoFillBackground(false);
+        m_view->installEventFilter(this);
+        m_view->viewport()->installEventFilter(this);
+        m_view->hide();
+        connect(m_view, &QPlainTextEdit::textChanged, this, &LongLineEdit::viewTextChanged);
+        connect(m_view, &QPlainTextEdit::cursorPositionChanged, this, &LongLineEdit::viewCursorToLine);
+        connect(m_view, &QPlainTextEdit::selectionChanged, this, &LongLineEdit::viewCursorToLine);
+    }
+    const bool focused = hasFocus();
+    setEchoMode(QLineEdit::NoEcho);
+    m_syncing = true;
+    m_view->setText(QLineEdit::text());
+    placeLineCursor();
+    m_view->setReadOnly(isReadOnly());
+    dressView();
+    placeView();
+    m_view->show();
+    setFocusProxy(m_view);
+    // The line edit drops its selection as it hands the focus on: the view keeps it.
+    if (focused)
+        m_view->setFocus(Qt::OtherFocusReason);
+    m_syncing = false;
+    viewCursorToLine();
+}
+
+void LongLineEdit::leaveLong() {
+    const bool focused = m_view->hasFocus();
+    setFocusProxy(nullptr);
+    setEchoMode(QLineEdit::Normal);
+    if (focused)
+        setFocus(Qt::OtherFocusReason);
+    m_view->hide();
+    m_syncing = true;
+    m_view->setText(QString());
+    m_syncing = false;
+}
+
+void LongLineEdit::placeView() {
+    if (!m_view)
+        return;
+    // Where QLineEdit draws its one line of text.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    constexpr int kHorizontalMargin = 2;
+    const int lineHeight = fontMetrics().height();
+    m_view->setGeometry(contents.x() + kHorizontalMargin,
+                        contents.y() + (contents.height() - lineHeight + 1) / 2,
+                        contents.width() - 2 * kHorizontalMargin, lineHeight);
+    m_view->ensureCursorVisible();
+}
+
+void LongLineEdit::dressView() {
+    if (!m_view)
+        return;
+    // The line edit draws the frame and the ground; the view only its text and caret.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    m_view->setPalette(palette);
+    m_view->setFont(font());
+}
+
+void LongLineEdit::lineTextChanged(const QString& text) {
+    if (m_syncing)
+        return;
+    if (text.size() > kLongestInLine) {
+        if (!isLong()) {
+            enterLong();
+            return;
+        }
+        m_syncing = true;
+        m_view->setText(text);
+        m_syncing = false;
+        lineCursorToView();
+    } else if (isLong()) {
+        leaveLong();
+    }
+}
+
+void LongLineEdit::viewTextChanged() {
+    if (m_syncing || !isLong())
+        return;
+    const QString text = m_view->text();
+    m_syncing = true;
+    QLineEdit::setText(text);
+    m_syncing = false;
+    viewCursorToLine();
+    emit textEdited(text);
+}
+
+void LongLineEdit::lineCursorToView() {
+    if (m_syncing || !isLong())
+        return;
+    const QScopedValueRollback syncing(m_syncing, true);
+    placeLineCursor();
+}
+
+void LongLineEdit::placeLineCursor() {
+    const int position = cursorPosition();
+    int anchor = position;
+    if (hasSelectedText())
+        anchor = position == selectionStart() ? selectionEnd() : selectionStart();
+    QTextCursor cursor = m_view->textCursor();
+    cursor.setPosition(m_view->documentPosition(anchor));
+    cursor.setPosition(m_view->documentPosition(position), QTextCursor::KeepAnchor);
+    m_view->setTextCursor(cursor);
+    m_view->ensureCursorVisible();
+}
+
+void LongLineEdit::viewCursorToLine() {
+    if (m_syncing || !isLong())
+        return;
+    const QTextCursor cursor = m_view->textCursor();
+    const int position = m_view->textPosition(cursor.position());
+    const int anchor = m_view->textPosition(cursor.anchor());
+    m_syncing = true;
+    if (position == anchor)
+        setCursorPosition(position);
+    else
+        setSelection(anchor, position - anchor);
+    m_syncing = false;
+}
+
+bool LongLineEdit::insertLong(const QString& text) {
+    if (isReadOnly() || isLong() ||
+        QLineEdit::text().size() - selectedText().size() + text.size() <= kLongestInLine)
+        return false;
+    enterLong();
+    QTextCursor cursor = m_view->textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    SoftBreaks::insert(cursor, text);
+    cursor.endEditBlock();
+    m_view->setTextCursor(cursor);
+    m_view->ensureCursorVisible();
+    return true;
+}
+
+bool LongLineEdit::event(QEvent* event) {
+    if (m_relayingFocus && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        return true;
+    // The line's own text area is hidden under the view: a click on its edges does not move the
+    // hidden caret, it gives the view the focus.
+    if (isLong()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_view->setFocus(Qt::MouseFocusReason);
+            [[fallthrough]];
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void LongLineEdit::keyPressEvent(QKeyEvent* event) {
+    if (isLong()) {
+        if (m_fromView) {
+            if (passesOn(event))
+                QLineEdit::keyPressEvent(event);
+            else
+                event->ignore();
+            return;
+        }
+        // A key sent to the line edit itself is the view's to act on, as a key typed is.
+        QCoreApplication::sendEvent(m_view, event);
+        event->accept();
+        return;
+    }
+    if (!isReadOnly() && event->matches(QKeySequence::Paste) &&
+        insertLong(QGuiApplication::clipboard()->text())) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LongLineEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = isLong() ? m_view->createStandardContextMenu() : createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // QLineEdit's Paste item: named in newer Qt, known by its shortcut in older.
+    const QString pasteKey = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* action : menu->actions()) {
+        if (!isLong() &&
+            (action->objectName() == QStringLiteral("edit-paste") || action->text().endsWith(pasteKey))) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this] {
+                if (!insertLong(QGuiApplication::clipboard()->text()))
+                    paste();
+            });
+        }
+    }
+    menu->popup(event->globalPos());
+}
+
+void LongLineEdit::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!isLong() && data && data->hasText() && !isReadOnly() &&
+        QLineEdit::text().size() + data->text().size() > kLongestInLine) {
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        if (insertLong(data->text())) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+    QLineEdit::dropEvent(event);
+}
+
+void LongLineEdit::paintEvent(QPaintEvent* event) {
+    // QLineEdit measures its whole text on every paint, hidden or not: a long one gets only the
+    // frame and ground, as QLineEdit draws them, and the view draws the text.
+    if (isLong() && QLineEdit::text().size() > kLongestInLine) {
+        QPainter painter(this);
+        QStyleOptionFrame panel;
+        initStyleOption(&panel);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+        return;
+    }
+    QLineEdit::paintEvent(event);
+}
+
+void LongLineEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    placeView();
+}
+
+void LongLineEdit::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        dressView();
+        placeView();
+        break;
+    case QEvent::ReadOnlyChange:
+        if (m_view)
+            m_view->setReadOnly(isReadOnly());
+        break;
+    default:
+        break;
+    }
+}
+
+bool LongLineEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (m_view && (watched == m_view || watched == m_view->viewport())) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!passesOn(key)) {
+                QTextCursor::MoveOperation move;
+                QTextCursor::MoveMode mode;
+                if (endOfText(key, move, mode)) {
+                    QTextCursor cursor = m_view->textCursor();
+                    cursor.movePosition(move, mode);
+                    m_view->setTextCursor(cursor);
+                    m_view->ensureCursorVisible();
+                    return true;
+                }
+                key->accept();
+                static_cast<QObject*>(m_view)->event(key);
+                if (key->isAccepted())
+                    return true;
+            }
+            // What the view does not take goes on as from the line edit: through its filters and
+            // its own handling (Return makes returnPressed), then to its parents.
+            m_fromView = true;
+            key->ignore();
+            QCoreApplication::sendEvent(this, key);
+            m_fromView = false;
+            key->accept();
+            return true;
+        }
+        case QEvent::ShortcutOverride: {
+            // Return and the vertical keys stay free for the window's shortcuts, as a line edit
+            // leaves them.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (passesOn(key)) {
+                key->ignore();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Wheel:
+            // A line field does not scroll with the wheel: the page around it does.
+            event->ignore();
+            return true;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            // The line edit has the focus through the view: its own filters hear of it (a view that
+            // follows the focused field), and it draws the focus ring.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            QFocusEvent relayed(event->type(), reason);
+            m_relayingFocus = true;
+            QCoreApplication::sendEvent(this, &relayed);
+            m_relayingFocus = false;
+            update();
+            if (event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason &&
+                reason != Qt::PopupFocusReason && QApplication::focusWidget() != this)
+                emit editingFinished();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
+} // namespace cadrel::theme
