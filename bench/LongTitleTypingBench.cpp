@@ -4,7 +4,8 @@
 // Each round types 10 keys at the end of each title and deletes them again, each key until the
 // field is painted. "keyMs" is the mean time of a key, "gapMs" the longest the window's thread went
 // without turning its event loop while typing; "pasteMs" the paste of the long title until painted.
-// Goals: a key within 3x of the anchor's, no gap over 100 ms.
+// Goals: a key well within a frame (16 ms) whatever the title's length, no gap over 100 ms. A
+// field that lays out its whole line (QLineEdit) took 0.4-1.3 s a key on the same 1 MB title.
 #include "app/editor/EditorServices.h"
 #include "app/editor/NewPromptSeed.h"
 #include "app/editor/PromptFormModel.h"

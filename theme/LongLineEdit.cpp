@@ -213,8 +213,9 @@ void LongLineEdit::viewCursorToLine() {
     if (m_syncing || !isLong())
         return;
     const QTextCursor cursor = m_view->textCursor();
-    const int position = m_view->textPosition(cursor.position());
-    const int anchor = m_view->textPosition(cursor.anchor());
+    const QList<int> breaks = SoftBreaks::positions(m_view->document());
+    const int position = int(SoftBreaks::textPosition(breaks, cursor.position()));
+    const int anchor = int(SoftBreaks::textPosition(breaks, cursor.anchor()));
     m_syncing = true;
     if (position == anchor)
         setCursorPosition(position);

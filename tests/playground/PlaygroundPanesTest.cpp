@@ -498,6 +498,38 @@ TEST_F(PlaygroundPanesTest, SaveSheetEnablesSaveOnlyWithATitleAndClosesWhenSaved
     EXPECT_EQ(service.prompts(account.userId, false).size(), 1);
 }
 
+// A title of 100,000 characters pasted over the suggested one, then saved: the service keeps every
+// character of it.
+TEST_F(PlaygroundPanesTest, SaveSheetSavesAPastedHundredThousandCharacterTitleWhole) {
+    app::PlaygroundResponsePane pane(controller);
+    pane.show();
+    PlaygroundHistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.userMessage = "Write a poem";
+    entry.model = "openai/gpt-4o-mini";
+    entry.responseText = "Roses";
+    pane.openSaveSheet(entry);
+    app::SaveAsPromptSheet* sheet = pane.saveSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet->window()));
+    QString pasted;
+    while (pasted.size() < 50000)
+        pasted += QStringLiteral("a poem about roses and rain ");
+    pasted += QString(50000, u'R');
+    QGuiApplication::clipboard()->setText(pasted);
+    sheet->titleField()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->titleField()->hasFocus(); }, 10000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(sheet->titleField()->text(), pasted);
+    sheet->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.saveSheet() == nullptr; }, 10000));
+    const QJsonArray saved = service.prompts(account.userId, false);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first().toObject().value("title").toString(), pasted);
+}
+
 // The sheet over a run whose answer is a million characters, one unbroken run or words: it opens
 // and scrolls through the answer without the window's thread going long without turning its event
 // loop (a label took seconds to measure it; a box as tall as the answer laid it all out, a fifth of
