@@ -2,11 +2,13 @@
 // prompt is saved from the form: stored longer (written by another program or device), or pasted.
 #include "app/editor/PromptFormModel.h"
 #include "tests/editor/PromptFormFixture.h"
+#include "tests/support/DiscardQuestion.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -105,6 +107,41 @@ TEST_F(EditorLongFieldsTest, APastedHundredThousandCharacterTitleAndDescriptionA
     const QJsonObject kept = fake.prompt(account.userId, id).value_or(QJsonObject());
     EXPECT_EQ(kept.value("title").toString(), title);
     EXPECT_EQ(kept.value("description").toString(), pastedDescription);
+}
+
+// The form's keys act in a pasted title of 100,000 characters as in a short one: Escape asks before
+// the form is closed, the question's own Escape closes only the question and leaves every character,
+// and Return saves the prompt with the whole title.
+TEST_F(EditorLongFieldsTest, EscapeAndReturnInAPastedLongTitleActAsInAShortOne) {
+    auto form = newForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QString pasted = pastedText(100000, u'K');
+    form->bodyEditor()->setFocus();
+    QTest::keyClicks(form->bodyEditor(), "Body");
+    pasteInto(form->titleField(), pasted);
+    QSignalSpy cancelled(form.get(), &app::PromptFormView::cancelled);
+
+    press(Qt::Key_Escape);
+    QMessageBox* box = shownDiscardQuestion();
+    ASSERT_NE(box, nullptr);
+    box->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));
+    QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !box->isVisible(); }));
+    EXPECT_EQ(cancelled.count(), 0);
+    form->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == form.get(); }));
+    EXPECT_EQ(form->titleField()->text(), pasted);
+
+    form->titleField()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return form->titleField()->hasFocus(); }));
+    QSignalSpy saved(form.get(), &app::PromptFormView::saved);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(saved.wait(kWaitMs));
+    EXPECT_EQ(requestsTo("POST", "/api/prompts").first().json().toObject().value("title").toString(), pasted);
+    EXPECT_EQ(store->prompt(saved.first().at(0).toLongLong())->title(), pasted);
 }
 
 } // namespace
