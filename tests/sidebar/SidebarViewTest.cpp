@@ -19,6 +19,7 @@
 #include "theme/SystemColors.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -534,6 +535,28 @@ TEST_F(SidebarViewTest, NewChildSheetCreatesTheCollectionAndCloses) {
     for (const auto& collection : store->allCollections())
         unsent += collection->syncState() == core::SyncState::pendingCreate ? 1 : 0;
     EXPECT_EQ(unsent, 1);
+}
+
+// A name of 100,000 characters pasted into the sheet: the collection is created with every
+// character of it.
+TEST_F(SidebarViewTest, APastedHundredThousandCharacterCollectionNameIsKeptWhole) {
+    const auto view = makeView();
+    view->presentSheet(app::CollectionSheetMode::create(std::nullopt));
+    app::EditCollectionSheet* sheet = view->presentedSheet();
+    ASSERT_TRUE(sheet);
+    QString pasted;
+    while (pasted.size() < 50000)
+        pasted += QStringLiteral("reading list for the spring ");
+    pasted += QString(50000, u'N');
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(sheet->nameField(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(sheet->nameField()->text(), pasted);
+    ASSERT_TRUE(sheet->primaryButton()->isEnabled());
+    sheet->primaryButton()->click();
+    settle();
+    const auto ops = store->allWriteOps();
+    ASSERT_EQ(ops.size(), 1);
+    EXPECT_EQ(ops.first()->payload().value("name").toString(), pasted);
 }
 
 // Without a name "Create" does nothing, and on a dark sheet it looks so too: its text fades with
