@@ -128,6 +128,17 @@ void LibraryWindowState::setSelectedPromptID(std::optional<qint64> id) {
     touch(Change::selection, false);
 }
 
+void LibraryWindowState::pickPrompt(qint64 id) {
+    if (m_selectedPromptID == id && !m_creatingNewPrompt)
+        return;
+    if (m_selectedPromptID != id) {
+        m_selectedPromptID = id;
+        m_editingPromptID.reset();
+    }
+    m_creatingNewPrompt = false;
+    touch(Change::selection, false);
+}
+
 void LibraryWindowState::setSection(LibrarySection section) {
     if (m_section == section)
         return;

@@ -53,6 +53,9 @@ public:
     std::optional<qint64> selectedPromptID() const { return m_selectedPromptID; }
     // Any change of the selection leaves the edit form.
     void setSelectedPromptID(std::optional<qint64> id);
+    // The user picked the prompt in the list: the detail column is to show it, in place of a new
+    // prompt's form too.
+    void pickPrompt(qint64 id);
     LibrarySection section() const { return m_section; }
     void setSection(LibrarySection section);
     bool creatingNewPrompt() const { return m_creatingNewPrompt; }

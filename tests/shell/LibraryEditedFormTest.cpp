@@ -206,6 +206,67 @@ TEST_F(LibraryEditedFormTest, SignOutWithTypedTextAsksAndDiscardStillLeavesNoTok
     EXPECT_TRUE(services->libraryStore()->allPrompts(true).isEmpty());
 }
 
+// Picking a prompt in the list while a new prompt's form shows opens it when nothing was typed; with
+// typed text it asks, as a pick during an edit does. The row still selected under the form counts as
+// a pick too.
+TEST_F(LibraryEditedFormTest, APickWhileCreatingOpensThePromptOrAsksAboutTypedText) {
+    const auto openedAlone = [&](const QString& title) {
+        return waitUntil([&] {
+            auto* detail = qobject_cast<app::PromptDetailView*>(library->detailWidget());
+            return detail && !state().creatingNewPrompt() && state().selectedVisiblePrompt() &&
+                   state().selectedVisiblePrompt()->title() == title;
+        });
+    };
+    const auto creating = [&] {
+        focused.libraryWindowActions()->newPrompt();
+        EXPECT_TRUE(waitUntil([&] { return qobject_cast<app::PromptFormView*>(library->detailWidget()); }));
+        return qobject_cast<app::PromptFormView*>(library->detailWidget());
+    };
+    clickRow(QStringLiteral("First"));
+    ASSERT_TRUE(openedAlone(QStringLiteral("First")));
+
+    // Nothing typed: another row, then the row left selected under the form.
+    for (const QString& title : {QStringLiteral("Second"), QStringLiteral("Second")}) {
+        ASSERT_NE(creating(), nullptr);
+        clickRow(title);
+        EXPECT_TRUE(openedAlone(title)) << title.toStdString();
+    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == QStringLiteral("discardQuestion") && top->isVisible());
+    const std::optional<qint64> second = state().selectedPromptID();
+
+    QPointer<app::PromptFormView> form = creating();
+    ASSERT_FALSE(form.isNull());
+    form->titleField()->setFocus();
+    QTest::keyClicks(form->titleField(), "Weekly digest");
+    for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")}) {
+        SCOPED_TRACE(title.toStdString());
+        clickRow(title);
+        QMessageBox* box = question();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Discard this new prompt?"));
+        EXPECT_EQ(library->detailWidget(), form.data());
+        answer(box, QStringLiteral("Keep Editing"));
+        EXPECT_TRUE(
+            waitUntil([&] { return state().creatingNewPrompt() && state().selectedPromptID() == second; }));
+        ASSERT_FALSE(form.isNull());
+        EXPECT_EQ(library->detailWidget(), form.data());
+        EXPECT_EQ(form->titleField()->text(), QStringLiteral("Weekly digest"));
+        EXPECT_TRUE(waitUntil([&] {
+            const QModelIndexList selected = list()->selectionModel()->selectedIndexes();
+            return selected.size() == 1 && selected.first().data().toString() == QStringLiteral("Second");
+        }));
+    }
+
+    clickRow(QStringLiteral("First"));
+    QMessageBox* box = question();
+    ASSERT_NE(box, nullptr);
+    answer(box, QStringLiteral("Discard"));
+    EXPECT_TRUE(openedAlone(QStringLiteral("First")));
+    EXPECT_TRUE(waitUntil([&] { return form.isNull(); }));
+    EXPECT_EQ(services->libraryStore()->allPrompts(true).size(), 2) << "nothing was saved";
+}
+
 // Closing the library window would take the form with it: it asks too.
 TEST(LibraryWindowClose, AWindowWithTypedTextClosesOnlyOnDiscard) {
     ShellFixture f;
