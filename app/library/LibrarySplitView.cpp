@@ -137,8 +137,17 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
                 guard->openPromptDetail(id);
         };
     }
-    // A form holding typed text asks first: signing out throws the window away with it.
-    m_controller->beforeLeaving = [this](std::function<void()> go) { unlessKeptEditing(std::move(go)); };
+    // A form holding typed text asks first: signing out throws the window away with it, and the
+    // forms of the other windows lose what they hold with the session. The detail column's form
+    // asks first; a form the user already chose to discard is not asked about again.
+    m_controller->beforeLeaving = [this](std::function<void()> go) {
+        unlessKeptEditing([question = m_services.views.signOutQuestion(), go = std::move(go)] {
+            if (question)
+                question(go);
+            else
+                go();
+        });
+    };
     m_controller->askToConfirm = [this](const LibraryTexts::DeleteQuestion& question,
                                         std::function<void()> confirmed) {
         askToConfirm(question, std::move(confirmed));
