@@ -189,9 +189,9 @@ void LibrarySplitView::connectTransfer() {
         return;
     QPointer<LibrarySplitView> self = this;
     // An import's report (counts, failures) is read at the user's pace.
-    const LibraryTransfer::Report report = [self](const QString& text) {
+    const LibraryTransfer::Report report = [self](const QString& text, const QString& details) {
         if (self)
-            self->m_controller->state().setImportToast(text, true);
+            self->m_controller->state().setImportToast(text, true, details);
     };
     m_controller->importWithPanel = [self, transfer, report] {
         if (self && transfer)
@@ -206,7 +206,7 @@ void LibrarySplitView::connectTransfer() {
     };
     m_controller->exportLibrary = [self, transfer] {
         if (self && transfer)
-            transfer->exportLibrary(self->window(), [self](const QString& text) {
+            transfer->exportLibrary(self->window(), [self](const QString& text, const QString&) {
                 // A short confirmation: nothing in it needs reading at leisure.
                 if (self)
                     self->m_controller->state().setImportToast(text);
@@ -329,9 +329,10 @@ void LibrarySplitView::showToast() {
     const LibraryWindowState& state = m_controller->state();
     const std::optional<QString>& toast = state.importToast();
     if (toast && !toast->isEmpty())
-        m_toastController->show(*toast, state.importToastUntilDismissed()
-                                            ? ToastController::Lifetime::untilDismissed
-                                            : ToastController::Lifetime::timed);
+        m_toastController->show(*toast,
+                                state.importToastUntilDismissed() ? ToastController::Lifetime::untilDismissed
+                                                                  : ToastController::Lifetime::timed,
+                                state.importToastDetails());
     else if (m_toastController->message())
         m_toastController->clear();
 }
