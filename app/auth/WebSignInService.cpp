@@ -58,7 +58,10 @@ QCoro::Task<core::GoogleStartResponse> WebSignInService::requestStart(QString no
 
 void WebSignInService::openBrowser(const core::GoogleStartResponse& start, quint64 attempt) {
     const QUrl authUrl(start.authUrl, QUrl::StrictMode);
-    if (start.authUrl.isEmpty() || !authUrl.isValid() || authUrl.scheme().isEmpty())
+    // The address is the service's answer: only a web page is handed to the desktop, never a file
+    // or another program's scheme.
+    const QString scheme = authUrl.scheme().toLower();
+    if (start.authUrl.isEmpty() || !authUrl.isValid() || (scheme != u"https" && scheme != u"http"))
         throw APIError::invalidURL();
     if (!m_browser.inbox->isWaiting(attempt))
         return; // given up already: the outcome says how
