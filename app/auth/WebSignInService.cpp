@@ -4,22 +4,21 @@
 #include "app/auth/WebSignInCallback.h"
 #include "app/auth/WebSignInCancelled.h"
 #include "app/auth/WebSignInNonce.h"
+#include "app/common/LinkOpener.h"
+#include "app/common/UnopenedLink.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
 #include "core/api/AuthResponse.h"
 #include "core/api/GoogleStartResponse.h"
 
-#include <QDesktopServices>
+#include <QApplication>
 
 namespace cadrel::app {
 
 using core::APIError;
 
 WebSignInService::WebSignInService(core::APIClient* api, Provider provider, Browser browser)
-    : m_api(api), m_provider(provider), m_browser(std::move(browser)) {
-    if (!m_browser.open)
-        m_browser.open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-}
+    : m_api(api), m_provider(provider), m_browser(std::move(browser)) {}
 
 QCoro::Task<core::AuthResponse> WebSignInService::signIn() {
     WebAuthCallbackInbox* inbox = m_browser.inbox;
@@ -59,10 +58,25 @@ QCoro::Task<core::GoogleStartResponse> WebSignInService::requestStart(QString no
 
 void WebSignInService::openBrowser(const core::GoogleStartResponse& start, quint64 attempt) {
     const QUrl authUrl(start.authUrl, QUrl::StrictMode);
-    if (start.authUrl.isEmpty() || !authUrl.isValid() || authUrl.scheme().isEmpty())
+    // The address is the service's answer: only a web page is handed to the desktop, never a file
+    // or another program's scheme.
+    const QString scheme = authUrl.scheme().toLower();
+    if (start.authUrl.isEmpty() || !authUrl.isValid() || (scheme != u"https" && scheme != u"http"))
         throw APIError::invalidURL();
     if (!m_browser.inbox->isWaiting(attempt))
         return; // given up already: the outcome says how
+    if (!m_browser.open) {
+        // The desktop's opener says only later that no browser took the address (xdg-open without
+        // one). The address carries the service's one-time state for this attempt and no secret of
+        // the user's: shown, it can be opened in any browser, and the attempt waits for its answer
+        // as usual, so Cancel stays the way out.
+        WebAuthCallbackInbox* inbox = m_browser.inbox;
+        LinkOpener::open(authUrl, inbox, [inbox, attempt, authUrl] {
+            if (inbox->isWaiting(attempt))
+                UnopenedLink::show(authUrl, QApplication::activeWindow());
+        });
+        return;
+    }
     if (!m_browser.open(authUrl))
         throw APIError::networkError("Couldn't start the " + displayName(m_provider) + " sign-in session");
 }

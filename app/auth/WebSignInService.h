@@ -30,7 +30,9 @@ public:
 
     struct Browser {
         WebAuthCallbackInbox* inbox = nullptr;
-        BrowserOpener open; // the desktop's default browser when empty
+        // The desktop's default browser when empty: when it turns out that nothing could open the
+        // address, the user is shown it to open in a browser themselves, and the attempt waits on.
+        BrowserOpener open;
         std::chrono::milliseconds timeout{std::chrono::minutes(5)};
     };
 

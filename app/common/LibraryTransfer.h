@@ -17,8 +17,9 @@ class LibraryTransfer : public QObject {
 
 public:
     using QObject::QObject;
-    // The text of the toast that ends an import or an export.
-    using Report = std::function<void(const QString& text)>;
+    // The text of the toast that ends an import or an export, and the technical details of its
+    // failures (empty when there are none), shown only when the user asks for them.
+    using Report = std::function<void(const QString& text, const QString& details)>;
 
     // Asks where to save and writes the export, then reports where it went; failures are shown in a
     // message box instead, and a cancelled dialog reports nothing.

@@ -6,15 +6,18 @@ namespace cadrel::app {
 
 ToastController::ToastController(QObject* parent) : QObject(parent) {}
 
-void ToastController::setMessage(std::optional<QString> message, Lifetime lifetime) {
-    if (!message)
+void ToastController::setMessage(std::optional<QString> message, Lifetime lifetime, QString details) {
+    if (!message) {
         lifetime = Lifetime::timed;
-    if (message == m_message && lifetime == m_lifetime)
+        details.clear();
+    }
+    if (message == m_message && lifetime == m_lifetime && details == m_details)
         return;
     // A timed text starts its timer when it comes into view, or takes over from a report.
     const bool startsTimer = message && lifetime == Lifetime::timed && (!m_message || untilDismissed());
     m_message = std::move(message);
     m_lifetime = lifetime;
+    m_details = std::move(details);
     emit messageChanged(m_message);
     if (!startsTimer)
         return;

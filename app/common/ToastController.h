@@ -24,8 +24,13 @@ public:
 
     std::optional<QString> message() const { return m_message; }
     bool untilDismissed() const { return m_lifetime == Lifetime::untilDismissed; }
-    void setMessage(std::optional<QString> message, Lifetime lifetime = Lifetime::timed);
-    void show(const QString& text, Lifetime lifetime = Lifetime::timed) { setMessage(text, lifetime); }
+    // The technical text behind a report's failures, offered beside it; empty when there is none.
+    const QString& details() const { return m_details; }
+    void setMessage(std::optional<QString> message, Lifetime lifetime = Lifetime::timed,
+                    QString details = {});
+    void show(const QString& text, Lifetime lifetime = Lifetime::timed, QString details = {}) {
+        setMessage(text, lifetime, std::move(details));
+    }
     void clear() { setMessage(std::nullopt); }
 
     // Tests shorten the display time; the application keeps the default.
@@ -37,6 +42,7 @@ signals:
 private:
     std::optional<QString> m_message;
     Lifetime m_lifetime = Lifetime::timed;
+    QString m_details;
     // Tells a timer whether the timed message it was started for is still the one shown.
     int m_timedShowing = 0;
     std::chrono::milliseconds m_displayTime = displayTime;

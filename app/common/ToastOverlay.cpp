@@ -2,11 +2,13 @@
 
 #include "app/common/ToastController.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -25,7 +27,7 @@ constexpr int widestText = 520;
 
 ToastOverlay::ToastOverlay(ToastController* controller, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_label(new QLabel(this)), m_dismiss(new QToolButton(this)),
-      m_slide(new QPropertyAnimation(this, "pos", this)), m_fade(nullptr) {
+      m_details(new QToolButton(this)), m_slide(new QPropertyAnimation(this, "pos", this)), m_fade(nullptr) {
     setObjectName("ToastOverlay");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(this);
@@ -37,6 +39,13 @@ ToastOverlay::ToastOverlay(ToastController* controller, QWidget* parent)
     m_label->setTextFormat(Qt::PlainText);
     // A long report (an import's failures) wraps instead of running off the window.
     m_label->setWordWrap(true);
+    m_details->setObjectName(QStringLiteral("toastDetails"));
+    m_details->setText(QStringLiteral("Details\u2026"));
+    m_details->setToolTip(QStringLiteral("Show what went wrong in detail"));
+    m_details->setCursor(Qt::PointingHandCursor);
+    m_details->hide();
+    layout->addWidget(m_details, 0, Qt::AlignVCenter);
+    connect(m_details, &QToolButton::clicked, this, &ToastOverlay::showDetails);
     m_dismiss->setText(QStringLiteral("\u2715"));
     m_dismiss->setAutoRaise(true);
     m_dismiss->setToolTip(QStringLiteral("Dismiss"));
@@ -67,6 +76,24 @@ ToastOverlay::ToastOverlay(ToastController* controller, QWidget* parent)
     update(controller->message());
 }
 
+void ToastOverlay::showDetails() {
+    if (!m_controller || !m_controller->message())
+        return;
+    // The report stays as it was; the box says it again with the technical text beneath.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Import Details"),
+                                *m_controller->message(), QMessageBox::Ok, parentWidget()->window());
+    box->setObjectName(QStringLiteral("toastDetailsBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setDetailedText(m_controller->details());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    // The user asked for the details: they show at once, not behind a second button.
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::ActionRole)
+            button->click();
+    }
+}
+
 QString ToastOverlay::text() const {
     return m_label->text();
 }
@@ -76,6 +103,7 @@ void ToastOverlay::update(const std::optional<QString>& message) {
         const bool untilDismissed = m_controller && m_controller->untilDismissed();
         setAttribute(Qt::WA_TransparentForMouseEvents, !untilDismissed);
         m_dismiss->setVisible(untilDismissed);
+        m_details->setVisible(untilDismissed && !m_controller->details().isEmpty());
         m_label->setText(*message);
         const int widest = std::max(120, std::min(widestText, parentWidget()->width() - 2 * sideInset - 60));
         m_label->setMaximumWidth(widest);

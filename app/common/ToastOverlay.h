@@ -25,6 +25,8 @@ public:
     bool isShowing() const { return m_showing; }
     // Shown beside a report that stays until the user dismisses it.
     QToolButton* dismissButton() const { return m_dismiss; }
+    // Shown beside a report whose failures have technical details: opens them.
+    QToolButton* detailsButton() const { return m_details; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,12 +34,14 @@ protected:
 
 private:
     void update(const std::optional<QString>& message);
+    void showDetails();
     void place();
     QRect restingGeometry() const;
 
     QPointer<ToastController> m_controller;
     QLabel* m_label;
     QToolButton* m_dismiss;
+    QToolButton* m_details;
     QPropertyAnimation* m_slide;
     QPropertyAnimation* m_fade;
     bool m_showing = false;

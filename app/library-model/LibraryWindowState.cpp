@@ -128,6 +128,17 @@ void LibraryWindowState::setSelectedPromptID(std::optional<qint64> id) {
     touch(Change::selection, false);
 }
 
+void LibraryWindowState::pickPrompt(qint64 id) {
+    if (m_selectedPromptID == id && !m_creatingNewPrompt)
+        return;
+    if (m_selectedPromptID != id) {
+        m_selectedPromptID = id;
+        m_editingPromptID.reset();
+    }
+    m_creatingNewPrompt = false;
+    touch(Change::selection, false);
+}
+
 void LibraryWindowState::setSection(LibrarySection section) {
     if (m_section == section)
         return;
@@ -187,12 +198,16 @@ void LibraryWindowState::setShowingFilterPopover(bool showing) {
     touch(Change::sheets, false);
 }
 
-void LibraryWindowState::setImportToast(std::optional<QString> text, bool untilDismissed) {
+void LibraryWindowState::setImportToast(std::optional<QString> text, bool untilDismissed, QString details) {
     untilDismissed = untilDismissed && text;
-    if (m_importToast == text && m_importToastUntilDismissed == untilDismissed)
+    if (!text)
+        details.clear();
+    if (m_importToast == text && m_importToastUntilDismissed == untilDismissed &&
+        m_importToastDetails == details)
         return;
     m_importToast = std::move(text);
     m_importToastUntilDismissed = untilDismissed;
+    m_importToastDetails = std::move(details);
     touch(Change::markers, false);
 }
 

@@ -53,6 +53,9 @@ public:
     std::optional<qint64> selectedPromptID() const { return m_selectedPromptID; }
     // Any change of the selection leaves the edit form.
     void setSelectedPromptID(std::optional<qint64> id);
+    // The user picked the prompt in the list: the detail column is to show it, in place of a new
+    // prompt's form too.
+    void pickPrompt(qint64 id);
     LibrarySection section() const { return m_section; }
     void setSection(LibrarySection section);
     bool creatingNewPrompt() const { return m_creatingNewPrompt; }
@@ -74,8 +77,10 @@ public:
 
     const std::optional<QString>& importToast() const { return m_importToast; }
     // A report the user must read (an import's counts and failures) stays until dismissed.
-    void setImportToast(std::optional<QString> text, bool untilDismissed = false);
+    // `details`: the technical text behind its failures, shown only when asked for.
+    void setImportToast(std::optional<QString> text, bool untilDismissed = false, QString details = {});
     bool importToastUntilDismissed() const { return m_importToastUntilDismissed; }
+    const QString& importToastDetails() const { return m_importToastDetails; }
     std::optional<qint64> copiedPromptID() const { return m_copiedPromptID; }
     void markCopied(qint64 promptId);
     // Clears the copied marker only if it still belongs to this prompt.
@@ -187,6 +192,7 @@ private:
     bool m_showingFilterPopover = false;
     std::optional<QString> m_importToast;
     bool m_importToastUntilDismissed = false;
+    QString m_importToastDetails;
     std::optional<qint64> m_copiedPromptID;
     bool m_bulkMode = false;
     QSet<qint64> m_bulkSelection;

@@ -47,7 +47,7 @@ void LibraryTransferController::exportLibrary(QWidget* window, Report report) {
     });
     if (failure.text.isEmpty()) {
         if (!written.isEmpty() && report)
-            report(exportedText(written));
+            report(exportedText(written), QString());
         return;
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Export failed"), failure.text, QMessageBox::Ok,
@@ -101,7 +101,7 @@ QCoro::Task<> LibraryTransferController::runImport(QStringList paths, QWidget* w
     std::shared_ptr<core::ImportControl> control = showProgress(window);
     const core::ImportResult result = co_await m_import.importFiles(std::move(paths), std::move(control));
     if (report)
-        report(result.summary());
+        report(result.summary(), result.details.join(u'\n'));
 }
 
 void LibraryTransferController::offerUnfinishedImport(QWidget* window, Report report) {
@@ -134,7 +134,7 @@ QCoro::Task<> LibraryTransferController::runRest(QWidget* window, Report report)
     std::shared_ptr<core::ImportControl> control = showProgress(window);
     const core::ImportResult result = co_await m_import.importRest(std::move(control));
     if (report)
-        report(result.summary());
+        report(result.summary(), result.details.join(u'\n'));
 }
 
 std::shared_ptr<core::ImportControl> LibraryTransferController::showProgress(QWidget* window) {

@@ -137,8 +137,17 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
                 guard->openPromptDetail(id);
         };
     }
-    // A form holding typed text asks first: signing out throws the window away with it.
-    m_controller->beforeLeaving = [this](std::function<void()> go) { unlessKeptEditing(std::move(go)); };
+    // A form holding typed text asks first: signing out throws the window away with it, and the
+    // forms of the other windows lose what they hold with the session. The detail column's form
+    // asks first; a form the user already chose to discard is not asked about again.
+    m_controller->beforeLeaving = [this](std::function<void()> go) {
+        unlessKeptEditing([question = m_services.views.signOutQuestion(), go = std::move(go)] {
+            if (question)
+                question(go);
+            else
+                go();
+        });
+    };
     m_controller->askToConfirm = [this](const LibraryTexts::DeleteQuestion& question,
                                         std::function<void()> confirmed) {
         askToConfirm(question, std::move(confirmed));
@@ -180,9 +189,9 @@ void LibrarySplitView::connectTransfer() {
         return;
     QPointer<LibrarySplitView> self = this;
     // An import's report (counts, failures) is read at the user's pace.
-    const LibraryTransfer::Report report = [self](const QString& text) {
+    const LibraryTransfer::Report report = [self](const QString& text, const QString& details) {
         if (self)
-            self->m_controller->state().setImportToast(text, true);
+            self->m_controller->state().setImportToast(text, true, details);
     };
     m_controller->importWithPanel = [self, transfer, report] {
         if (self && transfer)
@@ -197,7 +206,7 @@ void LibrarySplitView::connectTransfer() {
     };
     m_controller->exportLibrary = [self, transfer] {
         if (self && transfer)
-            transfer->exportLibrary(self->window(), [self](const QString& text) {
+            transfer->exportLibrary(self->window(), [self](const QString& text, const QString&) {
                 // A short confirmation: nothing in it needs reading at leisure.
                 if (self)
                     self->m_controller->state().setImportToast(text);
@@ -320,9 +329,10 @@ void LibrarySplitView::showToast() {
     const LibraryWindowState& state = m_controller->state();
     const std::optional<QString>& toast = state.importToast();
     if (toast && !toast->isEmpty())
-        m_toastController->show(*toast, state.importToastUntilDismissed()
-                                            ? ToastController::Lifetime::untilDismissed
-                                            : ToastController::Lifetime::timed);
+        m_toastController->show(*toast,
+                                state.importToastUntilDismissed() ? ToastController::Lifetime::untilDismissed
+                                                                  : ToastController::Lifetime::timed,
+                                state.importToastDetails());
     else if (m_toastController->message())
         m_toastController->clear();
 }

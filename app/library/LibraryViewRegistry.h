@@ -57,6 +57,12 @@ public:
     void setSheet(LibrarySheet sheet, SheetFactory factory) {
         m_sheets.insert(int(sheet), std::move(factory));
     }
+    // Asked before the user's sign-out ends the session, once the detail column gave way: runs `go`
+    // once no form in any window holds typed text the user chose to keep.
+    using AskThen = std::function<void(std::function<void()> go)>;
+    void setSignOutQuestion(AskThen question) { m_signOutQuestion = std::move(question); }
+    const AskThen& signOutQuestion() const { return m_signOutQuestion; }
+
     void setLeaveQuestion(TypedTextCheck holdsTypedText, LeaveQuestion question) {
         m_holdsTypedText = std::move(holdsTypedText);
         m_leaveQuestion = std::move(question);
@@ -76,6 +82,7 @@ private:
     QHash<int, SheetFactory> m_sheets;
     LeaveQuestion m_leaveQuestion;
     TypedTextCheck m_holdsTypedText;
+    AskThen m_signOutQuestion;
 };
 
 } // namespace cadrel::app

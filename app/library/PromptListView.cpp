@@ -120,6 +120,15 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     connect(m_list, &QWidget::customContextMenuRequested, this, &PromptListView::showContextMenu);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PromptListView::selectionEdited);
+    // While a new prompt's form shows, the row still selected under it changes no selection when
+    // clicked: the click alone says the user wants that prompt.
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        LibraryWindowState& state = m_controller->state();
+        if (!state.creatingNewPrompt() || state.bulkMode() || m_model->isUpdating())
+            return;
+        if (const core::CachedPromptPtr p = m_model->promptAt(index))
+            state.pickPrompt(p->id());
+    });
     connect(m_model, &PromptListModel::rowsUpdated, this, &PromptListView::refreshList);
     // A changed prompt may need another height (the copied mark does not change any): the list is
     // laid out again once the model is done, however many rows changed, unless each changed row
@@ -447,7 +456,7 @@ void PromptListView::selectionEdited() {
             ids.insert(m_model->promptAt(index)->id());
         state.setBulkSelection(ids);
     } else if (!rows.isEmpty()) {
-        state.setSelectedPromptID(m_model->promptAt(rows.first())->id());
+        state.pickPrompt(m_model->promptAt(rows.first())->id());
     }
 }
 

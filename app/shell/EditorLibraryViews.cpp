@@ -2,6 +2,7 @@
 
 #include "app/editor/EditorServices.h"
 #include "app/editor/PromptFormView.h"
+#include "app/editor/UnsavedFormsQuestion.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
@@ -48,6 +49,8 @@ void EditorLibraryViews::registerInto(LibraryViewRegistry& views, const EditorSe
             auto* form = qobject_cast<PromptFormView*>(view);
             return form && form->askToDiscard(std::move(answered));
         });
+    views.setSignOutQuestion(
+        [](std::function<void()> go) { UnsavedFormsQuestion::askThen(nullptr, std::move(go)); });
 }
 
 } // namespace cadrel::app

@@ -37,6 +37,37 @@ std::optional<QJsonValue> parseValue(const QByteArray& raw, QString* error) {
 
 } // namespace
 
+QString ExportFileReader::problemWords(Fault fault) {
+    switch (fault) {
+    case Fault::notExport:
+        break;
+    case Fault::incomplete:
+        return QStringLiteral(
+            "parts that every library export holds are missing from this file, so it may have "
+            "been changed after it was exported. Export the library again and import the "
+            "new file");
+    case Fault::cutShort:
+        return QStringLiteral("this file stops before the end of the export, so it was probably not saved, "
+                              "copied or downloaded completely. Copy or export it again and import the new "
+                              "file");
+    case Fault::damagedEntry:
+        return QStringLiteral(
+            "a prompt or collection in this file cannot be read, so it may have been changed "
+            "after it was exported; nothing of the file was imported. Export the library "
+            "again and import the new file");
+    case Fault::tooLarge:
+        return QStringLiteral(
+                   "a prompt in this file is larger than the %1 MB a prompt may hold, so nothing of "
+                   "the file was imported. Shorten that prompt in the file, then import it again")
+            .arg(entryLimit / (1024 * 1024));
+    case Fault::unreadable:
+        return QStringLiteral("this file could not be read from the disk. Check that it is still there and "
+                              "that you may open it, then import it again");
+    }
+    return QStringLiteral("this file is not a library export that Cadrel can read. Choose a file saved with "
+                          "Export Library…, or a text or Markdown file");
+}
+
 ExportFileReader::ExportFileReader(std::unique_ptr<QFile> file) : m_file(std::move(file)) {
     m_size = m_file ? m_file->size() : 0;
 }
@@ -67,7 +98,7 @@ bool ExportFileReader::step(Mode mode, QList<QJsonObject>& payloads) {
         if (!skipSpace())
             return false;
         if (peek() != '{')
-            return fail(QStringLiteral("not a library export"));
+            return fail(QStringLiteral("not a library export"), Fault::notExport);
         ++m_pos;
         m_state = State::firstKey;
         return true;
@@ -88,7 +119,7 @@ bool ExportFileReader::step(Mode mode, QList<QJsonObject>& payloads) {
         QString error;
         const std::optional<QJsonValue> key = parseValue(*raw, &error);
         if (!key)
-            return fail(error);
+            return fail(error, Fault::notExport);
         m_key = key->toString();
         m_state = State::colon;
         return true;
@@ -104,9 +135,10 @@ bool ExportFileReader::step(Mode mode, QList<QJsonObject>& payloads) {
             const bool prompts = m_key == promptsKey;
             bool& seen = prompts ? m_sawPrompts : m_sawCollections;
             if (seen)
-                return fail(QStringLiteral("not a library export (\"%1\" appears twice)").arg(m_key));
+                return fail(QStringLiteral("not a library export (\"%1\" appears twice)").arg(m_key),
+                            Fault::notExport);
             if (c != '[')
-                return fail(QStringLiteral("\"%1\" is missing or not a list").arg(m_key));
+                return fail(QStringLiteral("\"%1\" is missing or not a list").arg(m_key), Fault::incomplete);
             seen = true;
             ++m_pos;
             m_list = prompts ? List::prompts : List::collections;
@@ -160,8 +192,9 @@ bool ExportFileReader::step(Mode mode, QList<QJsonObject>& payloads) {
         return true;
     case State::end:
         if (c != -1)
-            return fail(QStringLiteral("not a library export (more text after its end, at byte %1)")
-                            .arg(bytesRead()));
+            return fail(
+                QStringLiteral("not a library export (more text after its end, at byte %1)").arg(bytesRead()),
+                Fault::notExport);
         return finish();
     case State::done:
     case State::failed:
@@ -203,7 +236,7 @@ bool ExportFileReader::refill(qsizetype& keepFrom) {
     const qint64 got = m_file->read(m_buffer.data() + had, chunkBytes);
     m_buffer.resize(had + std::max<qint64>(got, 0));
     if (got < 0)
-        return fail(m_file->errorString());
+        return fail(m_file->errorString(), Fault::unreadable);
     return got > 0;
 }
 
@@ -217,7 +250,8 @@ std::optional<QByteArray> ExportFileReader::captureValue() {
         if (i >= m_buffer.size()) {
             if (i - start > entryLimit) {
                 fail(QStringLiteral("an entry is larger than the limit of %1 MB")
-                         .arg(entryLimit / (1024 * 1024)));
+                         .arg(entryLimit / (1024 * 1024)),
+                     Fault::tooLarge);
                 return std::nullopt;
             }
             const qsizetype dropped = start;
@@ -227,7 +261,7 @@ std::optional<QByteArray> ExportFileReader::captureValue() {
                 i -= dropped;
                 if (depth == 0 && !inString && i > start)
                     break; // a number or literal that ends the file
-                fail(QStringLiteral("not a library export (the file ends too early)"));
+                fail(QStringLiteral("not a library export (the file ends too early)"), Fault::cutShort);
                 return std::nullopt;
             }
             i -= dropped;
@@ -274,14 +308,14 @@ bool ExportFileReader::handleMember(const QByteArray& raw) {
     QString error;
     const std::optional<QJsonValue> value = parseValue(raw, &error);
     if (!value)
-        return fail(error);
+        return fail(error, Fault::notExport);
     if (m_key == versionKey) {
         if (!value->isDouble() || std::trunc(value->toDouble()) != value->toDouble())
-            return fail(QStringLiteral("\"exportVersion\" is missing or not an integer"));
+            return fail(QStringLiteral("\"exportVersion\" is missing or not an integer"), Fault::incomplete);
         m_sawVersion = true;
     } else if (m_key == exportedAtKey) {
         if (!value->isString())
-            return fail(QStringLiteral("\"exportedAt\" is missing or not a string"));
+            return fail(QStringLiteral("\"exportedAt\" is missing or not a string"), Fault::incomplete);
         m_sawExportedAt = true;
     }
     return true;
@@ -295,16 +329,16 @@ bool ExportFileReader::handleElement(Mode mode, const QByteArray& raw, QList<QJs
     QString error;
     const std::optional<QJsonValue> value = parseValue(raw, &error);
     if (!value)
-        return fail(error);
+        return fail(error, Fault::damagedEntry);
     QString reason;
     if (m_list == List::collections) {
         if (!PromptCollection::fromJson(*value, &reason))
-            return fail(QStringLiteral("a collection does not decode (%1)").arg(reason));
+            return fail(QStringLiteral("a collection does not decode (%1)").arg(reason), Fault::damagedEntry);
         return true;
     }
     const std::optional<Prompt> prompt = Prompt::fromJson(*value, &reason);
     if (!prompt)
-        return fail(QStringLiteral("a prompt does not decode (%1)").arg(reason));
+        return fail(QStringLiteral("a prompt does not decode (%1)").arg(reason), Fault::damagedEntry);
     if (mode == Mode::payloads)
         payloads.append(prompt->fullPayload());
     return true;
@@ -312,13 +346,13 @@ bool ExportFileReader::handleElement(Mode mode, const QByteArray& raw, QList<QJs
 
 bool ExportFileReader::finish() {
     if (!m_sawVersion)
-        return fail(QStringLiteral("\"exportVersion\" is missing or not an integer"));
+        return fail(QStringLiteral("\"exportVersion\" is missing or not an integer"), Fault::incomplete);
     if (!m_sawExportedAt)
-        return fail(QStringLiteral("\"exportedAt\" is missing or not a string"));
+        return fail(QStringLiteral("\"exportedAt\" is missing or not a string"), Fault::incomplete);
     if (!m_sawPrompts)
-        return fail(QStringLiteral("\"prompts\" is missing or not a list"));
+        return fail(QStringLiteral("\"prompts\" is missing or not a list"), Fault::incomplete);
     if (!m_sawCollections)
-        return fail(QStringLiteral("\"collections\" is missing or not a list"));
+        return fail(QStringLiteral("\"collections\" is missing or not a list"), Fault::incomplete);
     m_state = State::done;
     m_buffer = QByteArray();
     m_file.reset();
@@ -329,13 +363,15 @@ bool ExportFileReader::unexpected() {
     if (m_state == State::failed)
         return false;
     if (peek() == -1)
-        return fail(QStringLiteral("not a library export (the file ends too early)"));
-    return fail(QStringLiteral("not a library export (unexpected character at byte %1)").arg(bytesRead()));
+        return fail(QStringLiteral("not a library export (the file ends too early)"), Fault::cutShort);
+    return fail(QStringLiteral("not a library export (unexpected character at byte %1)").arg(bytesRead()),
+                Fault::notExport);
 }
 
-bool ExportFileReader::fail(const QString& reason) {
+bool ExportFileReader::fail(const QString& reason, Fault fault) {
     if (m_state != State::failed) {
         m_error = reason;
+        m_problem = problemWords(fault);
         m_state = State::failed;
         m_buffer = QByteArray();
         m_file.reset();

@@ -37,8 +37,11 @@ public:
 
     // Whether the whole file has been read and had the export's shape.
     bool atEnd() const { return m_state == State::done; }
-    // Why the file is not a library export; empty while it reads as one.
+    // Why the file is not a library export, in the reader's own terms (for the details); empty
+    // while it reads as one.
     const QString& error() const { return m_error; }
+    // The same in words for the user: what is wrong with the file and what to do about it.
+    const QString& problem() const { return m_problem; }
     // Prompts read so far.
     qint64 promptsRead() const { return m_prompts; }
     // Bytes of the file read so far, and its size when opened.
@@ -79,7 +82,10 @@ private:
     bool handleMember(const QByteArray& raw);
     bool handleElement(Mode mode, const QByteArray& raw, QList<QJsonObject>& payloads);
     bool finish();
-    bool fail(const QString& reason);
+    // What the user is told, by kind of fault.
+    enum class Fault { notExport, incomplete, cutShort, damagedEntry, tooLarge, unreadable };
+    static QString problemWords(Fault fault);
+    bool fail(const QString& reason, Fault fault);
 
     std::unique_ptr<QFile> m_file;
     qint64 m_size = 0;
@@ -91,6 +97,7 @@ private:
     List m_list = List::none;
     QString m_key;
     QString m_error;
+    QString m_problem;
     qint64 m_prompts = 0;
     bool m_sawVersion = false;
     bool m_sawExportedAt = false;

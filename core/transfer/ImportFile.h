@@ -16,7 +16,9 @@ namespace cadrel::core {
 class ImportFile {
 public:
     // The file, open for reading; null, and the reason in words for the user, when it is refused.
-    static std::unique_ptr<QFile> open(const QString& path, qint64 maxBytes, QString* error);
+    // `detail` gets the system's own text of a failure, when there is one.
+    static std::unique_ptr<QFile> open(const QString& path, qint64 maxBytes, QString* error,
+                                       QString* detail = nullptr);
 
     // The largest library export read (it is streamed, so this bounds time, not memory).
     static constexpr qint64 exportLimit = 1024LL * 1024 * 1024;

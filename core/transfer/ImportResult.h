@@ -11,8 +11,11 @@ struct ImportResult {
     int imported = 0;
     // Files that could not be imported, and prompts whose creation could not be stored.
     int failed = 0;
-    // One "<file>: <reason>" per failure, in file order.
+    // One "<file>: <reason>" per failure, in file order, in words for the user.
     QStringList errors;
+    // One "<file>: <detail>" per failure that has a technical detail (a reader's or the system's own
+    // text), in file order: shown only when the user asks for the details.
+    QStringList details;
     // The user stopped the import; what was queued before stays queued.
     bool cancelled = false;
     // The account it was asked for ended (signed out, expired, another account) and it stopped:

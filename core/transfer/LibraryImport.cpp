@@ -60,9 +60,11 @@ struct LibraryImport::Run {
 
     QString path() const { return record.files.at(record.file); }
     QString fileName() const { return QFileInfo(path()).fileName(); }
-    void failed(const QString& reason, int count = 1) {
+    void failed(const QString& reason, int count = 1, const QString& detail = {}) {
         result.failed += count;
         result.errors.append(fileName() + QStringLiteral(": ") + reason);
+        if (!detail.isEmpty())
+            result.details.append(fileName() + QStringLiteral(": ") + detail);
     }
     void progress(const QString& text, int done, int total) const {
         if (control && control->progress)
@@ -169,9 +171,10 @@ QCoro::Task<> LibraryImport::importFile(Run& run, qint64 alreadyQueued) {
 QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bool textIfNotExport) {
     const QString path = run.path();
     QString error;
-    std::unique_ptr<QFile> file = ImportFile::open(path, ImportFile::exportLimit, &error);
+    QString detail;
+    std::unique_ptr<QFile> file = ImportFile::open(path, ImportFile::exportLimit, &error, &detail);
     if (!file) {
-        run.failed(error);
+        run.failed(error, 1, detail);
         co_return true;
     }
     const QFileInfo info(path);
@@ -195,7 +198,7 @@ QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bo
     if (!checker->error().isEmpty()) {
         if (textIfNotExport)
             co_return false;
-        run.failed(checker->error());
+        run.failed(checker->problem(), 1, checker->error());
         co_return true;
     }
     const qint64 total = checker->promptsRead();
@@ -212,9 +215,9 @@ QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bo
     if (alreadyQueued >= total)
         co_return true;
 
-    file = ImportFile::open(path, ImportFile::exportLimit, &error);
+    file = ImportFile::open(path, ImportFile::exportLimit, &error, &detail);
     if (!file) {
-        run.failed(error, int(total - alreadyQueued));
+        run.failed(error, int(total - alreadyQueued), detail);
         co_return true;
     }
     auto reader = std::make_shared<ExportFileReader>(std::move(file));
@@ -248,16 +251,17 @@ QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bo
     }
     // Only a file that changed between the two readings fails here.
     if (!reader->error().isEmpty())
-        run.failed(reader->error(), int(total - run.record.done));
+        run.failed(reader->problem(), int(total - run.record.done), reader->error());
     co_return true;
 }
 
 QCoro::Task<> LibraryImport::importText(Run& run, qint64 alreadyQueued) {
     const QString path = run.path();
     QString error;
-    std::shared_ptr<QFile> file = ImportFile::open(path, ImportFile::textLimit, &error);
+    QString detail;
+    std::shared_ptr<QFile> file = ImportFile::open(path, ImportFile::textLimit, &error, &detail);
     if (!file) {
-        run.failed(error);
+        run.failed(error, 1, detail);
         co_return;
     }
     const OutputType type = kindOf(path) == FileKind::markdown ? OutputType::markdown : OutputType::text;
@@ -272,7 +276,10 @@ QCoro::Task<> LibraryImport::importText(Run& run, qint64 alreadyQueued) {
     });
     const TextRead read = co_await reading;
     if (!read.error.isEmpty()) {
-        run.failed(read.error);
+        run.failed(
+            QStringLiteral("this file could not be read from the disk. Check that it is still there and "
+                           "that you may open it, then import it again"),
+            1, read.error);
         co_return;
     }
     if (!read.payload) {

@@ -16,6 +16,16 @@ QString cadrelProgram() {
 
 ScriptedBrowser::ScriptedBrowser() {
     QDesktopServices::setUrlHandler("http", this, "open");
+    // The stand-in opener only notes the address: it is taken from there.
+    m_noted.setInterval(10);
+    connect(&m_noted, &QTimer::timeout, this, &ScriptedBrowser::takeNoted);
+    m_noted.start();
+}
+
+void ScriptedBrowser::takeNoted() {
+    const QStringList noted = m_desktop.opened();
+    while (m_taken < noted.size())
+        open(QUrl(noted.at(m_taken++)));
 }
 
 ScriptedBrowser::~ScriptedBrowser() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tests/support/StandInDesktop.h"
 #include <QList>
+
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -12,9 +15,10 @@ namespace cadrel::test {
 // The program under test, built beside the test programs.
 QString cadrelProgram();
 
-// The desktop's browser during the test: QDesktopServices hands it every http address the
-// application opens. It loads the provider's page and, like a browser meeting the cadrel scheme,
-// starts the real program with the address it was redirected to.
+// The desktop's browser during the test: every http address the application opens reaches it,
+// through the desktop's opener (a stand-in xdg-open that notes it) or QDesktopServices. It loads the
+// provider's page and, like a browser meeting the cadrel scheme, starts the real program with the address it
+// was redirected to.
 class ScriptedBrowser : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +39,11 @@ public:
 
 private:
     void visit(const QUrl& page);
+    void takeNoted();
+
+    StandInDesktop m_desktop;
+    QTimer m_noted;
+    int m_taken = 0;
 };
 
 } // namespace cadrel::test

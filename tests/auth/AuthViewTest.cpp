@@ -5,16 +5,21 @@
 #include "tests/auth/AuthFixture.h"
 #include "tests/auth/FakeBrowser.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/StandInDesktop.h"
 #include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 using cadrel::app::AuthMode;
 using cadrel::app::AuthView;
@@ -225,4 +230,53 @@ TEST(AuthViewWebSignIn, CancelWhileTheBrowserIsOpenShowsNothingAndEnablesTheButt
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_FALSE(view.findChild<QLabel*>("error")->isVisible());
     EXPECT_FALSE(f.auth.isAuthenticated());
+}
+
+// No browser could take the sign-in address (xdg-open finds none): the address is shown to open in
+// a browser by hand, and it holds the service's one-time state but not the nonce the application
+// keeps. The screen stays usable: opened by hand the address signs in, and Cancel gives up the wait.
+TEST(AuthViewWebSignIn, WithoutABrowserTheAddressIsShownAndTheScreenStaysUsable) {
+    for (const bool openedByHand : {true, false}) {
+        SCOPED_TRACE(openedByHand ? "opened by hand" : "given up");
+        AuthFixture f;
+        cadrel::test::StandInDesktop desktop(3);
+        AuthView view(cadrel::app::AuthServices{f.auth, f.inbox});
+        view.resize(640, 720);
+        view.show();
+        view.activateWindow();
+        auto* google = view.findChild<QPushButton*>("google");
+        auto* cancel = view.findChild<QPushButton*>("cancelWebSignIn");
+        QTest::mouseClick(google, Qt::LeftButton);
+
+        const cadrel::test::StandInDesktop::Told told = cadrel::test::StandInDesktop::waitForUnopened();
+        ASSERT_EQ(desktop.opened().size(), 1);
+        const QUrl page(desktop.opened().constFirst());
+        EXPECT_EQ(told.text,
+                  "No web browser could be opened. The page is at:\n" + page.toString(QUrl::FullyEncoded));
+        EXPECT_TRUE(QUrlQuery(page).hasQueryItem("state"));
+        const QList<cadrel::test::FakeRequest> starts = f.requestsTo("/api/auth/google/start");
+        ASSERT_EQ(starts.size(), 1);
+        const QString nonce = starts.constFirst().json().toObject().value("client_nonce").toString();
+        ASSERT_FALSE(nonce.isEmpty());
+        EXPECT_FALSE(told.text.contains(nonce));
+        ASSERT_TRUE(waitUntil([&] { return cancel->isVisible(); }));
+
+        if (openedByHand) {
+            QNetworkAccessManager network;
+            QNetworkRequest request(page);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
+            std::unique_ptr<QNetworkReply> reply(network.get(request));
+            ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+            EXPECT_TRUE(f.inbox.deliver(QUrl(QString::fromUtf8(reply->rawHeader("Location")))));
+            EXPECT_TRUE(waitUntil([&] { return f.auth.isAuthenticated(); }));
+        } else {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return google->isEnabled(); }));
+            EXPECT_FALSE(cancel->isVisible());
+            EXPECT_TRUE(view.findChild<QPushButton*>("apple")->isEnabled());
+            EXPECT_FALSE(view.findChild<QLabel*>("error")->isVisible());
+            EXPECT_FALSE(f.auth.isAuthenticated());
+        }
+    }
 }

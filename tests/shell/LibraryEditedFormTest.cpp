@@ -4,11 +4,13 @@
 // and the sidebar back to it; "Discard" goes on with what the user did.
 #include "app/common/FocusedValues.h"
 #include "app/detail/PromptDetailView.h"
+#include "app/detail/PromptDetailWindow.h"
 #include "app/editor/PromptFormView.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptListView.h"
+#include "app/shell/CommandPalette.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
 #include "app/sidebar/SidebarRow.h"
@@ -18,13 +20,16 @@
 #include "tests/support/DiscardQuestion.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -204,6 +209,164 @@ TEST_F(LibraryEditedFormTest, SignOutWithTypedTextAsksAndDiscardStillLeavesNoTok
     ASSERT_TRUE(waitUntil([&] { return view->model()->content() == Content::signIn; }));
     EXPECT_FALSE(f.token->has_value());
     EXPECT_TRUE(services->libraryStore()->allPrompts(true).isEmpty());
+}
+
+// Picking a prompt in the list while a new prompt's form shows opens it when nothing was typed; with
+// typed text it asks, as a pick during an edit does. The row still selected under the form counts as
+// a pick too.
+TEST_F(LibraryEditedFormTest, APickWhileCreatingOpensThePromptOrAsksAboutTypedText) {
+    const auto openedAlone = [&](const QString& title) {
+        return waitUntil([&] {
+            auto* detail = qobject_cast<app::PromptDetailView*>(library->detailWidget());
+            return detail && !state().creatingNewPrompt() && state().selectedVisiblePrompt() &&
+                   state().selectedVisiblePrompt()->title() == title;
+        });
+    };
+    const auto creating = [&] {
+        focused.libraryWindowActions()->newPrompt();
+        EXPECT_TRUE(waitUntil([&] { return qobject_cast<app::PromptFormView*>(library->detailWidget()); }));
+        return qobject_cast<app::PromptFormView*>(library->detailWidget());
+    };
+    clickRow(QStringLiteral("First"));
+    ASSERT_TRUE(openedAlone(QStringLiteral("First")));
+
+    // Nothing typed: another row, then the row left selected under the form.
+    for (const QString& title : {QStringLiteral("Second"), QStringLiteral("Second")}) {
+        ASSERT_NE(creating(), nullptr);
+        clickRow(title);
+        EXPECT_TRUE(openedAlone(title)) << title.toStdString();
+    }
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == QStringLiteral("discardQuestion") && top->isVisible());
+    const std::optional<qint64> second = state().selectedPromptID();
+
+    QPointer<app::PromptFormView> form = creating();
+    ASSERT_FALSE(form.isNull());
+    form->titleField()->setFocus();
+    QTest::keyClicks(form->titleField(), "Weekly digest");
+    for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")}) {
+        SCOPED_TRACE(title.toStdString());
+        clickRow(title);
+        QMessageBox* box = question();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Discard this new prompt?"));
+        EXPECT_EQ(library->detailWidget(), form.data());
+        answer(box, QStringLiteral("Keep Editing"));
+        EXPECT_TRUE(
+            waitUntil([&] { return state().creatingNewPrompt() && state().selectedPromptID() == second; }));
+        ASSERT_FALSE(form.isNull());
+        EXPECT_EQ(library->detailWidget(), form.data());
+        EXPECT_EQ(form->titleField()->text(), QStringLiteral("Weekly digest"));
+        EXPECT_TRUE(waitUntil([&] {
+            const QModelIndexList selected = list()->selectionModel()->selectedIndexes();
+            return selected.size() == 1 && selected.first().data().toString() == QStringLiteral("Second");
+        }));
+    }
+
+    clickRow(QStringLiteral("First"));
+    QMessageBox* box = question();
+    ASSERT_NE(box, nullptr);
+    answer(box, QStringLiteral("Discard"));
+    EXPECT_TRUE(openedAlone(QStringLiteral("First")));
+    EXPECT_TRUE(waitUntil([&] { return form.isNull(); }));
+    EXPECT_EQ(services->libraryStore()->allPrompts(true).size(), 2) << "nothing was saved";
+}
+
+// Sign-out ends the session for every window: each form holding typed text, in the library window
+// or in a prompt's own window, is asked about once for one sign-out, and "Keep Editing" on any of
+// them keeps the session. Both ways the library window offers (its account menu and the command
+// palette) ask alike.
+TEST_F(LibraryEditedFormTest, SignOutAsksAboutTheFormsOfEveryWindowOnceEach) {
+    // Every question shown, by the form it is about.
+    struct Asked : QObject {
+        QList<QPointer<QWidget>> forms;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (event->type() == QEvent::Show && box &&
+                box->objectName() == QStringLiteral("discardQuestion"))
+                forms.append(box->parentWidget());
+            return false;
+        }
+    } asked;
+    qApp->installEventFilter(&asked);
+
+    QPointer<app::PromptFormView> inLibrary = editFirstAndType();
+    ASSERT_FALSE(inLibrary.isNull());
+    // The second prompt's own window, with its edit form and typed text.
+    qint64 secondId = 0;
+    for (const core::CachedPromptPtr& p : services->libraryStore()->allPrompts(true)) {
+        if (p->title() == QStringLiteral("Second"))
+            secondId = p->id();
+    }
+    ASSERT_NE(secondId, 0);
+    auto window = std::make_unique<app::PromptDetailWindow>(services->detailServices(), secondId);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->detailView() != nullptr; }));
+    auto* edit = window->detailView()->findChild<QAbstractButton*>(QStringLiteral("edit"));
+    ASSERT_NE(edit, nullptr);
+    edit->click();
+    QPointer<app::PromptFormView> inWindow;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (app::PromptFormView* form : top->findChildren<app::PromptFormView*>()) {
+                if (form != inLibrary.data() && form->isVisible())
+                    inWindow = form;
+            }
+        }
+        return !inWindow.isNull();
+    }));
+    inWindow->titleField()->setFocus();
+    inWindow->titleField()->end(false);
+    QTest::keyClicks(inWindow->titleField(), " kept");
+
+    const std::pair<const char*, std::function<void()>> signOuts[] = {
+        {"the account menu",
+         [&] {
+             QMenu* menu = library->sidebar()->accountMenuButton()->menu();
+             ASSERT_NE(menu, nullptr);
+             QAction* signOut = menu->actions().last();
+             ASSERT_EQ(signOut->text(), QStringLiteral("Sign out"));
+             signOut->trigger();
+         }},
+        {"the command palette",
+         [&] {
+             focused.libraryWindowActions()->openCommandPalette();
+             auto* palette = qobject_cast<app::CommandPalette*>(
+                 library->presentedSheet(app::LibrarySheet::commandPalette));
+             ASSERT_NE(palette, nullptr);
+             QTest::keyClicks(palette->searchField(), "sign");
+             QTest::keyClick(palette->searchField(), Qt::Key_Return);
+         }},
+    };
+    // First: the library window's form, then the other window's, where "Keep Editing" stops it.
+    signOuts[0].second();
+    QMessageBox* box = question();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), inLibrary.data());
+    answer(box, QStringLiteral("Discard"));
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->parentWidget() == inWindow.data(); }));
+    answer(question(), QStringLiteral("Keep Editing"));
+    QTest::qWait(0);
+    EXPECT_EQ(view->model()->content(), Content::library);
+    EXPECT_TRUE(f.token->has_value());
+    ASSERT_FALSE(inWindow.isNull());
+    EXPECT_EQ(inWindow->titleField()->text(), QStringLiteral("Second kept"));
+    EXPECT_EQ(asked.forms.size(), 2);
+
+    // Then: only the form still holding what the user kept is asked about; "Discard" ends the session.
+    asked.forms.clear();
+    signOuts[1].second();
+    box = question();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), inWindow.data());
+    answer(box, QStringLiteral("Discard"));
+    ASSERT_TRUE(waitUntil([&] { return view->model()->content() == Content::signIn; }));
+    EXPECT_FALSE(f.token->has_value());
+    EXPECT_TRUE(services->libraryStore()->allPrompts(true).isEmpty());
+    QTest::qWait(0);
+    ASSERT_EQ(asked.forms.size(), 1);
+    EXPECT_EQ(asked.forms.at(0).data(), inWindow.data());
+    qApp->removeEventFilter(&asked);
 }
 
 // Closing the library window would take the form with it: it asks too.

@@ -174,7 +174,7 @@ TEST_F(ImportSafetyTest, TheWindowShowsProgressAndOffersTheRestAtTheNextStart) {
     window.resize(1024, 700);
     window.show();
     QStringList reports;
-    const auto report = [&](const QString& text) { reports.append(text); };
+    const auto report = [&](const QString& text, const QString&) { reports.append(text); };
     {
         app::LibraryTransferController controller(*store, *importer);
         controller.importFiles({big}, &window, report);

@@ -33,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace cadrel::test {
 namespace {
 
@@ -225,14 +228,20 @@ TEST_F(LibraryTransferTest, EachKindOfFileWithItsErrors) {
     EXPECT_EQ(result.imported, 5);
     EXPECT_EQ(result.failed, 5);
     ASSERT_EQ(result.errors.size(), 5);
-    EXPECT_TRUE(result.errors.at(0).startsWith("bad.json: not a library export"))
+    EXPECT_TRUE(
+        result.errors.at(0).startsWith("bad.json: this file is not a library export that Cadrel can read"))
         << result.errors.at(0).toStdString();
-    EXPECT_TRUE(result.errors.at(1).startsWith("nocollections.json: \"collections\""));
+    EXPECT_TRUE(result.errors.at(1).startsWith(
+        "nocollections.json: parts that every library export holds are missing"));
     EXPECT_EQ(result.errors.at(2),
               "latin1.txt: its text could not be read (save it as UTF-8 text and try again)");
     EXPECT_EQ(result.errors.at(3),
               "latin1.md: its text could not be read (save it as UTF-8 text and try again)");
-    EXPECT_TRUE(result.errors.at(4).startsWith("missing.txt: "));
+    EXPECT_TRUE(result.errors.at(4).startsWith("missing.txt: the file is no longer there"));
+    // The reader's and the system's own texts stay in the details.
+    EXPECT_EQ(result.details, QStringList({"bad.json: not a library export",
+                                           "nocollections.json: \"collections\" is missing or not a list",
+                                           "missing.txt: " + QString::fromLocal8Bit(std::strerror(ENOENT))}));
     EXPECT_EQ(engine.drains, 6) << "one per stored file, one closing the import";
 
     const QList<QJsonObject> payloads = queuedCreates();
@@ -295,7 +304,8 @@ TEST_F(LibraryTransferTest, ManyFilesShowProgressAndOneReport) {
         if (auto* dialog = window.findChild<QProgressDialog*>())
             labels.append(dialog->labelText());
     };
-    controller.importFiles(paths, &window, [&](const QString& text) { reports.append(text); });
+    controller.importFiles(paths, &window,
+                           [&](const QString& text, const QString&) { reports.append(text); });
     EXPECT_TRUE(reports.isEmpty()) << "the import runs on, reading files on a worker thread";
     ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }));
     // One drain per stored file, then the one that closes the import.
@@ -376,7 +386,7 @@ TEST_F(LibraryTransferTest, AnExportSaysWhereItWent) {
             QMetaObject::invokeMethod(dialog, "accept");
         });
         answer.start(20);
-        controller.exportLibrary(&window, [&](const QString& text) { reports << text; });
+        controller.exportLibrary(&window, [&](const QString& text, const QString&) { reports << text; });
         answer.stop();
         EXPECT_EQ(reports,
                   choose ? QStringList{QString::fromUtf8("Library exported to \u201cmy-library.json\u201d")}
