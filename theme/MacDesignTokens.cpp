@@ -42,6 +42,7 @@ CADREL_STORED_COLOR(purple, rgb255(168, 85, 247))
 CADREL_STORED_COLOR(magenta, rgb255(236, 72, 153))
 
 CADREL_STORED_COLOR(blueFill, rgb255(0, 112, 224))
+CADREL_STORED_COLOR(orangeFill, rgb255(166, 104, 7))
 
 CADREL_STORED_COLOR(blueTint, withOpacity(blueComponents(), 0.14))
 CADREL_STORED_COLOR(indigoTint, withOpacity(indigoComponents(), 0.14))
@@ -82,7 +83,7 @@ CADREL_STORED_DYNAMIC(blueText, rgb255(0, 86, 172), rgb255(120, 185, 255))
 CADREL_STORED_DYNAMIC(indigoText, rgb255(72, 70, 227), rgb255(158, 157, 240))
 CADREL_STORED_DYNAMIC(pinkText, rgb255(176, 38, 66), rgb255(255, 102, 134))
 CADREL_STORED_DYNAMIC(orangeText, rgb255(138, 86, 5), orangeComponents())
-CADREL_STORED_DYNAMIC(greenText, rgb255(26, 113, 48), greenComponents())
+CADREL_STORED_DYNAMIC(greenText, rgb255(23, 102, 43), greenComponents())
 
 #undef CADREL_STORED_DYNAMIC
 

@@ -26,8 +26,10 @@
 namespace cadrel::app {
 namespace {
 
+// A chosen chip is tinted with `color` and writes its title in `text`, a shade of it that reads on
+// the tint.
 QToolButton* chip(const QString& symbol, const QString& title, bool selected, const QColor& color,
-                  QWidget* parent) {
+                  const QColor& text, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setText(symbol.isEmpty() ? title : theme::SymbolImage::glyph(symbol) + ' ' + title);
     b->setCheckable(true);
@@ -43,7 +45,7 @@ QToolButton* chip(const QString& symbol, const QString& title, bool selected, co
         fill.setAlphaF(0.18);
         b->setStyleSheet(
             QStringLiteral("QToolButton{color:%1;background:%2;border-radius:11px;padding:0 8px;}")
-                .arg(color.name(), fill.name(QColor::HexArgb)));
+                .arg(text.name(), fill.name(QColor::HexArgb)));
     } else {
         b->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:11px;padding:0 8px;}")
                              .arg(theme::ColorMath::css(theme::AppColors::chipOutline().resolve(parent))));
@@ -143,9 +145,9 @@ void PromptFilterPopover::rebuild() {
     // Type.
     auto* types = new theme::FlowLayout(nullptr, 5);
     for (core::OutputType type : core::OutputTypes::allCases()) {
-        auto* b =
-            chip(core::OutputTypes::sfSymbol(type), core::OutputTypes::label(type),
-                 filters.outputType == type, theme::CadrelCoreOutputTypeMacBridge::accentColor(type), this);
+        auto* b = chip(core::OutputTypes::sfSymbol(type), core::OutputTypes::label(type),
+                       filters.outputType == type, theme::CadrelCoreOutputTypeMacBridge::accentColor(type),
+                       theme::CadrelCoreOutputTypeMacBridge::tintColor(type).resolve(this), this);
         connect(b, &QToolButton::clicked, this, [this, type] {
             m_state->setListFilters(FilterPopoverModel::toggledOutputType(m_state->listFilters(), type));
         });
@@ -160,7 +162,8 @@ void PromptFilterPopover::rebuild() {
     if (!tags.isEmpty()) {
         auto* flow = new theme::FlowLayout(nullptr, 5);
         for (const QString& tag : tags.mid(0, FilterPopoverModel::maxTagChips))
-            flow->addWidget(chip({}, '#' + tag, false, theme::MacDesignTokens::indigo(), this));
+            flow->addWidget(chip({}, '#' + tag, false, theme::MacDesignTokens::indigo(),
+                                 theme::MacDesignTokens::indigoText().resolve(this), this));
         m_layout->addWidget(section(QStringLiteral("Tags"), flow));
         m_layout->addWidget(divider(this));
     }
@@ -185,12 +188,17 @@ void PromptFilterPopover::rebuild() {
 
     // Status.
     auto* status = new theme::FlowLayout(nullptr, 5);
-    const QColor colors[] = {theme::MacDesignTokens::yellow(), theme::MacDesignTokens::indigo(),
-                             theme::MacDesignTokens::green(), theme::MacDesignTokens::orange()};
+    // The yellow has no text shade of its own: its chip writes in the amber's, the nearest hue.
+    const std::pair<QColor, QColor> colors[] = {
+        {theme::MacDesignTokens::yellow(), theme::AppColors::amberText().resolve(this)},
+        {theme::MacDesignTokens::indigo(), theme::MacDesignTokens::indigoText().resolve(this)},
+        {theme::MacDesignTokens::green(), theme::MacDesignTokens::greenText().resolve(this)},
+        {theme::MacDesignTokens::orange(), theme::MacDesignTokens::orangeText().resolve(this)}};
     int i = 0;
     for (FilterPopoverModel::StatusFlag flag : FilterPopoverModel::statusFlags()) {
+        const auto& [fill, text] = colors[i++];
         auto* b = chip(FilterPopoverModel::statusSymbol(flag), FilterPopoverModel::statusTitle(flag),
-                       FilterPopoverModel::isOn(filters, flag), colors[i++], this);
+                       FilterPopoverModel::isOn(filters, flag), fill, text, this);
         connect(b, &QToolButton::clicked, this, [this, flag] {
             m_state->setListFilters(FilterPopoverModel::toggled(m_state->listFilters(), flag));
         });

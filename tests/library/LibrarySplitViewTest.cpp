@@ -26,6 +26,7 @@
 #include "tests/support/DeleteQuestion.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/theme/Contrast.h"
+#include "theme/AppColors.h"
 #include "theme/SystemColors.h"
 
 #include <QAbstractButton>
@@ -70,12 +71,14 @@ protected:
     app::LibraryWindowState& s() { return view->controller().state(); }
 
     // Expects `measure`, given the list as painted and the first row's place in it, to find 4.5:1 in
-    // light and dark, with the row selected and not.
-    void expectReadsInEveryRowState(const std::function<double(const QImage&, const QRect&)>& measure) {
+    // light and dark, with the row selected and not, the row shown in the list of `scope`.
+    void expectReadsInEveryRowState(const std::function<double(const QImage&, const QRect&)>& measure,
+                                    app::LibraryScope scope = app::LibraryScope::all) {
         const QPalette before = QApplication::palette();
         for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
             QApplication::setPalette(theme::SystemColors::palette(appearance));
             open();
+            s().setSelectedScope(scope);
             for (const bool selected : {false, true}) {
                 if (selected)
                     list()->list()->setCurrentIndex(list()->model()->index(0));
@@ -255,6 +258,38 @@ TEST_F(LibrarySplitViewTest, ModelAndUseCountReadInEveryRowState) {
     expectReadsInEveryRowState([](const QImage& image, const QRect& row) {
         return textContrast(image, row.adjusted(0, row.height() * 11 / 20, 0, 0));
     });
+}
+
+// A draft's "DRAFT" badge, small amber words on the badge's amber fill, reads at 4.5:1 on the row as
+// painted, selected or not, in light and dark.
+TEST_F(LibrarySplitViewTest, DraftBadgeReadsInEveryRowState) {
+    addPrompt(1, [](Attributes& a) { a.isDraft = true; });
+    expectReadsInEveryRowState(
+        [this](const QImage& image, const QRect& row) {
+            // The badge is where the row holds its fill: the amber background over the row's ground.
+            QHash<QRgb, int> counts;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x <= row.right(); ++x)
+                    ++counts[image.pixel(x, y)];
+            QRgb ground = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(ground))
+                    ground = it.key();
+            const QColor fill = over(theme::AppColors::amberBackground().resolve(list()), QColor(ground));
+            const auto near = [](const QColor& a, const QColor& b) {
+                return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+                       std::abs(a.blue() - b.blue()) <= 2;
+            };
+            QRect badge;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x <= row.right(); ++x)
+                    if (near(image.pixelColor(x, y), fill))
+                        badge |= QRect(x, y, 1, 1);
+            EXPECT_GE(badge.width(), 20);
+            EXPECT_GE(badge.height(), 8);
+            return textContrast(image, badge);
+        },
+        app::LibraryScope::drafts);
 }
 
 TEST_F(LibrarySplitViewTest, ListDensityChangesRowHeightsAtOnce) {
