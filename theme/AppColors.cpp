@@ -64,6 +64,11 @@ const DynamicColor& roseBorder() {
     return color;
 }
 
+const DynamicColor& roseText() {
+    static const DynamicColor color = dynamic(ColorMath::rgb255(180, 49, 78), rose().dark());
+    return color;
+}
+
 const QLinearGradient& greenGradient() {
     static const QLinearGradient gradient =
         ColorMath::gradient({rgb(0.063, 0.725, 0.506), rgb(0.078, 0.635, 0.529)},
@@ -83,6 +88,11 @@ const DynamicColor& amberBackground() {
 
 const DynamicColor& amber() {
     static const DynamicColor color = dynamic(rgb(0.71, 0.45, 0.02), rgb(0.99, 0.82, 0.35));
+    return color;
+}
+
+const DynamicColor& amberText() {
+    static const DynamicColor color = dynamic(ColorMath::rgb255(134, 85, 4), amber().dark());
     return color;
 }
 

@@ -24,10 +24,17 @@ const DynamicColor& violetBorder();
 const DynamicColor& roseBackground();
 const DynamicColor& rose();
 const DynamicColor& roseBorder();
+// The rose as small text (a settings error, the sensitive chip on its rose background): in light a
+// deeper rose, as the rose reads at only 3.5:1 on the window and its background; in dark the rose.
+const DynamicColor& roseText();
 const QLinearGradient& greenGradient();
 const DynamicColor& green();
 const DynamicColor& amberBackground();
 const DynamicColor& amber();
+// The amber as small text (a draft badge on its amber background, a pending count): in light a
+// deeper amber, as the amber reads at only 3.5:1 on its background and 3.3:1 on the window; in dark
+// the amber itself, which reads on every dark surface.
+const DynamicColor& amberText();
 const QLinearGradient& accentGradient();
 // The outline of an unselected chip: faint on light windows, stronger on dark ones, where the
 // chip's own fill barely stands out from the window.

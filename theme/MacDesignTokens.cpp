@@ -42,6 +42,7 @@ CADREL_STORED_COLOR(purple, rgb255(168, 85, 247))
 CADREL_STORED_COLOR(magenta, rgb255(236, 72, 153))
 
 CADREL_STORED_COLOR(blueFill, rgb255(0, 112, 224))
+CADREL_STORED_COLOR(orangeFill, rgb255(166, 104, 7))
 
 CADREL_STORED_COLOR(blueTint, withOpacity(blueComponents(), 0.14))
 CADREL_STORED_COLOR(indigoTint, withOpacity(indigoComponents(), 0.14))
@@ -79,10 +80,10 @@ CADREL_STORED_DYNAMIC(surfaceRaised, rgb255(251, 251, 253), rgb255(35, 35, 37))
 CADREL_STORED_DYNAMIC(selectionFill, withOpacity(blueComponents(), 0.16), withOpacity(blueComponents(), 0.24))
 CADREL_STORED_DYNAMIC(hoverFill, withOpacity(Qt::black, 0.045), withOpacity(Qt::white, 0.06))
 CADREL_STORED_DYNAMIC(blueText, rgb255(0, 86, 172), rgb255(120, 185, 255))
-CADREL_STORED_DYNAMIC(indigoText, rgb255(72, 70, 227), rgb255(158, 157, 240))
-CADREL_STORED_DYNAMIC(pinkText, rgb255(176, 38, 66), rgb255(255, 102, 134))
+CADREL_STORED_DYNAMIC(indigoText, rgb255(66, 64, 209), rgb255(158, 157, 240))
+CADREL_STORED_DYNAMIC(pinkText, rgb255(162, 35, 61), rgb255(255, 102, 134))
 CADREL_STORED_DYNAMIC(orangeText, rgb255(138, 86, 5), orangeComponents())
-CADREL_STORED_DYNAMIC(greenText, rgb255(26, 113, 48), greenComponents())
+CADREL_STORED_DYNAMIC(greenText, rgb255(23, 102, 43), greenComponents())
 
 #undef CADREL_STORED_DYNAMIC
 

@@ -42,6 +42,9 @@ const DynamicColor& blueText();
 // The blue as the fill behind a white label (a primary button, a chosen chip): a deeper shade of it,
 // as white on the blue itself reads at only 3.6:1.
 const QColor& blueFill();
+// The orange as the fill behind a white label (a button that settles a conflict): a deeper shade of
+// it, as white on the orange itself reads at only 2.1:1.
+const QColor& orangeFill();
 // Small text in indigo (a variable count, the variables chip on its indigo tint): a deeper indigo in
 // light and a lighter one in dark, where the indigo itself falls under 4.5:1 on its tint, the
 // selection fill and the dark surfaces.

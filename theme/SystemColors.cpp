@@ -41,7 +41,7 @@ QColor redFill(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(214, 58, 49) : QColor(217, 50, 41);
 }
 QColor redText(Appearance appearance) {
-    return appearance == Appearance::dark ? QColor(255, 84, 74) : QColor(199, 46, 37);
+    return appearance == Appearance::dark ? QColor(255, 101, 92) : QColor(161, 37, 30);
 }
 
 namespace {

@@ -21,9 +21,9 @@ QColor red(Appearance appearance);
 // The red as the fill behind a white label (a destructive button): a deeper red, as white on the red
 // itself reads at only 3.4:1 to 3.5:1.
 QColor redFill(Appearance appearance);
-// The red as small text (an error under a field, a failed step): a deeper red in light, where the red
-// itself reads at only 3.5:1 on white and 3:1 on the window; a lighter one in dark, where it falls
-// just under 4.5:1 on the lighter dark surfaces.
+// The red as small text (an error under a field, a failed step, a shrunk version's count on its red
+// tint): a deeper red in light, where the red itself reads at only 3.5:1 on white and 3:1 on the
+// window; a lighter one in dark, where it falls under 4.5:1 on the lighter dark surfaces and its tint.
 QColor redText(Appearance appearance);
 
 // The palettes installed when the appearance is forced (or the desktop asks for a scheme).

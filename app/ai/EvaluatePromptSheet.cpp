@@ -159,7 +159,8 @@ void EvaluatePromptSheet::showState() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        const QColor orange = theme::MacDesignTokens::orange();
+        // Small orange words: the orange's text shade, which reads on the light sheet too.
+        const QColor orange = theme::MacDesignTokens::orangeText().resolve(this);
         line->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), orange, 16, row), 0,
                         Qt::AlignTop);
         m_status = plainLabel(*m_evaluation.error, calloutFont(), row);
@@ -228,7 +229,7 @@ QWidget* EvaluatePromptSheet::failureModesBlock(const QStringList& modes) {
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
         line->addWidget(symbolLabel(QStringLiteral("exclamationmark.bubble"),
-                                    theme::MacDesignTokens::orange(), 14, block),
+                                    theme::MacDesignTokens::orangeText().resolve(this), 14, block),
                         0, Qt::AlignTop);
         // A label lays out its whole text at once: a long one shows its start.
         auto* text = plainLabel(theme::LongLineBreaks::shownInLabel(mode), calloutFont(), block);

@@ -140,7 +140,7 @@ QWidget* SuggestImprovementsPanel::buildHeader(bool cached, const std::optional<
     flow->addWidget(AIStyle::symbolLabel(QStringLiteral("sparkles"), M::indigo(), 11, titleParts));
     QLabel* title =
         plainLabel(QStringLiteral("AI Improvement Suggestions"), systemFont(12, QFont::DemiBold), titleParts);
-    title->setStyleSheet(textColour(M::indigo()));
+    title->setProperty(toneProperty, QStringLiteral("indigo"));
     flow->addWidget(title);
     if (cached) {
         QLabel* badge = plainLabel(QStringLiteral("cached"), systemFont(10), titleParts);
@@ -182,23 +182,20 @@ QWidget* SuggestImprovementsPanel::noChangesCallout() {
     QLabel* text = plainLabel(QStringLiteral("Prompt already looks strong. No extra suggestions needed."),
                               systemFont(12, QFont::Medium), callout);
     text->setWordWrap(true);
-    text->setStyleSheet(textColour(M::green()));
+    text->setProperty(toneProperty, QStringLiteral("green"));
     items->addWidget(text, 1);
     return callout;
 }
 
-// An invalid accent stands for the system red, which follows the appearance.
+// An invalid accent stands for the system red, which follows the appearance; a valid one is the
+// suggestions' green. The heading, small text, takes the text shade of its colour.
 QWidget* SuggestImprovementsPanel::listSection(const QString& objectName, const QString& title,
                                                const QStringList& items, const QColor& accent) {
     auto* section = new QWidget(this);
     section->setObjectName(objectName);
     QVBoxLayout* layout = column(6, section);
     QLabel* heading = plainLabel(title, trackedFont(10, QFont::Bold), section);
-    const QString tone = accent.isValid() ? QString() : QStringLiteral("red");
-    if (accent.isValid())
-        heading->setStyleSheet(textColour(accent));
-    else
-        heading->setProperty(toneProperty, tone);
+    heading->setProperty(toneProperty, accent.isValid() ? QStringLiteral("green") : QStringLiteral("red"));
     layout->addWidget(heading);
 
     auto* rows = new QWidget(section);
@@ -232,7 +229,7 @@ QWidget* SuggestImprovementsPanel::improvedBlock(const QString& improved, bool i
 
     QHBoxLayout* titleRow = row(6);
     QLabel* title = plainLabel(QStringLiteral("IMPROVED PROMPT"), trackedFont(10, QFont::Bold), block);
-    title->setStyleSheet(textColour(M::indigo()));
+    title->setProperty(toneProperty, QStringLiteral("indigo"));
     titleRow->addWidget(title);
     if (identical) {
         QLabel* badge =
@@ -325,7 +322,7 @@ void SuggestImprovementsPanel::copyImproved() {
 void SuggestImprovementsPanel::showCopyState() {
     if (!m_copy)
         return;
-    const QColor foreground = m_copied ? M::green() : M::indigo();
+    const QColor foreground = m_copied ? M::greenText().resolve(this) : M::indigoText().resolve(this);
     const QColor fill = m_copied ? M::greenTint() : withOpacity(M::indigo(), 0.12);
     m_copy->setText(m_copied ? QStringLiteral("Copied!") : QStringLiteral("Copy improved prompt"));
     m_copy->setIcon(
@@ -356,6 +353,10 @@ void SuggestImprovementsPanel::restyle() {
             widget->setStyleSheet(capsule(tertiary, gray));
         else if (tone == QLatin1String("red"))
             widget->setStyleSheet(textColour(theme::SystemColors::redText(theme::appearanceOf(colours))));
+        else if (tone == QLatin1String("indigo"))
+            widget->setStyleSheet(textColour(M::indigoText().resolve(colours)));
+        else if (tone == QLatin1String("green"))
+            widget->setStyleSheet(textColour(M::greenText().resolve(colours)));
         else if (tone == QLatin1String("redDot"))
             widget->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(css(red)));
         else if (tone == QLatin1String("secondaryButton"))

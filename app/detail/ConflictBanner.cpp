@@ -24,7 +24,7 @@ ConflictBanner::ConflictBanner(QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(DetailStyle::symbol(QStringLiteral("exclamationmark.triangle.fill"),
-                                        theme::MacDesignTokens::orange(), 18)
+                                        theme::MacDesignTokens::orangeText().resolve(this), 18)
                         .pixmap(18, 18));
     row->addWidget(icon);
     auto* column = new QVBoxLayout;
@@ -44,7 +44,7 @@ ConflictBanner::ConflictBanner(QWidget* parent)
     m_useServer->setDefault(true);
     m_useServer->setStyleSheet(
         QStringLiteral("QPushButton{background:%1;color:white;border-radius:5px;padding:4px 10px;}")
-            .arg(DetailStyle::css(theme::MacDesignTokens::orange())));
+            .arg(DetailStyle::css(theme::MacDesignTokens::orangeFill())));
     row->addWidget(m_useServer);
     connect(m_keepMine, &QPushButton::clicked, this, &ConflictBanner::keepMine);
     connect(m_useServer, &QPushButton::clicked, this, &ConflictBanner::useServer);

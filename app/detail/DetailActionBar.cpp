@@ -144,9 +144,18 @@ void DetailActionBar::changeEvent(QEvent* event) {
 
 void DetailActionBar::restyle() {
     const QColor neutral = DetailStyle::secondary(this);
-    const auto paint = [](QToolButton* button, const QString& symbol, bool active, const QColor& tint,
-                          const QColor& idle, const QColor& neutralColor) {
-        const QColor color = active ? tint : idle.isValid() ? idle : neutralColor;
+    // A tinted mark is drawn in its colour's text shade, deep enough to stand out at 3:1 from the
+    // button's tint in light; the tint itself keeps the colour.
+    const auto mark = [this](const QColor& tint) {
+        if (tint == M::green())
+            return M::greenText().resolve(this);
+        if (tint == M::orange())
+            return M::orangeText().resolve(this);
+        return tint;
+    };
+    const auto paint = [&mark](QToolButton* button, const QString& symbol, bool active, const QColor& tint,
+                               const QColor& idle, const QColor& neutralColor) {
+        const QColor color = active ? mark(tint) : idle.isValid() ? mark(idle) : neutralColor;
         button->setIcon(DetailStyle::symbol(symbol, color, 14));
         DetailStyle::setSheet(button, iconStyle(active, tint, idle));
     };
@@ -161,7 +170,7 @@ void DetailActionBar::restyle() {
 
     // Small blue words on the blue tint: the lighter blue in dark, where the blue reads below 4.5:1.
     const QColor blueText = M::blueText().resolve(this);
-    const QColor copyColor = m_copied ? M::green() : blueText;
+    const QColor copyColor = m_copied ? M::greenText().resolve(this) : blueText;
     m_copy->setText(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     m_copy->setIcon(DetailStyle::symbol(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
                                         copyColor, 12));

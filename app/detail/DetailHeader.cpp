@@ -34,9 +34,6 @@ QLabel* savedBadge(QWidget* parent) {
     QLabel* badge = DetailStyle::plainLabel(DetailTexts::savedBadge, parent);
     badge->setObjectName(QStringLiteral("savedBadge"));
     badge->setFont(DetailStyle::font(9, QFont::Medium));
-    badge->setStyleSheet(
-        DetailStyle::chip(M::green(), M::greenTint(), 4, QStringLiteral("1px 5px"),
-                          QColor(M::green().red(), M::green().green(), M::green().blue(), 102)));
     badge->hide();
     return badge;
 }
@@ -78,7 +75,8 @@ DetailHeader::DetailHeader(QWidget* parent)
     m_title->setObjectName(QStringLiteral("detailTitle"));
     m_title->setFont(DetailStyle::font(24, QFont::Bold));
     m_title->setWordWrap(true);
-    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 4);
+    // Two whole lines: the third begins right below them, so no sliver of it shows.
+    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2);
     // At this size even the pieces shownInLabel breaks a run without blanks into are wider than a
     // narrow column: a title never widens the column (and the window); what does not fit is cut.
     m_title->setMinimumWidth(1);
@@ -115,6 +113,9 @@ DetailHeader::DetailHeader(QWidget* parent)
     descRow->setSpacing(6);
     m_description->setObjectName(QStringLiteral("detailDescription"));
     m_description->setWordWrap(true);
+    // As the title: a run without blanks is shown in pieces that can be wider than a narrow column,
+    // and a description never widens the column (and the window); what does not fit is cut.
+    m_description->setMinimumWidth(1);
     m_description->installEventFilter(this);
     // A label lays its whole text out at once, on the window's thread: a description too long for
     // that is shown in a text box, which lays out only the lines in view, a few lines tall and
@@ -214,9 +215,15 @@ void DetailHeader::restyle() {
     DetailStyle::setSheet(m_model, DetailStyle::chip(DetailStyle::secondary(this), QColor(128, 128, 128, 26),
                                                      9, QStringLiteral("2px 8px")));
     m_sensitive->setFont(DetailStyle::font(11, QFont::Bold));
-    DetailStyle::setSheet(m_sensitive, DetailStyle::chip(theme::AppColors::rose().resolve(this),
+    DetailStyle::setSheet(m_sensitive, DetailStyle::chip(theme::AppColors::roseText().resolve(this),
                                                          theme::AppColors::roseBackground().resolve(this), 9,
                                                          QStringLiteral("2px 8px")));
+    // Small green words on the green tint: the deeper green in light, where the green reads at 1.6:1.
+    const QString saved =
+        DetailStyle::chip(M::greenText().resolve(this), M::greenTint(), 4, QStringLiteral("1px 5px"),
+                          QColor(M::green().red(), M::green().green(), M::green().blue(), 102));
+    DetailStyle::setSheet(m_titleSaved, saved);
+    DetailStyle::setSheet(m_descSaved, saved);
     DetailStyle::setSheet(m_titleUnderline,
                           QStringLiteral("background:%1;").arg(DetailStyle::css(M::blue())));
     QFont descFont = DetailStyle::font(13);

@@ -147,7 +147,7 @@ void DetailTagsSection::rebuildChips() {
             delete item->widget();
         delete item;
     }
-    const QColor amber = theme::AppColors::amber().resolve(this);
+    const QColor amber = theme::AppColors::amberText().resolve(this);
     for (const QString& tag : m_draft.tags()) {
         auto* chip = new QWidget(m_editBox);
         chip->setObjectName(QStringLiteral("editableTagChip"));

@@ -49,6 +49,7 @@ PromptBodyTextView::PromptBodyTextView(QWidget* parent)
     : QWidget(parent), m_edit(new theme::LongTextEdit(this)),
       m_highlighter(new VariableHighlighter(m_edit->document())), m_findBar(new BodyFindBar(m_edit, this)) {
     setObjectName(QStringLiteral("promptBodyTextView"));
+    m_highlighter->setColor(theme::MacDesignTokens::indigoText().resolve(this));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -247,7 +248,7 @@ bool PromptBodyTextView::eventFilter(QObject* watched, QEvent* event) {
 void PromptBodyTextView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        m_highlighter->setColor(theme::MacDesignTokens::indigo());
+        m_highlighter->setColor(theme::MacDesignTokens::indigoText().resolve(this));
 }
 
 } // namespace cadrel::app

@@ -1097,8 +1097,9 @@ void PromptDetailView::changeEvent(QEvent* event) {
         QWidget::changeEvent(event);
     if (event && event->type() != QEvent::PaletteChange)
         return;
-    m_conflictLabel->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(M::orange())));
-    m_error->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(M::orange())));
+    const QColor orange = M::orangeText().resolve(this);
+    m_conflictLabel->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(orange)));
+    m_error->setStyleSheet(QStringLiteral("color:%1;").arg(DetailStyle::css(orange)));
     if (QWidget* hairline = findChild<QWidget*>(QStringLiteral("tabHairline")))
         hairline->setStyleSheet(
             QStringLiteral("background:%1;").arg(DetailStyle::css(M::hairline().resolve(this))));

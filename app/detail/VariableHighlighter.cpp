@@ -10,7 +10,8 @@
 namespace cadrel::app {
 
 VariableHighlighter::VariableHighlighter(QTextDocument* document)
-    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_color(theme::MacDesignTokens::indigo()) {
+    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)),
+      m_color(theme::MacDesignTokens::indigoText().light()) {
     setParent(document);
     follow(document);
     setDocument(document);
@@ -63,10 +64,10 @@ QList<VariableHighlighter::Range> VariableHighlighter::placeholders(const QStrin
     return ranges;
 }
 
-void VariableHighlighter::setColor(const QColor& indigo) {
-    if (indigo == m_color)
+void VariableHighlighter::setColor(const QColor& text) {
+    if (text == m_color)
         return;
-    m_color = indigo;
+    m_color = text;
     rehighlight();
 }
 
@@ -118,9 +119,7 @@ void VariableHighlighter::highlightBlock(const QString& text) {
     const int end = start + int(text.size());
     QTextCharFormat format;
     format.setForeground(m_color);
-    QColor fill = m_color;
-    fill.setAlphaF(0.14);
-    format.setBackground(fill);
+    format.setBackground(theme::MacDesignTokens::indigoTint());
     format.setFontWeight(QFont::DemiBold);
     auto it = std::upper_bound(m_ranges.cbegin(), m_ranges.cend(), start,
                                [](int position, const Range& range) { return position < range.end; });

@@ -8,7 +8,8 @@
 
 namespace cadrel::app {
 
-// Marks every {{variable}} placeholder of a body: indigo text, a faint indigo fill, semibold.
+// Marks every {{variable}} placeholder of a body: indigo text (the indigo's text shade, which reads on
+// the fill in light and dark), a faint indigo fill, semibold.
 // A placeholder may run over line breaks, so the placeholders are found over the whole text on
 // each change and every line shows its part of them; Qt re-runs the lines that changed, and the
 // lines of a placeholder that the change made or broke elsewhere are re-run too.
@@ -18,7 +19,7 @@ class VariableHighlighter : public QSyntaxHighlighter {
 public:
     explicit VariableHighlighter(QTextDocument* document);
 
-    void setColor(const QColor& indigo);
+    void setColor(const QColor& text);
     // Runs `load`, which puts `text` in the document, leaving every line unmarked: a long text is
     // loaded first and its lines marked afterwards where they are seen (rehighlightBlock). Neither
     // Qt's pass over every changed line nor a read of the whole document back runs meanwhile.

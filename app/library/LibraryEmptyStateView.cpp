@@ -130,7 +130,7 @@ void LibraryEmptyStateView::buildSyncError() {
     layout->setSpacing(16);
     auto* icon = symbol(QStringLiteral("exclamationmark.triangle"), 48, this);
     QPalette pal = icon->palette();
-    pal.setColor(QPalette::WindowText, theme::MacDesignTokens::orange());
+    pal.setColor(QPalette::WindowText, theme::MacDesignTokens::orangeText().resolve(this));
     icon->setPalette(pal);
     icon->setForegroundRole(QPalette::WindowText);
     layout->addWidget(icon, 0, Qt::AlignCenter);

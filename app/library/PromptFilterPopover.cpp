@@ -10,6 +10,7 @@
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
+#include "theme/SystemColors.h"
 #include "theme/ThemeBinding.h"
 
 #include <QCheckBox>
@@ -26,8 +27,10 @@
 namespace cadrel::app {
 namespace {
 
+// A chosen chip is tinted with `color` and writes its title in `text`, a shade of it that reads on
+// the tint.
 QToolButton* chip(const QString& symbol, const QString& title, bool selected, const QColor& color,
-                  QWidget* parent) {
+                  const QColor& text, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setText(symbol.isEmpty() ? title : theme::SymbolImage::glyph(symbol) + ' ' + title);
     b->setCheckable(true);
@@ -43,12 +46,32 @@ QToolButton* chip(const QString& symbol, const QString& title, bool selected, co
         fill.setAlphaF(0.18);
         b->setStyleSheet(
             QStringLiteral("QToolButton{color:%1;background:%2;border-radius:11px;padding:0 8px;}")
-                .arg(color.name(), fill.name(QColor::HexArgb)));
+                .arg(text.name(), fill.name(QColor::HexArgb)));
     } else {
         b->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:11px;padding:0 8px;}")
                              .arg(theme::ColorMath::css(theme::AppColors::chipOutline().resolve(parent))));
     }
     return b;
+}
+
+// The words of a chip tinted with `accent`: the text shade of that colour, which reads on its tint
+// over the popover. The yellow has no text shade of its own and takes the amber's, the nearest hue;
+// a colour without one (the teal) writes in the label colour.
+QColor chipText(const QColor& accent, const QWidget* widget) {
+    namespace T = theme::MacDesignTokens;
+    if (accent == T::blue())
+        return T::blueText().resolve(widget);
+    if (accent == T::indigo())
+        return T::indigoText().resolve(widget);
+    if (accent == T::pink())
+        return T::pinkText().resolve(widget);
+    if (accent == T::orange())
+        return T::orangeText().resolve(widget);
+    if (accent == T::green())
+        return T::greenText().resolve(widget);
+    if (accent == T::yellow())
+        return theme::AppColors::amberText().resolve(widget);
+    return theme::SystemColors::label(widget->palette());
 }
 
 QWidget* divider(QWidget* parent) {
@@ -143,9 +166,9 @@ void PromptFilterPopover::rebuild() {
     // Type.
     auto* types = new theme::FlowLayout(nullptr, 5);
     for (core::OutputType type : core::OutputTypes::allCases()) {
-        auto* b =
-            chip(core::OutputTypes::sfSymbol(type), core::OutputTypes::label(type),
-                 filters.outputType == type, theme::CadrelCoreOutputTypeMacBridge::accentColor(type), this);
+        const QColor accent = theme::CadrelCoreOutputTypeMacBridge::accentColor(type);
+        auto* b = chip(core::OutputTypes::sfSymbol(type), core::OutputTypes::label(type),
+                       filters.outputType == type, accent, chipText(accent, this), this);
         connect(b, &QToolButton::clicked, this, [this, type] {
             m_state->setListFilters(FilterPopoverModel::toggledOutputType(m_state->listFilters(), type));
         });
@@ -160,7 +183,8 @@ void PromptFilterPopover::rebuild() {
     if (!tags.isEmpty()) {
         auto* flow = new theme::FlowLayout(nullptr, 5);
         for (const QString& tag : tags.mid(0, FilterPopoverModel::maxTagChips))
-            flow->addWidget(chip({}, '#' + tag, false, theme::MacDesignTokens::indigo(), this));
+            flow->addWidget(chip({}, '#' + tag, false, theme::MacDesignTokens::indigo(),
+                                 chipText(theme::MacDesignTokens::indigo(), this), this));
         m_layout->addWidget(section(QStringLiteral("Tags"), flow));
         m_layout->addWidget(divider(this));
     }
@@ -189,8 +213,9 @@ void PromptFilterPopover::rebuild() {
                              theme::MacDesignTokens::green(), theme::MacDesignTokens::orange()};
     int i = 0;
     for (FilterPopoverModel::StatusFlag flag : FilterPopoverModel::statusFlags()) {
+        const QColor& fill = colors[i++];
         auto* b = chip(FilterPopoverModel::statusSymbol(flag), FilterPopoverModel::statusTitle(flag),
-                       FilterPopoverModel::isOn(filters, flag), colors[i++], this);
+                       FilterPopoverModel::isOn(filters, flag), fill, chipText(fill, this), this);
         connect(b, &QToolButton::clicked, this, [this, flag] {
             m_state->setListFilters(FilterPopoverModel::toggled(m_state->listFilters(), flag));
         });

@@ -184,12 +184,12 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const QRect badge(titleRect.right() + 1 + 8, y + 3, badgeWidth - 8, 12);
         fillRounded(painter, badge, 3, theme::AppColors::amberBackground().resolve(w));
         painter->setFont(badgeFont);
-        painter->setPen(theme::AppColors::amber().resolve(w));
+        painter->setPen(theme::AppColors::amberText().resolve(w));
         painter->drawText(badge, Qt::AlignCenter, QStringLiteral("DRAFT"));
     }
     if (!marks.isEmpty()) {
         painter->setFont(markFont);
-        painter->setPen(Tokens::orange());
+        painter->setPen(Tokens::orangeText().resolve(w));
         painter->drawText(QRect(right - marksWidth, y, marksWidth, titleHeight),
                           Qt::AlignRight | Qt::AlignVCenter, marks);
     }
@@ -260,7 +260,7 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         if (copied || hovering) {
             const QPixmap image = theme::SymbolImage::tinted(
                 theme::SymbolImage::icon(copied ? "checkmark.circle.fill" : "doc.on.doc"), 16,
-                copied ? Tokens::green() : secondary, painter->device()->devicePixelRatioF());
+                copied ? Tokens::greenText().resolve(w) : secondary, painter->device()->devicePixelRatioF());
             const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
             painter->drawPixmap(QPointF(button.center().x() - size.width() / 2 + 0.5,
                                         button.center().y() - size.height() / 2 + 0.5),

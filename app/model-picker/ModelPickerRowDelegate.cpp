@@ -115,7 +115,7 @@ void ModelPickerRowDelegate::paintModel(QPainter* painter, const QStyleOptionVie
         capsule.addRoundedRect(badge, badge.height() / 2, badge.height() / 2);
         painter->fillPath(capsule, fill);
         painter->setFont(m_badgeFont);
-        painter->setPen(Tokens::pink());
+        painter->setPen(Tokens::pinkText().resolve(palette));
         painter->drawText(badge, Qt::AlignCenter, badgeText);
     }
 

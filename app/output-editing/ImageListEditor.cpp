@@ -326,14 +326,16 @@ QWidget* ImageListEditor::makeRow(const core::ImageDraft& image, qsizetype index
     top->addWidget(address, 1);
     if (const std::optional<ImageListRules::Badge> badge =
             ImageListRules::badge(m_images, image.url, index)) {
-        const QColor colour = badge->tone == ImageListRules::BadgeTone::red
-                                  ? QColor(255, 59, 48)
-                                  : theme::MacDesignTokens::orange();
+        const bool red = badge->tone == ImageListRules::BadgeTone::red;
+        const QColor colour = red ? QColor(255, 59, 48) : theme::MacDesignTokens::orange();
+        // The words take the text shade of the colour, which reads on its tint.
+        const QColor words = red ? theme::SystemColors::redText(theme::appearanceOf(row))
+                                 : theme::MacDesignTokens::orangeText().resolve(row);
         auto* pill = new QLabel(badge->label, row);
         pill->setFont(theme::TextStyles::systemFont(9, QFont::Bold));
         pill->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2,%3,%4,31); border-radius: 7px; "
                                            "padding: 1px 5px;")
-                                .arg(colour.name())
+                                .arg(words.name())
                                 .arg(colour.red())
                                 .arg(colour.green())
                                 .arg(colour.blue()));

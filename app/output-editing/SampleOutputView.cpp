@@ -108,7 +108,8 @@ QWidget* SampleOutputView::makeHeader() {
     m_badge = new theme::OutputTypeBadge(OutputType::text, true, header);
     m_saved = OutputTone::label(
         QStringLiteral("Saved"), theme::TextStyles::systemFont(11, QFont::DemiBold),
-        +[](const QPalette&) { return theme::MacDesignTokens::green(); }, header);
+        +[](const QPalette& palette) { return theme::MacDesignTokens::greenText().resolve(palette); },
+        header);
     m_saved->setText(QStringLiteral("\u2713 Saved"));
     m_saved->hide();
     m_copy = headerButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"),

@@ -96,8 +96,8 @@ void LinksOutputView::copyAll() {
 
 // Resolved from this view's palette: on a change of appearance it is told first, before the button.
 void LinksOutputView::showCopied(bool copied) {
-    const QColor color =
-        copied ? theme::MacDesignTokens::green() : theme::SystemColors::secondaryLabel(palette());
+    const QColor color = copied ? theme::MacDesignTokens::greenText().resolve(palette())
+                                : theme::SystemColors::secondaryLabel(palette());
     m_copyAll->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy all"));
     const QString symbol = copied ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("doc.on.doc");
     m_copyAll->setIcon(

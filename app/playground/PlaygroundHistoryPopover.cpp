@@ -204,7 +204,8 @@ QWidget* PlaygroundHistoryPopover::row(const PlaygroundHistoryEntry& entry, QWid
     if (!entry.images.isEmpty()) {
         auto* photo = new QLabel(row);
         photo->setObjectName(QStringLiteral("photoMark"));
-        photo->setPixmap(PlaygroundIcons::tinted(QStringLiteral("photo.fill"), 9, Tokens::pink()));
+        photo->setPixmap(
+            PlaygroundIcons::tinted(QStringLiteral("photo.fill"), 9, Tokens::pinkText().resolve(row)));
         title->addWidget(photo);
     }
     texts->addLayout(title);

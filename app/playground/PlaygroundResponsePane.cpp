@@ -243,18 +243,19 @@ void PlaygroundResponsePane::refresh() {
     const bool hasText = !m_model.responseText().isEmpty();
     const bool hasOutput = hasText || !m_model.responseImages().isEmpty();
     const QColor secondary = QApplication::palette().color(QPalette::PlaceholderText);
+    // The checks that say "done" take the green's text shade, which stands out in light too.
+    const QColor green = Tokens::greenText().resolve(QApplication::palette());
     setLabel(m_history, QStringLiteral("History"), QStringLiteral("clock.arrow.circlepath"), secondary);
     setLabel(m_saveAsPrompt, QStringLiteral("Save as Prompt"), QStringLiteral("tray.and.arrow.down"),
              secondary);
     m_saveAsPrompt->setVisible(hasOutput);
     if (m_copied)
-        setLabel(m_copy, QStringLiteral("Copied"), QStringLiteral("checkmark"), Tokens::green());
+        setLabel(m_copy, QStringLiteral("Copied"), QStringLiteral("checkmark"), green);
     else
         setLabel(m_copy, QStringLiteral("Copy text"), QStringLiteral("doc.on.doc"), secondary);
     m_copy->setVisible(hasText);
     if (m_model.responseSaved())
-        setLabel(m_saveAsSample, QStringLiteral("Saved"), QStringLiteral("checkmark.circle.fill"),
-                 Tokens::green());
+        setLabel(m_saveAsSample, QStringLiteral("Saved"), QStringLiteral("checkmark.circle.fill"), green);
     else
         setLabel(m_saveAsSample, QStringLiteral("Save as Sample"), QStringLiteral("tray.and.arrow.down"),
                  secondary);

@@ -147,10 +147,13 @@ void VariableFillSheet::applyLook() {
             "QWidget#sheetFooter { border-top: 0.5px solid %2; }"
             "QPushButton#sheetCopy { background: %5; color: white; border: none; border-radius: 6px;"
             " padding: 4px 10px; font-weight: 600; }"
-            "QPushButton#sheetCopy:disabled { background: %7; }")
+            // A Copy that cannot copy fades its words with its fill: white words on a faded fill still
+            // read as a button that works in the dark.
+            "QPushButton#sheetCopy:disabled { background: %7; color: %9; }")
             .arg(css(surface().resolve(colors)), css(hairline().resolve(colors)), css(indigo(), 0.1),
                  css(indigo(), 0.7), css(blueFill()), css(colors.color(QPalette::WindowText), 0.6),
-                 css(blueFill(), 0.5), css(theme::SystemColors::tertiaryLabel(colors))));
+                 css(blueFill(), 0.4), css(theme::SystemColors::tertiaryLabel(colors)),
+                 css(Qt::white, 0.35)));
 }
 
 // As tall as the fields once styled, up to the limit; taller content scrolls.

@@ -30,7 +30,7 @@ SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent), m_layout(new QVBo
     m_error->setFont(theme::TextStyles::font(TextStyle::footnote));
     m_error->hide();
     theme::ThemeBinding::bindColor(this, m_error, QPalette::WindowText, [](const QPalette& palette) {
-        return theme::AppColors::rose().resolve(palette);
+        return theme::AppColors::roseText().resolve(palette);
     });
     m_layout->addWidget(m_error);
     m_layout->addStretch(1);

@@ -80,7 +80,7 @@ SyncPane::SyncPane(SettingsServices services, QWidget* parent) : SettingsForm(pa
 }
 
 QColor SyncPane::pendingColor(qint64 pending, const QPalette& palette) {
-    return pending >= 1 ? theme::AppColors::amber().resolve(palette)
+    return pending >= 1 ? theme::AppColors::amberText().resolve(palette)
                         : theme::SystemColors::secondaryLabel(palette);
 }
 
@@ -89,7 +89,7 @@ void SyncPane::refresh() {
     const QPalette& colors = palette();
     // A placeholder's colour reads as disabled; a zero count is still information.
     const QColor secondary = theme::SystemColors::secondaryLabel(colors);
-    const QColor orange = theme::MacDesignTokens::orange();
+    const QColor orange = theme::MacDesignTokens::orangeText().resolve(colors);
 
     const QDateTime lastPull = sync.lastPullAt();
     m_lastSync->setText(lastPull.isValid() ? QLocale().toString(lastPull.toLocalTime(), QLocale::ShortFormat)

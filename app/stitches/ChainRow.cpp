@@ -132,8 +132,9 @@ ChainRow::ChainRow(qsizetype index, const core::StitchPromptPreview& prompt, boo
 
 void ChainRow::setJustCopied(bool copied) {
     m_copy->setText(copied ? QStringLiteral("\u2713") : QStringLiteral("\u2398"));
-    m_copy->setStyleSheet(copied ? QStringLiteral("color:%1;").arg(theme::MacDesignTokens::green().name())
-                                 : QString());
+    m_copy->setStyleSheet(
+        copied ? QStringLiteral("color:%1;").arg(theme::MacDesignTokens::greenText().resolve(this).name())
+               : QString());
 }
 
 void ChainRow::setPreview(const QString& previewText) {

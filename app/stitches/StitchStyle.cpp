@@ -42,7 +42,7 @@ QString sheet(const QWidget* widget) {
     const QString blue = T::blueFill().name();
     // Blue words (not fills) take the lighter blue that reads on the dark surfaces.
     const QString blueText = T::blueText().resolve(palette).name();
-    const QString green = T::green().name();
+    const QString green = T::greenText().resolve(palette).name();
     const QString red = theme::SystemColors::redText(theme::appearanceOf(palette)).name();
     const QString redFill = theme::SystemColors::redFill(theme::appearanceOf(palette)).name();
     return QStringLiteral(

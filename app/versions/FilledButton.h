@@ -26,6 +26,7 @@ public:
 
     void setSymbol(const QString& symbol);
     void setStyle(const Style& style);
+    const Style& style() const { return m_style; }
     void setPadding(const QMargins& padding);
     // A fixed square size (the list's copy button) instead of the content's.
     void setSquare(int side);

@@ -188,8 +188,11 @@ void VersionPreviewPane::refreshDetail() {
     const bool copied = m_model.copiedVersionID() == version.id;
     m_copy->setText(copied ? tr("Copied") : tr("Copy"));
     m_copy->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
-    m_copy->setStyle(
-        {VersionStyle::gray(0.06), copied ? tokens::green() : VersionStyle::secondary(this), {}, 0, 6});
+    m_copy->setStyle({VersionStyle::gray(0.06),
+                      copied ? tokens::greenText().resolve(this) : VersionStyle::secondary(this),
+                      {},
+                      0,
+                      6});
     m_copy->updateGeometry();
 
     m_title->setVisible(preview.snapshot.title.has_value());

@@ -4,6 +4,7 @@
 #include "app/versions/TintedPill.h"
 #include "app/versions/VersionStyle.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
 #include <QEvent>
@@ -88,24 +89,25 @@ bool VersionRowCard::isSelected() const {
 
 void VersionRowCard::refresh() {
     const bool first = m_row.latest;
+    // Small green and red words take their colour's text shade, which reads on the tints.
+    const QColor green = tokens::greenText().resolve(this);
     m_badge->setColors({first ? tokens::greenTint() : VersionStyle::gray(0.12),
-                        first ? tokens::green() : VersionStyle::secondary(this),
+                        first ? green : VersionStyle::secondary(this),
                         {}});
-    VersionStyle::setTextColor(m_latest, tokens::green());
+    VersionStyle::setTextColor(m_latest, green);
     const bool grew = m_row.delta.value_or(0) >= 1;
     m_delta->setColors({grew ? tokens::greenTint() : VersionStyle::red(this, 0.12),
-                        grew ? tokens::green() : VersionStyle::red(this),
+                        grew ? green : theme::SystemColors::redText(theme::appearanceOf(this)),
                         {}});
 
     const bool copied = m_model.copiedVersionID() == m_row.id;
     m_copy->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
-    m_copy->setStyle(
-        {VersionStyle::gray(0.06), copied ? tokens::green() : VersionStyle::secondary(this), {}, 0, 5});
+    m_copy->setStyle({VersionStyle::gray(0.06), copied ? green : VersionStyle::secondary(this), {}, 0, 5});
     m_current->setColors({VersionStyle::gray(0.08), VersionStyle::tertiary(this), {}});
     const bool restoring = m_model.restoringVersionID() == m_row.id;
     m_restore->setText(restoring ? QStringLiteral("…") : tr("Restore"));
     m_restore->setEnabled(!m_model.restoringVersionID());
-    m_restore->setStyle({tokens::greenTint(), tokens::green(), {}, 0, 5});
+    m_restore->setStyle({tokens::greenTint(), green, {}, 0, 5});
 
     VersionStyle::setTextColor(m_title, palette().color(QPalette::Active, QPalette::WindowText));
     VersionStyle::setTextColor(m_note, m_row.note.isEmpty() ? VersionStyle::tertiary(this)

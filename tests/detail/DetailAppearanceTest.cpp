@@ -9,6 +9,8 @@
 #include "theme/SystemColors.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace cadrel::test {
@@ -59,6 +61,29 @@ TEST_F(DetailAppearanceTest, ContentFollowsALightDarkSwitch) {
         const QRect chip(variables->mapTo(&window, QPoint(0, 0)), variables->size());
         EXPECT_GE(textContrast(image, chip.adjusted(3, 2, -3, -2)), 4.5)
             << (appearance == theme::Appearance::dark ? "dark" : "light");
+        // A {{variable}} in the body, indigo words on the indigo tint, as painted.
+        auto* body = detail->findChild<QPlainTextEdit*>(QStringLiteral("promptBody"));
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(body->isVisible());
+        const int from = int(body->toPlainText().indexOf(QStringLiteral("{{topic}}")));
+        ASSERT_GE(from, 0);
+        QTextCursor cursor(body->document());
+        cursor.setPosition(from);
+        const QRect start = body->cursorRect(cursor);
+        cursor.setPosition(from + 9);
+        const QRect end = body->cursorRect(cursor);
+        const QRect variable(body->viewport()->mapTo(&window, start.topLeft()),
+                             body->viewport()->mapTo(&window, QPoint(end.left(), start.bottom())));
+        EXPECT_GE(textContrast(image, variable.adjusted(1, 1, -1, -1)), 4.5)
+            << "{{topic}} " << (appearance == theme::Appearance::dark ? "dark" : "light");
+        // The Playground button's bolt says what the button does: it stands out at 3:1 from the
+        // button's orange tint.
+        auto* playground = detail->findChild<QToolButton*>(QStringLiteral("playground"));
+        ASSERT_NE(playground, nullptr);
+        const QRect bolt(playground->mapTo(&window, QPoint(0, 0)), playground->size());
+        image.save(QStringLiteral("/tmp/h4/dbg-detail-%1.png").arg(int(appearance)));
+        EXPECT_GE(textContrast(image, bolt.adjusted(4, 4, -4, -4)), 3.0)
+            << "bolt " << (appearance == theme::Appearance::dark ? "dark" : "light");
     }
     QApplication::setPalette(original);
 }

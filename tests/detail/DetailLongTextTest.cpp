@@ -247,6 +247,41 @@ TEST_F(DetailLongTextTest, AHugeTitleWithNoBlankStaysInTheWindow) {
     EXPECT_LT(turns->takeLongestGap(), kGenerousGapMs);
 }
 
+// A description with no blank, short enough for the label (a long link), widens neither the column
+// nor the window.
+TEST_F(DetailLongTextTest, ADescriptionWithNoBlankWidensNothing) {
+    const qint64 shortOne = fake.addPrompt(account.userId, {{"title", "Short"}, {"prompt", "Body"}});
+    const qint64 id = fake.addPrompt(
+        account.userId,
+        {{"title", "Link"}, {"description", QStringLiteral("W").repeated(600)}, {"prompt", "Body"}});
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_TRUE(store->prompt(id));
+    show(shortOne);
+    const int narrowest = view->minimumSizeHint().width();
+    show(id);
+    QLabel* description = view->header()->descriptionLabel();
+    ASSERT_TRUE(waitUntil([&] { return description->isVisible(); }));
+    EXPECT_EQ(view->minimumSizeHint().width(), narrowest) << "the description widens nothing";
+    EXPECT_LE(description->geometry().right(), view->header()->width());
+}
+
+// A title that wraps onto more than two lines shows its first two whole, and no sliver of the third
+// under them.
+TEST_F(DetailLongTextTest, ALongTitleShowsTwoWholeLinesAndNothingOfTheThird) {
+    const qint64 id = fake.addPrompt(
+        account.userId,
+        {{"title", QStringLiteral("Quarterly Planning Notes Draft ").repeated(12)}, {"prompt", "Body"}});
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_TRUE(store->prompt(id));
+    show(id);
+    QLabel* title = view->header()->titleLabel();
+    ASSERT_TRUE(waitUntil([&] { return title->isVisible(); }));
+    const QFontMetrics metrics(title->font());
+    ASSERT_GT(title->heightForWidth(title->width()), 3 * metrics.height()) << "wraps onto a third line";
+    EXPECT_GE(title->height(), metrics.lineSpacing() + metrics.height()) << "two whole lines";
+    EXPECT_LE(title->height(), 2 * metrics.lineSpacing()) << "the third line starts below";
+}
+
 // A description that is one megabyte with no blank: the field a double click on it opens holds
 // all of it, takes keys and saves it with them, exactly.
 TEST_F(DetailLongTextTest, AMegabyteDescriptionWithNoBlankIsShownAndEditedAsItIs) {

@@ -5,6 +5,7 @@
 #include "app/common/PromptCopier.h"
 #include "app/common/ToastOverlay.h"
 #include "app/common/ToolbarScopeTitle.h"
+#include "app/library-model/PromptListFilters.h"
 #include "app/library/BulkActionBar.h"
 #include "app/library/LibraryEmptyStateView.h"
 #include "app/library/LibraryPanePlaceholder.h"
@@ -22,10 +23,12 @@
 #include "app/sidebar/CollectionTreeRow.h"
 #include "app/sidebar/SidebarRow.h"
 #include "app/sidebar/SidebarView.h"
+#include "core/models/OutputType.h"
 #include "core/store/CachedCollection.h"
 #include "tests/support/DeleteQuestion.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/theme/Contrast.h"
+#include "theme/AppColors.h"
 #include "theme/SystemColors.h"
 
 #include <QAbstractButton>
@@ -70,12 +73,14 @@ protected:
     app::LibraryWindowState& s() { return view->controller().state(); }
 
     // Expects `measure`, given the list as painted and the first row's place in it, to find 4.5:1 in
-    // light and dark, with the row selected and not.
-    void expectReadsInEveryRowState(const std::function<double(const QImage&, const QRect&)>& measure) {
+    // light and dark, with the row selected and not, the row shown in the list of `scope`.
+    void expectReadsInEveryRowState(const std::function<double(const QImage&, const QRect&)>& measure,
+                                    app::LibraryScope scope = app::LibraryScope::all) {
         const QPalette before = QApplication::palette();
         for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
             QApplication::setPalette(theme::SystemColors::palette(appearance));
             open();
+            s().setSelectedScope(scope);
             for (const bool selected : {false, true}) {
                 if (selected)
                     list()->list()->setCurrentIndex(list()->model()->index(0));
@@ -257,6 +262,38 @@ TEST_F(LibrarySplitViewTest, ModelAndUseCountReadInEveryRowState) {
     });
 }
 
+// A draft's "DRAFT" badge, small amber words on the badge's amber fill, reads at 4.5:1 on the row as
+// painted, selected or not, in light and dark.
+TEST_F(LibrarySplitViewTest, DraftBadgeReadsInEveryRowState) {
+    addPrompt(1, [](Attributes& a) { a.isDraft = true; });
+    expectReadsInEveryRowState(
+        [this](const QImage& image, const QRect& row) {
+            // The badge is where the row holds its fill: the amber background over the row's ground.
+            QHash<QRgb, int> counts;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x <= row.right(); ++x)
+                    ++counts[image.pixel(x, y)];
+            QRgb ground = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(ground))
+                    ground = it.key();
+            const QColor fill = over(theme::AppColors::amberBackground().resolve(list()), QColor(ground));
+            const auto near = [](const QColor& a, const QColor& b) {
+                return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+                       std::abs(a.blue() - b.blue()) <= 2;
+            };
+            QRect badge;
+            for (int y = row.top(); y <= row.bottom(); ++y)
+                for (int x = row.left(); x <= row.right(); ++x)
+                    if (near(image.pixelColor(x, y), fill))
+                        badge |= QRect(x, y, 1, 1);
+            EXPECT_GE(badge.width(), 20);
+            EXPECT_GE(badge.height(), 8);
+            return textContrast(image, badge);
+        },
+        app::LibraryScope::drafts);
+}
+
 TEST_F(LibrarySplitViewTest, ListDensityChangesRowHeightsAtOnce) {
     addPrompt(1);
     addPrompt(2, [](Attributes& a) {
@@ -416,6 +453,53 @@ TEST_F(LibrarySplitViewTest, FilterPopoverEditsFiltersInPlace) {
     EXPECT_EQ(list()->model()->rowCount(), 1);
     EXPECT_EQ(popover->summaryText(), "1 active filter · 1 result");
     EXPECT_EQ(list()->filterButton()->toolTip(), "1 filter active");
+}
+
+// The filter popover's chosen chips, words on their colour's tint (each status and each output type),
+// read at 4.5:1 on the chip as painted, in light and dark.
+TEST_F(LibrarySplitViewTest, ChosenFilterChipsReadInLightAndDark) {
+    addPrompt(1);
+    const QPalette before = QApplication::palette();
+    for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        open();
+        for (const core::OutputType type : core::OutputTypes::allCases()) {
+            app::PromptListFilters filters;
+            filters.favoritesOnly = filters.sharedOnly = filters.hasVariables = filters.draftsOnly = true;
+            filters.outputType = type;
+            s().setListFilters(filters);
+            // Opened anew for each type, as a user opens it with the filters set.
+            s().setShowingFilterPopover(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            list()->filterButton()->click();
+            app::PromptFilterPopover* popover = list()->filterPopover();
+            ASSERT_TRUE(popover && popover->isVisible());
+            QApplication::processEvents();
+            const QImage image = popover->grab().toImage();
+            int chosen = 0;
+            for (QToolButton* chip : popover->findChildren<QToolButton*>()) {
+                if (!chip->isChecked() || !chip->isVisible())
+                    continue;
+                ++chosen;
+                chip->ensurePolished();
+                // The chip's fill as painted: the colour most of it holds.
+                const QRect area = QRect(chip->mapTo(popover, QPoint(0, 0)), chip->size()) & image.rect();
+                QHash<QRgb, int> counts;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        ++counts[image.pixel(x, y)];
+                QRgb fill = 0;
+                for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                    if (it.value() > counts.value(fill))
+                        fill = it.key();
+                EXPECT_GE(contrast(chip->palette().color(QPalette::ButtonText), QColor(fill)), 4.5)
+                    << chip->text().toStdString();
+            }
+            EXPECT_EQ(chosen, 5) << "four statuses and the type";
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) {

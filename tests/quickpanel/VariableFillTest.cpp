@@ -326,7 +326,8 @@ double readsAt(QWidget& window, const QWidget* part, const QMargins& inset = {})
 } // namespace
 
 // The sheet's small texts read at 4.5:1 in both appearances: the caption over the title (a caption,
-// not a disabled control) and Copy, white on the blue.
+// not a disabled control) and Copy, white on the blue. While a value is missing Copy cannot copy, and
+// looks so in both: its words fade with its fill.
 TEST(VariableFillSheet, SmallTextsReadInLightAndDark) {
     const QPalette original = QApplication::palette();
     QuickPanelFixture f;
@@ -348,6 +349,9 @@ TEST(VariableFillSheet, SmallTextsReadInLightAndDark) {
         EXPECT_GE(readsAt(sheet, caption), 4.5) << "caption";
         ASSERT_TRUE(sheet.copyButton()->isEnabled());
         EXPECT_GE(readsAt(sheet, sheet.copyButton(), {4, 4, 4, 4}), 4.5) << "Copy";
+        sheet.model().setValue("a", "");
+        ASSERT_FALSE(sheet.copyButton()->isEnabled());
+        EXPECT_LT(readsAt(sheet, sheet.copyButton(), {4, 4, 4, 4}), 3.0) << "disabled Copy";
     }
     QApplication::setPalette(original);
 }

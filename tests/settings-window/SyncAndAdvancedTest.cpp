@@ -10,6 +10,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/settings-window/SettingsFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/theme/Contrast.h"
 #include "theme/AppColors.h"
 #include "theme/SystemColors.h"
 
@@ -81,8 +82,10 @@ TEST(SyncPane, ShowsTheEngineAndThePendingCountInAmber) {
 
     queueOperation(*f.graph->libraryStore());
     EXPECT_EQ(pane.pendingLabel()->text(), "1");
-    EXPECT_EQ(pane.pendingLabel()->palette().color(QPalette::WindowText),
-              cadrel::theme::AppColors::amber().resolve(pane.palette()));
+    // The amber's text shade, which reads at 4.5:1 on the pane.
+    const QColor amber = pane.pendingLabel()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(amber, cadrel::theme::AppColors::amberText().resolve(pane.palette()));
+    EXPECT_GE(cadrel::test::contrast(amber, pane.palette().color(QPalette::Window)), 4.5);
 
     QCoro::waitFor(f.graph->sync()->pullDeltas());
     EXPECT_NE(pane.lastSyncLabel()->text(), "Never");

@@ -205,48 +205,63 @@ TEST(SystemColorsContrast, BlueAndIndigoTextReadOnEverySurface) {
     }
 }
 
-// Pink, orange, green and red small text (the editor's "required" marks, hints and good signs, the
-// share badge and Revoke, error labels and a failed step) read at 4.5:1 on every surface in light
-// and dark, the first three also over their own tint (a badge, a pill), and keep the hue of their
-// colour.
-TEST(SystemColorsContrast, PinkOrangeGreenAndRedTextReadOnEverySurface) {
+// Pink, rose, orange, green, amber and red small text (the editor's "required" marks, hints and good
+// signs, the share badge and Revoke, the sensitive chip, a draft badge, a pending count, error labels,
+// a failed step and a version's count on its tint) read at 4.5:1 on every surface in light and dark, also
+// over their own tint (a badge, a pill), and keep the hue of their colour.
+TEST(SystemColorsContrast, PinkOrangeGreenAmberAndRedTextReadOnEverySurface) {
     const struct {
         const char* name;
         QColor (*text)(Appearance);
-        QColor hue;
-        std::optional<QColor> tint;
+        QColor (*hue)(Appearance);
+        QColor (*tint)(Appearance);
     } cases[] = {
-        {"pink", [](Appearance a) { return MacDesignTokens::pinkText().resolve(a); }, MacDesignTokens::pink(),
-         MacDesignTokens::pinkTint()},
+        {"pink", [](Appearance a) { return MacDesignTokens::pinkText().resolve(a); },
+         [](Appearance) { return MacDesignTokens::pink(); },
+         [](Appearance) { return MacDesignTokens::pinkTint(); }},
+        {"rose", [](Appearance a) { return AppColors::roseText().resolve(a); },
+         [](Appearance a) { return AppColors::rose().resolve(a); },
+         [](Appearance a) { return AppColors::roseBackground().resolve(a); }},
         {"orange", [](Appearance a) { return MacDesignTokens::orangeText().resolve(a); },
-         MacDesignTokens::orange(), MacDesignTokens::orangeTint()},
+         [](Appearance) { return MacDesignTokens::orange(); },
+         [](Appearance) { return MacDesignTokens::orangeTint(); }},
         {"green", [](Appearance a) { return MacDesignTokens::greenText().resolve(a); },
-         MacDesignTokens::green(), MacDesignTokens::greenTint()},
-        {"red", SystemColors::redText, SystemColors::red(Appearance::light), std::nullopt},
+         [](Appearance) { return MacDesignTokens::green(); },
+         [](Appearance) { return MacDesignTokens::greenTint(); }},
+        {"amber", [](Appearance a) { return AppColors::amberText().resolve(a); },
+         [](Appearance a) { return AppColors::amber().resolve(a); },
+         [](Appearance a) { return AppColors::amberBackground().resolve(a); }},
+        {"red", SystemColors::redText, SystemColors::red,
+         [](Appearance a) {
+             QColor tint = SystemColors::red(a);
+             tint.setAlphaF(0.12f);
+             return tint;
+         }},
     };
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         for (const auto& c : cases) {
             const QColor text = c.text(appearance);
-            EXPECT_NEAR(text.hslHueF(), c.hue.hslHueF(), 0.01) << c.name;
+            EXPECT_NEAR(text.hslHueF(), c.hue(appearance).hslHueF(), 0.01) << c.name;
             for (const NamedColor& surface : textSurfaces(appearance)) {
                 SCOPED_TRACE(std::string(appearance == Appearance::dark ? "dark " : "light ") + c.name +
                              " on " + surface.name);
                 EXPECT_GE(contrast(text, surface.color), 4.5);
-                if (c.tint) {
-                    EXPECT_GE(contrast(text, over(*c.tint, surface.color)), 4.5) << "tinted";
-                }
+                EXPECT_GE(contrast(text, over(c.tint(appearance), surface.color)), 4.5) << "tinted";
             }
         }
     }
 }
 
-// White labels on the blue and red fills (primary and destructive buttons, a chosen chip) read at
-// 4.5:1; the fills are deeper shades of the blue and the red.
-TEST(SystemColorsContrast, WhiteReadsOnTheBlueAndRedFills) {
+// White labels on the blue, orange and red fills (primary and destructive buttons, a chosen chip, a
+// conflict's "Use server") read at 4.5:1; the fills are deeper shades of their colours.
+TEST(SystemColorsContrast, WhiteReadsOnTheBlueOrangeAndRedFills) {
     const QColor white(Qt::white);
-    EXPECT_GE(contrast(white, MacDesignTokens::blueFill()), 4.5);
-    EXPECT_NEAR(MacDesignTokens::blueFill().hslHueF(), MacDesignTokens::blue().hslHueF(), 0.01);
-    EXPECT_LT(luminance(MacDesignTokens::blueFill()), luminance(MacDesignTokens::blue()));
+    for (const auto& [fill, colour] : {std::pair{MacDesignTokens::blueFill(), MacDesignTokens::blue()},
+                                       std::pair{MacDesignTokens::orangeFill(), MacDesignTokens::orange()}}) {
+        EXPECT_GE(contrast(white, fill), 4.5) << fill.name().toStdString();
+        EXPECT_NEAR(fill.hslHueF(), colour.hslHueF(), 0.01) << fill.name().toStdString();
+        EXPECT_LT(luminance(fill), luminance(colour));
+    }
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QColor red = SystemColors::redFill(appearance);
         EXPECT_GE(contrast(white, red), 4.5);

@@ -2,6 +2,7 @@
 #include "app/versions/DiffRowsCanvas.h"
 #include "app/versions/DiffRowsComputation.h"
 #include "app/versions/DiffView.h"
+#include "app/versions/FilledButton.h"
 #include "app/versions/TintedPill.h"
 #include "app/versions/VersionHistoryModel.h"
 #include "app/versions/VersionKeyFilter.h"
@@ -237,6 +238,51 @@ TEST_F(VersionHistoryViewTest, BlueTextsReadInDarkAndLight) {
                     << name << " on " << ground.name().toStdString()
                     << (appearance == theme::Appearance::dark ? " (dark)" : " (light)");
         }
+    }
+    QApplication::setPalette(before);
+}
+
+// The rows' small green and red texts (the latest version's number and "LATEST", a version's count
+// of characters gained or lost on its tint, Restore on its tint) read at 4.5:1 in dark and light on
+// the row as painted, the chosen row's blue included.
+TEST_F(VersionHistoryViewTest, GreenAndRedTextsReadInDarkAndLight) {
+    const QPalette before = QApplication::palette();
+    for (const theme::Appearance appearance : {theme::Appearance::dark, theme::Appearance::light}) {
+        SCOPED_TRACE(appearance == theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        // v3 (the latest, chosen) lost two characters, v2 gained six.
+        int measured = 0;
+        for (const qint64 id : {versionId(0), versionId(1)}) {
+            app::VersionRowCard* card = view->timeline().card(id);
+            ASSERT_NE(card, nullptr);
+            // The row's ground: the colour most of it holds as painted.
+            QHash<QRgb, int> counts;
+            const QRect area = QRect(card->mapTo(&window, QPoint(0, 0)), card->size()) & image.rect();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ++counts[image.pixel(x, y)];
+            QRgb ground = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(ground))
+                    ground = it.key();
+            const auto expectReads = [&](const QString& name, const QColor& text, const QColor& fill) {
+                ++measured;
+                EXPECT_GE(test::contrast(text, test::over(fill, QColor(ground))), 4.5)
+                    << name.toStdString() << " on " << QColor(ground).name().toStdString();
+            };
+            for (app::TintedPill* pill : card->findChildren<app::TintedPill*>())
+                if (pill->isVisible() && pill->text() != "Current")
+                    expectReads(pill->text(), pill->colors().text, pill->colors().fill);
+            for (QLabel* label : card->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == "LATEST")
+                    expectReads(label->text(), label->palette().color(QPalette::WindowText), Qt::transparent);
+            for (app::FilledButton* button : card->findChildren<app::FilledButton*>())
+                if (button->isVisible() && button->text() == "Restore")
+                    expectReads(button->text(), button->style().foreground, button->style().fill);
+        }
+        EXPECT_EQ(measured, 6) << "v3, LATEST, -2 chars, v2, +6 chars, Restore";
     }
     QApplication::setPalette(before);
 }
