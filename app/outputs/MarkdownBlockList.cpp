@@ -66,6 +66,9 @@ void MarkdownBlockList::setBlocks(const core::MarkdownBlocks& blocks, qsizetype 
 
 void MarkdownBlockList::rebuild() {
     clearBuilt();
+    // Kept widgets show the old colours too: none is filled again, and none stays parked.
+    for (const QList<QWidget*>& spares : std::as_const(m_spares))
+        qDeleteAll(spares);
     m_spares.clear();
     place();
 }

@@ -141,7 +141,34 @@ QStringView attribute(QStringView tag, QLatin1String name) {
 
 // The runs of one block text: the inline converter's rich text (text escaped, then its few tags)
 // read back with the formats Qt gives those tags. False for anything else.
+// Whether the inline converter can make a tag of anything in `text`: none of its marks (code,
+// link, strong, emphasis, strike) starts without one of these.
+bool hasInlineMarks(QStringView text) {
+    for (const QChar c : text)
+        switch (c.unicode()) {
+        case u'`':
+        case u'[':
+        case u'*':
+        case u'_':
+        case u'~':
+            return true;
+        default:
+            break;
+        }
+    return false;
+}
+
 bool readInline(const QString& text, const QTextCharFormat& base, Runs& runs, bool& spaceBefore) {
+    // A text without marks comes back from the converter escaped and nothing else, which reading
+    // undoes: it is one run as it stands (most table cells, headings and list items are).
+    if (!hasInlineMarks(text)) {
+        QString plain;
+        if (!appendText(plain, text, spaceBefore))
+            return false;
+        if (!plain.isEmpty())
+            runs.append(Run{plain, base});
+        return true;
+    }
     const QString html = core::InlineMarkdown::toHtml(text, QStringLiteral("#000000"));
     struct Open {
         QString tag;

@@ -212,6 +212,32 @@ TEST_F(BigOutputs, AnAppearanceSwitchRedrawsTheShownBlocksWhereTheyAre) {
     EXPECT_EQ(onScreen(*list).first()->y(), topY);
 }
 
+// Widgets kept to be filled again show the old colours: an appearance switch lets them go with the
+// built ones rather than keep them aside for good, which each switch back and forth added to.
+TEST_F(BigOutputs, AnAppearanceSwitchLeavesNoWidgetBehind) {
+    QWidget window;
+    window.setPalette(cadrel::theme::SystemColors::lightPalette());
+    auto* view = new MarkdownOutputView(loader, MarkdownOutputView::Scrolling::own, &window);
+    window.resize(700, 500);
+    view->resize(700, 500);
+    window.show();
+    view->setText(longMarkdown(300));
+    MarkdownBlockList* list = view->blockList();
+    ASSERT_TRUE(waitUntil([&] { return !view->isParsing() && list->builtCount() > 0; }));
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto children = [&] {
+        return list->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
+    };
+    for (const QPalette& palette :
+         {cadrel::theme::SystemColors::darkPalette(), cadrel::theme::SystemColors::lightPalette()}) {
+        // A jump far away gives the widgets it leaves back to be filled again.
+        bar->setValue(bar->value() == 0 ? bar->maximum() : 0);
+        ASSERT_GT(children(), list->builtCount()) << "widgets kept to be filled again";
+        window.setPalette(palette);
+        EXPECT_EQ(children(), list->builtCount());
+    }
+}
+
 TEST_F(BigOutputs, AGrowingMarkdownKeepsTheWidgetsOfItsUnchangedBlocks) {
     MarkdownOutputView view(loader, MarkdownOutputView::Scrolling::own);
     view.resize(700, 500);

@@ -136,6 +136,9 @@ std::vector<Case> cases() {
          Way::direct},
         {"escapes", utf8("5 < 6 > 4 && \"quoted\" 'single' &amp; &lt;b&gt; <i>not a tag</i> \\*x\\*"),
          Way::direct},
+        {"escapes without marks", utf8("5 < 6 > 4 && \"quoted\" &amp; &lt;b&gt; <i>not a tag</i> \\x"),
+         Way::direct},
+        {"heading without marks", utf8("## A < b & \"c\"  with  spaces"), Way::direct},
         {"unicode",
          utf8("Gr\u00fc\u00dfe \u4f60\u597d \U0001F600 \u05e9\u05dc\u05d5\u05dd \u200b zero width"),
          Way::direct},
@@ -167,6 +170,8 @@ std::vector<Case> cases() {
          utf8(
              "| Name | *Value* | Note |\n|---|:---:|---:|\n| a | 1 | x |\n| b | 2 | `y` |\n| c | 3 |\n| d |"),
          Way::grid},
+        {"table without marks",
+         utf8("| A & B | <b> |\n|---|---|\n|  spaced   out  | \"q\" |\n| \u00a0 | &lt; |"), Way::grid},
         {"table with empty cells", utf8("| A | |\n|---|---|\n| | 2 |"), Way::grid},
         {"header only table", utf8("| H | I |\n|---|---|"), Way::grid},
         {"rule", utf8("---"), Way::direct},
