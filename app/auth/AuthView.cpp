@@ -4,6 +4,7 @@
 #include "app/auth/ServiceAuthScreenActions.h"
 #include "theme/AppColors.h"
 #include "theme/BrandLogo.h"
+#include "theme/MacDesignTokens.h"
 #include "theme/PrimaryButtonStyle.h"
 #include "theme/SmallSpinner.h"
 #include "theme/SymbolImage.h"
@@ -400,7 +401,7 @@ void AuthView::applyColours() {
         line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colourName(lineColour)));
 
     f.info->setStyleSheet(
-        QStringLiteral("color: %1;").arg(colourName(theme::AppColors::green().resolve(pal))));
+        QStringLiteral("color: %1;").arg(colourName(theme::MacDesignTokens::greenText().resolve(pal))));
     f.error->setStyleSheet(
         QStringLiteral("color: %1;").arg(colourName(theme::SystemColors::redText(theme::appearanceOf(pal)))));
 

@@ -6,6 +6,7 @@
 #include "tests/auth/FakeBrowser.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/StandInDesktop.h"
+#include "tests/theme/Contrast.h"
 #include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,13 @@ TEST_F(AuthViewTest, RegistrationThenCodeShowsTheUserNameAndSignsIn) {
     EXPECT_EQ(info->text(), "We've emailed a 6-digit verification code.");
     EXPECT_TRUE(info->isVisible());
     EXPECT_GE(info->width(), info->fontMetrics().horizontalAdvance(info->text())); // shown whole
+    for (const auto& [name, palette] : {std::pair{"light", cadrel::theme::SystemColors::lightPalette()},
+                                        std::pair{"dark", cadrel::theme::SystemColors::darkPalette()}}) {
+        view->setPalette(palette);
+        const QImage shot = view->grab().toImage();
+        const QRect area(info->mapTo(view.get(), QPoint(0, 0)), info->size());
+        EXPECT_GE(cadrel::test::textContrast(shot, area), 4.5) << "the green info line in " << name;
+    }
 
     // The root view drops the screen the moment the session signs in.
     QPointer<AuthView> watched(view.get());
