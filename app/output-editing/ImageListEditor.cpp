@@ -11,6 +11,7 @@
 #include "app/outputs/RemoteImageView.h"
 #include "core/api/UploadAddress.h"
 #include "core/output/OutputText.h"
+#include "theme/LongLineEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
 #include "theme/SymbolImage.h"
@@ -340,7 +341,8 @@ QWidget* ImageListEditor::makeRow(const core::ImageDraft& image, qsizetype index
         top->addWidget(pill);
     }
     texts->addLayout(top);
-    auto* caption = new QLineEdit(image.caption, row);
+    auto* caption = new theme::LongLineEdit(row);
+    caption->setText(image.caption);
     caption->setMinimumWidth(60);
     caption->setPlaceholderText(QStringLiteral("Caption (optional)"));
     caption->setFont(theme::TextStyles::systemFont(12));
