@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace cadrel::app {
 
 namespace {
@@ -84,6 +86,9 @@ ImageListEditor::ImageListEditor(OutputEditingSession& session, RemoteImageLoade
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_bulk->setMinimumWidth(80);
+    // A pasted list of addresses can pass a line field's 32,767 characters: cut there, the list
+    // lost its last addresses and kept the one it was cut in as an address.
+    m_bulk->setMaxLength(std::numeric_limits<int>::max());
     m_progress->setRange(0, 0);
     m_progress->setMaximumSize(60, 8);
     m_progress->setTextVisible(false);

@@ -476,6 +476,43 @@ TEST_F(OutputEditingServiceTest, ARowOpensOnlyAWebAddressAndShowsItAsText) {
         << "an address that looks like markup shows as the text it is";
 }
 
+// A list of 1,000 addresses (37,000 characters) pasted with the zone's button, or into the address
+// field and added with Return: every address becomes a row, the last one whole.
+TEST_F(OutputEditingServiceTest, APastedListOfAThousandAddressesIsAddedWhole) {
+    QStringList addresses;
+    for (int i = 1; i <= 1000; ++i)
+        addresses << QStringLiteral("https://images.test/picture-%1.png").arg(i, 4, 10, QChar(u'0'));
+    const QString list = addresses.join(u'\n');
+    ASSERT_GT(list.size(), 32767);
+    for (const bool intoTheField : {false, true}) {
+        SCOPED_TRACE(intoTheField ? "into the field" : "with the button");
+        app::ImageListEditor editor(*session, *loader);
+        editor.resize(800, 600);
+        editor.show();
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        QApplication::clipboard()->setText(list);
+        if (intoTheField) {
+            editor.bulkField()->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.bulkField()->hasFocus(); }, kWaitMs));
+            QTest::keyClick(editor.bulkField(), Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(editor.bulkField(), Qt::Key_Return);
+        } else {
+            QToolButton* paste = nullptr;
+            for (QToolButton* button : editor.findChildren<QToolButton*>())
+                if (button->text() == "Paste image")
+                    paste = button;
+            ASSERT_NE(paste, nullptr);
+            paste->click();
+        }
+        QStringList added;
+        for (const core::ImageDraft& image : editor.images())
+            added << image.url;
+        EXPECT_EQ(added, addresses);
+        EXPECT_TRUE(editor.bulkField()->text().isEmpty());
+    }
+}
+
 // Every caption in an output as sent, in order, wherever it sits (an image list or a mixed block).
 QStringList captionsIn(const QJsonValue& value) {
     QStringList captions;
