@@ -11,6 +11,7 @@
 #include "app/outputs/RemoteImageView.h"
 #include "core/api/UploadAddress.h"
 #include "core/output/OutputText.h"
+#include "theme/LongLineEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
 #include "theme/SymbolImage.h"
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace cadrel::app {
 
@@ -83,6 +86,9 @@ ImageListEditor::ImageListEditor(OutputEditingSession& session, RemoteImageLoade
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_bulk->setMinimumWidth(80);
+    // A pasted list of addresses can pass a line field's 32,767 characters: cut there, the list
+    // lost its last addresses and kept the one it was cut in as an address.
+    m_bulk->setMaxLength(std::numeric_limits<int>::max());
     m_progress->setRange(0, 0);
     m_progress->setMaximumSize(60, 8);
     m_progress->setTextVisible(false);
@@ -342,7 +348,8 @@ QWidget* ImageListEditor::makeRow(const core::ImageDraft& image, qsizetype index
         top->addWidget(pill);
     }
     texts->addLayout(top);
-    auto* caption = new QLineEdit(image.caption, row);
+    auto* caption = new theme::LongLineEdit(row);
+    caption->setText(image.caption);
     caption->setMinimumWidth(60);
     caption->setPlaceholderText(QStringLiteral("Caption (optional)"));
     caption->setFont(theme::TextStyles::systemFont(12));

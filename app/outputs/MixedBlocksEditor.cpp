@@ -5,6 +5,7 @@
 #include "app/outputs/OutputTone.h"
 #include "core/output/MixedBlockList.h"
 #include "theme/FlowLayout.h"
+#include "theme/LongLineEdit.h"
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
@@ -284,9 +285,11 @@ QWidget* MixedBlocksEditor::makeFields(const MixedBlockDraft& block, QWidget* pa
         stack->addWidget(caption(tr("IMAGES"), box));
         for (const core::ImageDraft& image : block.images) {
             auto* row = new QHBoxLayout;
-            auto* url = new QLineEdit(image.url, box);
+            auto* url = new theme::LongLineEdit(box);
+            url->setText(image.url);
             url->setPlaceholderText(QStringLiteral("https://example.com/image.png"));
-            auto* text = new QLineEdit(image.caption, box);
+            auto* text = new theme::LongLineEdit(box);
+            text->setText(image.caption);
             text->setPlaceholderText(tr("Caption"));
             const QUuid imageId = image.id;
             auto edit = [this, id, imageId](bool isUrl, const QString& value) {

@@ -14,6 +14,9 @@
 #include <QStringDecoder>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 namespace cadrel::core {
 
@@ -43,6 +46,14 @@ int kilobytes(qint64 bytes) {
 // The check pass reads this much per trip to the worker, so progress and Cancel stay live.
 constexpr int checkPrompts = 2000;
 constexpr qint64 checkBytes = 16 * 1024 * 1024;
+
+// A future that is already finished when it is awaited does not suspend the import. On a loaded
+// machine the worker is often done before this thread gets to the co_await, trip after trip: the
+// whole import then ran inside one event, with the window unpainted and its Cancel unheard. Each
+// trip ends with a turn of the event loop instead.
+QCoro::Task<> turnEventLoop() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
 
 struct TextRead {
     std::optional<QJsonObject> payload;
@@ -137,6 +148,8 @@ QCoro::Task<ImportResult> LibraryImport::run(UnfinishedImport record,
             run.record.size = run.record.modifiedMs = -1;
         }
         co_await importFile(run, alreadyQueued);
+        QCoro::Task<> turn = turnEventLoop();
+        co_await turn;
     }
     // An import whose account ended leaves the store alone: it is the next account's now, or
     // (after an expired session) still holds this one's record, to offer the rest at its return.
@@ -192,6 +205,8 @@ QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bo
         });
         co_await checked;
         run.progress(reading, kilobytes(checker->bytesRead()), kilobytes(checker->fileSize()));
+        QCoro::Task<> turn = turnEventLoop();
+        co_await turn;
         if (run.cancelled())
             co_return true;
     }
@@ -228,6 +243,8 @@ QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bo
             return true;
         });
         co_await skipped;
+        QCoro::Task<> turn = turnEventLoop();
+        co_await turn;
     }
     const QString importing = QStringLiteral("Importing %1 of %2 prompts from “%3”…");
     while (!reader->atEnd() && reader->error().isEmpty() && !run.cancelled()) {
@@ -248,6 +265,8 @@ QCoro::Task<bool> LibraryImport::importExport(Run& run, qint64 alreadyQueued, bo
         }
         run.progress(importing.arg(run.record.done).arg(total).arg(run.fileName()), int(run.record.done),
                      int(total));
+        QCoro::Task<> turn = turnEventLoop();
+        co_await turn;
     }
     // Only a file that changed between the two readings fails here.
     if (!reader->error().isEmpty())

@@ -476,5 +476,185 @@ TEST_F(OutputEditingServiceTest, ARowOpensOnlyAWebAddressAndShowsItAsText) {
         << "an address that looks like markup shows as the text it is";
 }
 
+// A list of 1,000 addresses (37,000 characters) pasted with the zone's button, or into the address
+// field and added with Return: every address becomes a row, the last one whole.
+TEST_F(OutputEditingServiceTest, APastedListOfAThousandAddressesIsAddedWhole) {
+    QStringList addresses;
+    for (int i = 1; i <= 1000; ++i)
+        addresses << QStringLiteral("https://images.test/picture-%1.png").arg(i, 4, 10, QChar(u'0'));
+    const QString list = addresses.join(u'\n');
+    ASSERT_GT(list.size(), 32767);
+    for (const bool intoTheField : {false, true}) {
+        SCOPED_TRACE(intoTheField ? "into the field" : "with the button");
+        app::ImageListEditor editor(*session, *loader);
+        editor.resize(800, 600);
+        editor.show();
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        QApplication::clipboard()->setText(list);
+        if (intoTheField) {
+            editor.bulkField()->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor.bulkField()->hasFocus(); }, kWaitMs));
+            QTest::keyClick(editor.bulkField(), Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(editor.bulkField(), Qt::Key_Return);
+        } else {
+            QToolButton* paste = nullptr;
+            for (QToolButton* button : editor.findChildren<QToolButton*>())
+                if (button->text() == "Paste image")
+                    paste = button;
+            ASSERT_NE(paste, nullptr);
+            paste->click();
+        }
+        QStringList added;
+        for (const core::ImageDraft& image : editor.images())
+            added << image.url;
+        EXPECT_EQ(added, addresses);
+        EXPECT_TRUE(editor.bulkField()->text().isEmpty());
+    }
+}
+
+// Every caption in an output as sent, in order, wherever it sits (an image list or a mixed block).
+QStringList captionsIn(const QJsonValue& value) {
+    QStringList captions;
+    if (value.isArray()) {
+        for (const QJsonValue& each : value.toArray())
+            captions += captionsIn(each);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        if (object.contains("caption"))
+            captions << object.value("caption").toString();
+        for (const QJsonValue& each : object)
+            captions += captionsIn(each);
+    }
+    return captions;
+}
+
+class OutputCaptionsTest : public OutputEditingServiceTest {
+protected:
+    // An image output, and a mixed output with a text block before its image block.
+    struct Case {
+        const char* type;
+        QJsonValue stored;
+        const char* placeholder; // the caption field's
+    };
+    static QList<Case> cases(const QString& caption) {
+        const QJsonObject image{{"url", "https://a.test/one.png"}, {"caption", caption}};
+        return {{"image", QJsonArray{image}, "Caption (optional)"},
+                {"mixed",
+                 QJsonArray{QJsonObject{{"type", "text"}, {"content", "Intro"}},
+                            QJsonObject{{"type", "image"}, {"content", QJsonArray{image}}}},
+                 "Caption"}};
+    }
+
+    std::unique_ptr<app::SampleOutputView> editorFor(const Case& c) {
+        EXPECT_TRUE(
+            fake.updatePrompt(account.userId, prompt, {{"outputType", c.type}, {"output", c.stored}}));
+        QCoro::waitFor(sync->pullDeltas());
+        fake.clearRequests();
+        auto view = makeView();
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        view->beginEditing();
+        return view;
+    }
+
+    static QLineEdit* captionField(QWidget* view, const char* placeholder) {
+        for (QLineEdit* field : view->findChildren<QLineEdit*>())
+            if (field->placeholderText() == placeholder && field->isVisibleTo(view))
+                return field;
+        return nullptr;
+    }
+
+    // Keys go where the user's keys go: to the widget that has the focus.
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key(key), modifiers);
+    }
+
+    static void focus(QWidget* field) {
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs));
+    }
+
+    QJsonValue sentOutput(app::SampleOutputView& view) {
+        EXPECT_TRUE(save(view));
+        EXPECT_FALSE(view.saveError()) << view.saveError().value_or("").toStdString();
+        const QList<FakeRequest> puts = received("PUT", "/api/prompts/" + QByteArray::number(prompt));
+        EXPECT_EQ(puts.size(), 1);
+        return puts.isEmpty() ? QJsonValue() : puts[0].json().toObject().value("output");
+    }
+};
+
+// Captions stored by another device: one of 40,000 characters is kept by a save that changes only
+// the text beside it, and 20,000 characters pasted at the start of one of 30,000 are all saved.
+TEST_F(OutputCaptionsTest, StoredLongCaptionsAreKeptAndGrowWhole) {
+    const QString kept = QString(40000, u'k') + QStringLiteral(" kept end.");
+    const QString grown = QString(30000, u'g') + QStringLiteral(" grown end.");
+    const QString pasted = QString(20000, u'p') + QStringLiteral(" pasted end. ");
+    const QJsonArray images{QJsonObject{{"url", "https://a.test/one.png"}, {"caption", kept}},
+                            QJsonObject{{"url", "https://a.test/two.png"}, {"caption", grown}}};
+    const Case stored[] = {
+        {"image", images, "Caption (optional)"},
+        {"mixed",
+         QJsonArray{QJsonObject{{"type", "text"}, {"content", "Intro"}},
+                    QJsonObject{{"type", "image"}, {"content", images}}},
+         "Caption"},
+    };
+    for (const Case& c : stored) {
+        SCOPED_TRACE(c.type);
+        auto view = editorFor(c);
+        if (auto* body = view->findChild<theme::LongTextEdit*>("blockText")) {
+            focus(body);
+            press(Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(body, " more");
+            EXPECT_EQ(captionsIn(sentOutput(*view)), (QStringList{kept, grown}));
+            fake.clearRequests();
+            view->beginEditing();
+        }
+        QLineEdit* caption = nullptr;
+        for (QLineEdit* field : view->findChildren<QLineEdit*>())
+            if (field->placeholderText() == c.placeholder && field->isVisibleTo(view.get()) &&
+                field->text() == grown)
+                caption = field;
+        ASSERT_NE(caption, nullptr);
+        QGuiApplication::clipboard()->setText(pasted);
+        focus(caption);
+        press(Qt::Key_Home);
+        press(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(caption->text(), pasted + grown);
+        EXPECT_EQ(captionsIn(sentOutput(*view)), (QStringList{kept, pasted + grown}));
+        EXPECT_EQ(captionsIn(fake.prompt(account.userId, prompt)->value("output")),
+                  (QStringList{kept, pasted + grown}));
+    }
+}
+
+// A caption of 100,000 characters pasted into an empty caption, a key typed at its end: every
+// character is sent, and the store keeps what the service answered.
+TEST_F(OutputCaptionsTest, APastedHundredThousandCharacterCaptionIsSentWhole) {
+    QString pasted;
+    while (pasted.size() < 50000)
+        pasted += QStringLiteral("a harbour at dusk, boats and gulls ");
+    pasted += QString(50000, u'g');
+    for (const Case& c : cases(QString())) {
+        SCOPED_TRACE(c.type);
+        auto view = editorFor(c);
+        QLineEdit* caption = captionField(view.get(), c.placeholder);
+        ASSERT_NE(caption, nullptr);
+        QGuiApplication::clipboard()->setText(pasted);
+        focus(caption);
+        press(Qt::Key_V, Qt::ControlModifier);
+        press(Qt::Key_End);
+        press(Qt::Key_Exclam, Qt::ShiftModifier);
+        EXPECT_EQ(caption->text(), pasted + u'!');
+        EXPECT_EQ(captionsIn(sentOutput(*view)), QStringList{pasted + u'!'});
+        EXPECT_EQ(captionsIn(QJsonDocument::fromJson(
+                                 "[" + store->prompt(prompt)->outputJSON().value_or(QString()).toUtf8() + "]")
+                                 .array()
+                                 .first()),
+                  QStringList{pasted + u'!'});
+    }
+}
+
 } // namespace
 } // namespace cadrel::test

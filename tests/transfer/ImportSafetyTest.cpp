@@ -110,6 +110,34 @@ TEST_F(ImportSafetyTest, AnExportIsQueuedInSlicesWhileTheEventLoopTurns) {
     EXPECT_FALSE(core::UnfinishedImport::load(*store).has_value()) << "a finished import leaves no record";
 }
 
+// The worker may be done with a trip before this thread awaits it (on a loaded machine it often is):
+// the import still returns to its caller before it queues anything, and the event loop turns before
+// each slice is queued, so the window is painted and its Cancel heard all along.
+TEST_F(ImportSafetyTest, TheEventLoopTurnsBeforeEverySliceEvenWhenTheReaderIsAhead) {
+    const int count = 4 * core::LibraryImport::slicePrompts;
+    const QString path = file("big.json", exportOf(count));
+    QObject context;
+    bool turned = false;
+    const auto expectTurn = [&] {
+        turned = false;
+        QTimer::singleShot(0, &context, [&] { turned = true; });
+    };
+    QList<bool> turnedBeforeSlice;
+    engine.onDrain = [&] {
+        turnedBeforeSlice.append(turned);
+        expectTurn();
+    };
+    QCoro::Task<core::ImportResult> running =
+        importer->importFiles({path}, std::make_shared<core::ImportControl>());
+    EXPECT_EQ(engine.drains, 0) << "the import returned before it queued anything";
+    expectTurn();
+    const core::ImportResult result = awaitTask(std::move(running));
+    engine.onDrain = nullptr;
+    EXPECT_EQ(result.imported, count);
+    // One drain a slice, and the last one once the import has ended.
+    EXPECT_EQ(turnedBeforeSlice, QList<bool>(5, true));
+}
+
 TEST_F(ImportSafetyTest, CancelKeepsWhatWasQueuedAndSaysSo) {
     const QString path = file("big.json", exportOf(1000));
     auto control = watching([&](int) {});
