@@ -4,6 +4,7 @@
 #include "app/ai/AIRunButton.h"
 #include "app/ai/AITextArea.h"
 #include "app/ai/AIToolBodies.h"
+#include "theme/LongLineEdit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +16,9 @@
 namespace cadrel::app {
 namespace {
 
+// Audience and tone are sent as typed: a long paste is kept whole, not cut at a line edit's limit.
 QLineEdit* lineField(const QString& placeholder, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+    auto* field = new theme::LongLineEdit(parent);
     field->setObjectName(QStringLiteral("field"));
     field->setPlaceholderText(placeholder);
     return field;

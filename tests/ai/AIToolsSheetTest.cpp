@@ -123,6 +123,24 @@ TEST_F(AIToolsSheetTest, EachTabSendsItsBodyExactly) {
     }
 }
 
+TEST_F(AIToolsSheetTest, DraftSendsAPastedAudienceAndToneOfAnyLengthWhole) {
+    auto sheet = openSheet();
+    auto* draft = showTab<app::DraftPane>(*sheet, Tab::draft);
+    draft->goalField()->setPlainText("Goal");
+    const QString audience = QString(40000, QLatin1Char('a')) + QStringLiteral(" end");
+    const QString tone = QStringLiteral("dry ") + QString(70000, QLatin1Char('t'));
+    for (const auto& [field, text] :
+         {std::pair{draft->audienceField(), audience}, std::pair{draft->toneField(), tone}}) {
+        QApplication::clipboard()->setText(text);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    }
+    run(draft);
+    const QJsonObject sent = lastRequestTo("/api/ai/draft-prompt").json().toObject();
+    EXPECT_TRUE(sent.value("audience").toString() == audience) << sent.value("audience").toString().size();
+    EXPECT_TRUE(sent.value("tone").toString() == tone) << sent.value("tone").toString().size();
+}
+
 TEST_F(AIToolsSheetTest, SuggestShowsOnlyTheSectionsItHasAsPlainText) {
     auto sheet = openSheet();
     auto* pane = qobject_cast<app::SuggestPane*>(sheet->pane());
