@@ -229,14 +229,8 @@ TEST_F(LibrarySplitViewTest, VariableCountReadsInEveryRowState) {
     });
     // The strongest indigo pixel of the row against the colour most of the row holds.
     expectReadsInEveryRowState([](const QImage& image, const QRect& row) {
-        QHash<QRgb, int> counts;
-        for (int y = row.top(); y <= row.bottom(); ++y)
-            for (int x = row.left(); x <= row.right(); ++x)
-                ++counts[image.pixel(x, y)];
-        QRgb ground = 0;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > counts.value(ground))
-                ground = it.key();
+        const QHash<QRgb, int> counts = colourCounts(image, row);
+        const QRgb ground = groundOf(counts);
         double strongest = 0;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
             const QColor c(it.key());
@@ -269,14 +263,8 @@ TEST_F(LibrarySplitViewTest, DraftBadgeReadsInEveryRowState) {
     expectReadsInEveryRowState(
         [this](const QImage& image, const QRect& row) {
             // The badge is where the row holds its fill: the amber background over the row's ground.
-            QHash<QRgb, int> counts;
-            for (int y = row.top(); y <= row.bottom(); ++y)
-                for (int x = row.left(); x <= row.right(); ++x)
-                    ++counts[image.pixel(x, y)];
-            QRgb ground = 0;
-            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-                if (it.value() > counts.value(ground))
-                    ground = it.key();
+            const QHash<QRgb, int> counts = colourCounts(image, row);
+            const QRgb ground = groundOf(counts);
             const QColor fill = over(theme::AppColors::amberBackground().resolve(list()), QColor(ground));
             const auto near = [](const QColor& a, const QColor& b) {
                 return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
@@ -484,15 +472,8 @@ TEST_F(LibrarySplitViewTest, ChosenFilterChipsReadInLightAndDark) {
                 ++chosen;
                 chip->ensurePolished();
                 // The chip's fill as painted: the colour most of it holds.
-                const QRect area = QRect(chip->mapTo(popover, QPoint(0, 0)), chip->size()) & image.rect();
-                QHash<QRgb, int> counts;
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    for (int x = area.left(); x <= area.right(); ++x)
-                        ++counts[image.pixel(x, y)];
-                QRgb fill = 0;
-                for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-                    if (it.value() > counts.value(fill))
-                        fill = it.key();
+                const QRgb fill =
+                    groundOf(colourCounts(image, QRect(chip->mapTo(popover, QPoint(0, 0)), chip->size())));
                 EXPECT_GE(contrast(chip->palette().color(QPalette::ButtonText), QColor(fill)), 4.5)
                     << chip->text().toStdString();
             }

@@ -29,22 +29,34 @@ inline double contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// How well a text reads on the ground behind it within `area` of a painted image: the ground is
-// the colour most of the area holds, the text the pixel farthest from it in contrast.
-inline double textContrast(const QImage& image, const QRect& area) {
+// How many pixels of each colour `area` of a painted image holds.
+inline QHash<QRgb, int> colourCounts(const QImage& image, const QRect& area) {
     QHash<QRgb, int> counts;
     const QRect inside = area & image.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
             ++counts[image.pixel(x, y)];
-    QRgb fill = 0;
+    return counts;
+}
+
+// The colour most of the counted pixels hold: the ground a text or a mark is painted on.
+inline QRgb groundOf(const QHash<QRgb, int>& counts) {
+    QRgb ground = 0;
     int most = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         if (it.value() > most) {
             most = it.value();
-            fill = it.key();
+            ground = it.key();
         }
     }
+    return ground;
+}
+
+// How well a text reads on the ground behind it within `area` of a painted image: the ground is
+// the colour most of the area holds, the text the pixel farthest from it in contrast.
+inline double textContrast(const QImage& image, const QRect& area) {
+    const QHash<QRgb, int> counts = colourCounts(image, area);
+    const QRgb fill = groundOf(counts);
     double strongest = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         strongest = std::max(strongest, contrast(QColor(it.key()), QColor(fill)));

@@ -258,15 +258,8 @@ TEST_F(VersionHistoryViewTest, GreenAndRedTextsReadInDarkAndLight) {
             app::VersionRowCard* card = view->timeline().card(id);
             ASSERT_NE(card, nullptr);
             // The row's ground: the colour most of it holds as painted.
-            QHash<QRgb, int> counts;
-            const QRect area = QRect(card->mapTo(&window, QPoint(0, 0)), card->size()) & image.rect();
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                for (int x = area.left(); x <= area.right(); ++x)
-                    ++counts[image.pixel(x, y)];
-            QRgb ground = 0;
-            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-                if (it.value() > counts.value(ground))
-                    ground = it.key();
+            const QRgb ground = test::groundOf(
+                test::colourCounts(image, QRect(card->mapTo(&window, QPoint(0, 0)), card->size())));
             const auto expectReads = [&](const QString& name, const QColor& text, const QColor& fill) {
                 ++measured;
                 EXPECT_GE(test::contrast(text, test::over(fill, QColor(ground))), 4.5)
