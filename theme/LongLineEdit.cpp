@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <limits>
 
@@ -63,6 +64,12 @@ bool endOfText(const QKeyEvent* key, QTextCursor::MoveOperation& move, QTextCurs
     return false;
 }
 
+// Whether `widget` has the focus in its window, active or not: the window gives it the keys when
+// it is active again.
+bool holdsFocus(const QWidget* widget) {
+    return widget->hasFocus() || widget->window()->focusWidget() == widget;
+}
+
 } // namespace
 
 LongLineEdit::LongLineEdit(QWidget* parent) : QLineEdit(parent) {
@@ -76,6 +83,12 @@ void LongLineEdit::setText(const QString& text) {
     // Hidden before it comes in, so that it is never laid out as one line.
     if (text.size() > kLongestInLine && !isLong())
         setEchoMode(QLineEdit::NoEcho);
+    // A text set anew has no history, as in a line edit: Undo does not reach the edits kept in the
+    // hidden view.
+    if (m_view && !isLong()) {
+        const QScopedValueRollback syncing(m_syncing, true);
+        m_view->setText(QString());
+    }
     QLineEdit::setText(text);
 }
 
@@ -87,7 +100,7 @@ bool LongLineEdit::isLong() const {
     return m_view && !m_view->isHidden();
 }
 
-void LongLineEdit::enterLong() {
+void LongLineEdit::enterLong(bool keepDocument) {
     if (!m_view) {
         m_view = new LongTextEdit(this);
         m_view->setObjectName(QStringLiteral("longLineView"));
@@ -103,14 +116,18 @@ void LongLineEdit::enterLong() {
         m_view->installEventFilter(this);
         m_view->viewport()->installEventFilter(this);
         m_view->hide();
+        // Made after the widgets around it: without this it would come last in the window's tab
+        // chain, and Tab from it would go to the window's first field.
+        QWidget::setTabOrder(this, m_view);
         connect(m_view, &QPlainTextEdit::textChanged, this, &LongLineEdit::viewTextChanged);
         connect(m_view, &QPlainTextEdit::cursorPositionChanged, this, &LongLineEdit::viewCursorToLine);
         connect(m_view, &QPlainTextEdit::selectionChanged, this, &LongLineEdit::viewCursorToLine);
     }
-    const bool focused = hasFocus();
+    const bool focused = holdsFocus(this);
     setEchoMode(QLineEdit::NoEcho);
     m_syncing = true;
-    m_view->setText(QLineEdit::text());
+    if (!keepDocument)
+        m_view->setText(QLineEdit::text());
     placeLineCursor();
     m_view->setReadOnly(isReadOnly());
     dressView();
@@ -124,16 +141,37 @@ void LongLineEdit::enterLong() {
     viewCursorToLine();
 }
 
-void LongLineEdit::leaveLong() {
-    const bool focused = m_view->hasFocus();
+void LongLineEdit::leaveLong(bool keepDocument) {
+    const bool focused = holdsFocus(m_view);
     setFocusProxy(nullptr);
     setEchoMode(QLineEdit::Normal);
     if (focused)
         setFocus(Qt::OtherFocusReason);
     m_view->hide();
+    if (keepDocument)
+        return;
     m_syncing = true;
     m_view->setText(QString());
     m_syncing = false;
+}
+
+bool LongLineEdit::undoInView(bool redo) {
+    // The line edit's own history starts where the view left off: past its start, the view's
+    // history goes on, as long as the line still holds the text the view left it.
+    if (!m_view || isLong() || isReadOnly() || (redo ? isRedoAvailable() : isUndoAvailable()))
+        return false;
+    QTextDocument* document = m_view->document();
+    if (!(redo ? document->isRedoAvailable() : document->isUndoAvailable()) ||
+        m_view->text() != QLineEdit::text())
+        return false;
+    enterLong(true);
+    if (redo)
+        m_view->redo();
+    else
+        m_view->undo();
+    if (isLong() && m_view->text().size() <= kLongestInLine)
+        leaveLong(true);
+    return true;
 }
 
 void LongLineEdit::placeView() {
@@ -187,6 +225,9 @@ void LongLineEdit::viewTextChanged() {
     QLineEdit::setText(text);
     m_syncing = false;
     viewCursorToLine();
+    // Edited short again (deleted, cut, undone): a plain line again, its history kept in the view.
+    if (text.size() <= kLongestInLine)
+        leaveLong(true);
     emit textEdited(text);
 }
 
@@ -277,6 +318,11 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
     }
     if (!isReadOnly() && event->matches(QKeySequence::Paste) &&
         insertLong(QGuiApplication::clipboard()->text())) {
+        event->accept();
+        return;
+    }
+    if ((event->matches(QKeySequence::Undo) && undoInView(false)) ||
+        (event->matches(QKeySequence::Redo) && undoInView(true))) {
         event->accept();
         return;
     }

@@ -45,8 +45,11 @@ protected:
 
 private:
     bool isLong() const;
-    void enterLong();
-    void leaveLong();
+    // `keepDocument`: the view already holds the line's text, with the history of its edits.
+    void enterLong(bool keepDocument = false);
+    void leaveLong(bool keepDocument = false);
+    // Undoes (or redoes) in the view's history what the short line's own history does not reach.
+    bool undoInView(bool redo);
     void placeView();
     void dressView();
     void lineTextChanged(const QString& text);

@@ -31,6 +31,24 @@ bool isMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCurso
     return false;
 }
 
+// The word moves as the text control makes them (by the side of the screen, for right-to-left text).
+bool isWordMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCursor::MoveMode& mode) {
+    const std::pair<QKeySequence::StandardKey, std::pair<QTextCursor::MoveOperation, QTextCursor::MoveMode>>
+        moves[] = {
+            {QKeySequence::MoveToNextWord, {QTextCursor::WordRight, QTextCursor::MoveAnchor}},
+            {QKeySequence::MoveToPreviousWord, {QTextCursor::WordLeft, QTextCursor::MoveAnchor}},
+            {QKeySequence::SelectNextWord, {QTextCursor::WordRight, QTextCursor::KeepAnchor}},
+            {QKeySequence::SelectPreviousWord, {QTextCursor::WordLeft, QTextCursor::KeepAnchor}},
+        };
+    for (const auto& [key, what] : moves) {
+        if (event->matches(key)) {
+            std::tie(move, mode) = what;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 LongTextEdit::LongTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -155,6 +173,19 @@ void LongTextEdit::keyPressEvent(QKeyEvent* event) {
                       after.position() == after.block().position() + after.block().length() - 1
                 : false;
         if (crossedBreak && after.movePosition(move, mode)) {
+            setTextCursor(after);
+            ensureCursorVisible();
+        }
+        return;
+    }
+    if (isWordMove(event, move, mode)) {
+        // A word move that only crossed a soft break left the caret where it was in the text: it
+        // goes on to the next word, as the key asked.
+        const int before = cursor.position();
+        QPlainTextEdit::keyPressEvent(event);
+        QTextCursor after = textCursor();
+        if (after.position() != before && textPosition(after.position()) == textPosition(before) &&
+            after.movePosition(move, mode)) {
             setTextCursor(after);
             ensureCursorVisible();
         }

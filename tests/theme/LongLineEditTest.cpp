@@ -1,0 +1,219 @@
+// A line field that takes any length, used as a user uses it: keys to the focused widget, the
+// clipboard, the text read back.
+#include "theme/LongLineEdit.h"
+#include "theme/LongTextEdit.h"
+
+#include "tests/support/LongTextProbe.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using cadrel::test::unbrokenText;
+using cadrel::theme::LongLineEdit;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+class LongLineEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        before = new QLineEdit(window.get());
+        before->setObjectName("before");
+        field = new LongLineEdit(window.get());
+        after = new QLineEdit(window.get());
+        after->setObjectName("after");
+        layout->addWidget(before);
+        layout->addWidget(field);
+        layout->addWidget(after);
+        window->resize(400, 120);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs));
+    }
+
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key(key), modifiers);
+    }
+
+    static void typeText(const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClicks(focused, text);
+    }
+
+    static void paste(const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        press(Qt::Key_V, Qt::ControlModifier);
+    }
+
+    static QString copied() {
+        press(Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    }
+
+    std::unique_ptr<QWidget> window;
+    QLineEdit* before = nullptr;
+    LongLineEdit* field = nullptr;
+    QLineEdit* after = nullptr;
+};
+
+// However a long text is made short by the user (deleted, cut, pasted over, backspaced to the
+// limit), the field is a plain line again: the line edit shows the text and takes the keys. Undo
+// and redo still reach back through the long text's history, to the character.
+TEST_F(LongLineEditTest, EditedShortAgainItIsAPlainLineWhoseUndoReachesTheLongText) {
+    const QString big = unbrokenText(5000);
+    struct Case {
+        const char* name;
+        std::function<void()> shorten;
+        QString left;
+        QString redone;
+    };
+    const Case cases[] = {
+        {"select all, Delete",
+         [] {
+             press(Qt::Key_A, Qt::ControlModifier);
+             press(Qt::Key_Delete);
+         },
+         QString(), QString()},
+        {"Shift+Home, cut",
+         [&] {
+             press(Qt::Key_End);
+             press(Qt::Key_Home, Qt::ShiftModifier);
+             press(Qt::Key_X, Qt::ControlModifier);
+             EXPECT_EQ(QGuiApplication::clipboard()->text(), big);
+         },
+         QString(), QString()},
+        {"select all, paste a word",
+         [] {
+             press(Qt::Key_A, Qt::ControlModifier);
+             paste("word");
+         },
+         QStringLiteral("word"), QStringLiteral("word")},
+        {"Backspace past the limit",
+         [&] {
+             press(Qt::Key_End);
+             for (qsizetype i = big.size(); i > LongLineEdit::kLongestInLine - 10; --i)
+                 press(Qt::Key_Backspace);
+         },
+         big.left(LongLineEdit::kLongestInLine - 10), big.left(LongLineEdit::kLongestInLine)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->clear();
+        paste(big);
+        ASSERT_TRUE(field->longView());
+        ASSERT_EQ(field->text(), big);
+        c.shorten();
+        EXPECT_EQ(field->text().size(), c.left.size());
+        EXPECT_EQ(field->text(), c.left);
+        EXPECT_FALSE(field->longView());
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        typeText("ok");
+        EXPECT_EQ(field->text(), c.left + "ok");
+        EXPECT_FALSE(field->longView());
+
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), c.left);
+        // Past the line's own history: the edits that made it short are undone.
+        for (int i = 0; i < 5000 && field->text() != big; ++i)
+            press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), big);
+        EXPECT_TRUE(field->longView());
+        press(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(copied(), big);
+        press(Qt::Key_End);
+        // Redone to where the text left the view.
+        for (int i = 0; i < 5000 && field->longView(); ++i)
+            press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(field->text(), c.redone);
+        EXPECT_FALSE(field->longView());
+    }
+}
+
+// A long field emptied while its window is not the active one (a question over it was just closed
+// and the window manager has not given it back the focus yet) keeps its place: the keys the window
+// gets next are typed into the field.
+TEST_F(LongLineEditTest, EmptiedWhileItsWindowIsInactiveItStillTakesTheKeys) {
+    paste(unbrokenText(5000));
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QWidget* keys = window->focusWidget();
+    ASSERT_TRUE(keys);
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keys, Qt::Key_Delete);
+    EXPECT_EQ(field->text(), QString());
+    other.hide();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    typeText("zz");
+    EXPECT_EQ(field->text(), "zz");
+    EXPECT_FALSE(field->longView());
+}
+
+// Tab and Shift+Tab from a field that went long go to the fields beside it, as from a short one.
+TEST_F(LongLineEditTest, TabAndShiftTabFromALongFieldGoToItsNeighbours) {
+    paste(unbrokenText(5000));
+    ASSERT_TRUE(field->longView());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(field->hasFocus());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text().size(), 5000);
+}
+
+// Ctrl+Right and Ctrl+Left walk a long text word by word, each press moving the caret, where the
+// text is cut into pieces after a blank and where an unbroken run is cut; Ctrl+Shift+Right selects
+// as it walks.
+TEST_F(LongLineEditTest, WordMovesStepOverPieceEndsInOnePress) {
+    QString text;
+    while (text.size() < 5000)
+        text += QStringLiteral("alpha beta gamma ");
+    text += unbrokenText(5000) + QStringLiteral(" tail");
+    paste(text);
+    ASSERT_TRUE(field->longView());
+    press(Qt::Key_Home);
+    int presses = 0;
+    for (int last = 0; field->cursorPosition() < text.size() && presses < 2000; ++presses) {
+        press(Qt::Key_Right, Qt::ControlModifier);
+        ASSERT_GT(field->cursorPosition(), last) << "press " << presses;
+        last = field->cursorPosition();
+    }
+    EXPECT_EQ(field->cursorPosition(), text.size());
+    for (int last = int(text.size()); field->cursorPosition() > 0 && presses < 4000; ++presses) {
+        press(Qt::Key_Left, Qt::ControlModifier);
+        ASSERT_LT(field->cursorPosition(), last) << "press " << presses;
+        last = field->cursorPosition();
+    }
+    EXPECT_EQ(field->cursorPosition(), 0);
+    for (int i = 0; i < 600; ++i)
+        press(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(text.startsWith(field->selectedText()));
+    EXPECT_GT(field->selectedText().size(), 3000);
+    EXPECT_EQ(field->text(), text);
+}
+
+} // namespace
