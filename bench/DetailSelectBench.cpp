@@ -90,7 +90,7 @@ struct Fixture {
         session =
             std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *conflicts, *copier, network);
     }
-    app::DetailServices services() { return {*store, *sync, *settings, *session, plugins}; }
+    app::DetailServices services() { return {*store, *sync, *settings, *session, plugins, nullptr}; }
 };
 
 Fixture& fixture() {

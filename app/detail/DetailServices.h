@@ -1,6 +1,7 @@
 #pragma once
 
 namespace cadrel::core {
+class AuthService;
 class LibraryStore;
 class SyncEngine;
 } // namespace cadrel::core
@@ -19,6 +20,8 @@ struct DetailServices {
     // The long-lived work (saves, drains, requests) of every detail view.
     DetailSession& session;
     const DetailPlugins& plugins;
+    // The sign-in session a prompt's own window follows; null where no session is kept.
+    core::AuthService* auth;
 };
 
 } // namespace cadrel::app

@@ -1,6 +1,7 @@
 #include "app/detail/PromptDetailWindow.h"
 
 #include "app/detail/PromptDetailView.h"
+#include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreChanges.h"
 
@@ -29,7 +30,30 @@ PromptDetailWindow::PromptDetailWindow(const DetailServices& services, qint64 pr
     column->addStretch(1);
     m_stack->addWidget(m_loading);
     connect(&m_services.store, &core::LibraryStore::changed, this, &PromptDetailWindow::storeChanged);
+    if (core::AuthService* auth = m_services.auth) {
+        connect(auth, &core::AuthService::isAuthenticatedChanged, this, [this, auth] {
+            if (!auth->isAuthenticated())
+                forgetContent();
+        });
+    }
     follow();
+}
+
+void PromptDetailWindow::forgetContent() {
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow()) {
+            child->hide();
+            child->deleteLater();
+        }
+    }
+    if (m_view) {
+        m_stack->removeWidget(m_view);
+        m_view->hide();
+        m_view->deleteLater();
+        m_view = nullptr;
+    }
+    m_stack->setCurrentWidget(m_loading);
+    setWindowTitle(QStringLiteral("Loading prompt\u2026"));
 }
 
 void PromptDetailWindow::storeChanged(const core::StoreChanges& changes) {

@@ -30,6 +30,9 @@ public:
     PromptDetailView* detailView() const { return m_view; }
 
 private:
+    // The session ended: nothing of the account's prompt stays on screen, and no sheet of it (an
+    // edit form) stays open to come back over another account's prompt of the same id.
+    void forgetContent();
     void storeChanged(const core::StoreChanges& changes);
     void follow();
 

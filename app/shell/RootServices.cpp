@@ -312,7 +312,7 @@ VersionsServices RootServices::versionsServices() const {
 }
 
 DetailServices RootServices::detailServices() const {
-    return {*m_libraryStore, *m_sync, *m_appSettings, *m_detailSession, *m_detailPlugins};
+    return {*m_libraryStore, *m_sync, *m_appSettings, *m_detailSession, *m_detailPlugins, m_auth};
 }
 
 RootServices::~RootServices() {

@@ -78,7 +78,7 @@ protected:
         store.reset();
     }
 
-    app::DetailServices services() { return {*store, *sync, *settings, *session, plugins}; }
+    app::DetailServices services() { return {*store, *sync, *settings, *session, plugins, nullptr}; }
 
     app::PromptDetailView& show(qint64 id, std::function<void()> onEdit = {}) {
         view = std::make_unique<app::PromptDetailView>(services(), store->prompt(id), std::move(onEdit));

@@ -367,6 +367,16 @@ TEST_F(LibraryEditedFormTest, SignOutAsksAboutTheFormsOfEveryWindowOnceEach) {
     ASSERT_EQ(asked.forms.size(), 1);
     EXPECT_EQ(asked.forms.at(0).data(), inWindow.data());
     qApp->removeEventFilter(&asked);
+
+    // Signed out, the prompt's own window shows nothing of the account: no detail, no edit sheet
+    // that could come back over another account's prompt of the same id.
+    EXPECT_TRUE(waitUntil([&] { return inWindow.isNull(); })) << "the discarded form is gone";
+    EXPECT_EQ(window->detailView(), nullptr);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Loading prompt…"));
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->parentWidget() == window.get())
+            ADD_FAILURE() << "a sheet of the signed-out account's prompt is still shown";
+    }
 }
 
 // Closing the library window would take the form with it: it asks too.
