@@ -10,6 +10,7 @@
 #include "core/api/APIError.h"
 #include "core/api/AuthResponse.h"
 #include "core/api/GoogleStartResponse.h"
+#include "core/output/OutputUrl.h"
 
 #include <QApplication>
 
@@ -57,12 +58,12 @@ QCoro::Task<core::GoogleStartResponse> WebSignInService::requestStart(QString no
 }
 
 void WebSignInService::openBrowser(const core::GoogleStartResponse& start, quint64 attempt) {
-    const QUrl authUrl(start.authUrl, QUrl::StrictMode);
     // The address is the service's answer: only a web page is handed to the desktop, never a file
     // or another program's scheme.
-    const QString scheme = authUrl.scheme().toLower();
-    if (start.authUrl.isEmpty() || !authUrl.isValid() || (scheme != u"https" && scheme != u"http"))
+    const std::optional<QUrl> openable = core::OutputUrl::openable(start.authUrl);
+    if (!openable)
         throw APIError::invalidURL();
+    const QUrl authUrl = *openable;
     if (!m_browser.inbox->isWaiting(attempt))
         return; // given up already: the outcome says how
     if (!m_browser.open) {

@@ -187,7 +187,7 @@ TEST_F(WebSignInServiceTest, AnUnusableSignInAddressFailsBeforeAnyBrowserOpens) 
     // Only a web page is handed to the desktop: a file or another program's scheme is no sign-in page.
     for (const QByteArray& address :
          {QByteArray("::not a url"), QByteArray(""), QByteArray("file:///etc/passwd"),
-          QByteArray("javascript:alert(1)"), QByteArray("ftp://example.com/x")}) {
+          QByteArray("javascript:alert(1)"), QByteArray("ftp://example.com/x"), QByteArray("https:")}) {
         f.service.answerNext(1, 200, R"({"auth_url":")" + address + R"(","state":"s"})");
         auto attempt = service();
         const std::exception_ptr failure = failureOf(attempt.signIn());
