@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -214,6 +217,69 @@ TEST_F(LongLineEditTest, WordMovesStepOverPieceEndsInOnePress) {
     EXPECT_TRUE(text.startsWith(field->selectedText()));
     EXPECT_GT(field->selectedText().size(), 3000);
     EXPECT_EQ(field->text(), text);
+}
+
+// A paste with line ends is kept as a line edit keeps it, whatever the field's length: a long field
+// (or one made long by the paste) holds, copies and shows on one line exactly the characters a
+// plain line edit holds for the same paste.
+TEST_F(LongLineEditTest, LineEndsPastedAreKeptAsAShortFieldKeepsThem) {
+    const struct {
+        const char* kind;
+        QString lineEnd;
+    } kinds[] = {
+        {"CR LF", QStringLiteral("\r\n")},
+        {"lone CR", QStringLiteral("\r")},
+        {"LF", QStringLiteral("\n")},
+        {"U+2029", QString(QChar::ParagraphSeparator)},
+        {"U+2028", QString(QChar::LineSeparator)},
+        {"CR CR LF", QStringLiteral("\r\r\n")},
+    };
+    const QString longText = QStringLiteral("word ").repeated(700);
+    // Only the first paragraph is real, the others are pieces of the one line, and none of those
+    // laid out (the caret's) breaks into lines.
+    const auto oneLine = [](const cadrel::theme::LongTextEdit* view) {
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.blockNumber() > 0 && !cadrel::theme::LongTextEdit::continuesLine(block))
+                return false;
+            if (block.layout() && block.layout()->lineCount() > 1)
+                return false;
+        }
+        return true;
+    };
+    for (const auto& [kind, lineEnd] : kinds) {
+        SCOPED_TRACE(kind);
+        const QString pasted = QStringLiteral("one") + lineEnd + QStringLiteral("two") + lineEnd;
+        before->clear();
+        before->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, kWaitMs));
+        paste(pasted);
+        const QString kept = before->text();
+        ASSERT_FALSE(kept.isEmpty());
+
+        const struct {
+            const char* field;
+            QString start;
+        } fields[] = {{"short", QString()}, {"made long", longText}, {"long", longText + longText}};
+        for (const auto& [which, start] : fields) {
+            SCOPED_TRACE(which);
+            field->setText(start);
+            field->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus() || field->longView(); }, kWaitMs));
+            press(Qt::Key_End);
+            paste(pasted);
+            EXPECT_EQ(field->text(), start + kept);
+            EXPECT_EQ(bool(field->longView()), !start.isEmpty());
+            if (const auto* view = field->longView()) {
+                EXPECT_TRUE(oneLine(view));
+            }
+            press(Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(copied(), start + kept);
+            // Typed next to a line end, a blank is a blank.
+            press(Qt::Key_End);
+            typeText(QStringLiteral(" x"));
+            EXPECT_EQ(field->text(), start + kept + QStringLiteral(" x"));
+        }
+    }
 }
 
 } // namespace
