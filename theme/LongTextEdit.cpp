@@ -5,13 +5,16 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace cadrel::theme {
 
@@ -80,10 +83,28 @@ void LongTextEdit::setOneLine(bool oneLine) {
     if (oneLine == m_oneLine)
         return;
     m_oneLine = oneLine;
-    if (oneLine)
+    if (oneLine) {
         connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
-    else
+        connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
+    } else {
         disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
+        disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
+        disconnect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
+    }
+}
+
+void LongTextEdit::fillLine() {
+    // Only the caret's piece is in view, and a scroll made for a wider piece, or the caret put in
+    // the middle, would leave its start cut off and empty space after it.
+    const QTextLayout* layout = textCursor().block().layout();
+    if (!layout || layout->lineCount() == 0)
+        return;
+    const int end = int(std::ceil(layout->lineAt(0).naturalTextWidth())) + cursorWidth();
+    const int furthest = qMax(0, end - viewport()->width());
+    QScrollBar* bar = horizontalScrollBar();
+    if (bar->value() > furthest)
+        bar->setValue(furthest);
 }
 
 void LongTextEdit::clearStandIn() {

@@ -57,6 +57,8 @@ protected:
 private:
     // What is typed next is text, not a character standing for a line end.
     void clearStandIn();
+    // Scrolls back what a one-line view's caret piece leaves empty at its right.
+    void fillLine();
 
     bool m_oneLine = false;
     // The document's revision right after appendText() added a text ending in a CR, else -1.

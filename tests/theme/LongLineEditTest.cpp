@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -279,6 +280,25 @@ TEST_F(LongLineEditTest, LineEndsPastedAreKeptAsAShortFieldKeepsThem) {
             typeText(QStringLiteral(" x"));
             EXPECT_EQ(field->text(), start + kept + QStringLiteral(" x"));
         }
+    }
+}
+
+// After a long paste the caret is at the end of a last piece shorter than the others: the piece is
+// shown up to the caret from as far left as the field allows, with no empty space after it while
+// its start is cut off.
+TEST_F(LongLineEditTest, TheLastPieceOfALongPasteFillsTheField) {
+    for (const int tail : {7, 40, 200}) {
+        SCOPED_TRACE(tail);
+        field->setText(QString());
+        paste(QStringLiteral("word ").repeated(1000) + unbrokenText(tail));
+        const auto* view = field->longView();
+        ASSERT_TRUE(view);
+        const QTextBlock block = view->textCursor().block();
+        ASSERT_TRUE(block.layout() && block.layout()->lineCount() == 1);
+        const qreal shownFrom = view->horizontalScrollBar()->value();
+        const qreal pieceEnd = block.layout()->lineAt(0).naturalTextWidth() + view->cursorWidth();
+        EXPECT_LE(shownFrom, qMax(0.0, pieceEnd - view->viewport()->width()) + 1);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect().center()));
     }
 }
 
