@@ -87,17 +87,24 @@ void LongTextEdit::setOneLine(bool oneLine) {
         connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
         connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
         connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
     } else {
         disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
         disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
         disconnect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
+        disconnect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
     }
 }
 
 void LongTextEdit::fillLine() {
+    const QTextBlock block = textCursor().block();
+    // A view one line high may be scrolled down past its last line: it would show nothing.
+    QScrollBar* vertical = verticalScrollBar();
+    if (vertical->value() > block.firstLineNumber() && vertical->value() >= document()->lineCount() - 1)
+        vertical->setValue(block.firstLineNumber());
     // Only the caret's piece is in view, and a scroll made for a wider piece, or the caret put in
     // the middle, would leave its start cut off and empty space after it.
-    const QTextLayout* layout = textCursor().block().layout();
+    const QTextLayout* layout = block.layout();
     if (!layout || layout->lineCount() == 0)
         return;
     const int end = int(std::ceil(layout->lineAt(0).naturalTextWidth())) + cursorWidth();

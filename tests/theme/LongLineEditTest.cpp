@@ -280,12 +280,19 @@ TEST_F(LongLineEditTest, LineEndsPastedAreKeptAsAShortFieldKeepsThem) {
             typeText(QStringLiteral(" x"));
             EXPECT_EQ(field->text(), start + kept + QStringLiteral(" x"));
         }
+        // Set whole, as a stored title comes in.
+        field->setText(longText + kept);
+        EXPECT_EQ(field->text(), longText + kept);
+        ASSERT_TRUE(field->longView());
+        EXPECT_TRUE(oneLine(field->longView()));
+        press(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(copied(), longText + kept);
     }
 }
 
-// After a long paste the caret is at the end of a last piece shorter than the others: the piece is
-// shown up to the caret from as far left as the field allows, with no empty space after it while
-// its start is cut off.
+// After a long paste the caret is at the end of a last piece shorter than the others: that piece is
+// in view, shown up to the caret from as far left as the field allows, with no empty space after it
+// while its start is cut off.
 TEST_F(LongLineEditTest, TheLastPieceOfALongPasteFillsTheField) {
     for (const int tail : {7, 40, 200}) {
         SCOPED_TRACE(tail);
@@ -299,6 +306,8 @@ TEST_F(LongLineEditTest, TheLastPieceOfALongPasteFillsTheField) {
         const qreal pieceEnd = block.layout()->lineAt(0).naturalTextWidth() + view->cursorWidth();
         EXPECT_LE(shownFrom, qMax(0.0, pieceEnd - view->viewport()->width()) + 1);
         EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect().center()));
+        // Scrolled to the caret's piece itself, not past it.
+        EXPECT_EQ(view->verticalScrollBar()->value(), block.firstLineNumber());
     }
 }
 
