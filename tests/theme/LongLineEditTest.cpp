@@ -294,10 +294,17 @@ TEST_F(LongLineEditTest, LineEndsPastedAreKeptAsAShortFieldKeepsThem) {
 // in view, shown up to the caret from as far left as the field allows, with no empty space after it
 // while its start is cut off.
 TEST_F(LongLineEditTest, TheLastPieceOfALongPasteFillsTheField) {
-    for (const int tail : {7, 40, 200}) {
+    for (const int tail : {7, 40, 200, -7, -40}) {
         SCOPED_TRACE(tail);
-        field->setText(QString());
-        paste(QStringLiteral("word ").repeated(1000) + unbrokenText(tail));
+        const QString text = QStringLiteral("word ").repeated(1000) + unbrokenText(qAbs(tail));
+        // Pasted, or set and gone to with End.
+        if (tail > 0) {
+            field->setText(QString());
+            paste(text);
+        } else {
+            field->setText(text);
+            press(Qt::Key_End);
+        }
         const auto* view = field->longView();
         ASSERT_TRUE(view);
         const QTextBlock block = view->textCursor().block();
