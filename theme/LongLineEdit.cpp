@@ -104,6 +104,7 @@ void LongLineEdit::enterLong(bool keepDocument) {
     if (!m_view) {
         m_view = new LongTextEdit(this);
         m_view->setObjectName(QStringLiteral("longLineView"));
+        m_view->setOneLine(true);
         m_view->setFrameShape(QFrame::NoFrame);
         m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
         m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -273,7 +274,7 @@ bool LongLineEdit::insertLong(const QString& text) {
     QTextCursor cursor = m_view->textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    SoftBreaks::insert(cursor, text);
+    m_view->insert(cursor, text);
     cursor.endEditBlock();
     m_view->setTextCursor(cursor);
     m_view->ensureCursorVisible();

@@ -16,7 +16,8 @@ class LongTextEdit;
 // of the line around the caret; the QLineEdit keeps the whole text but shows none of it (NoEcho),
 // so it costs nothing to lay out. Return, Escape and the vertical keys still go to the line edit
 // and on to its parents, as they do from a line edit; Home and End go to the start and end of the
-// text. A text set short again goes back to the plain line edit.
+// text. A text set short again goes back to the plain line edit. Whatever its length, the field
+// keeps the characters a line edit keeps (a pasted line end as it came) and shows them on one line.
 //
 // Use setText() of this class (WholeLineText does) so that a long text is never laid out whole.
 class LongLineEdit : public QLineEdit {

@@ -5,10 +5,16 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace cadrel::theme {
 
@@ -49,6 +55,18 @@ bool isWordMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextC
     return false;
 }
 
+// A character standing for a line end in a one-line view holds here the character it stands for.
+constexpr int kStandsFor = QTextFormat::UserProperty + 0x55;
+// Drawn blank, as a line edit draws a line end; a no-break space, so that a space typed next to it
+// is never taken for one.
+constexpr QChar kStandIn = QChar(0x00a0);
+
+// The characters a line edit draws as blanks on its one line.
+bool shownAsBlank(QChar c) {
+    return (c.unicode() < 0x20 && c != u'\t') || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter;
+}
+
 } // namespace
 
 LongTextEdit::LongTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
@@ -61,17 +79,134 @@ QString LongTextEdit::text() const {
     return text(0, document()->characterCount() - 1);
 }
 
+void LongTextEdit::setOneLine(bool oneLine) {
+    if (oneLine == m_oneLine)
+        return;
+    m_oneLine = oneLine;
+    if (oneLine) {
+        connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
+        connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
+    } else {
+        disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
+        disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
+        disconnect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
+        disconnect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
+    }
+}
+
+void LongTextEdit::fillLine() {
+    const QTextBlock block = textCursor().block();
+    // A view one line high may be scrolled down past its last line: it would show nothing.
+    QScrollBar* vertical = verticalScrollBar();
+    if (vertical->value() > block.firstLineNumber() && vertical->value() >= document()->lineCount() - 1)
+        vertical->setValue(block.firstLineNumber());
+    // Only the caret's piece is in view, and a scroll made for a wider piece, or the caret put in
+    // the middle, would leave its start cut off and empty space after it.
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return;
+    const int end = int(std::ceil(layout->lineAt(0).naturalTextWidth())) + cursorWidth();
+    const int furthest = qMax(0, end - viewport()->width());
+    QScrollBar* bar = horizontalScrollBar();
+    if (bar->value() > furthest)
+        bar->setValue(furthest);
+}
+
+void LongTextEdit::clearStandIn() {
+    if (textCursor().hasSelection())
+        return;
+    QTextCharFormat format = currentCharFormat();
+    if (!format.hasProperty(kStandsFor))
+        return;
+    format.clearProperty(kStandsFor);
+    setCurrentCharFormat(format);
+}
+
+void LongTextEdit::insert(QTextCursor& cursor, const QString& text) {
+    if (!m_oneLine) {
+        SoftBreaks::insert(cursor, text);
+        return;
+    }
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    QTextCharFormat plain = cursor.charFormat();
+    plain.clearProperty(kStandsFor);
+    cursor.setCharFormat(plain);
+    const qsizetype start = textPosition(cursor.position());
+    QString shown = text;
+    QList<qsizetype> standIns;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shownAsBlank(shown[i])) {
+            standIns.append(i);
+            shown[i] = kStandIn;
+        }
+    }
+    SoftBreaks::insert(cursor, shown);
+    if (!standIns.isEmpty()) {
+        const QList<int> breaks = SoftBreaks::positions(document());
+        QTextCursor marking(document());
+        for (const qsizetype i : standIns) {
+            const int at = SoftBreaks::documentPosition(breaks, start + i, true);
+            marking.setPosition(at);
+            marking.setPosition(at + 1, QTextCursor::KeepAnchor);
+            QTextCharFormat standsFor;
+            standsFor.setProperty(kStandsFor, int(text[i].unicode()));
+            marking.mergeCharFormat(standsFor);
+        }
+    }
+    cursor.endEditBlock();
+}
+
 bool LongTextEdit::holds(const QString& text) const {
     const QString held = this->text();
+    if (m_oneLine)
+        return held == text;
     return held == text || held == LongLineBreaks::withNewlines(text);
 }
 
 QString LongTextEdit::text(int from, int to) const {
-    return SoftBreaks::plainText(document(), from, to);
+    QString out = SoftBreaks::plainText(document(), from, to);
+    if (!m_oneLine || out.isEmpty())
+        return out;
+    const QList<int> breaks = SoftBreaks::positions(document());
+    const qsizetype origin = SoftBreaks::textPosition(breaks, from);
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QVariant standsFor = fragment.charFormat().property(kStandsFor);
+            if (!standsFor.isValid())
+                continue;
+            const int end = qMin(to, fragment.position() + fragment.length());
+            for (int at = qMax(from, fragment.position()); at < end; ++at) {
+                const qsizetype i = SoftBreaks::textPosition(breaks, at) - origin;
+                if (i >= 0 && i < out.size() && out[i] == kStandIn)
+                    out[i] = QChar(char16_t(standsFor.toInt()));
+            }
+        }
+    }
+    return out;
 }
 
 void LongTextEdit::setText(const QString& given) {
     m_carriageReturnAt = -1;
+    if (m_oneLine && std::any_of(given.cbegin(), given.cend(), shownAsBlank)) {
+        {
+            const QSignalBlocker quiet(this);
+            setPlainText(QString());
+        }
+        QTextDocument* doc = document();
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor cursor(doc);
+        insert(cursor, given);
+        doc->setUndoRedoEnabled(undo);
+        cursor.movePosition(QTextCursor::Start);
+        setTextCursor(cursor);
+        return;
+    }
     const QString text = LongLineBreaks::withNewlines(given);
     if (LongLineBreaks::cuts(text).isEmpty()) {
         setPlainText(text);
@@ -93,6 +228,12 @@ void LongTextEdit::setText(const QString& given) {
 }
 
 void LongTextEdit::appendText(const QString& given) {
+    if (m_oneLine) {
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        insert(cursor, given);
+        return;
+    }
     QString text = given;
     // A stream may part a CR LF between two pieces: the CR already made the line break.
     if (text.startsWith(u'\n') && m_carriageReturnAt >= 0 && m_carriageReturnAt == document()->revision())
@@ -207,7 +348,7 @@ void LongTextEdit::insertFromMimeData(const QMimeData* source) {
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    SoftBreaks::insert(cursor, source->text());
+    insert(cursor, source->text());
     cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();

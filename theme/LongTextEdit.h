@@ -42,6 +42,12 @@ public:
     int documentPosition(int textPosition) const;
     // Whether the paragraph starts after a soft break (a piece of a longer line).
     static bool continuesLine(const QTextBlock& block);
+    // Holds the text as one line, as a line edit does: each line end (and each other character a
+    // line edit shows as a blank) is a character of the line, shown as a blank and given back as
+    // it came in. Set before any text comes in.
+    void setOneLine(bool oneLine);
+    // Inserts `text` at `cursor` (a cursor of this view's document) as a paste does.
+    void insert(QTextCursor& cursor, const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,6 +55,12 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // What is typed next is text, not a character standing for a line end.
+    void clearStandIn();
+    // Scrolls back what a one-line view's caret piece leaves empty at its right.
+    void fillLine();
+
+    bool m_oneLine = false;
     // The document's revision right after appendText() added a text ending in a CR, else -1.
     int m_carriageReturnAt = -1;
 };

@@ -8,8 +8,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -214,6 +218,104 @@ TEST_F(LongLineEditTest, WordMovesStepOverPieceEndsInOnePress) {
     EXPECT_TRUE(text.startsWith(field->selectedText()));
     EXPECT_GT(field->selectedText().size(), 3000);
     EXPECT_EQ(field->text(), text);
+}
+
+// A paste with line ends is kept as a line edit keeps it, whatever the field's length: a long field
+// (or one made long by the paste) holds, copies and shows on one line exactly the characters a
+// plain line edit holds for the same paste.
+TEST_F(LongLineEditTest, LineEndsPastedAreKeptAsAShortFieldKeepsThem) {
+    const struct {
+        const char* kind;
+        QString lineEnd;
+    } kinds[] = {
+        {"CR LF", QStringLiteral("\r\n")},
+        {"lone CR", QStringLiteral("\r")},
+        {"LF", QStringLiteral("\n")},
+        {"U+2029", QString(QChar::ParagraphSeparator)},
+        {"U+2028", QString(QChar::LineSeparator)},
+        {"CR CR LF", QStringLiteral("\r\r\n")},
+    };
+    const QString longText = QStringLiteral("word ").repeated(700);
+    // Only the first paragraph is real, the others are pieces of the one line, and none of those
+    // laid out (the caret's) breaks into lines.
+    const auto oneLine = [](const cadrel::theme::LongTextEdit* view) {
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.blockNumber() > 0 && !cadrel::theme::LongTextEdit::continuesLine(block))
+                return false;
+            if (block.layout() && block.layout()->lineCount() > 1)
+                return false;
+        }
+        return true;
+    };
+    for (const auto& [kind, lineEnd] : kinds) {
+        SCOPED_TRACE(kind);
+        const QString pasted = QStringLiteral("one") + lineEnd + QStringLiteral("two") + lineEnd;
+        before->clear();
+        before->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, kWaitMs));
+        paste(pasted);
+        const QString kept = before->text();
+        ASSERT_FALSE(kept.isEmpty());
+
+        const struct {
+            const char* field;
+            QString start;
+        } fields[] = {{"short", QString()}, {"made long", longText}, {"long", longText + longText}};
+        for (const auto& [which, start] : fields) {
+            SCOPED_TRACE(which);
+            field->setText(start);
+            field->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus() || field->longView(); }, kWaitMs));
+            press(Qt::Key_End);
+            paste(pasted);
+            EXPECT_EQ(field->text(), start + kept);
+            EXPECT_EQ(bool(field->longView()), !start.isEmpty());
+            if (const auto* view = field->longView()) {
+                EXPECT_TRUE(oneLine(view));
+            }
+            press(Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(copied(), start + kept);
+            // Typed next to a line end, a blank is a blank.
+            press(Qt::Key_End);
+            typeText(QStringLiteral(" x"));
+            EXPECT_EQ(field->text(), start + kept + QStringLiteral(" x"));
+        }
+        // Set whole, as a stored title comes in.
+        field->setText(longText + kept);
+        EXPECT_EQ(field->text(), longText + kept);
+        ASSERT_TRUE(field->longView());
+        EXPECT_TRUE(oneLine(field->longView()));
+        press(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(copied(), longText + kept);
+    }
+}
+
+// After a long paste the caret is at the end of a last piece shorter than the others: that piece is
+// in view, shown up to the caret from as far left as the field allows, with no empty space after it
+// while its start is cut off.
+TEST_F(LongLineEditTest, TheLastPieceOfALongPasteFillsTheField) {
+    for (const int tail : {7, 40, 200, -7, -40}) {
+        SCOPED_TRACE(tail);
+        const QString text = QStringLiteral("word ").repeated(1000) + unbrokenText(qAbs(tail));
+        // Pasted, or set and gone to with End.
+        if (tail > 0) {
+            field->setText(QString());
+            paste(text);
+        } else {
+            field->setText(text);
+            press(Qt::Key_End);
+        }
+        const auto* view = field->longView();
+        ASSERT_TRUE(view);
+        const QTextBlock block = view->textCursor().block();
+        ASSERT_TRUE(block.layout() && block.layout()->lineCount() == 1);
+        const qreal shownFrom = view->horizontalScrollBar()->value();
+        const qreal pieceEnd = block.layout()->lineAt(0).naturalTextWidth() + view->cursorWidth();
+        EXPECT_LE(shownFrom, qMax(0.0, pieceEnd - view->viewport()->width()) + 1);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect().center()));
+        // Scrolled to the caret's piece itself, not past it.
+        EXPECT_EQ(view->verticalScrollBar()->value(), block.firstLineNumber());
+    }
 }
 
 } // namespace
