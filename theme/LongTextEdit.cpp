@@ -15,20 +15,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <tuple>
 
 namespace cadrel::theme {
 
 namespace {
 
-bool isMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCursor::MoveMode& mode) {
-    const std::pair<QKeySequence::StandardKey, std::pair<QTextCursor::MoveOperation, QTextCursor::MoveMode>>
-        moves[] = {
-            {QKeySequence::MoveToNextChar, {QTextCursor::NextCharacter, QTextCursor::MoveAnchor}},
-            {QKeySequence::MoveToPreviousChar, {QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor}},
-            {QKeySequence::SelectNextChar, {QTextCursor::NextCharacter, QTextCursor::KeepAnchor}},
-            {QKeySequence::SelectPreviousChar, {QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor}},
-        };
-    for (const auto& [key, what] : moves) {
+using MoveKey =
+    std::pair<QKeySequence::StandardKey, std::pair<QTextCursor::MoveOperation, QTextCursor::MoveMode>>;
+
+// Whether the key is one of `keys`, and the cursor move it stands for.
+bool matchesMove(const QKeyEvent* event, std::initializer_list<MoveKey> keys,
+                 QTextCursor::MoveOperation& move, QTextCursor::MoveMode& mode) {
+    for (const auto& [key, what] : keys) {
         if (event->matches(key)) {
             std::tie(move, mode) = what;
             return true;
@@ -37,22 +37,24 @@ bool isMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCurso
     return false;
 }
 
+bool isMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCursor::MoveMode& mode) {
+    return matchesMove(
+        event,
+        {{QKeySequence::MoveToNextChar, {QTextCursor::NextCharacter, QTextCursor::MoveAnchor}},
+         {QKeySequence::MoveToPreviousChar, {QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor}},
+         {QKeySequence::SelectNextChar, {QTextCursor::NextCharacter, QTextCursor::KeepAnchor}},
+         {QKeySequence::SelectPreviousChar, {QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor}}},
+        move, mode);
+}
+
 // The word moves as the text control makes them (by the side of the screen, for right-to-left text).
 bool isWordMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCursor::MoveMode& mode) {
-    const std::pair<QKeySequence::StandardKey, std::pair<QTextCursor::MoveOperation, QTextCursor::MoveMode>>
-        moves[] = {
-            {QKeySequence::MoveToNextWord, {QTextCursor::WordRight, QTextCursor::MoveAnchor}},
-            {QKeySequence::MoveToPreviousWord, {QTextCursor::WordLeft, QTextCursor::MoveAnchor}},
-            {QKeySequence::SelectNextWord, {QTextCursor::WordRight, QTextCursor::KeepAnchor}},
-            {QKeySequence::SelectPreviousWord, {QTextCursor::WordLeft, QTextCursor::KeepAnchor}},
-        };
-    for (const auto& [key, what] : moves) {
-        if (event->matches(key)) {
-            std::tie(move, mode) = what;
-            return true;
-        }
-    }
-    return false;
+    return matchesMove(event,
+                       {{QKeySequence::MoveToNextWord, {QTextCursor::WordRight, QTextCursor::MoveAnchor}},
+                        {QKeySequence::MoveToPreviousWord, {QTextCursor::WordLeft, QTextCursor::MoveAnchor}},
+                        {QKeySequence::SelectNextWord, {QTextCursor::WordRight, QTextCursor::KeepAnchor}},
+                        {QKeySequence::SelectPreviousWord, {QTextCursor::WordLeft, QTextCursor::KeepAnchor}}},
+                       move, mode);
 }
 
 // A character standing for a line end in a one-line view holds here the character it stands for.
