@@ -1,8 +1,10 @@
 #include "theme/LongLineEdit.h"
 
+#include "theme/LongLineEditAccessible.h"
 #include "theme/LongTextEdit.h"
 #include "theme/SoftBreaks.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +22,7 @@
 #include <QTextDocument>
 
 #include <limits>
+#include <utility>
 
 namespace cadrel::theme {
 
@@ -73,22 +76,26 @@ bool holdsFocus(const QWidget* widget) {
 } // namespace
 
 LongLineEdit::LongLineEdit(QWidget* parent) : QLineEdit(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&LongLineEditAccessible::create);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setMaxLength(std::numeric_limits<int>::max());
+    connect(this, &QLineEdit::textEdited, this, [this] { m_edited = true; });
     connect(this, &QLineEdit::textChanged, this, &LongLineEdit::lineTextChanged);
-    connect(this, &QLineEdit::cursorPositionChanged, this, &LongLineEdit::lineCursorToView);
+    connect(this, &QLineEdit::cursorPositionChanged, this, &LongLineEdit::lineCursorMoved);
     connect(this, &QLineEdit::selectionChanged, this, &LongLineEdit::lineCursorToView);
 }
 
 void LongLineEdit::setText(const QString& text) {
     // Hidden before it comes in, so that it is never laid out as one line.
+    setLineText(text);
+}
+
+void LongLineEdit::setLineText(const QString& text) {
     if (text.size() > kLongestInLine && !isLong())
         setEchoMode(QLineEdit::NoEcho);
-    // A text set anew has no history, as in a line edit: Undo does not reach the edits kept in the
-    // hidden view.
-    if (m_view && !isLong()) {
-        const QScopedValueRollback syncing(m_syncing, true);
-        m_view->setText(QString());
-    }
     QLineEdit::setText(text);
 }
 
@@ -100,37 +107,43 @@ bool LongLineEdit::isLong() const {
     return m_view && !m_view->isHidden();
 }
 
-void LongLineEdit::enterLong(bool keepDocument) {
-    if (!m_view) {
-        m_view = new LongTextEdit(this);
-        m_view->setObjectName(QStringLiteral("longLineView"));
-        m_view->setOneLine(true);
-        m_view->setFrameShape(QFrame::NoFrame);
-        m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_view->setTabChangesFocus(true);
-        m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
-        m_view->document()->setDocumentMargin(0);
-        m_view->setAutoFillBackground(false);
-        m_view->viewport()->setAutoFillBackground(false);
-        m_view->installEventFilter(this);
-        m_view->viewport()->installEventFilter(this);
-        m_view->hide();
-        // Made after the widgets around it: without this it would come last in the window's tab
-        // chain, and Tab from it would go to the window's first field.
-        QWidget::setTabOrder(this, m_view);
-        connect(m_view, &QPlainTextEdit::textChanged, this, &LongLineEdit::viewTextChanged);
-        connect(m_view, &QPlainTextEdit::cursorPositionChanged, this, &LongLineEdit::viewCursorToLine);
-        connect(m_view, &QPlainTextEdit::selectionChanged, this, &LongLineEdit::viewCursorToLine);
-    }
+void LongLineEdit::makeView(const QString& text) {
+    if (m_view)
+        return;
+    m_view = new LongTextEdit(this);
+    m_view->setObjectName(QStringLiteral("longLineView"));
+    m_view->setOneLine(true);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setTabChangesFocus(true);
+    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_view->document()->setDocumentMargin(0);
+    m_view->setAutoFillBackground(false);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    m_view->hide();
+    // Made after the widgets around it: without this it would come last in the window's tab
+    // chain, and Tab from it would go to the window's first field.
+    QWidget::setTabOrder(this, m_view);
+    connect(m_view, &QPlainTextEdit::textChanged, this, &LongLineEdit::viewTextChanged);
+    connect(m_view, &QPlainTextEdit::cursorPositionChanged, this, &LongLineEdit::viewCursorToLine);
+    connect(m_view, &QPlainTextEdit::selectionChanged, this, &LongLineEdit::viewCursorToLine);
+    const QScopedValueRollback syncing(m_syncing, true);
+    m_view->setText(text);
+}
+
+void LongLineEdit::enterLong() {
+    makeView(QLineEdit::text());
     const bool focused = holdsFocus(this);
     setEchoMode(QLineEdit::NoEcho);
     m_syncing = true;
-    if (!keepDocument)
-        m_view->setText(QLineEdit::text());
     placeLineCursor();
     m_view->setReadOnly(isReadOnly());
+    m_view->setAccessibleName(accessibleName());
+    m_view->setAccessibleDescription(accessibleDescription());
     dressView();
     placeView();
     m_view->show();
@@ -142,36 +155,119 @@ void LongLineEdit::enterLong(bool keepDocument) {
     viewCursorToLine();
 }
 
-void LongLineEdit::leaveLong(bool keepDocument) {
+void LongLineEdit::leaveLong() {
     const bool focused = holdsFocus(m_view);
     setFocusProxy(nullptr);
     setEchoMode(QLineEdit::Normal);
     if (focused)
         setFocus(Qt::OtherFocusReason);
+    // The view's document stays: it holds the field's history.
     m_view->hide();
-    if (keepDocument)
-        return;
-    m_syncing = true;
-    m_view->setText(QString());
-    m_syncing = false;
 }
 
-bool LongLineEdit::undoInView(bool redo) {
-    // The line edit's own history starts where the view left off: past its start, the view's
-    // history goes on, as long as the line still holds the text the view left it.
-    if (!m_view || isLong() || isReadOnly() || (redo ? isRedoAvailable() : isUndoAvailable()))
+bool LongLineEdit::undoRedo(bool redo) {
+    if (!m_view || isReadOnly())
         return false;
     QTextDocument* document = m_view->document();
-    if (!(redo ? document->isRedoAvailable() : document->isUndoAvailable()) ||
-        m_view->text() != QLineEdit::text())
-        return false;
-    enterLong(true);
-    if (redo)
-        m_view->redo();
+    if (redo ? document->isRedoAvailable() : document->isUndoAvailable()) {
+        {
+            const QScopedValueRollback syncing(m_syncing, true);
+            if (redo)
+                m_view->redo();
+            else
+                m_view->undo();
+        }
+        takeViewText();
+    }
+    return true;
+}
+
+void LongLineEdit::recordEdit(const QString& before, const QString& after) {
+    makeView(before);
+    const qsizetype shorter = qMin(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const qsizetype removedTo = before.size() - tail;
+    const QString inserted = after.mid(head, after.size() - tail - head);
+    const bool removal = inserted.isEmpty();
+
+    QTextDocument* document = m_view->document();
+    // A character typed or deleted next to the last one is part of the same step; a paste is a
+    // step of its own, as in a line edit.
+    const bool oneCharacter = removal ? removedTo - head == 1 : inserted.size() == 1 && removedTo == head;
+    const bool goesOn = oneCharacter && m_typedTo >= 0 && m_typedRevision == document->revision() &&
+                        m_typedRemoval == removal && (removal ? removedTo == m_typedTo : head == m_typedTo);
+    const QScopedValueRollback syncing(m_syncing, true);
+    QTextCursor cursor(document);
+    if (goesOn)
+        cursor.joinPreviousEditBlock();
     else
-        m_view->undo();
-    if (isLong() && m_view->text().size() <= kLongestInLine)
-        leaveLong(true);
+        cursor.beginEditBlock();
+    cursor.setPosition(m_view->documentPosition(int(head)));
+    cursor.setPosition(m_view->documentPosition(int(removedTo)), QTextCursor::KeepAnchor);
+    if (removal)
+        cursor.removeSelectedText();
+    else
+        m_view->insert(cursor, inserted);
+    cursor.endEditBlock();
+    m_typedTo = oneCharacter ? head + inserted.size() : -1;
+    m_typedRemoval = removal;
+    m_typedRevision = document->revision();
+}
+
+void LongLineEdit::takeViewText() {
+    const QString text = m_view->text();
+    {
+        const QScopedValueRollback syncing(m_syncing, true);
+        setLineText(text);
+    }
+    m_typedTo = -1;
+    if (text.size() > kLongestInLine) {
+        if (isLong()) {
+            viewCursorToLine();
+        } else {
+            copyViewCursor();
+            enterLong();
+        }
+    } else {
+        copyViewCursor();
+        if (isLong())
+            leaveLong();
+    }
+    emit textEdited(text);
+    m_edited = false;
+}
+
+void LongLineEdit::lineCursorMoved(int from, int to) {
+    if (!isLong() && !m_syncing && to > 0) {
+        const QString text = QLineEdit::text();
+        if (to < text.size() && text[to - 1] == u'\r' && text[to] == u'\n') {
+            const int past = to > from ? to + 1 : to - 1;
+            if (hasSelectedText()) {
+                const int anchor = to == selectionStart() ? selectionEnd() : selectionStart();
+                setSelection(anchor, past - anchor);
+            } else {
+                setCursorPosition(past);
+            }
+            return;
+        }
+    }
+    lineCursorToView();
+}
+
+bool LongLineEdit::deleteLineEnd(bool backspace) {
+    if (hasSelectedText())
+        return false;
+    const QString text = QLineEdit::text();
+    const int at = cursorPosition() - (backspace ? 2 : 0);
+    if (at < 0 || at + 1 >= text.size() || text[at] != u'\r' || text[at + 1] != u'\n')
+        return false;
+    setSelection(at, 2);
+    del();
     return true;
 }
 
@@ -202,17 +298,31 @@ void LongLineEdit::dressView() {
 }
 
 void LongLineEdit::lineTextChanged(const QString& text) {
-    if (m_syncing)
+    const bool edited = std::exchange(m_edited, false);
+    if (m_syncing) {
+        m_lastText = text;
         return;
-    if (text.size() > kLongestInLine) {
-        if (!isLong()) {
-            enterLong();
-            return;
+    }
+    // A handler of textEdited set another text before this change was told: that one was told
+    // first and is the line's text.
+    if (text != QLineEdit::text())
+        return;
+    const QString before = std::exchange(m_lastText, text);
+    if (edited) {
+        recordEdit(before, text);
+    } else {
+        // A text set anew has no history, as in a line edit.
+        m_typedTo = -1;
+        if (m_view) {
+            const QScopedValueRollback syncing(m_syncing, true);
+            m_view->setText(text);
         }
-        m_syncing = true;
-        m_view->setText(text);
-        m_syncing = false;
-        lineCursorToView();
+    }
+    if (text.size() > kLongestInLine) {
+        if (!isLong())
+            enterLong();
+        else
+            lineCursorToView();
     } else if (isLong()) {
         leaveLong();
     }
@@ -221,15 +331,7 @@ void LongLineEdit::lineTextChanged(const QString& text) {
 void LongLineEdit::viewTextChanged() {
     if (m_syncing || !isLong())
         return;
-    const QString text = m_view->text();
-    m_syncing = true;
-    QLineEdit::setText(text);
-    m_syncing = false;
-    viewCursorToLine();
-    // Edited short again (deleted, cut, undone): a plain line again, its history kept in the view.
-    if (text.size() <= kLongestInLine)
-        leaveLong(true);
-    emit textEdited(text);
+    takeViewText();
 }
 
 void LongLineEdit::lineCursorToView() {
@@ -254,6 +356,10 @@ void LongLineEdit::placeLineCursor() {
 void LongLineEdit::viewCursorToLine() {
     if (m_syncing || !isLong())
         return;
+    copyViewCursor();
+}
+
+void LongLineEdit::copyViewCursor() {
     const QTextCursor cursor = m_view->textCursor();
     const QList<int> breaks = SoftBreaks::positions(m_view->document());
     const int position = int(SoftBreaks::textPosition(breaks, cursor.position()));
@@ -322,8 +428,15 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if ((event->matches(QKeySequence::Undo) && undoInView(false)) ||
-        (event->matches(QKeySequence::Redo) && undoInView(true))) {
+    if ((event->matches(QKeySequence::Undo) && undoRedo(false)) ||
+        (event->matches(QKeySequence::Redo) && undoRedo(true))) {
+        event->accept();
+        return;
+    }
+    if (!isReadOnly() &&
+        (((event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) &&
+          deleteLineEnd(true)) ||
+         (event->matches(QKeySequence::Delete) && deleteLineEnd(false)))) {
         event->accept();
         return;
     }
@@ -333,16 +446,30 @@ void LongLineEdit::keyPressEvent(QKeyEvent* event) {
 void LongLineEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = isLong() ? m_view->createStandardContextMenu() : createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // QLineEdit's Paste item: named in newer Qt, known by its shortcut in older.
-    const QString pasteKey = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-    for (QAction* action : menu->actions()) {
-        if (!isLong() &&
-            (action->objectName() == QStringLiteral("edit-paste") || action->text().endsWith(pasteKey))) {
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, [this] {
-                if (!insertLong(QGuiApplication::clipboard()->text()))
-                    paste();
-            });
+    if (!isLong()) {
+        // QLineEdit's items, named in newer Qt, known by their shortcuts in older. Its Undo and
+        // Redo would go through the line's own history, which holds only its latest edits.
+        const auto is = [](const QAction* action, const QString& name, QKeySequence::StandardKey key) {
+            return action->objectName() == name ||
+                   action->text().endsWith(u'\t' + QKeySequence(key).toString(QKeySequence::NativeText));
+        };
+        for (QAction* action : menu->actions()) {
+            const bool undo = is(action, QStringLiteral("edit-undo"), QKeySequence::Undo);
+            const bool redo = is(action, QStringLiteral("edit-redo"), QKeySequence::Redo);
+            if ((undo || redo) && m_view && !isReadOnly()) {
+                QTextDocument* document = m_view->document();
+                action->setEnabled(redo ? document->isRedoAvailable() : document->isUndoAvailable());
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, this, [this, redo] { undoRedo(redo); });
+            } else if (is(action, QStringLiteral("edit-paste"), QKeySequence::Paste)) {
+                // A paste through the line would still be taken in when it comes to its text, but
+                // after the line laid it out whole.
+                disconnect(action, &QAction::triggered, nullptr, nullptr);
+                connect(action, &QAction::triggered, this, [this] {
+                    if (!insertLong(QGuiApplication::clipboard()->text()))
+                        paste();
+                });
+            }
         }
     }
     menu->popup(event->globalPos());

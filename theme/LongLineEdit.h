@@ -19,7 +19,13 @@ class LongTextEdit;
 // text. A text set short again goes back to the plain line edit. Whatever its length, the field
 // keeps the characters a line edit keeps (a pasted line end as it came) and shows them on one line.
 //
-// Use setText() of this class (WholeLineText does) so that a long text is never laid out whole.
+// Use setText() of this class (WholeLineText does) so that a long text is never laid out whole;
+// a text set through QLineEdit::setText() still goes to the view, after the line laid it out once.
+//
+// The field's edits, short or long, are one history (kept in the view's document once the field is
+// edited): Undo and Redo go back and forth across the change from short to long and back, from the
+// keys and from the context menu. A CR LF is one line end here, as in the view: one caret step, one
+// Backspace or Delete, never parted by a selection.
 class LongLineEdit : public QLineEdit {
     Q_OBJECT
 
@@ -46,11 +52,22 @@ protected:
 
 private:
     bool isLong() const;
-    // `keepDocument`: the view already holds the line's text, with the history of its edits.
-    void enterLong(bool keepDocument = false);
-    void leaveLong(bool keepDocument = false);
-    // Undoes (or redoes) in the view's history what the short line's own history does not reach.
-    bool undoInView(bool redo);
+    // Makes the view (hidden) holding `text`, without history, if there is none yet.
+    void makeView(const QString& text);
+    // The view (made if need be) holds the line's text, with the history of its edits.
+    void enterLong();
+    void leaveLong();
+    // Undoes (or redoes) an edit of the field's one history; false when it has none yet.
+    bool undoRedo(bool redo);
+    // Writes an edit made in the short line into the view's document, as one step of the history.
+    void recordEdit(const QString& before, const QString& after);
+    // Sets the line's text and caret from the view's, long or short.
+    void takeViewText();
+    void setLineText(const QString& text);
+    // A short line's caret or selection end put between the CR and LF of a line end moves off it.
+    void lineCursorMoved(int from, int to);
+    // Backspace or Delete next to a CR LF in the short line removes both.
+    bool deleteLineEnd(bool backspace);
     void placeView();
     void dressView();
     void lineTextChanged(const QString& text);
@@ -59,6 +76,7 @@ private:
     // Puts the line's caret and selection in the view.
     void placeLineCursor();
     void viewCursorToLine();
+    void copyViewCursor();
     // Pastes or drops `text` over the selection; a result too long for the line goes to the view.
     bool insertLong(const QString& text);
 
@@ -69,6 +87,15 @@ private:
     bool m_fromView = false;
     // While the view's focus change goes through the line edit's filters only.
     bool m_relayingFocus = false;
+    // Set by textEdited, which the line emits before textChanged for an edit of the user's.
+    bool m_edited = false;
+    // The line's text as of its last change: what an edit is measured against.
+    QString m_lastText;
+    // Where the typing recorded last ended, and the document's revision after it: typing that
+    // goes on from there is one undo step, as in a line edit.
+    qsizetype m_typedTo = -1;
+    int m_typedRevision = -1;
+    bool m_typedRemoval = false;
 };
 
 } // namespace cadrel::theme

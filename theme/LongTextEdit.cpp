@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -47,14 +49,35 @@ bool isMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCurso
         move, mode);
 }
 
-// The word moves as the text control makes them (by the side of the screen, for right-to-left text).
-bool isWordMove(const QKeyEvent* event, QTextCursor::MoveOperation& move, QTextCursor::MoveMode& mode) {
-    return matchesMove(event,
-                       {{QKeySequence::MoveToNextWord, {QTextCursor::WordRight, QTextCursor::MoveAnchor}},
-                        {QKeySequence::MoveToPreviousWord, {QTextCursor::WordLeft, QTextCursor::MoveAnchor}},
-                        {QKeySequence::SelectNextWord, {QTextCursor::WordRight, QTextCursor::KeepAnchor}},
-                        {QKeySequence::SelectPreviousWord, {QTextCursor::WordLeft, QTextCursor::KeepAnchor}}},
-                       move, mode);
+// The word moves and deletions: whether the key goes to the next word, and whether it selects.
+bool isWordMove(const QKeyEvent* event, bool& next, QTextCursor::MoveMode& mode, bool& deletes) {
+    const struct {
+        QKeySequence::StandardKey key;
+        bool next;
+        QTextCursor::MoveMode mode;
+        bool deletes;
+    } keys[] = {
+        {QKeySequence::MoveToNextWord, true, QTextCursor::MoveAnchor, false},
+        {QKeySequence::MoveToPreviousWord, false, QTextCursor::MoveAnchor, false},
+        {QKeySequence::SelectNextWord, true, QTextCursor::KeepAnchor, false},
+        {QKeySequence::SelectPreviousWord, false, QTextCursor::KeepAnchor, false},
+        {QKeySequence::DeleteEndOfWord, true, QTextCursor::KeepAnchor, true},
+        {QKeySequence::DeleteStartOfWord, false, QTextCursor::KeepAnchor, true},
+    };
+    for (const auto& key : keys) {
+        if (event->matches(key.key)) {
+            next = key.next;
+            mode = key.mode;
+            deletes = key.deletes;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The characters a text layout's word moves stop at besides blanks.
+bool isWordSeparator(QChar c) {
+    return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c);
 }
 
 // A character standing for a line end in a one-line view holds here the character it stands for.
@@ -86,11 +109,13 @@ void LongTextEdit::setOneLine(bool oneLine) {
         return;
     m_oneLine = oneLine;
     if (oneLine) {
+        connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::keepLineEndsWhole);
         connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
         connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
         connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
     } else {
+        disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::keepLineEndsWhole);
         disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
         disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
         disconnect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
@@ -254,7 +279,228 @@ int LongTextEdit::documentPosition(int textPosition) const {
     return SoftBreaks::documentPosition(SoftBreaks::positions(document()), textPosition);
 }
 
+char16_t LongTextEdit::standsFor(int position) const {
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || position >= block.position() + block.length() - 1)
+        return 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (position < fragment.position() || position >= fragment.position() + fragment.length())
+            continue;
+        const QVariant stands = fragment.charFormat().property(kStandsFor);
+        return stands.isValid() ? char16_t(stands.toInt()) : char16_t(0);
+    }
+    return 0;
+}
+
+bool LongTextEdit::insideLineEnd(int position, int* beforeEnd, int* afterEnd) const {
+    if (!m_oneLine)
+        return false;
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return false;
+    // The characters on either side, a soft break between them or not.
+    int before = position - 1;
+    if (position == block.position()) {
+        if (!continuesLine(block))
+            return false;
+        before = position - 2;
+    }
+    int after = position;
+    if (position == block.position() + block.length() - 1) {
+        const QTextBlock next = block.next();
+        if (!continuesLine(next))
+            return false;
+        after = next.position();
+    }
+    if (before < 0 || standsFor(before) != u'\r' || standsFor(after) != u'\n')
+        return false;
+    if (beforeEnd)
+        *beforeEnd = before;
+    if (afterEnd)
+        *afterEnd = after + 1;
+    return true;
+}
+
+void LongTextEdit::keepLineEndsWhole() {
+    if (m_keepingLineEnds)
+        return;
+    QTextCursor cursor = textCursor();
+    const int anchor = cursor.anchor();
+    int position = cursor.position();
+    int before = 0;
+    int after = 0;
+    if (insideLineEnd(position, &before, &after))
+        position = position >= m_lastPosition ? after : before;
+    int keptAnchor = anchor == cursor.position() ? position : anchor;
+    if (anchor != cursor.position() && insideLineEnd(anchor, &before, &after))
+        keptAnchor = anchor < position ? before : after;
+    if (position != cursor.position() || keptAnchor != anchor) {
+        const QScopedValueRollback keeping(m_keepingLineEnds, true);
+        cursor.setPosition(keptAnchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+    }
+    m_lastPosition = textCursor().position();
+}
+
+bool LongTextEdit::deleteLineEnd(QTextCursor& cursor, bool backspace) {
+    if (!m_oneLine || cursor.hasSelection())
+        return false;
+    const int position = cursor.position();
+    const QTextBlock block = cursor.block();
+    // The place between the CR and the LF, if the caret is next to a line end.
+    int between = 0;
+    if (backspace) {
+        const int lineFeed =
+            position == block.position() && continuesLine(block) ? position - 2 : position - 1;
+        between = lineFeed;
+    } else {
+        const int carriageReturn =
+            position == block.position() + block.length() - 1 && continuesLine(block.next())
+                ? block.next().position()
+                : position;
+        between = carriageReturn + 1;
+    }
+    int before = 0;
+    int after = 0;
+    if (between < 0 || !insideLineEnd(between, &before, &after))
+        return false;
+    cursor.beginEditBlock();
+    cursor.setPosition(after - 1);
+    cursor.setPosition(after, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.setPosition(before);
+    cursor.setPosition(before + 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
+int LongTextEdit::wordMove(int position, bool forward) const {
+    QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return position;
+    QString text = block.text();
+    int i = position - block.position();
+    QChar c;
+    if (forward) {
+        // The end of a paragraph is a step of its own, as in the text control.
+        if (i >= text.size() && block.next().isValid() && !continuesLine(block.next()))
+            return position + 1;
+        const auto at = [&] {
+            while (i >= text.size()) {
+                const QTextBlock next = block.next();
+                if (!continuesLine(next))
+                    return false;
+                block = next;
+                text = block.text();
+                i = 0;
+            }
+            c = text[i];
+            return true;
+        };
+        if (at() && isWordSeparator(c)) {
+            do
+                ++i;
+            while (at() && isWordSeparator(c));
+        } else {
+            while (at() && !c.isSpace() && !isWordSeparator(c))
+                ++i;
+        }
+        while (at() && c.isSpace())
+            ++i;
+        return block.position() + i;
+    }
+    if (i == 0 && block.previous().isValid() && !continuesLine(block))
+        return position - 1;
+    const auto before = [&] {
+        while (i == 0) {
+            if (!continuesLine(block))
+                return false;
+            block = block.previous();
+            text = block.text();
+            i = int(text.size());
+        }
+        c = text[i - 1];
+        return true;
+    };
+    while (before() && c.isSpace())
+        --i;
+    if (before() && isWordSeparator(c)) {
+        do
+            --i;
+        while (before() && isWordSeparator(c));
+    } else {
+        while (before() && !c.isSpace() && !isWordSeparator(c))
+            --i;
+    }
+    return block.position() + i;
+}
+
+bool LongTextEdit::wordAt(int position, int* start, int* end) const {
+    // As a line edit picks the word at a double click: from the start of the word the character
+    // after the click is in, to the end of that word without the blanks after it.
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return false;
+    int next = position + 1;
+    if (position == block.position() + block.length() - 1)
+        next = continuesLine(block.next()) ? block.next().position() + 1 : position;
+    *start = wordMove(next, false);
+    int to = wordMove(*start, true);
+    while (to > position) {
+        const QTextBlock at = document()->findBlock(to);
+        if (to == at.position()) {
+            if (!continuesLine(at))
+                break;
+            --to;
+            continue;
+        }
+        if (!document()->characterAt(to - 1).isSpace())
+            break;
+        --to;
+    }
+    *end = to;
+    return *end > *start;
+}
+
 void LongTextEdit::keyPressEvent(QKeyEvent* event) {
+    // The text control keeps its own copy of the caret while it handles a key or a click: the
+    // caret is kept off a line end's middle once it is done.
+    if (!m_oneLine) {
+        handleKey(event);
+        return;
+    }
+    m_lastPosition = textCursor().position();
+    {
+        const QScopedValueRollback keeping(m_keepingLineEnds, true);
+        handleKey(event);
+    }
+    keepLineEndsWhole();
+}
+
+void LongTextEdit::mousePressEvent(QMouseEvent* event) {
+    m_lastPosition = textCursor().position();
+    {
+        const QScopedValueRollback keeping(m_keepingLineEnds, true);
+        QPlainTextEdit::mousePressEvent(event);
+    }
+    keepLineEndsWhole();
+}
+
+void LongTextEdit::mouseMoveEvent(QMouseEvent* event) {
+    m_lastPosition = textCursor().position();
+    {
+        const QScopedValueRollback keeping(m_keepingLineEnds, true);
+        QPlainTextEdit::mouseMoveEvent(event);
+    }
+    keepLineEndsWhole();
+}
+
+void LongTextEdit::handleKey(QKeyEvent* event) {
     QTextCursor cursor = textCursor();
     if (!isReadOnly()) {
         // Both make a real line break, whatever the paragraph the caret is in.
@@ -272,6 +518,8 @@ void LongTextEdit::keyPressEvent(QKeyEvent* event) {
         const bool backspace =
             event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier);
         const bool del = event->matches(QKeySequence::Delete);
+        if ((backspace || del) && deleteLineEnd(cursor, backspace))
+            return;
         if ((backspace || del) && !cursor.hasSelection()) {
             int position = cursor.position();
             QTextBlock block = cursor.block();
@@ -321,20 +569,47 @@ void LongTextEdit::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
-    if (isWordMove(event, move, mode)) {
-        // A word move that only crossed a soft break left the caret where it was in the text: it
-        // goes on to the next word, as the key asked.
-        const int before = cursor.position();
-        QPlainTextEdit::keyPressEvent(event);
-        QTextCursor after = textCursor();
-        if (after.position() != before && textPosition(after.position()) == textPosition(before) &&
-            after.movePosition(move, mode)) {
-            setTextCursor(after);
-            ensureCursorVisible();
-        }
+    bool next = false;
+    bool deletes = false;
+    if (isWordMove(event, next, mode, deletes)) {
+        // Over the whole line, as a line edit moves: a soft break parts no word.
+        if (deletes && isReadOnly())
+            return;
+        const bool forward = next == (layoutDirection() == Qt::LeftToRight);
+        if (!deletes || !cursor.hasSelection())
+            cursor.setPosition(wordMove(cursor.position(), forward), mode);
+        if (deletes)
+            cursor.removeSelectedText();
+        setTextCursor(cursor);
+        ensureCursorVisible();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void LongTextEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    {
+        const QScopedValueRollback keeping(m_keepingLineEnds, true);
+        QPlainTextEdit::mouseDoubleClickEvent(event);
+    }
+    keepLineEndsWhole();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // The text control picks a word within its paragraph: one a soft break cuts is taken whole.
+    const QTextCursor picked = textCursor();
+    const QTextBlock first = document()->findBlock(picked.selectionStart());
+    const QTextBlock last = document()->findBlock(picked.selectionEnd());
+    const bool atBreak =
+        (picked.selectionStart() == first.position() && continuesLine(first)) ||
+        (picked.selectionEnd() == last.position() + last.length() - 1 && continuesLine(last.next()));
+    int start = 0;
+    int end = 0;
+    if (!atBreak || !wordAt(cursorForPosition(event->position().toPoint()).position(), &start, &end))
+        return;
+    QTextCursor word = picked;
+    word.setPosition(start);
+    word.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(word);
 }
 
 QMimeData* LongTextEdit::createMimeDataFromSelection() const {

@@ -51,18 +51,39 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    void handleKey(QKeyEvent* event);
     // What is typed next is text, not a character standing for a line end.
     void clearStandIn();
     // Scrolls back what a one-line view's caret piece leaves empty at its right.
     void fillLine();
+    // The character a one-line view's character at `position` stands for, or 0.
+    char16_t standsFor(int position) const;
+    // Whether a document position falls between the CR and the LF of a line end of a one-line view,
+    // and the positions before the CR and after the LF.
+    bool insideLineEnd(int position, int* beforeEnd = nullptr, int* afterEnd = nullptr) const;
+    // Moves a caret or selection end put inside a line end off it (on the side it came from).
+    void keepLineEndsWhole();
+    // Backspace or Delete next to a line end of a one-line view removes the whole of it.
+    bool deleteLineEnd(QTextCursor& cursor, bool backspace);
+    // Where a word move from `position` ends, as a line edit moves over its whole line: the soft
+    // breaks are no word boundaries.
+    int wordMove(int position, bool forward) const;
+    // The word at `position`, read across soft breaks; false when none is there.
+    bool wordAt(int position, int* start, int* end) const;
 
     bool m_oneLine = false;
     // The document's revision right after appendText() added a text ending in a CR, else -1.
     int m_carriageReturnAt = -1;
+    // The caret's last position: the side a caret put inside a line end came from.
+    int m_lastPosition = 0;
+    bool m_keepingLineEnds = false;
 };
 
 } // namespace cadrel::theme

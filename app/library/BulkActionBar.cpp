@@ -6,6 +6,7 @@
 #include "app/library/LibraryWindowController.h"
 #include "theme/LongLineEdit.h"
 #include "theme/SymbolImage.h"
+#include "theme/WholeLineText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -93,7 +94,7 @@ void BulkActionBar::refresh() {
 
     m_heading->setText(LibraryTexts::bulkTagHeading(selected.size()));
     if (m_field->text() != state.bulkTagDraft())
-        m_field->setText(state.bulkTagDraft());
+        theme::WholeLineText::set(m_field, state.bulkTagDraft());
     m_add->setEnabled(!LibrarySearch::trimmedHorizontal(state.bulkTagDraft()).isEmpty());
     if (state.showingBulkTagPopover() && !m_popover->isVisible() && isVisible()) {
         m_popover->adjustSize();

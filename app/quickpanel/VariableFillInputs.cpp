@@ -3,6 +3,7 @@
 #include "app/quickpanel/GrowingTextField.h"
 #include "app/quickpanel/VariableFillModel.h"
 #include "theme/LongLineEdit.h"
+#include "theme/WholeLineText.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -91,7 +92,7 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
     connect(&m_model, &VariableFillModel::valuesChanged, this, [this] {
         for (const PromptVariable& variable : m_model.variables()) {
             if (auto* field = textField(variable.id); field && field->text() != m_model.value(variable.name))
-                field->setText(m_model.value(variable.name));
+                theme::WholeLineText::set(field, m_model.value(variable.name));
             if (auto* growing = qobject_cast<GrowingTextField*>(input(variable.id)))
                 growing->setText(m_model.value(variable.name));
             const QString selected = m_model.selectedOption(variable);

@@ -4,6 +4,7 @@
 #include "app/stitches/StitchTexts.h"
 #include "theme/FlowLayout.h"
 #include "theme/LongLineEdit.h"
+#include "theme/WholeLineText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,7 +78,7 @@ void StitchVariablesCard::showValues(const QHash<QString, QString>& values) {
     for (const Row& row : std::as_const(m_rows)) {
         const QString value = values.value(row.name);
         if (row.field->text() != value)
-            row.field->setText(value);
+            theme::WholeLineText::set(row.field, value);
         for (QPushButton* chip : row.chips) {
             const QString wanted = chip->property("cadrelOption").toString() == value
                                        ? QStringLiteral("chipSelected")

@@ -5,13 +5,17 @@
 
 #include "tests/support/LongTextProbe.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -315,6 +319,235 @@ TEST_F(LongLineEditTest, TheLastPieceOfALongPasteFillsTheField) {
         EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect().center()));
         // Scrolled to the caret's piece itself, not past it.
         EXPECT_EQ(view->verticalScrollBar()->value(), block.firstLineNumber());
+    }
+}
+
+// A CR LF is one line end, short field or long, and wherever the pieces of a long one are cut: the
+// arrow keys pass it in one step, a selection takes both characters or neither, and Backspace or
+// Delete removes it whole. The text read back, copied and undone is the text as it was.
+TEST_F(LongLineEditTest, ACarriageReturnLineFeedIsOneLineEnd) {
+    const struct {
+        const char* name;
+        QString head;
+        bool isLong;
+    } fields[] = {
+        {"short", QStringLiteral("one "), false},
+        {"long", QStringLiteral("word ").repeated(700), true},
+        // The view cuts an unbroken run at its longest piece: between the CR and the LF.
+        {"long, cut between CR and LF", unbrokenText(2047), true},
+    };
+    for (const auto& [name, head, isLong] : fields) {
+        SCOPED_TRACE(name);
+        const QString text = head + QStringLiteral("\r\ntwo") + unbrokenText(isLong ? 3000 : 10, 7);
+        const int crAt = int(head.size());
+        field->setText(text);
+        ASSERT_EQ(bool(field->longView()), isLong);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs));
+        press(Qt::Key_Home);
+        for (int i = 0; i < crAt; ++i)
+            press(Qt::Key_Right);
+        ASSERT_EQ(field->cursorPosition(), crAt);
+        press(Qt::Key_Right);
+        EXPECT_EQ(field->cursorPosition(), crAt + 2);
+        press(Qt::Key_Left);
+        EXPECT_EQ(field->cursorPosition(), crAt);
+        press(Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EQ(field->selectedText(), QStringLiteral("\r\n"));
+        EXPECT_EQ(copied(), QStringLiteral("\r\n"));
+        press(Qt::Key_Home);
+        for (int i = 0; i <= crAt; ++i)
+            press(Qt::Key_Right);
+        press(Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_EQ(field->selectedText(), QStringLiteral("\r\n"));
+        press(Qt::Key_Home);
+        for (int i = 0; i <= crAt; ++i)
+            press(Qt::Key_Right);
+        EXPECT_EQ(field->cursorPosition(), crAt + 2);
+
+        const QString joined = head + QStringLiteral("two") + text.mid(crAt + 5);
+        press(Qt::Key_Backspace);
+        EXPECT_EQ(field->text(), joined);
+        EXPECT_EQ(field->cursorPosition(), crAt);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), text);
+        press(Qt::Key_Home);
+        for (int i = 0; i < crAt; ++i)
+            press(Qt::Key_Right);
+        press(Qt::Key_Delete);
+        EXPECT_EQ(field->text(), joined);
+        EXPECT_EQ(field->cursorPosition(), crAt);
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), text);
+        press(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(copied(), text);
+    }
+}
+
+// Ctrl+Right, Ctrl+Left (with Shift too), Ctrl+Backspace, Ctrl+Delete and a double click act on a
+// long field as on a short line edit holding the same text: the places where the view cuts a long
+// unbroken run are no word ends.
+TEST_F(LongLineEditTest, WordKeysAndDoubleClickActAsInAShortField) {
+    const QString run = unbrokenText(5000);
+    const QString text = QStringLiteral("alpha ") + run + QStringLiteral(" omega");
+    before->setMaxLength(100000);
+    const struct {
+        const char* name;
+        QList<std::pair<int, Qt::KeyboardModifiers>> keys;
+    } scripts[] = {
+        {"Ctrl+Right", {{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Right, Qt::ControlModifier}}},
+        {"Ctrl+Right, Ctrl+Left",
+         {{Qt::Key_Right, Qt::ControlModifier},
+          {Qt::Key_Right, Qt::ControlModifier},
+          {Qt::Key_Right, Qt::ControlModifier},
+          {Qt::Key_Left, Qt::ControlModifier},
+          {Qt::Key_Left, Qt::ControlModifier}}},
+        {"Ctrl+Shift+Right",
+         {{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier}}},
+        {"Ctrl+Delete", {{Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ControlModifier}}},
+        {"Ctrl+Backspace",
+         {{Qt::Key_Right, Qt::ControlModifier},
+          {Qt::Key_Right, Qt::ControlModifier},
+          {Qt::Key_Left, Qt::NoModifier},
+          {Qt::Key_Backspace, Qt::ControlModifier}}},
+    };
+    for (const auto& [name, keys] : scripts) {
+        SCOPED_TRACE(name);
+        // Each field's state is read before the other takes the focus, which drops a selection.
+        QList<std::tuple<int, QString, QString>> states;
+        for (QLineEdit* line : {before, static_cast<QLineEdit*>(field)}) {
+            line->setText(text);
+            line->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return line->hasFocus(); }, kWaitMs));
+            press(Qt::Key_Home);
+            for (const auto& [key, modifiers] : keys)
+                press(key, modifiers);
+            states.append({line->cursorPosition(), line->selectedText(), line->text()});
+        }
+        EXPECT_EQ(states[1], states[0]);
+    }
+
+    // A double click where the run is cut selects the whole run.
+    field->setText(text);
+    const auto* view = field->longView();
+    ASSERT_TRUE(view);
+    const QTextBlock second = view->document()->firstBlock().next();
+    ASSERT_TRUE(cadrel::theme::LongTextEdit::continuesLine(second));
+    QTextCursor atCut(view->document());
+    atCut.setPosition(second.position() + 1);
+    const_cast<cadrel::theme::LongTextEdit*>(view)->setTextCursor(atCut);
+    const QPoint where = view->cursorRect().center();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+    EXPECT_EQ(field->selectedText(), run);
+    EXPECT_EQ(field->text(), text);
+}
+
+// The field's edits are one history whatever its length: typed short, made long by a paste, made
+// short again, Undo goes back to the start and Redo forth to the end, from the keys and from the
+// context menu.
+TEST_F(LongLineEditTest, UndoAndRedoAreOneHistoryAcrossLongAndShort) {
+    const QString big = unbrokenText(5000);
+    const auto menuItem = [&](const QString& name) {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+        QWidget* target = field->longView() ? static_cast<QWidget*>(field->longView()->viewport()) : field;
+        QApplication::sendEvent(target, &event);
+        QMenu* menu = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, kWaitMs));
+        if (!menu)
+            return false;
+        QAction* found = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().remove(u'&').startsWith(name))
+                found = action;
+        }
+        const bool enabled = found && found->isEnabled();
+        menu->close();
+        if (enabled)
+            found->trigger();
+        return enabled;
+    };
+    struct Step {
+        QString text;
+        bool isLong;
+    };
+    typeText("Draft: ");
+    paste(big);
+    EXPECT_TRUE(field->longView());
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeText("S");
+    EXPECT_FALSE(field->longView());
+    typeText("hort again");
+    const Step steps[] = {{"Short again", false},
+                          {"S", false},
+                          {"Draft: " + big, true},
+                          {"Draft: ", false},
+                          {QString(), false}};
+    for (const bool fromMenu : {false, true}) {
+        SCOPED_TRACE(fromMenu ? "context menu" : "keys");
+        for (const Step& step : steps) {
+            EXPECT_EQ(field->text(), step.text);
+            EXPECT_EQ(bool(field->longView()), step.isLong);
+            if (fromMenu)
+                menuItem("Undo");
+            else
+                press(Qt::Key_Z, Qt::ControlModifier);
+        }
+        EXPECT_EQ(field->text(), QString());
+        for (auto step = std::rbegin(steps); step != std::rend(steps); ++step) {
+            EXPECT_EQ(field->text(), step->text);
+            EXPECT_EQ(bool(field->longView()), step->isLong);
+            if (fromMenu)
+                menuItem("Redo");
+            else
+                press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        EXPECT_EQ(field->text(), "Short again");
+    }
+}
+
+// A caller holding the field as a QLineEdit (a view keeps its fields so) sets or pastes through
+// the line edit's own functions: the text still goes to the long view, a paste is an edit Undo
+// takes back, and a text set anew has no history.
+TEST_F(LongLineEditTest, TextSetOrPastedThroughTheLineEditGoesLongWithItsHistory) {
+    QLineEdit* line = field;
+    const QString big = QStringLiteral("word\r\n").repeated(800);
+    typeText("Draft: ");
+    QGuiApplication::clipboard()->setText(big);
+    line->paste();
+    ASSERT_TRUE(field->longView());
+    EXPECT_EQ(field->text(), "Draft: " + big);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "Draft: ");
+    EXPECT_FALSE(field->longView());
+
+    line->setText(big + "set");
+    ASSERT_TRUE(field->longView());
+    EXPECT_EQ(field->text(), big + "set");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), big + "set");
+    press(Qt::Key_End);
+    typeText("!");
+    line->setText("short");
+    EXPECT_FALSE(field->longView());
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "short");
+}
+
+// A screen reader asking the field for its text gets the whole text, long or short, through the
+// field's value and its text interface.
+TEST_F(LongLineEditTest, AssistiveToolsReadTheWholeTextOfALongField) {
+    for (const QString& text : {QStringLiteral("short one"), QStringLiteral("long\r\none ").repeated(500)}) {
+        field->setText(text);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+        EXPECT_EQ(accessible->text(QAccessible::Value), text);
+        QAccessibleTextInterface* textInterface = accessible->textInterface();
+        ASSERT_TRUE(textInterface);
+        EXPECT_EQ(textInterface->characterCount(), text.size());
+        EXPECT_EQ(textInterface->text(0, int(text.size())), text);
+        press(Qt::Key_End);
+        EXPECT_EQ(textInterface->cursorPosition(), text.size());
     }
 }
 
