@@ -159,6 +159,42 @@ void BM_TypingInATitle(benchmark::State& state) {
 }
 BENCHMARK(BM_TypingInATitle)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A title of 20,000 lines pasted with their CR LF line ends (a list copied from a Windows file), each
+// line end one blank standing in for both characters; beside the same anchor, interleaved. Reading
+// the whole text back after each key cost 13 ms a key here.
+void BM_TypingInATitleOfManyLines(benchmark::State& state) {
+    constexpr int kLines = 20000;
+    constexpr qsizetype kAnchor = 1000;
+    constexpr int kKeys = 10;
+    const QString longTitle = QStringLiteral("item of a list\r\n").repeated(kLines);
+    const QString anchorTitle = test::unbrokenText(kAnchor);
+    double pasteMs = 0;
+    Editor longForm(longTitle, &pasteMs);
+    Editor anchorForm(anchorTitle, nullptr);
+    if (longForm.form.titleField()->text() != longTitle ||
+        anchorForm.form.titleField()->text() != anchorTitle) {
+        state.SkipWithError("the pasted title did not come back whole");
+        return;
+    }
+    GapMeter gaps;
+    double longMs = 0, anchorMs = 0, longGap = 0;
+    for (auto _ : state) {
+        const auto [lms, lgap] = longForm.type(kKeys, gaps);
+        const auto [ams, agap] = anchorForm.type(kKeys, gaps);
+        longMs += lms;
+        anchorMs += ams;
+        longGap = std::max(longGap, lgap);
+    }
+    if (longForm.form.titleField()->text() != longTitle)
+        state.SkipWithError("the typed title did not come back");
+    const double rounds = double(state.iterations());
+    state.counters["pasteMs_lines"] = pasteMs;
+    state.counters["keyMs_lines"] = longMs / rounds;
+    state.counters["keyMs_1000"] = anchorMs / rounds;
+    state.counters["gapMs_lines"] = longGap;
+}
+BENCHMARK(BM_TypingInATitleOfManyLines)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -101,20 +101,64 @@ bool LongTextEdit::continuesLine(const QTextBlock& block) {
 }
 
 QString LongTextEdit::text() const {
-    return text(0, document()->characterCount() - 1);
+    if (!m_oneLine)
+        return text(0, document()->characterCount() - 1);
+    // A one-line view is read back after every key: its text is kept, and each change of the
+    // document changes only its own part of it.
+    if (!m_textKept) {
+        m_breaks = SoftBreaks::positions(document());
+        m_text = textOf(0, document()->characterCount() - 1, m_breaks);
+        m_textKept = true;
+    }
+    return m_text;
+}
+
+void LongTextEdit::takeChange(int position, int removed, int added) {
+    if (!m_textKept)
+        return;
+    const int end = document()->characterCount() - 1;
+    // The document may count its last paragraph end in a change.
+    const qsizetype from = qMin(SoftBreaks::textPosition(m_breaks, position), m_text.size());
+    const qsizetype to = qMin(SoftBreaks::textPosition(m_breaks, position + removed), m_text.size());
+    const int addedTo = qMin(position + added, end);
+    QList<int> breaks;
+    breaks.reserve(m_breaks.size() + 1);
+    for (const int at : std::as_const(m_breaks)) {
+        if (at >= position)
+            break;
+        breaks.append(at);
+    }
+    for (QTextBlock block = document()->findBlock(position).next();
+         block.isValid() && block.position() <= addedTo; block = block.next()) {
+        if (continuesLine(block) && block.position() - 1 >= position)
+            breaks.append(block.position() - 1);
+    }
+    for (const int at : std::as_const(m_breaks)) {
+        if (at >= position + removed)
+            breaks.append(at + added - removed);
+    }
+    m_breaks = breaks;
+    m_text.replace(from, to - from, textOf(position, addedTo, m_breaks));
+    // A change told in an unusual way (or read already) is read again whole the next time.
+    if (m_text.size() != end - m_breaks.size() || !std::is_sorted(m_breaks.cbegin(), m_breaks.cend())) {
+        m_textKept = false;
+    }
 }
 
 void LongTextEdit::setOneLine(bool oneLine) {
     if (oneLine == m_oneLine)
         return;
     m_oneLine = oneLine;
+    m_textKept = false;
     if (oneLine) {
+        connect(document(), &QTextDocument::contentsChange, this, &LongTextEdit::takeChange);
         connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::keepLineEndsWhole);
         connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
         connect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
         connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
         connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LongTextEdit::fillLine);
     } else {
+        disconnect(document(), &QTextDocument::contentsChange, this, &LongTextEdit::takeChange);
         disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::keepLineEndsWhole);
         disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::clearStandIn);
         disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &LongTextEdit::fillLine);
@@ -194,10 +238,13 @@ bool LongTextEdit::holds(const QString& text) const {
 }
 
 QString LongTextEdit::text(int from, int to) const {
+    return textOf(from, to, m_oneLine ? SoftBreaks::positions(document()) : QList<int>());
+}
+
+QString LongTextEdit::textOf(int from, int to, const QList<int>& breaks) const {
     QString out = SoftBreaks::plainText(document(), from, to);
     if (!m_oneLine || out.isEmpty())
         return out;
-    const QList<int> breaks = SoftBreaks::positions(document());
     const qsizetype origin = SoftBreaks::textPosition(breaks, from);
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
          block = block.next()) {

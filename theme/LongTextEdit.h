@@ -59,6 +59,10 @@ protected:
 
 private:
     void handleKey(QKeyEvent* event);
+    // The text from document position `from` to `to`, the soft breaks at `breaks`.
+    QString textOf(int from, int to, const QList<int>& breaks) const;
+    // Takes a change of the document into the kept text of a one-line view.
+    void takeChange(int position, int removed, int added);
     // What is typed next is text, not a character standing for a line end.
     void clearStandIn();
     // Scrolls back what a one-line view's caret piece leaves empty at its right.
@@ -84,6 +88,10 @@ private:
     // The caret's last position: the side a caret put inside a line end came from.
     int m_lastPosition = 0;
     bool m_keepingLineEnds = false;
+    // A one-line view's text and the document positions of its soft breaks, while m_textKept.
+    mutable QString m_text;
+    mutable QList<int> m_breaks;
+    mutable bool m_textKept = false;
 };
 
 } // namespace cadrel::theme
