@@ -142,8 +142,6 @@ void LongLineEdit::enterLong() {
     m_syncing = true;
     placeLineCursor();
     m_view->setReadOnly(isReadOnly());
-    m_view->setAccessibleName(accessibleName());
-    m_view->setAccessibleDescription(accessibleDescription());
     dressView();
     placeView();
     m_view->show();
