@@ -380,6 +380,19 @@ TEST_F(LongLineEditTest, ACarriageReturnLineFeedIsOneLineEnd) {
         EXPECT_EQ(field->text(), text);
         press(Qt::Key_A, Qt::ControlModifier);
         EXPECT_EQ(copied(), text);
+
+        // A click between the two blanks puts the caret on one side of the line end.
+        if (const auto* view = field->longView()) {
+            QTextCursor between(view->document());
+            between.setPosition(view->documentPosition(crAt + 1));
+            const QPoint where = view->cursorRect(between).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, where);
+            EXPECT_TRUE(field->cursorPosition() == crAt || field->cursorPosition() == crAt + 2)
+                << field->cursorPosition();
+            typeText("|");
+            EXPECT_TRUE(field->text().contains(QStringLiteral("|\r\n")) ||
+                        field->text().contains(QStringLiteral("\r\n|")));
+        }
     }
 }
 
@@ -548,6 +561,14 @@ TEST_F(LongLineEditTest, AssistiveToolsReadTheWholeTextOfALongField) {
         EXPECT_EQ(textInterface->text(0, int(text.size())), text);
         press(Qt::Key_End);
         EXPECT_EQ(textInterface->cursorPosition(), text.size());
+        // The view a long text is shown in, which has the focus, is the same field to them.
+        if (auto* view = field->longView()) {
+            QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(view);
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->text(QAccessible::Value), text);
+            EXPECT_TRUE(shown->state().focused);
+            EXPECT_EQ(accessible->childCount(), 0);
+        }
     }
 }
 
