@@ -306,7 +306,9 @@ void LongLineEdit::lineTextChanged(const QString& text) {
     if (text != QLineEdit::text())
         return;
     const QString before = std::exchange(m_lastText, text);
-    if (edited) {
+    // A change the line keeps in its own history (clear(), as well as the user's edits) is an edit
+    // of the field's one history; setText() leaves the line none.
+    if (edited || QLineEdit::isUndoAvailable()) {
         recordEdit(before, text);
     } else {
         // A text set anew has no history, as in a line edit.

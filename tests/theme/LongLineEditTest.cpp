@@ -544,6 +544,13 @@ TEST_F(LongLineEditTest, TextSetOrPastedThroughTheLineEditGoesLongWithItsHistory
     EXPECT_FALSE(field->longView());
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(field->text(), "short");
+    // clear() is an edit of a short line edit's history.
+    typeText(" one");
+    line->clear();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "short one");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "short");
 }
 
 // A screen reader asking the field for its text gets the whole text, long or short, through the
