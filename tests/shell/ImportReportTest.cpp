@@ -86,6 +86,7 @@ TEST(ImportReport, WhatIsWrongWithEachFileIsSaidInWordsAndTheTechnicalTextOnlyIn
         box = library->window()->findChild<QMessageBox*>(QStringLiteral("toastDetailsBox"));
         return box && box->isVisible();
     }));
+    EXPECT_EQ(box->windowTitle(), "Import Details");
     EXPECT_EQ(box->text(), report);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

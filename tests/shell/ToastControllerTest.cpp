@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -126,4 +127,29 @@ TEST(ToastOverlay, ATextThatFitsStaysOnOneLine) {
     toast.show(QString("word ").repeated(60).trimmed());
     EXPECT_GE(label->height(), 2 * line);
     EXPECT_LE(label->width(), 520);
+}
+
+// The box behind a report's Details button bears the title its writer gave, over the report and
+// the technical text.
+TEST(ToastController, TheDetailsBoxBearsTheTitleItsWriterGave) {
+    QWidget window;
+    window.resize(600, 400);
+    ToastController toast;
+    cadrel::app::ToastOverlay overlay(&toast, &window);
+    window.show();
+    toast.show("2 images failed to upload", ToastController::Lifetime::untilDismissed,
+               {"Upload Details", "a.png: HTTP 500\nb.png: HTTP 413"});
+    ASSERT_TRUE(overlay.detailsButton()->isVisibleTo(&overlay));
+    QTest::mouseClick(overlay.detailsButton(), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            box = window.findChild<QMessageBox*>("toastDetailsBox");
+            return box && box->isVisible();
+        },
+        5000));
+    EXPECT_EQ(box->windowTitle(), "Upload Details");
+    EXPECT_EQ(box->text(), "2 images failed to upload");
+    EXPECT_EQ(box->detailedText(), "a.png: HTTP 500\nb.png: HTTP 413");
+    box->close();
 }
