@@ -7,11 +7,7 @@
 #include "app/output-editing/ImageListEditor.h"
 #include "app/output-editing/OutputEditingSession.h"
 #include "app/outputs/RemoteImageLoader.h"
-#include "core/api/APIClient.h"
-#include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
-#include "tests/support/MemoryTokenStore.h"
-#include "tests/support/TemporaryStore.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +17,8 @@
 #include <QTest>
 
 #include "bench/GapMeter.h"
+#include "bench/OfflineClient.h"
+#include "bench/PaintedKeys.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -33,30 +31,7 @@ namespace {
 
 using namespace cadrel;
 using bench::GapMeter;
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
-// Turns the loop until something was painted and the loop has turned a few times since.
-void settle(const PaintCounter& counter, int before) {
-    int turns = 0;
-    while (counter.paints == before || turns < 3) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        turns += counter.paints > before ? 1 : 0;
-    }
-}
-
-void press(int key, Qt::KeyboardModifiers modifiers, const PaintCounter& counter) {
-    const int before = counter.paints;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
-    settle(counter, before);
-}
+using bench::PaintCounter;
 
 QString addressList(int count, bool cdn = false) {
     QStringList addresses;
@@ -71,13 +46,7 @@ QString addressList(int count, bool cdn = false) {
 }
 
 // The image list over a store on disk and a client that is never reached while typing.
-struct ImageList {
-    test::TemporaryStore temp;
-    std::unique_ptr<core::LibraryStore> store = temp.open();
-    core::APIClient api{core::APIClientConfig{QUrl(QStringLiteral("http://127.0.0.1:9")),
-                                              QStringLiteral("macos"), QStringLiteral("CadrelBench"),
-                                              QStringLiteral("1.0")},
-                        nullptr, std::make_unique<test::MemoryTokenStore>(QStringLiteral("token"))};
+struct ImageList : bench::OfflineClient {
     QNetworkAccessManager network;
     QTemporaryDir dir;
     app::RemoteImageLoader loader{&network, dir.filePath(QStringLiteral("images"))};
@@ -87,34 +56,11 @@ struct ImageList {
 
     explicit ImageList(const QString& list) {
         editor.resize(600, 400);
-        editor.show();
-        (void)QTest::qWaitForWindowExposed(&editor);
-        editor.activateWindow();
-        (void)QTest::qWaitForWindowActive(&editor);
-        qApp->installEventFilter(&counter);
-        editor.bulkField()->setFocus();
-        QGuiApplication::clipboard()->setText(list);
-        press(Qt::Key_V, Qt::ControlModifier, counter);
-        qApp->removeEventFilter(&counter);
+        bench::pasteInto(editor, editor.bulkField(), list, counter);
     }
 
-    // Types `keys` keys at the end and deletes them; the time per key and the longest gap.
     std::pair<double, double> type(int keys, GapMeter& gaps) {
-        qApp->installEventFilter(&counter);
-        editor.activateWindow();
-        (void)QTest::qWaitForWindowActive(&editor);
-        press(Qt::Key_End, Qt::NoModifier, counter);
-        QElapsedTimer took;
-        gaps.start();
-        took.start();
-        for (int i = 0; i < keys; ++i)
-            press(Qt::Key_X, Qt::NoModifier, counter);
-        for (int i = 0; i < keys; ++i)
-            press(Qt::Key_Backspace, Qt::NoModifier, counter);
-        const double ms = double(took.nsecsElapsed()) / 1e6 / (2 * keys);
-        const double gap = gaps.stopMs();
-        qApp->removeEventFilter(&counter);
-        return {ms, gap};
+        return bench::typeAndDelete(editor, keys, counter, gaps);
     }
 };
 

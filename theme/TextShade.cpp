@@ -6,22 +6,20 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace cadrel::theme {
 
 QColor TextShade::of(const QColor& colour, const QWidget* widget) {
     namespace T = MacDesignTokens;
-    if (colour == T::blue())
-        return T::blueText().resolve(widget);
-    if (colour == T::indigo())
-        return T::indigoText().resolve(widget);
-    if (colour == T::pink())
-        return T::pinkText().resolve(widget);
-    if (colour == T::orange())
-        return T::orangeText().resolve(widget);
-    if (colour == T::green())
-        return T::greenText().resolve(widget);
-    if (colour == T::yellow())
-        return AppColors::amberText().resolve(widget);
+    const std::pair<const QColor&, const DynamicColor&> shades[] = {
+        {T::blue(), T::blueText()},     {T::indigo(), T::indigoText()}, {T::pink(), T::pinkText()},
+        {T::orange(), T::orangeText()}, {T::green(), T::greenText()},   {T::yellow(), AppColors::amberText()},
+    };
+    for (const auto& [accent, shade] : shades) {
+        if (colour == accent)
+            return shade.resolve(widget);
+    }
     return SystemColors::label(widget->palette());
 }
 

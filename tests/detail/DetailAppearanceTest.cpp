@@ -19,16 +19,29 @@
 namespace cadrel::test {
 namespace {
 
-class DetailAppearanceTest : public DetailFixture {};
+class DetailAppearanceTest : public DetailFixture {
+protected:
+    // The first prompt's detail view in a window, built in light.
+    app::PromptDetailView* showInLight(QWidget& window) {
+        QApplication::setPalette(theme::SystemColors::lightPalette());
+        auto* detail = new app::PromptDetailView(
+            services(), store->prompt(alpha), [] {}, &window);
+        window.resize(900, 800);
+        window.show();
+        return detail;
+    }
+    void TearDown() override {
+        QApplication::setPalette(m_original);
+        DetailFixture::TearDown();
+    }
+
+private:
+    const QPalette m_original = QApplication::palette();
+};
 
 TEST_F(DetailAppearanceTest, ContentFollowsALightDarkSwitch) {
-    const QPalette original = QApplication::palette();
-    QApplication::setPalette(theme::SystemColors::lightPalette());
     QWidget window;
-    auto* detail = new app::PromptDetailView(
-        services(), store->prompt(alpha), [] {}, &window);
-    window.resize(900, 800);
-    window.show();
+    app::PromptDetailView* detail = showInLight(window);
     QWidget* content = detail->findChild<QWidget*>(QStringLiteral("detailContent"));
     ASSERT_NE(content, nullptr);
     const QList<QWidget*> inside = {content, detail->findChild<app::DetailHeader*>(),
@@ -87,20 +100,14 @@ TEST_F(DetailAppearanceTest, ContentFollowsALightDarkSwitch) {
         EXPECT_GE(textContrast(image, bolt.adjusted(4, 4, -4, -4)), 3.0)
             << "bolt " << (appearance == theme::Appearance::dark ? "dark" : "light");
     }
-    QApplication::setPalette(original);
 }
 
 // The tinted marks of the action bar (the favourite star, the AI tools' sparkles, the evaluation's
 // chart, the Playground's bolt) are drawn in their colours' text shades: as painted, each reads at
 // 4.5:1 on its button's tint in light and dark.
 TEST_F(DetailAppearanceTest, TheActionBarsMarksReadOnTheirTints) {
-    const QPalette original = QApplication::palette();
-    QApplication::setPalette(theme::SystemColors::lightPalette());
     QWidget window;
-    auto* detail = new app::PromptDetailView(
-        services(), store->prompt(alpha), [] {}, &window);
-    window.resize(900, 800);
-    window.show();
+    app::PromptDetailView* detail = showInLight(window);
     auto* favorite = detail->findChild<QToolButton*>(QStringLiteral("favorite"));
     ASSERT_NE(favorite, nullptr);
     QTest::mouseClick(favorite, Qt::LeftButton);
@@ -118,7 +125,6 @@ TEST_F(DetailAppearanceTest, TheActionBarsMarksReadOnTheirTints) {
                 << name << (appearance == theme::Appearance::dark ? " dark" : " light");
         }
     }
-    QApplication::setPalette(original);
 }
 
 } // namespace

@@ -97,13 +97,18 @@ TEST_F(OutputLinks, OnlyWebAddressesReachTheDesktop) {
               (QList<QUrl>{QUrl("https://a.test/x"), QUrl("http://b.test")}));
 }
 
-// With no web browser set up, a link card says so with the address to copy, over its window.
-TEST(OutputLinksWithoutBrowser, ALinkNoBrowserCouldOpenIsSaidWithItsAddress) {
-    cadrel::test::StandInDesktop desktop(3);
+// No web browser is set up: the desktop's opener says that nothing could open an address.
+class OutputLinksWithoutBrowser : public ::testing::Test {
+protected:
+    cadrel::test::StandInDesktop desktop{3};
     QNetworkAccessManager network;
     QTemporaryDir cache;
     RemoteImageLoader loader{&network, cache.path()};
     QWidget window;
+};
+
+// With no web browser set up, a link card says so with the address to copy, over its window.
+TEST_F(OutputLinksWithoutBrowser, ALinkNoBrowserCouldOpenIsSaidWithItsAddress) {
     ON::LinkItem item;
     item.url = "https://a.test/x?q=1";
     auto* card = new LinkPreviewCard(loader, item, 0, &window);
@@ -120,12 +125,7 @@ TEST(OutputLinksWithoutBrowser, ALinkNoBrowserCouldOpenIsSaidWithItsAddress) {
 // "?" or "/" as if the address ended there; past a few lines it scrolls. The box over a 1024x700
 // window keeps the width it has for a short address and grows by those few lines at most, the
 // window keeps its size, and the address stays whole and selectable.
-TEST(OutputLinksWithoutBrowser, ALongAddressWrapsAnywhereAndLeavesTheBoxItsSize) {
-    cadrel::test::StandInDesktop desktop(3);
-    QNetworkAccessManager network;
-    QTemporaryDir cache;
-    RemoteImageLoader loader{&network, cache.path()};
-    QWidget window;
+TEST_F(OutputLinksWithoutBrowser, ALongAddressWrapsAnywhereAndLeavesTheBoxItsSize) {
     window.resize(1024, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
