@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "bench/GapMeter.h"
+#include "bench/PaintedKeys.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +37,7 @@ QString spacedText() {
 }
 
 using cadrel::bench::GapMeter;
+using cadrel::bench::PaintCounter;
 
 // Turns the loop until the viewport has been painted and the loop has turned a few times since.
 void settle(int& paints, int before) {
@@ -45,15 +47,6 @@ void settle(int& paints, int before) {
         turns += paints > before ? 1 : 0;
     }
 }
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
 
 void BM_LongBody(benchmark::State& state) {
     const bool unbroken = state.range(0) == 0;

@@ -13,15 +13,11 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "core/ai/AIServiceRequest.h"
-#include "core/api/APIClient.h"
-#include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/editor/FakeSampleOutputSource.h"
 #include "tests/support/LongTextProbe.h"
-#include "tests/support/MemoryTokenStore.h"
-#include "tests/support/TemporaryStore.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,6 +28,8 @@
 #include <QTest>
 
 #include "bench/GapMeter.h"
+#include "bench/OfflineClient.h"
+#include "bench/PaintedKeys.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -42,39 +40,11 @@ namespace {
 
 using namespace cadrel;
 using bench::GapMeter;
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
-// Turns the loop until something was painted and the loop has turned a few times since.
-void settle(const PaintCounter& counter, int before) {
-    int turns = 0;
-    while (counter.paints == before || turns < 3) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        turns += counter.paints > before ? 1 : 0;
-    }
-}
-
-void press(int key, Qt::KeyboardModifiers modifiers, const PaintCounter& counter) {
-    const int before = counter.paints;
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
-    settle(counter, before);
-}
+using bench::PaintCounter;
+using bench::press;
 
 // The editor's services over a store on disk and a client that is never reached while typing.
-struct Editor {
-    test::TemporaryStore temp;
-    std::unique_ptr<core::LibraryStore> store = temp.open();
-    core::APIClient api{core::APIClientConfig{QUrl(QStringLiteral("http://127.0.0.1:9")),
-                                              QStringLiteral("macos"), QStringLiteral("CadrelBench"),
-                                              QStringLiteral("1.0")},
-                        nullptr, std::make_unique<test::MemoryTokenStore>(QStringLiteral("token"))};
+struct Editor : bench::OfflineClient {
     QNetworkAccessManager network;
     core::AIServiceRequest ai{api, network};
     core::SyncCoordinator sync{&api, store.get()};
@@ -104,23 +74,8 @@ struct Editor {
         qApp->removeEventFilter(&counter);
     }
 
-    // Types `keys` keys at the end and deletes them; the time per key and the longest gap.
     std::pair<double, double> type(int keys, GapMeter& gaps) {
-        qApp->installEventFilter(&counter);
-        form.activateWindow();
-        (void)QTest::qWaitForWindowActive(&form);
-        press(Qt::Key_End, Qt::NoModifier, counter);
-        QElapsedTimer took;
-        gaps.start();
-        took.start();
-        for (int i = 0; i < keys; ++i)
-            press(Qt::Key_X, Qt::NoModifier, counter);
-        for (int i = 0; i < keys; ++i)
-            press(Qt::Key_Backspace, Qt::NoModifier, counter);
-        const double ms = double(took.nsecsElapsed()) / 1e6 / (2 * keys);
-        const double gap = gaps.stopMs();
-        qApp->removeEventFilter(&counter);
-        return {ms, gap};
+        return bench::typeAndDelete(form, keys, counter, gaps);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/auth/AuthScreenModel.h"
 #include "app/auth/ServiceAuthScreenActions.h"
+#include "app/common/UnopenedLink.h"
 #include "theme/AppColors.h"
 #include "theme/BrandLogo.h"
 #include "theme/MacDesignTokens.h"
@@ -11,6 +12,7 @@
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -93,9 +95,21 @@ struct AuthView::Fields {
     QList<QPushButton*> quietLinks;
 };
 
+namespace {
+
+// The attempt outlives the screen: the address no browser took is shown over whatever window is in
+// front when that turns out.
+WebSignInService::Browser desktopBrowser(WebAuthCallbackInbox& inbox) {
+    WebSignInService::Browser browser;
+    browser.inbox = &inbox;
+    browser.unopened = [](const QUrl& url) { UnopenedLink::show(url, QApplication::activeWindow()); };
+    return browser;
+}
+
+} // namespace
+
 AuthView::AuthView(const AuthServices& services, QWidget* parent)
-    : AuthView(std::make_shared<ServiceAuthScreenActions>(&services.auth,
-                                                          WebSignInService::Browser{&services.inbox, {}}),
+    : AuthView(std::make_shared<ServiceAuthScreenActions>(&services.auth, desktopBrowser(services.inbox)),
                parent) {}
 
 AuthView::AuthView(std::shared_ptr<AuthScreenActions> actions, QWidget* parent)

@@ -5,14 +5,11 @@
 #include "app/auth/WebSignInCancelled.h"
 #include "app/auth/WebSignInNonce.h"
 #include "app/common/LinkOpener.h"
-#include "app/common/UnopenedLink.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
 #include "core/api/AuthResponse.h"
 #include "core/api/GoogleStartResponse.h"
 #include "core/output/OutputUrl.h"
-
-#include <QApplication>
 
 namespace cadrel::app {
 
@@ -72,9 +69,9 @@ void WebSignInService::openBrowser(const core::GoogleStartResponse& start, quint
         // the user's: shown, it can be opened in any browser, and the attempt waits for its answer
         // as usual, so Cancel stays the way out.
         WebAuthCallbackInbox* inbox = m_browser.inbox;
-        LinkOpener::open(authUrl, inbox, [inbox, attempt, authUrl] {
-            if (inbox->isWaiting(attempt))
-                UnopenedLink::show(authUrl, QApplication::activeWindow());
+        LinkOpener::open(authUrl, inbox, [inbox, attempt, authUrl, unopened = m_browser.unopened] {
+            if (inbox->isWaiting(attempt) && unopened)
+                unopened(authUrl);
         });
         return;
     }

@@ -28,12 +28,17 @@ public:
     // Opens the address in the browser; false when it could not be opened.
     using BrowserOpener = std::function<bool(const QUrl&)>;
 
+    // Told the sign-in address that nothing could open, while the attempt still waits for it.
+    using UnopenedReport = std::function<void(const QUrl&)>;
+
     struct Browser {
         WebAuthCallbackInbox* inbox = nullptr;
         // The desktop's default browser when empty: when it turns out that nothing could open the
-        // address, the user is shown it to open in a browser themselves, and the attempt waits on.
+        // address, `unopened` is told it, for the user to open in a browser themselves, and the
+        // attempt waits on.
         BrowserOpener open;
         std::chrono::milliseconds timeout{std::chrono::minutes(5)};
+        UnopenedReport unopened{};
     };
 
     WebSignInService(core::APIClient* api, Provider provider, Browser browser);

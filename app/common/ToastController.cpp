@@ -6,10 +6,10 @@ namespace cadrel::app {
 
 ToastController::ToastController(QObject* parent) : QObject(parent) {}
 
-void ToastController::setMessage(std::optional<QString> message, Lifetime lifetime, QString details) {
+void ToastController::setMessage(std::optional<QString> message, Lifetime lifetime, Details details) {
     if (!message) {
         lifetime = Lifetime::timed;
-        details.clear();
+        details = {};
     }
     if (message == m_message && lifetime == m_lifetime && details == m_details)
         return;

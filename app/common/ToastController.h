@@ -21,14 +21,20 @@ public:
     explicit ToastController(QObject* parent = nullptr);
 
     enum class Lifetime { timed, untilDismissed };
+    // The technical text behind a report's failures, offered beside it (none when empty), and the
+    // title of the box that shows it, as the report's writer names it.
+    struct Details {
+        QString title;
+        QString text;
+        bool operator==(const Details&) const = default;
+    };
 
     std::optional<QString> message() const { return m_message; }
     bool untilDismissed() const { return m_lifetime == Lifetime::untilDismissed; }
-    // The technical text behind a report's failures, offered beside it; empty when there is none.
-    const QString& details() const { return m_details; }
+    const Details& details() const { return m_details; }
     void setMessage(std::optional<QString> message, Lifetime lifetime = Lifetime::timed,
-                    QString details = {});
-    void show(const QString& text, Lifetime lifetime = Lifetime::timed, QString details = {}) {
+                    Details details = {});
+    void show(const QString& text, Lifetime lifetime = Lifetime::timed, Details details = {}) {
         setMessage(text, lifetime, std::move(details));
     }
     void clear() { setMessage(std::nullopt); }
@@ -42,7 +48,7 @@ signals:
 private:
     std::optional<QString> m_message;
     Lifetime m_lifetime = Lifetime::timed;
-    QString m_details;
+    Details m_details;
     // Tells a timer whether the timed message it was started for is still the one shown.
     int m_timedShowing = 0;
     std::chrono::milliseconds m_displayTime = displayTime;

@@ -80,11 +80,11 @@ void ToastOverlay::showDetails() {
     if (!m_controller || !m_controller->message())
         return;
     // The report stays as it was; the box says it again with the technical text beneath.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Import Details"),
-                                *m_controller->message(), QMessageBox::Ok, parentWidget()->window());
+    auto* box = new QMessageBox(QMessageBox::Warning, m_controller->details().title, *m_controller->message(),
+                                QMessageBox::Ok, parentWidget()->window());
     box->setObjectName(QStringLiteral("toastDetailsBox"));
     box->setTextFormat(Qt::PlainText);
-    box->setDetailedText(m_controller->details());
+    box->setDetailedText(m_controller->details().text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     // The user asked for the details: they show at once, not behind a second button.
@@ -103,7 +103,7 @@ void ToastOverlay::update(const std::optional<QString>& message) {
         const bool untilDismissed = m_controller && m_controller->untilDismissed();
         setAttribute(Qt::WA_TransparentForMouseEvents, !untilDismissed);
         m_dismiss->setVisible(untilDismissed);
-        m_details->setVisible(untilDismissed && !m_controller->details().isEmpty());
+        m_details->setVisible(untilDismissed && !m_controller->details().text.isEmpty());
         m_label->setText(*message);
         const int widest = std::max(120, std::min(widestText, parentWidget()->width() - 2 * sideInset - 60));
         m_label->setMaximumWidth(widest);

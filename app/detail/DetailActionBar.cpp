@@ -5,6 +5,7 @@
 #include "app/detail/DetailTexts.h"
 #include "core/store/CachedPrompt.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/TextShade.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -144,15 +145,9 @@ void DetailActionBar::changeEvent(QEvent* event) {
 
 void DetailActionBar::restyle() {
     const QColor neutral = DetailStyle::secondary(this);
-    // A tinted mark is drawn in its colour's text shade, deep enough to stand out at 3:1 from the
-    // button's tint in light; the tint itself keeps the colour.
-    const auto mark = [this](const QColor& tint) {
-        if (tint == M::green())
-            return M::greenText().resolve(this);
-        if (tint == M::orange())
-            return M::orangeText().resolve(this);
-        return tint;
-    };
+    // A tinted mark is drawn in its colour's text shade, which reads on the button's tint; the tint
+    // itself keeps the colour.
+    const auto mark = [this](const QColor& tint) { return theme::TextShade::of(tint, this); };
     const auto paint = [&mark](QToolButton* button, const QString& symbol, bool active, const QColor& tint,
                                const QColor& idle, const QColor& neutralColor) {
         const QColor color = active ? mark(tint) : idle.isValid() ? mark(idle) : neutralColor;

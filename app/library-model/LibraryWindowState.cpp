@@ -3,6 +3,8 @@
 #include "app/common/LibraryIndex.h"
 #include "app/library-model/LibrarySearch.h"
 
+#include <utility>
+
 namespace cadrel::app {
 
 LibraryWindowState::LibraryWindowState(LibraryIndex* queries, QObject* parent)
@@ -120,23 +122,23 @@ void LibraryWindowState::setSelectedCollectionID(std::optional<qint64> id) {
         emit collectionSelected(*id);
 }
 
-void LibraryWindowState::setSelectedPromptID(std::optional<qint64> id) {
+bool LibraryWindowState::select(std::optional<qint64> id) {
     if (m_selectedPromptID == id)
-        return;
+        return false;
     m_selectedPromptID = id;
     m_editingPromptID.reset();
-    touch(Change::selection, false);
+    return true;
+}
+
+void LibraryWindowState::setSelectedPromptID(std::optional<qint64> id) {
+    if (select(id))
+        touch(Change::selection, false);
 }
 
 void LibraryWindowState::pickPrompt(qint64 id) {
-    if (m_selectedPromptID == id && !m_creatingNewPrompt)
-        return;
-    if (m_selectedPromptID != id) {
-        m_selectedPromptID = id;
-        m_editingPromptID.reset();
-    }
-    m_creatingNewPrompt = false;
-    touch(Change::selection, false);
+    const bool wasCreating = std::exchange(m_creatingNewPrompt, false);
+    if (select(id) || wasCreating)
+        touch(Change::selection, false);
 }
 
 void LibraryWindowState::setSection(LibrarySection section) {
@@ -310,10 +312,7 @@ void LibraryWindowState::newPromptSaved(qint64 promptId) {
     const bool scopeChanges = !m_inputs.collectionID && m_inputs.scope != LibraryScope::all;
     if (!m_inputs.collectionID)
         m_inputs.scope = LibraryScope::all;
-    if (m_selectedPromptID != promptId) {
-        m_selectedPromptID = promptId;
-        m_editingPromptID.reset();
-    }
+    select(promptId);
     const bool revealed = revealHiddenSelection();
     touch(Changes(Change::selection) | (scopeChanges || revealed ? Change::listInputs : Change::none),
           scopeChanges || revealed);

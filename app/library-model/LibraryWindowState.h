@@ -170,6 +170,8 @@ signals:
     void collectionSelected(qint64 collectionId);
 
 private:
+    // Selects the prompt; an edit of another one ends with it. Whether the selection changed.
+    bool select(std::optional<qint64> id);
     bool revealHiddenSelection();
     void touch(Changes changes, bool affectsList);
     void forgetLists();

@@ -101,7 +101,7 @@ QCoro::Task<> LibraryTransferController::runImport(QStringList paths, QWidget* w
     std::shared_ptr<core::ImportControl> control = showProgress(window);
     const core::ImportResult result = co_await m_import.importFiles(std::move(paths), std::move(control));
     if (report)
-        report(result.summary(), result.details.join(u'\n'));
+        report(result.summary(), result.detailsText());
 }
 
 void LibraryTransferController::offerUnfinishedImport(QWidget* window, Report report) {
@@ -134,7 +134,7 @@ QCoro::Task<> LibraryTransferController::runRest(QWidget* window, Report report)
     std::shared_ptr<core::ImportControl> control = showProgress(window);
     const core::ImportResult result = co_await m_import.importRest(std::move(control));
     if (report)
-        report(result.summary(), result.details.join(u'\n'));
+        report(result.summary(), result.detailsText());
 }
 
 std::shared_ptr<core::ImportControl> LibraryTransferController::showProgress(QWidget* window) {

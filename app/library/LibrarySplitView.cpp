@@ -332,7 +332,7 @@ void LibrarySplitView::showToast() {
         m_toastController->show(*toast,
                                 state.importToastUntilDismissed() ? ToastController::Lifetime::untilDismissed
                                                                   : ToastController::Lifetime::timed,
-                                state.importToastDetails());
+                                {QStringLiteral("Import Details"), state.importToastDetails()});
     else if (m_toastController->message())
         m_toastController->clear();
 }

@@ -10,7 +10,7 @@
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
-#include "theme/SystemColors.h"
+#include "theme/TextShade.h"
 #include "theme/ThemeBinding.h"
 
 #include <QCheckBox>
@@ -52,26 +52,6 @@ QToolButton* chip(const QString& symbol, const QString& title, bool selected, co
                              .arg(theme::ColorMath::css(theme::AppColors::chipOutline().resolve(parent))));
     }
     return b;
-}
-
-// The words of a chip tinted with `accent`: the text shade of that colour, which reads on its tint
-// over the popover. The yellow has no text shade of its own and takes the amber's, the nearest hue;
-// a colour without one (the teal) writes in the label colour.
-QColor chipText(const QColor& accent, const QWidget* widget) {
-    namespace T = theme::MacDesignTokens;
-    if (accent == T::blue())
-        return T::blueText().resolve(widget);
-    if (accent == T::indigo())
-        return T::indigoText().resolve(widget);
-    if (accent == T::pink())
-        return T::pinkText().resolve(widget);
-    if (accent == T::orange())
-        return T::orangeText().resolve(widget);
-    if (accent == T::green())
-        return T::greenText().resolve(widget);
-    if (accent == T::yellow())
-        return theme::AppColors::amberText().resolve(widget);
-    return theme::SystemColors::label(widget->palette());
 }
 
 QWidget* divider(QWidget* parent) {
@@ -168,7 +148,7 @@ void PromptFilterPopover::rebuild() {
     for (core::OutputType type : core::OutputTypes::allCases()) {
         const QColor accent = theme::CadrelCoreOutputTypeMacBridge::accentColor(type);
         auto* b = chip(core::OutputTypes::sfSymbol(type), core::OutputTypes::label(type),
-                       filters.outputType == type, accent, chipText(accent, this), this);
+                       filters.outputType == type, accent, theme::TextShade::of(accent, this), this);
         connect(b, &QToolButton::clicked, this, [this, type] {
             m_state->setListFilters(FilterPopoverModel::toggledOutputType(m_state->listFilters(), type));
         });
@@ -184,7 +164,7 @@ void PromptFilterPopover::rebuild() {
         auto* flow = new theme::FlowLayout(nullptr, 5);
         for (const QString& tag : tags.mid(0, FilterPopoverModel::maxTagChips))
             flow->addWidget(chip({}, '#' + tag, false, theme::MacDesignTokens::indigo(),
-                                 chipText(theme::MacDesignTokens::indigo(), this), this));
+                                 theme::TextShade::of(theme::MacDesignTokens::indigo(), this), this));
         m_layout->addWidget(section(QStringLiteral("Tags"), flow));
         m_layout->addWidget(divider(this));
     }
@@ -215,7 +195,7 @@ void PromptFilterPopover::rebuild() {
     for (FilterPopoverModel::StatusFlag flag : FilterPopoverModel::statusFlags()) {
         const QColor& fill = colors[i++];
         auto* b = chip(FilterPopoverModel::statusSymbol(flag), FilterPopoverModel::statusTitle(flag),
-                       FilterPopoverModel::isOn(filters, flag), fill, chipText(fill, this), this);
+                       FilterPopoverModel::isOn(filters, flag), fill, theme::TextShade::of(fill, this), this);
         connect(b, &QToolButton::clicked, this, [this, flag] {
             m_state->setListFilters(FilterPopoverModel::toggled(m_state->listFilters(), flag));
         });

@@ -31,8 +31,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <limits>
-
 namespace cadrel::app {
 
 namespace {
@@ -79,16 +77,15 @@ ImageListEditor::ImageListEditor(OutputEditingSession& session, RemoteImageLoade
                          m_zone)),
       m_files(
           textButton(QStringLiteral("Files\u2026"), QStringLiteral("Choose image files to upload"), m_zone)),
-      m_bulk(new QLineEdit(m_zone)), m_addURLs(new QPushButton(QStringLiteral("Add URLs"), m_zone)),
+      m_bulk(new theme::LongLineEdit(m_zone)), m_addURLs(new QPushButton(QStringLiteral("Add URLs"), m_zone)),
       m_error(new QLabel(this)), m_rows(new QVBoxLayout) {
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(theme::TextStyles::systemFont(12, QFont::Medium));
     m_title->setMinimumWidth(0);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_bulk->setMinimumWidth(80);
-    // A pasted list of addresses can pass a line field's 32,767 characters: cut there, the list
-    // lost its last addresses and kept the one it was cut in as an address.
-    m_bulk->setMaxLength(std::numeric_limits<int>::max());
+    // A pasted list of addresses can pass a line field's 32,767 characters, and a plain line field
+    // lays out the whole list on every key: this one keeps it whole and lays out only what is seen.
     m_progress->setRange(0, 0);
     m_progress->setMaximumSize(60, 8);
     m_progress->setTextVisible(false);

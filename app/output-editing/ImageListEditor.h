@@ -2,6 +2,7 @@
 
 #include "app/output-editing/PastedImage.h"
 #include "core/output/ImageDraft.h"
+#include "theme/LongLineEdit.h"
 
 #include <QList>
 #include <QWidget>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QMimeData;
 class QProgressBar;
 class QPushButton;
@@ -47,7 +47,7 @@ public:
 
     bool isUploading() const { return m_uploading > 0; }
     std::optional<QString> uploadError() const { return m_uploadError; }
-    QLineEdit* bulkField() const { return m_bulk; }
+    theme::LongLineEdit* bulkField() const { return m_bulk; }
     ImageDropZone* dropZone() const { return m_zone; }
 
 signals:
@@ -78,7 +78,7 @@ private:
     QToolButton* m_clear;
     QToolButton* m_paste;
     QToolButton* m_files;
-    QLineEdit* m_bulk;
+    theme::LongLineEdit* m_bulk;
     QPushButton* m_addURLs;
     QLabel* m_error;
     QVBoxLayout* m_rows;

@@ -22,8 +22,12 @@ struct ImportResult {
     // nothing of it is to be shown to whoever is signed in now but that it stopped.
     bool accountEnded = false;
 
-    // The toast after an import: what was imported, then what failed.
+    // The toast after an import: what was imported, then what failed: the failure itself when one
+    // file failed; when several did, how many and the first one's, the rest left to the details.
     QString summary() const;
+    // Behind the toast's Details: when several files failed, every file's words, then the
+    // technical text of those that have it.
+    QString detailsText() const;
 };
 
 } // namespace cadrel::core

@@ -2,30 +2,46 @@
 // scrolling content draws from the new palette, not the one it was built with.
 #include "app/detail/DetailHeader.h"
 #include "app/detail/DetailTagsSection.h"
+#include "app/detail/DetailTexts.h"
 #include "app/detail/PromptTextPanel.h"
 #include "tests/detail/DetailFixture.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
 
 namespace cadrel::test {
 namespace {
 
-class DetailAppearanceTest : public DetailFixture {};
+class DetailAppearanceTest : public DetailFixture {
+protected:
+    // The first prompt's detail view in a window, built in light.
+    app::PromptDetailView* showInLight(QWidget& window) {
+        QApplication::setPalette(theme::SystemColors::lightPalette());
+        auto* detail = new app::PromptDetailView(
+            services(), store->prompt(alpha), [] {}, &window);
+        window.resize(900, 800);
+        window.show();
+        return detail;
+    }
+    void TearDown() override {
+        QApplication::setPalette(m_original);
+        DetailFixture::TearDown();
+    }
+
+private:
+    const QPalette m_original = QApplication::palette();
+};
 
 TEST_F(DetailAppearanceTest, ContentFollowsALightDarkSwitch) {
-    const QPalette original = QApplication::palette();
-    QApplication::setPalette(theme::SystemColors::lightPalette());
     QWidget window;
-    auto* detail = new app::PromptDetailView(
-        services(), store->prompt(alpha), [] {}, &window);
-    window.resize(900, 800);
-    window.show();
+    app::PromptDetailView* detail = showInLight(window);
     QWidget* content = detail->findChild<QWidget*>(QStringLiteral("detailContent"));
     ASSERT_NE(content, nullptr);
     const QList<QWidget*> inside = {content, detail->findChild<app::DetailHeader*>(),
@@ -81,11 +97,34 @@ TEST_F(DetailAppearanceTest, ContentFollowsALightDarkSwitch) {
         auto* playground = detail->findChild<QToolButton*>(QStringLiteral("playground"));
         ASSERT_NE(playground, nullptr);
         const QRect bolt(playground->mapTo(&window, QPoint(0, 0)), playground->size());
-        image.save(QStringLiteral("/tmp/h4/dbg-detail-%1.png").arg(int(appearance)));
         EXPECT_GE(textContrast(image, bolt.adjusted(4, 4, -4, -4)), 3.0)
             << "bolt " << (appearance == theme::Appearance::dark ? "dark" : "light");
     }
-    QApplication::setPalette(original);
+}
+
+// The tinted marks of the action bar (the favourite star, the AI tools' sparkles, the evaluation's
+// chart, the Playground's bolt) are drawn in their colours' text shades: as painted, each reads at
+// 4.5:1 on its button's tint in light and dark.
+TEST_F(DetailAppearanceTest, TheActionBarsMarksReadOnTheirTints) {
+    QWidget window;
+    app::PromptDetailView* detail = showInLight(window);
+    auto* favorite = detail->findChild<QToolButton*>(QStringLiteral("favorite"));
+    ASSERT_NE(favorite, nullptr);
+    QTest::mouseClick(favorite, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return favorite->toolTip() == app::DetailTexts::favoriteToolTip(true); }));
+
+    for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        for (const char* name : {"favorite", "variants", "evaluate", "playground"}) {
+            auto* button = detail->findChild<QToolButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr) << name;
+            const QRect mark(button->mapTo(&window, QPoint(0, 0)), button->size());
+            EXPECT_GE(textContrast(image, mark.adjusted(4, 4, -4, -4)), 4.5)
+                << name << (appearance == theme::Appearance::dark ? " dark" : " light");
+        }
+    }
 }
 
 } // namespace

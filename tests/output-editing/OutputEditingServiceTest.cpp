@@ -513,6 +513,50 @@ TEST_F(OutputEditingServiceTest, APastedListOfAThousandAddressesIsAddedWhole) {
     }
 }
 
+// A list of 1,000 addresses as a CDN gives them (110,000 characters), pasted into the address field
+// with Windows and Unix line ends mixed: the field shows it a piece at a time (a plain line field
+// lays the whole list out on every key), keys typed at its end and taken back leave it exactly as
+// pasted, line ends included, and Return adds exactly the pasted addresses.
+TEST_F(OutputEditingServiceTest, TypingInAPastedListOfAThousandAddressesKeepsItAsPasted) {
+    QStringList addresses;
+    QString list;
+    for (int i = 1; i <= 1000; ++i) {
+        addresses << QStringLiteral(
+                         "https://cdn.images.test/uploads/2026/12/a1b2c3d4-e5f6-7890-abcd-ef012345%1/"
+                         "picture.png?w=1600&q=80")
+                         .arg(i, 4, 10, QChar(u'0'));
+        list += addresses.last() + (i == 1000 ? "" : i % 2 ? "\r\n" : "\n");
+    }
+    app::ImageListEditor editor(*session, *loader);
+    editor.resize(1024, 700);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    QApplication::clipboard()->setText(list);
+    editor.bulkField()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.bulkField()->hasFocus(); }, kWaitMs));
+    QTest::keyClick(editor.bulkField(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(editor.bulkField()->text(), list);
+    auto* pieces = editor.bulkField()->findChild<theme::LongTextEdit*>();
+    ASSERT_NE(pieces, nullptr) << "the pasted list is shown a piece at a time";
+    EXPECT_TRUE(pieces->isVisible());
+
+    QWidget* typing = QApplication::focusWidget();
+    QTest::keyClick(typing, Qt::Key_End);
+    QTest::keyClicks(typing, "xyz");
+    EXPECT_EQ(editor.bulkField()->text(), list + "xyz");
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(typing, Qt::Key_Backspace);
+    EXPECT_EQ(editor.bulkField()->text(), list);
+
+    QTest::keyClick(typing, Qt::Key_Return);
+    QStringList added;
+    for (const core::ImageDraft& image : editor.images())
+        added << image.url;
+    EXPECT_EQ(added, addresses);
+    EXPECT_TRUE(editor.bulkField()->text().isEmpty());
+}
+
 // Every caption in an output as sent, in order, wherever it sits (an image list or a mixed block).
 QStringList captionsIn(const QJsonValue& value) {
     QStringList captions;

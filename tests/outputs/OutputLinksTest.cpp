@@ -10,15 +10,23 @@
 #include "app/outputs/RemoteImageLoader.h"
 #include "tests/support/DesktopOpenerSpy.h"
 #include "tests/support/StandInDesktop.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 using namespace cadrel::app;
@@ -89,13 +97,18 @@ TEST_F(OutputLinks, OnlyWebAddressesReachTheDesktop) {
               (QList<QUrl>{QUrl("https://a.test/x"), QUrl("http://b.test")}));
 }
 
-// With no web browser set up, a link card says so with the address to copy, over its window.
-TEST(OutputLinksWithoutBrowser, ALinkNoBrowserCouldOpenIsSaidWithItsAddress) {
-    cadrel::test::StandInDesktop desktop(3);
+// No web browser is set up: the desktop's opener says that nothing could open an address.
+class OutputLinksWithoutBrowser : public ::testing::Test {
+protected:
+    cadrel::test::StandInDesktop desktop{3};
     QNetworkAccessManager network;
     QTemporaryDir cache;
     RemoteImageLoader loader{&network, cache.path()};
     QWidget window;
+};
+
+// With no web browser set up, a link card says so with the address to copy, over its window.
+TEST_F(OutputLinksWithoutBrowser, ALinkNoBrowserCouldOpenIsSaidWithItsAddress) {
     ON::LinkItem item;
     item.url = "https://a.test/x?q=1";
     auto* card = new LinkPreviewCard(loader, item, 0, &window);
@@ -106,6 +119,58 @@ TEST(OutputLinksWithoutBrowser, ALinkNoBrowserCouldOpenIsSaidWithItsAddress) {
     EXPECT_EQ(told.text, "No web browser could be opened. The page is at:\nhttps://a.test/x?q=1");
     EXPECT_EQ(told.over, &window);
     EXPECT_EQ(desktop.opened(), QStringList{"https://a.test/x?q=1"});
+}
+
+// A long address in that box is broken at any character, so each line is full and none ends at a
+// "?" or "/" as if the address ended there; past a few lines it scrolls. The box over a 1024x700
+// window keeps the width it has for a short address and grows by those few lines at most, the
+// window keeps its size, and the address stays whole and selectable.
+TEST_F(OutputLinksWithoutBrowser, ALongAddressWrapsAnywhereAndLeavesTheBoxItsSize) {
+    window.resize(1024, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto openBox = [&](const QString& address) -> QDialog* {
+        ON::LinkItem item;
+        item.url = address;
+        auto* card = new LinkPreviewCard(loader, item, 0, &window);
+        card->resize(card->sizeHint());
+        card->show();
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(10, 10));
+        QDialog* box = nullptr;
+        cadrel::test::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QDialog*>(top);
+                    found && found->isVisible() && found->windowTitle() == "Couldn't Open Link")
+                    box = found;
+            return box != nullptr;
+        });
+        delete card;
+        return box;
+    };
+    QDialog* shortBox = openBox("https://a.test/x?q=1");
+    ASSERT_NE(shortBox, nullptr);
+    const QSize shortSize = shortBox->size();
+    shortBox->close();
+    ASSERT_TRUE(
+        cadrel::test::waitUntil([&] { return QApplication::topLevelWidgets().count(shortBox) == 0; }));
+
+    const QString address = "https://a.test/gallery/2026/picture?id=" + QString(3000, u'a') + "&size=/large";
+    QPointer<QDialog> box = openBox(address);
+    ASSERT_FALSE(box.isNull());
+    auto* shown = box->findChild<QPlainTextEdit*>("address");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(
+        cadrel::test::waitUntil([&] { return shown->document()->firstBlock().layout()->lineCount() > 1; }));
+    EXPECT_EQ(box->width(), shortSize.width());
+    EXPECT_LE(box->height(), shortSize.height() + 4 * shown->fontMetrics().lineSpacing());
+    EXPECT_EQ(window.size(), QSize(1024, 700));
+    EXPECT_EQ(cadrel::test::StandInDesktop::unopenedText(*box),
+              "No web browser could be opened. The page is at:\n" + address);
+    EXPECT_TRUE(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_GT(shown->document()->firstBlock().layout()->lineAt(0).textLength(), address.indexOf(u'?') + 1)
+        << "the first line runs on past the question mark";
+    EXPECT_GT(shown->verticalScrollBar()->maximum(), 0) << "the rest of the address scrolls";
+    box->close();
 }
 
 TEST_F(OutputLinks, MarkdownLinksOpenWebAddressesOnly) {

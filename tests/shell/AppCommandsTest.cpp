@@ -3,15 +3,17 @@
 #include "app/shell/KeyboardShortcutsHelpContent.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "tests/support/StandInDesktop.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QHash>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -154,9 +156,9 @@ TEST(AppCommands, ALinkNothingCouldOpenIsSaidWithItsAddress) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     // Over the window in front, when there is one.
     const auto boxes = [] {
-        QList<QMessageBox*> found;
+        QList<QDialog*> found;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(top))
+            if (auto* box = qobject_cast<QDialog*>(top); box && box->objectName() == "unopenedLink")
                 found.append(box);
         return found;
     };
@@ -175,13 +177,14 @@ TEST(AppCommands, ALinkNothingCouldOpenIsSaidWithItsAddress) {
         SCOPED_TRACE(c.title);
         f.commands.action(c.title)->trigger();
         ASSERT_EQ(boxes().size(), 1);
-        QMessageBox* box = boxes().first();
+        QDialog* box = boxes().first();
         EXPECT_TRUE(box->isVisible());
         if (c.title == std::string("Documentation")) {
             EXPECT_EQ(box->parentWidget(), &window);
         }
-        EXPECT_EQ(box->text(), c.text);
-        EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+        EXPECT_EQ(cadrel::test::StandInDesktop::unopenedText(*box), c.text);
+        EXPECT_TRUE(box->findChild<QPlainTextEdit*>("address")->textInteractionFlags() &
+                    Qt::TextSelectableByMouse);
         box->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().isEmpty(); }));
     }

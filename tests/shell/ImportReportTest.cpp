@@ -1,6 +1,6 @@
 // Files dropped on the library window that are no library export it can read: the report says in
-// plain words what is wrong with each file and what to do; the reader's own terms (keys, byte
-// offsets) are only behind its Details button.
+// plain words how many files failed and what is wrong with the first; behind its Details button,
+// every file's words and the reader's own terms (keys, byte offsets).
 #include "app/common/FocusedValues.h"
 #include "app/common/ToastOverlay.h"
 #include "app/library-model/LibraryWindowState.h"
@@ -70,11 +70,11 @@ TEST(ImportReport, WhatIsWrongWithEachFileIsSaidInWordsAndTheTechnicalTextOnlyIn
     app::ToastOverlay* toast = library->toast();
     ASSERT_TRUE(waitUntil([&] { return toast->isShowing() && toast->text().contains("3 failed"); }));
     const QString report = toast->text();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_TRUE(report.contains(QString::fromLatin1(c.name) + ": " + c.words)) << report.toStdString();
-        EXPECT_FALSE(report.contains(c.technical)) << report.toStdString();
-    }
+    EXPECT_TRUE(report.startsWith(QString::fromUtf8("Imported 0 prompts · 3 failed in 3 files, first ") +
+                                  QString::fromLatin1(cases[0].name) + ": " + cases[0].words))
+        << report.toStdString();
+    for (const Case& c : {cases[1], cases[2]})
+        EXPECT_FALSE(report.contains(QString::fromLatin1(c.name))) << report.toStdString();
     for (const char* term : {"exportVersion", "byte", "\""})
         EXPECT_FALSE(report.contains(QString::fromLatin1(term))) << term;
 
@@ -86,10 +86,14 @@ TEST(ImportReport, WhatIsWrongWithEachFileIsSaidInWordsAndTheTechnicalTextOnlyIn
         box = library->window()->findChild<QMessageBox*>(QStringLiteral("toastDetailsBox"));
         return box && box->isVisible();
     }));
+    EXPECT_EQ(box->windowTitle(), "Import Details");
     EXPECT_EQ(box->text(), report);
-    for (const Case& c : cases)
-        EXPECT_TRUE(box->detailedText().contains(QString::fromLatin1(c.name) + ": " + c.technical))
-            << box->detailedText().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& said : {c.words, c.technical})
+            EXPECT_TRUE(box->detailedText().contains(QString::fromLatin1(c.name) + ": " + said))
+                << box->detailedText().toStdString();
+    }
     box->close();
 
     // Dismissed, the report takes its details with it.

@@ -107,7 +107,8 @@ public:
             if (b->text() == text)
                 b->click();
         }
-        EXPECT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
+        // Gone, not only hidden: what the answer set going has been delivered by then.
+        EXPECT_TRUE(waitUntil([&] { return guard.isNull(); }));
     }
 
 protected:
@@ -196,7 +197,6 @@ TEST_F(LibraryEditedFormTest, SignOutWithTypedTextAsksAndDiscardStillLeavesNoTok
     QMessageBox* box = question();
     ASSERT_NE(box, nullptr);
     answer(box, QStringLiteral("Keep Editing"));
-    QTest::qWait(0);
     EXPECT_EQ(view->model()->content(), Content::library);
     EXPECT_TRUE(f.token->has_value());
     ASSERT_FALSE(form.isNull());
@@ -346,7 +346,6 @@ TEST_F(LibraryEditedFormTest, SignOutAsksAboutTheFormsOfEveryWindowOnceEach) {
     answer(box, QStringLiteral("Discard"));
     ASSERT_TRUE(waitUntil([&] { return question() && question()->parentWidget() == inWindow.data(); }));
     answer(question(), QStringLiteral("Keep Editing"));
-    QTest::qWait(0);
     EXPECT_EQ(view->model()->content(), Content::library);
     EXPECT_TRUE(f.token->has_value());
     ASSERT_FALSE(inWindow.isNull());
@@ -363,7 +362,6 @@ TEST_F(LibraryEditedFormTest, SignOutAsksAboutTheFormsOfEveryWindowOnceEach) {
     ASSERT_TRUE(waitUntil([&] { return view->model()->content() == Content::signIn; }));
     EXPECT_FALSE(f.token->has_value());
     EXPECT_TRUE(services->libraryStore()->allPrompts(true).isEmpty());
-    QTest::qWait(0);
     ASSERT_EQ(asked.forms.size(), 1);
     EXPECT_EQ(asked.forms.at(0).data(), inWindow.data());
     qApp->removeEventFilter(&asked);

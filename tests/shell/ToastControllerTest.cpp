@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,21 @@
 
 using cadrel::app::ToastController;
 using namespace std::chrono_literals;
+
+namespace {
+
+// A toast over a window of `size`, shown.
+struct ShownToast {
+    explicit ShownToast(QSize size) {
+        window.resize(size);
+        window.show();
+    }
+    QWidget window;
+    ToastController toast;
+    cadrel::app::ToastOverlay overlay{&toast, &window};
+};
+
+} // namespace
 
 TEST(ToastController, ClearsItselfAfterTheDisplayTime) {
     ToastController toast;
@@ -82,12 +98,9 @@ TEST(ToastController, TimerOfADestroyedToastNeverFires) {
 // A report the user must read (an import's counts and failures) outlives any display time and
 // leaves when dismissed; a timed text written after it clears itself again.
 TEST(ToastController, AReportStaysUntilDismissed) {
-    QWidget window;
-    window.resize(600, 400);
-    ToastController toast;
+    ShownToast shown(QSize(600, 400));
+    auto& [window, toast, overlay] = shown;
     toast.setDisplayTime(50ms);
-    cadrel::app::ToastOverlay overlay(&toast, &window);
-    window.show();
     toast.show("Imported 2 prompts · 1 failed: notes.bin: not a text file",
                ToastController::Lifetime::untilDismissed);
     EXPECT_TRUE(overlay.dismissButton()->isVisibleTo(&overlay));
@@ -113,11 +126,8 @@ TEST(ToastController, AReportStaysUntilDismissed) {
 // A text that fits the toast's widest line shows on one line, a file name not broken at its
 // hyphens; a longer one wraps within that width.
 TEST(ToastOverlay, ATextThatFitsStaysOnOneLine) {
-    QWidget window;
-    window.resize(800, 500);
-    ToastController toast;
-    cadrel::app::ToastOverlay overlay(&toast, &window);
-    window.show();
+    ShownToast shown(QSize(800, 500));
+    auto& [window, toast, overlay] = shown;
     auto* label = overlay.findChild<QLabel*>();
     ASSERT_NE(label, nullptr);
     const int line = label->fontMetrics().lineSpacing();
@@ -126,4 +136,26 @@ TEST(ToastOverlay, ATextThatFitsStaysOnOneLine) {
     toast.show(QString("word ").repeated(60).trimmed());
     EXPECT_GE(label->height(), 2 * line);
     EXPECT_LE(label->width(), 520);
+}
+
+// The box behind a report's Details button bears the title its writer gave, over the report and
+// the technical text.
+TEST(ToastController, TheDetailsBoxBearsTheTitleItsWriterGave) {
+    ShownToast shown(QSize(600, 400));
+    auto& [window, toast, overlay] = shown;
+    toast.show("2 images failed to upload", ToastController::Lifetime::untilDismissed,
+               {"Upload Details", "a.png: HTTP 500\nb.png: HTTP 413"});
+    ASSERT_TRUE(overlay.detailsButton()->isVisibleTo(&overlay));
+    QTest::mouseClick(overlay.detailsButton(), Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            box = window.findChild<QMessageBox*>("toastDetailsBox");
+            return box && box->isVisible();
+        },
+        5000));
+    EXPECT_EQ(box->windowTitle(), "Upload Details");
+    EXPECT_EQ(box->text(), "2 images failed to upload");
+    EXPECT_EQ(box->detailedText(), "a.png: HTTP 500\nb.png: HTTP 413");
+    box->close();
 }

@@ -1,10 +1,12 @@
 #include "tests/support/StandInDesktop.h"
 
 #include "tests/support/WaitUntil.h"
+#include "theme/LongTextEdit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
-#include <QMessageBox>
+#include <QLabel>
 
 namespace cadrel::test {
 
@@ -36,11 +38,19 @@ QStringList StandInDesktop::opened() const {
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+QString StandInDesktop::unopenedText(const QDialog& box) {
+    const auto* message = box.findChild<QLabel*>(QStringLiteral("message"));
+    const auto* address = box.findChild<theme::LongTextEdit*>(QStringLiteral("address"));
+    if (!message || !address)
+        return {};
+    return message->text() + u'\n' + address->text();
+}
+
 StandInDesktop::Told StandInDesktop::waitForUnopened() {
-    QMessageBox* box = nullptr;
+    QDialog* box = nullptr;
     waitUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* found = qobject_cast<QMessageBox*>(top);
+            auto* found = qobject_cast<QDialog*>(top);
             if (found && found->isVisible() && found->windowTitle() == QLatin1String("Couldn't Open Link"))
                 box = found;
         }
@@ -48,7 +58,7 @@ StandInDesktop::Told StandInDesktop::waitForUnopened() {
     });
     if (!box)
         return {};
-    Told told{box->text(), box->parentWidget()};
+    Told told{unopenedText(*box), box->parentWidget()};
     box->close();
     return told;
 }

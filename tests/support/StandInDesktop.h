@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QDialog;
 class QWidget;
 
 namespace cadrel::test {
@@ -28,6 +30,8 @@ public:
         QWidget* over = nullptr;
     };
     static Told waitForUnopened();
+    // What that box says: its message, then the address on a line of its own.
+    static QString unopenedText(const QDialog& box);
 
 private:
     QTemporaryDir m_dir;

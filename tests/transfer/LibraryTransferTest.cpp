@@ -287,7 +287,10 @@ TEST_F(LibraryTransferTest, RefusedOutboxCountsNothingAsImported) {
     EXPECT_TRUE(result.errors.at(1).startsWith("one.txt: "));
     EXPECT_TRUE(store->allWriteOps().isEmpty());
     EXPECT_GE(engine.drains, 1);
-    EXPECT_TRUE(result.summary().startsWith(QString::fromUtf8("Imported 0 prompts · 3 failed: two.json: ")));
+    EXPECT_TRUE(result.summary().startsWith(
+        QString::fromUtf8("Imported 0 prompts · 3 failed in 2 files, first two.json: ")));
+    for (const QString& error : result.errors)
+        EXPECT_TRUE(result.detailsText().contains(error)) << "every file's words are in the details";
 }
 
 TEST_F(LibraryTransferTest, ManyFilesShowProgressAndOneReport) {
