@@ -642,6 +642,59 @@ TEST_F(LibrarySplitViewTest, ATitleOrDescriptionOfMegabytesKeepsTheListAndPalett
     EXPECT_LT(turns->takeLongestGap(), kGenerousGapMs);
 }
 
+// A title with a line end in it (a drafted or imported prompt) is one line of the list's row and of
+// the palette's: the line end shows as a space, where it made the line two and cut both in half.
+TEST_F(LibrarySplitViewTest, ALineEndInATitleShowsAsASpaceInTheRows) {
+    const QStringList lineEnds{"\n", "\r\n", "\r", QString(QChar::ParagraphSeparator),
+                               QString(QChar::LineSeparator)};
+    // Prompt 1 holds the text on one line; the others the same with each line end. All equal
+    // otherwise, so each row is painted alike when the line end shows as a space.
+    for (qsizetype i = 0; i <= lineEnds.size(); ++i) {
+        const QString end = i == 0 ? QStringLiteral(" ") : lineEnds.at(i - 1);
+        addPrompt(i + 1, [&](Attributes& a) {
+            a.title = "Weekly" + end + "report";
+            a.promptText = "Sum up the week";
+            a.localModifiedAt = minutesAfterBase(1);
+        });
+    }
+    open();
+    QListView* rows = list()->list();
+    ASSERT_EQ(list()->model()->rowCount(), lineEnds.size() + 1);
+    const auto rowImages = [](QAbstractItemView* view, int count) {
+        QApplication::processEvents();
+        const QImage image = view->viewport()->grab().toImage();
+        QMap<qint64, QImage> byId;
+        for (int row = 0; row < count; ++row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            byId.insert(index.data(app::PromptListModel::PromptIdRole).toLongLong(),
+                        image.copy(view->visualRect(index)));
+        }
+        return byId;
+    };
+    const QMap<qint64, QImage> painted = rowImages(rows, lineEnds.size() + 1);
+    ASSERT_TRUE(painted.contains(1));
+    for (qsizetype i = 1; i <= lineEnds.size(); ++i)
+        EXPECT_TRUE(painted.value(i + 1) == painted.value(1)) << "list row, line end " << i;
+
+    s().setShowing(app::LibrarySheet::commandPalette, true);
+    auto* palette = view->findChild<app::CommandPalette*>();
+    ASSERT_TRUE(palette);
+    QTest::keyClicks(palette->searchField(), "weekly");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return palette->list()->count() == lineEnds.size() + 1; }, 5000));
+    palette->list()->setCurrentRow(-1);
+    palette->list()->clearSelection();
+    QApplication::processEvents();
+    const QImage items = palette->list()->viewport()->grab().toImage();
+    QMap<QString, QImage> byId;
+    for (int row = 0; row < palette->list()->count(); ++row)
+        byId.insert(palette->model()->items().value(row).id,
+                    items.copy(palette->list()->visualItemRect(palette->list()->item(row))));
+    ASSERT_TRUE(byId.contains("prompt:1"));
+    for (qsizetype i = 1; i <= lineEnds.size(); ++i)
+        EXPECT_TRUE(byId.value(QStringLiteral("prompt:%1").arg(i + 1)) == byId.value("prompt:1"))
+            << "palette row, line end " << i;
+}
+
 // "Sync now" in the palette pulls and then sends the outbox; choosing a prompt copies it and
 // reports the copy without counting it as a use (no lastUsedAt, no copied marker in the list).
 TEST_F(LibrarySplitViewTest, PaletteSyncsNowAndCopiesWithoutRecordingAUse) {

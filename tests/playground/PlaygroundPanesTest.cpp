@@ -316,6 +316,36 @@ TEST_F(PlaygroundPanesTest, TheFromCaptionFollowsTheLoadedPrompt) {
     EXPECT_FALSE(pane.fromCaption()->isVisibleTo(&pane));
 }
 
+// A loaded prompt whose title holds a line end (a drafted or imported one): the caption stays one
+// line, the line end shown as a space, so the header keeps its height (it grew and cut both
+// halves of the caption).
+TEST_F(PlaygroundPanesTest, TheFromCaptionOfATitleWithALineEndStaysOneLine) {
+    const QStringList lineEnds{"\n", "\r\n", "\r", QString(QChar::ParagraphSeparator),
+                               QString(QChar::LineSeparator)};
+    cachePrompt(1, "Weekly report", "Write it");
+    for (qsizetype i = 0; i < lineEnds.size(); ++i)
+        cachePrompt(i + 2, "Weekly" + lineEnds.at(i) + "report", "Write it");
+    app::PlaygroundEditorPane pane(controller);
+    pane.resize(380, 600);
+    pane.show();
+    controller.setPaneVisible(true);
+    const auto caption = [&](qint64 id) {
+        controller.requestLoad(id);
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        return std::make_pair(pane.fromCaption()->parentWidget()->sizeHint().height(),
+                              pane.fromCaption()->grab().toImage());
+    };
+    const auto [oneLineHeight, oneLine] = caption(1);
+    for (qsizetype i = 0; i < lineEnds.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto [height, image] = caption(i + 2);
+        EXPECT_EQ(height, oneLineHeight);
+        EXPECT_TRUE(image == oneLine);
+        EXPECT_EQ(pane.fromCaption()->text(), "from Weekly" + lineEnds.at(i) + "report");
+    }
+}
+
 TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
     app::PlaygroundResponsePane pane(controller);
     EXPECT_EQ(pane.area()->currentIndex(), 1);
