@@ -10,6 +10,8 @@
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -196,18 +198,22 @@ QWidget* PlaygroundHistoryPopover::row(const PlaygroundHistoryEntry& entry, QWid
     auto* title = new QHBoxLayout();
     title->setSpacing(6);
     QLabel* titleLabel = plainLabel(QString(), systemFont(12, QFont::DemiBold), row);
-    titleLabel->setText(titleLabel->fontMetrics().elidedText(
-        Format::firstCharacters(Format::firstNonEmptyLine(entry.userMessage), 80), Qt::ElideRight,
-        textWidth));
+    titleLabel->setObjectName(QStringLiteral("historyTitle"));
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->addWidget(titleLabel, 1);
+    int titleWidth = textWidth;
     if (!entry.images.isEmpty()) {
         auto* photo = new QLabel(row);
         photo->setObjectName(QStringLiteral("photoMark"));
         photo->setPixmap(
             PlaygroundIcons::tinted(QStringLiteral("photo.fill"), 9, Tokens::pinkText().resolve(row)));
         title->addWidget(photo);
+        // The mark stands beside the title on its line: the title ends where the mark begins.
+        titleWidth -= photo->sizeHint().width() + title->spacing();
     }
+    titleLabel->setText(titleLabel->fontMetrics().elidedText(
+        Format::firstCharacters(Format::firstNonEmptyLine(entry.userMessage), 80), Qt::ElideRight,
+        std::max(0, titleWidth)));
     texts->addLayout(title);
     QLabel* preview = plainLabel(QString(), systemFont(11), row, true);
     // At most two lines: what would not fit in two widths of the column ends in an ellipsis. An

@@ -475,6 +475,38 @@ TEST_F(PlaygroundPanesTest, HistoryPopoverListsRemovesClearsAndRestores) {
     EXPECT_TRUE(pane.historyPopover()->entries().isEmpty());
 }
 
+// A long question's row title ends in a whole ellipsis within its line, also when a run with images
+// puts the photo mark beside it (the title was shortened for the whole line, and the mark cut its
+// end, ellipsis and all).
+TEST_F(PlaygroundPanesTest, ALongHistoryTitleEndsWithinItsLineBesideThePhotoMark) {
+    PlaygroundHistoryEntry text;
+    text.id = QUuid::createUuid();
+    text.userMessage = "A rain-soaked street at night, neon signs reflected in puddles, cinematic, 35mm";
+    text.responseText = "answer";
+    text.model = "openai/gpt-4o-mini";
+    PlaygroundHistoryEntry image = text;
+    image.id = QUuid::createUuid();
+    image.model = "black-forest-labs/flux-1.1-pro";
+    image.images = {{"image/png", "aGk="}};
+    history.save({image, text});
+
+    app::PlaygroundResponsePane pane(controller);
+    pane.resize(440, 600);
+    pane.show();
+    pane.toggleHistory();
+    app::PlaygroundHistoryPopover* popover = pane.historyPopover();
+    ASSERT_NE(popover, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    const QList<QLabel*> titles = popover->findChildren<QLabel*>("historyTitle");
+    ASSERT_EQ(titles.size(), 2);
+    for (const QLabel* title : titles) {
+        SCOPED_TRACE(title->text().toStdString());
+        EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+    }
+}
+
 // A run whose question and answer are one unbroken run: its history row shows their starts within
 // the popover's width, and picking it shows the whole answer.
 TEST_F(PlaygroundPanesTest, AnUnbrokenRunKeepsItsHistoryRowWithinThePopover) {
