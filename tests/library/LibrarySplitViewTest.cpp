@@ -33,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -389,6 +390,27 @@ TEST_F(LibrarySplitViewTest, ReturnInTheTrashQuestionPressesNeitherButton) {
     ASSERT_TRUE(test::waitUntil([&] { return !alive || !alive->isVisible(); }));
     EXPECT_FALSE(m_store->prompt(1)->deletedAt());
     EXPECT_EQ(m_sync.drains, 0);
+}
+
+// The question names the prompt by its title as typed: a title that looks like markup is not
+// taken as markup (it showed "Move “under a" underlined, the rest gone).
+TEST_F(LibrarySplitViewTest, TheTrashQuestionShowsATitleThatLooksLikeMarkupAsTyped) {
+    addPrompt(1, [](Attributes& a) { a.title = "<u>under</u> a<b &amp; c"; });
+    open();
+    std::unique_ptr<QMenu> menu(list()->contextMenuFor(1, nullptr));
+    menu->actions().last()->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (box = view->findChild<QMessageBox*>("deleteConfirmation")) != nullptr && box->isVisible();
+    }));
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(QAccessible::Name),
+              QString::fromUtf8("Move \u201C<u>under</u> a<b &amp; c\u201D to Trash?"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(m_store->prompt(1)->deletedAt());
 }
 
 TEST_F(LibrarySplitViewTest, BulkModeSelectsRowsAndActsOnThem) {
