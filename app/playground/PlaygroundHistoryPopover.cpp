@@ -106,8 +106,14 @@ PlaygroundHistoryPopover::PlaygroundHistoryPopover(PlaygroundHistoryStore& store
                               systemFont(11), empty, true);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setMaximumWidth(240);
-    emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
+    // Its lines take the full 240 and the row centres it: a label aligned in the column got the
+    // narrow width of its hint but the height its lines take at the column's width, which cut them.
+    hint->setFixedWidth(240);
+    auto* hintRow = new QHBoxLayout();
+    hintRow->addStretch(1);
+    hintRow->addWidget(hint);
+    hintRow->addStretch(1);
+    emptyColumn->addLayout(hintRow);
     emptyColumn->addStretch(1);
     m_body->addWidget(empty);
 

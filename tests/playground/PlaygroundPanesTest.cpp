@@ -475,6 +475,30 @@ TEST_F(PlaygroundPanesTest, HistoryPopoverListsRemovesClearsAndRestores) {
     EXPECT_TRUE(pane.historyPopover()->entries().isEmpty());
 }
 
+// With no runs yet, the popover's hint is shown whole, its lines centred within at most 240 wide
+// (they were cut to a line and a half).
+TEST_F(PlaygroundPanesTest, TheEmptyHistorysHintIsShownWhole) {
+    app::PlaygroundResponsePane pane(controller);
+    pane.resize(440, 600);
+    pane.show();
+    pane.toggleHistory();
+    app::PlaygroundHistoryPopover* popover = pane.historyPopover();
+    ASSERT_NE(popover, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QLabel* hint = nullptr;
+    for (QLabel* label : popover->findChildren<QLabel*>()) {
+        if (label->text() == "Successful Playground runs are kept here automatically.")
+            hint = label;
+    }
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_LE(hint->width(), 240);
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+    const QRect inPopover(hint->mapTo(popover, QPoint(0, 0)), hint->size());
+    EXPECT_LE(std::abs(inPopover.center().x() - popover->rect().center().x()), 1);
+}
+
 // A long question's row title ends in a whole ellipsis within its line, also when a run with images
 // puts the photo mark beside it (the title was shortened for the whole line, and the mark cut its
 // end, ellipsis and all).
