@@ -1,5 +1,6 @@
 #include "theme/ElidedLabel.h"
 
+#include "theme/LongLineBreaks.h"
 #include "theme/PlainToolTip.h"
 
 #include <QPainter>
@@ -13,12 +14,23 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, Qt::TextElideMode
 }
 
 void ElidedLabel::setText(const QString& text) {
+    m_line = LongLineBreaks::onOneLine(text);
     QLabel::setText(text);
     setToolTip(plainToolTip(text));
 }
 
+QSize ElidedLabel::sizeHint() const {
+    if (m_line == text())
+        return QLabel::sizeHint();
+    // What QLabel asks for its text when that is one line.
+    const QMargins frame = contentsMargins();
+    const int around = 2 * margin();
+    return {fontMetrics().horizontalAdvance(m_line) + around + frame.left() + frame.right(),
+            fontMetrics().height() + around + frame.top() + frame.bottom()};
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")), QLabel::minimumSizeHint().height()};
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")), sizeHint().height()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {
@@ -26,7 +38,7 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
-    painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), m_mode, area.width()));
+    painter.drawText(area, int(alignment()), fontMetrics().elidedText(m_line, m_mode, area.width()));
 }
 
 } // namespace cadrel::theme

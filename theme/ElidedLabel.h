@@ -6,7 +6,8 @@ namespace cadrel::theme {
 
 // A one-line plain-text label that may get narrower than its text: it then shortens the text with
 // "…" (at the end, or in the middle for addresses and tokens whose both ends matter) instead of
-// widening its row. text() and the tooltip are always the whole text.
+// widening its row. A line end in the text shows as a space, so the label stays one line high.
+// text() and the tooltip are always the whole text.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 
@@ -15,6 +16,7 @@ public:
                          Qt::TextElideMode mode = Qt::ElideRight);
 
     void setText(const QString& text);
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
@@ -22,6 +24,8 @@ protected:
 
 private:
     Qt::TextElideMode m_mode;
+    // The text as shown: on one line.
+    QString m_line;
 };
 
 } // namespace cadrel::theme

@@ -71,6 +71,15 @@ QString LongLineBreaks::shownStart(const QString& text, qsizetype longest) {
     return text.left(end) + QChar(0x2026);
 }
 
+QString LongLineBreaks::onOneLine(const QString& text) {
+    QString line = withNewlines(shownStart(text));
+    for (QChar& c : line) {
+        if (c == u'\n' || c == QChar(QChar::LineSeparator))
+            c = u' ';
+    }
+    return line;
+}
+
 QString LongLineBreaks::shownInLabel(const QString& text, qsizetype run) {
     const QString start = shownStart(text);
     QString shown;

@@ -31,6 +31,10 @@ public:
     // longer than `longest` its start followed by an ellipsis, no surrogate pair split.
     static QString shownStart(const QString& text, qsizetype longest = kLongestPiece);
 
+    // For a one-line label or row: shownStart(text) with each line end (CR LF counting as one)
+    // shown as a space. Laid out as it is, a line end would make the line two, half cut off.
+    static QString onOneLine(const QString& text);
+
     // For a label that wraps at blanks only: shownStart(text) with a zero-width space after every
     // `run` characters of a longer run without blank or hyphen, so that such a run wraps rather
     // than making the label (and the window around it) as wide as itself.

@@ -250,7 +250,8 @@ void StatsSheet::drawCharts() {
     qint64 tagMax = 0;
     // The axis runs upwards: the most used tag is appended last so it stands on top.
     for (auto it = m_stats.topTags.crbegin(); it != m_stats.topTags.crend(); ++it) {
-        tagLabels.append(it->first);
+        // The chart lays its labels out as rich text: a tag is text, whatever it looks like.
+        tagLabels.append(it->first.toHtmlEscaped());
         tagSet->append(double(it->second));
         tagMax = std::max(tagMax, it->second);
     }

@@ -584,6 +584,8 @@ void LibrarySplitView::askToConfirm(const LibraryTexts::DeleteQuestion& question
     auto* box =
         new QMessageBox(QMessageBox::Warning, question.title, question.title, QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
+    // The question names the prompt: its title is text, never guessed rich text.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     theme::DialogReturnKey::guard(box);
     box->setInformativeText(question.message);

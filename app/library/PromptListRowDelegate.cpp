@@ -175,7 +175,7 @@ void PromptListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int titleMax = std::max(0, right - titleLeft - marksWidth - badgeWidth);
     const QFontMetrics titleMetrics(titleFont);
     const QString title = titleMetrics.elidedText(
-        theme::LongLineBreaks::shownStart(LibraryTexts::rowTitle(p->title())), Qt::ElideRight, titleMax);
+        theme::LongLineBreaks::onOneLine(LibraryTexts::rowTitle(p->title())), Qt::ElideRight, titleMax);
     painter->setFont(titleFont);
     painter->setPen(primary);
     const QRect titleRect(titleLeft, y, titleMetrics.horizontalAdvance(title), titleHeight);

@@ -10,6 +10,8 @@
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -104,8 +106,14 @@ PlaygroundHistoryPopover::PlaygroundHistoryPopover(PlaygroundHistoryStore& store
                               systemFont(11), empty, true);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setMaximumWidth(240);
-    emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
+    // Its lines take the full 240 and the row centres it: a label aligned in the column got the
+    // narrow width of its hint but the height its lines take at the column's width, which cut them.
+    hint->setFixedWidth(240);
+    auto* hintRow = new QHBoxLayout();
+    hintRow->addStretch(1);
+    hintRow->addWidget(hint);
+    hintRow->addStretch(1);
+    emptyColumn->addLayout(hintRow);
     emptyColumn->addStretch(1);
     m_body->addWidget(empty);
 
@@ -196,18 +204,22 @@ QWidget* PlaygroundHistoryPopover::row(const PlaygroundHistoryEntry& entry, QWid
     auto* title = new QHBoxLayout();
     title->setSpacing(6);
     QLabel* titleLabel = plainLabel(QString(), systemFont(12, QFont::DemiBold), row);
-    titleLabel->setText(titleLabel->fontMetrics().elidedText(
-        Format::firstCharacters(Format::firstNonEmptyLine(entry.userMessage), 80), Qt::ElideRight,
-        textWidth));
+    titleLabel->setObjectName(QStringLiteral("historyTitle"));
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->addWidget(titleLabel, 1);
+    int titleWidth = textWidth;
     if (!entry.images.isEmpty()) {
         auto* photo = new QLabel(row);
         photo->setObjectName(QStringLiteral("photoMark"));
         photo->setPixmap(
             PlaygroundIcons::tinted(QStringLiteral("photo.fill"), 9, Tokens::pinkText().resolve(row)));
         title->addWidget(photo);
+        // The mark stands beside the title on its line: the title ends where the mark begins.
+        titleWidth -= photo->sizeHint().width() + title->spacing();
     }
+    titleLabel->setText(titleLabel->fontMetrics().elidedText(
+        Format::firstCharacters(Format::firstNonEmptyLine(entry.userMessage), 80), Qt::ElideRight,
+        std::max(0, titleWidth)));
     texts->addLayout(title);
     QLabel* preview = plainLabel(QString(), systemFont(11), row, true);
     // At most two lines: what would not fit in two widths of the column ends in an ellipsis. An

@@ -6,6 +6,7 @@
 #include "core/models/PromptParsing.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 
@@ -256,8 +257,9 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
     painter.setFont(titleFont);
     painter.setPen(QColor(255, 255, 255, 235));
     const QRectF titleRect(textLeft, content.top(), content.right() - textLeft - 90, 20);
-    const QString title = painter.fontMetrics().elidedText(look.title.left(kLongestShown), Qt::ElideRight,
-                                                           int(titleRect.width()));
+    const QString title =
+        painter.fontMetrics().elidedText(theme::LongLineBreaks::onOneLine(look.title.left(kLongestShown)),
+                                         Qt::ElideRight, int(titleRect.width()));
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     qreal markX = textLeft + painter.fontMetrics().horizontalAdvance(title) + 6;
     const QFont small = scaledFont(font(), 8.5, QFont::Normal);
@@ -272,10 +274,10 @@ void QuickPanelResultList::paintRow(QPainter& painter, const QRect& rect, int se
     if (look.variables)
         mark("curlybraces", theme::MacDesignTokens::indigo());
     painter.setPen(QColor(255, 255, 255, 150));
-    painter.drawText(QRectF(textLeft, content.top() + 20, titleRect.width(), 16),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(look.subtitle.left(kLongestShown), Qt::ElideRight,
-                                                      int(titleRect.width())));
+    painter.drawText(
+        QRectF(textLeft, content.top() + 20, titleRect.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(theme::LongLineBreaks::onOneLine(look.subtitle.left(kLongestShown)),
+                                         Qt::ElideRight, int(titleRect.width())));
 
     if (!look.preview.isEmpty()) {
         const QRectF previewBox(textLeft, content.top() + 40, content.right() - textLeft, previewHeight - 8);

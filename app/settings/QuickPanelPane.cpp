@@ -80,12 +80,9 @@ QAbstractButton* QuickPanelPane::copyBehaviorButton(int index) const {
 }
 
 void QuickPanelPane::recordShortcut(const QKeySequence& chord) {
-    if (chord.isEmpty() || chord == m_services.shell.quickPanelShortcut())
-        return;
-    const QString error = m_services.shell.setQuickPanelShortcut(chord);
-    showError(error);
-    if (error.isEmpty())
-        return;
+    if (!chord.isEmpty() && chord != m_services.shell.quickPanelShortcut())
+        showError(m_services.shell.setQuickPanelShortcut(chord));
+    // The recorder shows the one chord in use: not the keys typed after it, nor a refused one.
     const QSignalBlocker blocker(m_recorder);
     m_recorder->setKeySequence(m_services.shell.quickPanelShortcut());
 }

@@ -62,7 +62,7 @@ void CommandPaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     // all a row can show, so a paint stays quick.
     painter->drawText(
         QRect(textArea.left(), top, textArea.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-        titleMetrics.elidedText(theme::LongLineBreaks::shownStart(index.data(Qt::DisplayRole).toString()),
+        titleMetrics.elidedText(theme::LongLineBreaks::onOneLine(index.data(Qt::DisplayRole).toString()),
                                 Qt::ElideRight, textArea.width()));
     if (!subtitle.isEmpty()) {
         const QFont caption = captionFont(option.font);
@@ -72,7 +72,7 @@ void CommandPaletteRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
         painter->drawText(
             QRect(textArea.left(), top + titleHeight + 2, textArea.width(), captionMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter,
-            captionMetrics.elidedText(theme::LongLineBreaks::shownStart(subtitle), Qt::ElideRight,
+            captionMetrics.elidedText(theme::LongLineBreaks::onOneLine(subtitle), Qt::ElideRight,
                                       textArea.width()));
     }
     if (selected) {

@@ -33,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -391,6 +392,27 @@ TEST_F(LibrarySplitViewTest, ReturnInTheTrashQuestionPressesNeitherButton) {
     EXPECT_EQ(m_sync.drains, 0);
 }
 
+// The question names the prompt by its title as typed: a title that looks like markup is not
+// taken as markup (it showed "Move “under a" underlined, the rest gone).
+TEST_F(LibrarySplitViewTest, TheTrashQuestionShowsATitleThatLooksLikeMarkupAsTyped) {
+    addPrompt(1, [](Attributes& a) { a.title = "<u>under</u> a<b &amp; c"; });
+    open();
+    std::unique_ptr<QMenu> menu(list()->contextMenuFor(1, nullptr));
+    menu->actions().last()->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (box = view->findChild<QMessageBox*>("deleteConfirmation")) != nullptr && box->isVisible();
+    }));
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(QAccessible::Name),
+              QString::fromUtf8("Move \u201C<u>under</u> a<b &amp; c\u201D to Trash?"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_FALSE(m_store->prompt(1)->deletedAt());
+}
+
 TEST_F(LibrarySplitViewTest, BulkModeSelectsRowsAndActsOnThem) {
     for (qint64 id : {1, 2, 3})
         addPrompt(id);
@@ -640,6 +662,59 @@ TEST_F(LibrarySplitViewTest, ATitleOrDescriptionOfMegabytesKeepsTheListAndPalett
                                [&] { return palette->list()->count() == 1; }));
     EXPECT_EQ(palette->model()->items().value(0).id, "prompt:1");
     EXPECT_LT(turns->takeLongestGap(), kGenerousGapMs);
+}
+
+// A title with a line end in it (a drafted or imported prompt) is one line of the list's row and of
+// the palette's: the line end shows as a space, where it made the line two and cut both in half.
+TEST_F(LibrarySplitViewTest, ALineEndInATitleShowsAsASpaceInTheRows) {
+    const QStringList lineEnds{"\n", "\r\n", "\r", QString(QChar::ParagraphSeparator),
+                               QString(QChar::LineSeparator)};
+    // Prompt 1 holds the text on one line; the others the same with each line end. All equal
+    // otherwise, so each row is painted alike when the line end shows as a space.
+    for (qsizetype i = 0; i <= lineEnds.size(); ++i) {
+        const QString end = i == 0 ? QStringLiteral(" ") : lineEnds.at(i - 1);
+        addPrompt(i + 1, [&](Attributes& a) {
+            a.title = "Weekly" + end + "report";
+            a.promptText = "Sum up the week";
+            a.localModifiedAt = minutesAfterBase(1);
+        });
+    }
+    open();
+    QListView* rows = list()->list();
+    ASSERT_EQ(list()->model()->rowCount(), lineEnds.size() + 1);
+    const auto rowImages = [](QAbstractItemView* view, int count) {
+        QApplication::processEvents();
+        const QImage image = view->viewport()->grab().toImage();
+        QMap<qint64, QImage> byId;
+        for (int row = 0; row < count; ++row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            byId.insert(index.data(app::PromptListModel::PromptIdRole).toLongLong(),
+                        image.copy(view->visualRect(index)));
+        }
+        return byId;
+    };
+    const QMap<qint64, QImage> painted = rowImages(rows, lineEnds.size() + 1);
+    ASSERT_TRUE(painted.contains(1));
+    for (qsizetype i = 1; i <= lineEnds.size(); ++i)
+        EXPECT_TRUE(painted.value(i + 1) == painted.value(1)) << "list row, line end " << i;
+
+    s().setShowing(app::LibrarySheet::commandPalette, true);
+    auto* palette = view->findChild<app::CommandPalette*>();
+    ASSERT_TRUE(palette);
+    QTest::keyClicks(palette->searchField(), "weekly");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return palette->list()->count() == lineEnds.size() + 1; }, 5000));
+    palette->list()->setCurrentRow(-1);
+    palette->list()->clearSelection();
+    QApplication::processEvents();
+    const QImage items = palette->list()->viewport()->grab().toImage();
+    QMap<QString, QImage> byId;
+    for (int row = 0; row < palette->list()->count(); ++row)
+        byId.insert(palette->model()->items().value(row).id,
+                    items.copy(palette->list()->visualItemRect(palette->list()->item(row))));
+    ASSERT_TRUE(byId.contains("prompt:1"));
+    for (qsizetype i = 1; i <= lineEnds.size(); ++i)
+        EXPECT_TRUE(byId.value(QStringLiteral("prompt:%1").arg(i + 1)) == byId.value("prompt:1"))
+            << "palette row, line end " << i;
 }
 
 // "Sync now" in the palette pulls and then sends the outbox; choosing a prompt copies it and

@@ -316,6 +316,36 @@ TEST_F(PlaygroundPanesTest, TheFromCaptionFollowsTheLoadedPrompt) {
     EXPECT_FALSE(pane.fromCaption()->isVisibleTo(&pane));
 }
 
+// A loaded prompt whose title holds a line end (a drafted or imported one): the caption stays one
+// line, the line end shown as a space, so the header keeps its height (it grew and cut both
+// halves of the caption).
+TEST_F(PlaygroundPanesTest, TheFromCaptionOfATitleWithALineEndStaysOneLine) {
+    const QStringList lineEnds{"\n", "\r\n", "\r", QString(QChar::ParagraphSeparator),
+                               QString(QChar::LineSeparator)};
+    cachePrompt(1, "Weekly report", "Write it");
+    for (qsizetype i = 0; i < lineEnds.size(); ++i)
+        cachePrompt(i + 2, "Weekly" + lineEnds.at(i) + "report", "Write it");
+    app::PlaygroundEditorPane pane(controller);
+    pane.resize(380, 600);
+    pane.show();
+    controller.setPaneVisible(true);
+    const auto caption = [&](qint64 id) {
+        controller.requestLoad(id);
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        return std::make_pair(pane.fromCaption()->parentWidget()->sizeHint().height(),
+                              pane.fromCaption()->grab().toImage());
+    };
+    const auto [oneLineHeight, oneLine] = caption(1);
+    for (qsizetype i = 0; i < lineEnds.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto [height, image] = caption(i + 2);
+        EXPECT_EQ(height, oneLineHeight);
+        EXPECT_TRUE(image == oneLine);
+        EXPECT_EQ(pane.fromCaption()->text(), "from Weekly" + lineEnds.at(i) + "report");
+    }
+}
+
 TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
     app::PlaygroundResponsePane pane(controller);
     EXPECT_EQ(pane.area()->currentIndex(), 1);
@@ -443,6 +473,62 @@ TEST_F(PlaygroundPanesTest, HistoryPopoverListsRemovesClearsAndRestores) {
     pane.historyPopover()->clearAll();
     EXPECT_TRUE(history.load().isEmpty());
     EXPECT_TRUE(pane.historyPopover()->entries().isEmpty());
+}
+
+// With no runs yet, the popover's hint is shown whole, its lines centred within at most 240 wide
+// (they were cut to a line and a half).
+TEST_F(PlaygroundPanesTest, TheEmptyHistorysHintIsShownWhole) {
+    app::PlaygroundResponsePane pane(controller);
+    pane.resize(440, 600);
+    pane.show();
+    pane.toggleHistory();
+    app::PlaygroundHistoryPopover* popover = pane.historyPopover();
+    ASSERT_NE(popover, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    QLabel* hint = nullptr;
+    for (QLabel* label : popover->findChildren<QLabel*>()) {
+        if (label->text() == "Successful Playground runs are kept here automatically.")
+            hint = label;
+    }
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_LE(hint->width(), 240);
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+    const QRect inPopover(hint->mapTo(popover, QPoint(0, 0)), hint->size());
+    EXPECT_LE(std::abs(inPopover.center().x() - popover->rect().center().x()), 1);
+}
+
+// A long question's row title ends in a whole ellipsis within its line, also when a run with images
+// puts the photo mark beside it (the title was shortened for the whole line, and the mark cut its
+// end, ellipsis and all).
+TEST_F(PlaygroundPanesTest, ALongHistoryTitleEndsWithinItsLineBesideThePhotoMark) {
+    PlaygroundHistoryEntry text;
+    text.id = QUuid::createUuid();
+    text.userMessage = "A rain-soaked street at night, neon signs reflected in puddles, cinematic, 35mm";
+    text.responseText = "answer";
+    text.model = "openai/gpt-4o-mini";
+    PlaygroundHistoryEntry image = text;
+    image.id = QUuid::createUuid();
+    image.model = "black-forest-labs/flux-1.1-pro";
+    image.images = {{"image/png", "aGk="}};
+    history.save({image, text});
+
+    app::PlaygroundResponsePane pane(controller);
+    pane.resize(440, 600);
+    pane.show();
+    pane.toggleHistory();
+    app::PlaygroundHistoryPopover* popover = pane.historyPopover();
+    ASSERT_NE(popover, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    const QList<QLabel*> titles = popover->findChildren<QLabel*>("historyTitle");
+    ASSERT_EQ(titles.size(), 2);
+    for (const QLabel* title : titles) {
+        SCOPED_TRACE(title->text().toStdString());
+        EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+    }
 }
 
 // A run whose question and answer are one unbroken run: its history row shows their starts within

@@ -395,6 +395,42 @@ TEST(QuickPanelView, DidShowReturnsToSearchKeepingQueryAndSelection) {
     EXPECT_EQ(f.model().selectedItemID(), "p2");
 }
 
+// A title with a line end in it (a drafted or imported prompt) is one line of its row: the line end
+// shows as a space, where it made the line two and cut both in half.
+TEST(QuickPanelView, ALineEndInATitleShowsAsASpaceInItsRow) {
+    QuickPanelFixture f;
+    const QStringList ends{
+        " ", "\n", "\r\n", "\r", QString(QChar::ParagraphSeparator), QString(QChar::LineSeparator)};
+    for (qsizetype i = 0; i < ends.size(); ++i)
+        f.addPrompt(i + 1, "Weekly" + ends.at(i) + "report", "Sum up the week");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QuickPanelResultList* list = f.controller().panel()->view()->results();
+    QTest::keyClicks(f.controller().panel()->view()->searchField(), "weekly");
+    // Each prompt's row as painted, the selected one (drawn with its preview) left out.
+    QMap<QString, QImage> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        list->repaint();
+        const QImage image = list->grab().toImage();
+        const QRect selected = list->selectedRect();
+        rows.clear();
+        for (int y = 0; y < list->height();) {
+            const QString id = list->itemAt({100, y});
+            int end = y + 1;
+            while (end < list->height() && list->itemAt({100, end}) == id)
+                ++end;
+            const QRect row(0, y, list->width(), end - y);
+            if (id.startsWith(u'p') && !row.intersects(selected) && !rows.contains(id))
+                rows.insert(id, image.copy(row));
+            y = end;
+        }
+        return rows.size() == ends.size() - 1;
+    }));
+    const QImage first = rows.first();
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        EXPECT_TRUE(it.value() == first) << it.key().toStdString();
+}
+
 // A click selects the row and acts as Return; with Ctrl held it opens the prompt instead.
 TEST(QuickPanelView, ClickingARowActsAsReturn) {
     QuickPanelFixture f;

@@ -100,6 +100,28 @@ TEST(QuickPanelPane, RecordingAShortcutGrabsItAndStoresIt) {
     EXPECT_EQ(toggles, 1);
 }
 
+// Keys typed after the first chord are not kept, and the recorder says so: it shows the one chord
+// stored, not the sequence typed (which read as a shortcut that was never set).
+TEST(QuickPanelPane, TheRecorderShowsTheOneChordKept) {
+    SettingsFixture f;
+    QuickPanelPane pane(f.services());
+    pane.show();
+    for (const auto& [typed, kept] : {std::pair{"Ctrl+Alt+K", "Ctrl+Alt+K"},
+                                      {"Ctrl+Alt+J", "Ctrl+Alt+J"},
+                                      {"Ctrl+Alt+J", "Ctrl+Alt+J"}}) {
+        SCOPED_TRACE(typed);
+        QKeySequenceEdit* recorder = pane.shortcutRecorder();
+        recorder->setFocus();
+        QTest::keySequence(recorder, QKeySequence(typed));
+        QTest::keyClick(recorder, Qt::Key_X);
+        QTest::keyClick(recorder, Qt::Key_Y);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder->keySequence() == QKeySequence(kept); }, 10000))
+            << recorder->keySequence().toString().toStdString();
+        EXPECT_EQ(f.defaults->string("KeyboardShortcuts_quickPanel"), std::optional<QString>(kept));
+        EXPECT_EQ(f.hotKey->shortcut(), QKeySequence(kept));
+    }
+}
+
 TEST(QuickPanelPane, AChordTheDesktopRefusesKeepsThePreviousOne) {
     SettingsFixture f;
     QuickPanelPane pane(f.services());

@@ -7,7 +7,11 @@
 #include "core/store/LibraryStore.h"
 
 #include <QBarSet>
+#include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QStackedBarSeries>
@@ -121,6 +125,35 @@ TEST(StatsSheetTest, ShowsTheStoreAndFollowsIt) {
     ASSERT_TRUE(tagSeries);
     EXPECT_EQ(tagSeries->barSets().first()->count(), 8);
     EXPECT_EQ(tagSeries->barSets().first()->at(7), 3.0) << "the most used tag stands on top";
+}
+
+// A tag is shown as the text it is: one that looks like markup (a pasted snippet, "c<t>") is not
+// taken as markup by the chart, which dropped or restyled part of it.
+TEST(StatsSheetTest, TagsThatLookLikeMarkupShowAsTyped) {
+    QTemporaryDir dir;
+    core::LibraryStore store(core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
+    const QStringList typed{"<b>bold</b>", "a<b", "x&amp;y", "<i>"};
+    store.insert(make({1, "text", R"(["<b>bold</b>","a<b","x&amp;y","<i>"])"}));
+    store.save();
+    app::LibraryIndex index(&store);
+    app::StatsSheet sheet(index, store);
+    sheet.resize(720, 560);
+    sheet.show();
+    QChart* tags = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            tags = sheet.findChild<QChartView*>("topTagsChart")->chart();
+            return tags && !tags->series().isEmpty();
+        },
+        5000));
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (QGraphicsItem* item : tags->scene()->items()) {
+        if (const auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+            shown << text->toPlainText();
+    }
+    for (const QString& tag : typed)
+        EXPECT_TRUE(shown.contains(tag)) << tag.toStdString() << " among " << shown.join(" | ").toStdString();
 }
 
 } // namespace
