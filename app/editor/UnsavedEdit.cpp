@@ -26,6 +26,7 @@ UnsavedEdit UnsavedEdit::of(const PromptFormModel& model) {
     add(QStringLiteral("Model"), model.model);
     add(QStringLiteral("Source link"), model.sourceURL);
     add(QStringLiteral("Version note"), model.versionNote);
+    edit.saveWasWaiting = model.saving;
     return edit;
 }
 

@@ -18,6 +18,8 @@ struct UnsavedEdit {
 
     QString heading;
     QList<Field> fields;
+    // A save was still waiting for the service's answer: the text may have been saved after all.
+    bool saveWasWaiting = false;
 
     // "New prompt", or the changes to the prompt as it was titled when the form opened; the fields
     // in the form's order, those left empty out.

@@ -74,6 +74,15 @@ UnsavedEditsNotice::UnsavedEditsNotice(QList<UnsavedEdit> edits, QWidget* parent
         auto* heading = new theme::ElidedLabel(edit.heading, list);
         heading->setFont(theme::TextStyles::font(TextStyle::headline));
         rows->addWidget(heading);
+        if (edit.saveWasWaiting) {
+            auto* note = new QLabel(QStringLiteral("Its save was still waiting for the service when the "
+                                                   "session ended: it may have been saved."),
+                                    list);
+            note->setTextFormat(Qt::PlainText);
+            note->setWordWrap(true);
+            makeSecondary(note);
+            rows->addWidget(note);
+        }
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(10);
         grid->setVerticalSpacing(4);

@@ -444,6 +444,7 @@ TEST(SessionEndX11, ANewPromptRefusedWithItsSessionCanBeSavedAgainAndIsHiddenFro
     ASSERT_EQ(notice->edits().size(), 1);
     const UnsavedEdit& edit = notice->edits().first();
     EXPECT_EQ(edit.heading, QStringLiteral("New prompt"));
+    EXPECT_FALSE(edit.saveWasWaiting) << "the refusal came before the end";
     EXPECT_EQ(edit.fields,
               (QList<UnsavedEdit::Field>{{"Title", "Unsent idea"}, {"Prompt", "Remember this text"}}));
 
@@ -460,6 +461,7 @@ TEST(SessionEndX11, ANewPromptRefusedWithItsSessionCanBeSavedAgainAndIsHiddenFro
     QTest::keyClick(form->bodyEditor(), Qt::Key_V, Qt::ControlModifier);
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return r.f.service.prompts(r.f.userId).size() == 3; }, longWait));
+    ASSERT_TRUE(waitUntil([&] { return form.isNull(); }, longWait)) << "the saved form gives way";
     bool saved = false;
     for (const QJsonValue& p : r.f.service.prompts(r.f.userId))
         saved |= p.toObject()["prompt"].toString() == QStringLiteral("Remember this text");
@@ -509,4 +511,38 @@ TEST(SessionEndX11, TheMainWindowComesBackWhenThePromptWindowWasTheLastOne) {
         r.window = first;
     else
         r.window = shown;
+}
+
+// A new prompt's save still waiting for the service when the user signs out is not asked about (the
+// save holds it) and may or may not be made: the notice lists its text and says it may have been
+// saved.
+TEST(SessionEndX11, ASaveStillWaitingAtSignOutIsListedAsPerhapsSaved) {
+    Running r;
+    r.focusMainWindow();
+    QTest::keyClick(r.window, Qt::Key_N, Qt::ControlModifier);
+    QPointer<PromptFormView> form;
+    ASSERT_TRUE(waitUntil([&] { return (form = qobject_cast<PromptFormView*>(r.library()->detailWidget())); },
+                          longWait));
+    QTest::mouseClick(form->titleField(), Qt::LeftButton);
+    QTest::keyClicks(form->titleField(), "Waiting idea");
+    QTest::mouseClick(form->bodyEditor(), Qt::LeftButton);
+    QTest::keyClicks(form->bodyEditor(), "Body on its way");
+    r.f.service.holdRequest(1);
+    QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return r.f.service.isHoldingRequest(); }, longWait));
+
+    QMenu* menu = r.library()->sidebar()->accountMenuButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().last()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return r.content() == Content::signIn; }, longWait));
+    EXPECT_FALSE(r.f.token->has_value());
+    ASSERT_TRUE(waitUntil([&] { return r.notice() != nullptr; }, longWait));
+    ASSERT_EQ(r.notice()->edits().size(), 1);
+    const UnsavedEdit& edit = r.notice()->edits().first();
+    EXPECT_TRUE(edit.saveWasWaiting);
+    EXPECT_EQ(fieldText(edit, "Title"), QStringLiteral("Waiting idea"));
+    EXPECT_EQ(fieldText(edit, "Prompt"), QStringLiteral("Body on its way"));
+    EXPECT_TRUE(anyWindowShows(QStringLiteral("it may have been saved")));
+    r.f.service.releaseHeldRequest(true);
+    EXPECT_TRUE(waitUntil([&] { return r.f.service.requestsInProgress() == 0; }, longWait));
 }
