@@ -33,13 +33,15 @@ PromptDetailWindow::PromptDetailWindow(const DetailServices& services, qint64 pr
     if (core::AuthService* auth = m_services.auth) {
         connect(auth, &core::AuthService::isAuthenticatedChanged, this, [this, auth] {
             if (!auth->isAuthenticated())
-                forgetContent();
+                closeForEndedSession();
         });
     }
     follow();
 }
 
-void PromptDetailWindow::forgetContent() {
+void PromptDetailWindow::closeForEndedSession() {
+    // Hidden and deleted, not closed: closing a sheet with typed text would ask about it, and the
+    // session's end has taken care of that text already.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow()) {
             child->hide();
@@ -53,7 +55,8 @@ void PromptDetailWindow::forgetContent() {
         m_view = nullptr;
     }
     m_stack->setCurrentWidget(m_loading);
-    setWindowTitle(QStringLiteral("Loading prompt\u2026"));
+    disconnect(&m_services.store, nullptr, this, nullptr);
+    close();
 }
 
 void PromptDetailWindow::storeChanged(const core::StoreChanges& changes) {

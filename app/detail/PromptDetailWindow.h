@@ -16,7 +16,8 @@ class PromptDetailView;
 
 // A prompt's own window: its detail view once the prompt is cached, "Loading prompt…" until then
 // (and again if the prompt leaves the store). Two windows of one prompt read the same cached
-// object, so an edit in one shows in the other at once.
+// object, so an edit in one shows in the other at once. The window belongs to the account that
+// opened it: it closes when that session ends.
 class PromptDetailWindow : public QWidget {
     Q_OBJECT
 
@@ -30,9 +31,9 @@ public:
     PromptDetailView* detailView() const { return m_view; }
 
 private:
-    // The session ended: nothing of the account's prompt stays on screen, and no sheet of it (an
-    // edit form) stays open to come back over another account's prompt of the same id.
-    void forgetContent();
+    // The session ended: the window goes, its sheets (an edit form) with it, so nothing of the
+    // account's prompt stays on screen or comes back over another account's prompt of the same id.
+    void closeForEndedSession();
     void storeChanged(const core::StoreChanges& changes);
     void follow();
 

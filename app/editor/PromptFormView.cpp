@@ -189,6 +189,10 @@ bool PromptFormView::holdsUnsavedChanges() const {
     return !m_discarding && !m_model->saving && !m_model->handedOver && m_model->hasUnsavedChanges();
 }
 
+bool PromptFormView::holdsTextNoSaveKept() const {
+    return !m_discarding && !m_model->handedOver && m_model->hasUnsavedChanges();
+}
+
 void PromptFormView::requestClose() {
     const bool asked = askToDiscard([this](bool discard) {
         // Whoever shows the form may delete it (and the question with it) as it closes: not while

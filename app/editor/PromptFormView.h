@@ -83,6 +83,9 @@ public:
     bool askToDiscard(std::function<void(bool discard)> answered);
     // Whether closing the form now would throw away what was typed: no save holds it.
     bool holdsUnsavedChanges() const;
+    // Whether the typed text would be lost if the form went now: as holdsUnsavedChanges, but a save
+    // still waiting for the service counts too (nothing says yet that it will keep the text).
+    bool holdsTextNoSaveKept() const;
 
 signals:
     void saved(qint64 id);

@@ -9,16 +9,27 @@
 
 namespace cadrel::app {
 
-PromptFormView* UnsavedFormsQuestion::formHoldingTypedText(QWidget* within) {
+QList<PromptFormView*> UnsavedFormsQuestion::forms(QWidget* within) {
+    QList<PromptFormView*> all;
     const QWidgetList windows = within ? QWidgetList{within} : QApplication::topLevelWidgets();
+    // A sheet is a window of its own and a child of the window it is over: each form once.
+    const auto add = [&all](PromptFormView* form) {
+        if (!all.contains(form))
+            all.append(form);
+    };
     for (QWidget* window : windows) {
-        QList<PromptFormView*> forms = window->findChildren<PromptFormView*>();
         if (auto* form = qobject_cast<PromptFormView*>(window))
-            forms.prepend(form);
-        for (PromptFormView* form : std::as_const(forms)) {
-            if (form->holdsUnsavedChanges())
-                return form;
-        }
+            add(form);
+        for (PromptFormView* form : window->findChildren<PromptFormView*>())
+            add(form);
+    }
+    return all;
+}
+
+PromptFormView* UnsavedFormsQuestion::formHoldingTypedText(QWidget* within) {
+    for (PromptFormView* form : forms(within)) {
+        if (form->holdsUnsavedChanges())
+            return form;
     }
     return nullptr;
 }

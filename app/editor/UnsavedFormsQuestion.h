@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include <functional>
 
 class QWidget;
@@ -17,6 +19,8 @@ public:
     static void askThen(QWidget* within, std::function<void()> go);
     // A form in `within` (every window when null) that holds typed text.
     static PromptFormView* formHoldingTypedText(QWidget* within);
+    // Every form in `within` (every window when null), typed text or not.
+    static QList<PromptFormView*> forms(QWidget* within);
 };
 
 } // namespace cadrel::app

@@ -86,6 +86,21 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
     connect(m_services->deepLinks(), &DeepLinkHandler::activationRequested, this,
             &CadrelMacApp::activateApplication);
     connect(m_services->servicesProvider(), &ServicesProvider::userMessage, this, &CadrelMacApp::notifyUser);
+    // Prompt windows close when their session ends (connected later, so told after this): when they
+    // were all that was open, the main window comes back with the sign-in screen rather than the
+    // application ending under the user.
+    core::AuthService* auth = m_services->auth();
+    connect(auth, &core::AuthService::isAuthenticatedChanged, this, [this, auth] {
+        if (auth->isAuthenticated() || !QApplication::quitOnLastWindowClosed() ||
+            WindowCoordinator::visibleMainWindow())
+            return;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<PromptDetailWindow*>(top) && top->isVisible()) {
+                openMainWindow();
+                return;
+            }
+        }
+    });
     // The logo mark, the same as the installed icon; every window and the tray icon take it from
     // the application.
     QApplication::setWindowIcon(theme::BrandLogo::icon());

@@ -17,6 +17,7 @@
 #include "app/editor/OpenRouterSampleOutput.h"
 #include "app/editor/PromptEditorSheets.h"
 #include "app/editor/SampleOutputSource.h"
+#include "app/editor/SessionEndForms.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library-tools/LibraryTransferController.h"
 #include "app/library-tools/ShareSheet.h"
@@ -157,6 +158,7 @@ RootServices::RootServices(Options options, QObject* parent)
     m_api->setOwedTokenRemovalMarker(core::TokenKeeper::owedRemovalMarkerBeside(m_defaults->filePath()));
     step("api");
     m_auth = new core::AuthService(m_api, this);
+    m_sessionEndForms = new SessionEndForms(*m_auth, this);
     step("auth");
 
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);

@@ -60,6 +60,7 @@ class QuickPanelController;
 class RemoteImageLoader;
 class ShellSettingsHooks;
 class ServicesProvider;
+class SessionEndForms;
 class OutputEditingSession;
 class UpdateController;
 class UserDefaults;
@@ -120,6 +121,8 @@ public:
     PromptCopier& promptCopier() const { return *m_promptCopier; }
     // Opens the prompt editor as a sheet (the detail view's Edit).
     PromptEditorOpener& promptEditors() const { return *m_promptEditors; }
+    // What becomes of the prompt forms when a session ends.
+    SessionEndForms* sessionEndForms() const { return m_sessionEndForms; }
     LibraryBackend& libraryBackend() const { return *m_libraryBackend; }
     // What the library window shows in its detail column, section panes and sheets.
     LibraryViewRegistry& libraryViews() const { return *m_libraryViews; }
@@ -208,6 +211,7 @@ private:
     std::unique_ptr<OpenRouterKeyStore> m_openRouterKey;
     std::unique_ptr<AutostartEntry> m_autostart;
     std::unique_ptr<ShellSettingsHooks> m_settingsHooks;
+    SessionEndForms* m_sessionEndForms = nullptr;
 };
 
 } // namespace cadrel::app

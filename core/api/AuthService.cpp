@@ -210,6 +210,8 @@ QCoro::Task<> AuthService::verifyEmail(QString identifier, QString code) {
 void AuthService::logout() {
     m_api->setToken(std::nullopt);
     updateKeyringNotice();
+    if (m_isAuthenticated)
+        emit sessionEnding();
     setCurrentUser(std::nullopt);
     setAuthenticated(false);
     setOffline(false);

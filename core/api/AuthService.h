@@ -86,6 +86,9 @@ public:
     void finalizeSignIn(const QString& token, const User& user);
 
 signals:
+    // A signed-in session is ending (sign-out, or the service's refusal): the token is already gone,
+    // currentUser is still the account that leaves, and isAuthenticated turns false right after.
+    void sessionEnding();
     void currentUserChanged();
     void isAuthenticatedChanged();
     void isLoadingChanged();

@@ -299,7 +299,9 @@ TEST_F(LibraryEditedFormTest, SignOutAsksAboutTheFormsOfEveryWindowOnceEach) {
             secondId = p->id();
     }
     ASSERT_NE(secondId, 0);
-    auto window = std::make_unique<app::PromptDetailWindow>(services->detailServices(), secondId);
+    // Closed and deleted by itself when the session ends.
+    QPointer<app::PromptDetailWindow> window =
+        new app::PromptDetailWindow(services->detailServices(), secondId);
     window->show();
     ASSERT_TRUE(waitUntil([&] { return window->detailView() != nullptr; }));
     auto* edit = window->detailView()->findChild<QAbstractButton*>(QStringLiteral("edit"));
@@ -366,15 +368,11 @@ TEST_F(LibraryEditedFormTest, SignOutAsksAboutTheFormsOfEveryWindowOnceEach) {
     EXPECT_EQ(asked.forms.at(0).data(), inWindow.data());
     qApp->removeEventFilter(&asked);
 
-    // Signed out, the prompt's own window shows nothing of the account: no detail, no edit sheet
-    // that could come back over another account's prompt of the same id.
+    // Signed out, the prompt's own window is gone with its edit sheet: nothing of the account's
+    // prompt stays on screen or could come back over another account's prompt of the same id.
     EXPECT_TRUE(waitUntil([&] { return inWindow.isNull(); })) << "the discarded form is gone";
-    EXPECT_EQ(window->detailView(), nullptr);
-    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Loading prompt…"));
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->parentWidget() == window.get())
-            ADD_FAILURE() << "a sheet of the signed-out account's prompt is still shown";
-    }
+    EXPECT_TRUE(waitUntil([&] { return window.isNull(); })) << "the prompt's window is gone";
+    delete window.data();
 }
 
 // Closing the library window would take the form with it: it asks too.

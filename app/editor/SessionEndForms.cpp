@@ -1,0 +1,71 @@
+#include "app/editor/SessionEndForms.h"
+
+#include "app/editor/PromptFormView.h"
+#include "app/editor/UnsavedEditsNotice.h"
+#include "app/editor/UnsavedFormsQuestion.h"
+#include "core/api/AuthService.h"
+
+#include <QDialog>
+
+namespace cadrel::app {
+
+SessionEndForms::SessionEndForms(core::AuthService& auth, QObject* parent) : QObject(parent), m_auth(auth) {
+    connect(&auth, &core::AuthService::sessionEnding, this, &SessionEndForms::sessionEnding);
+    connect(&auth, &core::AuthService::isAuthenticatedChanged, this, &SessionEndForms::sessionChanged);
+}
+
+SessionEndForms::~SessionEndForms() {
+    delete m_notice.data();
+}
+
+UnsavedEditsNotice* SessionEndForms::notice() const {
+    return m_notice;
+}
+
+void SessionEndForms::sessionEnding() {
+    QList<UnsavedEdit> edits;
+    QList<QWidget*> sheets;
+    for (PromptFormView* form : UnsavedFormsQuestion::forms(nullptr)) {
+        if (form->holdsTextNoSaveKept())
+            edits.append(UnsavedEdit::of(form->model()));
+        QWidget* window = form->window();
+        if ((window == form || qobject_cast<QDialog*>(window)) && !sheets.contains(window))
+            sheets.append(window);
+    }
+    // Hidden and deleted, not closed: closing a sheet with typed text would ask about it.
+    for (QWidget* sheet : std::as_const(sheets)) {
+        sheet->hide();
+        sheet->deleteLater();
+    }
+    if (edits.isEmpty())
+        return;
+    // Still open from an earlier end: nobody else has signed in since, so it is this account's too.
+    if (m_notice)
+        edits = m_notice->edits() + edits;
+    if (m_auth.currentUser())
+        m_endedUser = m_auth.currentUser()->id;
+    else
+        m_endedUser.reset();
+    delete m_notice.data();
+    // A window of its own (the windows the forms were in are on their way out), and not modal: the
+    // user can sign in again beside it and paste the text into a new form.
+    m_notice = new UnsavedEditsNotice(std::move(edits));
+    m_notice->setAttribute(Qt::WA_DeleteOnClose);
+    m_notice->show();
+    m_notice->raise();
+    m_notice->activateWindow();
+}
+
+void SessionEndForms::sessionChanged() {
+    if (!m_notice || !m_auth.isAuthenticated())
+        return;
+    const std::optional<core::User> user = m_auth.currentUser();
+    if (user && m_endedUser && user->id == *m_endedUser)
+        return;
+    // Another account: nothing of the one that left may be shown to it.
+    m_notice->hide();
+    m_notice->deleteLater();
+    m_notice = nullptr;
+}
+
+} // namespace cadrel::app
