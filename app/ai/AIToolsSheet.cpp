@@ -7,11 +7,11 @@
 #include "app/ai/SuggestPane.h"
 #include "app/ai/VariantsPane.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/Hairline.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
 #include <QButtonGroup>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -44,10 +44,7 @@ AIToolsSheet::AIToolsSheet(AIServices services, core::CachedPromptPtr prompt, QW
     layout->setSpacing(0);
     layout->addWidget(buildHeader(body));
     layout->addWidget(buildTabPicker(body));
-    auto* divider = new QFrame(body);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setObjectName(QStringLiteral("hairline"));
+    auto* divider = new theme::Hairline(body);
     auto* dividerRow = new QVBoxLayout;
     dividerRow->setContentsMargins(0, 8, 0, 8);
     dividerRow->addWidget(divider);

@@ -4,6 +4,7 @@
 #include "app/common/CoroutineGuard.h"
 #include "theme/AppColors.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/Hairline.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
@@ -66,10 +67,7 @@ EvaluatePromptSheet::EvaluatePromptSheet(AIServices services, QString promptText
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    layout->addWidget(divider);
+    layout->addWidget(new theme::Hairline(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -520,5 +520,17 @@ TEST_F(AIToolsSheetTest, TheChosenTabAndTheRunButtonReadInBothAppearances) {
     }
 }
 
+// The divider under the tabs is a hairline, not a rule in the text colour.
+TEST_F(AIToolsSheetTest, TheDividerIsAHairlineInBothAppearances) {
+    for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        auto sheet = std::make_unique<AIToolsSheet>(services(), cachedPrompt("Summarise the text"));
+        sheet->setPalette(theme::SystemColors::palette(appearance));
+        sheet->show();
+        QApplication::processEvents();
+        EXPECT_EQ(hardRules(sheet->grab().toImage()), QList<int>{})
+            << (appearance == theme::Appearance::dark ? "dark" : "light");
+    }
+}
+
 } // namespace
 } // namespace cadrel::test

@@ -3,7 +3,10 @@
 #include "app/ai/EvaluatePromptSheet.h"
 #include "core/ai/AIServiceRequest.h"
 #include "tests/ai/AIToolsFixture.h"
+#include "tests/theme/Contrast.h"
+#include "theme/SystemColors.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProgressBar>
@@ -177,6 +180,19 @@ TEST_F(EvaluateSheetTest, ClosingWhileTheRequestRunsIsSafe) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.requestCount() == 1; }, kWaitMs));
     QTest::qWait(500); // let the late answer arrive with no sheet to show it
     EXPECT_TRUE(applied.isEmpty());
+}
+
+// The divider under the header is a hairline, not a rule in the text colour.
+TEST_F(EvaluateSheetTest, TheDividerIsAHairlineInBothAppearances) {
+    for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        auto sheet =
+            std::make_unique<EvaluatePromptSheet>(services(), "Summarise the text", [](const QString&) {});
+        sheet->setPalette(theme::SystemColors::palette(appearance));
+        sheet->show();
+        QApplication::processEvents();
+        EXPECT_EQ(hardRules(sheet->grab().toImage()), QList<int>{})
+            << (appearance == theme::Appearance::dark ? "dark" : "light");
+    }
 }
 
 } // namespace

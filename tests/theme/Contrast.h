@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QList>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,23 @@ inline double textContrast(const QImage& image, const QRect& area) {
 inline double labelContrast(const QImage& image) {
     return textContrast(image,
                         QRect(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2));
+}
+
+// The rows of a painted sheet drawn as one colour across nearly its whole width that stand out
+// from its ground by at least `minContrast`: hard rules where a divider should be a faint hairline.
+inline QList<int> hardRules(const QImage& image, double minContrast = 3.0) {
+    const QRgb ground = groundOf(colourCounts(image, image.rect()));
+    QList<int> rows;
+    const int from = image.width() / 20, to = image.width() - image.width() / 20;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb first = image.pixel(from, y);
+        bool uniform = true;
+        for (int x = from; x < to && uniform; ++x)
+            uniform = image.pixel(x, y) == first;
+        if (uniform && contrast(QColor(first), QColor(ground)) >= minContrast)
+            rows.append(y);
+    }
+    return rows;
 }
 
 } // namespace cadrel::test
