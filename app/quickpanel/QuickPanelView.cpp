@@ -356,6 +356,10 @@ bool QuickPanelView::eventFilter(QObject* watched, QEvent* event) {
         m_model.fillSelection();
         return true;
     default:
+        // The key caps beside the actions name keys of this panel, not only of the library window.
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            m_model.runActionShortcut(QKeySequence(key->keyCombination())))
+            return true;
         return QWidget::eventFilter(watched, event);
     }
 }

@@ -233,6 +233,59 @@ TEST(QuickPanelView, ReturnOnCollectionTagAndAction) {
     EXPECT_EQ(actions.first().first().value<ActionID>(), ActionID::openSettings);
 }
 
+// The key caps beside the actions are keys of the panel: pressed in the search field, whatever the
+// query, each runs its action as Return on its row does. Typing a plain letter still types it.
+TEST(QuickPanelView, TheChordShownBesideAnActionRunsIt) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Alpha", "plain text");
+    QStringList events;
+    f.services->windowCoordinator()->setOpenWindowAction(
+        [&](const QString& id, std::optional<qint64>) { events << id; });
+    f.services->windowCoordinator()->setOpenSettingsAction([&] { events << "settings"; });
+    auto connection =
+        QObject::connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted,
+                         [&](const QString& name) { events << name; });
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString query;
+        QStringList events;
+    } cases[] = {
+        {Qt::Key_N, Qt::ControlModifier, "", {"main", "CadrelQuickPanelRequestNewPrompt"}},
+        {Qt::Key_N,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         "alpha",
+         {"main", "CadrelQuickPanelRequestNewFromAI"}},
+        {Qt::Key_P, Qt::ControlModifier, "zzz", {"main", "CadrelOpenPlaygroundPane"}},
+        {Qt::Key_Comma, Qt::ControlModifier, "", {"settings"}},
+    };
+    f.model().setSignedIn(true);
+    for (const auto& c : cases) {
+        events.clear();
+        f.controller().show();
+        QLineEdit* field = f.controller().panel()->view()->searchField();
+        f.model().setQuery(c.query);
+        QTest::keyClick(field, c.key, c.modifiers);
+        EXPECT_FALSE(f.controller().isVisible()) << c.events.join(' ').toStdString();
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(f.model().query(), c.query); // the chord typed nothing
+    }
+
+    // A chord no action shows, or one pressed signed out, does nothing of the kind.
+    events.clear();
+    f.controller().show();
+    QLineEdit* field = f.controller().panel()->view()->searchField();
+    f.model().setQuery("");
+    QTest::keyClick(field, Qt::Key_N);
+    EXPECT_EQ(f.model().query(), "n");
+    QTest::keyClick(field, Qt::Key_J, Qt::ControlModifier);
+    f.model().setSignedIn(false);
+    QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(events.isEmpty()) << events.join(' ').toStdString();
+    EXPECT_TRUE(f.controller().isVisible());
+    QObject::disconnect(connection);
+}
+
 TEST(QuickPanelView, CardHeightAndMessages) {
     QuickPanelFixture f;
     f.controller().show();
