@@ -5,6 +5,7 @@
 #include "app/quickpanel/VariableFillInputs.h"
 #include "app/quickpanel/VariableFillModel.h"
 #include "theme/AppColors.h"
+#include "theme/ElidedLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -53,13 +54,14 @@ QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model,
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(18, 0, 18, 0);
     headerLayout->setSpacing(12);
-    auto* title = new QLabel(m_model->displayTitle(), header);
-    title->setTextFormat(Qt::PlainText);
+    // One line: a title wider than the card ends in "…" (the tooltip has it whole).
+    auto* title = new theme::ElidedLabel(m_model->displayTitle(), header);
     title->setObjectName("fillTitle");
     QFont titleFont = title->font();
     titleFont.setPointSizeF(12);
     titleFont.setWeight(QFont::Medium);
     title->setFont(titleFont);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerLayout->addWidget(title, 1);
     m_badge = smallLabel(QString(), header);
     m_badge->setObjectName("fillBadge");

@@ -2,6 +2,7 @@
 
 #include "app/quickpanel/GrowingTextField.h"
 #include "app/quickpanel/VariableFillModel.h"
+#include "theme/ElidedLabel.h"
 #include "theme/LongLineEdit.h"
 
 #include <QButtonGroup>
@@ -22,8 +23,8 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
     for (const PromptVariable& variable : m_model.variables()) {
         auto* row = new QVBoxLayout;
         row->setSpacing(4);
-        auto* label = new QLabel(variable.name.toUpper(), this);
-        label->setTextFormat(Qt::PlainText);
+        // A name wider than the form ends in "…" rather than widening the form past its card.
+        auto* label = new theme::ElidedLabel(variable.name.toUpper(), this);
         label->setObjectName("variableLabel");
         QFont font = label->font();
         font.setPointSizeF(style.labelPointSize);

@@ -1,6 +1,7 @@
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/QuickPanelModel.h"
 #include "app/quickpanel/QuickPanelResultList.h"
+#include "app/quickpanel/QuickPanelVariableFillView.h"
 #include "app/quickpanel/QuickPanelView.h"
 #include "app/quickpanel/QuickPanelWindow.h"
 #include "app/settings/AppSettings.h"
@@ -9,6 +10,7 @@
 #include "core/api/NotificationCenter.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/PlainToolTip.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -284,6 +287,29 @@ TEST(QuickPanelView, TheChordShownBesideAnActionRunsIt) {
     EXPECT_TRUE(events.isEmpty()) << events.join(' ').toStdString();
     EXPECT_TRUE(f.controller().isVisible());
     QObject::disconnect(connection);
+}
+
+// The fill form's title has one line: a title wider than the card ends in "…" instead of being cut
+// off mid-letter against the badge, and the whole title is still there to read (the tooltip).
+TEST(QuickPanelView, AFillFormTitleWiderThanTheCardIsShortenedNotCut) {
+    QuickPanelFixture f;
+    const QString title = QStringLiteral("Quarterly report ") + QStringLiteral("lorem ipsum ").repeated(20) +
+                          QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    f.addPrompt(1, title, "About {{topic}}");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QTest::keyClicks(f.controller().panel()->view()->searchField(), "quarterly");
+    QTest::keyClick(f.controller().panel()->view()->searchField(), Qt::Key_Tab);
+    ASSERT_EQ(f.model().fillPromptID(), 1);
+    QuickPanelVariableFillView* form = f.controller().panel()->view()->fillView();
+    ASSERT_NE(form, nullptr);
+    auto* shown = form->findChild<QLabel*>("fillTitle");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown->isVisible() && shown->width() > 0; }));
+    EXPECT_EQ(shown->text(), title);
+    EXPECT_LT(shown->width(), QFontMetrics(shown->font()).horizontalAdvance(title));
+    EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << "the title is cut off, not shortened";
+    EXPECT_EQ(shown->toolTip(), theme::plainToolTip(title));
 }
 
 TEST(QuickPanelView, CardHeightAndMessages) {

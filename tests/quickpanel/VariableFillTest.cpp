@@ -14,6 +14,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
+#include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -441,6 +444,47 @@ TEST(VariableFillSheet, CopiesPastedValuesExactly) {
 
 // Return in a field moves on, Alt+Return keeps a line break, Tab cycles, Ctrl+Return copies, and
 // Escape closes without copying.
+// A variable's name wider than the form: its label ends in "…" instead of being cut off, and its
+// field stays inside the form, in the Quick Panel's fill form and in the detail's fill sheet alike,
+// neither of which grows or scrolls sideways for it.
+TEST(VariableFillInputs, AVariableNameWiderThanTheFormIsShortenedAndItsFieldFits) {
+    const QString name = QStringLiteral("averyveryverylongvariablenamewithoutanyspaces").repeated(4);
+    const auto check = [&](VariableFillInputs* inputs, QWidget* form, int width) {
+        ASSERT_TRUE(waitUntil([&] { return inputs->isVisible() && inputs->input(name)->width() > 0; }));
+        QApplication::processEvents();
+        EXPECT_EQ(form->width(), width);
+        QLabel* label = nullptr;
+        for (QLabel* candidate : inputs->findChildren<QLabel*>()) {
+            if (candidate->text() == name.toUpper())
+                label = candidate;
+        }
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << "the name is cut off, not shortened";
+        EXPECT_EQ(label->toolTip(), theme::plainToolTip(name.toUpper()));
+        QWidget* field = inputs->input(name);
+        const QRect inForm(field->mapTo(form, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(form->rect().contains(inForm)) << inForm.x() << "+" << inForm.width() << " in " << width;
+        auto* scroll = qobject_cast<QScrollArea*>(inputs->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    };
+
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(1, "Long name", "Say {{" + name + "}} twice");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    f.model().setQuery("long name");
+    f.model().fillSelection();
+    QuickPanelVariableFillView* form = f.controller().panel()->view()->fillView();
+    ASSERT_NE(form, nullptr);
+    check(form->inputs(), form, 720);
+
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    check(sheet.inputs(), &sheet, 520);
+}
+
 TEST(VariableFillSheet, Keys) {
     QuickPanelFixture f;
     const auto prompt = f.addPrompt(4, "Two", "{{first}} / {{second}}");
