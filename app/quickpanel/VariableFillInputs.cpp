@@ -3,6 +3,7 @@
 #include "app/quickpanel/GrowingTextField.h"
 #include "app/quickpanel/VariableFillModel.h"
 #include "theme/ElidedLabel.h"
+#include "theme/FlowLayout.h"
 #include "theme/LongLineEdit.h"
 
 #include <QButtonGroup>
@@ -62,14 +63,17 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
             row->addWidget(field);
             m_inputs.insert(variable.id, field);
         } else {
-            auto* chips = new QHBoxLayout;
-            chips->setSpacing(2);
+            // As many rows as the options need: a long list never widens the form past its card.
+            auto* chipsHost = new QWidget(this);
+            auto* chips = new theme::FlowLayout(chipsHost, 2);
             auto* group = new QButtonGroup(this);
             const QString selected = m_model.selectedOption(variable);
             for (const QString& option : variable.options) {
                 auto* button = new QToolButton(this);
                 button->setObjectName("variableOption");
-                button->setText(option);
+                // "&" would otherwise mark a mnemonic: the option is shown as written.
+                button->setText(QString(option).replace(QLatin1Char('&'), QStringLiteral("&&")));
+                button->setProperty("option", option);
                 button->setCheckable(true);
                 button->setChecked(option == selected);
                 button->setProperty("variableId", variable.id);
@@ -80,8 +84,7 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
                         [this, name = variable.name, option] { m_model.setValue(name, option); });
                 m_options[variable.id].append(button);
             }
-            chips->addStretch();
-            row->addLayout(chips);
+            row->addWidget(chipsHost);
             m_inputs.insert(variable.id, m_options[variable.id].value(0));
         }
         layout->addLayout(row);
@@ -124,7 +127,7 @@ QString VariableFillInputs::placeholder(const QString& variableId) const {
 
 QAbstractButton* VariableFillInputs::optionButton(const QString& variableId, const QString& option) const {
     for (QAbstractButton* button : m_options.value(variableId)) {
-        if (button->text() == option)
+        if (button->property("option").toString() == option)
             return button;
     }
     return nullptr;

@@ -11,6 +11,7 @@
 #include "app/settings/UserDefaults.h"
 #include "core/store/CachedPrompt.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -483,6 +485,52 @@ TEST(VariableFillInputs, AVariableNameWiderThanTheFormIsShortenedAndItsFieldFits
     VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
     sheet.show();
     check(sheet.inputs(), &sheet, 520);
+}
+
+// Many options of a variable go on as many rows as they need: every chip shows its whole option
+// inside the form, which neither grows nor scrolls sideways for them, in both fill forms.
+TEST(VariableFillInputs, ManyOptionsWrapOntoRowsWithinTheForm) {
+    const QStringList languages{"English", "French",  "German",    "Spanish", "Italian", "Portuguese",
+                                "Dutch",   "Swedish", "Norwegian", "Danish",  "Finnish", "Q&A Polish"};
+    const QString id = "lang/" + languages.join('/');
+    const auto check = [&](VariableFillInputs* inputs, QWidget* form, int width) {
+        ASSERT_TRUE(waitUntil([&] { return inputs->isVisible() && inputs->input(id)->width() > 0; }));
+        QApplication::processEvents();
+        EXPECT_EQ(form->width(), width);
+        QSet<int> rows;
+        for (const QString& language : languages) {
+            QAbstractButton* chip = inputs->optionButton(id, language);
+            ASSERT_NE(chip, nullptr) << language.toStdString();
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << language.toStdString() << " is squeezed";
+            // What the chip shows: Qt draws "&&" as "&" and takes a lone "&" for a mnemonic mark.
+            EXPECT_EQ(QString(chip->text()).replace("&&", "\x01").remove('&').replace('\x01', '&'), language);
+            const QRect inForm(chip->mapTo(form, QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(form->rect().contains(inForm)) << language.toStdString();
+            rows.insert(inForm.y());
+        }
+        EXPECT_GE(rows.size(), 2);
+        auto* scroll = qobject_cast<QScrollArea*>(inputs->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    };
+
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(1, "Translate", "Translate into {{" + id + "}}: {{text}}");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    f.model().setQuery("translate");
+    f.model().fillSelection();
+    QuickPanelVariableFillView* form = f.controller().panel()->view()->fillView();
+    ASSERT_NE(form, nullptr);
+    check(form->inputs(), form, 720);
+
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    check(sheet.inputs(), &sheet, 520);
+    // Choosing a chip on a later row still fills the value.
+    QTest::mouseClick(sheet.inputs()->optionButton(id, "Q&A Polish"), Qt::LeftButton);
+    EXPECT_EQ(sheet.model().value("lang"), "Q&A Polish");
 }
 
 TEST(VariableFillSheet, Keys) {
