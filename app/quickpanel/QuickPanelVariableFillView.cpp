@@ -105,7 +105,9 @@ QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model,
             "QLineEdit#variableField { color: white; background: rgba(128,128,128,0.08); border: none;"
             " border-radius: 7px; padding: 7px 10px; font-size: 11pt; }"
             "QLineEdit#variableField:focus { background: %1; border: 1px solid %2; }"
-            "QToolButton#variableOption { padding: 3px 12px; border-radius: 4px; }"
+            // The card is dark in either appearance: a chip not chosen is light on it.
+            "QToolButton#variableOption { color: rgba(255,255,255,0.92); padding: 3px 12px;"
+            " border-radius: 4px; }"
             "QToolButton#variableOption:checked { background: rgba(255,255,255,0.85);"
             " color: black; }"
             "QWidget#fillFooter { background: rgba(40,40,42,0.4); }")

@@ -393,6 +393,44 @@ TEST(QuickPanelVariableFillView, PlaceholderReadsOnTheField) {
     QApplication::setPalette(original);
 }
 
+// The option chips read at 4.5:1, chosen or not, in the Quick Panel's dark fill form and in the
+// detail's fill sheet, whichever appearance the application has.
+TEST(VariableFillInputs, OptionChipsReadInLightAndDark) {
+    const QPalette original = QApplication::palette();
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(cadrel::theme::SystemColors::palette(appearance));
+        QuickPanelFixture f;
+        const auto prompt = f.addPrompt(2, "Tone", "Say it {{tone/formal/casual}}");
+        f.model().setSignedIn(true);
+        f.controller().show();
+        QuickPanelView* panel = f.controller().panel()->view();
+        ASSERT_TRUE(waitUntil([&] { return panel->searchField()->hasFocus(); }));
+        QTest::keyClicks(panel->searchField(), "tone");
+        QTest::keyClick(panel->searchField(), Qt::Key_Tab);
+        ASSERT_TRUE(panel->fillView());
+        QApplication::processEvents();
+        const QMargins inset(3, 2, 3, 2);
+        for (const QString& option : {QStringLiteral("formal"), QStringLiteral("casual")}) {
+            QAbstractButton* chip = panel->fillView()->inputs()->optionButton("tone/formal/casual", option);
+            ASSERT_TRUE(chip);
+            EXPECT_GE(readsAt(*panel, chip, inset), 4.5) << "panel " << option.toStdString();
+        }
+        f.controller().hide();
+
+        VariableFillSheet sheet(*prompt,
+                                {f.services->promptCopier(), *f.shell.defaults, *f.services->appSettings()});
+        sheet.show();
+        QApplication::processEvents();
+        for (const QString& option : {QStringLiteral("formal"), QStringLiteral("casual")}) {
+            QAbstractButton* chip = sheet.inputs()->optionButton("tone/formal/casual", option);
+            ASSERT_TRUE(chip);
+            EXPECT_GE(readsAt(sheet, chip, inset), 4.5) << "sheet " << option.toStdString();
+        }
+    }
+    QApplication::setPalette(original);
+}
+
 // The 0.8 s close belongs to the sheet: one closed by the user before it fires is left alone.
 TEST(VariableFillSheet, DelayedCloseDiesWithTheSheet) {
     QuickPanelFixture f;
