@@ -100,7 +100,7 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
                 growing->setText(m_model.value(variable.name));
             const QString selected = m_model.selectedOption(variable);
             for (QAbstractButton* button : m_options.value(variable.id))
-                button->setChecked(button->text() == selected);
+                button->setChecked(button->property("option").toString() == selected);
         }
     });
 }

@@ -569,6 +569,8 @@ TEST(VariableFillInputs, ManyOptionsWrapOntoRowsWithinTheForm) {
     // Choosing a chip on a later row still fills the value.
     QTest::mouseClick(sheet.inputs()->optionButton(id, "Q&A Polish"), Qt::LeftButton);
     EXPECT_EQ(sheet.model().value("lang"), "Q&A Polish");
+    EXPECT_TRUE(sheet.inputs()->optionButton(id, "Q&A Polish")->isChecked());
+    EXPECT_FALSE(sheet.inputs()->optionButton(id, "English")->isChecked());
 }
 
 TEST(VariableFillSheet, Keys) {
