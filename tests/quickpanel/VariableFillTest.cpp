@@ -571,6 +571,11 @@ TEST(VariableFillInputs, ManyOptionsWrapOntoRowsWithinTheForm) {
     EXPECT_EQ(sheet.model().value("lang"), "Q&A Polish");
     EXPECT_TRUE(sheet.inputs()->optionButton(id, "Q&A Polish")->isChecked());
     EXPECT_FALSE(sheet.inputs()->optionButton(id, "English")->isChecked());
+    // A value set from outside (a remembered one) marks its chip too.
+    sheet.model().setValue("lang", "English");
+    sheet.model().setValue("lang", "Q&A Polish");
+    EXPECT_TRUE(sheet.inputs()->optionButton(id, "Q&A Polish")->isChecked());
+    EXPECT_FALSE(sheet.inputs()->optionButton(id, "English")->isChecked());
 }
 
 TEST(VariableFillSheet, Keys) {
