@@ -297,7 +297,7 @@ TEST(QuickPanelView, AFillFormTitleWiderThanTheCardIsShortenedNotCut) {
                           QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
     f.addPrompt(1, title, "About {{topic}}");
     f.model().setSignedIn(true);
-    f.controller().show();
+    f.showSettled();
     QTest::keyClicks(f.controller().panel()->view()->searchField(), "quarterly");
     QTest::keyClick(f.controller().panel()->view()->searchField(), Qt::Key_Tab);
     ASSERT_EQ(f.model().fillPromptID(), 1);

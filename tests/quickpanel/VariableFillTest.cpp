@@ -403,7 +403,7 @@ TEST(VariableFillInputs, OptionChipsReadInLightAndDark) {
         QuickPanelFixture f;
         const auto prompt = f.addPrompt(2, "Tone", "Say it {{tone/formal/casual}}");
         f.model().setSignedIn(true);
-        f.controller().show();
+        f.showSettled();
         QuickPanelView* panel = f.controller().panel()->view();
         ASSERT_TRUE(waitUntil([&] { return panel->searchField()->hasFocus(); }));
         QTest::keyClicks(panel->searchField(), "tone");
@@ -512,7 +512,7 @@ TEST(VariableFillInputs, AVariableNameWiderThanTheFormIsShortenedAndItsFieldFits
     QuickPanelFixture f;
     const auto prompt = f.addPrompt(1, "Long name", "Say {{" + name + "}} twice");
     f.model().setSignedIn(true);
-    f.controller().show();
+    f.showSettled();
     f.model().setQuery("long name");
     f.model().fillSelection();
     QuickPanelVariableFillView* form = f.controller().panel()->view()->fillView();
@@ -555,7 +555,7 @@ TEST(VariableFillInputs, ManyOptionsWrapOntoRowsWithinTheForm) {
     QuickPanelFixture f;
     const auto prompt = f.addPrompt(1, "Translate", "Translate into {{" + id + "}}: {{text}}");
     f.model().setSignedIn(true);
-    f.controller().show();
+    f.showSettled();
     f.model().setQuery("translate");
     f.model().fillSelection();
     QuickPanelVariableFillView* form = f.controller().panel()->view()->fillView();
