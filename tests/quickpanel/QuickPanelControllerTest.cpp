@@ -312,6 +312,35 @@ TEST(QuickPanelView, AFillFormTitleWiderThanTheCardIsShortenedNotCut) {
     EXPECT_EQ(shown->toolTip(), theme::plainToolTip(title));
 }
 
+// Long tag and collection terms do not crowd out what is typed: their chips end in "…" (the tooltip
+// names them whole) and the search field keeps room enough to read the query in.
+TEST(QuickPanelView, LongFilterChipsLeaveTheSearchFieldRoom) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Alpha", "plain text", {"a-very-long-tag-name-that-goes-on-and-on"});
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QuickPanelView* view = f.controller().panel()->view();
+    const QString tags = "#a-very-long-tag-name-that-goes-on-and-on #qa #third #fourth";
+    const QString collection = "@some-really-long-collection-name-here";
+    QTest::keyClicks(view->searchField(), tags + " " + collection + " report");
+    QApplication::processEvents();
+    QLineEdit* field = view->searchField();
+    EXPECT_GE(field->width(), QFontMetrics(field->font()).horizontalAdvance("report draft notes"));
+    int chips = 0;
+    for (QLabel* chip : view->findChildren<QLabel*>()) {
+        // The chips, not the footer's "#" key cap.
+        if (!chip->isVisible() || chip->text().size() < 2 ||
+            !(chip->text().startsWith('#') || chip->text().startsWith('@')))
+            continue;
+        ++chips;
+        EXPECT_TRUE(chip->text().endsWith(QStringLiteral("\u2026"))) << chip->text().toStdString();
+        const QString whole = chip->text().startsWith('#') ? tags : collection;
+        EXPECT_EQ(chip->toolTip(), theme::plainToolTip(whole));
+    }
+    EXPECT_EQ(chips, 2);
+    EXPECT_EQ(f.model().query(), tags + " " + collection + " report");
+}
+
 TEST(QuickPanelView, CardHeightAndMessages) {
     QuickPanelFixture f;
     f.controller().show();
