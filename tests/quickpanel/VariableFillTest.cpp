@@ -578,6 +578,24 @@ TEST(VariableFillInputs, ManyOptionsWrapOntoRowsWithinTheForm) {
     EXPECT_FALSE(sheet.inputs()->optionButton(id, "English")->isChecked());
 }
 
+// The sheet names the prompt on one line: a title wider than the sheet ends in "…" (the tooltip has
+// it whole) instead of being cut off at the sheet's edge.
+TEST(VariableFillSheet, ATitleWiderThanTheSheetIsShortenedNotCut) {
+    QuickPanelFixture f;
+    const QString title = QStringLiteral("Quarterly report ") + QStringLiteral("lorem ipsum ").repeated(20);
+    const auto prompt = f.addPrompt(3, title, "{{a}}");
+    VariableFillSheet sheet(*prompt,
+                            {f.services->promptCopier(), *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    QApplication::processEvents();
+    auto* shown = sheet.findChild<QLabel*>("sheetPromptTitle");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(sheet.width(), 520);
+    EXPECT_EQ(shown->text(), title);
+    EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << "the title is cut off, not shortened";
+    EXPECT_EQ(shown->toolTip(), theme::plainToolTip(title));
+}
+
 TEST(VariableFillSheet, Keys) {
     QuickPanelFixture f;
     const auto prompt = f.addPrompt(4, "Two", "{{first}} / {{second}}");
