@@ -168,6 +168,19 @@ void QuickPanelModel::handleEscape() {
         emit dismissRequested();
 }
 
+bool QuickPanelModel::runActionShortcut(const QKeySequence& chord) {
+    if (!m_signedIn || chord.isEmpty())
+        return false;
+    for (ActionID action : allActions()) {
+        const QString& shown = actionInfo().value(action).shortcut;
+        if (!shown.isEmpty() && QKeySequence::fromString(shown, QKeySequence::PortableText) == chord) {
+            emit openActionRequested(action);
+            return true;
+        }
+    }
+    return false;
+}
+
 void QuickPanelModel::click(const QString& itemID, Qt::KeyboardModifiers modifiers) {
     if (!m_signedIn)
         return;

@@ -3,6 +3,7 @@
 #include "app/quickpanel/QuickPanelRanker.h"
 #include "app/quickpanel/QuickPanelSearch.h"
 
+#include <QKeySequence>
 #include <QObject>
 
 #include <optional>
@@ -51,6 +52,8 @@ public:
     void activateSelection(Qt::KeyboardModifiers modifiers);
     void fillSelection();
     void handleEscape();
+    // A chord shown beside an offered action runs that action; false when no action shows it.
+    bool runActionShortcut(const QKeySequence& chord);
     // Copies a prompt without variables and dismisses 0.35 s later.
     void copy(qint64 promptId);
     // A click on a row: selects it, then acts as Return with the modifiers held.

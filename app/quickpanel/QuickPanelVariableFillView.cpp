@@ -5,6 +5,7 @@
 #include "app/quickpanel/VariableFillInputs.h"
 #include "app/quickpanel/VariableFillModel.h"
 #include "theme/AppColors.h"
+#include "theme/ElidedLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -53,13 +54,14 @@ QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model,
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(18, 0, 18, 0);
     headerLayout->setSpacing(12);
-    auto* title = new QLabel(m_model->displayTitle(), header);
-    title->setTextFormat(Qt::PlainText);
+    // One line: a title wider than the card ends in "…" (the tooltip has it whole).
+    auto* title = new theme::ElidedLabel(m_model->displayTitle(), header);
     title->setObjectName("fillTitle");
     QFont titleFont = title->font();
     titleFont.setPointSizeF(12);
     titleFont.setWeight(QFont::Medium);
     title->setFont(titleFont);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerLayout->addWidget(title, 1);
     m_badge = smallLabel(QString(), header);
     m_badge->setObjectName("fillBadge");
@@ -103,7 +105,9 @@ QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model,
             "QLineEdit#variableField { color: white; background: rgba(128,128,128,0.08); border: none;"
             " border-radius: 7px; padding: 7px 10px; font-size: 11pt; }"
             "QLineEdit#variableField:focus { background: %1; border: 1px solid %2; }"
-            "QToolButton#variableOption { padding: 3px 12px; border-radius: 4px; }"
+            // The card is dark in either appearance: a chip not chosen is light on it.
+            "QToolButton#variableOption { color: rgba(255,255,255,0.92); padding: 3px 12px;"
+            " border-radius: 4px; }"
             "QToolButton#variableOption:checked { background: rgba(255,255,255,0.85);"
             " color: black; }"
             "QWidget#fillFooter { background: rgba(40,40,42,0.4); }")

@@ -6,6 +6,7 @@
 #include "app/quickpanel/QuickPanelVariableFillView.h"
 #include "app/quickpanel/VariableFillModel.h"
 #include "theme/AppColors.h"
+#include "theme/PlainToolTip.h"
 #include "theme/SymbolImage.h"
 
 #include <algorithm>
@@ -60,6 +61,16 @@ QLabel* chip(QWidget* parent, const QColor& tint) {
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     label->hide();
     return label;
+}
+
+// A chip names what the query filters by; a long one ends in "…" (its tooltip has it whole), so the
+// search field keeps room for what is typed.
+void setChipText(QLabel* chip, const QString& text) {
+    constexpr int widest = 160;
+    chip->ensurePolished();
+    const QString shown = chip->fontMetrics().elidedText(text, Qt::ElideRight, widest);
+    chip->setText(shown);
+    chip->setToolTip(shown == text ? QString() : theme::plainToolTip(text));
 }
 
 // The brand mark: the app's icon, rounded.
@@ -252,9 +263,9 @@ void QuickPanelView::redraw() {
     if (m_search->text() != m_model.query())
         m_search->setText(m_model.query());
     const auto parsed = QuickPanelSearch::parseQuery(m_model.query());
-    m_tagChip->setText(QStringLiteral("#") + parsed.tags.join(QStringLiteral(" #")));
+    setChipText(m_tagChip, QStringLiteral("#") + parsed.tags.join(QStringLiteral(" #")));
     m_tagChip->setVisible(!parsed.tags.isEmpty());
-    m_collectionChip->setText(QStringLiteral("@") + parsed.collection.value_or(QString()));
+    setChipText(m_collectionChip, QStringLiteral("@") + parsed.collection.value_or(QString()));
     m_collectionChip->setVisible(parsed.collection.has_value());
 
     struct Shown {
@@ -356,6 +367,10 @@ bool QuickPanelView::eventFilter(QObject* watched, QEvent* event) {
         m_model.fillSelection();
         return true;
     default:
+        // The key caps beside the actions name keys of this panel, not only of the library window.
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            m_model.runActionShortcut(QKeySequence(key->keyCombination())))
+            return true;
         return QWidget::eventFilter(watched, event);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "app/quickpanel/GrowingTextField.h"
 #include "app/quickpanel/VariableFillModel.h"
+#include "theme/ElidedLabel.h"
+#include "theme/FlowLayout.h"
 #include "theme/LongLineEdit.h"
 #include "theme/WholeLineText.h"
 
@@ -23,8 +25,8 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
     for (const PromptVariable& variable : m_model.variables()) {
         auto* row = new QVBoxLayout;
         row->setSpacing(4);
-        auto* label = new QLabel(variable.name.toUpper(), this);
-        label->setTextFormat(Qt::PlainText);
+        // A name wider than the form ends in "…" rather than widening the form past its card.
+        auto* label = new theme::ElidedLabel(variable.name.toUpper(), this);
         label->setObjectName("variableLabel");
         QFont font = label->font();
         font.setPointSizeF(style.labelPointSize);
@@ -62,14 +64,17 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
             row->addWidget(field);
             m_inputs.insert(variable.id, field);
         } else {
-            auto* chips = new QHBoxLayout;
-            chips->setSpacing(2);
+            // As many rows as the options need: a long list never widens the form past its card.
+            auto* chipsHost = new QWidget(this);
+            auto* chips = new theme::FlowLayout(chipsHost, 2);
             auto* group = new QButtonGroup(this);
             const QString selected = m_model.selectedOption(variable);
             for (const QString& option : variable.options) {
                 auto* button = new QToolButton(this);
                 button->setObjectName("variableOption");
-                button->setText(option);
+                // "&" would otherwise mark a mnemonic: the option is shown as written.
+                button->setText(QString(option).replace(QLatin1Char('&'), QStringLiteral("&&")));
+                button->setProperty("option", option);
                 button->setCheckable(true);
                 button->setChecked(option == selected);
                 button->setProperty("variableId", variable.id);
@@ -80,8 +85,7 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
                         [this, name = variable.name, option] { m_model.setValue(name, option); });
                 m_options[variable.id].append(button);
             }
-            chips->addStretch();
-            row->addLayout(chips);
+            row->addWidget(chipsHost);
             m_inputs.insert(variable.id, m_options[variable.id].value(0));
         }
         layout->addLayout(row);
@@ -97,7 +101,7 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
                 growing->setText(m_model.value(variable.name));
             const QString selected = m_model.selectedOption(variable);
             for (QAbstractButton* button : m_options.value(variable.id))
-                button->setChecked(button->text() == selected);
+                button->setChecked(button->property("option").toString() == selected);
         }
     });
 }
@@ -124,7 +128,7 @@ QString VariableFillInputs::placeholder(const QString& variableId) const {
 
 QAbstractButton* VariableFillInputs::optionButton(const QString& variableId, const QString& option) const {
     for (QAbstractButton* button : m_options.value(variableId)) {
-        if (button->text() == option)
+        if (button->property("option").toString() == option)
             return button;
     }
     return nullptr;

@@ -5,6 +5,7 @@
 #include "app/settings/AppSettings.h"
 #include "core/store/CachedPrompt.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/ElidedLabel.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 #include "theme/ThemeBinding.h"
@@ -55,7 +56,11 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     kicker->setObjectName("sheetKicker");
     header->addWidget(kicker);
     header->addWidget(label("Fill variables", 13, QFont::Bold, this));
-    auto* title = label(m_model->displayTitle(), 9.5, QFont::Normal, this);
+    // One line: a title wider than the sheet ends in "…" (the tooltip has it whole).
+    auto* title = new theme::ElidedLabel(m_model->displayTitle(), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(9.5);
+    title->setFont(titleFont);
     title->setObjectName("sheetPromptTitle");
     header->addWidget(title);
     layout->addLayout(header);

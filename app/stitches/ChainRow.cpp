@@ -1,6 +1,7 @@
 #include "app/stitches/ChainRow.h"
 
 #include "app/stitches/StitchStyle.h"
+#include "theme/ElidedLabel.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 
@@ -73,8 +74,9 @@ ChainRow::ChainRow(qsizetype index, const core::StitchPromptPreview& prompt, boo
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(12, 9, 12, 9);
     texts->setSpacing(2);
-    m_title = StitchStyle::plainLabel(prompt.title.isEmpty() ? QStringLiteral("Untitled") : prompt.title,
-                                      QString(), this);
+    // One line: a title wider than the row ends in "…" (the tooltip has it whole).
+    m_title =
+        new theme::ElidedLabel(prompt.title.isEmpty() ? QStringLiteral("Untitled") : prompt.title, this);
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::Medium);

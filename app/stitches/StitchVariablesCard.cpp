@@ -2,6 +2,7 @@
 
 #include "app/stitches/StitchStyle.h"
 #include "app/stitches/StitchTexts.h"
+#include "theme/ElidedLabel.h"
 #include "theme/FlowLayout.h"
 #include "theme/LongLineEdit.h"
 #include "theme/WholeLineText.h"
@@ -41,7 +42,9 @@ StitchVariablesCard::StitchVariablesCard(const QStringList& names, const QHash<Q
         row.name = name;
         auto* box = new QVBoxLayout;
         box->setSpacing(4);
-        row.caption = StitchStyle::plainLabel(choice.label.toUpper(), QStringLiteral("caps"), this);
+        // A name wider than the card ends in "…" rather than widening the detail past its column.
+        row.caption = new theme::ElidedLabel(choice.label.toUpper(), this);
+        row.caption->setObjectName(QStringLiteral("caps"));
         box->addWidget(row.caption);
         if (!choice.options.isEmpty()) {
             auto* chipsHost = new QWidget(this);

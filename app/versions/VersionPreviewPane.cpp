@@ -13,6 +13,7 @@
 #include "theme/TextStyles.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -237,9 +238,12 @@ void VersionPreviewPane::changeEvent(QEvent* event) {
 void VersionPreviewPane::refreshCompareMenu() {
     m_compareMenu->clear();
     const QList<Model::CompareMenuItem> items = m_model.compareMenuItems();
+    // A version's title can be any length: its item ends in "…" rather than running off the screen.
+    const QFontMetrics metrics(m_compareMenu->font());
+    const int widest = metrics.averageCharWidth() * compareItemChars;
     for (qsizetype k = 0; k < items.size(); ++k) {
         const Model::CompareTarget target = items[k].target;
-        m_compareMenu->addAction(menuText(items[k].text), this,
+        m_compareMenu->addAction(menuText(metrics.elidedText(items[k].text, Qt::ElideRight, widest)), this,
                                  [this, target] { m_model.setCompareTarget(target); });
         if (k == 0)
             m_compareMenu->addSeparator();

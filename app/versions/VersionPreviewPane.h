@@ -23,6 +23,9 @@ class VersionPreviewPane : public QWidget {
     Q_OBJECT
 
 public:
+    // About how many characters a "Compare with:" item shows before it ends in "…".
+    static constexpr int compareItemChars = 60;
+
     VersionPreviewPane(VersionHistoryModel& model, QClipboard& clipboard, QWidget* parent = nullptr);
 
     void refresh();

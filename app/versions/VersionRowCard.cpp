@@ -3,6 +3,7 @@
 #include "app/versions/FilledButton.h"
 #include "app/versions/TintedPill.h"
 #include "app/versions/VersionStyle.h"
+#include "theme/ElidedLabel.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -25,7 +26,7 @@ VersionRowCard::VersionRowCard(VersionHistoryModel& model, const VersionHistoryM
       m_latest(VersionStyle::plainLabel(tr("LATEST"), systemFont(9, QFont::DemiBold))),
       m_delta(new TintedPill(row.deltaLabel)), m_copy(new FilledButton),
       m_current(new TintedPill(tr("Current"))), m_restore(new FilledButton(tr("Restore"))),
-      m_title(VersionStyle::plainLabel(row.title, systemFont(13, QFont::Medium))),
+      m_title(new theme::ElidedLabel(row.title)),
       m_note(VersionStyle::plainLabel(row.note.isEmpty() ? tr("+ Add note") : row.note, systemFont(11))),
       m_date(VersionStyle::plainLabel(row.date.value_or(QString()), systemFont(11))) {
     setCursor(Qt::PointingHandCursor);
@@ -66,6 +67,8 @@ VersionRowCard::VersionRowCard(VersionHistoryModel& model, const VersionHistoryM
     header->addWidget(m_restore);
     layout->addLayout(header);
 
+    // One line: a title wider than the card ends in "…" (the tooltip has it whole).
+    m_title->setFont(systemFont(13, QFont::Medium));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_title);
     QFont noteFont = m_note->font();

@@ -1,6 +1,7 @@
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/QuickPanelModel.h"
 #include "app/quickpanel/QuickPanelResultList.h"
+#include "app/quickpanel/QuickPanelVariableFillView.h"
 #include "app/quickpanel/QuickPanelView.h"
 #include "app/quickpanel/QuickPanelWindow.h"
 #include "app/settings/AppSettings.h"
@@ -9,6 +10,7 @@
 #include "core/api/NotificationCenter.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/PlainToolTip.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -231,6 +234,111 @@ TEST(QuickPanelView, ReturnOnCollectionTagAndAction) {
     f.model().activateSelection(Qt::ControlModifier); // Ctrl on an action acts as Return
     ASSERT_EQ(actions.count(), 1);
     EXPECT_EQ(actions.first().first().value<ActionID>(), ActionID::openSettings);
+}
+
+// The key caps beside the actions are keys of the panel: pressed in the search field, whatever the
+// query, each runs its action as Return on its row does. Typing a plain letter still types it.
+TEST(QuickPanelView, TheChordShownBesideAnActionRunsIt) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Alpha", "plain text");
+    QStringList events;
+    f.services->windowCoordinator()->setOpenWindowAction(
+        [&](const QString& id, std::optional<qint64>) { events << id; });
+    f.services->windowCoordinator()->setOpenSettingsAction([&] { events << "settings"; });
+    auto connection =
+        QObject::connect(&core::NotificationCenter::instance(), &core::NotificationCenter::posted,
+                         [&](const QString& name) { events << name; });
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString query;
+        QStringList events;
+    } cases[] = {
+        {Qt::Key_N, Qt::ControlModifier, "", {"main", "CadrelQuickPanelRequestNewPrompt"}},
+        {Qt::Key_N,
+         Qt::ControlModifier | Qt::ShiftModifier,
+         "alpha",
+         {"main", "CadrelQuickPanelRequestNewFromAI"}},
+        {Qt::Key_P, Qt::ControlModifier, "zzz", {"main", "CadrelOpenPlaygroundPane"}},
+        {Qt::Key_Comma, Qt::ControlModifier, "", {"settings"}},
+    };
+    f.model().setSignedIn(true);
+    for (const auto& c : cases) {
+        events.clear();
+        f.controller().show();
+        QLineEdit* field = f.controller().panel()->view()->searchField();
+        f.model().setQuery(c.query);
+        QTest::keyClick(field, c.key, c.modifiers);
+        EXPECT_FALSE(f.controller().isVisible()) << c.events.join(' ').toStdString();
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(f.model().query(), c.query); // the chord typed nothing
+    }
+
+    // A chord no action shows, or one pressed signed out, does nothing of the kind.
+    events.clear();
+    f.controller().show();
+    QLineEdit* field = f.controller().panel()->view()->searchField();
+    f.model().setQuery("");
+    QTest::keyClick(field, Qt::Key_N);
+    EXPECT_EQ(f.model().query(), "n");
+    QTest::keyClick(field, Qt::Key_J, Qt::ControlModifier);
+    f.model().setSignedIn(false);
+    QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(events.isEmpty()) << events.join(' ').toStdString();
+    EXPECT_TRUE(f.controller().isVisible());
+    QObject::disconnect(connection);
+}
+
+// The fill form's title has one line: a title wider than the card ends in "…" instead of being cut
+// off mid-letter against the badge, and the whole title is still there to read (the tooltip).
+TEST(QuickPanelView, AFillFormTitleWiderThanTheCardIsShortenedNotCut) {
+    QuickPanelFixture f;
+    const QString title = QStringLiteral("Quarterly report ") + QStringLiteral("lorem ipsum ").repeated(20) +
+                          QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+    f.addPrompt(1, title, "About {{topic}}");
+    f.model().setSignedIn(true);
+    f.showSettled();
+    QTest::keyClicks(f.controller().panel()->view()->searchField(), "quarterly");
+    QTest::keyClick(f.controller().panel()->view()->searchField(), Qt::Key_Tab);
+    ASSERT_EQ(f.model().fillPromptID(), 1);
+    QuickPanelVariableFillView* form = f.controller().panel()->view()->fillView();
+    ASSERT_NE(form, nullptr);
+    auto* shown = form->findChild<QLabel*>("fillTitle");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown->isVisible() && shown->width() > 0; }));
+    EXPECT_EQ(shown->text(), title);
+    EXPECT_LT(shown->width(), QFontMetrics(shown->font()).horizontalAdvance(title));
+    EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << "the title is cut off, not shortened";
+    EXPECT_EQ(shown->toolTip(), theme::plainToolTip(title));
+}
+
+// Long tag and collection terms do not crowd out what is typed: their chips end in "…" (the tooltip
+// names them whole) and the search field keeps room enough to read the query in.
+TEST(QuickPanelView, LongFilterChipsLeaveTheSearchFieldRoom) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Alpha", "plain text", {"a-very-long-tag-name-that-goes-on-and-on"});
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QuickPanelView* view = f.controller().panel()->view();
+    const QString tags = "#a-very-long-tag-name-that-goes-on-and-on #qa #third #fourth";
+    const QString collection = "@some-really-long-collection-name-here";
+    QTest::keyClicks(view->searchField(), tags + " " + collection + " report");
+    QApplication::processEvents();
+    QLineEdit* field = view->searchField();
+    EXPECT_GE(field->width(), QFontMetrics(field->font()).horizontalAdvance("report draft notes"));
+    int chips = 0;
+    for (QLabel* chip : view->findChildren<QLabel*>()) {
+        // The chips, not the footer's "#" key cap.
+        if (!chip->isVisible() || chip->text().size() < 2 ||
+            !(chip->text().startsWith('#') || chip->text().startsWith('@')))
+            continue;
+        ++chips;
+        EXPECT_TRUE(chip->text().endsWith(QStringLiteral("\u2026"))) << chip->text().toStdString();
+        const QString whole = chip->text().startsWith('#') ? tags : collection;
+        EXPECT_EQ(chip->toolTip(), theme::plainToolTip(whole));
+    }
+    EXPECT_EQ(chips, 2);
+    EXPECT_EQ(f.model().query(), tags + " " + collection + " report");
 }
 
 TEST(QuickPanelView, CardHeightAndMessages) {

@@ -6,6 +6,8 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FakeDesktopWindows.h"
 
+#include <QSignalSpy>
+
 namespace cadrel::test {
 
 // The application's service graph over a private folder with a fake desktop, and a helper that puts
@@ -26,6 +28,13 @@ struct QuickPanelFixture {
     }
 
     app::QuickPanelController& controller() { return *services->quickPanel(); }
+    // Shows the panel and waits for its delayed focus step, which returns it to the search: a fill
+    // form opened after this stays open.
+    void showSettled() {
+        QSignalSpy shown(&controller(), &app::QuickPanelController::didShow);
+        controller().show();
+        EXPECT_TRUE(shown.count() > 0 || shown.wait(10000));
+    }
     app::QuickPanelModel& model() { return controller().model(); }
     core::LibraryStore& store() { return *services->libraryStore(); }
 

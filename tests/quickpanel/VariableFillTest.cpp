@@ -11,9 +11,11 @@
 #include "app/settings/UserDefaults.h"
 #include "core/store/CachedPrompt.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
+#include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -388,6 +393,44 @@ TEST(QuickPanelVariableFillView, PlaceholderReadsOnTheField) {
     QApplication::setPalette(original);
 }
 
+// The option chips read at 4.5:1, chosen or not, in the Quick Panel's dark fill form and in the
+// detail's fill sheet, whichever appearance the application has.
+TEST(VariableFillInputs, OptionChipsReadInLightAndDark) {
+    const QPalette original = QApplication::palette();
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(cadrel::theme::SystemColors::palette(appearance));
+        QuickPanelFixture f;
+        const auto prompt = f.addPrompt(2, "Tone", "Say it {{tone/formal/casual}}");
+        f.model().setSignedIn(true);
+        f.showSettled();
+        QuickPanelView* panel = f.controller().panel()->view();
+        ASSERT_TRUE(waitUntil([&] { return panel->searchField()->hasFocus(); }));
+        QTest::keyClicks(panel->searchField(), "tone");
+        QTest::keyClick(panel->searchField(), Qt::Key_Tab);
+        ASSERT_TRUE(panel->fillView());
+        QApplication::processEvents();
+        const QMargins inset(3, 2, 3, 2);
+        for (const QString& option : {QStringLiteral("formal"), QStringLiteral("casual")}) {
+            QAbstractButton* chip = panel->fillView()->inputs()->optionButton("tone/formal/casual", option);
+            ASSERT_TRUE(chip);
+            EXPECT_GE(readsAt(*panel, chip, inset), 4.5) << "panel " << option.toStdString();
+        }
+        f.controller().hide();
+
+        VariableFillSheet sheet(*prompt,
+                                {f.services->promptCopier(), *f.shell.defaults, *f.services->appSettings()});
+        sheet.show();
+        QApplication::processEvents();
+        for (const QString& option : {QStringLiteral("formal"), QStringLiteral("casual")}) {
+            QAbstractButton* chip = sheet.inputs()->optionButton("tone/formal/casual", option);
+            ASSERT_TRUE(chip);
+            EXPECT_GE(readsAt(sheet, chip, inset), 4.5) << "sheet " << option.toStdString();
+        }
+    }
+    QApplication::setPalette(original);
+}
+
 // The 0.8 s close belongs to the sheet: one closed by the user before it fires is left alone.
 TEST(VariableFillSheet, DelayedCloseDiesWithTheSheet) {
     QuickPanelFixture f;
@@ -441,6 +484,118 @@ TEST(VariableFillSheet, CopiesPastedValuesExactly) {
 
 // Return in a field moves on, Alt+Return keeps a line break, Tab cycles, Ctrl+Return copies, and
 // Escape closes without copying.
+// A variable's name wider than the form: its label ends in "…" instead of being cut off, and its
+// field stays inside the form, in the Quick Panel's fill form and in the detail's fill sheet alike,
+// neither of which grows or scrolls sideways for it.
+TEST(VariableFillInputs, AVariableNameWiderThanTheFormIsShortenedAndItsFieldFits) {
+    const QString name = QStringLiteral("averyveryverylongvariablenamewithoutanyspaces").repeated(4);
+    const auto check = [&](VariableFillInputs* inputs, QWidget* form, int width) {
+        ASSERT_TRUE(waitUntil([&] { return inputs->isVisible() && inputs->input(name)->width() > 0; }));
+        QApplication::processEvents();
+        EXPECT_EQ(form->width(), width);
+        QLabel* label = nullptr;
+        for (QLabel* candidate : inputs->findChildren<QLabel*>()) {
+            if (candidate->text() == name.toUpper())
+                label = candidate;
+        }
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << "the name is cut off, not shortened";
+        EXPECT_EQ(label->toolTip(), theme::plainToolTip(name.toUpper()));
+        QWidget* field = inputs->input(name);
+        const QRect inForm(field->mapTo(form, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(form->rect().contains(inForm)) << inForm.x() << "+" << inForm.width() << " in " << width;
+        auto* scroll = qobject_cast<QScrollArea*>(inputs->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    };
+
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(1, "Long name", "Say {{" + name + "}} twice");
+    f.model().setSignedIn(true);
+    f.showSettled();
+    f.model().setQuery("long name");
+    f.model().fillSelection();
+    QuickPanelVariableFillView* form = f.controller().panel()->view()->fillView();
+    ASSERT_NE(form, nullptr);
+    check(form->inputs(), form, 720);
+
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    check(sheet.inputs(), &sheet, 520);
+}
+
+// Many options of a variable go on as many rows as they need: every chip shows its whole option
+// inside the form, which neither grows nor scrolls sideways for them, in both fill forms.
+TEST(VariableFillInputs, ManyOptionsWrapOntoRowsWithinTheForm) {
+    const QStringList languages{"English", "French",  "German",    "Spanish", "Italian", "Portuguese",
+                                "Dutch",   "Swedish", "Norwegian", "Danish",  "Finnish", "Q&A Polish"};
+    const QString id = "lang/" + languages.join('/');
+    const auto check = [&](VariableFillInputs* inputs, QWidget* form, int width) {
+        ASSERT_TRUE(waitUntil([&] { return inputs->isVisible() && inputs->input(id)->width() > 0; }));
+        QApplication::processEvents();
+        EXPECT_EQ(form->width(), width);
+        QSet<int> rows;
+        for (const QString& language : languages) {
+            QAbstractButton* chip = inputs->optionButton(id, language);
+            ASSERT_NE(chip, nullptr) << language.toStdString();
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << language.toStdString() << " is squeezed";
+            // What the chip shows: Qt draws "&&" as "&" and takes a lone "&" for a mnemonic mark.
+            EXPECT_EQ(QString(chip->text()).replace("&&", "\x01").remove('&').replace('\x01', '&'), language);
+            const QRect inForm(chip->mapTo(form, QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(form->rect().contains(inForm)) << language.toStdString();
+            rows.insert(inForm.y());
+        }
+        EXPECT_GE(rows.size(), 2);
+        auto* scroll = qobject_cast<QScrollArea*>(inputs->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    };
+
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(1, "Translate", "Translate into {{" + id + "}}: {{text}}");
+    f.model().setSignedIn(true);
+    f.showSettled();
+    f.model().setQuery("translate");
+    f.model().fillSelection();
+    QuickPanelVariableFillView* form = f.controller().panel()->view()->fillView();
+    ASSERT_NE(form, nullptr);
+    check(form->inputs(), form, 720);
+
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    check(sheet.inputs(), &sheet, 520);
+    // Choosing a chip on a later row still fills the value.
+    QTest::mouseClick(sheet.inputs()->optionButton(id, "Q&A Polish"), Qt::LeftButton);
+    EXPECT_EQ(sheet.model().value("lang"), "Q&A Polish");
+    EXPECT_TRUE(sheet.inputs()->optionButton(id, "Q&A Polish")->isChecked());
+    EXPECT_FALSE(sheet.inputs()->optionButton(id, "English")->isChecked());
+    // A value set from outside (a remembered one) marks its chip too.
+    sheet.model().setValue("lang", "English");
+    sheet.model().setValue("lang", "Q&A Polish");
+    EXPECT_TRUE(sheet.inputs()->optionButton(id, "Q&A Polish")->isChecked());
+    EXPECT_FALSE(sheet.inputs()->optionButton(id, "English")->isChecked());
+}
+
+// The sheet names the prompt on one line: a title wider than the sheet ends in "…" (the tooltip has
+// it whole) instead of being cut off at the sheet's edge.
+TEST(VariableFillSheet, ATitleWiderThanTheSheetIsShortenedNotCut) {
+    QuickPanelFixture f;
+    const QString title = QStringLiteral("Quarterly report ") + QStringLiteral("lorem ipsum ").repeated(20);
+    const auto prompt = f.addPrompt(3, title, "{{a}}");
+    VariableFillSheet sheet(*prompt,
+                            {f.services->promptCopier(), *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    QApplication::processEvents();
+    auto* shown = sheet.findChild<QLabel*>("sheetPromptTitle");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(sheet.width(), 520);
+    EXPECT_EQ(shown->text(), title);
+    EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << "the title is cut off, not shortened";
+    EXPECT_EQ(shown->toolTip(), theme::plainToolTip(title));
+}
+
 TEST(VariableFillSheet, Keys) {
     QuickPanelFixture f;
     const auto prompt = f.addPrompt(4, "Two", "{{first}} / {{second}}");

@@ -330,6 +330,52 @@ TEST_F(StitchesViewsTest, ALongTitleFitsItsColumnAndKeepsTheControlsInView) {
     EXPECT_TRUE(rowTitle->toolTip().contains(title)) << rowTitle->toolTip().toStdString();
 }
 
+// A member's long title and a long variable name end in "…" (the tooltip has them whole) instead of
+// widening the detail past its column, where the chain's buttons would go out of view.
+TEST_F(StitchesViewsTest, ALongVariableNameOrMemberTitleKeepsTheChainsButtonsInView) {
+    const QString name = QStringLiteral("averyveryverylongvariablenamewithoutanyspaces").repeated(3);
+    const QString memberTitle =
+        QStringLiteral("Quarterly report ") + QStringLiteral("lorem ipsum ").repeated(12);
+    const qint64 member =
+        fake.addPrompt(account.userId, {{"title", memberTitle}, {"prompt", "Say {{" + name + "}}."}});
+    const qint64 id = fake.addStitch(account.userId, "Wide", {member, intro});
+    showPanes();
+    list->resize(240, 700);
+    detail->resize(440, 700);
+    ASSERT_TRUE(waitList());
+    model->select(id, *api);
+    app::StitchDetail* view = waitDetail(id);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->variablesCard());
+    QApplication::processEvents();
+
+    EXPECT_EQ(detail->width(), 440);
+    EXPECT_LE(view->width(), detail->width());
+    const auto inView = [&](const QWidget* control) {
+        const QRect shown(control->mapTo(detail, QPoint(0, 0)), control->size());
+        return detail->rect().contains(shown);
+    };
+    const QList<app::ChainRow*> rows = view->chainSection()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    for (const app::ChainRow* row : rows)
+        for (const QPushButton* button : row->findChildren<QPushButton*>())
+            EXPECT_TRUE(inView(button)) << button->toolTip().toStdString();
+
+    QLabel* caption = view->variablesCard()->caption(name);
+    ASSERT_TRUE(caption);
+    EXPECT_TRUE(inView(caption));
+    EXPECT_GE(caption->width(), caption->minimumSizeHint().width()) << "the name is cut off, not shortened";
+    EXPECT_TRUE(caption->toolTip().contains(name.toUpper()));
+    QLabel* title = nullptr;
+    for (QLabel* label : rows.first()->findChildren<QLabel*>())
+        if (label->text() == memberTitle)
+            title = label;
+    ASSERT_TRUE(title);
+    EXPECT_GE(title->width(), title->minimumSizeHint().width()) << "the title is cut off, not shortened";
+    EXPECT_TRUE(title->toolTip().contains(QStringLiteral("Quarterly report")))
+        << title->toolTip().toStdString();
+}
+
 // Renaming, the field takes the room the title had: a title shown whole stays whole to its start.
 TEST_F(StitchesViewsTest, TheRenameFieldTakesTheTitlesRoom) {
     const QString title = "Quarterly planning notes for the launch review";

@@ -15,6 +15,7 @@
 #include "tests/theme/Contrast.h"
 #include "tests/versions/VersionsFixture.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -447,6 +449,70 @@ TEST_F(VersionsTest, FirstLoadErrorShowsInPlaceOfTheListUntilARefreshSucceeds) {
     fake.answerNext(1, 200, "[]");
     QCoro::waitFor(view.model().load());
     EXPECT_EQ(view.statusLine().message(), "No versions yet. Save edits to build history.");
+}
+
+// A version's title longer than its card is shortened with "…" on its one line, never cut off
+// mid-letter, and the whole title is still there to read (the tooltip), in the narrowest window.
+TEST_F(VersionsTest, ATitleWiderThanItsCardIsShortenedNotCut) {
+    const QString title = QStringLiteral("Quarterly report summary for the regional sales teams, with "
+                                         "notes \u05E9\u05DC\u05D5\u05DD \U0001F389 and a long tail");
+    fake.updatePrompt(account.userId, promptId, {{"title", title}});
+    cacheServicePrompt();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new app::VersionHistoryView(*services, promptId);
+    layout->addWidget(view);
+    window.resize(720, 480);
+    window.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return !view->model().isLoading() && view->model().versions().size() == 4; }));
+    app::VersionRowCard* latest = view->timeline().card(view->model().versions().first().id);
+    ASSERT_NE(latest, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return latest->isVisible() && latest->width() > 0; }));
+    QLabel* shown = nullptr;
+    for (QLabel* label : latest->findChildren<QLabel*>()) {
+        if (label->text() == title)
+            shown = label;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->wordWrap());
+    EXPECT_LT(shown->width(), QFontMetrics(shown->font()).horizontalAdvance(title));
+    EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << "the title is cut off, not shortened";
+    EXPECT_EQ(shown->toolTip(), theme::plainToolTip(title));
+}
+
+// "Compare with:" names each version by its title: a very long title is shortened with "…" in its
+// item, so the menu stays narrower than a 1024 px screen, and choosing it still compares with it.
+TEST_F(VersionsTest, TheCompareMenuShortensALongVersionTitle) {
+    fake.updatePrompt(account.userId, promptId, {{"title", QStringLiteral("Lorem ipsum ").repeated(60)}});
+    cacheServicePrompt();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new app::VersionHistoryView(*services, promptId);
+    layout->addWidget(view);
+    window.resize(1024, 700);
+    window.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return !view->model().isLoading() && view->model().versions().size() == 4; }));
+    const qint64 oldest = view->model().versions().last().id;
+    view->model().select(oldest);
+    ASSERT_TRUE(waitUntil([&] { return view->model().preview().version != nullptr; }));
+    QApplication::processEvents();
+    QMenu* menu = view->preview().findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu->parentWidget(), Qt::LeftButton); // the "Compare with:" button
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAction* longest = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(QStringLiteral("v4")))
+            longest = action;
+    }
+    ASSERT_NE(longest, nullptr);
+    EXPECT_TRUE(longest->text().endsWith(QStringLiteral("\u2026"))) << longest->text().toStdString();
+    EXPECT_LT(menu->sizeHint().width(), 1024 / 2);
+    longest->trigger();
+    menu->hide();
+    EXPECT_EQ(view->model().compareLabel(), QStringLiteral("v4"));
 }
 
 TEST(DiffRowsComputation, LargePairsArriveFromAWorkerOnce) {
