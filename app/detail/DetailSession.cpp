@@ -74,9 +74,11 @@ QCoro::Task<bool> DetailSession::drained() {
 }
 
 QCoro::Task<DetailSession::SaveOutcome> DetailSession::save(core::CachedPromptPtr prompt,
-                                                            core::PromptEdit edit) {
+                                                            core::PromptEdit edit,
+                                                            std::optional<std::optional<QString>> madeOn) {
     const qint64 id = prompt->id();
-    const bool queued = m_writes.updatePrompt(prompt, edit);
+    const bool queued =
+        madeOn ? m_writes.updatePrompt(prompt, edit, {}, *madeOn) : m_writes.updatePrompt(prompt, edit);
     const QString error = queued ? QString() : m_writes.lastError();
     record(id, error);
     if (!co_await drained())

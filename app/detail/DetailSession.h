@@ -54,7 +54,9 @@ public:
     };
     // Applies the edit to the prompt at once and stores it with its outbox update (one
     // transaction), then waits for the drain.
-    QCoro::Task<SaveOutcome> save(core::CachedPromptPtr prompt, core::PromptEdit edit);
+    // `madeOn`: the content stamp the edit was made on, where that is not the record's stamp now.
+    QCoro::Task<SaveOutcome> save(core::CachedPromptPtr prompt, core::PromptEdit edit,
+                                  std::optional<std::optional<QString>> madeOn = std::nullopt);
     // Pin or archive toggle, then drain.
     QCoro::Task<SaveOutcome> toggle(core::CachedPromptPtr prompt, core::WriteOpKind kind);
 

@@ -475,12 +475,14 @@ void PromptDetailView::showWriteError(const QString& message) {
     m_error->show();
 }
 
-void PromptDetailView::saveThen(const core::PromptEdit& edit, SaveDone done) {
+void PromptDetailView::saveThen(const core::PromptEdit& edit, SaveDone done,
+                                std::optional<std::optional<QString>> madeOnStamp) {
     ++m_running;
     const qint64 id = m_prompt->id();
     m_error->hide();
-    finish<DetailSession::SaveOutcome>(this, id, m_services.session.save(m_prompt, edit), std::move(done),
-                                       [](PromptDetailView& view) {
+    finish<DetailSession::SaveOutcome>(this, id,
+                                       m_services.session.save(m_prompt, edit, std::move(madeOnStamp)),
+                                       std::move(done), [](PromptDetailView& view) {
                                            --view.m_running;
                                            view.refresh();
                                            emit view.workFinished();
@@ -503,9 +505,37 @@ void PromptDetailView::toggleThen(core::WriteOpKind kind) {
 
 // ---- header ----
 
+QVariant PromptDetailView::fieldValue(Editor editor) const {
+    switch (editor) {
+    case Editor::title:
+        return m_prompt->title();
+    case Editor::description:
+        return m_prompt->promptDescription().value_or(QString());
+    case Editor::tags:
+        return m_prompt->tags();
+    case Editor::body:
+        return m_prompt->promptText();
+    case Editor::none:
+        break;
+    }
+    return {};
+}
+
+void PromptDetailView::noteOpened(Editor editor) {
+    m_openedOn.insert(editor, {fieldValue(editor), m_prompt->contentUpdatedAt()});
+}
+
+std::optional<QString> PromptDetailView::madeOnStamp(Editor editor) const {
+    const auto opened = m_openedOn.constFind(editor);
+    if (opened == m_openedOn.cend() || fieldValue(editor) == opened->value)
+        return m_prompt->contentUpdatedAt();
+    return opened->stamp;
+}
+
 void PromptDetailView::beginTitleEdit() {
     m_header->beginTitleEdit(m_prompt->title());
     m_lastOpened = Editor::title;
+    noteOpened(Editor::title);
 }
 
 void PromptDetailView::commitTitle() {
@@ -517,12 +547,15 @@ void PromptDetailView::commitTitle() {
     }
     core::PromptEdit edit;
     edit.title = *title;
-    saveThen(edit, [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
-        if (!outcome.queued)
-            return; // the field stays open with the typed title; the error is shown
-        view.m_header->closeTitleEdit();
-        view.flash([](PromptDetailView& v, bool shown) { v.m_header->showTitleSaved(shown); });
-    });
+    saveThen(
+        edit,
+        [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
+            if (!outcome.queued)
+                return; // the field stays open with the typed title; the error is shown
+            view.m_header->closeTitleEdit();
+            view.flash([](PromptDetailView& v, bool shown) { v.m_header->showTitleSaved(shown); });
+        },
+        madeOnStamp(Editor::title));
 }
 
 void PromptDetailView::cancelTitleEdit() {
@@ -532,6 +565,7 @@ void PromptDetailView::cancelTitleEdit() {
 void PromptDetailView::beginDescriptionEdit() {
     m_header->beginDescriptionEdit(m_prompt->promptDescription().value_or(QString()));
     m_lastOpened = Editor::description;
+    noteOpened(Editor::description);
 }
 
 void PromptDetailView::commitDescription() {
@@ -543,12 +577,15 @@ void PromptDetailView::commitDescription() {
     }
     core::PromptEdit edit;
     edit.promptDescription = change->value;
-    saveThen(edit, [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
-        if (!outcome.queued)
-            return;
-        view.m_header->closeDescriptionEdit();
-        view.flash([](PromptDetailView& v, bool shown) { v.m_header->showDescriptionSaved(shown); });
-    });
+    saveThen(
+        edit,
+        [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
+            if (!outcome.queued)
+                return;
+            view.m_header->closeDescriptionEdit();
+            view.flash([](PromptDetailView& v, bool shown) { v.m_header->showDescriptionSaved(shown); });
+        },
+        madeOnStamp(Editor::description));
 }
 
 void PromptDetailView::cancelDescriptionEdit() {
@@ -560,17 +597,21 @@ void PromptDetailView::cancelDescriptionEdit() {
 void PromptDetailView::beginTagsEdit() {
     m_tags->beginEdit(m_prompt->tags());
     m_lastOpened = Editor::tags;
+    noteOpened(Editor::tags);
 }
 
 void PromptDetailView::commitTags() {
     core::PromptEdit edit;
     edit.tags = m_tags->takeCommitted();
-    saveThen(edit, [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
-        if (!outcome.queued)
-            return;
-        view.m_tags->closeEdit();
-        view.flash([](PromptDetailView& v, bool shown) { v.m_tags->showSaved(shown); });
-    });
+    saveThen(
+        edit,
+        [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
+            if (!outcome.queued)
+                return;
+            view.m_tags->closeEdit();
+            view.flash([](PromptDetailView& v, bool shown) { v.m_tags->showSaved(shown); });
+        },
+        madeOnStamp(Editor::tags));
 }
 
 void PromptDetailView::cancelTagsEdit() {
@@ -585,6 +626,7 @@ void PromptDetailView::beginInlineBodyEdit() {
         return;
     m_panel->beginInlineEdit(m_prompt->promptText());
     m_lastOpened = Editor::body;
+    noteOpened(Editor::body);
 }
 
 void PromptDetailView::commitInlineBody() {
@@ -596,12 +638,15 @@ void PromptDetailView::commitInlineBody() {
     }
     core::PromptEdit edit;
     edit.promptText = *body;
-    saveThen(edit, [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
-        if (!outcome.queued)
-            return;
-        view.m_panel->closeInlineEdit();
-        view.flash([](PromptDetailView& v, bool shown) { v.m_panel->showSaved(shown); });
-    });
+    saveThen(
+        edit,
+        [](PromptDetailView& view, const DetailSession::SaveOutcome& outcome) {
+            if (!outcome.queued)
+                return;
+            view.m_panel->closeInlineEdit();
+            view.flash([](PromptDetailView& v, bool shown) { v.m_panel->showSaved(shown); });
+        },
+        madeOnStamp(Editor::body));
 }
 
 void PromptDetailView::cancelInlineBodyEdit() {

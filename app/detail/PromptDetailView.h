@@ -7,7 +7,9 @@
 #include "app/detail/DetailTab.h"
 #include "core/store/CachedPrompt.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -147,7 +149,8 @@ private:
     // Runs the session's save for the prompt shown now; `done` runs only while this view still
     // shows that prompt.
     using SaveDone = std::function<void(PromptDetailView&, const DetailSession::SaveOutcome&)>;
-    void saveThen(const core::PromptEdit& edit, SaveDone done);
+    void saveThen(const core::PromptEdit& edit, SaveDone done,
+                  std::optional<std::optional<QString>> madeOnStamp = std::nullopt);
     void toggleThen(core::WriteOpKind kind);
 
     // Key handling while shown: the shortcuts this view owns and the tab arrows.
@@ -170,6 +173,18 @@ private:
     void runKeyAction(KeyAction action);
     enum class Editor { none, title, description, tags, body };
     Editor activeEditor() const;
+    // What an inline editor opened on: its field's value and the record's content stamp then.
+    struct OpenedOn {
+        QVariant value;
+        std::optional<QString> stamp;
+    };
+    QVariant fieldValue(Editor editor) const;
+    void noteOpened(Editor editor);
+    // The stamp an inline edit is sent on: the record's own while its field still holds what the
+    // editor opened on; once a pull changed that field under the open editor (another device's
+    // edit), the stamp it opened on, so that the service refuses the edit as a conflict instead
+    // of it replacing that change unseen.
+    std::optional<QString> madeOnStamp(Editor editor) const;
 
     DetailServices m_services;
     core::CachedPromptPtr m_prompt;
@@ -194,6 +209,7 @@ private:
 
     DetailTab m_tab = DetailTab::prompt;
     Editor m_lastOpened = Editor::none;
+    QHash<Editor, OpenedOn> m_openedOn;
     bool m_revealed = false;
     QTimer* m_revealTimer;
     bool m_copied = false;

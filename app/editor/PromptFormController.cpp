@@ -177,7 +177,8 @@ bool PromptFormController::saveEdit(const QStringList& tags) {
     edit.model = orNone(trimHorizontal(m_model.model));
     edit.sourceUrl = orNone(trimHorizontal(m_model.sourceURL));
     edit.nsfw = m_model.nsfw;
-    return m_services.writes.updatePrompt(m_model.editing(), edit, m_model.editOverrides());
+    return m_services.writes.updatePrompt(m_model.editing(), edit, m_model.editOverrides(),
+                                          m_model.updateStamp());
 }
 
 // ---- AI requests

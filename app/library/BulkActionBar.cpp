@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
@@ -22,17 +23,20 @@ BulkActionBar::BulkActionBar(LibraryWindowController* controller, QWidget* paren
       m_archive(new QPushButton(theme::SymbolImage::icon("archivebox"), QString(), this)),
       m_addTag(new QPushButton(theme::SymbolImage::icon("tag"), QStringLiteral("Add Tag"), this)),
       m_trash(new QPushButton(theme::SymbolImage::icon("trash"), QStringLiteral("Move to Trash"), this)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(12);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(12, 8, 12, 8);
+    m_column->setSpacing(6);
+    m_row = new QHBoxLayout;
+    m_row->setSpacing(12);
     QFont f = m_count->font();
     f.setWeight(QFont::DemiBold);
     m_count->setFont(f);
-    row->addWidget(m_count);
-    row->addStretch();
-    row->addWidget(m_archive);
-    row->addWidget(m_addTag);
-    row->addWidget(m_trash);
+    m_row->addWidget(m_count);
+    m_row->addStretch();
+    m_row->addWidget(m_archive);
+    m_row->addWidget(m_addTag);
+    m_row->addWidget(m_trash);
+    m_column->addLayout(m_row);
     buildPopover();
 
     connect(m_archive, &QPushButton::clicked, this, [this] { m_controller->bulkToggleArchived(); });
@@ -77,6 +81,28 @@ void BulkActionBar::buildPopover() {
     });
 }
 
+void BulkActionBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCount();
+}
+
+// A list column too narrow for the count and the three buttons on one line (1024 px wide windows)
+// puts the count on a line of its own above them, rather than squeezing the buttons' titles.
+void BulkActionBar::placeCount() {
+    const QMargins margins = m_column->contentsMargins();
+    int oneLine = margins.left() + margins.right() + m_count->sizeHint().width() + 2 * m_row->spacing();
+    for (const QPushButton* button : {m_archive, m_addTag, m_trash})
+        oneLine += button->sizeHint().width() + m_row->spacing();
+    const bool countAbove = m_column->indexOf(m_count) >= 0;
+    if (width() < oneLine && !countAbove) {
+        m_row->removeWidget(m_count);
+        m_column->insertWidget(0, m_count);
+    } else if (width() >= oneLine && countAbove) {
+        m_column->removeWidget(m_count);
+        m_row->insertWidget(0, m_count);
+    }
+}
+
 bool BulkActionBar::eventFilter(QObject* watched, QEvent* event) {
     // Dismissed by a click outside: closed, the draft kept for next time.
     if (watched == m_popover && event->type() == QEvent::Hide)
@@ -89,6 +115,7 @@ void BulkActionBar::refresh() {
     const QList<core::CachedPromptPtr> selected = state.bulkSelectedPrompts();
     m_count->setText(LibraryTexts::bulkSelected(selected.size()));
     m_archive->setText(LibraryTexts::bulkArchiveTitle(selected));
+    placeCount();
     for (QPushButton* b : {m_archive, m_addTag, m_trash})
         b->setEnabled(!selected.isEmpty());
 

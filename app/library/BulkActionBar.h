@@ -2,9 +2,11 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace cadrel::app {
 
@@ -28,11 +30,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildPopover();
+    void placeCount();
 
     LibraryWindowController* m_controller;
+    QVBoxLayout* m_column = nullptr;
+    QHBoxLayout* m_row = nullptr;
     QLabel* m_count;
     QPushButton* m_archive;
     QPushButton* m_addTag;

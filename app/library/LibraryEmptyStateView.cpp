@@ -1,5 +1,6 @@
 #include "app/library/LibraryEmptyStateView.h"
 
+#include "core/models/TextRules.h"
 #include "theme/ElidedButton.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
@@ -114,7 +115,14 @@ void LibraryEmptyStateView::buildNoResults() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->setSpacing(12);
     layout->addWidget(symbol(QStringLiteral("magnifyingglass"), 40, this), 0, Qt::AlignCenter);
-    auto* title = label(m_state.noResultsTitle(), 17, QFont::DemiBold, this, 360);
+    // A long pasted search is shown by its start: the whole of it would fill the column with the
+    // title and push the icon and "Clear filters" out of sight. The search keeps the whole text.
+    LibraryEmptyState shown = m_state;
+    constexpr int kShownQueryCharacters = 80;
+    if (const QString start = core::TextRules::leadingCharacters(shown.query, kShownQueryCharacters);
+        start.size() < shown.query.size())
+        shown.query = start + QStringLiteral("…");
+    auto* title = label(shown.noResultsTitle(), 17, QFont::DemiBold, this, 360);
     title->setObjectName(QStringLiteral("title"));
     addWrapped(layout, title);
     if (const std::optional<QString> line = m_state.activeFilterLine()) {

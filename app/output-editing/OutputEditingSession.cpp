@@ -24,11 +24,11 @@ QJsonObject OutputEditingSession::payload(const core::CachedPrompt& prompt, core
 
 QCoro::Task<std::optional<QString>> OutputEditingSession::save(core::CachedPromptPtr prompt,
                                                                core::OutputType type,
-                                                               std::optional<QJsonValue> value) {
+                                                               std::optional<QJsonValue> value,
+                                                               std::optional<QString> madeOn) {
     const QJsonObject body = payload(*prompt, type, value);
     try {
-        const core::Prompt answer =
-            co_await m_api.updatePrompt(prompt->id(), body, prompt->contentUpdatedAt());
+        const core::Prompt answer = co_await m_api.updatePrompt(prompt->id(), body, madeOn);
         // The answer to the user's own save, made from their version: it replaces the cached one.
         core::ServiceRecords(m_store).storeChosen(answer);
     } catch (const std::exception& error) {

@@ -34,11 +34,11 @@ public:
     static QJsonObject payload(const core::CachedPrompt& prompt, core::OutputType type,
                                const std::optional<QJsonValue>& value);
 
-    // Sends the whole prompt with its new sample output (If-Unmodified-Since: the cached content
-    // time) and stores only what the service answers. Nothing is queued or retried. The message
-    // to show when it failed.
+    // Sends the whole prompt with its new sample output (If-Unmodified-Since: `madeOn`, the content
+    // time the edit was made on) and stores only what the service answers. Nothing is queued or
+    // retried. The message to show when it failed.
     QCoro::Task<std::optional<QString>> save(core::CachedPromptPtr prompt, core::OutputType type,
-                                             std::optional<QJsonValue> value);
+                                             std::optional<QJsonValue> value, std::optional<QString> madeOn);
 
     QCoro::Task<ImageUploader::Outcome> upload(QByteArray data, QString filename);
     QUrl baseURL() const;

@@ -301,6 +301,8 @@ void SampleOutputView::copySampleOutput() {
 }
 
 void SampleOutputView::beginEditing() {
+    m_openedOutput = {m_prompt->outputTypeRaw(), m_prompt->outputJSON()};
+    m_openedStamp = m_prompt->contentUpdatedAt();
     m_draft.begin(m_prompt->outputType(), core::OutputNormalizer::jsonObject(m_prompt->outputJSON()));
     m_language->setText(m_draft.codeLanguage);
     m_images->setImages(m_draft.images);
@@ -384,7 +386,10 @@ QCoro::Task<> SampleOutputView::save() {
     }
     const SampleOutputDraft::Saved saved = m_draft.buildOutputValue();
     QPointer<SampleOutputView> self(this);
-    const std::optional<QString> error = co_await m_services.session.save(m_prompt, saved.type, saved.value);
+    const bool outputAsOpened =
+        std::pair(m_prompt->outputTypeRaw(), m_prompt->outputJSON()) == m_openedOutput;
+    const std::optional<QString> error = co_await m_services.session.save(
+        m_prompt, saved.type, saved.value, outputAsOpened ? m_prompt->contentUpdatedAt() : m_openedStamp);
     if (!self)
         co_return;
     if (error) {

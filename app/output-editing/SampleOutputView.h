@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -81,6 +82,12 @@ private:
     core::CachedPromptPtr m_prompt;
     SampleOutputDraft m_draft;
     bool m_editing = false;
+    // The sample output the editor opened on and the record's content stamp then. Saved while the
+    // record still holds that output, the edit goes out on the record's stamp; once a pull changed
+    // the output under the open editor (another device's edit), on the opened stamp, so that the
+    // service refuses it instead of it replacing that change unseen.
+    std::pair<QString, std::optional<QString>> m_openedOutput;
+    std::optional<QString> m_openedStamp;
     bool m_saving = false;
     std::optional<QString> m_saveError;
 

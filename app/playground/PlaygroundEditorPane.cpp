@@ -149,7 +149,9 @@ QWidget* PlaygroundEditorPane::buildKeyCard() {
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("keySetupCard"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(40, 40, 40, 40);
+    // Narrower at the sides than above and below: the pane is about 330 px wide in a 1024 px
+    // window, and the two buttons side by side need about 270 of it.
+    column->setContentsMargins(20, 40, 20, 40);
     column->setSpacing(10);
     column->addStretch(1);
     m_keyIcon = new QLabel(card);

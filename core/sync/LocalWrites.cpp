@@ -375,10 +375,15 @@ bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& 
 
 bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit,
                                const QJsonObject& overrides) {
+    return updatePrompt(prompt, edit, overrides, prompt->contentUpdatedAt());
+}
+
+bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit,
+                               const QJsonObject& overrides, std::optional<QString> madeOnStamp) {
     if (!edit.promptText && !overrides.contains(QStringLiteral("prompt")) &&
         refuseUnreadable(*prompt, "a prompt edit"))
         return false;
-    const std::optional<QString> stamp = prompt->contentUpdatedAt();
+    const std::optional<QString> stamp = std::move(madeOnStamp);
     return write(
         "a prompt edit",
         [&] {

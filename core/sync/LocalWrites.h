@@ -79,6 +79,10 @@ public:
     // The same with keys laid over the update's payload (the editor's "output" and
     // "versionMessage"); an update is always the whole record.
     bool updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit, const QJsonObject& overrides);
+    // The same sent on the content stamp the edit was made on, where that is not the record's
+    // stamp now (a form held open while a pull brought in another device's change).
+    bool updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit, const QJsonObject& overrides,
+                      std::optional<QString> madeOnStamp);
     bool toggleFavorite(const CachedPromptPtr& prompt);
     bool togglePin(const CachedPromptPtr& prompt);
     bool toggleArchive(const CachedPromptPtr& prompt);

@@ -230,6 +230,35 @@ TEST_F(DetailAgainstServiceTest, ConflictShowsTheBannerAndKeepMineSendsTheUsersV
     EXPECT_FALSE(sync->conflict({core::SyncKind::prompt, alpha}));
 }
 
+// An inline editor open while a pull brings another device's change: a change to another field lets
+// the edit through; a change to the edited field is not replaced unseen: the service refuses the
+// edit as a conflict, keeps the other device's value, and the banner shows.
+TEST_F(DetailAgainstServiceTest, AnInlineEditIsAConflictOnlyWhereAPullChangedItsFieldUnderIt) {
+    show(alpha);
+    view->beginTitleEdit();
+    fake.setClockOffset(60'000);
+    ASSERT_TRUE(fake.updatePrompt(account.userId, alpha, {{"description", "Described on the web"}}));
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_EQ(store->prompt(alpha)->promptDescription(), "Described on the web");
+    view->header()->setTitleDraft("Alpha, mine");
+    view->commitTitle();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(service(alpha).value("title").toString(), "Alpha, mine");
+    EXPECT_EQ(service(alpha).value("description").toString(), "Described on the web");
+    EXPECT_TRUE(view->conflictBanner()->isHidden());
+
+    view->beginTagsEdit();
+    fake.setClockOffset(120'000);
+    ASSERT_TRUE(fake.updatePrompt(account.userId, alpha, {{"tags", QJsonArray{"work", "from the web"}}}));
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_EQ(store->prompt(alpha)->tags(), QStringList({"work", "from the web"}));
+    view->tagsSection()->input()->setText("mine");
+    view->commitTags();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(service(alpha).value("tags").toArray(), QJsonArray({"work", "from the web"}));
+    EXPECT_FALSE(view->conflictBanner()->isHidden());
+}
+
 // The service refuses an edit for what it carries: the user is told why, in the banner and the sync
 // status, and their text stays, whatever brings the service's copy in (a pull, the version
 // history's and the share sheet's read-backs, a restart), until they choose; "Use server" then

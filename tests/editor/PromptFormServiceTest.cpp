@@ -382,6 +382,56 @@ TEST_F(PromptFormServiceTest, EditIsLocalFirstAndReachesTheServiceAfterItComesBa
     EXPECT_EQ(puts.last().json().toObject().value("versionMessage").toString(), "Better wording");
 }
 
+// Only a change from elsewhere under the open form makes its save a conflict. The user's own
+// earlier edit, sent while the form is open, is no such change: the form's save goes through. Another
+// device's change brought in by a pull is: saving does not silently put back what the form read over
+// it; the service refuses the update and keeps that text until the user chooses.
+TEST_F(PromptFormServiceTest, OnlyAChangeFromElsewhereUnderTheOpenFormMakesItsSaveAConflict) {
+    const core::CachedPromptPtr prompt = cachedFromService({{"title", "Tone"}, {"prompt", "Body"}});
+    const qint64 id = prompt->id();
+    const auto onService = [&](const char* key) {
+        return fake.prompt(account.userId, id)->value(key).toString();
+    };
+    const auto settled = [&] { return store->allWriteOps().isEmpty() && !sync->isDraining(); };
+    fake.dropNext(1000);
+    core::PromptEdit earlier;
+    earlier.promptText = QStringLiteral("Body, edited offline");
+    ASSERT_TRUE(writes->updatePrompt(prompt, earlier));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.faultsInjected() > 0 && !sync->isDraining(); }, kWaitMs));
+    app::PromptFormView form(prompt, services());
+    form.show();
+    QSignalSpy saved(&form, &app::PromptFormView::saved);
+
+    fake.clearFaults();
+    fake.setClockOffset(60'000);
+    sync->requestDrain();
+    ASSERT_TRUE(QTest::qWaitFor(settled, kWaitMs));
+    form.titleField()->end(false);
+    type(form.titleField(), " here");
+    form.saveButton()->click();
+    ASSERT_EQ(saved.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onService("title") == "Tone here"; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(settled, kWaitMs));
+    EXPECT_FALSE(sync->conflict({core::SyncKind::prompt, id}).has_value());
+    EXPECT_EQ(onService("prompt"), "Body, edited offline");
+
+    fake.setClockOffset(120'000);
+    ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{"prompt", "Written elsewhere"}}));
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_EQ(store->prompt(id)->promptText(), "Written elsewhere");
+    type(form.titleField(), " again");
+    form.saveButton()->click();
+    ASSERT_EQ(saved.count(), 2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return sync->conflict({core::SyncKind::prompt, id}).has_value();
+        },
+        kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->isDraining(); }, kWaitMs));
+    EXPECT_EQ(onService("prompt"), "Written elsewhere");
+    EXPECT_EQ(onService("title"), "Tone here");
+}
+
 // An edit the disk has no room for is not lost: the form stays open with the typed text and says
 // why, and the same form saves it once there is room again.
 TEST_F(PromptFormServiceTest, AnEditTheDiskHasNoRoomForStaysInTheFormWithTheReason) {

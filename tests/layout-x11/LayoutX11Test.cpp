@@ -351,6 +351,16 @@ const QList<Screen>& screens() {
              demo.app->openPromptDetail(promptTitled(demo, "Compare two approaches"));
              return topLevel([](QWidget* top) { return qobject_cast<PromptDetailWindow*>(top) != nullptr; });
          }},
+        {"bulk-select",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             LibraryWindowState& state = library->controller().state();
+             state.setSection(LibrarySection::prompts);
+             if (!state.bulkMode())
+                 state.toggleBulkMode();
+             const QList<cadrel::core::CachedPromptPtr> shown = state.visiblePrompts();
+             state.setBulkSelection({shown.at(0)->id(), shown.at(1)->id()});
+             return nullptr;
+         }},
     };
     return list;
 }
@@ -377,7 +387,7 @@ void checkEveryScreen(AppearanceMode appearance, const char* appearanceName) {
             SCOPED_TRACE(where.toStdString());
             QWidget* own = screen.open(demo, window, library);
             settle();
-            const QStringList faults = settledFaults(window, size);
+            const QStringList faults = settledFaults(window, size) + cutButtons(window);
             EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
             keepPicture(window, where);
             if (!own)
@@ -405,6 +415,8 @@ void checkEveryScreen(AppearanceMode appearance, const char* appearanceName) {
             EXPECT_EQ(window->size(), size) << "after closing " << screen.name;
         }
         library->controller().state().setSection(LibrarySection::prompts);
+        if (library->controller().state().bulkMode())
+            library->controller().state().toggleBulkMode();
     }
 }
 

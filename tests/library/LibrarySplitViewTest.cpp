@@ -163,6 +163,39 @@ TEST_F(LibrarySplitViewTest, SearchFieldFiltersAndSelectionShowsTheDetail) {
     EXPECT_NEAR(content.center().y(), empty->rect().center().y(), 2);
 }
 
+// A long text pasted into the search that matches nothing: the no-results title shows the start of
+// it in a few lines, and the icon, title and "Clear filters" stay whole and apart. The search
+// itself is the whole text.
+TEST_F(LibrarySplitViewTest, ALongPastedSearchWithoutMatchesShowsItsStartAboveClearFilters) {
+    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
+    open();
+    const QString query = QString("abc ").repeated(2000);
+    QGuiApplication::clipboard()->setText(query);
+    list()->searchField()->setFocus();
+    list()->searchField()->paste();
+    EXPECT_EQ(s().searchQuery(), query);
+    ASSERT_TRUE(list()->emptyStateView());
+    QWidget* empty = list()->emptyStateView();
+    auto* title = empty->findChild<QLabel*>("title");
+    ASSERT_TRUE(title);
+    QTest::qWait(0);
+    EXPECT_TRUE(title->text().startsWith(QString::fromUtf8("No matches for \u201cabc abc")))
+        << title->text().left(40).toStdString();
+    EXPECT_LE(title->heightForWidth(title->width()), 4 * title->fontMetrics().height());
+    const QList<QWidget*> parts = empty->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* part : parts) {
+        if (!part->isVisible())
+            continue;
+        EXPECT_TRUE(empty->rect().contains(part->geometry())) << part->metaObject()->className();
+        for (QWidget* other : parts) {
+            if (other != part && other->isVisible()) {
+                EXPECT_FALSE(other->geometry().intersects(part->geometry()))
+                    << part->metaObject()->className();
+            }
+        }
+    }
+}
+
 // A keystroke that drops rows in many separate places (told to the list as one change) and a
 // backspace that brings them back keep the list's current row on the selected prompt, and the
 // arrow keys go on from there.

@@ -218,6 +218,35 @@ TEST_F(OutputEditingServiceTest, EditAndSaveAMarkdownOutput) {
         << "the mark goes after 2 s";
 }
 
+// The sample output editor open while a pull brings another device's change: a change elsewhere in
+// the prompt lets the save through and is kept; a change to the sample output itself is not replaced
+// unseen: the service refuses the save, keeps the other device's output, and the editor says so and
+// keeps the typed text.
+TEST_F(OutputEditingServiceTest, ASaveIsRefusedOnlyWhereAPullChangedTheOutputUnderTheEditor) {
+    auto view = makeView();
+    view->beginEditing();
+    fake.setClockOffset(60'000);
+    ASSERT_TRUE(fake.updatePrompt(account.userId, prompt, {{"title", "Release notes, renamed"}}));
+    QCoro::waitFor(sync->pullDeltas());
+    view->textBox()->setPlainText("# Mine");
+    ASSERT_TRUE(save(*view));
+    EXPECT_FALSE(view->saveError()) << view->saveError().value_or("").toStdString();
+    EXPECT_EQ(fake.prompt(account.userId, prompt)->value("output").toString(), "# Mine");
+    EXPECT_EQ(fake.prompt(account.userId, prompt)->value("title").toString(), "Release notes, renamed");
+
+    view->beginEditing();
+    fake.setClockOffset(120'000);
+    ASSERT_TRUE(fake.updatePrompt(account.userId, prompt, {{"output", "# Written elsewhere"}}));
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_EQ(store->prompt(prompt)->outputJSON(), R"("# Written elsewhere")");
+    view->textBox()->setPlainText("# Mine again");
+    ASSERT_TRUE(save(*view));
+    EXPECT_TRUE(view->saveError());
+    EXPECT_TRUE(view->isEditing());
+    EXPECT_EQ(view->textBox()->toPlainText(), "# Mine again");
+    EXPECT_EQ(fake.prompt(account.userId, prompt)->value("output").toString(), "# Written elsewhere");
+}
+
 // Text with Windows line ends pasted into a sample output's box is sent with one line break per
 // CR LF, whatever the box.
 TEST_F(OutputEditingServiceTest, PastedLineEndsAreSentAsOneBreakEach) {
