@@ -2,11 +2,13 @@
 
 #include "theme/Appearance.h"
 #include "theme/ClearButtonIconEngine.h"
+#include "theme/DeferredIconEngine.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStyleOption>
 
 namespace cadrel::theme {
@@ -61,6 +63,16 @@ QIcon IndicatorStyle::standardIcon(StandardPixmap standardIcon, const QStyleOpti
                                    const QWidget* widget) const {
     if (standardIcon == SP_LineEditClearButton)
         return QIcon(new ClearButtonIconEngine(widget));
+    // Every menu bar asks for its overflow button's icon as it is made, and shows it only when its
+    // menus do not fit: the image file behind it is read once it is first drawn.
+    if (!option && (standardIcon == SP_ToolBarHorizontalExtensionButton ||
+                    standardIcon == SP_ToolBarVerticalExtensionButton)) {
+        return QIcon(new DeferredIconEngine([style = QPointer<const IndicatorStyle>(this), standardIcon,
+                                             owner = QPointer<const QWidget>(widget)] {
+            return style ? style->QProxyStyle::standardIcon(standardIcon, nullptr, owner)
+                         : QApplication::style()->standardIcon(standardIcon, nullptr, owner);
+        }));
+    }
     return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 

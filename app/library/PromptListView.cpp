@@ -100,6 +100,9 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     m_stack = new QStackedWidget(this);
     m_list = new PromptRowsView(m_stack);
     m_list->setObjectName(QStringLiteral("PromptList"));
+    // Before the rows are there: set later, the scroll mode would lay out the first rows at once,
+    // for a list not yet sized, only for them to be laid out again as it shows.
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->setMouseTracking(true);
@@ -107,7 +110,6 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     // The first rows show at once; the rest of a long list is laid out while the loop is idle.
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(unmeasuredBatchSize);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -6,9 +6,13 @@
 #include <QAction>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -118,4 +122,30 @@ TEST(IndicatorStyle, ClearButtonFollowsTheFieldIntoDarkAppearance) {
     field.setPalette(SystemColors::darkPalette());
     EXPECT_GE(shown(), 3.0);
     SymbolImage::useIconTheme(false);
+}
+
+// A menu bar too narrow for its menus shows its overflow button with the desktop style's icon,
+// though the icon is made only once it is drawn.
+TEST(IndicatorStyle, ANarrowMenuBarsOverflowButtonShowsTheDesktopStylesIcon) {
+    IndicatorStyle style(desktopStyle().release());
+    const auto reference = desktopStyle();
+    for (const auto which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon icon = style.standardIcon(which);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32),
+                  reference->standardIcon(which).pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+
+    QMenuBar bar;
+    bar.setStyle(&style);
+    for (const char* title : {"File", "Edit", "View", "Prompt", "Window", "Help"})
+        bar.addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("Item"));
+    bar.resize(90, bar.sizeHint().height());
+    bar.show();
+    auto* overflow = bar.findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(overflow, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overflow->isVisible(); }, 10000));
+    const QImage shown = overflow->grab().toImage();
+    EXPECT_GT(cadrel::test::colourCounts(shown, shown.rect()).size(), 1) << "the button shows no icon";
 }
