@@ -75,6 +75,12 @@ QuickPanelPane::QuickPanelPane(SettingsServices services, QWidget* parent)
     recents->addRow(showRecents);
 }
 
+QuickPanelPane::~QuickPanelPane() {
+    // A focused recorder says its editing finished as the widgets below this pane go; by then the
+    // pane is gone, so nothing may be recorded.
+    disconnect(m_recorder, nullptr, this, nullptr);
+}
+
 QAbstractButton* QuickPanelPane::copyBehaviorButton(int index) const {
     return m_copyBehaviors.value(index);
 }

@@ -16,6 +16,7 @@ class QuickPanelPane : public SettingsForm {
     Q_OBJECT
 public:
     explicit QuickPanelPane(SettingsServices services, QWidget* parent = nullptr);
+    ~QuickPanelPane() override;
 
     QKeySequenceEdit* shortcutRecorder() const { return m_recorder; }
     // The after-copy choices, in CopyBehavior order.

@@ -188,7 +188,11 @@ TEST_F(EvaluateSheetTest, TheDividerIsAHairlineInBothAppearances) {
         auto sheet =
             std::make_unique<EvaluatePromptSheet>(services(), "Summarise the text", [](const QString&) {});
         sheet->setPalette(theme::SystemColors::palette(appearance));
+        QSignalSpy done(sheet.get(), &EvaluatePromptSheet::evaluated);
         sheet->show();
+        if (sheet->evaluation().loading) {
+            ASSERT_TRUE(done.wait(kWaitMs));
+        }
         QApplication::processEvents();
         EXPECT_EQ(hardRules(sheet->grab().toImage()), QList<int>{})
             << (appearance == theme::Appearance::dark ? "dark" : "light");

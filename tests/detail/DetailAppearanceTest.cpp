@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
@@ -110,8 +111,11 @@ TEST_F(DetailAppearanceTest, TheActionBarsMarksReadOnTheirTints) {
     app::PromptDetailView* detail = showInLight(window);
     auto* favorite = detail->findChild<QToolButton*>(QStringLiteral("favorite"));
     ASSERT_NE(favorite, nullptr);
+    QSignalSpy saved(detail, &app::PromptDetailView::workFinished);
     QTest::mouseClick(favorite, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return favorite->toolTip() == app::DetailTexts::favoriteToolTip(true); }));
+    // The save behind the star ends (the service is not there) before the view goes.
+    ASSERT_TRUE(waitUntil([&] { return !saved.isEmpty(); }));
 
     for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
         QApplication::setPalette(theme::SystemColors::palette(appearance));
