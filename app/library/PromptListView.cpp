@@ -314,7 +314,9 @@ void PromptListView::refreshSyncStatus() {
     m_syncButton->setIcon(
         theme::SymbolImage::icon(pulling ? "arrow.triangle.2.circlepath" : "arrow.clockwise"));
     m_syncButton->setToolTip(LibraryTexts::syncButtonHelp(error, offline, waiting));
-    m_syncText->setToolTip(offline || waiting ? m_syncButton->toolTip() : status.text);
+    // "Sync error" alone says nothing the user can act on: its help is the reason itself.
+    const bool explained = offline || waiting || status.dot == LibraryTexts::SyncDot::pink;
+    m_syncText->setToolTip(explained ? m_syncButton->toolTip() : status.text);
 }
 
 // Whether the rows first..last (just changed) measure what they measured before: a save of one

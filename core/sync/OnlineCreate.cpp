@@ -159,6 +159,10 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
         if (takenBack)
             takenBack();
     });
+    // Out of reach: the footer reads offline (not "Synced") until the session finds the service
+    // again.
+    if (outcome.unreachable)
+        sync.serviceUnreachable();
     result.kind = Result::Kind::failed;
     result.message = failureMessage(failure);
     result.detail = failureDetail(failure);

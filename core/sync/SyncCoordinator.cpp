@@ -299,6 +299,11 @@ void SyncCoordinator::sentWithoutAnswer(const QUuid& op, bool answered) {
     m_sentUnanswered.insert(op, answered ? nothingUnderWay : m_clock->sinceBoot());
 }
 
+void SyncCoordinator::serviceUnreachable() {
+    if (m_session)
+        m_session->reportUnreachable();
+}
+
 QCoro::Task<> SyncCoordinator::drainSettled() {
     if (m_isDraining || m_drainOwed)
         co_await NextSignal(static_cast<SyncEngine*>(this), &SyncEngine::drainsSettled);

@@ -73,6 +73,7 @@ public:
     void holdDrains() override { ++m_drainHolds; }
     void releaseDrains() override;
     void sentWithoutAnswer(const QUuid& op, bool answered) override;
+    void serviceUnreachable() override;
 
     // Reads the change feed from the stored position and applies it to the store. Returns at once
     // while a pull runs.

@@ -85,6 +85,10 @@ public:
         Q_UNUSED(op);
         Q_UNUSED(answered);
     }
+    // A write sent outside the outbox (OnlineCreate) found the service out of reach: the session
+    // waits for it as it does after the drain's own sends, so the footer does not read "Synced"
+    // over a save that did not reach the service.
+    virtual void serviceUnreachable() {}
 
 signals:
     void isPullingChanged(bool);
