@@ -58,7 +58,7 @@ SyncStatus syncStatus(bool isPulling, const std::optional<QString>& lastError, b
 
 QString syncButtonHelp(const std::optional<QString>& lastError, bool isOffline, bool waitingOnEarlierSend) {
     if (isOffline)
-        return QStringLiteral("Offline: the service can't be reached. Your changes are kept and sent "
+        return QStringLiteral("Offline: the service can't be reached. Your saved changes are kept and sent "
                               "when it is back. Click to try again now.");
     if (waitingOnEarlierSend)
         return QStringLiteral("The answer to an earlier change was lost, so the service may still be "
