@@ -20,6 +20,7 @@
 #include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include <limits>
 #include <utility>
@@ -39,6 +40,10 @@ bool passesOn(const QKeyEvent* key) {
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
+    // The view would move the focus on itself: the line's own filters (a list that takes Tab) would
+    // never see it.
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
         return true;
     default:
         return false;
@@ -275,8 +280,20 @@ void LongLineEdit::placeView() {
     // Where QLineEdit draws its one line of text.
     QStyleOptionFrame option;
     initStyleOption(&option);
-    const QRect contents =
+    QRect contents =
         style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    // The line's own buttons (its clear button) sit within that area: the view leaves them free to
+    // be seen and clicked.
+    const int middle = contents.center().x();
+    for (const QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->isHidden())
+            continue;
+        const QRect at = button->geometry();
+        if (at.center().x() > middle)
+            contents.setRight(qMin(contents.right(), at.left() - 1));
+        else
+            contents.setLeft(qMax(contents.left(), at.right() + 1));
+    }
     constexpr int kHorizontalMargin = 2;
     const int lineHeight = fontMetrics().height();
     m_view->setGeometry(contents.x() + kHorizontalMargin,

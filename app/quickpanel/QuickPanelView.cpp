@@ -137,7 +137,7 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     row->setContentsMargins(18, 0, 18, 0);
     row->setSpacing(12);
     row->addWidget(logo(searchRow));
-    m_search = new QLineEdit(searchRow);
+    m_search = new theme::LongLineEdit(searchRow);
     m_search->setObjectName("quickPanelSearch");
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search prompts, run actions, fill variables\u2026"));
