@@ -40,10 +40,6 @@ bool passesOn(const QKeyEvent* key) {
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    // The view would move the focus on itself: the line's own filters (a list that takes Tab) would
-    // never see it.
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
         return true;
     default:
         return false;
