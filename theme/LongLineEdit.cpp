@@ -403,6 +403,12 @@ bool LongLineEdit::insertLong(const QString& text) {
 bool LongLineEdit::event(QEvent* event) {
     if (m_relayingFocus && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         return true;
+    // The line's buttons (its clear button) come and go and move as it lays them out: the view
+    // follows them.
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto* button = qobject_cast<QToolButton*>(static_cast<QChildEvent*>(event)->child()))
+            button->installEventFilter(this);
+    }
     // The line's own text area is hidden under the view: a click on its edges does not move the
     // hidden caret, it gives the view the focus.
     if (isLong()) {
@@ -538,6 +544,19 @@ void LongLineEdit::changeEvent(QEvent* event) {
 }
 
 bool LongLineEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched->parent() == this && qobject_cast<QToolButton*>(watched)) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            placeView();
+            break;
+        default:
+            break;
+        }
+        return QLineEdit::eventFilter(watched, event);
+    }
     if (m_view && (watched == m_view || watched == m_view->viewport())) {
         switch (event->type()) {
         case QEvent::KeyPress: {
