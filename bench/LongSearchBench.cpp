@@ -5,7 +5,9 @@
 // keys at the end of each search and deletes them again, each key until the window is painted.
 // "keyMs" is the mean time of a key, "gapMs" the longest the window's thread went without turning
 // its event loop while typing; "pasteMs" the paste of the long search until painted.
-// Goal: a key in the long search within a few frames of the short one, no gap over 100 ms.
+// Goal: a key in the long search within a few frames of the short one, no gap over 100 ms. With
+// the search parsed and folded anew at each of its comparisons a key took 28 ms here (a word's
+// 1.2 ms, same run, load 6 on 8 cores); parsed and folded once, 7 ms (a word's 1.2 ms, load 4).
 #include "bench/ComposedLibraryWindow.h"
 
 #include "app/library-model/LibraryWindowState.h"
