@@ -20,6 +20,7 @@
 #include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include <limits>
 #include <utility>
@@ -275,8 +276,20 @@ void LongLineEdit::placeView() {
     // Where QLineEdit draws its one line of text.
     QStyleOptionFrame option;
     initStyleOption(&option);
-    const QRect contents =
+    QRect contents =
         style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    // The line's own buttons (its clear button) sit within that area: the view leaves them free to
+    // be seen and clicked.
+    const int middle = contents.center().x();
+    for (const QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->isHidden())
+            continue;
+        const QRect at = button->geometry();
+        if (at.center().x() > middle)
+            contents.setRight(qMin(contents.right(), at.left() - 1));
+        else
+            contents.setLeft(qMax(contents.left(), at.right() + 1));
+    }
     constexpr int kHorizontalMargin = 2;
     const int lineHeight = fontMetrics().height();
     m_view->setGeometry(contents.x() + kHorizontalMargin,
@@ -390,6 +403,12 @@ bool LongLineEdit::insertLong(const QString& text) {
 bool LongLineEdit::event(QEvent* event) {
     if (m_relayingFocus && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         return true;
+    // The line's buttons (its clear button) come and go and move as it lays them out: the view
+    // follows them.
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto* button = qobject_cast<QToolButton*>(static_cast<QChildEvent*>(event)->child()))
+            button->installEventFilter(this);
+    }
     // The line's own text area is hidden under the view: a click on its edges does not move the
     // hidden caret, it gives the view the focus.
     if (isLong()) {
@@ -525,6 +544,19 @@ void LongLineEdit::changeEvent(QEvent* event) {
 }
 
 bool LongLineEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched->parent() == this && qobject_cast<QToolButton*>(watched)) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            placeView();
+            break;
+        default:
+            break;
+        }
+        return QLineEdit::eventFilter(watched, event);
+    }
     if (m_view && (watched == m_view || watched == m_view->viewport())) {
         switch (event->type()) {
         case QEvent::KeyPress: {

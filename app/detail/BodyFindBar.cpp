@@ -23,7 +23,7 @@ constexpr int kMaxMarked = 2000;
 } // namespace
 
 BodyFindBar::BodyFindBar(theme::LongTextEdit* target, QWidget* parent)
-    : QWidget(parent), m_target(target), m_field(new QLineEdit(this)), m_status(new QLabel(this)),
+    : QWidget(parent), m_target(target), m_field(new theme::LongLineEdit(this)), m_status(new QLabel(this)),
       m_previous(new QToolButton(this)), m_next(new QToolButton(this)), m_close(new QToolButton(this)) {
     setObjectName(QStringLiteral("bodyFindBar"));
     auto* row = new QHBoxLayout(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/LongLineEdit.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -40,7 +42,7 @@ private:
     void select(qsizetype match);
 
     theme::LongTextEdit* m_target;
-    QLineEdit* m_field;
+    theme::LongLineEdit* m_field;
     QLabel* m_status;
     QToolButton* m_previous;
     QToolButton* m_next;

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -48,6 +49,30 @@ QStringList foldedTerms(const ParsedSearch& search) {
     folded.reserve(search.tagTerms.size());
     for (const QString& term : search.tagTerms)
         folded.append(term.toCaseFolded());
+    return folded;
+}
+
+// A search parsed and folded, as the rows are matched against it.
+struct FoldedSearch {
+    QStringList tagTerms;
+    QString freeText;
+    QByteArray freeTextUtf8;
+};
+
+// A key compares the search before it with the one after it a few times over, then searches: each
+// is parsed and folded once, not at every turn (a pasted search may run to megabytes).
+FoldedSearch foldedSearch(const QString& query) {
+    thread_local std::array<std::pair<QString, FoldedSearch>, 2> recent;
+    thread_local size_t next = 0;
+    for (const auto& [seen, folded] : recent) {
+        if (seen == query)
+            return folded;
+    }
+    const ParsedSearch parsed = LibrarySearch::parseSearch(query);
+    FoldedSearch folded{foldedTerms(parsed), core::TextRules::searchFolded(parsed.freeText), {}};
+    folded.freeTextUtf8 = folded.freeText.toUtf8();
+    recent[next] = {query, folded};
+    next = (next + 1) % recent.size();
     return folded;
 }
 
@@ -196,9 +221,9 @@ QList<const CachedPrompt*> VisiblePromptPipeline::replace(QList<IndexedPrompt>& 
         moved.append(p);
         return true;
     });
-    const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
-    const QStringList foldedTagTerms = foldedTerms(search);
-    const QByteArray freeTextLower = core::TextRules::searchFolded(search.freeText).toUtf8();
+    const FoldedSearch search = foldedSearch(inputs.searchQuery);
+    const QStringList& foldedTagTerms = search.tagTerms;
+    const QByteArray& freeTextLower = search.freeTextUtf8;
     const PromptSort order = effectiveSort(inputs.scope, inputs.sort);
     for (const CurrentRow& c : current) {
         if (!inBase(inputs, c) ||
@@ -218,9 +243,9 @@ QList<IndexedPrompt> VisiblePromptPipeline::refine(const QList<IndexedPrompt>& r
                                                    MatchPositions* matchedAt) {
     if (matchedAt)
         matchedAt->clear();
-    const ParsedSearch search = LibrarySearch::parseSearch(inputs.searchQuery);
-    const QStringList foldedTagTerms = foldedTerms(search);
-    const QByteArray freeTextLower = core::TextRules::searchFolded(search.freeText).toUtf8();
+    const FoldedSearch search = foldedSearch(inputs.searchQuery);
+    const QStringList& foldedTagTerms = search.tagTerms;
+    const QByteArray& freeTextLower = search.freeTextUtf8;
     const bool textOnly = foldedTagTerms.isEmpty() && !inputs.filters.isActive();
     if (textOnly && freeTextLower.isEmpty())
         return rows;
@@ -324,10 +349,7 @@ QList<CachedPromptPtr> VisiblePromptPipeline::visiblePrompts(const PipelineInput
 bool VisiblePromptPipeline::extendsText(const PipelineInputs& previous, const PipelineInputs& next) {
     if (!narrows(previous, next))
         return false;
-    const QString before =
-        core::TextRules::searchFolded(LibrarySearch::parseSearch(previous.searchQuery).freeText);
-    return core::TextRules::searchFolded(LibrarySearch::parseSearch(next.searchQuery).freeText)
-        .startsWith(before);
+    return foldedSearch(next.searchQuery).freeText.startsWith(foldedSearch(previous.searchQuery).freeText);
 }
 
 bool VisiblePromptPipeline::narrows(const PipelineInputs& previous, const PipelineInputs& next) {
@@ -335,15 +357,13 @@ bool VisiblePromptPipeline::narrows(const PipelineInputs& previous, const Pipeli
         previous.filters != next.filters || previous.sort != next.sort ||
         previous.promptIDsForCollection != next.promptIDsForCollection)
         return false;
-    const ParsedSearch before = LibrarySearch::parseSearch(previous.searchQuery);
-    const ParsedSearch after = LibrarySearch::parseSearch(next.searchQuery);
-    const QStringList newTerms = foldedTerms(after);
-    for (const QString& term : foldedTerms(before)) {
-        if (!newTerms.contains(term))
+    const FoldedSearch before = foldedSearch(previous.searchQuery);
+    const FoldedSearch after = foldedSearch(next.searchQuery);
+    for (const QString& term : before.tagTerms) {
+        if (!after.tagTerms.contains(term))
             return false;
     }
-    return core::TextRules::searchFolded(after.freeText)
-        .contains(core::TextRules::searchFolded(before.freeText));
+    return after.freeText.contains(before.freeText);
 }
 
 } // namespace cadrel::app

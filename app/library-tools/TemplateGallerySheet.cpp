@@ -75,7 +75,7 @@ TemplateGallerySheet::TemplateGallerySheet(core::APIClient& api, Chosen onChosen
     font.setPointSizeF(17);
     font.setBold(true);
     title->setFont(font);
-    m_search = new QLineEdit(this);
+    m_search = new theme::LongLineEdit(this);
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Search templates"));
     m_search->setClearButtonEnabled(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/Template.h"
+#include "theme/LongLineEdit.h"
 
 #include <QDialog>
 
@@ -50,7 +51,7 @@ private:
     std::optional<QString> m_error;
     int m_columns = 0;
 
-    QLineEdit* m_search = nullptr;
+    theme::LongLineEdit* m_search = nullptr;
     QStackedWidget* m_faces = nullptr;
     QWidget* m_errorFace = nullptr;
     QScrollArea* m_scroll = nullptr;

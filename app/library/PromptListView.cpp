@@ -89,7 +89,7 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
     column->setSpacing(0);
     column->addWidget(buildToolbar());
 
-    m_search = new QLineEdit(this);
+    m_search = new theme::LongLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Search prompts (use #tag for tags)"));
     m_search->setClearButtonEnabled(true);
     column->addWidget(m_search);

@@ -2,6 +2,7 @@
 
 #include "app/library/PromptFilterPopover.h"
 #include "theme/ElidedLabel.h"
+#include "theme/LongLineEdit.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -81,7 +82,7 @@ private:
     QToolButton* m_filter = nullptr;
     QPushButton* m_bulkToggle = nullptr;
     QPushButton* m_syncButton = nullptr;
-    QLineEdit* m_search = nullptr;
+    theme::LongLineEdit* m_search = nullptr;
     QLabel* m_headerCount = nullptr;
     QToolButton* m_sort = nullptr;
     QStackedWidget* m_stack = nullptr;

@@ -158,7 +158,7 @@ void ModelPickerField::buildPopup() {
     glass->setPixmap(
         tinted(QStringLiteral("magnifyingglass"), 11, palette().color(QPalette::PlaceholderText)));
     searchRow->addWidget(glass);
-    m_search = new QLineEdit(m_popup);
+    m_search = new theme::LongLineEdit(m_popup);
     m_search->setObjectName(QStringLiteral("modelSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search models, providers, slugs…"));
     m_search->setFrame(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/openrouter/AvailableModel.h"
+#include "theme/LongLineEdit.h"
 
 #include <QFrame>
 #include <QList>
@@ -63,7 +64,7 @@ private:
     QString m_selection;
     QString m_query;
     QPointer<QFrame> m_popup;
-    QLineEdit* m_search = nullptr;
+    theme::LongLineEdit* m_search = nullptr;
     QStackedWidget* m_body = nullptr;
     ModelPickerRows* m_rows;
     ModelPickerList* m_list = nullptr;

@@ -6,6 +6,7 @@
 #include "app/quickpanel/QuickPanelVariableFillView.h"
 #include "app/quickpanel/VariableFillModel.h"
 #include "theme/AppColors.h"
+#include "theme/LongTextEdit.h"
 #include "theme/PlainToolTip.h"
 #include "theme/SymbolImage.h"
 
@@ -137,7 +138,7 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     row->setContentsMargins(18, 0, 18, 0);
     row->setSpacing(12);
     row->addWidget(logo(searchRow));
-    m_search = new QLineEdit(searchRow);
+    m_search = new theme::LongLineEdit(searchRow);
     m_search->setObjectName("quickPanelSearch");
     m_search->setFrame(false);
     m_search->setPlaceholderText(QStringLiteral("Search prompts, run actions, fill variables\u2026"));
@@ -147,6 +148,12 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     searchPalette.setColor(QPalette::PlaceholderText, placeholderColor());
     m_search->setPalette(searchPalette);
     m_search->installEventFilter(this);
+    // A long search is edited in the field's own view, which would take Tab itself: the panel
+    // hears the view's keys first, as it hears the field's.
+    connect(m_search, &QLineEdit::textChanged, this, [this] {
+        if (QWidget* view = m_search->longView())
+            view->installEventFilter(this);
+    });
     row->addWidget(m_search, 1);
     m_tagChip = chip(searchRow, theme::AppColors::accent().dark());
     m_collectionChip = chip(searchRow, theme::AppColors::violet().dark());
@@ -345,7 +352,7 @@ void QuickPanelView::showEvent(QShowEvent* event) {
 }
 
 bool QuickPanelView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_search || event->type() != QEvent::KeyPress)
+    if ((watched != m_search && watched != m_search->longView()) || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {

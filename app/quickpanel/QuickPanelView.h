@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/LongLineEdit.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -55,7 +57,7 @@ private:
     PromptCopier& m_copier;
     UserDefaults& m_defaults;
     QStackedWidget* m_pages;
-    QLineEdit* m_search;
+    theme::LongLineEdit* m_search;
     QLabel* m_tagChip;
     QLabel* m_collectionChip;
     QStackedWidget* m_resultPages;

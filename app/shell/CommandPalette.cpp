@@ -18,7 +18,7 @@ CommandPalette::CommandPalette(LibraryIndex& index, Services services, QWidget* 
     : QDialog(parent), m_index(index),
       m_model(new CommandPaletteModel(
           {services.syncNow, services.signOut, services.copyPrompt, [this] { close(); }}, this)),
-      m_search(new QLineEdit(this)), m_list(new QListWidget(this)) {
+      m_search(new theme::LongLineEdit(this)), m_list(new QListWidget(this)) {
     theme::DialogReturnKey::guard(this);
     setObjectName("CommandPalette");
     setWindowTitle("Command Palette");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/CommandPaletteModel.h"
+#include "theme/LongLineEdit.h"
 
 #include <QDialog>
 
@@ -44,7 +45,7 @@ private:
 
     LibraryIndex& m_index;
     CommandPaletteModel* m_model;
-    QLineEdit* m_search;
+    theme::LongLineEdit* m_search;
     QListWidget* m_list;
 };
 

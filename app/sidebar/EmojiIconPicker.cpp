@@ -52,7 +52,7 @@ EmojiIconPicker::EmojiIconPicker(std::optional<QString> current, QWidget* parent
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 9, 12, 9);
     bar->setSpacing(6);
-    m_search = new QLineEdit(this);
+    m_search = new theme::LongLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Search emoji…"));
     m_search->setFrame(false);
     m_search->setFont(systemFont(12));

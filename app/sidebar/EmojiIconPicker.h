@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/LongLineEdit.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -43,7 +45,7 @@ private:
     void choose(const std::optional<QString>& icon);
 
     std::optional<QString> m_current;
-    QLineEdit* m_search;
+    theme::LongLineEdit* m_search;
     QToolButton* m_clearQuery;
     QPushButton* m_clear;
     QWidget* m_sections;

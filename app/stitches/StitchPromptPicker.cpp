@@ -40,7 +40,7 @@ StitchPromptPicker::StitchPromptPicker(LibraryIndex& index, QSet<qint64> already
     searchRow->setSpacing(6);
     searchRow->addWidget(
         StitchStyle::plainLabel(QStringLiteral("\u2315"), QStringLiteral("tertiary"), searchBox));
-    m_search = new QLineEdit(searchBox);
+    m_search = new theme::LongLineEdit(searchBox);
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(QStringLiteral("Search prompts by title or tag\u2026"));
     connect(m_search, &QLineEdit::textChanged, this, &StitchPromptPicker::setQuery);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/stitches/StitchPickerSelection.h"
+#include "theme/LongLineEdit.h"
 
 #include <QDialog>
 #include <QList>
@@ -66,7 +67,7 @@ private:
     ConfirmLabel m_confirmLabel;
     OnConfirm m_onConfirm;
     StitchPickerModel* m_model;
-    QLineEdit* m_search;
+    theme::LongLineEdit* m_search;
     QStackedWidget* m_listArea;
     QListView* m_list;
     QLabel* m_empty;

@@ -159,6 +159,24 @@ TEST_F(DetailKeysTest, CtrlEEditsAndCtrlFFindsInTheBody) {
     EXPECT_EQ(body->toPlainText(), "Summarise {{topic}} for {{reader}}") << "read-only";
 }
 
+// A find text pasted past what the field shows in its line (a long text is edited in a view of its
+// own) is searched whole, and Escape from it still closes the find bar, not the window.
+TEST_F(DetailKeysTest, EscapeClosesTheFindBarOverALongPastedFindText) {
+    QPlainTextEdit* body = detailView->textPanel()->body()->editor();
+    focus(body);
+    QTest::keyClick(body, Qt::Key_F, Qt::ControlModifier);
+    app::BodyFindBar* bar = detailView->textPanel()->body()->findBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QString pasted = QStringLiteral("x").repeated(40000);
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(bar->field()->text(), pasted);
+    EXPECT_EQ(bar->matchCount(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(escapes, 0);
+}
+
 TEST_F(DetailKeysTest, FavoritePinOpenWindowAndFillVariables) {
     int windowsOpened = 0;
     detailView->setOpenInNewWindow([&] { ++windowsOpened; });

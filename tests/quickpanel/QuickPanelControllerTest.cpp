@@ -9,6 +9,7 @@
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/NotificationCenter.h"
 #include "tests/quickpanel/QuickPanelFixture.h"
+#include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/PlainToolTip.h"
 
@@ -287,6 +288,35 @@ TEST(QuickPanelView, TheChordShownBesideAnActionRunsIt) {
     EXPECT_TRUE(events.isEmpty()) << events.join(' ').toStdString();
     EXPECT_TRUE(f.controller().isVisible());
     QObject::disconnect(connection);
+}
+
+// A search pasted longer than a line edit keeps by default (32,767 characters) is searched whole,
+// and the panel's keys still work in it: the prompt holding all of it comes first (before the one
+// holding only its first 32,767 characters), Tab fills it, Escape clears the search.
+TEST(QuickPanelController, APastedLongSearchIsSearchedWholeAndKeepsThePanelKeys) {
+    QuickPanelFixture f;
+    const QString pasted = test::unbrokenText(40000);
+    f.addPrompt(1, "Cut", pasted.left(32767) + " about {{subject}}");
+    f.addPrompt(2, "Whole", "Before it " + pasted + " about {{topic}}");
+    f.model().setSignedIn(true);
+    f.showSettled();
+    QLineEdit* field = f.controller().panel()->view()->searchField();
+    QuickPanelModel& model = f.model();
+    QApplication::clipboard()->setText(pasted);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(model.query().size(), pasted.size());
+    EXPECT_EQ(model.query(), pasted);
+    ASSERT_EQ(model.selectedItemID(), "p2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(model.fillPromptID(), 2);
+    model.fillCancelled();
+    ASSERT_TRUE(
+        waitUntil([&] { return field->hasFocus() || QGuiApplication::platformName() == "offscreen"; }));
+    field->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(model.query().isEmpty());
+    EXPECT_TRUE(field->text().isEmpty());
 }
 
 // The fill form's title has one line: a title wider than the card ends in "…" instead of being cut

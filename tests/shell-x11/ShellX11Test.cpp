@@ -18,6 +18,7 @@
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
 
+#include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/BrandLogo.h"
 
@@ -344,6 +345,40 @@ TEST(ShellX11, ListedKeysWorkWithARowSelected) {
         }
         return false;
     })) << "Ctrl+Shift+O";
+}
+
+// A search pasted longer than a line edit keeps by default (32,767 characters) is searched whole:
+// only the prompt holding all of it is listed, not the one holding only its first 32,767.
+TEST(ShellX11, PastedLongSearchIsSearchedWhole) {
+    ShellFixture fixture;
+    const QString pasted = cadrel::test::unbrokenText(40000);
+    const qint64 whole = fixture.service.addPrompt(
+        fixture.userId, QJsonObject{{"title", "Whole"}, {"prompt", "Before it. " + pasted + " After it."}});
+    fixture.service.addPrompt(fixture.userId,
+                              QJsonObject{{"title", "Cut"}, {"prompt", pasted.left(32767) + " and no more"}});
+    fixture.service.addPrompt(fixture.userId, QJsonObject{{"title", "Other"}, {"prompt", "Something else"}});
+    CadrelMacApp app(fixture.options());
+    fixture.signIn(*app.services());
+    MainWindow* window = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    LibrarySplitView* library = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        library = window->findChild<LibrarySplitView*>();
+        return library && library->promptList()->model()->rowCount() == 3;
+    }));
+    QLineEdit* search = library->promptList()->searchField();
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
+    QApplication::clipboard()->setText(pasted);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::clipboard()->text() == pasted; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+
+    PromptListModel* rows = library->promptList()->model();
+    ASSERT_TRUE(waitUntil([&] { return library->controller().state().searchQuery() == pasted; }))
+        << "searched " << library->controller().state().searchQuery().size() << " characters";
+    ASSERT_TRUE(waitUntil([&] { return rows->rowCount() == 1; })) << rows->rowCount() << " rows";
+    EXPECT_EQ(rows->promptAt(0)->id(), whole);
+    EXPECT_EQ(search->text(), pasted);
 }
 
 namespace {

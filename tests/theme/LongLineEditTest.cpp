@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -191,6 +192,30 @@ TEST_F(LongLineEditTest, TabAndShiftTabFromALongFieldGoToItsNeighbours) {
     press(Qt::Key_Tab);
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->text().size(), 5000);
+}
+
+// A search field's clear button stays in sight and clickable over a long text: the view showing
+// the text leaves it free, and a click on it empties the field.
+TEST_F(LongLineEditTest, ALongTextLeavesTheClearButtonFree) {
+    field->setClearButtonEnabled(true);
+    paste(unbrokenText(5000));
+    ASSERT_TRUE(field->longView());
+    QToolButton* clear = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QToolButton* button : field->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+                if (button->isVisible())
+                    clear = button;
+            }
+            return clear != nullptr;
+        },
+        kWaitMs));
+    EXPECT_FALSE(field->longView()->geometry().intersects(clear->geometry()))
+        << "view " << field->longView()->geometry().x() << "+" << field->longView()->width() << ", button "
+        << clear->geometry().x();
+    EXPECT_EQ(field->childAt(clear->geometry().center()), clear);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text().isEmpty(); }, kWaitMs));
 }
 
 // Ctrl+Right and Ctrl+Left walk a long text word by word, each press moving the caret, where the
