@@ -72,7 +72,11 @@ void FlowLayout::setGeometry(const QRect& rect) {
     const Measurement measured = measure(sizes, flowSpacing(), qreal(inner.width()));
     for (int i = 0; i < items.size(); ++i) {
         const QPointF origin = QPointF(inner.topLeft()) + measured.positions.at(i);
-        items.at(i)->setGeometry(QRect(origin.toPoint(), sizes.at(i).toSize()));
+        // An item wider than the row is given the row, down to its own minimum: one that can
+        // shorten its text (a long tag) does so instead of running out of its container.
+        QSize size = sizes.at(i).toSize();
+        size.setWidth(std::min(size.width(), std::max(inner.width(), items.at(i)->minimumSize().width())));
+        items.at(i)->setGeometry(QRect(origin.toPoint(), size));
     }
 }
 

@@ -15,9 +15,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,6 +40,18 @@ QLabel* savedBadge(QWidget* parent) {
     badge->hide();
     return badge;
 }
+
+QString editTitleTip() {
+    return QStringLiteral("Double-click to edit title");
+}
+
+// The longest stretch of a cut title that the ellipsis line is measured on: far more than a line
+// holds, and little enough that measuring it costs nothing whatever the title's length.
+constexpr qsizetype kLongestTitleTail = 1024;
+
+// How much of a cut title its tooltip names: any title a person writes whole. A tooltip much
+// taller than that would cover the pointer, and so close as soon as it opened.
+constexpr qsizetype kLongestTitleTip = 500;
 
 // The field's focus comes a moment after it appears, once the layout has placed it.
 void focusSoon(QWidget* field) {
@@ -82,7 +97,7 @@ DetailHeader::DetailHeader(QWidget* parent)
     m_title->setMinimumWidth(1);
     // Beyond two lines the start stays in view, not the middle.
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_title->setToolTip(QStringLiteral("Double-click to edit title"));
+    m_title->setToolTip(editTitleTip());
     m_title->setTextInteractionFlags(Qt::NoTextInteraction);
     m_title->installEventFilter(this);
     m_titleField->setObjectName(QStringLiteral("titleField"));
@@ -183,7 +198,10 @@ void DetailHeader::setPrompt(const core::CachedPrompt& prompt) {
     m_model->setVisible(model.has_value());
     m_model->setText(model.value_or(QString()));
     m_sensitive->setVisible(prompt.nsfw());
-    m_title->setText(theme::LongLineBreaks::shownInLabel(DetailTexts::displayTitle(prompt.title())));
+    m_titleText = DetailTexts::displayTitle(prompt.title());
+    m_title->setText(theme::LongLineBreaks::shownInLabel(
+        theme::LongLineBreaks::shownStart(m_titleText, kLongestTitleTip)));
+    fitTitle();
     const QString description = prompt.promptDescription().value_or(QString());
     m_descriptionEmpty = description.isEmpty();
     const bool isLong = description.size() > theme::LongLineBreaks::kLongestPiece;
@@ -201,6 +219,70 @@ void DetailHeader::setPrompt(const core::CachedPrompt& prompt) {
     m_description->setToolTip(m_descriptionEmpty ? QStringLiteral("Double-click to add a description")
                                                  : QStringLiteral("Double-click to edit description"));
     restyle();
+}
+
+// The label wraps the title and shows its first two lines; when there is more, the two lines are
+// drawn here instead, the second ending in "…", and the tooltip gives the title whole.
+void DetailHeader::fitTitle() {
+    QStringList lines;
+    const QString shown = m_title->text();
+    const int width = m_title->contentsRect().width();
+    if (width > 0 && !shown.isEmpty()) {
+        // As the label breaks it: at blanks (and the breaks shownInLabel put in long runs), a line
+        // end starting a new line.
+        QString text = shown;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(text, m_title->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        QTextLine second = layout.createLine();
+        if (second.isValid()) {
+            second.setLineWidth(width);
+            const qsizetype rest = second.textStart();
+            if (!QStringView(text).mid(rest + second.textLength()).trimmed().isEmpty()) {
+                QString tail = text.mid(rest, kLongestTitleTail);
+                tail.replace(QChar::LineSeparator, QLatin1Char(' '));
+                // Shorter than the tail itself even when the tail would fit: more follows it.
+                const QFontMetrics metrics(m_title->font());
+                QString last = metrics.elidedText(tail + QChar(0x2026), Qt::ElideRight, width);
+                lines << text.mid(first.textStart(), first.textLength()).replace(QChar::LineSeparator, u' ')
+                      << last;
+            }
+        }
+        layout.endLayout();
+    }
+    const bool cutChanged = lines.isEmpty() != m_titleLines.isEmpty();
+    if (lines != m_titleLines) {
+        m_titleLines = lines;
+        m_title->update();
+    }
+    if (cutChanged || !m_titleLines.isEmpty()) {
+        // Plain text, wrapped: a title is the user's words, never markup, and may be long.
+        m_title->setToolTip(m_titleLines.isEmpty()
+                                ? editTitleTip()
+                                : Qt::convertFromPlainText(
+                                      theme::LongLineBreaks::shownInLabel(
+                                          theme::LongLineBreaks::shownStart(m_titleText, kLongestTitleTip)) +
+                                          QStringLiteral("\n\n") + editTitleTip(),
+                                      Qt::WhiteSpaceNormal));
+    }
+}
+
+void DetailHeader::paintTitleLines() {
+    QPainter painter(m_title);
+    painter.setFont(m_title->font());
+    painter.setPen(m_title->palette().color(m_title->foregroundRole()));
+    const QFontMetrics metrics(m_title->font());
+    const QRect area = m_title->contentsRect();
+    int baseline = area.top() + metrics.ascent();
+    for (const QString& line : std::as_const(m_titleLines)) {
+        painter.drawText(QPoint(area.left(), baseline), line);
+        baseline += metrics.lineSpacing();
+    }
 }
 
 void DetailHeader::restyle() {
@@ -327,6 +409,14 @@ void DetailHeader::fitDescriptionField() {
 }
 
 bool DetailHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_title) {
+        if (event->type() == QEvent::Resize) {
+            fitTitle();
+        } else if (event->type() == QEvent::Paint && !m_titleLines.isEmpty()) {
+            paintTitleLines();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == m_title) {
             emit titleEditRequested();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -49,6 +50,9 @@ public:
     theme::LongTextEdit* descriptionText() const { return m_descText; }
     theme::LongTextEdit* descriptionField() const { return m_descField; }
     QList<QLabel*> badges() const;
+    // The two lines the title is drawn as when it needs more (the second ends in "…"); empty when
+    // the label shows it whole.
+    const QStringList& titleLinesShown() const { return m_titleLines; }
 
 signals:
     void titleEditRequested();
@@ -65,6 +69,8 @@ protected:
 private:
     QWidget* buttonsRow(QPushButton*& save, QPushButton*& cancel);
     void restyle();
+    void fitTitle();
+    void paintTitleLines();
     void fitDescriptionField();
     bool showsLongDescription() const;
 
@@ -73,6 +79,8 @@ private:
     QLabel* m_model;
     QLabel* m_sensitive;
     QLabel* m_title;
+    QString m_titleText;
+    QStringList m_titleLines;
     QLineEdit* m_titleField;
     QWidget* m_titleUnderline;
     QLabel* m_titleSaved;

@@ -1,13 +1,43 @@
 #include "app/editor/SessionEndForms.h"
 
+#include "app/common/WindowPlacement.h"
 #include "app/editor/PromptFormView.h"
 #include "app/editor/UnsavedEditsNotice.h"
 #include "app/editor/UnsavedFormsQuestion.h"
 #include "core/api/AuthService.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
+#include <QWindow>
 
 namespace cadrel::app {
+
+namespace {
+
+QWindow* visibleMainWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->objectName() == QLatin1String("MainWindow"))
+            return top->windowHandle();
+    }
+    return nullptr;
+}
+
+// Transient for the main window rather than its child: the window manager keeps the notice above
+// that window, while the notice (and the text it holds) outlives the window's content, which the
+// sign-in screen replaces, and the window itself.
+void showAboveMainWindow(UnsavedEditsNotice* notice) {
+    if (QWindow* main = visibleMainWindow()) {
+        notice->winId();
+        notice->windowHandle()->setTransientParent(main);
+        WindowPlacement::placeOverMainWindow(notice);
+    }
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+}
+
+} // namespace
 
 SessionEndForms::SessionEndForms(core::AuthService& auth, QObject* parent) : QObject(parent), m_auth(auth) {
     connect(&auth, &core::AuthService::sessionEnding, this, &SessionEndForms::sessionEnding);
@@ -51,9 +81,9 @@ void SessionEndForms::sessionEnding() {
     // user can sign in again beside it and paste the text into a new form.
     m_notice = new UnsavedEditsNotice(std::move(edits));
     m_notice->setAttribute(Qt::WA_DeleteOnClose);
-    m_notice->show();
-    m_notice->raise();
-    m_notice->activateWindow();
+    // Shown once this turn is over: a main window that comes back for the sign-in (when a prompt's
+    // window was all that was open) is up by then, and the notice is kept above it.
+    QTimer::singleShot(0, m_notice, [notice = m_notice.data()] { showAboveMainWindow(notice); });
 }
 
 void SessionEndForms::sessionChanged() {

@@ -4,7 +4,8 @@
 
 namespace cadrel::app {
 
-// A tag of the sidebar as a small "#tag" button; filled blue while it is the active search.
+// A tag of the sidebar as a small "#tag" button; filled blue while it is the active search. A tag
+// wider than the sidebar ends in "…" and its tooltip names it whole.
 class SidebarTagChip : public QAbstractButton {
     Q_OBJECT
 
@@ -15,6 +16,10 @@ public:
     bool isActive() const { return m_active; }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The label as drawn: "#tag", ending in "…" when the chip is narrower than the whole of it.
+    QString shownText() const;
+    bool isShortened() const;
 
 signals:
     // Clicked, active or not; the argument has no "#".
@@ -22,8 +27,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateToolTip();
+
     QString m_tag;
     bool m_active;
 };

@@ -25,8 +25,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace cadrel::test {
 namespace {
@@ -204,6 +206,74 @@ TEST_F(DetailWindowX11Test, WindowWaitsForAPromptThatIsNotCachedYet) {
     ASSERT_TRUE(store->prompt(later));
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened[0]->detailView() != nullptr; }, kDetailWaitMs));
     EXPECT_EQ(opened[0]->windowTitle(), "Arrives later");
+}
+
+// A title longer than the header's two lines ends the second in "…" and is named whole in the
+// tooltip, as typed (markup is text); one of megabytes is shown the same way, its tooltip its
+// start. A title that fits shows whole, with the editing hint as its tooltip.
+TEST_F(DetailWindowX11Test, ATitleBeyondTwoLinesEndsInAnEllipsisAndIsNamedWholeInItsTooltip) {
+    const QString markup = QStringLiteral("<b>Quarterly</b> planning & notes ").repeated(12).trimmed();
+    const QString huge = QStringLiteral("word ").repeated(400 * 1000) + QStringLiteral("end");
+    fake.addPrompt(account.userId, {{"title", markup}, {"prompt", "Body"}});
+    fake.addPrompt(account.userId, {{"title", huge}, {"prompt", "Body"}});
+    // The window's own pull may still be going, begun before these prompts were there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->isPulling(); }, kDetailWaitMs));
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->model()->rowCount() == 4; }, kDetailWaitMs));
+
+    // Away from the title until no tooltip shows, then onto it, as a pointer moves.
+    const auto hoverTitle = [&]() -> QString {
+        QLabel* title = detail()->header()->titleLabel();
+        const QPoint away = split->mapToGlobal(QPoint(split->width() - 20, split->height() - 20));
+        const QPoint at = title->mapToGlobal(QPoint(20, title->height() / 2));
+        QProcess::execute("xdotool", {"mousemove", QString::number(away.x()), QString::number(away.y())});
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kDetailWaitMs))
+            return QStringLiteral("<tooltip stays>");
+        QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, kDetailWaitMs))
+            return QStringLiteral("<no tooltip>");
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        return shown.toPlainText().remove(QChar(0x200B));
+    };
+    const auto choose = [&](const QString& title) {
+        const QPoint row = list()->viewport()->mapToGlobal(rowCenter(title));
+        QProcess::execute("xdotool",
+                          {"mousemove", QString::number(row.x()), QString::number(row.y()), "click", "1"});
+        return QTest::qWaitFor(
+            [&] {
+                return detail() && detail()->isVisible() && detail()->prompt()->title() == title &&
+                       detail()->header()->titleLabel()->isVisible();
+            },
+            kDetailWaitMs);
+    };
+
+    for (const QString& title : {markup, huge}) {
+        SCOPED_TRACE(title.left(40).toStdString());
+        ASSERT_TRUE(choose(title));
+        QLabel* label = detail()->header()->titleLabel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return detail()->header()->titleLinesShown().size() == 2; },
+                                    kDetailWaitMs));
+        const QStringList lines = detail()->header()->titleLinesShown();
+        const QFontMetrics metrics(label->font());
+        EXPECT_TRUE(title.startsWith(lines.first().trimmed())) << lines.first().toStdString();
+        EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+        EXPECT_LE(label->height(), 2 * metrics.lineSpacing());
+        const QString tip = hoverTitle();
+        if (title == markup) {
+            EXPECT_TRUE(tip.startsWith(markup)) << tip.toStdString();
+        } else {
+            EXPECT_TRUE(tip.startsWith("word word word")) << tip.left(80).toStdString();
+            EXPECT_LT(QToolTip::text().size(), 2000) << "a tooltip of megabytes would hold the window";
+        }
+        EXPECT_TRUE(tip.endsWith("Double-click to edit title")) << tip.right(80).toStdString();
+    }
+
+    ASSERT_TRUE(choose("Alpha notes"));
+    EXPECT_TRUE(detail()->header()->titleLinesShown().isEmpty());
+    EXPECT_EQ(hoverTitle(), "Double-click to edit title");
 }
 
 } // namespace

@@ -40,10 +40,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 
@@ -260,6 +262,21 @@ QString copied(UnsavedEditsNotice* notice, const QString& heading, const QString
     return {};
 }
 
+// The window the X server keeps `window` above (its WM_TRANSIENT_FOR), as a window manager reads it.
+QString transientFor(const QWidget* window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window->winId()), "WM_TRANSIENT_FOR"});
+    if (!xprop.waitForFinished(10000))
+        return QStringLiteral("<xprop timed out>");
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype hash = out.lastIndexOf(u'#');
+    if (hash < 0)
+        return out;
+    bool ok = false;
+    const qulonglong id = out.mid(hash + 1).trimmed().toULongLong(&ok, 16);
+    return ok ? QString::number(id) : out;
+}
+
 } // namespace
 
 // Signing out, from the account menu or from the command palette, takes the prompt windows with
@@ -419,7 +436,9 @@ TEST(SessionEndX11, ANewPromptRefusedWithItsSessionCanBeSavedAgainAndIsHiddenFro
     Running r;
     const auto newPromptForm = [&] {
         r.focusMainWindow();
-        QTest::keyClick(r.window, Qt::Key_N, Qt::ControlModifier);
+        // Through the X server, as the user presses it: with the notice up, transient for the main
+        // window, a key QTest makes up does not reach the window's shortcuts.
+        cadrel::test::xdotool({"key", "ctrl+n"});
         QPointer<PromptFormView> form;
         EXPECT_TRUE(waitUntil(
             [&] { return (form = qobject_cast<PromptFormView*>(r.library()->detailWidget())); }, longWait));
@@ -545,4 +564,52 @@ TEST(SessionEndX11, ASaveStillWaitingAtSignOutIsListedAsPerhapsSaved) {
     EXPECT_TRUE(anyWindowShows(QStringLiteral("it may have been saved")));
     r.f.service.releaseHeldRequest(true);
     EXPECT_TRUE(waitUntil([&] { return r.f.service.requestsInProgress() == 0; }, longWait));
+}
+
+// The notice stays above the main window (a window manager keeps a transient window over its
+// owner), without blocking it: the user signs in again on the main window beside it, and neither
+// the sign-in screen replacing the library nor the library coming back closes it; Escape does not.
+TEST(SessionEndX11, TheNoticeStaysAboveTheMainWindowWithoutBlockingIt) {
+    Running r;
+    r.clickRow(QStringLiteral("First"));
+    QAbstractButton* edit = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto* detail = qobject_cast<PromptDetailView*>(r.library()->detailWidget());
+            return detail && (edit = detail->findChild<QAbstractButton*>(QStringLiteral("edit")));
+        },
+        longWait));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QPointer<PromptFormView> form;
+    ASSERT_TRUE(waitUntil([&] { return (form = qobject_cast<PromptFormView*>(r.library()->detailWidget())); },
+                          longWait));
+    QTest::mouseClick(form->titleField(), Qt::LeftButton);
+    form->titleField()->end(false);
+    QTest::keyClicks(form->titleField(), " draft");
+
+    r.f.service.revokeToken(**r.f.token);
+    r.app->services()->sync()->requestSync();
+    ASSERT_TRUE(waitUntil([&] { return r.notice() && r.notice()->isVisible(); }, longWait));
+    QPointer<UnsavedEditsNotice> notice = r.notice();
+    ASSERT_TRUE(waitUntil([&] { return r.content() == Content::signIn; }, longWait));
+    ASSERT_NE(notice->windowHandle(), nullptr);
+    EXPECT_EQ(notice->windowHandle()->transientParent(), r.window->windowHandle());
+    EXPECT_EQ(transientFor(notice), QString::number(r.window->winId()));
+    EXPECT_FALSE(notice->isModal());
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+
+    // Escape, in the notice, leaves it open.
+    notice->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notice));
+    QTest::keyClick(notice, Qt::Key_Escape);
+    EXPECT_TRUE(notice->isVisible());
+
+    // The main window takes the sign-in beside it; the library coming back leaves the notice open.
+    r.focusMainWindow();
+    r.signInOnScreen(ShellFixture::userName, ShellFixture::password);
+    ASSERT_FALSE(notice.isNull());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(r.notice(), notice.data());
+    EXPECT_EQ(transientFor(notice), QString::number(r.window->winId()));
+    EXPECT_EQ(fieldText(notice->edits().first(), "Title"), QStringLiteral("First draft"));
 }

@@ -1,3 +1,4 @@
+#include "app/library-model/LibraryScope.h"
 #include "app/library-model/LibrarySheet.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibrarySplitView.h"
@@ -14,12 +15,16 @@
 #include "app/shell/MenuBarRootView.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/sidebar/SidebarRow.h"
+#include "app/sidebar/SidebarTagChip.h"
+#include "app/sidebar/SidebarView.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
 
 #include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/Xdotool.h"
 #include "theme/BrandLogo.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +48,8 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
@@ -522,4 +529,70 @@ TEST(ShellX11, SecondaryWindowsOpenOnScreenAndCloseWithCtrlW) {
     EXPECT_TRUE(prompt->screen()->availableGeometry().contains(prompt->frameGeometry()));
     EXPECT_TRUE(closesWithCtrlW(prompt)) << "prompt window";
     EXPECT_TRUE(window->isVisible()) << "the main window stays";
+}
+
+// A tag far longer than the sidebar is wide: the sidebar keeps its width and shows its rows whole
+// (the smart lists' counts at their right edge), the tag's chip ends in "…" within the sidebar and
+// names the whole tag in its tooltip, and a click on it filters by the whole tag.
+TEST(ShellX11, ALongTagIsShortenedInTheSidebarAndStillFiltersByItsWholeName) {
+    const QString longTag = QStringLiteral("a-very-long-tag-name-that-goes-on-and-on-and-on");
+    ShellFixture fixture;
+    fixture.service.addPrompt(fixture.userId, QJsonObject{{"title", "Tagged"},
+                                                          {"prompt", "Body"},
+                                                          {"favorite", true},
+                                                          {"tags", QJsonArray{longTag, "short"}}});
+    fixture.service.addPrompt(fixture.userId, QJsonObject{{"title", "Other"}, {"prompt", "Body"}});
+    CadrelMacApp app(fixture.options());
+    fixture.signIn(*app.services());
+    MainWindow* window = app.openMainWindow();
+    window->resize(1024, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    LibrarySplitView* library = shownLibrary(window);
+    ASSERT_NE(library, nullptr);
+    auto* sidebar = library->findChild<SidebarView*>();
+    ASSERT_NE(sidebar, nullptr);
+    SidebarTagChip* chip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (SidebarTagChip* each : sidebar->tagChips()) {
+            if (each->tag() == longTag && each->isVisible())
+                chip = each;
+        }
+        return chip != nullptr && sidebar->scopeRow(LibraryScope::all)->countText() == "2";
+    }));
+    QTest::qWait(0);
+
+    EXPECT_LE(sidebar->width(), 280);
+    for (LibraryScope scope : {LibraryScope::all, LibraryScope::favorites}) {
+        SidebarRow* row = sidebar->scopeRow(scope);
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->countText().isEmpty());
+        EXPECT_TRUE(shownWhole(row)) << "row " << int(scope) << " of width " << row->width()
+                                     << " in a sidebar of " << sidebar->width();
+    }
+    EXPECT_TRUE(shownWhole(chip)) << chip->width() << " in a sidebar of " << sidebar->width();
+    EXPECT_TRUE(chip->isShortened());
+    EXPECT_TRUE(chip->shownText().endsWith(QChar(0x2026))) << chip->shownText().toStdString();
+    EXPECT_TRUE(chip->shownText().startsWith("#a-very-long")) << chip->shownText().toStdString();
+    for (SidebarTagChip* each : sidebar->tagChips()) {
+        if (each->tag() == "short") {
+            EXPECT_FALSE(each->isShortened());
+            EXPECT_TRUE(shownWhole(each));
+        }
+    }
+
+    // Hovered, the chip names the whole tag.
+    const QPoint at = chip->mapToGlobal(chip->rect().center());
+    cadrel::test::xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    ASSERT_TRUE(waitUntil([] { return QToolTip::isVisible(); }, 20000));
+    QTextDocument tip;
+    tip.setHtml(QToolTip::text());
+    EXPECT_TRUE(tip.toPlainText().contains("#" + longTag)) << tip.toPlainText().toStdString();
+
+    // Clicked, it filters by the whole tag.
+    cadrel::test::xdotool({"click", "1"});
+    ASSERT_TRUE(
+        waitUntil([&] { return library->controller().state().searchQuery() == "#" + longTag; }, 20000))
+        << library->controller().state().searchQuery().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return library->promptList()->model()->rowCount() == 1; }, 20000));
+    EXPECT_EQ(library->promptList()->model()->index(0, 0).data().toString(), "Tagged");
 }
