@@ -122,7 +122,17 @@ void LibraryEmptyStateView::buildNoResults() {
     if (const QString start = core::TextRules::leadingCharacters(shown.query, kShownQueryCharacters);
         start.size() < shown.query.size())
         shown.query = start + QStringLiteral("…");
-    auto* title = label(shown.noResultsTitle(), 17, QFont::DemiBold, this, 360);
+    auto* title = label(QString(), 17, QFont::DemiBold, this, 360);
+    // A word wider than the narrowest list column cannot wrap and would be cut at both edges: it
+    // ends in "…" where that column ends.
+    constexpr int kWidestWord = 240;
+    QStringList words = shown.query.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        if (title->fontMetrics().horizontalAdvance(word) > kWidestWord)
+            word = title->fontMetrics().elidedText(word, Qt::ElideRight, kWidestWord);
+    }
+    shown.query = words.join(QLatin1Char(' '));
+    title->setText(shown.noResultsTitle());
     title->setObjectName(QStringLiteral("title"));
     addWrapped(layout, title);
     if (const std::optional<QString> line = m_state.activeFilterLine()) {

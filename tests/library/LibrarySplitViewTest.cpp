@@ -196,6 +196,25 @@ TEST_F(LibrarySplitViewTest, ALongPastedSearchWithoutMatchesShowsItsStartAboveCl
     }
 }
 
+// A pasted search with no blank has no place to wrap: its start ends in "…" within the column
+// instead of running past both edges of the title.
+TEST_F(LibrarySplitViewTest, AnUnbrokenPastedSearchWithoutMatchesEndsWithinTheTitle) {
+    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
+    open();
+    const QString query = QString("abc").repeated(14000);
+    QGuiApplication::clipboard()->setText(query);
+    list()->searchField()->setFocus();
+    list()->searchField()->paste();
+    EXPECT_EQ(s().searchQuery(), query);
+    ASSERT_TRUE(list()->emptyStateView());
+    auto* title = list()->emptyStateView()->findChild<QLabel*>("title");
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->width() > 0; }, 10000));
+    EXPECT_TRUE(title->text().startsWith(QString::fromUtf8("No matches for \u201cabcabc")));
+    EXPECT_TRUE(title->text().contains(QString::fromUtf8("\u2026")));
+    EXPECT_LE(title->minimumSizeHint().width(), title->width()) << "a line of the title runs past its edges";
+}
+
 // A keystroke that drops rows in many separate places (told to the list as one change) and a
 // backspace that brings them back keep the list's current row on the selected prompt, and the
 // arrow keys go on from there.
