@@ -345,6 +345,7 @@ void PromptDetailView::resetInlineEditing() {
     m_improveErrorDetail.clear();
     m_error->hide();
     m_lastOpened = Editor::none;
+    m_openedOn.clear();
     m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_improveErrorDetail,
                              QString());
 }
@@ -768,6 +769,7 @@ void PromptDetailView::applySuggestion(const QString& improved) {
     m_panel->closeInlineEdit();
     m_panel->beginInlineEdit(improved);
     m_lastOpened = Editor::body;
+    noteOpened(Editor::body);
 }
 
 void PromptDetailView::applyRewrite(const QString& rewrite) {

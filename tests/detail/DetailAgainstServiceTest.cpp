@@ -259,6 +259,23 @@ TEST_F(DetailAgainstServiceTest, AnInlineEditIsAConflictOnlyWhereAPullChangedIts
     EXPECT_FALSE(view->conflictBanner()->isHidden());
 }
 
+// A suggestion applied to the body is saved on the prompt as it was when applied: a body editor
+// opened and left before a pull changed the body leaves nothing that makes the save a conflict.
+TEST_F(DetailAgainstServiceTest, AnAppliedSuggestionIsSentOnThePromptAsItWasWhenApplied) {
+    show(alpha);
+    view->beginInlineBodyEdit();
+    view->cancelInlineBodyEdit();
+    fake.setClockOffset(60'000);
+    ASSERT_TRUE(fake.updatePrompt(account.userId, alpha, {{"prompt", "Body from the web"}}));
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_EQ(store->prompt(alpha)->promptText(), "Body from the web");
+    view->applySuggestion("Better body");
+    view->commitInlineBody();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(service(alpha).value("prompt").toString(), "Better body");
+    EXPECT_TRUE(view->conflictBanner()->isHidden());
+}
+
 // The service refuses an edit for what it carries: the user is told why, in the banner and the sync
 // status, and their text stays, whatever brings the service's copy in (a pull, the version
 // history's and the share sheet's read-backs, a restart), until they choose; "Use server" then
