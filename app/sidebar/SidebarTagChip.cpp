@@ -1,6 +1,7 @@
 #include "app/sidebar/SidebarTagChip.h"
 
 #include "app/sidebar/SidebarTags.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
@@ -34,7 +35,7 @@ SidebarTagChip::SidebarTagChip(const QString& tag, bool active, QWidget* parent)
 
 QSize SidebarTagChip::sizeHint() const {
     const QFontMetrics metrics(chipFont());
-    return {metrics.horizontalAdvance(text()) + horizontalPadding, metrics.height() + 4};
+    return {metrics.horizontalAdvance(measured()) + horizontalPadding, metrics.height() + 4};
 }
 
 QSize SidebarTagChip::minimumSizeHint() const {
@@ -44,12 +45,19 @@ QSize SidebarTagChip::minimumSizeHint() const {
             metrics.height() + 4};
 }
 
+QString SidebarTagChip::measured() const {
+    // No chip is as wide as this start of a tag: a tag of megabytes is measured by it alone on
+    // every paint, not whole.
+    constexpr qsizetype kLongestShown = 1024;
+    return theme::LongLineBreaks::shownStart(text(), kLongestShown);
+}
+
 QString SidebarTagChip::shownText() const {
     const QFontMetrics metrics(chipFont());
     // At its natural width the whole label fits, whatever the rounding of its advance.
-    if (metrics.horizontalAdvance(text()) <= width() - horizontalPadding)
+    if (metrics.horizontalAdvance(measured()) <= width() - horizontalPadding)
         return text();
-    return metrics.elidedText(text(), Qt::ElideRight, width() - horizontalPadding);
+    return metrics.elidedText(measured(), Qt::ElideRight, width() - horizontalPadding);
 }
 
 bool SidebarTagChip::isShortened() const {

@@ -30,6 +30,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The start of the label that is measured and elided.
+    QString measured() const;
     void updateToolTip();
 
     QString m_tag;
