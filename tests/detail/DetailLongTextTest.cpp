@@ -288,9 +288,11 @@ TEST_F(DetailLongTextTest, ATagWiderThanTheSectionEndsInAnEllipsisWithinIt) {
     QLabel* shortChip = chips.at(0);
     QLabel* longChip = chips.at(1);
     ASSERT_EQ(longChip->text(), QStringLiteral("#") + longTag);
-    ASSERT_GT(longChip->fontMetrics().horizontalAdvance(longChip->text()), section->width())
-        << "the tag is wider than the section";
+    ASSERT_GT(longChip->fontMetrics().horizontalAdvance(longChip->text()), view->width())
+        << "the tag is wider than the view";
 
+    // The section stays within the view, and the chip within the section.
+    EXPECT_LE(section->mapTo(view.get(), QPoint(section->width() - 1, 0)).x(), view->width() - 1);
     const QRect inSection(longChip->mapTo(section, QPoint(0, 0)), longChip->size());
     EXPECT_GE(inSection.left(), 0);
     EXPECT_LE(inSection.right(), section->width() - 1);
