@@ -105,6 +105,8 @@ void DetailTagsSection::setTags(const QStringList& tags) {
         // its tooltip names it whole.
         auto* chip = new theme::ElidedLabel(QStringLiteral("#") + tag, m_chips);
         chip->setObjectName(QStringLiteral("tagChip"));
+        // A short tag sits in the middle of its chip.
+        chip->setAlignment(Qt::AlignCenter);
         chip->setFont(DetailStyle::font(11));
         chip->setStyleSheet(DetailStyle::chip(DetailStyle::secondary(this), QColor(128, 128, 128, 26), 9,
                                               QStringLiteral("2px 8px")));
