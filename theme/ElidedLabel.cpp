@@ -30,7 +30,14 @@ QSize ElidedLabel::sizeHint() const {
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")), sizeHint().height()};
+    // Room for "…" within the label's padding (a chip's style sheet gives it some).
+    const QMargins frame = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + frame.left() + frame.right(),
+            sizeHint().height()};
+}
+
+QString ElidedLabel::shownText() const {
+    return fontMetrics().elidedText(m_line, m_mode, contentsRect().width());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {
@@ -38,7 +45,7 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
-    painter.drawText(area, int(alignment()), fontMetrics().elidedText(m_line, m_mode, area.width()));
+    painter.drawText(area, int(alignment()), shownText());
 }
 
 } // namespace cadrel::theme

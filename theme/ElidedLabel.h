@@ -18,6 +18,8 @@ public:
     void setText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The text as drawn at the label's width: ending in "…" (or cut in the middle) when shortened.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "app/detail/DetailStyle.h"
 #include "app/detail/DetailTexts.h"
 #include "theme/AppColors.h"
+#include "theme/ElidedLabel.h"
 #include "theme/FlowLayout.h"
 #include "theme/LongLineEdit.h"
 #include "theme/MacDesignTokens.h"
@@ -100,8 +101,12 @@ void DetailTagsSection::setTags(const QStringList& tags) {
         return;
     }
     for (const QString& tag : tags) {
-        QLabel* chip = DetailStyle::plainLabel(QStringLiteral("#") + tag, m_chips);
+        // A tag wider than the section ends in "…" rather than being cut at the section's edge;
+        // its tooltip names it whole.
+        auto* chip = new theme::ElidedLabel(QStringLiteral("#") + tag, m_chips);
         chip->setObjectName(QStringLiteral("tagChip"));
+        // A short tag sits in the middle of its chip.
+        chip->setAlignment(Qt::AlignCenter);
         chip->setFont(DetailStyle::font(11));
         chip->setStyleSheet(DetailStyle::chip(DetailStyle::secondary(this), QColor(128, 128, 128, 26), 9,
                                               QStringLiteral("2px 8px")));

@@ -3,14 +3,17 @@
 // what it copies and saves is the body as it is.
 #include "app/detail/BodyFindBar.h"
 #include "app/detail/DetailHeader.h"
+#include "app/detail/DetailTagsSection.h"
 #include "app/detail/PromptBodyTextView.h"
 #include "app/detail/PromptDetailView.h"
 #include "app/detail/PromptTextPanel.h"
 #include "tests/detail/DetailFixture.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/support/WaitUntil.h"
+#include "theme/ElidedLabel.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
+#include "theme/PlainToolTip.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -263,6 +266,50 @@ TEST_F(DetailLongTextTest, ADescriptionWithNoBlankWidensNothing) {
     ASSERT_TRUE(waitUntil([&] { return description->isVisible(); }));
     EXPECT_EQ(view->minimumSizeHint().width(), narrowest) << "the description widens nothing";
     EXPECT_LE(description->geometry().right(), view->header()->width());
+}
+
+// A tag with no blank, wider than the Tags section, ends in "…" within the section and names
+// itself whole, as plain text, in its tooltip; a short tag beside it is shown whole at its own
+// width, and a double click on the long one still opens the editor on the whole tag.
+TEST_F(DetailLongTextTest, ATagWiderThanTheSectionEndsInAnEllipsisWithinIt) {
+    const QString longTag = QStringLiteral("<b>") + unbrokenText(157, 37);
+    const qint64 id = fake.addPrompt(
+        account.userId, {{"title", "Tagged"}, {"prompt", "Body"}, {"tags", QJsonArray{"work", longTag}}});
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_TRUE(store->prompt(id));
+    show(id);
+    auto* section = view->findChild<app::DetailTagsSection*>();
+    ASSERT_NE(section, nullptr);
+    QList<QLabel*> chips;
+    ASSERT_TRUE(waitUntil([&] {
+        chips = section->findChildren<QLabel*>(QStringLiteral("tagChip"));
+        return chips.size() == 2 && chips.at(1)->isVisible() && chips.at(1)->width() > 0;
+    }));
+    QLabel* shortChip = chips.at(0);
+    QLabel* longChip = chips.at(1);
+    ASSERT_EQ(longChip->text(), QStringLiteral("#") + longTag);
+    ASSERT_GT(longChip->fontMetrics().horizontalAdvance(longChip->text()), view->width())
+        << "the tag is wider than the view";
+
+    // The section stays within the view, and the chip within the section.
+    EXPECT_LE(section->mapTo(view.get(), QPoint(section->width() - 1, 0)).x(), view->width() - 1);
+    const QRect inSection(longChip->mapTo(section, QPoint(0, 0)), longChip->size());
+    EXPECT_GE(inSection.left(), 0);
+    EXPECT_LE(inSection.right(), section->width() - 1);
+    EXPECT_EQ(shortChip->size(), shortChip->sizeHint());
+    auto* longText = qobject_cast<theme::ElidedLabel*>(longChip);
+    auto* shortText = qobject_cast<theme::ElidedLabel*>(shortChip);
+    ASSERT_NE(longText, nullptr) << "the chip shortens its text";
+    ASSERT_NE(shortText, nullptr);
+    EXPECT_TRUE(longText->shownText().endsWith(QChar(0x2026))) << longText->shownText().toStdString();
+    EXPECT_TRUE(longText->shownText().startsWith(QStringLiteral("#<b>")));
+    EXPECT_EQ(longChip->toolTip(), theme::plainToolTip(QStringLiteral("#") + longTag));
+
+    EXPECT_EQ(shortText->shownText(), QStringLiteral("#work"));
+
+    QTest::mouseDClick(longChip, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return section->isEditing(); }));
+    EXPECT_EQ(section->draft().tags(), (QStringList{"work", longTag}));
 }
 
 // A title that wraps onto more than two lines shows its first two whole, and no sliver of the third
