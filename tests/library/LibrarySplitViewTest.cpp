@@ -73,6 +73,23 @@ protected:
     app::PromptListView* list() { return view->promptList(); }
     app::LibraryWindowState& s() { return view->controller().state(); }
 
+    // Pastes `query` into the search of a library it matches nothing in; the no-results title, once
+    // laid out (null when something failed).
+    QLabel* noResultsTitleAfterPasting(const QString& query) {
+        addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
+        open();
+        QGuiApplication::clipboard()->setText(query);
+        list()->searchField()->setFocus();
+        list()->searchField()->paste();
+        EXPECT_EQ(s().searchQuery(), query);
+        if (!list()->emptyStateView())
+            return nullptr;
+        auto* title = list()->emptyStateView()->findChild<QLabel*>("title");
+        if (!title || !QTest::qWaitFor([&] { return title->isVisible() && title->width() > 0; }, 10000))
+            return nullptr;
+        return title;
+    }
+
     // Expects `measure`, given the list as painted and the first row's place in it, to find 4.5:1 in
     // light and dark, with the row selected and not, the row shown in the list of `scope`.
     void expectReadsInEveryRowState(const std::function<double(const QImage&, const QRect&)>& measure,
@@ -167,18 +184,9 @@ TEST_F(LibrarySplitViewTest, SearchFieldFiltersAndSelectionShowsTheDetail) {
 // it in a few lines, and the icon, title and "Clear filters" stay whole and apart. The search
 // itself is the whole text.
 TEST_F(LibrarySplitViewTest, ALongPastedSearchWithoutMatchesShowsItsStartAboveClearFilters) {
-    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
-    open();
-    const QString query = QString("abc ").repeated(2000);
-    QGuiApplication::clipboard()->setText(query);
-    list()->searchField()->setFocus();
-    list()->searchField()->paste();
-    EXPECT_EQ(s().searchQuery(), query);
-    ASSERT_TRUE(list()->emptyStateView());
-    QWidget* empty = list()->emptyStateView();
-    auto* title = empty->findChild<QLabel*>("title");
+    QLabel* title = noResultsTitleAfterPasting(QString("abc ").repeated(2000));
     ASSERT_TRUE(title);
-    QTest::qWait(0);
+    QWidget* empty = list()->emptyStateView();
     EXPECT_TRUE(title->text().startsWith(QString::fromUtf8("No matches for \u201cabc abc")))
         << title->text().left(40).toStdString();
     EXPECT_LE(title->heightForWidth(title->width()), 4 * title->fontMetrics().height());
@@ -199,17 +207,8 @@ TEST_F(LibrarySplitViewTest, ALongPastedSearchWithoutMatchesShowsItsStartAboveCl
 // A pasted search with no blank has no place to wrap: its start ends in "…" within the column
 // instead of running past both edges of the title.
 TEST_F(LibrarySplitViewTest, AnUnbrokenPastedSearchWithoutMatchesEndsWithinTheTitle) {
-    addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
-    open();
-    const QString query = QString("abc").repeated(14000);
-    QGuiApplication::clipboard()->setText(query);
-    list()->searchField()->setFocus();
-    list()->searchField()->paste();
-    EXPECT_EQ(s().searchQuery(), query);
-    ASSERT_TRUE(list()->emptyStateView());
-    auto* title = list()->emptyStateView()->findChild<QLabel*>("title");
+    QLabel* title = noResultsTitleAfterPasting(QString("abc").repeated(14000));
     ASSERT_TRUE(title);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->width() > 0; }, 10000));
     EXPECT_TRUE(title->text().startsWith(QString::fromUtf8("No matches for \u201cabcabc")));
     EXPECT_TRUE(title->text().contains(QString::fromUtf8("\u2026")));
     EXPECT_LE(title->minimumSizeHint().width(), title->width()) << "a line of the title runs past its edges";
