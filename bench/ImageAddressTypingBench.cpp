@@ -8,6 +8,8 @@
 #include "app/output-editing/OutputEditingSession.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "tests/support/FakeSyncEngine.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -50,7 +52,9 @@ struct ImageList : bench::OfflineClient {
     QNetworkAccessManager network;
     QTemporaryDir dir;
     app::RemoteImageLoader loader{&network, dir.filePath(QStringLiteral("images"))};
-    app::OutputEditingSession session{api, *store, network};
+    test::FakeSyncEngine sync;
+    core::LocalWrites writes{*store, sync};
+    app::OutputEditingSession session{api, writes, network};
     app::ImageListEditor editor{session, loader};
     PaintCounter counter;
 

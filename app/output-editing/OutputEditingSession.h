@@ -11,12 +11,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 
 namespace cadrel::core {
 class APIClient;
-class LibraryStore;
+class LocalWrites;
+class SyncEngine;
 } // namespace cadrel::core
 
 namespace cadrel::app {
@@ -26,7 +28,7 @@ namespace cadrel::app {
 class OutputEditingSession : public QObject {
     Q_OBJECT
 public:
-    OutputEditingSession(core::APIClient& api, core::LibraryStore& store, QNetworkAccessManager& network,
+    OutputEditingSession(core::APIClient& api, core::LocalWrites& writes, QNetworkAccessManager& network,
                          QObject* parent = nullptr);
 
     // The update body: the prompt's full payload with the new "output" (null when absent) and
@@ -34,18 +36,30 @@ public:
     static QJsonObject payload(const core::CachedPrompt& prompt, core::OutputType type,
                                const std::optional<QJsonValue>& value);
 
-    // Sends the whole prompt with its new sample output (If-Unmodified-Since: `madeOn`, the content
-    // time the edit was made on) and stores only what the service answers. Nothing is queued or
-    // retried. The message to show when it failed.
+    // What the editor was opened on: the stored output (raw type, JSON text) and the content stamp.
+    struct OpenedOn {
+        std::pair<QString, std::optional<QString>> output;
+        std::optional<QString> stamp;
+    };
+
+    // Sends the whole prompt with its new sample output and stores only what the service answers.
+    // Nothing is queued or retried. The user's edits of the prompt still owed to the service go
+    // first (the save waits for them, and is refused while they cannot go); edits made while the
+    // save is out wait for its answer and follow it. Sent on the prompt's stamp then, unless a
+    // change brought in since the editor opened replaced the stored output: then on `opened`'s
+    // stamp, so the service refuses it instead of the other change being overwritten unseen.
+    // The message to show when it failed.
     QCoro::Task<std::optional<QString>> save(core::CachedPromptPtr prompt, core::OutputType type,
-                                             std::optional<QJsonValue> value, std::optional<QString> madeOn);
+                                             std::optional<QJsonValue> value, OpenedOn opened);
+    // Why a save did not leave: earlier changes of the prompt are still owed.
+    static QString earlierChangesOwedText(const core::SyncEngine& sync);
 
     QCoro::Task<ImageUploader::Outcome> upload(QByteArray data, QString filename);
     QUrl baseURL() const;
 
 private:
     core::APIClient& m_api;
-    core::LibraryStore& m_store;
+    core::LocalWrites& m_writes;
     QNetworkAccessManager& m_network;
 };
 

@@ -386,10 +386,8 @@ QCoro::Task<> SampleOutputView::save() {
     }
     const SampleOutputDraft::Saved saved = m_draft.buildOutputValue();
     QPointer<SampleOutputView> self(this);
-    const bool outputAsOpened =
-        std::pair(m_prompt->outputTypeRaw(), m_prompt->outputJSON()) == m_openedOutput;
-    const std::optional<QString> error = co_await m_services.session.save(
-        m_prompt, saved.type, saved.value, outputAsOpened ? m_prompt->contentUpdatedAt() : m_openedStamp);
+    const std::optional<QString> error =
+        co_await m_services.session.save(m_prompt, saved.type, saved.value, {m_openedOutput, m_openedStamp});
     if (!self)
         co_return;
     if (error) {

@@ -224,7 +224,7 @@ RootServices::RootServices(Options options, QObject* parent)
     m_detailPlugins->versionsTab = [this](const core::CachedPromptPtr& prompt, QWidget* parent) -> QWidget* {
         return new VersionHistoryView(versionsServices(), prompt->id(), parent);
     };
-    m_outputEditing = new OutputEditingSession(*m_api, *m_libraryStore, *m_network, this);
+    m_outputEditing = new OutputEditingSession(*m_api, *m_localWrites, *m_network, this);
     m_detailPlugins->sampleOutputTab = [this](const core::CachedPromptPtr& prompt,
                                               QWidget* parent) -> QWidget* {
         return new SampleOutputView({outputsServices(), *m_libraryIndex, *m_outputEditing}, prompt, parent);

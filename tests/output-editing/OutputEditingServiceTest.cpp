@@ -11,11 +11,14 @@
 #include "core/api/APIClientConfig.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/PromptPayload.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/support/DesktopOpenerSpy.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/SignedInClient.h"
+#include "tests/support/WaitUntil.h"
 #include "theme/LongTextEdit.h"
 
 #include <QApplication>
@@ -44,6 +47,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -75,7 +80,8 @@ protected:
         ASSERT_TRUE(store->prompt(prompt));
         index = std::make_unique<app::LibraryIndex>(store.get());
         loader = std::make_unique<app::RemoteImageLoader>(&network, dir.filePath("images"));
-        session = std::make_unique<app::OutputEditingSession>(*api, *store, network);
+        writes = std::make_unique<core::LocalWrites>(*store, *sync);
+        session = std::make_unique<app::OutputEditingSession>(*api, *writes, network);
         fake.clearRequests();
     }
 
@@ -111,6 +117,7 @@ protected:
     std::unique_ptr<core::LibraryStore> store;
     std::unique_ptr<core::APIClient> api;
     std::unique_ptr<core::SyncCoordinator> sync;
+    std::unique_ptr<core::LocalWrites> writes;
     std::unique_ptr<app::LibraryIndex> index;
     std::unique_ptr<app::RemoteImageLoader> loader;
     std::unique_ptr<app::OutputEditingSession> session;
@@ -317,6 +324,139 @@ TEST_F(OutputEditingServiceTest, AConflictIsShownInTheEditorAndKeepsTheEdit) {
     EXPECT_FALSE(view->isEditing());
     EXPECT_FALSE(view->saveError());
     EXPECT_EQ(store->prompt(prompt)->outputJSON(), R"("# Old notes")");
+}
+
+// The user's edit of the prompt's text is still owed to the service when they save its sample
+// output: the service takes the two in the order made, neither refused as a change made elsewhere
+// nor one undoing the other. An edit that cannot go yet holds the save back, said in the editor,
+// which keeps the typed output for a save once the edit went.
+TEST_F(OutputEditingServiceTest, ASampleOutputSaveGoesAfterTheEditsQueuedBeforeIt) {
+    const struct {
+        const char* name;
+        int refusals;        // 503 answers to the edit's sends
+        bool outWhileSaving; // the edit's request is at the service when Save is pressed
+        bool savedAtOnce;
+    } cases[] = {
+        {"the drain stopped on a 503", 1, false, true},
+        {"the edit's request is out", 0, true, true},
+        {"the edit cannot go yet", 2, false, false},
+    };
+    const QByteArray path = "/api/prompts/" + QByteArray::number(prompt);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("Write release notes when %1").arg(c.name);
+        const QString output = QStringLiteral("# Notes when %1").arg(c.name);
+        fake.clearRequests();
+        if (c.refusals)
+            fake.failNext(c.refusals, 503);
+        if (c.outWhileSaving)
+            fake.holdRequest(1);
+        auto view = makeView();
+        view->beginEditing();
+        core::PromptEdit edit;
+        edit.promptText = text;
+        ASSERT_TRUE(writes->updatePrompt(store->prompt(prompt), edit));
+        if (c.outWhileSaving)
+            ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+        else
+            ASSERT_TRUE(waitUntil([&] { return !sync->isDraining(); }));
+        view->textBox()->setPlainText(output);
+        QSignalSpy finished(view.get(), &app::SampleOutputView::saveFinished);
+        view->save();
+        if (c.outWhileSaving)
+            fake.releaseHeldRequest(true);
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(kWaitMs));
+        if (!c.savedAtOnce) {
+            ASSERT_TRUE(view->saveError());
+            EXPECT_TRUE(view->saveError()->startsWith(
+                "Earlier changes to this prompt haven't reached the service yet. Save again once they have."))
+                << view->saveError()->toStdString();
+            EXPECT_TRUE(view->isEditing());
+            EXPECT_EQ(view->textBox()->toPlainText(), output);
+            for (const FakeRequest& put : received("PUT", path))
+                EXPECT_EQ(put.json().toObject().value("prompt").toString(), text) << "only the edit was sent";
+            sync->requestDrain();
+            ASSERT_TRUE(waitUntil([&] { return !sync->isDraining(); }));
+            ASSERT_TRUE(save(*view));
+        }
+        EXPECT_FALSE(view->saveError()) << view->saveError().value_or("").toStdString();
+        EXPECT_FALSE(view->isEditing());
+        sync->requestDrain();
+        ASSERT_TRUE(waitUntil([&] { return !sync->isDraining(); }));
+
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        EXPECT_TRUE(store->allWriteOps().isEmpty());
+        const QJsonObject held = *fake.prompt(account.userId, prompt);
+        EXPECT_EQ(held.value("prompt").toString(), text);
+        EXPECT_EQ(held.value("output").toString(), output);
+        const QList<FakeRequest> puts = received("PUT", path);
+        ASSERT_FALSE(puts.isEmpty());
+        const QJsonObject last = puts.last().json().toObject();
+        EXPECT_EQ(last.value("output").toString(), output) << "the save goes last, once";
+        EXPECT_EQ(last.value("prompt").toString(), text);
+        for (qsizetype i = 0; i + 1 < puts.size(); ++i)
+            EXPECT_NE(puts[i].json().toObject().value("output").toString(), output);
+        EXPECT_EQ(store->prompt(prompt)->promptText(), text);
+        EXPECT_EQ(core::PromptPayload::full(*store->prompt(prompt))->value("output").toString(), output);
+    }
+}
+
+// While the save of a sample output is out, the user edits the prompt (its title, its favourite):
+// the edit waits for the save's answer and goes after it, once, on the stamp the save left and with
+// the saved output; the answer, landing, neither undoes the edit here nor is undone by it there.
+TEST_F(OutputEditingServiceTest, AnEditMadeWhileASampleOutputSaveIsOutFollowsIt) {
+    struct Case {
+        const char* name;
+        std::function<bool(const core::CachedPromptPtr&)> edit;
+        const char* key;
+        QJsonValue value;
+    };
+    const Case cases[] = {
+        {"a new title",
+         [&](const core::CachedPromptPtr& row) {
+             core::PromptEdit edit;
+             edit.title = QStringLiteral("Release notes, renamed");
+             return writes->updatePrompt(row, edit);
+         },
+         "title", "Release notes, renamed"},
+        {"the favourite", [&](const core::CachedPromptPtr& row) { return writes->toggleFavorite(row); },
+         "favorite", true},
+    };
+    const QByteArray path = "/api/prompts/" + QByteArray::number(prompt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = QStringLiteral("# Saved with %1 behind").arg(c.name);
+        fake.clearRequests();
+        auto view = makeView();
+        view->beginEditing();
+        view->textBox()->setPlainText(output);
+        fake.holdRequest(1);
+        QSignalSpy finished(view.get(), &app::SampleOutputView::saveFinished);
+        view->save();
+        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+        ASSERT_TRUE(c.edit(store->prompt(prompt)));
+        fake.releaseHeldRequest(true);
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(kWaitMs));
+        EXPECT_FALSE(view->saveError()) << view->saveError().value_or("").toStdString();
+        const auto local = [&](const char* key) {
+            return core::PromptPayload::full(*store->prompt(prompt)).value_or(QJsonObject()).value(key);
+        };
+        EXPECT_EQ(local(c.key), c.value) << "the answer does not undo the edit here";
+        EXPECT_EQ(local("output"), output);
+        ASSERT_TRUE(waitUntil([&] { return !sync->isDraining() && store->allWriteOps().isEmpty(); }));
+
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        const QJsonObject held = *fake.prompt(account.userId, prompt);
+        EXPECT_EQ(held.value(c.key), c.value);
+        EXPECT_EQ(held.value("output").toString(), output);
+        const QList<FakeRequest> puts = received("PUT", path);
+        ASSERT_EQ(puts.size(), 2) << "the save, then the edit, each once";
+        EXPECT_NE(puts[0].json().toObject().value(c.key), c.value);
+        EXPECT_EQ(puts[1].json().toObject().value(c.key), c.value);
+        EXPECT_EQ(puts[1].json().toObject().value("output").toString(), output);
+        EXPECT_EQ(local(c.key), c.value);
+        EXPECT_EQ(local("output"), output);
+    }
 }
 
 // The save is answered with another prompt's record: the editor says so and keeps the edit, and

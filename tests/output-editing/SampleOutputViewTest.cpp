@@ -8,6 +8,8 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "tests/support/FakeSyncEngine.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +42,9 @@ TEST(SampleOutputView, ShowsTheStoredOutputAndFollowsItsChanges) {
     store.save();
 
     core::APIClient api(core::APIClientConfig{QUrl("http://127.0.0.1:1/"), "macos", "CadrelTest/1.0", "1.0"});
-    app::OutputEditingSession session(api, store, network);
+    test::FakeSyncEngine sync;
+    core::LocalWrites writes(store, sync);
+    app::OutputEditingSession session(api, writes, network);
     app::SampleOutputView pane({app::OutputsServices{loader}, index, session}, prompt);
     EXPECT_FALSE(pane.outputView()->hasContent());
     EXPECT_FALSE(pane.emptyState()->isHidden());
@@ -71,7 +75,9 @@ TEST(SampleOutputView, ALongOutputIsReadAwayFromTheWindowAndThenShownOrFoundEmpt
     QNetworkAccessManager network;
     app::RemoteImageLoader loader(&network, dir.filePath(QStringLiteral("images")));
     core::APIClient api(core::APIClientConfig{QUrl("http://127.0.0.1:1/"), "macos", "CadrelTest/1.0", "1.0"});
-    app::OutputEditingSession session(api, store, network);
+    test::FakeSyncEngine sync;
+    core::LocalWrites writes(store, sync);
+    app::OutputEditingSession session(api, writes, network);
 
     const qsizetype length = app::OutputView::kOffThreadCharacters + 10;
     const struct {
