@@ -386,8 +386,10 @@ QCoro::Task<> SampleOutputView::save() {
     }
     const SampleOutputDraft::Saved saved = m_draft.buildOutputValue();
     QPointer<SampleOutputView> self(this);
+    // Named rather than braced in the call: GCC destroys a braced temporary of a co_await twice.
+    OutputEditingSession::OpenedOn opened{m_openedOutput, m_openedStamp};
     const std::optional<QString> error =
-        co_await m_services.session.save(m_prompt, saved.type, saved.value, {m_openedOutput, m_openedStamp});
+        co_await m_services.session.save(m_prompt, saved.type, saved.value, std::move(opened));
     if (!self)
         co_return;
     if (error) {
