@@ -646,9 +646,11 @@ TEST(SessionEndX11, QuittingAsksBeforeTheNoticesTextGoes) {
     QPointer<UnsavedEditsNotice> notice = r.notice();
 
     QAction* quit = nullptr;
-    for (QAction* action : r.window->menuBar()->findChildren<QAction*>()) {
-        if (action->objectName() == QStringLiteral("Quit Cadrel"))
-            quit = action;
+    for (QAction* menu : r.window->menuBar()->actions()) {
+        for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>{}) {
+            if (action->objectName() == QStringLiteral("Quit Cadrel"))
+                quit = action;
+        }
     }
     ASSERT_NE(quit, nullptr);
     const auto question = [&]() -> QMessageBox* { return notice ? notice->quitQuestion() : nullptr; };

@@ -31,6 +31,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
