@@ -559,7 +559,7 @@ TEST(SessionEndX11, ASaveStillWaitingAtSignOutIsListedAsPerhapsSaved) {
     menu->actions().last()->trigger();
     ASSERT_TRUE(waitUntil([&] { return r.content() == Content::signIn; }, longWait));
     EXPECT_FALSE(r.f.token->has_value());
-    ASSERT_TRUE(waitUntil([&] { return r.notice() != nullptr; }, longWait));
+    ASSERT_TRUE(waitUntil([&] { return r.notice() && r.notice()->isVisible(); }, longWait));
     ASSERT_EQ(r.notice()->edits().size(), 1);
     const UnsavedEdit& edit = r.notice()->edits().first();
     EXPECT_TRUE(edit.saveWasWaiting);
