@@ -1,6 +1,7 @@
 #include "app/common/FocusedValues.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -39,8 +40,24 @@ void FocusedValues::setKeyWindow(QWidget* window) {
         window = window->window();
     if (window == m_keyWindow)
         return;
+    if (m_keyWindow)
+        m_keyWindow->removeEventFilter(this);
+    disconnect(m_keyWindowGone);
     m_keyWindow = window;
+    // A key window that closes is no longer the one the menus act on, even when no other window
+    // becomes active (an X server without a window manager activates none): a sheet deleted as it
+    // closes would otherwise leave the menus following nothing, disabled until the next click.
+    if (window) {
+        window->installEventFilter(this);
+        m_keyWindowGone = connect(window, &QObject::destroyed, this, [this] { emit changed(); });
+    }
     emit changed();
+}
+
+bool FocusedValues::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched == m_keyWindow.data())
+        setKeyWindow(nullptr);
+    return QObject::eventFilter(watched, event);
 }
 
 std::optional<LibraryWindowActions> FocusedValues::libraryWindowActions() const {

@@ -35,6 +35,9 @@ public:
 signals:
     void changed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Published {
         std::optional<LibraryWindowActions> library;
@@ -48,6 +51,7 @@ private:
 
     QHash<QWidget*, Published> m_published;
     QPointer<QWidget> m_keyWindow;
+    QMetaObject::Connection m_keyWindowGone;
     QPointer<QWidget> m_libraryWindow;
 };
 

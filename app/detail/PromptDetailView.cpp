@@ -18,6 +18,7 @@
 #include "app/detail/PromptTextPanel.h"
 #include "app/detail/SourceLink.h"
 #include "app/detail/TabKeyRule.h"
+#include "app/output-editing/SampleOutputView.h"
 #include "app/outputs/OutputActions.h"
 #include "app/settings/AppSettings.h"
 #include "core/store/LibraryStore.h"
@@ -657,6 +658,35 @@ void PromptDetailView::cancelInlineBodyEdit() {
 bool PromptDetailView::isInlineEditorOpen() const {
     return m_header->isEditingTitle() || m_header->isEditingDescription() || m_tags->isEditing() ||
            m_panel->isEditingInline();
+}
+
+QList<PromptDetailView::TypedText> PromptDetailView::textNoSaveKept() const {
+    QList<TypedText> typed;
+    const auto opened = [this](Editor editor) {
+        return m_openedOn.value(editor, {fieldValue(editor), std::nullopt}).value.toString();
+    };
+    // Compared with what each editor opened on: a pull that changed the field since is no typing.
+    if (m_header->isEditingTitle() &&
+        InlineEditRules::committedTitle(m_header->titleDraft(), opened(Editor::title)))
+        typed.append({QStringLiteral("Title"), m_header->titleDraft()});
+    if (m_header->isEditingDescription() &&
+        InlineEditRules::committedDescription(m_header->descriptionDraft(), opened(Editor::description)) &&
+        !m_header->descriptionDraft().trimmed().isEmpty())
+        typed.append({QStringLiteral("Description"), m_header->descriptionDraft()});
+    if (m_panel->isEditingInline() &&
+        InlineEditRules::committedBody(m_panel->inlineDraft(), opened(Editor::body)) &&
+        !m_panel->inlineDraft().trimmed().isEmpty())
+        typed.append({QStringLiteral("Prompt"), m_panel->inlineDraft()});
+    if (const auto* output = qobject_cast<const SampleOutputView*>(m_outputSlot)) {
+        if (const std::optional<QString> text = output->textNoSaveKept())
+            typed.append({QStringLiteral("Sample output"), *text});
+    }
+    return typed;
+}
+
+bool PromptDetailView::isSavingSampleOutput() const {
+    const auto* output = qobject_cast<const SampleOutputView*>(m_outputSlot);
+    return output && output->isSaving();
 }
 
 // ---- actions ----

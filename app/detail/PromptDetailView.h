@@ -68,6 +68,15 @@ public:
     QString navigationTitle() const;
     std::optional<QString> currentConflict() const;
     bool isInlineEditorOpen() const;
+    // What the title, description and body editors and the sample output's editor hold that no save
+    // kept, each under the name a prompt form gives that field, in the view's order.
+    struct TypedText {
+        QString label;
+        QString text;
+    };
+    QList<TypedText> textNoSaveKept() const;
+    // The sample output's save is waiting for the service.
+    bool isSavingSampleOutput() const;
 
     // The actions, as the controls and keys run them.
     void beginTitleEdit();

@@ -52,7 +52,7 @@ UnsavedEditsNotice* SessionEndForms::notice() const {
     return m_notice;
 }
 
-void SessionEndForms::sessionEnding() {
+void SessionEndForms::sessionEnding(bool chosen) {
     QList<UnsavedEdit> edits;
     QList<QWidget*> sheets;
     for (PromptFormView* form : UnsavedFormsQuestion::forms(nullptr)) {
@@ -62,6 +62,8 @@ void SessionEndForms::sessionEnding() {
         if ((window == form || qobject_cast<QDialog*>(window)) && !sheets.contains(window))
             sheets.append(window);
     }
+    for (const TextSource& source : std::as_const(m_sources))
+        edits += source();
     // Hidden and deleted, not closed: closing a sheet with typed text would ask about it.
     for (QWidget* sheet : std::as_const(sheets)) {
         sheet->hide();
@@ -69,6 +71,8 @@ void SessionEndForms::sessionEnding() {
     }
     if (edits.isEmpty())
         return;
+    for (UnsavedEdit& edit : edits)
+        edit.signedOut = chosen;
     // Still open from an earlier end: nobody else has signed in since, so it is this account's too.
     if (m_notice)
         edits = m_notice->edits() + edits;

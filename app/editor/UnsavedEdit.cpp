@@ -7,7 +7,7 @@ namespace cadrel::app {
 UnsavedEdit UnsavedEdit::of(const PromptFormModel& model) {
     UnsavedEdit edit;
     if (const core::CachedPromptPtr& prompt = model.editing())
-        edit.heading = QStringLiteral("Changes to \u201c%1\u201d").arg(prompt->title());
+        edit.heading = changesTo(prompt->title());
     else
         edit.heading = QStringLiteral("New prompt");
     const auto add = [&edit](const QString& label, const QString& text) {
@@ -28,6 +28,10 @@ UnsavedEdit UnsavedEdit::of(const PromptFormModel& model) {
     add(QStringLiteral("Version note"), model.versionNote);
     edit.saveWasWaiting = model.saving;
     return edit;
+}
+
+QString UnsavedEdit::changesTo(const QString& title) {
+    return QStringLiteral("Changes to \u201c%1\u201d").arg(title);
 }
 
 } // namespace cadrel::app

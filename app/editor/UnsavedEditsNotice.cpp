@@ -4,15 +4,19 @@
 #include "theme/ElidedLabel.h"
 #include "theme/TextStyles.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace cadrel::app {
 
@@ -27,6 +31,23 @@ QString glimpse(const QString& text) {
     while (end < text.size() && end < longest && text.at(end) != u'\n' && text.at(end) != u'\r')
         ++end;
     return end < text.size() ? text.left(end) + QChar(0x2026) : text;
+}
+
+// Why the text had to leave its forms: the session the service ended, the user's own sign-out, or
+// (text gathered at both) either.
+QString explanationOf(const QList<UnsavedEdit>& edits) {
+    const bool anySignedOut =
+        std::any_of(edits.begin(), edits.end(), [](const UnsavedEdit& e) { return e.signedOut; });
+    const bool anyEnded =
+        std::any_of(edits.begin(), edits.end(), [](const UnsavedEdit& e) { return !e.signedOut; });
+    const QString why = !anySignedOut
+                            ? QStringLiteral("Your session ended, so you were signed out before these "
+                                             "edits were saved.")
+                        : !anyEnded ? QStringLiteral("You signed out before these edits were saved.")
+                                    : QStringLiteral("You were signed out before these edits were saved.");
+    return why + QStringLiteral(" Copy what you want to keep, and paste it once you have signed in again: "
+                                "Cadrel lets the text go when you close this window, and when another "
+                                "account signs in.");
 }
 
 void makeSecondary(QWidget* widget) {
@@ -53,12 +74,7 @@ UnsavedEditsNotice::UnsavedEditsNotice(QList<UnsavedEdit> edits, QWidget* parent
     titleFont.setBold(true);
     title->setFont(titleFont);
     column->addWidget(title);
-    auto* explanation =
-        new QLabel(QStringLiteral("Your session ended, so you were signed out before these edits were "
-                                  "saved. Copy what you want to keep, and paste it once you have signed in "
-                                  "again: Cadrel lets the text go when you close this window, and when "
-                                  "another account signs in."),
-                   this);
+    auto* explanation = new QLabel(explanationOf(m_edits), this);
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
     column->addWidget(explanation);
@@ -75,9 +91,13 @@ UnsavedEditsNotice::UnsavedEditsNotice(QList<UnsavedEdit> edits, QWidget* parent
         heading->setFont(theme::TextStyles::font(TextStyle::headline));
         rows->addWidget(heading);
         if (edit.saveWasWaiting) {
-            auto* note = new QLabel(QStringLiteral("Its save was still waiting for the service when the "
-                                                   "session ended: it may have been saved."),
-                                    list);
+            auto* note =
+                new QLabel(edit.signedOut ? QStringLiteral("Its save was still waiting for the service "
+                                                           "when you signed out: it may have been saved.")
+                                          : QStringLiteral("Its save was still waiting for the service "
+                                                           "when the session ended: it may have been "
+                                                           "saved."),
+                           list);
             note->setTextFormat(Qt::PlainText);
             note->setWordWrap(true);
             makeSecondary(note);
@@ -125,6 +145,46 @@ QPushButton* UnsavedEditsNotice::copyButton(int edit, int field) const {
     if (edit < 0 || edit >= m_copyButtons.size() || field < 0 || field >= m_copyButtons.at(edit).size())
         return nullptr;
     return m_copyButtons.at(edit).at(field);
+}
+
+void UnsavedEditsNotice::askBeforeQuitThen(std::function<void()> go) {
+    UnsavedEditsNotice* notice = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* each = qobject_cast<UnsavedEditsNotice*>(top); each && each->isVisible())
+            notice = each;
+    }
+    if (!notice) {
+        go();
+        return;
+    }
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+    if (!notice->m_quitQuestion) {
+        const QString title = QStringLiteral("Quit and lose the edits that were not saved?");
+        // Window-modal over the notice, not blocking: Escape or Cancel closes only the question, and
+        // Return presses neither button: the text goes only when the user chose Quit by name.
+        auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, notice);
+        box->setObjectName(QStringLiteral("quitQuestion"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        theme::DialogReturnKey::guard(box);
+        box->setInformativeText(
+            QStringLiteral("The text listed in \u201cEdits Not Saved\u201d is kept nowhere "
+                           "else. Copy what you want to keep before you quit."));
+        box->addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box->setEscapeButton(cancel);
+        notice->m_quitQuestion = box;
+        box->open();
+    } else {
+        notice->m_quitQuestion->activateWindow();
+    }
+    QMessageBox* box = notice->m_quitQuestion;
+    connect(box, &QMessageBox::finished, notice, [box, go = std::move(go)] {
+        if (box->clickedButton() && box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole)
+            go();
+    });
 }
 
 void UnsavedEditsNotice::keyPressEvent(QKeyEvent* event) {

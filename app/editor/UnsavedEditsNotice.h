@@ -4,6 +4,10 @@
 
 #include <QDialog>
 #include <QList>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <functional>
 
 class QPushButton;
 
@@ -24,6 +28,12 @@ public:
     QPushButton* copyButton(int edit, int field) const;
     QPushButton* closeButton() const { return m_close; }
 
+    // Before the application quits: runs `go` at once when no notice is open, else asks over the
+    // notice whether to let its text go, and runs `go` only once the user chose to quit.
+    static void askBeforeQuitThen(std::function<void()> go);
+    // The question asked by askBeforeQuitThen while it is open.
+    QMessageBox* quitQuestion() const { return m_quitQuestion; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -31,6 +41,7 @@ private:
     QList<UnsavedEdit> m_edits;
     QList<QList<QPushButton*>> m_copyButtons;
     QPushButton* m_close;
+    QPointer<QMessageBox> m_quitQuestion;
 };
 
 } // namespace cadrel::app

@@ -304,6 +304,7 @@ void SampleOutputView::beginEditing() {
     m_openedOutput = {m_prompt->outputTypeRaw(), m_prompt->outputJSON()};
     m_openedStamp = m_prompt->contentUpdatedAt();
     m_draft.begin(m_prompt->outputType(), core::OutputNormalizer::jsonObject(m_prompt->outputJSON()));
+    m_openedDraft = m_draft.buildOutputValue();
     m_language->setText(m_draft.codeLanguage);
     m_images->setImages(m_draft.images);
     m_blocks->setBlocks(m_draft.blocks);
@@ -312,6 +313,22 @@ void SampleOutputView::beginEditing() {
     showEditorOf(m_draft.type);
     refresh();
     m_editors->currentWidget()->setFocus();
+}
+
+std::optional<QString> SampleOutputView::textNoSaveKept() const {
+    if (!m_editing)
+        return std::nullopt;
+    const SampleOutputDraft::Saved now = m_draft.buildOutputValue();
+    if (now.type == m_openedDraft.type && now.value == m_openedDraft.value)
+        return std::nullopt;
+    // The text as typed while it is all there is (a JSON text that does not parse yet included);
+    // several types' work, an image list or blocks as Copy would give them.
+    const bool typedOnly =
+        now.type == m_draft.type && now.type != OutputType::image && now.type != OutputType::mixed;
+    const QString text = typedOnly ? m_draft.text : SampleOutputDraft::copyText(now.type, now.value);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 void SampleOutputView::selectEditorType(OutputType type) {

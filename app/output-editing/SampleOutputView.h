@@ -50,6 +50,9 @@ public:
 
     bool isEditing() const { return m_editing; }
     bool isSaving() const { return m_saving; }
+    // The open editor's output as the user would copy it, when it is not what the editor opened on
+    // (nothing typed, or the editor closed: none).
+    std::optional<QString> textNoSaveKept() const;
     std::optional<QString> saveError() const { return m_saveError; }
     bool isSavedMarkShown() const;
     SampleOutputDraft& draft() { return m_draft; }
@@ -88,6 +91,8 @@ private:
     // service refuses it instead of it replacing that change unseen.
     std::pair<QString, std::optional<QString>> m_openedOutput;
     std::optional<QString> m_openedStamp;
+    // What a save would have sent had nothing been changed since the editor opened.
+    SampleOutputDraft::Saved m_openedDraft{core::OutputType::text, std::nullopt};
     bool m_saving = false;
     std::optional<QString> m_saveError;
 

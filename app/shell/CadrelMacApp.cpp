@@ -9,6 +9,7 @@
 #include "app/common/WindowPlacement.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/PromptDetailWindow.h"
+#include "app/editor/UnsavedEditsNotice.h"
 #include "app/editor/UnsavedFormsQuestion.h"
 #include "app/platform/InstanceReply.h"
 #include "app/platform/InstanceRequest.h"
@@ -195,7 +196,9 @@ void CadrelMacApp::activateApplication() {
 }
 
 void CadrelMacApp::quitUnlessKeptEditing() {
-    UnsavedFormsQuestion::askThen(nullptr, [] { QApplication::quit(); });
+    // The forms first, then the text a session's end left to copy: quitting lets both go.
+    UnsavedFormsQuestion::askThen(
+        nullptr, [] { UnsavedEditsNotice::askBeforeQuitThen([] { QApplication::quit(); }); });
 }
 
 void CadrelMacApp::setUpTray() {

@@ -40,6 +40,7 @@
 #include "app/settings/UserDefaults.h"
 #include "app/settings/VerboseLog.h"
 #include "app/shell/DeepLinkHandler.h"
+#include "app/shell/DetailUnsavedEdits.h"
 #include "app/shell/EditorLibraryViews.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
@@ -159,6 +160,7 @@ RootServices::RootServices(Options options, QObject* parent)
     step("api");
     m_auth = new core::AuthService(m_api, this);
     m_sessionEndForms = new SessionEndForms(*m_auth, this);
+    m_sessionEndForms->addTextSource(&DetailUnsavedEdits::collect);
     step("auth");
 
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);

@@ -96,7 +96,7 @@ void AuthService::observeSessionExpiry() {
         &NotificationCenter::instance(), &NotificationCenter::posted, this,
         [this](const QString& name, const QVariantMap&) {
             if (name == Notifications::authSessionExpired && m_isAuthenticated)
-                logout();
+                endSession(false);
         },
         Qt::QueuedConnection);
 }
@@ -155,7 +155,7 @@ QCoro::Task<> AuthService::recheckSession() {
         co_return;
     const std::optional<QString> token = m_api->currentToken();
     if (!token) {
-        logout();
+        endSession(false);
         co_return;
     }
     m_rechecking = true;
@@ -176,7 +176,7 @@ QCoro::Task<> AuthService::recheckSession() {
         confirmSession(*check.user);
         setOffline(false);
     } else if (check.rejected || !tokenKept) {
-        logout();
+        endSession(false);
     } else if (std::exchange(m_recheckOwed, false)) {
         // Asked again while this check ran: the network may have come back since it started.
         recheckSession();
@@ -208,10 +208,14 @@ QCoro::Task<> AuthService::verifyEmail(QString identifier, QString code) {
 }
 
 void AuthService::logout() {
+    endSession(true);
+}
+
+void AuthService::endSession(bool chosen) {
     m_api->setToken(std::nullopt);
     updateKeyringNotice();
     if (m_isAuthenticated)
-        emit sessionEnding();
+        emit sessionEnding(chosen);
     setCurrentUser(std::nullopt);
     setAuthenticated(false);
     setOffline(false);

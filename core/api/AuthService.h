@@ -77,7 +77,7 @@ public:
     // The service's "register": signs nobody in (e-mail verification follows).
     QCoro::Task<> registerUser(QString username, QString email, QString password);
     QCoro::Task<> verifyEmail(QString identifier, QString code);
-    // Clears the token (memory and keyring) and signs out; sends nothing.
+    // Clears the token (memory and keyring) and signs out; sends nothing. The user's own sign-out.
     void logout();
     // Reloads currentUser; a failure leaves no user but does not sign out.
     QCoro::Task<> refreshUser();
@@ -88,7 +88,8 @@ public:
 signals:
     // A signed-in session is ending (sign-out, or the service's refusal): the token is already gone,
     // currentUser is still the account that leaves, and isAuthenticated turns false right after.
-    void sessionEnding();
+    // `chosen`: the user signed out; otherwise the service ended the session.
+    void sessionEnding(bool chosen);
     void currentUserChanged();
     void isAuthenticatedChanged();
     void isLoadingChanged();
@@ -97,6 +98,7 @@ signals:
 
 private:
     void observeSessionExpiry();
+    void endSession(bool chosen);
     void signIn(const QString& token, const User& user);
     void setCurrentUser(const std::optional<User>& user);
     void setAuthenticated(bool authenticated);

@@ -39,11 +39,14 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -396,6 +399,7 @@ TEST(SessionEndX11, EditsASessionEndedByTheServiceTookAreOfferedToCopyAndHiddenF
     EXPECT_TRUE(waitUntil(noFormLeft, longWait));
 
     UnsavedEditsNotice* notice = r.notice();
+    EXPECT_TRUE(anyWindowShows(QStringLiteral("Your session ended, so you were signed out")));
     ASSERT_EQ(notice->edits().size(), 2);
     const QString firstHeading = QString::fromUtf8("Changes to “First”");
     const QString secondHeading = QString::fromUtf8("Changes to “Second”");
@@ -534,7 +538,7 @@ TEST(SessionEndX11, TheMainWindowComesBackWhenThePromptWindowWasTheLastOne) {
 
 // A new prompt's save still waiting for the service when the user signs out is not asked about (the
 // save holds it) and may or may not be made: the notice lists its text and says it may have been
-// saved.
+// saved, in the words of a sign-out the user chose.
 TEST(SessionEndX11, ASaveStillWaitingAtSignOutIsListedAsPerhapsSaved) {
     Running r;
     r.focusMainWindow();
@@ -555,13 +559,16 @@ TEST(SessionEndX11, ASaveStillWaitingAtSignOutIsListedAsPerhapsSaved) {
     menu->actions().last()->trigger();
     ASSERT_TRUE(waitUntil([&] { return r.content() == Content::signIn; }, longWait));
     EXPECT_FALSE(r.f.token->has_value());
-    ASSERT_TRUE(waitUntil([&] { return r.notice() != nullptr; }, longWait));
+    ASSERT_TRUE(waitUntil([&] { return r.notice() && r.notice()->isVisible(); }, longWait));
     ASSERT_EQ(r.notice()->edits().size(), 1);
     const UnsavedEdit& edit = r.notice()->edits().first();
     EXPECT_TRUE(edit.saveWasWaiting);
     EXPECT_EQ(fieldText(edit, "Title"), QStringLiteral("Waiting idea"));
     EXPECT_EQ(fieldText(edit, "Prompt"), QStringLiteral("Body on its way"));
-    EXPECT_TRUE(anyWindowShows(QStringLiteral("it may have been saved")));
+    // Said as it happened: the user signed out, the service ended nothing.
+    EXPECT_TRUE(anyWindowShows(QStringLiteral("You signed out before these edits were saved")));
+    EXPECT_TRUE(anyWindowShows(QStringLiteral("when you signed out: it may have been saved")));
+    EXPECT_FALSE(anyWindowShows(QStringLiteral("session ended")));
     r.f.service.releaseHeldRequest(true);
     EXPECT_TRUE(waitUntil([&] { return r.f.service.requestsInProgress() == 0; }, longWait));
 }
@@ -612,4 +619,80 @@ TEST(SessionEndX11, TheNoticeStaysAboveTheMainWindowWithoutBlockingIt) {
     EXPECT_EQ(r.notice(), notice.data());
     EXPECT_EQ(transientFor(notice), QString::number(r.window->winId()));
     EXPECT_EQ(fieldText(notice->edits().first(), "Title"), QStringLiteral("First draft"));
+}
+
+// Quitting while the notice holds the text of a session the service ended asks first: Return
+// presses nothing, Escape keeps the application and the text, and only Quit, chosen by name, quits.
+TEST(SessionEndX11, QuittingAsksBeforeTheNoticesTextGoes) {
+    Running r;
+    r.clickRow(QStringLiteral("First"));
+    QAbstractButton* edit = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto* detail = qobject_cast<PromptDetailView*>(r.library()->detailWidget());
+            return detail && (edit = detail->findChild<QAbstractButton*>(QStringLiteral("edit")));
+        },
+        longWait));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QPointer<PromptFormView> form;
+    ASSERT_TRUE(waitUntil([&] { return (form = qobject_cast<PromptFormView*>(r.library()->detailWidget())); },
+                          longWait));
+    QTest::mouseClick(form->titleField(), Qt::LeftButton);
+    form->titleField()->end(false);
+    QTest::keyClicks(form->titleField(), " draft");
+    r.f.service.revokeToken(**r.f.token);
+    r.app->services()->sync()->requestSync();
+    ASSERT_TRUE(waitUntil([&] { return r.notice() && r.notice()->isVisible(); }, longWait));
+    QPointer<UnsavedEditsNotice> notice = r.notice();
+
+    QAction* quit = nullptr;
+    for (QAction* menu : r.window->menuBar()->actions()) {
+        for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>{}) {
+            if (action->objectName() == QStringLiteral("Quit Cadrel"))
+                quit = action;
+        }
+    }
+    ASSERT_NE(quit, nullptr);
+    const auto question = [&]() -> QMessageBox* { return notice ? notice->quitQuestion() : nullptr; };
+    const auto pressInQuestion = [&](Qt::Key key) {
+        QMessageBox* box = question();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        QTest::keyClick(target, key);
+    };
+    quit->trigger();
+    ASSERT_TRUE(waitUntil([&] { return question() && question()->isVisible(); }, longWait));
+    EXPECT_EQ(question()->parentWidget(), notice.data()) << "asked over the notice";
+    pressInQuestion(Qt::Key_Return);
+    // A button Return pressed would have closed the question at once.
+    ASSERT_TRUE(question() && question()->isVisible()) << "Return chose nothing";
+    pressInQuestion(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !question(); }, longWait));
+    ASSERT_FALSE(notice.isNull());
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(fieldText(notice->edits().first(), "Title"), QStringLiteral("First draft"));
+
+    // Asked again, the user chooses Quit: the application's loop ends with it.
+    bool choseQuit = false;
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox* box = question();
+        if (!box || !box->isVisible() || choseQuit)
+            return;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QStringLiteral("Quit")) {
+                choseQuit = true;
+                button->click();
+            }
+        }
+    });
+    poll.start(20);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(longWait);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(choseQuit);
 }

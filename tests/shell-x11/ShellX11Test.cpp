@@ -38,6 +38,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -595,4 +597,39 @@ TEST(ShellX11, ALongTagIsShortenedInTheSidebarAndStillFiltersByItsWholeName) {
         << library->controller().state().searchQuery().toStdString();
     ASSERT_TRUE(waitUntil([&] { return library->promptList()->model()->rowCount() == 1; }, 20000));
     EXPECT_EQ(library->promptList()->model()->index(0, 0).data().toString(), "Tagged");
+}
+
+// Without a window manager nothing is activated when a sheet closes: the menus act on the library
+// window again as soon as the sheet is gone, with no click on the window first.
+TEST(ShellX11, MenusComeBackWhenASheetClosesWithoutAWindowManager) {
+    ShellFixture fixture;
+    fixture.service.addPrompt(fixture.userId, QJsonObject{{"title", "Greeting"}, {"prompt", "Say hi"}});
+    CadrelMacApp app(fixture.options());
+    fixture.signIn(*app.services());
+    MainWindow* window = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    LibrarySplitView* library = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        library = window->findChild<LibrarySplitView*>();
+        return library && library->promptList()->model()->rowCount() == 1;
+    }));
+    QAction* newPrompt = nullptr;
+    for (QAction* menu : window->menuBar()->actions()) {
+        for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>{}) {
+            if (action->objectName() == QStringLiteral("New Prompt"))
+                newPrompt = action;
+        }
+    }
+    ASSERT_NE(newPrompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return newPrompt->isEnabled(); }));
+
+    library->promptList()->list()->setFocus();
+    QTest::keyClick(library->promptList()->list(), Qt::Key_Slash, Qt::ControlModifier);
+    QPointer<QWidget> sheet;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = library->presentedSheet(LibrarySheet::shortcutsHelp)); }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_TRUE(waitUntil([&] { return !newPrompt->isEnabled(); })) << "the sheet is what the menus act on";
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return newPrompt->isEnabled(); }));
 }
