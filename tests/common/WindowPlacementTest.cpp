@@ -59,9 +59,9 @@ TEST(WindowPlacement, PlacesOverTheWindowMarkedMain) {
     placedWindow.resize(200, 100);
     cadrel::app::WindowPlacement::placeOverMainWindow(&placedWindow);
     const QRect available = main.screen()->availableGeometry();
-    EXPECT_EQ(QRect(placedWindow.pos(), placedWindow.size()),
-              placed(QSize(200, 100) + (main.frameGeometry().size() - main.size()), main.frameGeometry(),
-                     available));
+    const QSize decorations = main.frameGeometry().size() - main.size();
+    EXPECT_EQ(placedWindow.pos(),
+              placed(QSize(200, 100) + decorations, main.frameGeometry(), available).topLeft());
     EXPECT_NE(placedWindow.pos(), placed({200, 100}, available, available).topLeft())
         << "not merely centred on the screen";
 }
