@@ -97,7 +97,12 @@ TEST(PlaygroundShell, TemperatureStartsAtAndFollowsTheDefault) {
 // of the Playground's Run button once the Playground opens under it: a click on Run reaches Run.
 TEST(PlaygroundShell, AnImportReportWaitingToBeClosedLeavesRunInReach) {
     test::ShellFixture f;
-    auto services = std::make_unique<RootServices>(f.options());
+    QString storedKey = QStringLiteral("sk-or-v1-test");
+    RootServices::Options options = f.options();
+    options.openRouterKey = core::OpenRouterKey::Backend{[&storedKey] { return std::optional(storedKey); },
+                                                         [&storedKey](const QString& k) { storedKey = k; },
+                                                         [&storedKey] { storedKey.clear(); }};
+    auto services = std::make_unique<RootServices>(std::move(options));
     f.signIn(*services);
     FocusedValues focused(false);
     RootView view(services.get(), &focused);
@@ -121,10 +126,15 @@ TEST(PlaygroundShell, AnImportReportWaitingToBeClosedLeavesRunInReach) {
     }));
     QPushButton* run = editor->runButton();
     const auto runArea = [&] { return QRect(run->mapTo(library, QPoint(0, 0)), run->size()); };
-    ASSERT_TRUE(waitUntil([&] {
-        return run->isVisible() && !toast->geometry().intersects(runArea()) &&
-               library->childAt(runArea().center()) == run;
-    })) << "the report covers Run";
+    const bool clear = waitUntil([&] {
+        return run->isVisible() && library->rect().contains(toast->geometry()) &&
+               !toast->geometry().intersects(runArea()) && library->childAt(runArea().center()) == run;
+    });
+    QWidget* atRun = library->childAt(runArea().center());
+    ASSERT_TRUE(clear) << "the report covers Run: report " << toast->geometry().x() << ","
+                       << toast->geometry().y() << " " << toast->width() << "x" << toast->height() << ", Run "
+                       << runArea().x() << "," << runArea().y() << " " << run->width() << "x" << run->height()
+                       << ", under Run's middle " << (atRun ? atRun->metaObject()->className() : "nothing");
     EXPECT_TRUE(toast->isShowing());
     EXPECT_LT(toast->geometry().bottom(), runArea().top()) << "the report rests above Run";
 
