@@ -1,17 +1,23 @@
 #include "app/common/ToastOverlay.h"
 
 #include "app/common/ToastController.h"
+#include "app/common/ToastPlacement.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -69,8 +75,12 @@ ToastOverlay::ToastOverlay(ToastController* controller, QWidget* parent)
         if (!m_showing)
             hide();
     });
+    // What moved while the toast slid in is taken into account once it rests.
+    connect(m_slide, &QPropertyAnimation::finished, this, [this] {
+        if (m_showing)
+            place();
+    });
 
-    parent->installEventFilter(this);
     hide();
     connect(controller, &ToastController::messageChanged, this, &ToastOverlay::update);
     update(controller->message());
@@ -116,6 +126,7 @@ void ToastOverlay::update(const std::optional<QString>& message) {
             return;
         }
         m_showing = true;
+        followLayout(true);
         const QRect rest = restingGeometry();
         setGeometry(rest);
         show();
@@ -128,6 +139,7 @@ void ToastOverlay::update(const std::optional<QString>& message) {
         if (!m_showing)
             return;
         m_showing = false;
+        followLayout(false);
         m_slide->setStartValue(pos());
         m_slide->setEndValue(QPoint(x(), parentWidget()->height()));
         m_fade->setStartValue(1.0);
@@ -140,9 +152,27 @@ void ToastOverlay::update(const std::optional<QString>& message) {
 }
 
 QRect ToastOverlay::restingGeometry() const {
-    const QSize size = sizeHint();
-    const QWidget* host = parentWidget();
-    return {QPoint((host->width() - size.width()) / 2, host->height() - bottomInset - size.height()), size};
+    return ToastPlacement::resting(parentWidget()->rect(), sizeHint(), bottomInset, controlsToKeepClear());
+}
+
+QList<QRect> ToastOverlay::controlsToKeepClear() const {
+    QWidget* host = parentWidget();
+    QList<QRect> controls;
+    for (QWidget* widget : host->findChildren<QWidget*>()) {
+        // What the user acts on; scroll bars run the height of a column and are left to be covered.
+        const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                             qobject_cast<QLineEdit*>(widget) || qobject_cast<QSlider*>(widget);
+        if (!control || !widget->isVisible() || widget->window() != host->window() || isAncestorOf(widget))
+            continue;
+        // Only the part its scroll areas and panes show.
+        QRect shown(widget->mapTo(host, QPoint(0, 0)), widget->size());
+        for (QWidget* above = widget->parentWidget(); above && above != host && !shown.isEmpty();
+             above = above->parentWidget())
+            shown &= QRect(above->mapTo(host, QPoint(0, 0)), above->size());
+        if (!shown.isEmpty())
+            controls.append(shown);
+    }
+    return controls;
 }
 
 void ToastOverlay::place() {
@@ -150,9 +180,44 @@ void ToastOverlay::place() {
         setGeometry(restingGeometry());
 }
 
+void ToastOverlay::placeSoon() {
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placeQueued = false;
+        if (m_showing)
+            place();
+    });
+}
+
+// While a toast shows, whatever appears, goes or moves in its window (a section switched, a pane
+// laid out) may bring a control under it.
+void ToastOverlay::followLayout(bool follow) {
+    if (follow == m_following)
+        return;
+    m_following = follow;
+    if (follow)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
 bool ToastOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && m_showing)
-        place();
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        break;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+    if (m_showing && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != this && !isAncestorOf(widget) && widget->window() == window())
+            placeSoon();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #include "app/common/WindowPlacement.h"
 
+#include "app/common/AppWindows.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,11 +18,7 @@ const QWidget* anchorWindow(const QWidget* exclude) {
     const QWidget* active = QApplication::activeWindow();
     if (active && active != exclude && !(active->windowFlags() & Qt::Tool) && active->isVisible())
         return active;
-    for (const QWidget* top : QApplication::topLevelWidgets()) {
-        if (top != exclude && top->isVisible() && top->objectName() == QLatin1String("MainWindow"))
-            return top;
-    }
-    return nullptr;
+    return AppWindows::visibleMainWindow(exclude);
 }
 
 } // namespace

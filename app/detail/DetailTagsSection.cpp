@@ -7,6 +7,7 @@
 #include "theme/FlowLayout.h"
 #include "theme/LongLineEdit.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -162,7 +163,10 @@ void DetailTagsSection::rebuildChips() {
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(8, 3, 8, 3);
         row->setSpacing(4);
-        QLabel* text = DetailStyle::plainLabel(QStringLiteral("#") + tag, chip);
+        // As in the chips shown outside the editor: a tag wider than the box ends in "…" and its
+        // tooltip names it whole, while its remove button stays in reach.
+        auto* text = new theme::ElidedLabel(QStringLiteral("#") + tag, chip);
+        text->setObjectName(QStringLiteral("editableTagText"));
         text->setFont(DetailStyle::font(11));
         text->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(DetailStyle::css(amber)));
         auto* remove = new QToolButton(chip);
@@ -170,7 +174,7 @@ void DetailTagsSection::rebuildChips() {
         remove->setAutoRaise(true);
         remove->setIcon(DetailStyle::symbol(QStringLiteral("xmark"), DetailStyle::secondary(this), 10));
         remove->setIconSize(QSize(8, 8));
-        remove->setToolTip(QStringLiteral("Remove #%1").arg(tag));
+        remove->setToolTip(theme::plainToolTip(QStringLiteral("Remove #%1").arg(tag)));
         connect(remove, &QToolButton::clicked, this, [this, tag] {
             m_draft.remove(tag);
             QTimer::singleShot(0, this, &DetailTagsSection::rebuildChips);

@@ -1,12 +1,12 @@
 #include "app/editor/SessionEndForms.h"
 
+#include "app/common/AppWindows.h"
 #include "app/common/WindowPlacement.h"
 #include "app/editor/PromptFormView.h"
 #include "app/editor/UnsavedEditsNotice.h"
 #include "app/editor/UnsavedFormsQuestion.h"
 #include "core/api/AuthService.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 #include <QWindow>
@@ -15,19 +15,12 @@ namespace cadrel::app {
 
 namespace {
 
-QWindow* visibleMainWindow() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->objectName() == QLatin1String("MainWindow"))
-            return top->windowHandle();
-    }
-    return nullptr;
-}
-
 // Transient for the main window rather than its child: the window manager keeps the notice above
 // that window, while the notice (and the text it holds) outlives the window's content, which the
 // sign-in screen replaces, and the window itself.
 void showAboveMainWindow(UnsavedEditsNotice* notice) {
-    if (QWindow* main = visibleMainWindow()) {
+    QWidget* mainWindow = AppWindows::visibleMainWindow(notice);
+    if (QWindow* main = mainWindow ? mainWindow->windowHandle() : nullptr) {
         notice->winId();
         notice->windowHandle()->setTransientParent(main);
         WindowPlacement::placeOverMainWindow(notice);

@@ -5,6 +5,7 @@
 #include "theme/AppColors.h"
 #include "theme/DialogReturnKey.h"
 #include "theme/EmptyStateView.h"
+#include "theme/Hairline.h"
 #include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
 #include "theme/TagPill.h"
@@ -88,10 +89,7 @@ TemplateGallerySheet::TemplateGallerySheet(core::APIClient& api, Chosen onChosen
     header->addWidget(m_search);
     header->addWidget(close);
     column->addLayout(header);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
+    column->addWidget(new theme::Hairline(this));
 
     m_faces = new QStackedWidget(this);
     auto* loading = new QWidget(m_faces);

@@ -8,6 +8,7 @@
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
 #include "theme/ColorMath.h"
 #include "theme/FlowLayout.h"
+#include "theme/Hairline.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextShade.h"
@@ -55,10 +56,7 @@ QToolButton* chip(const QString& symbol, const QString& title, bool selected, co
 }
 
 QWidget* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    return line;
+    return new theme::Hairline(parent);
 }
 
 } // namespace

@@ -5,12 +5,12 @@
 #include "core/sync/SignOut.h"
 #include "core/sync/SyncCoordinator.h"
 #include "theme/AppColors.h"
+#include "theme/Hairline.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
 
 #include <QFormLayout>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -59,10 +59,7 @@ AccountPane::AccountPane(SettingsServices services, QWidget* parent)
     header->addLayout(names);
     header->addStretch(1);
     column->addLayout(header);
-    auto* divider = new QFrame(m_user);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(new theme::Hairline(m_user));
     m_signOut =
         new QPushButton(theme::SymbolImage::icon("rectangle.portrait.and.arrow.right"), "Sign Out", m_user);
     connect(m_signOut, &QPushButton::clicked, this, &AccountPane::signOut);

@@ -2,6 +2,7 @@
 
 #include "app/auth/WebAuthCallbackInbox.h"
 #include "app/common/AppNotifications.h"
+#include "app/common/AppWindows.h"
 #include "app/common/CloseWindowKey.h"
 #include "app/common/FocusedValues.h"
 #include "app/common/LinkOpener.h"
@@ -93,7 +94,7 @@ CadrelMacApp::CadrelMacApp(RootServices::Options options, QObject* parent)
     core::AuthService* auth = m_services->auth();
     connect(auth, &core::AuthService::isAuthenticatedChanged, this, [this, auth] {
         if (auth->isAuthenticated() || !QApplication::quitOnLastWindowClosed() ||
-            WindowCoordinator::visibleMainWindow())
+            AppWindows::visibleMainWindow())
             return;
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (qobject_cast<PromptDetailWindow*>(top) && top->isVisible()) {
@@ -115,8 +116,8 @@ CadrelMacApp::~CadrelMacApp() {
     // Deleting one window can take others with it, so the list is made of guards first.
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        const QString id = WindowCoordinator::windowIdentifier(window);
-        if (id == WindowCoordinator::mainWindowId || id == WindowCoordinator::promptDetailWindowId)
+        const QString id = AppWindows::identifier(window);
+        if (id == AppWindows::mainWindowId || id == AppWindows::promptDetailWindowId)
             windows.append(window);
     }
     qDeleteAll(windows);
@@ -163,7 +164,7 @@ void CadrelMacApp::openPromptDetail(qint64 promptId) {
         }
     }
     auto* window = new PromptDetailWindow(m_services->detailServices(), promptId);
-    WindowCoordinator::markWindow(window, WindowCoordinator::promptDetailWindowId);
+    AppWindows::mark(window, AppWindows::promptDetailWindowId);
     CloseWindowKey::install(window);
     window->resize(900, 720);
     WindowPlacement::placeOverMainWindow(window);
@@ -179,9 +180,9 @@ void CadrelMacApp::installOpenWindowAction() {
         [self](const QString& identifier, std::optional<qint64> value) {
             if (!self)
                 return;
-            if (identifier == WindowCoordinator::promptDetailWindowId && value)
+            if (identifier == AppWindows::promptDetailWindowId && value)
                 self->openPromptDetail(*value);
-            else if (identifier == WindowCoordinator::mainWindowId)
+            else if (identifier == AppWindows::mainWindowId)
                 self->openMainWindow();
         });
 }
@@ -189,7 +190,7 @@ void CadrelMacApp::installOpenWindowAction() {
 void CadrelMacApp::activateApplication() {
     if (QApplication::activeWindow())
         return;
-    if (QWidget* window = WindowCoordinator::visibleMainWindow()) {
+    if (QWidget* window = AppWindows::visibleMainWindow()) {
         window->raise();
         window->activateWindow();
     }
@@ -298,7 +299,7 @@ void CadrelMacApp::notifyUser(const QString& title, const QString& message) {
 }
 
 void CadrelMacApp::showAbout() {
-    QMessageBox::about(WindowCoordinator::visibleMainWindow(), "About Cadrel",
+    QMessageBox::about(AppWindows::visibleMainWindow(), "About Cadrel",
                        QStringLiteral("Cadrel %1").arg(core::appVersionString()));
     activateApplication();
 }

@@ -3,6 +3,7 @@
 #include "app/common/LibraryIndex.h"
 #include "app/shell/CommandPaletteRowDelegate.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/Hairline.h"
 #include "theme/SymbolImage.h"
 
 #include <QHBoxLayout>
@@ -41,9 +42,7 @@ CommandPalette::CommandPalette(LibraryIndex& index, Services services, QWidget* 
     m_search->setFont(searchFont);
     searchRow->addWidget(m_search);
     layout->addLayout(searchRow);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    layout->addWidget(new theme::Hairline(this));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setIconSize({16, 16});

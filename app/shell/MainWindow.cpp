@@ -1,12 +1,12 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/common/AppWindows.h"
 #include "app/common/WindowPlacement.h"
 #include "app/editor/UnsavedFormsQuestion.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/RootServices.h"
 #include "app/shell/RootView.h"
-#include "app/shell/WindowCoordinator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,7 +23,7 @@ MainWindow::MainWindow(RootServices* services, FocusedValues* focused, const App
     setObjectName("MainWindow");
     setWindowTitle("Cadrel");
     setAttribute(Qt::WA_DeleteOnClose);
-    WindowCoordinator::markWindow(this, WindowCoordinator::mainWindowId);
+    AppWindows::mark(this, AppWindows::mainWindowId);
     if (commands) {
         commands->populate(menuBar());
         commands->installKeys(this);

@@ -3,6 +3,7 @@
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/StatusDot.h"
 #include "theme/BrandLogo.h"
+#include "theme/Hairline.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 
@@ -144,10 +145,10 @@ void MenuBarRootView::rebuild() {
 }
 
 void MenuBarRootView::addDivider() {
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setContentsMargins(8, 4, 8, 4);
-    m_layout->addWidget(line);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(8, 4, 8, 4);
+    row->addWidget(new theme::Hairline(this));
+    m_layout->addLayout(row);
 }
 
 void MenuBarRootView::addSectionTitle(const QString& title) {

@@ -1,13 +1,10 @@
 #include "app/shell/WindowCoordinator.h"
 
-#include <QApplication>
+#include "app/common/AppWindows.h"
+
 #include <QWidget>
 
 namespace cadrel::app {
-
-namespace {
-constexpr const char* identifierProperty = "cadrelWindowIdentifier";
-}
 
 WindowCoordinator::WindowCoordinator(QObject* parent) : WindowOpener(parent) {}
 
@@ -18,7 +15,7 @@ void WindowCoordinator::setOpenWindowAction(OpenWindowAction action) {
 
 void WindowCoordinator::openPromptDetail(qint64 id) {
     if (m_openWindowAction)
-        m_openWindowAction(promptDetailWindowId, id);
+        m_openWindowAction(AppWindows::promptDetailWindowId, id);
     activateApplication();
 }
 
@@ -26,7 +23,7 @@ void WindowCoordinator::openPromptDetail(qint64 id) {
 // caller (say, "New Prompt") without the library window that answers its request.
 void WindowCoordinator::showMainWindow() {
     activateApplication();
-    if (QWidget* window = visibleMainWindow()) {
+    if (QWidget* window = AppWindows::visibleMainWindow()) {
         if (window->isMinimized())
             window->showNormal();
         window->raise();
@@ -34,29 +31,13 @@ void WindowCoordinator::showMainWindow() {
         return;
     }
     if (m_openWindowAction)
-        m_openWindowAction(mainWindowId, std::nullopt);
+        m_openWindowAction(AppWindows::mainWindowId, std::nullopt);
 }
 
 void WindowCoordinator::openSettings() {
     activateApplication();
     if (m_openSettingsAction)
         m_openSettingsAction();
-}
-
-void WindowCoordinator::markWindow(QWidget* window, const QString& identifier) {
-    window->setProperty(identifierProperty, identifier);
-}
-
-QString WindowCoordinator::windowIdentifier(const QWidget* window) {
-    return window->property(identifierProperty).toString();
-}
-
-QWidget* WindowCoordinator::visibleMainWindow() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && windowIdentifier(window) == mainWindowId)
-            return window;
-    }
-    return nullptr;
 }
 
 void WindowCoordinator::activateApplication() {

@@ -8,20 +8,15 @@
 #include <functional>
 #include <optional>
 
-class QWidget;
-
 namespace cadrel::app {
 
 // Opens windows from code that has no window of its own (the Quick Panel, the menus, the tray).
 // The open-window action is installed by each main window when it appears; before that the
-// operations only bring the application forward.
+// operations only bring the application forward. Windows are named by the AppWindows identifiers.
 class WindowCoordinator : public WindowOpener {
     Q_OBJECT
 public:
     using OpenWindowAction = std::function<void(const QString& identifier, std::optional<qint64> value)>;
-
-    static inline const QString mainWindowId = QStringLiteral("main");
-    static inline const QString promptDetailWindowId = QStringLiteral("promptDetail");
 
     explicit WindowCoordinator(QObject* parent = nullptr);
 
@@ -34,13 +29,6 @@ public:
     void openPromptDetail(qint64 id) override;
     void showMainWindow() override;
     void openSettings() override;
-
-    // Tags a top-level window with the identifier of the window group it belongs to.
-    static void markWindow(QWidget* window, const QString& identifier);
-    static QString windowIdentifier(const QWidget* window);
-
-    // The first visible main window in the application's window order, or nothing.
-    static QWidget* visibleMainWindow();
 
 signals:
     void openWindowActionChanged();

@@ -1,6 +1,7 @@
 #include "app/sidebar/CollectionEditor.h"
 
 #include "app/sidebar/CollectionMove.h"
+#include "app/sidebar/CollectionTree.h"
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
@@ -77,7 +78,7 @@ QSet<qint64> CollectionEditor::excludedParentIDs(const QList<CachedCollectionPtr
 QList<CachedCollectionPtr> CollectionEditor::parentChoices(const QList<CachedCollectionPtr>& live) const {
     const QSet<qint64> excluded = excludedParentIDs(live);
     QList<CachedCollectionPtr> choices;
-    for (const CachedCollectionPtr& collection : live) {
+    for (const CachedCollectionPtr& collection : CollectionTree(live).inTreeOrder()) {
         if (!excluded.contains(collection->id()) && !CollectionMove::isProvisional(collection->id()))
             choices.append(collection);
     }

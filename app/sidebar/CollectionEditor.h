@@ -52,8 +52,10 @@ public:
 
     // The edited collection and its live descendants (empty in new mode).
     QSet<qint64> excludedParentIDs(const QList<core::CachedCollectionPtr>& live) const;
-    // The live collections that may be chosen as parent, in the given order. Provisional
-    // collections are left out: their ids are not known to the service.
+    // The live collections that may be chosen as parent, in the tree's order: each parent followed
+    // by its children, by sortOrder within a level, so the indented labels read as the tree. Those
+    // whose parent is not live follow the tree. Provisional collections are left out: their ids are
+    // not known to the service.
     QList<core::CachedCollectionPtr> parentChoices(const QList<core::CachedCollectionPtr>& live) const;
     // Four spaces per level (at most four levels), the icon and a space when there is one, the name.
     static QString parentLabel(const core::CachedCollectionPtr& collection,

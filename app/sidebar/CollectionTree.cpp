@@ -1,5 +1,7 @@
 #include "app/sidebar/CollectionTree.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace cadrel::app {
@@ -47,6 +49,57 @@ QList<CollectionTreeNode> CollectionTree::visibleNodes(const QSet<qint64>& expan
     for (const CachedCollectionPtr& root : children(std::nullopt))
         appendSubtree(root, 0, expanded, nodes);
     return nodes;
+}
+
+QList<CachedCollectionPtr> CollectionTree::inTreeOrder() const {
+    QSet<qint64> ids;
+    ids.reserve(m_collections.size());
+    for (const CachedCollectionPtr& collection : m_collections)
+        ids.insert(collection->id());
+    // Each list of children is gathered once, so a library of many collections is ordered in one
+    // pass rather than one scan per collection.
+    QHash<qint64, QList<CachedCollectionPtr>> childrenOf;
+    QList<CachedCollectionPtr> tops;
+    QList<CachedCollectionPtr> detached;
+    for (const CachedCollectionPtr& collection : m_collections) {
+        const std::optional<qint64> parent = collection->parentId();
+        if (!parent)
+            tops.append(collection);
+        else if (!ids.contains(*parent))
+            detached.append(collection);
+        else
+            childrenOf[*parent].append(collection);
+    }
+    for (QList<CachedCollectionPtr>& siblings : childrenOf)
+        sortSiblings(siblings);
+    sortSiblings(tops);
+    sortSiblings(detached);
+    QList<CachedCollectionPtr> everyone = m_collections;
+    sortSiblings(everyone);
+    tops += detached;
+    tops += everyone;
+
+    QList<CachedCollectionPtr> order;
+    order.reserve(m_collections.size());
+    QSet<qint64> placed;
+    QList<CachedCollectionPtr> pending;
+    for (const CachedCollectionPtr& top : std::as_const(tops)) {
+        if (placed.contains(top->id()))
+            continue;
+        pending.append(top);
+        while (!pending.isEmpty()) {
+            const CachedCollectionPtr next = pending.takeLast();
+            // A loop of parent links leads back to a collection already placed.
+            if (placed.contains(next->id()))
+                continue;
+            placed.insert(next->id());
+            order.append(next);
+            const QList<CachedCollectionPtr> children = childrenOf.value(next->id());
+            for (auto child = children.crbegin(); child != children.crend(); ++child)
+                pending.append(*child);
+        }
+    }
+    return order;
 }
 
 void CollectionTree::appendSubtree(const CachedCollectionPtr& collection, int depth,

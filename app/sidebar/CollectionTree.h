@@ -35,6 +35,11 @@ public:
     // The rows to draw, depth first: every root, and the children of each expanded row.
     QList<CollectionTreeNode> visibleNodes(const QSet<qint64>& expanded) const;
 
+    // Every collection once, each parent followed by its subtree (siblings in sibling order): the
+    // roots' trees, then the subtrees whose parent is not among the collections, then any left on a
+    // loop of parent links.
+    QList<core::CachedCollectionPtr> inTreeOrder() const;
+
     // Whether `ancestorId` is found walking up the parents of `id` (not counting `id` itself);
     // the walk ends at a parent that is not among the collections, and never loops.
     bool hasAncestor(qint64 id, qint64 ancestorId) const;

@@ -1,7 +1,13 @@
 #include "app/common/WindowPlacement.h"
+#include "app/common/AppWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+
+using cadrel::app::AppWindows;
 using cadrel::app::WindowPlacement::placed;
 
 // A new window lies over the window it came from and wholly inside the usable screen area.
@@ -33,4 +39,29 @@ TEST(WindowPlacement, KeepsToAnAreaAwayFromTheOrigin) {
     const QRect result = placed({900, 720}, {1500, 40, 1000, 700}, screen);
     EXPECT_TRUE(screen.contains(result));
     EXPECT_EQ(result.size(), QSize(900, 720));
+}
+
+// A new window goes over the window marked as the main one, whatever its name, when the active
+// window (a tool window here) is none to place by.
+TEST(WindowPlacement, PlacesOverTheWindowMarkedMain) {
+    QWidget main;
+    AppWindows::mark(&main, AppWindows::mainWindowId);
+    main.setGeometry(10, 20, 400, 300);
+    main.show();
+    QWidget tool(nullptr, Qt::Tool);
+    tool.setGeometry(500, 300, 100, 100);
+    tool.show();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activeWindow(), &main);
+    ASSERT_EQ(AppWindows::visibleMainWindow(), &main);
+
+    QWidget placedWindow;
+    placedWindow.resize(200, 100);
+    cadrel::app::WindowPlacement::placeOverMainWindow(&placedWindow);
+    const QRect available = main.screen()->availableGeometry();
+    const QSize decorations = main.frameGeometry().size() - main.size();
+    EXPECT_EQ(placedWindow.pos(),
+              placed(QSize(200, 100) + decorations, main.frameGeometry(), available).topLeft());
+    EXPECT_NE(placedWindow.pos(), placed({200, 100}, available, available).topLeft())
+        << "not merely centred on the screen";
 }

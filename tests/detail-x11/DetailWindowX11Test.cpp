@@ -1,6 +1,7 @@
 // The prompt detail view through the real library window on a real X server: select a prompt,
 // read it, rename it in place, copy it (the X clipboard holds the body), favourite, pin and
 // archive it, and open it in a window of its own with Alt-click.
+#include "app/common/AppWindows.h"
 #include "app/common/LibraryIndex.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailHeader.h"
@@ -41,7 +42,7 @@ protected:
         auth = std::make_unique<core::AuthService>(api.get());
         windows = std::make_unique<app::WindowCoordinator>();
         windows->setOpenWindowAction([this](const QString& identifier, std::optional<qint64> value) {
-            if (identifier != app::WindowCoordinator::promptDetailWindowId || !value)
+            if (identifier != app::AppWindows::promptDetailWindowId || !value)
                 return;
             auto* window = new app::PromptDetailWindow(services(), *value);
             opened.append(window);

@@ -270,7 +270,8 @@ TEST_F(DetailLongTextTest, ADescriptionWithNoBlankWidensNothing) {
 
 // A tag with no blank, wider than the Tags section, ends in "…" within the section and names
 // itself whole, as plain text, in its tooltip; a short tag beside it is shown whole at its own
-// width, and a double click on the long one still opens the editor on the whole tag.
+// width, and a double click on the long one still opens the editor on the whole tag, whose chip
+// there ends in "…" too, with its remove button within the section.
 TEST_F(DetailLongTextTest, ATagWiderThanTheSectionEndsInAnEllipsisWithinIt) {
     const QString longTag = QStringLiteral("<b>") + unbrokenText(157, 37);
     const qint64 id = fake.addPrompt(
@@ -310,6 +311,26 @@ TEST_F(DetailLongTextTest, ATagWiderThanTheSectionEndsInAnEllipsisWithinIt) {
     QTest::mouseDClick(longChip, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return section->isEditing(); }));
     EXPECT_EQ(section->draft().tags(), (QStringList{"work", longTag}));
+
+    QList<QWidget*> editable;
+    ASSERT_TRUE(waitUntil([&] {
+        editable = section->findChildren<QWidget*>(QStringLiteral("editableTagChip"));
+        return editable.size() == 2 && editable.at(1)->isVisible() && editable.at(1)->width() > 0;
+    }));
+    QWidget* longEditable = editable.at(1);
+    auto* editableText = longEditable->findChild<theme::ElidedLabel*>();
+    ASSERT_NE(editableText, nullptr) << "the editor's chip shortens its text";
+    EXPECT_EQ(editableText->text(), QStringLiteral("#") + longTag);
+    EXPECT_TRUE(editableText->shownText().endsWith(QChar(0x2026))) << editableText->shownText().toStdString();
+    EXPECT_TRUE(editableText->shownText().startsWith(QStringLiteral("#<b>")));
+    EXPECT_EQ(editableText->toolTip(), theme::plainToolTip(QStringLiteral("#") + longTag));
+    EXPECT_EQ(editable.at(0)->findChild<theme::ElidedLabel*>()->shownText(), QStringLiteral("#work"));
+    QWidget* remove = longEditable->findChild<QWidget*>(QStringLiteral("removeTag"));
+    ASSERT_NE(remove, nullptr);
+    const QRect removeInSection(remove->mapTo(section, QPoint(0, 0)), remove->size());
+    EXPECT_GE(removeInSection.left(), 0);
+    EXPECT_LE(removeInSection.right(), section->width() - 1) << "the remove button stays in reach";
+    EXPECT_LE(section->mapTo(view.get(), QPoint(section->width() - 1, 0)).x(), view->width() - 1);
 }
 
 // A title that wraps onto more than two lines shows its first two whole, and no sliver of the third

@@ -1,10 +1,10 @@
 // The application's start with a keyring that owns the Secret Service's name and never answers:
 // the main window is up at once, and the keyring's silence is said when its time-out ends.
+#include "app/common/AppWindows.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/RootServices.h"
 #include "app/shell/RootView.h"
 #include "app/shell/RootViewModel.h"
-#include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
 #include "core/api/KeychainHelper.h"
 #include "tests/keyring-timeout/SilentKeyringBus.h"
@@ -36,7 +36,7 @@ struct StartedApplication {
         options.makeTokenStore = nullptr;
         app = std::make_unique<CadrelMacApp>(std::move(options));
         app->start();
-        window = WindowCoordinator::visibleMainWindow();
+        window = AppWindows::visibleMainWindow();
         if (window)
             root = window->findChild<RootView*>();
     }

@@ -556,6 +556,26 @@ TEST_F(LibrarySplitViewTest, ChosenFilterChipsReadInLightAndDark) {
     QApplication::setPalette(before);
 }
 
+// The rules between the popover's groups are hairlines, not lines in the text colour, in light and
+// dark.
+TEST_F(LibrarySplitViewTest, TheFilterPopoversDividersAreHairlinesInLightAndDark) {
+    addPrompt(1);
+    const QPalette before = QApplication::palette();
+    for (const theme::Appearance appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(theme::SystemColors::palette(appearance));
+        open();
+        list()->filterButton()->click();
+        app::PromptFilterPopover* popover = list()->filterPopover();
+        ASSERT_TRUE(popover && popover->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(hardRules(popover->content()->grab().toImage()), QList<int>{});
+        s().setShowingFilterPopover(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QApplication::setPalette(before);
+}
+
 TEST_F(LibrarySplitViewTest, PublishesWindowActionsAndTheVisibleSelectedPrompt) {
     addPrompt(1, [](Attributes& a) { a.title = "Alpha"; });
     addPrompt(2, [](Attributes& a) { a.title = "Beta"; });

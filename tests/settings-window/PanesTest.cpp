@@ -268,6 +268,23 @@ TEST(AccountPane, ShowsTheUserAndSignsOutThroughTheOneSignOutPath) {
     EXPECT_EQ(pane.signedOutLabel()->text(), "Not signed in.");
 }
 
+// The rule between the user and Sign Out is a hairline, not a line in the text colour, in light and
+// in dark.
+TEST(AccountPane, TheDividerIsAHairlineInBothAppearances) {
+    SettingsFixture f;
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        AccountPane pane(f.services());
+        pane.setPalette(cadrel::theme::SystemColors::palette(appearance));
+        pane.resize(560, 400);
+        pane.show();
+        QApplication::processEvents();
+        QWidget* user = pane.signOutButton()->parentWidget();
+        ASSERT_TRUE(user->isVisible());
+        EXPECT_EQ(cadrel::test::hardRules(user->grab().toImage()), QList<int>{});
+    }
+}
+
 TEST(SharingPane, CaptionNamesTheDashboardHost) {
     EXPECT_EQ(SharingPane::captionText("dashboard.example.com"),
               "Shared prompts get a public URL at dashboard.example.com/share/<token>. "

@@ -2,6 +2,7 @@
 // window goes with the account that opened it, and text typed into a prompt form that a session
 // the service ended took away is offered to copy, never silently dropped and never shown to the
 // next account.
+#include "app/common/AppWindows.h"
 #include "app/common/FocusedValues.h"
 #include "app/detail/PromptDetailView.h"
 #include "app/detail/PromptDetailWindow.h"
@@ -17,7 +18,6 @@
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootView.h"
-#include "app/shell/WindowCoordinator.h"
 #include "app/sidebar/SidebarView.h"
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
@@ -518,12 +518,12 @@ TEST(SessionEndX11, TheMainWindowComesBackWhenThePromptWindowWasTheLastOne) {
     QPointer<MainWindow> first = r.window;
     r.window->close();
     ASSERT_TRUE(waitUntil([&] { return first.isNull() || !first->isVisible(); }, longWait));
-    ASSERT_EQ(WindowCoordinator::visibleMainWindow(), nullptr);
+    ASSERT_EQ(AppWindows::visibleMainWindow(), nullptr);
 
     r.f.service.revokeToken(**r.f.token);
     r.app->services()->sync()->requestSync();
     ASSERT_TRUE(waitUntil([&] { return opened.isNull(); }, longWait));
-    auto* shown = qobject_cast<MainWindow*>(WindowCoordinator::visibleMainWindow());
+    auto* shown = qobject_cast<MainWindow*>(AppWindows::visibleMainWindow());
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(
         waitUntil([&] { return shown->rootView()->model()->content() == Content::signIn; }, longWait));

@@ -1,3 +1,4 @@
+#include "app/common/AppWindows.h"
 #include "app/library-model/LibraryScope.h"
 #include "app/library-model/LibrarySheet.h"
 #include "app/library-model/LibraryWindowState.h"
@@ -14,7 +15,6 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootView.h"
 #include "app/shell/ServicesProvider.h"
-#include "app/shell/WindowCoordinator.h"
 #include "app/sidebar/SidebarRow.h"
 #include "app/sidebar/SidebarTagChip.h"
 #include "app/sidebar/SidebarView.h"
@@ -348,8 +348,7 @@ TEST(ShellX11, ListedKeysWorkWithARowSelected) {
     press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() &&
-                WindowCoordinator::windowIdentifier(top) == WindowCoordinator::promptDetailWindowId)
+            if (top->isVisible() && AppWindows::identifier(top) == AppWindows::promptDetailWindowId)
                 return true;
         }
         return false;

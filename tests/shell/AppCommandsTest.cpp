@@ -1,4 +1,5 @@
 #include "app/shell/AppCommands.h"
+#include "app/common/AppWindows.h"
 #include "app/common/FocusedValues.h"
 #include "app/shell/KeyboardShortcutsHelpContent.h"
 #include "app/shell/UpdateController.h"
@@ -225,7 +226,7 @@ TEST(AppCommands, SharedShortcutsFireOnceAcrossMenuBars) {
 TEST(AppCommands, CtrlShiftLShowsTheLibraryFromAnotherWindow) {
     Fixture f;
     QMainWindow library;
-    WindowCoordinator::markWindow(&library, WindowCoordinator::mainWindowId);
+    AppWindows::mark(&library, AppWindows::mainWindowId);
     f.commands.populate(library.menuBar());
     library.show();
     QWidget settings;

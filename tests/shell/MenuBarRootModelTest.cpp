@@ -10,13 +10,16 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/theme/Contrast.h"
 #include "theme/BrandLogo.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SystemColors.h"
 
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -68,6 +71,30 @@ TEST(MenuBarRootModel, StatusFollowsTheSessionAndTheLibrary) {
 
     f.services->appSettings()->setShowRecentsOnEmpty(false);
     EXPECT_TRUE(f.model.recentPrompts().isEmpty());
+}
+
+// The rules between the menu's groups are hairlines, not lines in the text colour, in light and dark.
+// (The highlighted row is a band of many rows, not a rule.)
+TEST(MenuBarRootModel, TheDividersAreHairlinesInBothAppearances) {
+    TrayFixture f;
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        MenuBarRootView view(&f.model);
+        view.setPalette(cadrel::theme::SystemColors::palette(appearance));
+        view.show();
+        QApplication::processEvents();
+        const QList<int> rows = cadrel::test::hardRules(view.grab().toImage());
+        QList<int> thin;
+        for (qsizetype i = 0; i < rows.size();) {
+            qsizetype end = i + 1;
+            while (end < rows.size() && rows.at(end) == rows.at(end - 1) + 1)
+                ++end;
+            if (end - i <= 2)
+                thin += rows.mid(i, end - i);
+            i = end;
+        }
+        EXPECT_EQ(thin, QList<int>{});
+    }
 }
 
 TEST(MenuBarRootModel, ClickCopiesAndRecordsTheUseAltClickOpensTheWindow) {

@@ -1,6 +1,8 @@
 #include "app/common/AppNotifications.h"
 #include "app/common/FocusedValues.h"
+#include "app/common/ToastOverlay.h"
 #include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryWindowController.h"
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundEditorPane.h"
 #include "app/playground/PlaygroundModel.h"
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -88,4 +91,53 @@ TEST(PlaygroundShell, TemperatureStartsAtAndFollowsTheDefault) {
     services.reset();
     services = std::make_unique<RootServices>(f.options());
     EXPECT_DOUBLE_EQ(services->playground()->controller().model().temperature(), 1.25);
+}
+
+// An import's report waits for its close button. Shown while the prompts are listed, it moves clear
+// of the Playground's Run button once the Playground opens under it: a click on Run reaches Run.
+TEST(PlaygroundShell, AnImportReportWaitingToBeClosedLeavesRunInReach) {
+    test::ShellFixture f;
+    QString storedKey = QStringLiteral("sk-or-v1-test");
+    RootServices::Options options = f.options();
+    options.openRouterKey = core::OpenRouterKey::Backend{[&storedKey] { return std::optional(storedKey); },
+                                                         [&storedKey](const QString& k) { storedKey = k; },
+                                                         [&storedKey] { storedKey.clear(); }};
+    auto services = std::make_unique<RootServices>(std::move(options));
+    f.signIn(*services);
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.resize(1024, 700);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == RootViewModel::Content::library; }));
+    auto* library = qobject_cast<LibrarySplitView*>(view.content());
+    ASSERT_NE(library, nullptr);
+
+    library->controller().state().setImportToast(
+        QStringLiteral("Imported 2 prompts. 1 file could not be read: notes.json is not a library export."),
+        true);
+    ToastOverlay* toast = library->toast();
+    ASSERT_TRUE(waitUntil([&] { return toast->isShowing() && toast->dismissButton()->isVisible(); }));
+
+    AppNotifications::post(AppNotification::openPlaygroundPane);
+    PlaygroundEditorPane* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = library->findChild<PlaygroundEditorPane*>();
+        return editor && editor->isVisible();
+    }));
+    QPushButton* run = editor->runButton();
+    const auto runArea = [&] { return QRect(run->mapTo(library, QPoint(0, 0)), run->size()); };
+    const bool clear = waitUntil([&] {
+        return run->isVisible() && library->rect().contains(toast->geometry()) &&
+               !toast->geometry().intersects(runArea()) && library->childAt(runArea().center()) == run;
+    });
+    QWidget* atRun = library->childAt(runArea().center());
+    ASSERT_TRUE(clear) << "the report covers Run: report " << toast->geometry().x() << ","
+                       << toast->geometry().y() << " " << toast->width() << "x" << toast->height() << ", Run "
+                       << runArea().x() << "," << runArea().y() << " " << run->width() << "x" << run->height()
+                       << ", under Run's middle " << (atRun ? atRun->metaObject()->className() : "nothing");
+    EXPECT_TRUE(toast->isShowing());
+    EXPECT_LT(toast->geometry().bottom(), runArea().top()) << "the report rests above Run";
+
+    toast->dismissButton()->click();
+    EXPECT_FALSE(library->controller().state().importToast().has_value());
 }

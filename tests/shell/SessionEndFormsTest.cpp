@@ -2,6 +2,7 @@
 // session ends with no token left, the editor goes with the library, and its text is offered to
 // copy instead of being dropped without a word.
 #include "app/editor/SessionEndForms.h"
+#include "app/common/AppWindows.h"
 #include "app/common/FocusedValues.h"
 #include "app/detail/DetailHeader.h"
 #include "app/detail/PromptBodyTextView.h"
@@ -32,6 +33,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <functional>
 
@@ -97,6 +99,8 @@ TEST(SessionEndForms, EveryWayTheServiceEndsASessionOffersTheTypedTextAndKeepsNo
             f.signIn(*services);
         FocusedValues focused(false);
         RootView view(services.get(), &focused);
+        // The library window as the application marks it, under no name of its own.
+        cadrel::app::AppWindows::mark(&view, cadrel::app::AppWindows::mainWindowId);
         view.resize(1024, 700);
         view.show();
         ASSERT_TRUE(waitUntil([&] { return view.model()->content() == Content::library; }, longWait));
@@ -133,6 +137,8 @@ TEST(SessionEndForms, EveryWayTheServiceEndsASessionOffersTheTypedTextAndKeepsNo
         cadrel::app::UnsavedEditsNotice* notice = services->sessionEndForms()->notice();
         ASSERT_NE(notice, nullptr);
         EXPECT_TRUE(notice->isVisible());
+        // Kept above the window it came from.
+        EXPECT_EQ(notice->windowHandle()->transientParent(), view.windowHandle());
         ASSERT_EQ(notice->edits().size(), 1);
         EXPECT_EQ(notice->edits().first().heading, QString::fromUtf8("Changes to “First”"));
         EXPECT_EQ(notice->edits().first().fields.first(),

@@ -157,6 +157,21 @@ TEST(CommandPaletteView, KeysDriveTheModelAndRowsFollowTheStore) {
     ASSERT_TRUE(waitUntil([&] { return guard.isNull(); })); // closed and deleted
 }
 
+// The rule under the search field is a hairline, not a line in the text colour, in light and dark.
+TEST(CommandPaletteView, TheDividerIsAHairlineInBothAppearances) {
+    LibraryStore store(LibraryStoreConfig::inMemory());
+    LibraryIndex index(&store);
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        CommandPalette palette(index, {[] {}, {}, [](const auto&) {}});
+        palette.setAttribute(Qt::WA_DeleteOnClose, false);
+        palette.setPalette(cadrel::theme::SystemColors::palette(appearance));
+        palette.show();
+        QApplication::processEvents();
+        EXPECT_EQ(cadrel::test::hardRules(palette.grab().toImage()), QList<int>{});
+    }
+}
+
 TEST(ToastOverlayView, ShowsTheTextThenLeaves) {
     QWidget host;
     host.resize(600, 400);

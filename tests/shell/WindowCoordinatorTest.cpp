@@ -1,4 +1,5 @@
 #include "app/shell/WindowCoordinator.h"
+#include "app/common/AppWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <memory>
 
+using cadrel::app::AppWindows;
 using cadrel::app::WindowCoordinator;
 
 namespace {
@@ -20,7 +22,7 @@ struct Opened {
 
 std::unique_ptr<QWidget> window(const QString& identifier) {
     auto widget = std::make_unique<QWidget>();
-    WindowCoordinator::markWindow(widget.get(), identifier);
+    AppWindows::mark(widget.get(), identifier);
     widget->show();
     return widget;
 }
@@ -71,7 +73,7 @@ TEST(WindowCoordinator, OnlyAMainWindowIsBroughtForward) {
     opened.clear();
     coordinator.showMainWindow();
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(WindowCoordinator::visibleMainWindow(), main.get());
+    EXPECT_EQ(AppWindows::visibleMainWindow(), main.get());
 }
 
 TEST(WindowCoordinator, SettingsThroughTheInstalledAction) {

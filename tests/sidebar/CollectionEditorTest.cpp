@@ -64,7 +64,9 @@ TEST_F(CollectionEditorTest, NewModeOffersEveryLiveCollection) {
     editor.load();
     EXPECT_EQ(editor.parentId, 2);
     EXPECT_TRUE(editor.excludedParentIDs(live()).isEmpty());
-    EXPECT_EQ(ids(editor.parentChoices(live())), (QList<qint64>{1, 11, 121, 2, 111}));
+    // Old (order 4) follows its parent Drafts, before Home (order 3); Stray, whose parent is
+    // deleted, follows the tree.
+    EXPECT_EQ(ids(editor.parentChoices(live())), (QList<qint64>{1, 11, 111, 2, 121}));
 }
 
 TEST_F(CollectionEditorTest, EditModeHidesTheCollectionAndItsLiveDescendants) {
@@ -75,7 +77,7 @@ TEST_F(CollectionEditorTest, EditModeHidesTheCollectionAndItsLiveDescendants) {
     EXPECT_EQ(editor.parentId, std::nullopt);
     // Stray's parent is deleted, so its chain does not run through live collections.
     EXPECT_EQ(editor.excludedParentIDs(live()), (QSet<qint64>{1, 11, 111}));
-    EXPECT_EQ(ids(editor.parentChoices(live())), (QList<qint64>{121, 2}));
+    EXPECT_EQ(ids(editor.parentChoices(live())), (QList<qint64>{2, 121}));
 }
 
 TEST_F(CollectionEditorTest, ProvisionalCollectionsAreNeverOfferedOrSavedAsParent) {
@@ -87,6 +89,28 @@ TEST_F(CollectionEditorTest, ProvisionalCollectionsAreNeverOfferedOrSavedAsParen
     EXPECT_FALSE(editor.canSave());
     editor.parentId = 2;
     EXPECT_TRUE(editor.canSave());
+}
+
+// Parent links that run in a loop (a cache written by a faulty peer) neither hang the choices nor
+// repeat them: each collection is offered once, after the tree, and editing one of the loop hides
+// the loop.
+TEST_F(CollectionEditorTest, ParentChoicesOfferCollectionsOnALoopOnce) {
+    addCollection(5, "Ring", 6, 1);
+    addCollection(6, "Band", 5, 2);
+    store->save();
+    const struct {
+        qint64 editing;
+        QList<qint64> offered;
+    } cases[] = {
+        {0, {1, 11, 111, 2, 121, 5, 6}},
+        {1, {2, 121, 5, 6}},
+        {5, {1, 11, 111, 2, 121}},
+    };
+    for (const auto& c : cases) {
+        CollectionEditor editor(c.editing ? store->collection(c.editing) : nullptr, std::nullopt);
+        editor.load();
+        EXPECT_EQ(ids(editor.parentChoices(live())), c.offered) << c.editing;
+    }
 }
 
 TEST_F(CollectionEditorTest, ParentLabelsIndentByDepthUpToFourLevels) {

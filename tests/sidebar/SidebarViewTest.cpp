@@ -613,6 +613,42 @@ TEST_F(SidebarViewTest, EditSheetHidesDescendantsAndSaves) {
               (QJsonObject{{"name", "Work"}, {"icon", QJsonValue::Null}, {"parentId", 3}}));
 }
 
+// The parent picker reads as the tree: each parent, then its children indented, by sortOrder within
+// a level, even where a child's sortOrder is lower than its parent's; editing a collection leaves
+// it and everything under it out.
+TEST_F(SidebarViewTest, TheParentPickerListsTheTreeInItsOrder) {
+    addCollection(1, "Work", std::nullopt, 2);
+    addCollection(2, "Home", std::nullopt, 1);
+    addCollection(11, "Drafts", 1, 1);
+    addCollection(111, "Old", 11, 1);
+    addCollection(21, "Garden", 2, 3);
+    addCollection(22, "Kitchen", 2, 2);
+    const auto view = makeView();
+    const QString none = QStringLiteral("— None (top level) —");
+    const struct {
+        std::optional<qint64> editing;
+        QStringList choices;
+    } cases[] = {
+        {std::nullopt, {none, "Home", "    Kitchen", "    Garden", "Work", "    Drafts", "        Old"}},
+        {11, {none, "Home", "    Kitchen", "    Garden", "Work"}},
+        {2, {none, "Work", "    Drafts", "        Old"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editing.value_or(0));
+        view->presentSheet(c.editing ? app::CollectionSheetMode::edit(store->collection(*c.editing))
+                                     : app::CollectionSheetMode::create(std::nullopt));
+        app::EditCollectionSheet* sheet = view->presentedSheet();
+        ASSERT_TRUE(sheet);
+        QStringList choices;
+        for (int i = 0; i < sheet->parentPicker()->count(); ++i)
+            choices.append(sheet->parentPicker()->itemText(i));
+        EXPECT_EQ(choices, c.choices);
+        sheet->cancelButton()->click();
+        settle();
+        ASSERT_FALSE(view->presentedSheet());
+    }
+}
+
 // A change the store refuses keeps the sheet open with what was typed and says why; the next
 // save, once the store takes it, closes it.
 TEST_F(SidebarViewTest, ARefusedSaveKeepsTheSheetOpenWithTheReason) {

@@ -133,6 +133,19 @@ TEST_F(TemplateGalleryTest, CardTextsAreReadableAndTheHeaderIsSpaced) {
     QApplication::setPalette(previous);
 }
 
+// The rule under the header is a hairline, not a line in the text colour, in light and in dark.
+TEST_F(TemplateGalleryTest, TheDividerIsAHairlineInBothAppearances) {
+    for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == theme::Appearance::dark ? "dark" : "light");
+        open();
+        sheet->setPalette(theme::SystemColors::palette(appearance));
+        ASSERT_TRUE(loaded());
+        QApplication::processEvents();
+        EXPECT_EQ(hardRules(sheet->grab().toImage()), QList<int>{});
+        sheet.reset();
+    }
+}
+
 TEST_F(TemplateGalleryTest, FailedLoadThenRetry) {
     fake.failNext(1, 500, R"({"error":"Templates are down"})");
     open();
