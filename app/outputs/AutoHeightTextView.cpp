@@ -1,20 +1,25 @@
 #include "app/outputs/AutoHeightTextView.h"
 
+#include "app/outputs/DrawnText.h"
 #include "app/outputs/OutputActions.h"
 #include "core/api/WorkerThread.h"
 #include "theme/SoftBreaks.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QThread>
+
+#include <cmath>
 
 namespace cadrel::app {
 namespace {
@@ -78,6 +83,32 @@ struct AutoHeightTextView::BuiltDocument {
     }
 };
 
+// The views that draw what they show without its document: a screen reader that comes reads the
+// document (through the text box's own accessible interface), so each builds it then.
+class AutoHeightTextView::ScreenReaderWatch : public QAccessible::ActivationObserver {
+public:
+    static ScreenReaderWatch& instance() {
+        static ScreenReaderWatch* const watch = [] {
+            auto* made = new ScreenReaderWatch;
+            QAccessible::installActivationObserver(made);
+            return made;
+        }();
+        return *watch;
+    }
+    void accessibilityActiveChanged(bool active) override {
+        m_active = active;
+        if (!active)
+            return;
+        for (const AutoHeightTextView* view : std::exchange(drawn, {}))
+            view->buildDrawn();
+    }
+    bool isActive() const { return m_active; }
+    QSet<const AutoHeightTextView*> drawn;
+
+private:
+    bool m_active = QAccessible::isActive();
+};
+
 AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -88,7 +119,7 @@ AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     viewport()->setAutoFillBackground(false);
     followPalette();
-    document()->setDocumentMargin(0);
+    textDocument()->setDocumentMargin(0);
     setSelectable(true);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         OutputActions::openInBrowser(url.toString(QUrl::FullyEncoded), this);
@@ -98,11 +129,15 @@ AutoHeightTextView::AutoHeightTextView(QWidget* parent) : QTextBrowser(parent) {
     watchDocument();
 }
 
+AutoHeightTextView::~AutoHeightTextView() {
+    forgetDrawn();
+}
+
 void AutoHeightTextView::watchDocument() {
     disconnect(m_contentsWatch);
     disconnect(m_layoutWatch);
     disconnect(m_sizeWatch);
-    QTextDocument* doc = document();
+    QTextDocument* doc = textDocument();
     m_contentsWatch = connect(doc, &QTextDocument::contentsChanged, this, [this] {
         m_heights.clear();
         m_estimates.clear();
@@ -111,8 +146,9 @@ void AutoHeightTextView::watchDocument() {
                           &AutoHeightTextView::documentResized);
     m_layoutWatch = connect(doc, &QTextDocument::documentLayoutChanged, this, [this] {
         disconnect(m_sizeWatch);
-        m_sizeWatch = connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-                              this, &AutoHeightTextView::documentResized);
+        m_sizeWatch =
+            connect(textDocument()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                    &AutoHeightTextView::documentResized);
     });
 }
 
@@ -134,9 +170,10 @@ void AutoHeightTextView::showContent(const std::function<void(QTextDocument&)>& 
     // document, and cut there. Given its width back the layout starts over from the top and goes
     // on a step at a time as for a new document, where a change given to a document being laid out
     // is laid out whole at once.
+    forgetDrawn();
     dropBuilding();
     m_content = content;
-    QTextDocument* doc = document();
+    QTextDocument* doc = textDocument();
     const qreal width = doc->textWidth();
     doc->setPageSize(QSizeF(0, 0));
     fill(*doc);
@@ -160,6 +197,10 @@ void AutoHeightTextView::showContent(const std::function<void(QTextDocument&)>& 
 
 void AutoHeightTextView::showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
                                           bool keepShown) {
+    // What stays shown meanwhile is a document's.
+    if (keepShown)
+        buildDrawn();
+    forgetDrawn();
     dropBuilding();
     m_content = Content::rich;
     if (!keepShown)
@@ -194,6 +235,109 @@ void AutoHeightTextView::showContentLater(std::function<void(QTextDocument&)> fi
     documentResized();
 }
 
+void AutoHeightTextView::showDrawn(const DrawnFactory& draw, std::function<void(QTextDocument&)> fill) {
+    QTextDocument* doc = textDocument();
+    std::shared_ptr<DrawnText> drawn;
+    if (!ScreenReaderWatch::instance().isActive())
+        drawn = draw(doc->defaultFont(), doc->defaultTextOption());
+    if (!drawn) {
+        showContent(fill);
+        return;
+    }
+    forgetDrawn();
+    dropBuilding();
+    m_content = Content::rich;
+    if (!doc->isEmpty()) {
+        // What it held before is no part of this: emptied, it is neither read nor laid out again.
+        const QSignalBlocker quiet(doc->documentLayout());
+        doc->clear();
+    }
+    m_drawn = std::move(drawn);
+    m_fillDrawn = std::move(fill);
+    ScreenReaderWatch::instance().drawn.insert(this);
+    m_heights.clear();
+    m_estimates.clear();
+    viewport()->update();
+    documentResized();
+}
+
+void AutoHeightTextView::forgetDrawn() {
+    if (!m_drawn)
+        return;
+    m_drawn.reset();
+    m_fillDrawn = nullptr;
+    ScreenReaderWatch::instance().drawn.remove(this);
+}
+
+void AutoHeightTextView::buildDrawn() const {
+    if (!m_drawn)
+        return;
+    auto* self = const_cast<AutoHeightTextView*>(this);
+    const std::function<void(QTextDocument&)> fill = std::move(self->m_fillDrawn);
+    // Laid out once, at the width it is shown at.
+    if (const int width = viewport()->width(); width > 0 && textDocument()->textWidth() != width) {
+        const QSignalBlocker quiet(textDocument()->documentLayout());
+        textDocument()->setTextWidth(width);
+    }
+    self->showContent(fill);
+}
+
+void AutoHeightTextView::prepareWidth(int width) {
+    if (width > 0 && textDocument()->textWidth() != width) {
+        clear();
+        textDocument()->setTextWidth(width);
+    }
+}
+
+QTextDocument* AutoHeightTextView::document() const {
+    buildDrawn();
+    return textDocument();
+}
+
+QString AutoHeightTextView::toPlainText() const {
+    buildDrawn();
+    return QTextBrowser::toPlainText();
+}
+
+QString AutoHeightTextView::toHtml() const {
+    buildDrawn();
+    return QTextBrowser::toHtml();
+}
+
+bool AutoHeightTextView::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::InputMethodQuery:
+    case QEvent::FontChange:
+        buildDrawn();
+        break;
+    default:
+        break;
+    }
+    return QTextBrowser::event(event);
+}
+
+bool AutoHeightTextView::viewportEvent(QEvent* event) {
+    // The pointer over the text (a link shows its hand), a press (a selection, a link) and the
+    // like are the text box's, on the document.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::ToolTip:
+        buildDrawn();
+        break;
+    default:
+        break;
+    }
+    return QTextBrowser::viewportEvent(event);
+}
+
 void AutoHeightTextView::dropBuilding() {
     // The worker finishes on its own; its document goes with the last holder of its result.
     delete std::exchange(m_building, nullptr);
@@ -202,7 +346,7 @@ void AutoHeightTextView::dropBuilding() {
 
 void AutoHeightTextView::takeBuilt(BuiltDocument& built) {
     QTextDocument* doc = std::exchange(built.document, nullptr);
-    QTextDocument* old = document();
+    QTextDocument* old = textDocument();
     const qreal width = old->textWidth();
     // The view's first document belongs to its text control, which deletes it; a built one is ours.
     const bool oldIsOurs = old->parent() == this;
@@ -233,7 +377,8 @@ int AutoHeightTextView::buildingHeight(int width) const {
 }
 
 QString AutoHeightTextView::text() const {
-    return theme::SoftBreaks::plainText(document());
+    buildDrawn();
+    return theme::SoftBreaks::plainText(textDocument());
 }
 
 QMimeData* AutoHeightTextView::createMimeDataFromSelection() const {
@@ -244,11 +389,17 @@ QMimeData* AutoHeightTextView::createMimeDataFromSelection() const {
 }
 
 int AutoHeightTextView::heightForWidth(int width) const {
+    if (m_drawn) {
+        if (const qreal height = m_drawn->height(width); height >= 0)
+            return int(std::ceil(height)) + 2;
+        // Not drawn alike at this width: the document takes over.
+        buildDrawn();
+    }
     if (m_building && m_buildingCharacters > 0)
         return buildingHeight(width);
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
-    QTextDocument* doc = document();
+    QTextDocument* doc = textDocument();
     const QScopedValueRollback measuring(m_measuring, true);
     // The text box hears of each size the document takes while it is measured, and may lay it out
     // again at once at its own viewport's width (it does when the view was resized while hidden and
@@ -279,23 +430,23 @@ int AutoHeightTextView::heightForWidth(int width) const {
 // is not told, as it would lay out as much as it is tall (all of this view) to place its scroll
 // bars, which this view never shows.
 void AutoHeightTextView::setTextWidth(int width) const {
-    const QSignalBlocker quiet(measuredByEstimate() ? document()->documentLayout() : nullptr);
-    document()->setTextWidth(width);
+    const QSignalBlocker quiet(measuredByEstimate() ? textDocument()->documentLayout() : nullptr);
+    textDocument()->setTextWidth(width);
 }
 
 bool AutoHeightTextView::measuredByEstimate() const {
-    return document()->characterCount() > kMeasuredWhole;
+    return textDocument()->characterCount() > kMeasuredWhole;
 }
 
 bool AutoHeightTextView::laidOutWhole() const {
     // The document lays its blocks out in order and forgets every line when its width changes.
-    const QTextLayout* last = document()->lastBlock().layout();
+    const QTextLayout* last = textDocument()->lastBlock().layout();
     return last && last->lineCount() > 0;
 }
 
 // The height of the start of the text at the document's width, in proportion to its length.
 int AutoHeightTextView::estimatedHeight() const {
-    QTextDocument* doc = document();
+    QTextDocument* doc = textDocument();
     const QTextBlock sample = doc->findBlock(kSampled);
     // Lays the document out as far as that block only.
     const QRectF laidOut = doc->documentLayout()->blockBoundingRect(sample);
@@ -311,7 +462,7 @@ void AutoHeightTextView::settleEstimate() {
         m_settle.stop();
         return;
     }
-    if (document()->textWidth() != width || !laidOutWhole())
+    if (textDocument()->textWidth() != width || !laidOutWhole())
         return;
     m_settle.stop();
     m_estimates.clear();
@@ -332,9 +483,17 @@ QVariant AutoHeightTextView::loadResource(int type, const QUrl&) {
 }
 
 void AutoHeightTextView::paintEvent(QPaintEvent* event) {
+    if (m_drawn && m_drawn->height(viewport()->width()) < 0)
+        buildDrawn();
+    if (m_drawn) {
+        QPainter painter(viewport());
+        painter.setClipRect(event->rect());
+        m_drawn->draw(painter, viewport()->width(), event->rect());
+        return;
+    }
     // Measuring at other widths leaves the text laid out at the last of them.
     const int width = viewport()->width();
-    if (width > 0 && document()->textWidth() != width)
+    if (width > 0 && textDocument()->textWidth() != width)
         setTextWidth(width);
     tellSize();
     QTextBrowser::paintEvent(event);
@@ -343,7 +502,7 @@ void AutoHeightTextView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setClipRect(event->rect());
     painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    m_paintMarks(painter, *document());
+    m_paintMarks(painter, *textDocument());
 }
 
 void AutoHeightTextView::changeEvent(QEvent* event) {
@@ -374,14 +533,14 @@ void AutoHeightTextView::tellSize() {
     // here would lay it out whole.
     if (!std::exchange(m_sizeUntold, false) || measuredByEstimate())
         return;
-    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    QAbstractTextDocumentLayout* layout = textDocument()->documentLayout();
     emit layout->documentSizeChanged(layout->documentSize());
 }
 
 void AutoHeightTextView::resizeEvent(QResizeEvent* event) {
     // The text box lays its document out as far down as it is tall, which for this view is the
     // whole text; a big one is laid out as it is painted, and on by the document's own steps.
-    if (measuredByEstimate())
+    if (m_drawn || measuredByEstimate())
         QAbstractScrollArea::resizeEvent(event);
     else
         QTextBrowser::resizeEvent(event);
@@ -391,7 +550,7 @@ void AutoHeightTextView::resizeEvent(QResizeEvent* event) {
 void AutoHeightTextView::showEvent(QShowEvent* event) {
     // The text box places its scroll bars as it is shown, which lays its whole document out; this
     // view shows none, and a big text is laid out as it is painted and by the document's own steps.
-    if (measuredByEstimate())
+    if (m_drawn || measuredByEstimate())
         QAbstractScrollArea::showEvent(event);
     else
         QTextBrowser::showEvent(event);

@@ -9,6 +9,8 @@
 
 namespace cadrel::app {
 
+class DrawnText;
+
 // Read-only rich or plain text that is exactly as tall as its text at the width it is given (it
 // never scrolls itself) and loads no resource of any kind: images and style sheets named in its
 // text stay unloaded, whatever scheme they use. Links open only when they are web or mail
@@ -23,6 +25,7 @@ class AutoHeightTextView : public QTextBrowser {
     Q_OBJECT
 public:
     explicit AutoHeightTextView(QWidget* parent = nullptr);
+    ~AutoHeightTextView() override;
 
     // What a content is: rich text, or a plain text as it was given, whose line separators
     // (U+2028) are characters of the text that a copy keeps.
@@ -42,6 +45,23 @@ public:
     // later show* call drops it.
     void showContentLater(std::function<void(QTextDocument&)> fill, qsizetype characters,
                           bool keepShown = false);
+    // Shows what `draw` makes for the document's default font and text option, painted and measured
+    // from its own layouts, as long as nothing needs the document itself: a press, a pointer over
+    // it, a key, focus, a screen reader, or a call of document(), text(), toPlainText() or toHtml()
+    // builds it then with `fill` (as showContent() does) and it takes over, laid out alike. Where
+    // `draw` makes nothing, or a screen reader is active, `fill` builds the document at once.
+    using DrawnFactory = std::function<std::shared_ptr<DrawnText>(const QFont&, const QTextOption&)>;
+    void showDrawn(const DrawnFactory& draw, std::function<void(QTextDocument&)> fill);
+    // What is shown is painted from its own layouts: its document is not built.
+    bool isDrawn() const { return m_drawn != nullptr; }
+    // Empties the view for a content that comes next at `width`, when it has another width: laid
+    // out once, at that width, rather than first at the one it had.
+    void prepareWidth(int width);
+    // The document shown, built first when the view draws it from its own layouts. (These hide
+    // the text box's own, which would read a document not built yet.)
+    QTextDocument* document() const;
+    QString toPlainText() const;
+    QString toHtml() const;
     // Paints over the document, on its painter, what it shows beside its text (none by default).
     using MarksPainter = std::function<void(QPainter&, const QTextDocument&)>;
     void setMarksPainter(MarksPainter paint) { m_paintMarks = std::move(paint); }
@@ -57,6 +77,8 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 
 protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +87,12 @@ protected:
 
 private:
     struct BuiltDocument;
+    class ScreenReaderWatch;
+    // The text box's document, as it stands (built or not).
+    QTextDocument* textDocument() const { return QTextBrowser::document(); }
+    // Builds the document of what is drawn, if so, and shows it instead.
+    void buildDrawn() const;
+    void forgetDrawn();
     void watchDocument();
     void dropBuilding();
     void takeBuilt(BuiltDocument& built);
@@ -99,6 +127,9 @@ private:
     QObject* m_building = nullptr;
     qsizetype m_buildingCharacters = 0;
     MarksPainter m_paintMarks;
+    // What is shown while its document is not built, and what builds that.
+    std::shared_ptr<DrawnText> m_drawn;
+    std::function<void(QTextDocument&)> m_fillDrawn;
     Content m_content = Content::rich;
     QMetaObject::Connection m_sizeWatch;
     QMetaObject::Connection m_contentsWatch;

@@ -1,5 +1,7 @@
 #include "app/outputs/MarkdownDocument.h"
 
+#include "app/outputs/DrawnText.h"
+
 #include "core/output/InlineMarkdown.h"
 #include "theme/ColorMath.h"
 #include "theme/LongLineBreaks.h"
@@ -16,8 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 namespace cadrel::app {
@@ -45,8 +49,8 @@ constexpr qreal kGridLine = 1;
 constexpr qreal kCellInsetX = 10;
 constexpr qreal kCellInsetY = 6;
 
-QFont markerFont(const QTextDocument& document) {
-    QFont font = document.defaultFont();
+QFont markerFont(const QFont& documentFont) {
+    QFont font = documentFont;
     font.setPixelSize(kTextPixelSize);
     return font;
 }
@@ -357,7 +361,7 @@ bool cutForDisplay(const Runs& runs) {
 // (paintMarks): laid out and painted as the two-column table the rich text gave, without a table.
 // False where the table is the only sure way (an empty item, one without a run in its own font, a
 // long one).
-bool readList(const core::MarkdownBlock& block, const QTextDocument& document, const QBrush& marker,
+bool readList(const core::MarkdownBlock& block, const QFont& documentFont, const QBrush& marker,
               const QBrush& text, const QBrush& link, QList<Paragraph>& paragraphs) {
     QList<Paragraph> read;
     const bool ordered = block.kind() == MarkdownBlockKind::orderedList;
@@ -368,7 +372,7 @@ bool readList(const core::MarkdownBlock& block, const QTextDocument& document, c
     itemText.setForeground(text);
     itemText.setProperty(QTextFormat::FontPixelSize, kTextPixelSize);
     itemText.setVerticalAlignment(QTextCharFormat::AlignTop);
-    const QFont font = markerFont(document);
+    const QFont font = markerFont(documentFont);
     const QString fontKey = font.key();
     qreal markerWidth = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -418,52 +422,50 @@ bool readQuote(const core::MarkdownBlock& block, const QBrush& bar, const QBrush
 
 // The grid lines of a pipe table, each centred on the edge between two cells (or on the table's
 // outer edge), found from where the cells' text lies.
-void paintGrid(QPainter& painter, const QTextDocument& document, QTextTable& table) {
-    const QAbstractTextDocumentLayout* layout = document.documentLayout();
-    auto textAt = [&](int row, int column) {
-        return layout->blockBoundingRect(table.cellAt(row, column).firstCursorPosition().block()).topLeft();
-    };
+void paintGrid(QPainter& painter, int columnCount, int rowCount,
+               const std::function<QPointF(int, int)>& textAt, const QSizeF& whole, const QBrush& brush) {
     QList<qreal> columns;
-    for (int c = 0; c < table.columns(); ++c)
+    for (int c = 0; c < columnCount; ++c)
         columns << textAt(0, c).x() - kGridLine - kCellInsetX;
     QList<qreal> rows;
-    for (int r = 0; r < table.rows(); ++r)
+    for (int r = 0; r < rowCount; ++r)
         rows << textAt(r, 0).y() - kGridLine - kCellInsetY;
     const qreal half = kGridLine / 2;
-    const QSizeF whole = layout->frameBoundingRect(&table).size();
     const qreal left = columns.first();
     const qreal top = rows.first();
     // The outer lines on the right and at the bottom lie inside the table's margins.
     columns << whole.width() - kGridLine - half;
     rows << whole.height() - kGridLine - half;
-    const QBrush brush = table.format().brushProperty(kGridProperty);
     for (const qreal x : std::as_const(columns))
         painter.fillRect(QRectF(x - half, top - half, kGridLine, rows.last() - top + kGridLine), brush);
     for (const qreal y : std::as_const(rows))
         painter.fillRect(QRectF(left - half, y - half, columns.last() - left + kGridLine, kGridLine), brush);
 }
 
-} // namespace
+void paintGrid(QPainter& painter, const QTextDocument& document, QTextTable& table) {
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    paintGrid(
+        painter, table.columns(), table.rows(),
+        [&](int row, int column) {
+            return layout->blockBoundingRect(table.cellAt(row, column).firstCursorPosition().block())
+                .topLeft();
+        },
+        layout->frameBoundingRect(&table).size(), table.format().brushProperty(kGridProperty));
+}
 
-void MarkdownDocument::paintMarks(QPainter& painter, const QTextDocument& document) {
-    const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
-    if (!frames.isEmpty()) {
-        if (auto* table = qobject_cast<QTextTable*>(frames.first());
-            table && table->format().hasProperty(kGridProperty))
-            paintGrid(painter, document, *table);
+// A list's markers and a quote's bar beside their paragraphs, laid out as `paragraphs` say.
+void paintParagraphMarks(QPainter& painter, const QFont& documentFont,
+                         const QList<std::pair<QTextBlockFormat, const QTextLayout*>>& paragraphs) {
+    if (paragraphs.isEmpty())
         return;
-    }
-    const QTextBlock first = document.begin();
-    const QTextBlockFormat firstFormat = first.blockFormat();
+    const QTextBlockFormat& firstFormat = paragraphs.first().first;
     if (!firstFormat.hasProperty(kMarkerProperty) && !firstFormat.hasProperty(kQuoteBarProperty))
         return;
-    const QFont font = markerFont(document);
+    const QFont font = markerFont(documentFont);
     const QString fontKey = font.key();
-    for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        const QTextLayout* text = b.layout();
+    for (const auto& [format, text] : paragraphs) {
         if (!text || text->lineCount() == 0)
             continue;
-        const QTextBlockFormat format = b.blockFormat();
         if (format.hasProperty(kQuoteBarProperty)) {
             // As tall as the quote with its space above and below, as the table row it stood in.
             const QRectF lines = text->boundingRect().translated(text->position());
@@ -479,30 +481,33 @@ void MarkdownDocument::paintMarks(QPainter& painter, const QTextDocument& docume
     }
 }
 
-void MarkdownDocument::fill(QTextDocument& document, const MarkdownBlock& block,
-                            const MarkdownHtml::Colors& colors) {
-    if (!build(document, block, colors))
-        document.setHtml(MarkdownHtml::document(block, colors));
-    // A short block's text is shaped once, where a table lays its cells out more than once to size
-    // its columns and painting would shape it all again; a long one keeps no glyphs it does not show.
-    if (document.characterCount() > kGlyphsKeptCharacters)
-        return;
-    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
-        b.layout()->setCacheEnabled(true);
-}
-
-bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block,
-                             const MarkdownHtml::Colors& colors) {
-    const QTextCharFormat body = bodyFormat(colors);
-    const QBrush link = named(colors.link);
-    // Everything is read first: the document changes only once the block is sure to come out alike.
-    QTextBlockFormat firstBlock = leftToRight();
-    QTextCharFormat firstChars = body;
+// Everything a block's document is made of, read from the block: the first paragraph's formats and
+// runs, the paragraphs that follow it, and a table after them.
+struct Read {
+    QTextBlockFormat firstBlock;
+    QTextCharFormat firstChars;
     Runs runs;
     QTextTableFormat table;
     int columns = 0;
     QList<Cell> cells;
     QList<Paragraph> paragraphs;
+};
+
+// False where only the rich text is sure to give alike.
+bool readBlock(const MarkdownBlock& block, const MarkdownHtml::Colors& colors, const QFont& documentFont,
+               Read& out) {
+    const QTextCharFormat body = bodyFormat(colors);
+    const QBrush link = named(colors.link);
+    // Everything is read first: the document changes only once the block is sure to come out alike.
+    QTextBlockFormat& firstBlock = out.firstBlock;
+    QTextCharFormat& firstChars = out.firstChars;
+    Runs& runs = out.runs;
+    QTextTableFormat& table = out.table;
+    int& columns = out.columns;
+    QList<Cell>& cells = out.cells;
+    QList<Paragraph>& paragraphs = out.paragraphs;
+    firstBlock = leftToRight();
+    firstChars = body;
     switch (block.kind()) {
     case MarkdownBlockKind::heading: {
         firstBlock.setTopMargin(block.level() == 1 ? 8 : 4);
@@ -561,7 +566,7 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
     }
     case MarkdownBlockKind::unorderedList:
     case MarkdownBlockKind::orderedList: {
-        if (readList(block, document, styleColor(colors.secondary), body.foreground(), link, paragraphs))
+        if (readList(block, documentFont, styleColor(colors.secondary), body.foreground(), link, paragraphs))
             break;
         const bool ordered = block.kind() == MarkdownBlockKind::orderedList;
         columns = 2;
@@ -659,6 +664,15 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
         return false;
     }
 
+    return true;
+}
+
+// Puts what was read into `document`, replacing what it held.
+void write(QTextDocument& document, Read& read) {
+    QTextBlockFormat& firstBlock = read.firstBlock;
+    QTextCharFormat& firstChars = read.firstChars;
+    Runs& runs = read.runs;
+    QList<Paragraph>& paragraphs = read.paragraphs;
     document.clear();
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
@@ -682,10 +696,127 @@ bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block
         cursor.insertBlock(next.format, next.chars);
         insertRuns(cursor, next.runs);
     }
-    if (columns > 0)
-        insertTable(cursor, table, columns, cells);
+    if (read.columns > 0)
+        insertTable(cursor, read.table, read.columns, read.cells);
     cursor.endEditBlock();
+}
+
+} // namespace
+
+void MarkdownDocument::paintMarks(QPainter& painter, const QTextDocument& document) {
+    const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+    if (!frames.isEmpty()) {
+        if (auto* table = qobject_cast<QTextTable*>(frames.first());
+            table && table->format().hasProperty(kGridProperty))
+            paintGrid(painter, document, *table);
+        return;
+    }
+    QList<std::pair<QTextBlockFormat, const QTextLayout*>> paragraphs;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        paragraphs.append({b.blockFormat(), b.layout()});
+    paintParagraphMarks(painter, document.defaultFont(), paragraphs);
+}
+
+void MarkdownDocument::paintMarks(QPainter& painter, const DrawnText& drawn) {
+    QList<std::pair<QTextBlockFormat, const QTextLayout*>> paragraphs;
+    for (qsizetype i = 0; i < drawn.paragraphCount(); ++i)
+        paragraphs.append({drawn.format(i), &drawn.layout(i)});
+    paintParagraphMarks(painter, drawn.font(), paragraphs);
+}
+
+void MarkdownDocument::fill(QTextDocument& document, const MarkdownBlock& block,
+                            const MarkdownHtml::Colors& colors) {
+    if (!build(document, block, colors))
+        document.setHtml(MarkdownHtml::document(block, colors));
+    // A short block's text is shaped once, where a table lays its cells out more than once to size
+    // its columns and painting would shape it all again; a long one keeps no glyphs it does not show.
+    if (document.characterCount() > kGlyphsKeptCharacters)
+        return;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        b.layout()->setCacheEnabled(true);
+}
+
+bool MarkdownDocument::build(QTextDocument& document, const MarkdownBlock& block,
+                             const MarkdownHtml::Colors& colors) {
+    Read read;
+    if (!readBlock(block, colors, document.defaultFont(), read))
+        return false;
+    write(document, read);
     return true;
+}
+
+std::shared_ptr<DrawnText> MarkdownDocument::drawn(const MarkdownBlock& block,
+                                                   const MarkdownHtml::Colors& colors,
+                                                   const QFont& documentFont,
+                                                   const QTextOption& documentOption) {
+    if (block.kind() == MarkdownBlockKind::horizontalRule)
+        return nullptr;
+    Read read;
+    if (!readBlock(block, colors, documentFont, read))
+        return nullptr;
+    // A paragraph of runs, or none where a layout of its own would not show it alike.
+    auto paragraph = [](const QTextBlockFormat& format,
+                        const Runs& runs) -> std::optional<DrawnText::Paragraph> {
+        DrawnText::Paragraph drawn{format, {}, {}};
+        for (const Run& run : runs) {
+            // A character a document takes for a paragraph's or a frame's end, or for an object,
+            // is not text a layout of its own shows alike.
+            for (const QChar c : run.text)
+                if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xfdd0) ||
+                    c == QChar(0xfdd1) || c == QChar::ObjectReplacementCharacter)
+                    return std::nullopt;
+            drawn.formats.append({int(drawn.text.size()), int(run.text.size()), run.format});
+            drawn.text += run.text;
+        }
+        // A paragraph the view would cut for display is shown by the document.
+        if (drawn.text.size() > theme::LongLineBreaks::kLongestPiece)
+            return std::nullopt;
+        return drawn;
+    };
+    if (read.columns > 0) {
+        // Only a pipe table: a list or quote that needed a table keeps its document.
+        if (block.kind() != MarkdownBlockKind::table || !read.paragraphs.isEmpty())
+            return nullptr;
+        DrawnText::Table table;
+        table.columns = read.columns;
+        table.rightMargin = read.table.rightMargin();
+        table.bottomMargin = read.table.bottomMargin();
+        QTextBlockFormat cellBlock = leftToRight();
+        cellBlock.setAlignment(Qt::AlignLeft);
+        for (qsizetype i = 0; i < read.cells.size(); ++i) {
+            const Cell& cell = read.cells.at(i);
+            QTextBlockFormat format = cellBlock;
+            if (cell.empty && (i + 1) % read.columns != 0)
+                format.setIndent(0);
+            const auto text = paragraph(format, cell.runs);
+            if (!text)
+                return nullptr;
+            table.cells.append({*text, cell.format.leftPadding(), cell.format.rightPadding(),
+                                cell.format.topPadding(), cell.format.bottomPadding(),
+                                cell.format.background()});
+        }
+        return std::make_shared<DrawnText>(
+            table, documentFont, documentOption,
+            [brush = read.table.brushProperty(kGridProperty)](QPainter& painter, const DrawnText& drawn) {
+                paintGrid(
+                    painter, drawn.columnCount(), drawn.rowCount(),
+                    [&](int row, int column) { return drawn.cellTextAt(row, column); }, drawn.tableSize(),
+                    brush);
+            });
+    }
+    if (read.paragraphs.isEmpty())
+        read.paragraphs.append(Paragraph{read.firstBlock, read.firstChars, read.runs});
+    QList<DrawnText::Paragraph> paragraphs;
+    for (const Paragraph& next : std::as_const(read.paragraphs)) {
+        const auto drawn = paragraph(next.format, next.runs);
+        if (!drawn)
+            return nullptr;
+        paragraphs.append(*drawn);
+    }
+    const bool quote = paragraphs.first().format.hasProperty(kQuoteBarProperty);
+    return std::make_shared<DrawnText>(
+        paragraphs, documentFont, documentOption, quote ? kQuotePadding : 0, quote ? kQuotePadding : 0,
+        [](QPainter& painter, const DrawnText& drawn) { paintMarks(painter, drawn); });
 }
 
 } // namespace cadrel::app

@@ -3,10 +3,16 @@
 #include "app/outputs/MarkdownHtml.h"
 #include "core/output/MarkdownBlock.h"
 
+#include <memory>
+
+class QFont;
 class QPainter;
 class QTextDocument;
+class QTextOption;
 
 namespace cadrel::app {
+
+class DrawnText;
 
 // The document of one markdown text block, made with the text document's own calls from the
 // block's parts: the same paragraphs, tables, cells and formats that reading MarkdownHtml's rich
@@ -25,9 +31,16 @@ public:
     // The direct way alone: false, with `document` as it was, where only the rich text is sure.
     static bool build(QTextDocument& document, const core::MarkdownBlock& block,
                       const MarkdownHtml::Colors& colors);
+    // The block painted from text layouts of its own (DrawnText), as the document fill() makes
+    // with that default font and text option paints it; null where that document holds more than
+    // paragraphs (a table, a rule, display cuts) or comes from the rich text.
+    static std::shared_ptr<DrawnText> drawn(const core::MarkdownBlock& block,
+                                            const MarkdownHtml::Colors& colors, const QFont& documentFont,
+                                            const QTextOption& documentOption);
     // Paints what a document made by fill() shows beside its text and holds no character of: a
     // list's markers, a quote's bar. On the painter the document was drawn with.
     static void paintMarks(QPainter& painter, const QTextDocument& document);
+    static void paintMarks(QPainter& painter, const DrawnText& drawn);
 };
 
 } // namespace cadrel::app

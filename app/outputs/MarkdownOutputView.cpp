@@ -2,6 +2,7 @@
 
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/CodeBlockView.h"
+#include "app/outputs/DrawnText.h"
 #include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownDocument.h"
 #include "app/outputs/MarkdownHtml.h"
@@ -318,21 +319,27 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
         // last width asked for (a scroll area tries its width with and without its bar), so a
         // state that stays on screen while the next is built keeps its text: it takes its width
         // again as it is painted.
-        if (width > 0 && view->document()->textWidth() != width && !keepShown) {
-            view->clear();
-            view->document()->setTextWidth(width);
-        }
+        if (!keepShown)
+            view->prepareWidth(width);
         view->setSelectable(block.kind() == core::MarkdownBlockKind::paragraph);
-        view->setMarksPainter(&MarkdownDocument::paintMarks);
-        auto fill = [block, colors = MarkdownHtml::Colors::forWidget(this)](QTextDocument& document) {
+        view->setMarksPainter([](QPainter& painter, const QTextDocument& document) {
+            MarkdownDocument::paintMarks(painter, document);
+        });
+        const MarkdownHtml::Colors colors = MarkdownHtml::Colors::forWidget(this);
+        auto fill = [block, colors](QTextDocument& document) {
             MarkdownDocument::fill(document, block, colors);
         };
         // Building a long block's document takes a turn of its own in proportion to its length (a
-        // good part of a second for a few megabytes): a worker does it.
+        // good part of a second for a few megabytes): a worker does it. A short one is painted
+        // from layouts of its own until something needs its document.
         if (builtAway)
             view->showContentLater(fill, block.lines().size(), keepShown);
         else
-            view->showContent(fill);
+            view->showDrawn(
+                [block, colors](const QFont& font, const QTextOption& option) {
+                    return MarkdownDocument::drawn(block, colors, font, option);
+                },
+                fill);
         return view;
     }
     }

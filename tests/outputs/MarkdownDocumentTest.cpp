@@ -1,6 +1,8 @@
 #include "app/outputs/MarkdownDocument.h"
+#include "app/outputs/DrawnText.h"
 #include "app/outputs/MarkdownHtml.h"
 #include "core/output/MarkdownParser.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +231,53 @@ TEST_P(MarkdownDocuments, AreTheDocumentsTheRichTextGave) {
                 const QImage readImage = painted(read, width);
                 EXPECT_TRUE(builtImage == readImage) << "paints as the rich text did at " << width << ": "
                                                      << builtImage.height() << " / " << readImage.height();
+            }
+        }
+    }
+}
+
+// A block made of paragraphs, or a pipe table, is painted from layouts of its own, without a
+// document, at the same places, pixel for pixel, and measured as tall, in light and dark and at a
+// wide, a narrow and a very narrow width (a word longer than the line; a table, or a line, wider
+// than that is left to its document); any other block is left to its document.
+TEST_P(MarkdownDocuments, DrawnWithoutADocumentPaintAsTheirDocuments) {
+    const Case& c = GetParam();
+    const auto blocks = cadrel::core::MarkdownParser::parseBlocks(c.markdown);
+    for (const QPalette& palette :
+         {cadrel::theme::SystemColors::lightPalette(), cadrel::theme::SystemColors::darkPalette()}) {
+        QWidget widget;
+        widget.setPalette(palette);
+        const MarkdownHtml::Colors colors = MarkdownHtml::Colors::forWidget(&widget);
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            SCOPED_TRACE(QStringLiteral("block %1").arg(i).toStdString());
+            QTextDocument document;
+            document.setDocumentMargin(0);
+            MarkdownDocument::fill(document, blocks.at(i), colors);
+            const auto drawn = MarkdownDocument::drawn(blocks.at(i), colors, document.defaultFont(),
+                                                       document.defaultTextOption());
+            bool drawable =
+                c.way != Way::richText && blocks.at(i).kind() != Kind::horizontalRule &&
+                (document.rootFrame()->childFrames().isEmpty() || blocks.at(i).kind() == Kind::table);
+            for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+                drawable = drawable && b.length() - 1 <= cadrel::theme::LongLineBreaks::kLongestPiece;
+            ASSERT_EQ(drawn != nullptr, drawable);
+            if (!drawn)
+                continue;
+            for (const int width : {420, 150, 40}) {
+                const QImage expected = painted(document, width);
+                if (drawn->height(width) < 0) {
+                    // A table wider than the page, or a line narrower than a character, is left to
+                    // its document, which widens it.
+                    EXPECT_GT(document.size().width(), width);
+                    continue;
+                }
+                EXPECT_EQ(drawn->height(width), document.size().height()) << "at " << width;
+                QImage image(expected.size(), QImage::Format_ARGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                drawn->draw(painter, width, QRectF(image.rect()));
+                painter.end();
+                EXPECT_TRUE(image == expected) << "paints as its document at " << width;
             }
         }
     }
