@@ -133,9 +133,10 @@ TEST_F(TrashedPromptActionsTest, EveryPlaceOffersOnlyReadingRestoringAndDeleting
         auto* button = detail()->findChild<QToolButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->isEnabled(), enabled);
-        if (!enabled)
+        if (!enabled) {
             EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Recently Deleted")))
                 << button->toolTip().toStdString();
+        }
     }
     const struct {
         const char* name;
