@@ -537,9 +537,12 @@ TEST(DiffRowsComputation, LargePairsArriveFromAWorkerOnce) {
 // it is restored there: the buttons grey with the reason, a restore asked for anyway is said over
 // the list and never reaches the service, and once the prompt is back the buttons are too.
 TEST_F(VersionHistoryViewTest, AVersionOfATrashedPromptIsNotRestored) {
-    app::VersionRowCard* middle = view->timeline().card(versionId(1));
-    ASSERT_NE(middle, nullptr);
+    // The list may be built again meanwhile: the card is looked up each time.
+    const qint64 middleId = versionId(1);
     const auto restoreButton = [&]() -> QAbstractButton* {
+        app::VersionRowCard* middle = view->timeline().card(middleId);
+        if (!middle)
+            return nullptr;
         for (QAbstractButton* button : middle->findChildren<QAbstractButton*>()) {
             if (button->text() == "Restore")
                 return button;
@@ -548,7 +551,7 @@ TEST_F(VersionHistoryViewTest, AVersionOfATrashedPromptIsNotRestored) {
     };
     ASSERT_NE(restoreButton(), nullptr);
     ASSERT_TRUE(writes->moveToTrash(store->prompt(promptId)));
-    ASSERT_TRUE(test::waitUntil([&] { return !restoreButton()->isEnabled(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return restoreButton() && !restoreButton()->isEnabled(); }));
     EXPECT_EQ(restoreButton()->toolTip(),
               "In Recently Deleted: restore this prompt to restore one of its versions.");
 
@@ -565,5 +568,5 @@ TEST_F(VersionHistoryViewTest, AVersionOfATrashedPromptIsNotRestored) {
     EXPECT_EQ(store->prompt(promptId)->promptText(), "Hi\nthere\nWorld!");
 
     ASSERT_TRUE(writes->restore(store->prompt(promptId)));
-    EXPECT_TRUE(test::waitUntil([&] { return restoreButton()->isEnabled(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return restoreButton() && restoreButton()->isEnabled(); }));
 }
