@@ -1,6 +1,7 @@
 #include "app/detail/PromptDetailView.h"
 
 #include "core/models/PromptParsing.h"
+#include "core/store/PromptActionRule.h"
 
 #include "app/common/AppNotifications.h"
 #include "app/common/CoroutineGuard.h"
@@ -204,6 +205,8 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     connect(m_actions, &DetailActionBar::historyRequested, this, &PromptDetailView::showHistory);
     connect(m_actions, &DetailActionBar::saveAsTemplateRequested, this, &PromptDetailView::saveAsTemplate);
     connect(m_actions, &DetailActionBar::insertImageRequested, this, [this] {
+        if (refuse(core::PromptAction::insertImage))
+            return;
         m_uploadingImage = true;
         m_actions->setUploadingImage(true);
         const QString path = QFileDialog::getOpenFileName(
@@ -218,9 +221,13 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     });
     const DetailPlugins& plugins = m_services.plugins;
     connect(m_actions, &DetailActionBar::shareRequested, this, &PromptDetailView::share);
-    connect(m_actions, &DetailActionBar::variantsRequested, this,
-            [this, &plugins] { presentSheet(QStringLiteral("Generate Variants"), plugins.aiToolsSheet); });
+    connect(m_actions, &DetailActionBar::variantsRequested, this, [this, &plugins] {
+        if (!refuse(core::PromptAction::improveWithAI))
+            presentSheet(QStringLiteral("Generate Variants"), plugins.aiToolsSheet);
+    });
     connect(m_actions, &DetailActionBar::evaluateRequested, this, [this, &plugins] {
+        if (refuse(core::PromptAction::improveWithAI))
+            return;
         if (!plugins.evaluateSheet) {
             presentSheet(QStringLiteral("Evaluate Prompt"), {});
             return;
@@ -477,6 +484,13 @@ void PromptDetailView::showWriteError(const QString& message) {
     m_error->show();
 }
 
+bool PromptDetailView::refuse(core::PromptAction action) {
+    if (!m_prompt || core::PromptActionRule::allows(*m_prompt, action))
+        return false;
+    showWriteError(core::PromptActionRule::refusal(*m_prompt, action));
+    return true;
+}
+
 void PromptDetailView::saveThen(const core::PromptEdit& edit, SaveDone done,
                                 std::optional<std::optional<QString>> madeOnStamp) {
     ++m_running;
@@ -535,6 +549,8 @@ std::optional<QString> PromptDetailView::madeOnStamp(Editor editor) const {
 }
 
 void PromptDetailView::beginTitleEdit() {
+    if (refuse(core::PromptAction::edit))
+        return;
     m_header->beginTitleEdit(m_prompt->title());
     m_lastOpened = Editor::title;
     noteOpened(Editor::title);
@@ -565,6 +581,8 @@ void PromptDetailView::cancelTitleEdit() {
 }
 
 void PromptDetailView::beginDescriptionEdit() {
+    if (refuse(core::PromptAction::edit))
+        return;
     m_header->beginDescriptionEdit(m_prompt->promptDescription().value_or(QString()));
     m_lastOpened = Editor::description;
     noteOpened(Editor::description);
@@ -597,6 +615,8 @@ void PromptDetailView::cancelDescriptionEdit() {
 // ---- tags ----
 
 void PromptDetailView::beginTagsEdit() {
+    if (refuse(core::PromptAction::tag))
+        return;
     m_tags->beginEdit(m_prompt->tags());
     m_lastOpened = Editor::tags;
     noteOpened(Editor::tags);
@@ -624,7 +644,7 @@ void PromptDetailView::cancelTagsEdit() {
 // ---- body ----
 
 void PromptDetailView::beginInlineBodyEdit() {
-    if (m_panel->isEditingInline())
+    if (m_panel->isEditingInline() || refuse(core::PromptAction::edit))
         return;
     m_panel->beginInlineEdit(m_prompt->promptText());
     m_lastOpened = Editor::body;
@@ -692,6 +712,8 @@ bool PromptDetailView::isSavingSampleOutput() const {
 // ---- actions ----
 
 void PromptDetailView::toggleFavorite() {
+    if (refuse(core::PromptAction::favorite))
+        return;
     core::PromptEdit edit;
     edit.favorite = !m_prompt->favorite();
     saveThen(edit, [](PromptDetailView&, const DetailSession::SaveOutcome&) {});
@@ -699,6 +721,8 @@ void PromptDetailView::toggleFavorite() {
 }
 
 void PromptDetailView::toggleSensitive() {
+    if (refuse(core::PromptAction::sensitive))
+        return;
     core::PromptEdit edit;
     edit.nsfw = !m_prompt->nsfw();
     saveThen(edit, [](PromptDetailView&, const DetailSession::SaveOutcome&) {});
@@ -706,10 +730,14 @@ void PromptDetailView::toggleSensitive() {
 }
 
 void PromptDetailView::togglePin() {
+    if (refuse(core::PromptAction::pin))
+        return;
     toggleThen(core::WriteOpKind::promptTogglePin);
 }
 
 void PromptDetailView::toggleArchive() {
+    if (refuse(core::PromptAction::archive))
+        return;
     toggleThen(core::WriteOpKind::promptToggleArchive);
 }
 
@@ -724,6 +752,8 @@ void PromptDetailView::copyBody() {
 }
 
 void PromptDetailView::requestEdit() {
+    if (refuse(core::PromptAction::edit))
+        return;
     if (m_onEditRequested) {
         m_onEditRequested();
         return;
@@ -732,6 +762,8 @@ void PromptDetailView::requestEdit() {
 }
 
 void PromptDetailView::testInPlayground() {
+    if (refuse(core::PromptAction::runInPlayground))
+        return;
     AppNotifications::postLoadPromptIntoPlayground(m_prompt->id());
     AppNotifications::post(AppNotification::openPlaygroundPane);
 }
@@ -750,6 +782,8 @@ void PromptDetailView::presentVariableFill() {
 }
 
 void PromptDetailView::share() {
+    if (refuse(core::PromptAction::share))
+        return;
     presentSheet(QStringLiteral("Share"), m_services.plugins.shareSheet);
 }
 
@@ -762,7 +796,7 @@ void PromptDetailView::revealSensitiveContent() {
 // ---- suggestions ----
 
 void PromptDetailView::requestSuggestions() {
-    if (m_improveLoading)
+    if (m_improveLoading || refuse(core::PromptAction::improveWithAI))
         return;
     const bool force = m_improveResult.has_value();
     m_improveLoading = true;
@@ -793,6 +827,8 @@ void PromptDetailView::requestSuggestions() {
 }
 
 void PromptDetailView::applySuggestion(const QString& improved) {
+    if (refuse(core::PromptAction::edit))
+        return;
     m_improveResult.reset();
     m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_improveErrorDetail,
                              m_prompt->promptText());
@@ -803,6 +839,8 @@ void PromptDetailView::applySuggestion(const QString& improved) {
 }
 
 void PromptDetailView::applyRewrite(const QString& rewrite) {
+    if (refuse(core::PromptAction::edit))
+        return;
     core::PromptEdit edit;
     edit.promptText = rewrite;
     saveThen(edit, [](PromptDetailView&, const DetailSession::SaveOutcome&) {});

@@ -6,6 +6,7 @@
 #include "app/detail/DetailSession.h"
 #include "app/detail/DetailTab.h"
 #include "core/store/CachedPrompt.h"
+#include "core/store/PromptAction.h"
 
 #include <QHash>
 #include <QPointer>
@@ -153,6 +154,9 @@ private:
     void presentSheet(const QString& title, const DetailPlugins::PromptSheet& present);
     void flash(const std::function<void(PromptDetailView&, bool)>& show);
     void showWriteError(const QString& message);
+    // True, with core::PromptActionRule's words on the error line, when the prompt's place refuses
+    // the action (a key or a double-click that reached what its controls do not offer).
+    bool refuse(core::PromptAction action);
     void fetchFavicon();
 
     // Runs the session's save for the prompt shown now; `done` runs only while this view still

@@ -19,6 +19,7 @@
 #include "app/settings/AppSettings.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/PromptActionRule.h"
 #include "core/store/StoreError.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
@@ -39,6 +40,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
 
 namespace cadrel::app {
@@ -483,20 +485,26 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
         menu->addAction(QStringLiteral("Open in New Window"), this, [c, p] { c->openInNewWindow(p); });
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     open->setEnabled(bool(c->openPromptWindow));
+    // What a prompt in Recently Deleted does not take is left out rather than offered greyed:
+    // its menu is reading, restoring and deleting for good.
+    const auto offer = [&](core::PromptAction action, const QString& text, std::function<void()> run) {
+        if (core::PromptActionRule::allows(*p, action))
+            menu->addAction(text, this, std::move(run));
+    };
     menu->addSeparator();
-    menu->addAction(p->favorite() ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"), this,
-                    [c, p] { c->toggleFavorite(p); });
-    menu->addAction(p->pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
-                    [c, p] { c->togglePin(p); });
-    menu->addAction(p->archived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive"), this,
-                    [c, p] { c->toggleArchive(p); });
+    offer(core::PromptAction::favorite,
+          p->favorite() ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"),
+          [c, p] { c->toggleFavorite(p); });
+    offer(core::PromptAction::pin, p->pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
+          [c, p] { c->togglePin(p); });
+    offer(core::PromptAction::archive,
+          p->archived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive"),
+          [c, p] { c->toggleArchive(p); });
     menu->addSeparator();
-    if (c->state().selectedScope() == LibraryScope::trash) {
-        menu->addAction(QStringLiteral("Restore"), this, [c, p] { c->restore(p); });
-        menu->addAction(QStringLiteral("Delete Permanently"), this, [c, p] { c->deletePermanently(p); });
-    } else {
-        menu->addAction(QStringLiteral("Move to Trash"), this, [c, p] { c->moveToTrash(p); });
-    }
+    offer(core::PromptAction::restore, QStringLiteral("Restore"), [c, p] { c->restore(p); });
+    offer(core::PromptAction::deletePermanently, QStringLiteral("Delete Permanently"),
+          [c, p] { c->deletePermanently(p); });
+    offer(core::PromptAction::moveToTrash, QStringLiteral("Move to Trash"), [c, p] { c->moveToTrash(p); });
     return menu;
 }
 

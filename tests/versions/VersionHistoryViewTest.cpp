@@ -532,3 +532,41 @@ TEST(DiffRowsComputation, LargePairsArriveFromAWorkerOnce) {
     EXPECT_FALSE(computation.isComputing());
     EXPECT_EQ(rows.size(), 1);
 }
+
+// A prompt moved to the trash while its history shows keeps the history readable, but no version of
+// it is restored there: the buttons grey with the reason, a restore asked for anyway is said over
+// the list and never reaches the service, and once the prompt is back the buttons are too.
+TEST_F(VersionHistoryViewTest, AVersionOfATrashedPromptIsNotRestored) {
+    // The list may be built again meanwhile: the card is looked up each time.
+    const qint64 middleId = versionId(1);
+    const auto restoreButton = [&]() -> QAbstractButton* {
+        app::VersionRowCard* middle = view->timeline().card(middleId);
+        if (!middle)
+            return nullptr;
+        for (QAbstractButton* button : middle->findChildren<QAbstractButton*>()) {
+            if (button->text() == "Restore")
+                return button;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(restoreButton(), nullptr);
+    ASSERT_TRUE(writes->moveToTrash(store->prompt(promptId)));
+    ASSERT_TRUE(test::waitUntil([&] { return restoreButton() && !restoreButton()->isEnabled(); }));
+    EXPECT_EQ(restoreButton()->toolTip(),
+              "In Recently Deleted: restore this prompt to restore one of its versions.");
+
+    ASSERT_TRUE(test::waitUntil([&] {
+        return fake.prompt(account.userId, promptId)->value("deletedAt").isString() && !sync->isDraining();
+    }));
+    fake.clearRequests();
+    QCoro::waitFor(model().restore(versionId(1)));
+    EXPECT_TRUE(view->restoreFailure().isVisible());
+    EXPECT_EQ(
+        view->restoreFailure().text(),
+        "\u201CGreeting v3\u201D is in Recently Deleted. Restore it first to restore one of its versions.");
+    EXPECT_TRUE(requestLines().isEmpty()) << requestLines().join(", ").toStdString();
+    EXPECT_EQ(store->prompt(promptId)->promptText(), "Hi\nthere\nWorld!");
+
+    ASSERT_TRUE(writes->restore(store->prompt(promptId)));
+    EXPECT_TRUE(test::waitUntil([&] { return restoreButton() && restoreButton()->isEnabled(); }));
+}
