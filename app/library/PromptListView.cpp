@@ -485,21 +485,28 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
         menu->addAction(QStringLiteral("Open in New Window"), this, [c, p] { c->openInNewWindow(p); });
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     open->setEnabled(bool(c->openPromptWindow));
-    // What a prompt in Recently Deleted does not take is left out rather than offered greyed:
-    // its menu is reading, restoring and deleting for good.
+    // The flags stay in the menu of a prompt in Recently Deleted, greyed with the reason: the
+    // service takes no change of a trashed prompt. Restore, Delete Permanently and Move to Trash
+    // are offered only where they apply.
+    menu->setToolTipsVisible(true);
+    const auto flag = [&](core::PromptAction action, const QString& text, std::function<void()> run) {
+        QAction* a = menu->addAction(text, this, std::move(run));
+        a->setEnabled(core::PromptActionRule::allows(*p, action));
+        if (!a->isEnabled())
+            a->setToolTip(core::PromptActionRule::disabledHint(*p, action));
+    };
     const auto offer = [&](core::PromptAction action, const QString& text, std::function<void()> run) {
         if (core::PromptActionRule::allows(*p, action))
             menu->addAction(text, this, std::move(run));
     };
     menu->addSeparator();
-    offer(core::PromptAction::favorite,
-          p->favorite() ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"),
-          [c, p] { c->toggleFavorite(p); });
-    offer(core::PromptAction::pin, p->pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
-          [c, p] { c->togglePin(p); });
-    offer(core::PromptAction::archive,
-          p->archived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive"),
-          [c, p] { c->toggleArchive(p); });
+    flag(core::PromptAction::favorite,
+         p->favorite() ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"),
+         [c, p] { c->toggleFavorite(p); });
+    flag(core::PromptAction::pin, p->pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
+         [c, p] { c->togglePin(p); });
+    flag(core::PromptAction::archive, p->archived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive"),
+         [c, p] { c->toggleArchive(p); });
     menu->addSeparator();
     offer(core::PromptAction::restore, QStringLiteral("Restore"), [c, p] { c->restore(p); });
     offer(core::PromptAction::deletePermanently, QStringLiteral("Delete Permanently"),
