@@ -84,7 +84,7 @@ void AccountPane::refresh() {
 
 void AccountPane::signOut() {
     const QPointer<AccountPane> self = this;
-    m_services.shell.unlessKeptEditing([self] {
+    m_services.shell.beforeSignOut([self] {
         if (!self)
             return;
         // The store's error, if it could not be emptied; the session ends either way.

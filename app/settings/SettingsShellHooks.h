@@ -23,9 +23,10 @@ public:
     virtual void clearImageCache() = 0;
     // Opens one of the application's web pages; when no browser could, says so over `from`.
     virtual void openLink(const QUrl& url, QWidget* from) = 0;
-    // Runs `go` at once, or, while a prompt form holds typed text, once the user chose to discard
-    // it (signing out throws every form away).
-    virtual void unlessKeptEditing(std::function<void()> go) { go(); }
+    // Runs `go` (the sign-out) at once, or, while a prompt form holds typed text or changes made
+    // here are still owed to the service, once the user chose to lose them (signing out throws
+    // every form and this computer's copy of the library away).
+    virtual void beforeSignOut(std::function<void()> go) { go(); }
 };
 
 } // namespace cadrel::app

@@ -2,10 +2,10 @@
 
 #include "app/editor/EditorServices.h"
 #include "app/editor/PromptFormView.h"
-#include "app/editor/UnsavedFormsQuestion.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
+#include "app/shell/SignOutQuestion.h"
 
 #include <QPointer>
 
@@ -49,8 +49,9 @@ void EditorLibraryViews::registerInto(LibraryViewRegistry& views, const EditorSe
             auto* form = qobject_cast<PromptFormView*>(view);
             return form && form->askToDiscard(std::move(answered));
         });
-    views.setSignOutQuestion(
-        [](std::function<void()> go) { UnsavedFormsQuestion::askThen(nullptr, std::move(go)); });
+    views.setSignOutQuestion([store = &services.store](std::function<void()> go) {
+        SignOutQuestion::askThen(*store, std::move(go));
+    });
 }
 
 } // namespace cadrel::app

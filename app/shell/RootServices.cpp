@@ -244,7 +244,7 @@ RootServices::RootServices(Options options, QObject* parent)
     registerQuickPanelHotKey(options);
     m_openRouterKey = std::make_unique<OpenRouterKeyStore>();
     m_autostart = std::make_unique<AutostartEntry>();
-    m_settingsHooks = std::make_unique<ShellSettingsHooks>(*m_shortcuts, *m_images);
+    m_settingsHooks = std::make_unique<ShellSettingsHooks>(*m_shortcuts, *m_images, *m_libraryStore);
     step("hotKey");
 
     m_servicesProvider = new ServicesProvider(this);

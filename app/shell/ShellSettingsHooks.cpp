@@ -1,10 +1,10 @@
 #include "app/shell/ShellSettingsHooks.h"
 
 #include "app/common/LinkOpener.h"
-#include "app/editor/UnsavedFormsQuestion.h"
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/GlobalHotKey.h"
 #include "app/shell/KeyboardShortcuts.h"
+#include "app/shell/SignOutQuestion.h"
 
 namespace cadrel::app {
 
@@ -32,8 +32,8 @@ void ShellSettingsHooks::openLink(const QUrl& url, QWidget* from) {
     LinkOpener::openOrTell(url, from);
 }
 
-void ShellSettingsHooks::unlessKeptEditing(std::function<void()> go) {
-    UnsavedFormsQuestion::askThen(nullptr, std::move(go));
+void ShellSettingsHooks::beforeSignOut(std::function<void()> go) {
+    SignOutQuestion::askThen(m_store, std::move(go));
 }
 
 } // namespace cadrel::app

@@ -126,6 +126,13 @@ QCoro::Task<> AuthService::bootstrap() {
     const TokenCheck check = co_await askService(m_api);
     if (!self)
         co_return;
+    // Signed in (perhaps as somebody else) or signed out while the service was asked: that stands,
+    // and what the service said of the kept token signs nobody in (the client itself forgets a
+    // token refused with a 401).
+    if (m_api->currentToken() != token || m_isAuthenticated) {
+        setLoading(false);
+        co_return;
+    }
     if (check.user) {
         setCurrentUser(*check.user);
         confirmSession(*check.user);
@@ -133,12 +140,9 @@ QCoro::Task<> AuthService::bootstrap() {
         setLoading(false);
         co_return;
     }
-    // A sign-in that happened meanwhile keeps its own, newer token (the client itself ends the
-    // session on a 401).
-    const bool sameToken = m_api->currentToken() == token;
-    if (check.rejected && sameToken)
+    if (check.rejected)
         m_api->setToken(std::nullopt);
-    if (!check.rejected && sameToken && !m_isAuthenticated && m_sessionRecord) {
+    else if (m_sessionRecord) {
         if (const std::optional<User> known = m_sessionRecord->confirmedUser(*token)) {
             setCurrentUser(known);
             setOffline(true);

@@ -5,6 +5,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/EntityTable.h"
+#include "core/store/OutboxLock.h"
 #include "core/store/OutboxOrder.h"
 #include "core/store/SqliteSetup.h"
 #include "core/store/StoreDamageCheck.h"
@@ -472,6 +473,9 @@ LibraryStore::LibraryStore(const LibraryStoreConfig& config, QObject* parent)
 LibraryStore::LibraryStore(const LibraryStoreConfig& config,
                            const std::optional<StoreCheckAhead::Verdict>& checkedAhead, QObject* parent)
     : QObject(parent), m_config(config), d(std::make_unique<Private>(config, checkedAhead)) {
+    // Taken as the file opens: whichever program opened it first sends its outbox.
+    if (!config.isInMemory())
+        m_outboxLock = std::make_unique<OutboxLock>(config.storage.filePath);
     // The table's first use takes the rows read from the program's start, as it would its own.
     if (checkedAhead && !checkedAhead->rows.isEmpty())
         d->prompts.loadFrom(checkedAhead->rows);
@@ -479,6 +483,10 @@ LibraryStore::LibraryStore(const LibraryStoreConfig& config,
 
 LibraryStore::~LibraryStore() {
     d->prompts.dropRowsReadAhead();
+}
+
+bool LibraryStore::holdsOutbox() const {
+    return !m_outboxLock || m_outboxLock->held();
 }
 
 const QList<const EntitySchema*>& LibraryStore::allModels() {

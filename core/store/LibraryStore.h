@@ -22,6 +22,7 @@
 
 namespace cadrel::core {
 
+class OutboxLock;
 struct Prompt;
 struct PromptCollection;
 
@@ -58,6 +59,9 @@ public:
 
     const LibraryStoreConfig& config() const { return m_config; }
     bool isInMemory() const { return m_config.isInMemory(); }
+    // Whether this store may send its outbox: no other program held the file's outbox lock when it
+    // opened (OutboxLock; kept until the store ends). A store in memory is nobody else's.
+    bool holdsOutbox() const;
     // Why the locations tried before this one could not be opened ("<path>: <reason>"), so the
     // application can tell the user when the library lives in memory only.
     const QStringList& openFailures() const { return m_openFailures; }
@@ -174,6 +178,7 @@ private:
 
     struct Private;
     LibraryStoreConfig m_config;
+    std::unique_ptr<OutboxLock> m_outboxLock;
     QStringList m_openFailures;
     std::unique_ptr<Private> d;
 };

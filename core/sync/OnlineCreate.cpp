@@ -66,9 +66,10 @@ QCoro::Task<OnlineCreate::Result> OnlineCreate::run(APIClient& api, LocalWrites&
         owed = owesCreate(store);
     } catch (...) {
     }
-    if (owed) {
+    if (owed || !store.holdsOutbox()) {
         // Creates are owed still (offline, waiting out a lost answer): this one takes its place
-        // behind them, so the drain's order holds.
+        // behind them, so the drain's order holds. While another program sends this library's
+        // outbox, it is queued for that program to send.
         const auto queued = std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::promptCreate,
                                                       std::nullopt, payload, std::nullopt);
         if (!writer.batch([&] {

@@ -39,7 +39,13 @@ OpOutcome OutcomeClassifier::classify(const std::exception_ptr& error) {
             return OpOutcome::retryLater(text);
         case APIError::Kind::serverError: {
             const int status = e.statusCode().value_or(0);
-            if (status == 0 || status == 401 || (status >= 500 && status <= 599))
+            // Timed out on the way (the client's request, or the gateway's wait for the service):
+            // the service may have read it whole and acted, so it is looked for before it goes again.
+            if (status == 408 || status == 504)
+                return OpOutcome::retryLater(text, true);
+            // Too many requests, or the service busy or down: not a verdict on the change, which
+            // goes again at a later drain.
+            if (status == 0 || status == 401 || status == 429 || (status >= 500 && status <= 599))
                 return OpOutcome::retryLater(text);
             // The service read the change and said no to what it carries; the record is there.
             if (status == 400 || status == 413 || status == 422)

@@ -1,6 +1,7 @@
 #include "core/sync/SignOut.h"
 
 #include "core/api/AuthService.h"
+#include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 
 namespace cadrel::core {
@@ -13,6 +14,22 @@ QString SignOut::run(SyncCoordinator& sync, AuthService& auth) {
         error = QStringLiteral("The local library could not be emptied.");
     auth.logout();
     return error;
+}
+
+int SignOut::unsentChanges(LibraryStore& store) {
+    int count = 0;
+    try {
+        for (const WriteOpPtr& op : store.allWriteOps()) {
+            const WriteOpStatus status = op->status();
+            count += status == WriteOpStatus::pending || status == WriteOpStatus::inFlight ||
+                             status == WriteOpStatus::conflict
+                         ? 1
+                         : 0;
+        }
+    } catch (...) {
+        return 0;
+    }
+    return count;
 }
 
 } // namespace cadrel::core

@@ -5,6 +5,7 @@
 namespace cadrel::core {
 
 class AuthService;
+class LibraryStore;
 class SyncCoordinator;
 
 // Ends the session without leaving this account's library behind.
@@ -15,6 +16,10 @@ public:
     // signed out of; the sync engine then refuses to pull or drain until the next user's sign-in
     // has emptied it. Returns the store's error text, empty when it was emptied.
     static QString run(SyncCoordinator& sync, AuthService& auth);
+    // How many of the changes made here a sign-out would throw away: those still owed to the
+    // service (waiting, or sent without an answer yet) and those waiting on the user's choice in a
+    // conflict. A store that cannot be read counts none.
+    static int unsentChanges(LibraryStore& store);
 };
 
 } // namespace cadrel::core

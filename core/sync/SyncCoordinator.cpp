@@ -435,6 +435,13 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         m_drainAfterHolds = true;
         co_return;
     }
+    // Another program had this library open first and sends its outbox: sending from here as well
+    // could make a change twice. What is queued here stays owed for the next start.
+    if (!m_store->holdsOutbox()) {
+        setLastError(QStringLiteral("Another Cadrel is using this library, so changes made here are sent "
+                                    "once Cadrel is started again on its own."));
+        co_return;
+    }
     const SyncSession session(m_generation);
     setDraining(true);
 

@@ -2,6 +2,7 @@
 #include "tests/api/ClientFixture.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QSignalSpy>
 
@@ -222,4 +223,41 @@ TEST(AuthService, RefreshUpdateLogoutAndFinalize) {
     EXPECT_TRUE(f.session.isAuthenticated());
     EXPECT_EQ(f.client.store->stored(), "web-token");
     EXPECT_EQ(f.session.currentUser()->username, "erin");
+}
+
+// The kept session is checked with the service while the user may already be at the sign-in
+// screen (the keyring was slow to give the token back): what the user did meanwhile stands, and
+// the kept account's answer arriving after it signs nobody in.
+TEST(AuthService, AKeptSessionConfirmedAfterTheUserActedSignsNobodyIn) {
+    for (const bool signedOutAgain : {false, true}) {
+        SCOPED_TRACE(signedOutAgain ? "signed in and out again" : "another account signed in");
+        SessionFixture f;
+        f.client.client->setToken(f.seedAccount("alice"));
+        const qint64 bob = f.fake.addUser("bob", "bob@example.org", "secret-pw");
+        f.fake.holdRequest(1);
+        QCoro::Task<> restoring = f.session.bootstrap();
+        ASSERT_TRUE(waitUntil([&] { return f.fake.isHoldingRequest(); }));
+
+        awaitTask(f.session.login("bob", "secret-pw"));
+        const std::optional<QString> bobsToken = f.client.client->currentToken();
+        ASSERT_TRUE(bobsToken);
+        if (signedOutAgain)
+            f.session.logout();
+        f.fake.releaseHeldRequest(true);
+        awaitTask(std::move(restoring));
+
+        EXPECT_FALSE(f.session.isLoading());
+        if (signedOutAgain) {
+            EXPECT_FALSE(f.session.isAuthenticated());
+            EXPECT_FALSE(f.session.currentUser());
+            EXPECT_EQ(f.client.client->currentToken(), std::nullopt);
+            EXPECT_EQ(f.client.store->stored(), std::nullopt);
+        } else {
+            EXPECT_TRUE(f.session.isAuthenticated());
+            ASSERT_TRUE(f.session.currentUser());
+            EXPECT_EQ(f.session.currentUser()->id, bob);
+            EXPECT_EQ(f.client.client->currentToken(), bobsToken);
+            EXPECT_EQ(f.client.store->stored(), bobsToken);
+        }
+    }
 }

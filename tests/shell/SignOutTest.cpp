@@ -1,12 +1,24 @@
 #include "core/sync/SignOut.h"
+#include "app/common/FocusedValues.h"
+#include "app/library/LibrarySplitView.h"
+#include "app/settings/AccountPane.h"
+#include "app/shell/RootView.h"
+#include "app/sidebar/SidebarView.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -63,4 +75,99 @@ TEST(SignOut, AFailedClearLeavesNothingForTheNextAccount) {
     EXPECT_TRUE(graph->libraryStore()->allPrompts(true).isEmpty());
     for (const auto& prompt : graph->libraryStore()->allPrompts(true))
         EXPECT_NE(prompt->title(), "First account's");
+}
+
+namespace {
+
+QMessageBox* shownUnsentQuestion() {
+    const auto shown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (box && box->objectName() == QStringLiteral("unsentChangesQuestion") && box->isVisible())
+                return box;
+        }
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    cadrel::test::waitUntil([&] { return shown() != nullptr; });
+    return shown();
+}
+
+void answer(QMessageBox* box, const QString& text) {
+    QPointer<QMessageBox> guard = box;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text)
+            button->click();
+    }
+    EXPECT_TRUE(cadrel::test::waitUntil([&] { return guard.isNull(); }));
+}
+
+} // namespace
+
+// Signing out empties this computer's copy of the library, outbox included: with changes the
+// service has not received yet, the user is told and asked, whichever way the sign-out starts.
+// "Stay Signed In" keeps the session and the changes, which go out once the service is back;
+// "Sign Out Anyway" (and never Return) ends the session.
+TEST(SignOut, WithChangesNotSentYetTheUserIsToldAndAsked) {
+    using cadrel::test::waitUntil;
+    for (const bool fromSettings : {false, true}) {
+        SCOPED_TRACE(fromSettings ? "Settings' Account pane" : "the sidebar's account menu");
+        ShellFixture f;
+        const qint64 id = f.service.addPrompt(f.userId, QJsonObject{{"title", "Mine"}, {"prompt", "text"}});
+        auto services = f.makeServices();
+        f.signIn(*services);
+        FocusedValues focused{false};
+        RootView view(services.get(), &focused);
+        view.resize(1024, 700);
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return view.model()->content() == RootViewModel::Content::library; }));
+        auto* library = qobject_cast<LibrarySplitView*>(view.content());
+        ASSERT_NE(library, nullptr);
+        AccountPane pane(services->settingsServices());
+        const auto signOut = [&] {
+            if (fromSettings)
+                pane.signOutButton()->click();
+            else
+                emit library->sidebar()->signOutRequested();
+        };
+        cadrel::core::LibraryStore& store = *services->libraryStore();
+        ASSERT_TRUE(waitUntil([&] { return store.prompt(id) != nullptr; }));
+
+        f.service.stop();
+        ASSERT_TRUE(services->localWrites().togglePin(store.prompt(id)));
+        ASSERT_TRUE(waitUntil([&] { return !services->sync()->isDraining(); }));
+        ASSERT_EQ(cadrel::core::SignOut::unsentChanges(store), 1);
+
+        signOut();
+        QMessageBox* box = shownUnsentQuestion();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->informativeText().contains(QStringLiteral("1 change you made here")));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(box->isVisible()) << "Return chose for the user";
+        answer(box, QStringLiteral("Stay Signed In"));
+        EXPECT_TRUE(services->auth()->isAuthenticated());
+        EXPECT_TRUE(f.token->has_value());
+        EXPECT_EQ(cadrel::core::SignOut::unsentChanges(store), 1);
+
+        f.service.restart();
+        services->sync()->requestSync();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto record = f.service.prompt(f.userId, id);
+                return cadrel::core::SignOut::unsentChanges(store) == 0 && record &&
+                       record->value("pinned").toBool();
+            },
+            60000));
+
+        // Owed again, and this time thrown away by name.
+        f.service.stop();
+        ASSERT_TRUE(services->localWrites().togglePin(store.prompt(id)));
+        ASSERT_TRUE(waitUntil([&] { return !services->sync()->isDraining(); }));
+        signOut();
+        box = shownUnsentQuestion();
+        ASSERT_NE(box, nullptr);
+        answer(box, QStringLiteral("Sign Out Anyway"));
+        EXPECT_TRUE(waitUntil([&] { return !services->auth()->isAuthenticated(); }));
+        EXPECT_FALSE(f.token->has_value());
+    }
 }

@@ -1,6 +1,7 @@
 #include "tests/sync/SyncTestFixture.h"
 
 #include "core/api/APIClientConfig.h"
+#include "core/api/APIError.h"
 #include "core/api/AuthService.h"
 #include "core/api/DecodingError.h"
 #include "core/api/TransportError.h"
@@ -9,6 +10,7 @@
 #include "core/sync/LocalWrites.h"
 #include "tests/support/FakeSyncEngine.h"
 #include "tests/support/MemoryTokenStore.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -592,6 +594,120 @@ TEST_F(OutboxFaultsTest, ProvisionalCollectionsLeftByAnEarlierRunAreSettledAtSta
     EXPECT_TRUE(cachedCollection(made));
     EXPECT_TRUE(store->allWriteOps().isEmpty());
     EXPECT_EQ(fake.collections(account.userId).size(), 1);
+}
+
+// Answers that ask the client to come back later leave the change owed (never given up, and never
+// overtaken by the change behind it), and the later drain makes it on the service exactly once: a
+// time-out may come after the service acted, so a create or toggle answered so is looked for on the
+// service before it goes again.
+TEST_F(OutboxFaultsTest, ChangesTheServiceAsksToSendLaterAreMadeOnce) {
+    struct Case {
+        const char* name;
+        int status;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        bool serviceActed; // the answer came after the service had made the change
+    };
+    const Case cases[] = {
+        {"too many requests", 429, {}, false},
+        {"too many requests, retry after a second", 429, {{"Retry-After", "1"}}, false},
+        {"unavailable, retry after a second", 503, {{"Retry-After", "1"}}, false},
+        {"request time-out", 408, {}, false},
+        {"request time-out after the service acted", 408, {}, true},
+        {"gateway time-out after the service acted", 504, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const qint64 p = addPrompt(QStringLiteral("Pinned: ") + name);
+        pull();
+        const QUuid create = enqueue(WriteOpKind::promptCreate, std::nullopt,
+                                     {{"title", name}, {"prompt", QStringLiteral("Body of ") + name}})
+                                 ->id();
+        const QUuid pin = enqueue(WriteOpKind::promptTogglePin, p, {{"pinned", true}})->id();
+        enqueue(WriteOpKind::promptUpdate, p, {{"title", QStringLiteral("Edited: ") + name}});
+
+        // The first send of the create and of the pin each meet the answer.
+        QSet<QString> answered;
+        const auto firstSend = [&](const QString& operation) {
+            if (operation != QStringLiteral("createPrompt") && operation != QStringLiteral("togglePin"))
+                return false;
+            if (answered.contains(operation))
+                return false;
+            answered.insert(operation);
+            return true;
+        };
+        if (c.serviceActed) {
+            api->afterRequest = [&](const QString& operation) {
+                if (firstSend(operation))
+                    throw APIError::serverError(QStringLiteral("Timed out"), c.status);
+            };
+        } else {
+            api->beforeRequest = [&](const QString& operation) {
+                if (firstSend(operation))
+                    fake.answerNext(1, c.status, R"({"error":"Come back later"})", c.headers);
+            };
+        }
+        fake.clearRequests();
+        drain();
+        ASSERT_TRUE(op(create));
+        EXPECT_TRUE(op(create)->status() == WriteOpStatus::pending ||
+                    op(create)->status() == WriteOpStatus::inFlight)
+            << op(create)->statusRaw().toStdString();
+        EXPECT_EQ(requestLines(), QStringList{QStringLiteral("POST /api/prompts")});
+
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (!sync->isDraining())
+                    sync->requestDrain();
+                return store->allWriteOps().isEmpty();
+            },
+            60000));
+        api->afterRequest = nullptr;
+        api->beforeRequest = nullptr;
+        EXPECT_TRUE(answered.contains(QStringLiteral("togglePin")));
+        int copies = 0;
+        for (const QJsonValue& prompt : fake.prompts(account.userId))
+            copies += prompt.toObject().value("title").toString() == name ? 1 : 0;
+        EXPECT_EQ(copies, 1);
+        EXPECT_TRUE(servicePrompt(p).value("pinned").toBool());
+        EXPECT_EQ(servicePrompt(p).value("title").toString(), QStringLiteral("Edited: ") + name);
+        EXPECT_FALSE(op(pin));
+    }
+}
+
+// A second program with the same library file open (a start the single-instance guard missed)
+// sends nothing: each change goes out once, from the program that opened the file first, and what
+// the second queued goes out from the next program to open the file on its own.
+TEST_F(OutboxFaultsTest, OnlyTheProgramHoldingTheLibrarySendsItsOutbox) {
+    const qint64 p = addPrompt(QStringLiteral("Prompt"));
+    pull();
+    enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", "Made once"}, {"prompt", "Body"}});
+
+    const APIClientConfig config{fake.baseUrl(), QStringLiteral("macos"), QStringLiteral("CadrelTest/1.0"),
+                                 QStringLiteral("1.0")};
+    {
+        APIClient secondClient(config, nullptr, std::make_unique<MemoryTokenStore>(account.token));
+        LibraryStore secondStore(LibraryStoreConfig::onDisk(storePath()));
+        SyncCoordinator second(&secondClient, &secondStore);
+        ASSERT_EQ(secondStore.pendingWriteOps().size(), 1);
+        secondStore.enqueue(std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::promptTogglePin, p,
+                                                      QJsonObject{{"pinned", true}}, std::nullopt));
+        fake.clearRequests();
+        QCoro::waitFor(second.drainQueue());
+        EXPECT_EQ(fake.requestCount(), 0);
+        EXPECT_FALSE(second.lastError().isEmpty());
+
+        drain();
+        EXPECT_EQ(fake.prompts(account.userId).size(), 2);
+        QCoro::waitFor(second.drainQueue());
+    }
+    restart();
+    drain();
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    EXPECT_EQ(fake.prompts(account.userId).size(), 2);
+    EXPECT_TRUE(servicePrompt(p).value("pinned").toBool());
+    EXPECT_EQ(requestLines().count(QStringLiteral("POST /api/prompts")), 1);
+    EXPECT_EQ(requestLines().count(QStringLiteral("POST /api/prompts/%1/pin").arg(p)), 1);
 }
 
 } // namespace

@@ -1,0 +1,54 @@
+#include "app/shell/SignOutQuestion.h"
+
+#include "app/editor/UnsavedFormsQuestion.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/SignOut.h"
+#include "theme/DialogReturnKey.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace cadrel::app {
+
+void SignOutQuestion::askThen(core::LibraryStore& store, std::function<void()> go) {
+    UnsavedFormsQuestion::askThen(nullptr,
+                                  [store = QPointer<core::LibraryStore>(&store), go = std::move(go)] {
+                                      // Counted once the forms are answered: a drain may have sent some
+                                      // meanwhile.
+                                      const int unsent = store ? core::SignOut::unsentChanges(*store) : 0;
+                                      if (unsent == 0)
+                                          go();
+                                      else
+                                          askAboutUnsent(unsent, go);
+                                  });
+}
+
+void SignOutQuestion::askAboutUnsent(int count, std::function<void()> go) {
+    const QString title = QStringLiteral("Sign out and lose your unsent changes?");
+    QWidget* over = QApplication::activeWindow();
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, over);
+    box->setObjectName(QStringLiteral("unsentChangesQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+    // Return presses neither button: the changes are thrown away only when the user says so by name.
+    theme::DialogReturnKey::guard(box);
+    box->setInformativeText(
+        (count == 1
+             ? QStringLiteral("1 change you made here has not reached the service yet.")
+             : QStringLiteral("%1 changes you made here have not reached the service yet.").arg(count)) +
+        QStringLiteral(
+            " Signing out removes this computer's copy of your library, and these changes with it. "
+            "Stay signed in to let Cadrel send them once the service can be reached."));
+    QPushButton* signOut = box->addButton(QStringLiteral("Sign Out Anyway"), QMessageBox::DestructiveRole);
+    QPushButton* stay = box->addButton(QStringLiteral("Stay Signed In"), QMessageBox::RejectRole);
+    box->setEscapeButton(stay);
+    QObject::connect(box, &QMessageBox::finished, box, [box, signOut, go = std::move(go)] {
+        if (box->clickedButton() == signOut)
+            go();
+    });
+    box->open();
+}
+
+} // namespace cadrel::app
