@@ -61,8 +61,8 @@ public:
         }
     }
     ~FoldersUnder() {
-        for (qsizetype i = 0; i < std::size(kNames); ++i)
-            qputenv(kNames[i], m_old.at(i));
+        for (size_t i = 0; i < std::size(kNames); ++i)
+            qputenv(kNames[i], m_old.at(qsizetype(i)));
     }
 
 private:
