@@ -111,6 +111,13 @@ void RemoteImageLoader::clearCache() {
     // Loads in flight keep going and still report their end.
 }
 
+void RemoteImageLoader::forgetAll() {
+    const QList<QUrl> loading = m_loading.keys();
+    for (const QUrl& url : loading)
+        abandon(url);
+    clearCache();
+}
+
 qint64 RemoteImageLoader::cacheSize() const {
     return m_disk->cacheSize();
 }

@@ -41,6 +41,9 @@ public:
 
     // Empties the disk and memory caches and forgets failures (the settings' "Clear image cache").
     void clearCache();
+    // A session's end: the loads under way are dropped, so none lands in the cache afterwards, and
+    // the caches are emptied.
+    void forgetAll();
     qint64 cacheSize() const;
 
     QNetworkAccessManager* network() const { return m_network; }

@@ -130,6 +130,21 @@ void PlaygroundController::finishRun(quint64 generation, const std::optional<QSt
     m_model.setCompletedAt(now());
 }
 
+void PlaygroundController::forgetAccount() {
+    m_activeRun = 0;
+    if (m_stream) {
+        m_stream->abort();
+        m_stream->deleteLater();
+        m_stream = nullptr;
+    }
+    m_pendingLoad.reset();
+    m_model.setRunning(false);
+    m_model.reset();
+    // Waits for the entries still being written, so none lands after the file is gone.
+    m_services.history.clear();
+    core::NotificationCenter::instance().post(PlaygroundNotifications::historyChanged);
+}
+
 QString PlaygroundController::apiKey() const {
     return m_services.key.key();
 }

@@ -57,6 +57,10 @@ public:
     void requestLoad(qint64 promptID);
     std::optional<qint64> pendingLoad() const { return m_pendingLoad; }
 
+    // The session ended: a run going ends unrecorded, a waiting load is dropped, the model is
+    // emptied and the run history deleted, so the next person finds nothing of the account.
+    void forgetAccount();
+
     // The response text as the loaded prompt's sample output, through the local-first write path.
     void saveAsSample();
     // The text stored in the cache for a sample: one JSON string value.

@@ -96,6 +96,14 @@ void QuickPanelModel::setSignedIn(bool signedIn) {
     if (signedIn == m_signedIn)
         return;
     m_signedIn = signedIn;
+    if (!signedIn) {
+        // What the last person searched for and picked is not shown to whoever signs in next.
+        m_query.clear();
+        m_selectedItemID.reset();
+        m_copiedID.reset();
+        m_ranker.forget();
+        setFillPromptID(std::nullopt);
+    }
     invalidate();
 }
 

@@ -320,4 +320,9 @@ QList<Section> QuickPanelRanker::sections(const QString& query, const Library& l
     return assembleSections(parsed, ranked, collectionItems, tagItems, actions, limit);
 }
 
+void QuickPanelRanker::forget() {
+    m_generation = 0;
+    m_remembered.clear();
+}
+
 } // namespace cadrel::app

@@ -47,6 +47,9 @@ public:
                                               const QSet<QuickPanelSearch::ActionID>& actions, int limit,
                                               qint64 nowMs);
 
+    // Drops what the remembered query texts found (and the texts).
+    void forget();
+
     // Whether `needle` occurs in `haystack`, bytewise.
     static bool containsBytes(QByteArrayView haystack, QByteArrayView needle);
 

@@ -32,8 +32,10 @@
 #include "app/outputs/RemoteImageLoader.h"
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
+#include "app/playground/PlaygroundController.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/VariableFillSheet.h"
+#include "app/quickpanel/VariableValueStore.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AutostartEntry.h"
 #include "app/settings/OpenRouterKeyStore.h"
@@ -241,6 +243,16 @@ RootServices::RootServices(Options options, QObject* parent)
                            *m_appSettings, *m_windowCoordinator, *m_desktopWindows},
         this);
     step("quickPanel");
+    // What the account leaves outside the store goes with its session, however it ends: the
+    // Playground's text, answer and history, downloaded pictures and remembered variable values
+    // (keyed by prompt ids, which another account's prompts may share).
+    connect(m_auth, &core::AuthService::isAuthenticatedChanged, this, [this] {
+        if (m_auth->isAuthenticated())
+            return;
+        m_playground->controller().forgetAccount();
+        m_images->forgetAll();
+        VariableValueStore(*m_defaults).clearAll();
+    });
     registerQuickPanelHotKey(options);
     m_openRouterKey = std::make_unique<OpenRouterKeyStore>();
     m_autostart = std::make_unique<AutostartEntry>();

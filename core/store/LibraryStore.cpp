@@ -241,6 +241,9 @@ struct LibraryStore::Private {
                 // worker right after (StoreDiskSync), and the outbox waits for that sync before it
                 // sends an operation. A crash of the program loses nothing either way.
                 exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+                // A deleted row's text is overwritten where it stood, in its page and in the pages
+                // it frees, so what another account left is not readable from the file.
+                exec(db, QStringLiteral("PRAGMA secure_delete = ON"));
                 // Reading the whole library through a memory map spares a system call per page.
                 exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
                 diskSync.foldFor(handle(db));
@@ -811,6 +814,25 @@ void LibraryStore::clear() {
     StoreChanges changes;
     changes.cleared = true;
     emit changed(changes);
+}
+
+void LibraryStore::eraseDeletedContent() {
+    if (isInMemory())
+        return;
+    if (d->batchDepth > 0)
+        throw StoreError(QStringLiteral("The store cannot be erased inside a transaction."));
+    // The writers' turn keeps the log's own fold out while the file is rebuilt and its log cut.
+    const auto turn = d->diskSync.writeTurn();
+    // Pages freed before deletions were overwritten (a file of an earlier version) go with the
+    // rebuild; the rebuild's own pages pass through the log, which is then folded and emptied.
+    exec(d->db, QStringLiteral("VACUUM"));
+    QSqlQuery q(d->db);
+    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next())
+        fail(q.lastError());
+    if (q.value(0).toInt() != 0)
+        throw StoreError(QStringLiteral("The library's log is in use by another program and could not be "
+                                        "emptied."));
+    qCDebug(lcStore) << "erased deleted content";
 }
 
 void LibraryStore::insert(const CachedPromptPtr& prompt) {

@@ -137,6 +137,11 @@ public:
 
     // Deletes every object of every entity in one transaction; on failure nothing is deleted.
     void clear();
+    // Leaves nothing of deleted rows readable in the file or its log: the file is rebuilt without
+    // its free pages and the log is folded back and cut to nothing. Called once the store was
+    // emptied for another person (a sign-out, another account); throws StoreError, and a log that a
+    // reader holds on to stays as it was (the error says so).
+    void eraseDeletedContent();
 
     // Main context: stage inserts and deletions; save() writes them.
     void insert(const CachedPromptPtr& prompt);

@@ -11,6 +11,7 @@
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/OutboxOrder.h"
+#include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/BodiesHandedOver.h"
 #include "core/sync/ChangePull.h"
@@ -1085,6 +1086,8 @@ bool SyncCoordinator::resetForSignOut(QString* error) {
     resetState();
     try {
         m_store->clear();
+        // Whoever uses this computer next reads nothing of the account from the file either.
+        m_store->eraseDeletedContent();
     } catch (...) {
         if (error)
             *error = OutcomeClassifier::errorText(std::current_exception());
@@ -1120,6 +1123,13 @@ bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
             stop();
             resetState();
             m_store->clear();
+            // The emptied store keeps the accounts apart; erasing what the deleted rows left in
+            // the file is done when it can be, and a reader holding the log does not hold up sync.
+            try {
+                m_store->eraseDeletedContent();
+            } catch (const StoreError& failure) {
+                qCWarning(lcSync) << "The emptied library could not be erased:" << failure.message();
+            }
             m_store->setMetadata(owner, ownerUserIdKey);
         }
     } catch (...) {
