@@ -3,6 +3,7 @@
 #include "core/api/APIClient.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwnStamps.h"
 #include "core/store/PromptPayload.h"
 #include "core/sync/ServiceRecords.h"
 
@@ -29,6 +30,10 @@ QCoro::Task<std::optional<QString>> OutputEditingSession::save(core::CachedPromp
     const QJsonObject body = payload(*prompt, type, value);
     try {
         const core::Prompt answer = co_await m_api.updatePrompt(prompt->id(), body, madeOn);
+        // Taken on the stamp it was sent on: the service's new stamp covers this save only, so
+        // editors open on the prompt take it as the user's own.
+        if (madeOn && answer.contentUpdatedAt)
+            core::OwnStamps::of(m_store).moved(prompt->id(), *madeOn, *answer.contentUpdatedAt);
         // The answer to the user's own save, made from their version: it replaces the cached one.
         core::ServiceRecords(m_store).storeChosen(answer);
     } catch (const std::exception& error) {

@@ -42,6 +42,7 @@ public:
 
     QCoro::Task<ImageUploader::Outcome> upload(QByteArray data, QString filename);
     QUrl baseURL() const;
+    core::LibraryStore& store() const { return m_store; }
 
 private:
     core::APIClient& m_api;

@@ -301,8 +301,11 @@ void SampleOutputView::copySampleOutput() {
 }
 
 void SampleOutputView::beginEditing() {
-    m_openedOutput = {m_prompt->outputTypeRaw(), m_prompt->outputJSON()};
-    m_openedStamp = m_prompt->contentUpdatedAt();
+    m_openedOn = std::make_unique<core::EditorStamp>(
+        m_services.session.store(), m_prompt, [](const core::CachedPrompt& prompt) {
+            return QVariant(QVariantList{prompt.outputTypeRaw(), prompt.outputJSON().value_or(QString()),
+                                         prompt.outputJSON().has_value()});
+        });
     m_draft.begin(m_prompt->outputType(), core::OutputNormalizer::jsonObject(m_prompt->outputJSON()));
     m_language->setText(m_draft.codeLanguage);
     m_images->setImages(m_draft.images);
@@ -386,10 +389,9 @@ QCoro::Task<> SampleOutputView::save() {
     }
     const SampleOutputDraft::Saved saved = m_draft.buildOutputValue();
     QPointer<SampleOutputView> self(this);
-    const bool outputAsOpened =
-        std::pair(m_prompt->outputTypeRaw(), m_prompt->outputJSON()) == m_openedOutput;
-    const std::optional<QString> error = co_await m_services.session.save(
-        m_prompt, saved.type, saved.value, outputAsOpened ? m_prompt->contentUpdatedAt() : m_openedStamp);
+    const std::optional<QString> error =
+        co_await m_services.session.save(m_prompt, saved.type, saved.value,
+                                         m_openedOn ? m_openedOn->saveStamp() : m_prompt->contentUpdatedAt());
     if (!self)
         co_return;
     if (error) {
