@@ -521,16 +521,16 @@ void PromptDetailView::toggleThen(core::WriteOpKind kind) {
 
 // ---- header ----
 
-QVariant PromptDetailView::fieldValue(Editor editor) const {
+QVariant PromptDetailView::fieldValue(Editor editor, const core::CachedPrompt& prompt) {
     switch (editor) {
     case Editor::title:
-        return m_prompt->title();
+        return prompt.title();
     case Editor::description:
-        return m_prompt->promptDescription().value_or(QString());
+        return prompt.promptDescription().value_or(QString());
     case Editor::tags:
-        return m_prompt->tags();
+        return prompt.tags();
     case Editor::body:
-        return m_prompt->promptText();
+        return prompt.promptText();
     case Editor::none:
         break;
     }
@@ -538,14 +538,14 @@ QVariant PromptDetailView::fieldValue(Editor editor) const {
 }
 
 void PromptDetailView::noteOpened(Editor editor) {
-    m_openedOn.insert(editor, {fieldValue(editor), m_prompt->contentUpdatedAt()});
+    m_openedOn[editor] = std::make_unique<core::EditorStamp>(
+        m_services.store, m_prompt,
+        [editor](const core::CachedPrompt& prompt) { return fieldValue(editor, prompt); });
 }
 
 std::optional<QString> PromptDetailView::madeOnStamp(Editor editor) const {
-    const auto opened = m_openedOn.constFind(editor);
-    if (opened == m_openedOn.cend() || fieldValue(editor) == opened->value)
-        return m_prompt->contentUpdatedAt();
-    return opened->stamp;
+    const auto opened = m_openedOn.find(editor);
+    return opened == m_openedOn.cend() ? m_prompt->contentUpdatedAt() : opened->second->saveStamp();
 }
 
 void PromptDetailView::beginTitleEdit() {

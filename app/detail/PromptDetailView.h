@@ -7,6 +7,7 @@
 #include "app/detail/DetailTab.h"
 #include "core/store/CachedPrompt.h"
 #include "core/store/PromptAction.h"
+#include "core/sync/EditorStamp.h"
 
 #include <QHash>
 #include <QPointer>
@@ -14,6 +15,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -186,17 +189,10 @@ private:
     void runKeyAction(KeyAction action);
     enum class Editor { none, title, description, tags, body };
     Editor activeEditor() const;
-    // What an inline editor opened on: its field's value and the record's content stamp then.
-    struct OpenedOn {
-        QVariant value;
-        std::optional<QString> stamp;
-    };
-    QVariant fieldValue(Editor editor) const;
+    static QVariant fieldValue(Editor editor, const core::CachedPrompt& prompt);
     void noteOpened(Editor editor);
-    // The stamp an inline edit is sent on: the record's own while its field still holds what the
-    // editor opened on; once a pull changed that field under the open editor (another device's
-    // edit), the stamp it opened on, so that the service refuses the edit as a conflict instead
-    // of it replacing that change unseen.
+    // The stamp an inline edit is sent on (core::EditorStamp): another device's change of its field
+    // under the open editor is met as a conflict, the user's own never.
     std::optional<QString> madeOnStamp(Editor editor) const;
 
     DetailServices m_services;
@@ -222,7 +218,7 @@ private:
 
     DetailTab m_tab = DetailTab::prompt;
     Editor m_lastOpened = Editor::none;
-    QHash<Editor, OpenedOn> m_openedOn;
+    std::map<Editor, std::unique_ptr<core::EditorStamp>> m_openedOn;
     bool m_revealed = false;
     QTimer* m_revealTimer;
     bool m_copied = false;

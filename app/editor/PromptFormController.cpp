@@ -16,6 +16,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/EditorStamp.h"
 #include "core/sync/HandedOverCreate.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OnlineCreate.h"
@@ -67,7 +68,11 @@ QCoro::Task<AIOutcome<R>> askService(core::AIServiceRequest& ai, QString path, Q
 } // namespace
 
 PromptFormController::PromptFormController(PromptFormModel& model, EditorServices services, QObject* parent)
-    : QObject(parent), m_model(model), m_services(services) {}
+    : QObject(parent), m_model(model), m_services(services) {
+    if (m_model.isEditing())
+        m_openedOn = new core::EditorStamp(m_services.writes.store(), m_model.editing(),
+                                           &PromptFormModel::recordShown, this);
+}
 
 PromptFormController::~PromptFormController() {
     // Closing the form ends a running generation so nothing keeps spending the user's key.
@@ -110,6 +115,7 @@ QCoro::Task<> PromptFormController::save() {
         m_model.notify();
         if (stored) {
             m_model.markSaved();
+            m_openedOn->reopen();
             emit saved(m_model.editing()->id());
         }
         co_return;
@@ -178,7 +184,7 @@ bool PromptFormController::saveEdit(const QStringList& tags) {
     edit.sourceUrl = orNone(trimHorizontal(m_model.sourceURL));
     edit.nsfw = m_model.nsfw;
     return m_services.writes.updatePrompt(m_model.editing(), edit, m_model.editOverrides(),
-                                          m_model.updateStamp());
+                                          m_openedOn->saveStamp());
 }
 
 // ---- AI requests

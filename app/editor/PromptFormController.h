@@ -12,6 +12,10 @@
 
 #include <qcoro/qcorotask.h>
 
+namespace cadrel::core {
+class EditorStamp;
+} // namespace cadrel::core
+
 namespace cadrel::app {
 
 class PromptFormModel;
@@ -67,6 +71,8 @@ private:
 
     PromptFormModel& m_model;
     EditorServices m_services;
+    // An edit's update goes out on its stamp (none for a new prompt). A child of the controller.
+    core::EditorStamp* m_openedOn = nullptr;
     QPointer<SampleOutputRun> m_run;
     QList<core::AvailableModel> m_generateModels;
 };

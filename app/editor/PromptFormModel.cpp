@@ -73,28 +73,18 @@ PromptFormModel::PromptFormModel(core::CachedPromptPtr editing, QObject* parent)
 
 void PromptFormModel::markSaved() {
     m_savedValues = values();
-    if (m_editing) {
-        m_readRecord = recordValues(*m_editing);
-        m_readStamp = m_editing->contentUpdatedAt();
-    }
 }
 
-PromptFormModel::RecordValues PromptFormModel::recordValues(const core::CachedPrompt& prompt) {
-    return {prompt.title(),
-            prompt.promptText(),
-            prompt.promptDescription().value_or(QString()),
-            prompt.outputType(),
-            editableOutputText(prompt.outputJSON()),
-            prompt.tags(),
-            prompt.model().value_or(QString()),
-            prompt.sourceUrl().value_or(QString()),
-            prompt.nsfw()};
-}
-
-std::optional<QString> PromptFormModel::updateStamp() const {
-    if (!m_editing)
-        return std::nullopt;
-    return recordValues(*m_editing) == m_readRecord ? m_editing->contentUpdatedAt() : m_readStamp;
+QVariant PromptFormModel::recordShown(const core::CachedPrompt& prompt) {
+    return QVariantList{prompt.title(),
+                        prompt.promptText(),
+                        prompt.promptDescription().value_or(QString()),
+                        static_cast<int>(prompt.outputType()),
+                        editableOutputText(prompt.outputJSON()),
+                        prompt.tags(),
+                        prompt.model().value_or(QString()),
+                        prompt.sourceUrl().value_or(QString()),
+                        prompt.nsfw()};
 }
 
 PromptFormModel::Values PromptFormModel::values() const {

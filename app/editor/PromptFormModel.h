@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 #include <tuple>
@@ -94,13 +95,11 @@ public:
     // Whether a value the user edits differs from what the form opened with or last saved: closing
     // the form now would lose it.
     bool hasUnsavedChanges() const;
-    // What the form holds now is saved; for an edit, the record as it is now is what it was read at.
+    // What the form holds now is saved.
     void markSaved();
-    // The stamp an edit's update is sent on: the record's own while the record still holds what
-    // the form read; once something else changed it under the open form (another device's edit
-    // brought in by a pull), the stamp the form read it at, so that the service refuses the
-    // update as a conflict instead of it overwriting a change the user never saw.
-    std::optional<QString> updateStamp() const;
+    // The edited record's fields that an edit writes, as the form shows them: what another
+    // device's change must not reach unseen (core::EditorStamp).
+    static QVariant recordShown(const core::CachedPrompt& prompt);
     // Generation is offered with a key, a body that is not blank and a text-like output type.
     bool canGenerate(bool hasKey) const;
     QStringList variableNames() const { return variableNamesOf(promptBody); }
@@ -153,15 +152,8 @@ private:
                               QString, QString, bool, QString>;
     Values values() const;
 
-    // The edited record's fields that an edit writes, as the form shows them.
-    using RecordValues =
-        std::tuple<QString, QString, QString, core::OutputType, QString, QStringList, QString, QString, bool>;
-    static RecordValues recordValues(const core::CachedPrompt& prompt);
-
     Values m_savedValues;
     core::CachedPromptPtr m_editing;
-    RecordValues m_readRecord;
-    std::optional<QString> m_readStamp;
     QString m_initialOutputText;
     bool m_bodyUnreadable = false;
 };

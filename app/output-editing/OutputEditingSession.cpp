@@ -4,6 +4,7 @@
 #include "core/models/Prompt.h"
 #include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwnStamps.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/BackgroundWriter.h"
@@ -94,7 +95,7 @@ QString OutputEditingSession::earlierChangesOwedText(const core::SyncEngine& syn
 QCoro::Task<std::optional<QString>> OutputEditingSession::save(core::CachedPromptPtr prompt,
                                                                core::OutputType type,
                                                                std::optional<QJsonValue> value,
-                                                               OpenedOn opened) {
+                                                               MadeOn madeOnNow) {
     const qint64 id = prompt->id();
     const core::BackgroundWriter writer = m_writes.backgroundWriter();
     core::SyncEngine& sync = m_writes.sync();
@@ -120,10 +121,8 @@ QCoro::Task<std::optional<QString>> OutputEditingSession::save(core::CachedPromp
         co_return QString::fromUtf8(error.what());
     }
     const std::pair outputBefore{prompt->outputTypeRaw(), prompt->outputJSON()};
-    // The user's own edits moved the stamp since the editor opened; another device's change of the
-    // output did too, and that one must not be replaced unseen.
-    const std::optional<QString> madeOn =
-        outputBefore == opened.output ? prompt->contentUpdatedAt() : opened.stamp;
+    // Asked only now: the user's own edits that just went moved the stamp the save goes out on.
+    const std::optional<QString> madeOn = madeOnNow();
     const QJsonObject body = payload(*prompt, type, value);
     // No drain starts while the request is out: an edit made meanwhile goes after it, on its answer.
     sync.holdDrains();
@@ -135,13 +134,23 @@ QCoro::Task<std::optional<QString>> OutputEditingSession::save(core::CachedPromp
         co_return QString::fromUtf8(error.what());
     }
     // Through the writer of the account that saved: once it ended, the store is someone else's.
-    if (!writer.record([&] { storeAnswer(store, *answer, body, outputBefore, madeOn); }))
+    if (!writer.record([&] {
+            // Taken on the stamp it was sent on: the service's new stamp covers this save only, so
+            // editors open on the prompt take it as the user's own.
+            if (madeOn && answer->contentUpdatedAt)
+                core::OwnStamps::of(store).moved(id, *madeOn, *answer->contentUpdatedAt);
+            storeAnswer(store, *answer, body, outputBefore, madeOn);
+        }))
         co_return m_writes.lastError();
     co_return std::nullopt;
 }
 
 QCoro::Task<ImageUploader::Outcome> OutputEditingSession::upload(QByteArray data, QString filename) {
     co_return co_await ImageUploader::upload(std::move(data), std::move(filename), m_api, m_network);
+}
+
+core::LibraryStore& OutputEditingSession::store() const {
+    return m_writes.store();
 }
 
 QUrl OutputEditingSession::baseURL() const {

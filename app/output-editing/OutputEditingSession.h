@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -36,26 +37,25 @@ public:
     static QJsonObject payload(const core::CachedPrompt& prompt, core::OutputType type,
                                const std::optional<QJsonValue>& value);
 
-    // What the editor was opened on: the stored output (raw type, JSON text) and the content stamp.
-    struct OpenedOn {
-        std::pair<QString, std::optional<QString>> output;
-        std::optional<QString> stamp;
-    };
+    // The stamp a save goes out on (the open editor's, core::EditorStamp), asked once the earlier
+    // changes have gone.
+    using MadeOn = std::function<std::optional<QString>()>;
 
     // Sends the whole prompt with its new sample output and stores only what the service answers.
     // Nothing is queued or retried. The user's edits of the prompt still owed to the service go
     // first (the save waits for them, and is refused while they cannot go); edits made while the
-    // save is out wait for its answer and follow it. Sent on the prompt's stamp then, unless a
-    // change brought in since the editor opened replaced the stored output: then on `opened`'s
-    // stamp, so the service refuses it instead of the other change being overwritten unseen.
+    // save is out wait for its answer and follow it. Sent on `madeOnNow`'s stamp, so that another
+    // device's change of the output under the open editor is refused by the service instead of
+    // being overwritten unseen, and the user's own changes never are.
     // The message to show when it failed.
     QCoro::Task<std::optional<QString>> save(core::CachedPromptPtr prompt, core::OutputType type,
-                                             std::optional<QJsonValue> value, OpenedOn opened);
+                                             std::optional<QJsonValue> value, MadeOn madeOnNow);
     // Why a save did not leave: earlier changes of the prompt are still owed.
     static QString earlierChangesOwedText(const core::SyncEngine& sync);
 
     QCoro::Task<ImageUploader::Outcome> upload(QByteArray data, QString filename);
     QUrl baseURL() const;
+    core::LibraryStore& store() const;
 
 private:
     core::APIClient& m_api;

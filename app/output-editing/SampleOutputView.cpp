@@ -313,8 +313,11 @@ void SampleOutputView::copySampleOutput() {
 void SampleOutputView::beginEditing() {
     if (!core::PromptActionRule::allows(*m_prompt, core::PromptAction::edit))
         return;
-    m_openedOutput = {m_prompt->outputTypeRaw(), m_prompt->outputJSON()};
-    m_openedStamp = m_prompt->contentUpdatedAt();
+    m_openedOn = std::make_unique<core::EditorStamp>(
+        m_services.session.store(), m_prompt, [](const core::CachedPrompt& prompt) {
+            return QVariant(QVariantList{prompt.outputTypeRaw(), prompt.outputJSON().value_or(QString()),
+                                         prompt.outputJSON().has_value()});
+        });
     m_draft.begin(m_prompt->outputType(), core::OutputNormalizer::jsonObject(m_prompt->outputJSON()));
     m_openedDraft = m_draft.buildOutputValue();
     m_language->setText(m_draft.codeLanguage);
@@ -416,9 +419,14 @@ QCoro::Task<> SampleOutputView::save() {
     const SampleOutputDraft::Saved saved = m_draft.buildOutputValue();
     QPointer<SampleOutputView> self(this);
     // Named rather than braced in the call: GCC destroys a braced temporary of a co_await twice.
-    OutputEditingSession::OpenedOn opened{m_openedOutput, m_openedStamp};
+    // Asked when the save leaves, after the prompt's earlier changes went: they move the stamp.
+    OutputEditingSession::MadeOn madeOn = [opened = QPointer<core::EditorStamp>(m_openedOn.get()),
+                                           atClick = m_openedOn ? m_openedOn->saveStamp()
+                                                                : m_prompt->contentUpdatedAt()] {
+        return opened ? opened->saveStamp() : atClick;
+    };
     const std::optional<QString> error =
-        co_await m_services.session.save(m_prompt, saved.type, saved.value, std::move(opened));
+        co_await m_services.session.save(m_prompt, saved.type, saved.value, std::move(madeOn));
     if (!self)
         co_return;
     if (error) {

@@ -3,12 +3,14 @@
 #include "app/output-editing/OutputEditingServices.h"
 #include "app/output-editing/SampleOutputDraft.h"
 #include "core/store/CachedPrompt.h"
+#include "core/sync/EditorStamp.h"
 #include "theme/LongTextEdit.h"
 
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -86,12 +88,9 @@ private:
     core::CachedPromptPtr m_prompt;
     SampleOutputDraft m_draft;
     bool m_editing = false;
-    // The sample output the editor opened on and the record's content stamp then. Saved while the
-    // record still holds that output, the edit goes out on the record's stamp; once a pull changed
-    // the output under the open editor (another device's edit), on the opened stamp, so that the
-    // service refuses it instead of it replacing that change unseen.
-    std::pair<QString, std::optional<QString>> m_openedOutput;
-    std::optional<QString> m_openedStamp;
+    // The stamp the edit goes out on: another device's change of the sample output under the open
+    // editor is refused by the service instead of being replaced unseen; the user's own never is.
+    std::unique_ptr<core::EditorStamp> m_openedOn;
     // What a save would have sent had nothing been changed since the editor opened.
     SampleOutputDraft::Saved m_openedDraft{core::OutputType::text, std::nullopt};
     bool m_saving = false;

@@ -10,6 +10,7 @@
 #include "core/store/JsonText.h"
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwnStamps.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
@@ -369,6 +370,9 @@ void WriteOpExecutor::restampFollowingUpdates(const WriteOp& op, const std::opti
                                               const std::optional<QString>& newStamp) {
     if (!oldStamp || !newStamp || *oldStamp == *newStamp || !op.targetId())
         return;
+    // A fact of the service's, whatever becomes of this run's writes: editors open on the prompt
+    // take it as the user's own.
+    OwnStamps::of(m_store).moved(*op.targetId(), *oldStamp, *newStamp);
     later([this, self = &op, target = op.targetId(), oldStamp, newStamp] {
         // Edits waiting on the user's choice hold the stamp of the record they met: the user's
         // own operation moved it, so their kept version replaces what it left.

@@ -25,6 +25,7 @@
 #include "tests/support/FakeOpenRouter.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/StoreRoom.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +43,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QToolButton>
+
+#include <algorithm>
+#include <functional>
 
 namespace cadrel::test {
 namespace {
@@ -274,6 +278,103 @@ TEST_F(DetailAgainstServiceTest, AnAppliedSuggestionIsSentOnThePromptAsItWasWhen
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(service(alpha).value("prompt").toString(), "Better body");
     EXPECT_TRUE(view->conflictBanner()->isHidden());
+}
+
+// The same prompt in two windows: an inline edit the second window saved, once the service took it
+// and a pull brought it back, is the user's own, so the first window's open editor of that field
+// saves after it, in the order made, without a conflict, also where another device changed another
+// field before or after. Another device's change of the field itself after the user's own shows the
+// banner, and the service keeps that change.
+TEST_F(DetailAgainstServiceTest, TheUsersOwnEditsFromAnotherWindowNeverMakeAnOpenInlineEditAConflict) {
+    using View = app::PromptDetailView;
+    const struct {
+        const char* key;
+        const char* otherKey;
+        std::function<void(View&)> begin;
+        std::function<void(View&, const QString&)> commit;
+    } fields[] = {
+        {"title", "description", [](View& v) { v.beginTitleEdit(); },
+         [](View& v, const QString& text) {
+             v.header()->setTitleDraft(text);
+             v.commitTitle();
+         }},
+        {"description", "title", [](View& v) { v.beginDescriptionEdit(); },
+         [](View& v, const QString& text) {
+             v.header()->setDescriptionDraft(text);
+             v.commitDescription();
+         }},
+        {"prompt", "title", [](View& v) { v.beginInlineBodyEdit(); },
+         [](View& v, const QString& text) {
+             v.textPanel()->inlineEditor()->setPlainText(text);
+             v.commitInlineBody();
+         }},
+    };
+    enum class Step { own, elsewhereInField, elsewhereInOther };
+    const struct {
+        const char* name;
+        QList<Step> steps;
+        bool conflict;
+    } cases[] = {
+        {"own edit", {Step::own}, false},
+        {"own edit, then another device's of another field", {Step::own, Step::elsewhereInOther}, false},
+        {"another device's edit of another field, then own", {Step::elsewhereInOther, Step::own}, false},
+        {"own edit, then another device's of the field", {Step::own, Step::elsewhereInField}, true},
+    };
+    const auto settled = [&] {
+        const QList<core::WriteOpPtr> ops = store->allWriteOps();
+        return !sync->isDraining() && std::all_of(ops.cbegin(), ops.cend(), [](const core::WriteOpPtr& op) {
+            return op->status() == core::WriteOpStatus::conflict;
+        });
+    };
+    for (const auto& field : fields) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(field.key) + ": " + c.name);
+            const qint64 id = fake.addPrompt(
+                account.userId,
+                {{"title", "Gamma"}, {"description", "About gamma"}, {"prompt", "Gamma body"}});
+            QCoro::waitFor(sync->pullDeltas());
+            ASSERT_TRUE(store->prompt(id));
+            fake.clearRequests();
+            show(id);
+            field.begin(*view);
+            QStringList sent;
+            QString elsewhere;
+            for (int i = 0; i < c.steps.size(); ++i) {
+                if (c.steps[i] == Step::own) {
+                    View second(services(), store->prompt(id));
+                    second.show();
+                    field.begin(second);
+                    sent << QStringLiteral("Second window %1").arg(i);
+                    field.commit(second, sent.last());
+                    ASSERT_TRUE(waitUntil([&] { return second.runningWork() == 0 && settled(); }));
+                } else {
+                    elsewhere = QStringLiteral("Elsewhere %1").arg(i);
+                    const char* key = c.steps[i] == Step::elsewhereInField ? field.key : field.otherKey;
+                    ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{key, elsewhere}}));
+                }
+                QCoro::waitFor(sync->pullDeltas());
+            }
+            sent << QStringLiteral("First window");
+            field.commit(*view, sent.last());
+            ASSERT_TRUE(waitUntil([&] { return idle() && settled(); }));
+
+            EXPECT_EQ(!view->conflictBanner()->isHidden(), c.conflict);
+            EXPECT_EQ(sync->conflict({core::SyncKind::prompt, id}).has_value(), c.conflict);
+            QStringList valuesReceived;
+            for (const FakeRequest& put : updates(id))
+                valuesReceived << put.json().toObject().value(field.key).toString();
+            EXPECT_EQ(valuesReceived, sent) << "each edit reaches the service once, in the order made";
+            if (c.conflict) {
+                EXPECT_EQ(service(id).value(field.key).toString(), elsewhere);
+            } else {
+                EXPECT_EQ(service(id).value(field.key).toString(), "First window");
+                if (!elsewhere.isEmpty()) {
+                    EXPECT_EQ(service(id).value(field.otherKey).toString(), elsewhere);
+                }
+            }
+            view.reset();
+        }
+    }
 }
 
 // The service refuses an edit for what it carries: the user is told why, in the banner and the sync

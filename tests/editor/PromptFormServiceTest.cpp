@@ -54,6 +54,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace cadrel::test {
 namespace {
 
@@ -430,6 +432,87 @@ TEST_F(PromptFormServiceTest, OnlyAChangeFromElsewhereUnderTheOpenFormMakesItsSa
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->isDraining(); }, kWaitMs));
     EXPECT_EQ(onService("prompt"), "Written elsewhere");
     EXPECT_EQ(onService("title"), "Tone here");
+}
+
+// Two forms open on one prompt (two windows): what the second saved, once the service took it and
+// a pull brought it back, is the user's own, so the first form's save goes through, after it, on the
+// stamp the service gave it. Another device's change under the first form, before or after the
+// user's own, is met as a conflict, and the service keeps that change.
+TEST_F(PromptFormServiceTest, TheUsersOwnSavesFromAnotherFormNeverMakeAnOpenFormsSaveAConflict) {
+    enum class Step { ownForm, elsewhere };
+    const struct {
+        const char* name;
+        QList<Step> steps;
+        bool conflict;
+    } cases[] = {
+        {"own save", {Step::ownForm}, false},
+        {"two own saves", {Step::ownForm, Step::ownForm}, false},
+        {"own save, then another device's change", {Step::ownForm, Step::elsewhere}, true},
+        {"another device's change, then an own save", {Step::elsewhere, Step::ownForm}, true},
+    };
+    const auto retitle = [&](app::PromptFormView& form, const QString& title) {
+        form.titleField()->setFocus();
+        form.titleField()->selectAll();
+        QTest::keyClicks(form.titleField(), title);
+        QSignalSpy saved(&form, &app::PromptFormView::saved);
+        form.saveButton()->click();
+        return saved.count() == 1;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::CachedPromptPtr prompt = cachedFromService({{"title", "Tone"}, {"prompt", "Body"}});
+        const qint64 id = prompt->id();
+        const QByteArray path = "/api/prompts/" + QByteArray::number(id);
+        const auto onService = [&](const char* key) {
+            return fake.prompt(account.userId, id)->value(key).toString();
+        };
+        const auto settled = [&] {
+            const QList<core::WriteOpPtr> ops = store->allWriteOps();
+            return !sync->isDraining() &&
+                   std::all_of(ops.cbegin(), ops.cend(), [](const core::WriteOpPtr& op) {
+                       return op->status() == core::WriteOpStatus::conflict;
+                   });
+        };
+        fake.clearRequests();
+        app::PromptFormView first(prompt, services());
+        first.show();
+        QStringList titlesSent;
+        for (int i = 0; i < c.steps.size(); ++i) {
+            if (c.steps[i] == Step::ownForm) {
+                app::PromptFormView second(prompt, services());
+                second.show();
+                titlesSent << QStringLiteral("Second window %1").arg(i);
+                ASSERT_TRUE(retitle(second, titlesSent.last()));
+            } else {
+                ASSERT_TRUE(fake.updatePrompt(account.userId, id, {{"prompt", "Written elsewhere"}}));
+            }
+            ASSERT_TRUE(waitUntil(settled));
+            QCoro::waitFor(sync->pullDeltas());
+        }
+        const QString stampBefore = onService("content_updated_at");
+        titlesSent << QStringLiteral("First window");
+        ASSERT_TRUE(retitle(first, titlesSent.last()));
+        const auto heldBack = [&] {
+            const QList<core::WriteOpPtr> ops = store->writeOpsNaming(false, id);
+            return !ops.isEmpty();
+        };
+        ASSERT_TRUE(waitUntil([&] { return settled() && heldBack() == c.conflict; }));
+
+        EXPECT_EQ(sync->conflict({core::SyncKind::prompt, id}).has_value(), c.conflict);
+        QStringList titlesReceived;
+        const QList<FakeRequest> puts = requestsTo("PUT", path);
+        for (const FakeRequest& put : puts)
+            titlesReceived << put.json().toObject().value("title").toString();
+        EXPECT_EQ(titlesReceived, titlesSent) << "each save reaches the service once, in the order made";
+        ASSERT_FALSE(puts.isEmpty());
+        EXPECT_EQ(puts.last().header("If-Unmodified-Since") == stampBefore.toUtf8(), !c.conflict);
+        if (c.conflict) {
+            EXPECT_EQ(onService("prompt"), "Written elsewhere");
+            EXPECT_NE(onService("title"), "First window");
+        } else {
+            EXPECT_EQ(onService("title"), "First window");
+        }
+    }
 }
 
 // An edit the disk has no room for is not lost: the form stays open with the typed text and says

@@ -254,6 +254,73 @@ TEST_F(OutputEditingServiceTest, ASaveIsRefusedOnlyWhereAPullChangedTheOutputUnd
     EXPECT_EQ(fake.prompt(account.userId, prompt)->value("output").toString(), "# Written elsewhere");
 }
 
+// The same prompt's sample output saved elsewhere by the user (another sample output editor, or an
+// edit form whose save went through the outbox), once the service took it, is the user's own: the
+// open editor's save goes through after it, in the order made. Another device's change of the output
+// after it is refused, and the service keeps that change.
+TEST_F(OutputEditingServiceTest, TheUsersOwnSavesElsewhereNeverMakeAnOpenEditorsSaveRefused) {
+    core::LocalWrites writes(*store, *sync);
+    enum class Step { ownEditor, ownForm, elsewhere };
+    const struct {
+        const char* name;
+        QList<Step> steps;
+        bool refused;
+    } cases[] = {
+        {"another sample output editor", {Step::ownEditor}, false},
+        {"an edit form", {Step::ownForm}, false},
+        {"an edit form, then another sample output editor", {Step::ownForm, Step::ownEditor}, false},
+        {"another sample output editor, then another device", {Step::ownEditor, Step::elsewhere}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt = fake.addPrompt(account.userId, {{"title", "Changelog"},
+                                                 {"prompt", "Write a changelog"},
+                                                 {"outputType", "markdown"},
+                                                 {"output", "# Old"}});
+        QCoro::waitFor(sync->pullDeltas());
+        ASSERT_TRUE(store->prompt(prompt));
+        fake.clearRequests();
+        auto first = makeView();
+        first->beginEditing();
+        QStringList sent;
+        QString elsewhere;
+        for (int i = 0; i < c.steps.size(); ++i) {
+            const QString text = QStringLiteral("# Step %1").arg(i);
+            if (c.steps[i] == Step::ownEditor) {
+                auto second = makeView();
+                second->beginEditing();
+                second->textBox()->setPlainText(text);
+                ASSERT_TRUE(save(*second));
+                ASSERT_FALSE(second->saveError()) << second->saveError().value_or("").toStdString();
+                sent << text;
+            } else if (c.steps[i] == Step::ownForm) {
+                core::PromptEdit edit;
+                edit.outputJSON = QString::fromUtf8(
+                    QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+                ASSERT_TRUE(writes.updatePrompt(store->prompt(prompt), edit, {{"output", text}}));
+                ASSERT_TRUE(waitUntil([&] { return !sync->isDraining() && store->allWriteOps().isEmpty(); }));
+                sent << text;
+            } else {
+                elsewhere = text;
+                ASSERT_TRUE(fake.updatePrompt(account.userId, prompt, {{"output", text}}));
+            }
+            QCoro::waitFor(sync->pullDeltas());
+        }
+        first->textBox()->setPlainText("# First");
+        sent << QStringLiteral("# First");
+        ASSERT_TRUE(save(*first));
+
+        EXPECT_EQ(first->saveError().has_value(), c.refused);
+        EXPECT_EQ(first->isEditing(), c.refused);
+        QStringList outputsReceived;
+        for (const FakeRequest& put : received("PUT", "/api/prompts/" + QByteArray::number(prompt)))
+            outputsReceived << put.json().toObject().value("output").toString();
+        EXPECT_EQ(outputsReceived, sent) << "each save reaches the service once, in the order made";
+        EXPECT_EQ(fake.prompt(account.userId, prompt)->value("output").toString(),
+                  c.refused ? elsewhere : QStringLiteral("# First"));
+    }
+}
+
 // Text with Windows line ends pasted into a sample output's box is sent with one line break per
 // CR LF, whatever the box.
 TEST_F(OutputEditingServiceTest, PastedLineEndsAreSentAsOneBreakEach) {
