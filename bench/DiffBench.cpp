@@ -2,10 +2,10 @@
 // same pair written to files, in the same run. Goals: at 10,000 lines within 10x GNU diff's time;
 // at 50,000 lines under 1 s and under 100 MB of peak memory (the "peak_MB" counter: the whole
 // process's resident high-water mark during the runs, texts and Qt included, so an upper bound).
-// The diff view on the same pairs, offscreen: from the engine's rows to the first painted rows
-// (goal: under 100 ms at 50,000 lines), and then scrolled to the end a page at a time with a paint
-// per page while the rest of the rows are measured: the longest step on the window's thread
-// (goal: under 100 ms).
+// The diff view on the same pairs, offscreen, split (second argument 0) and unified (1): from the
+// engine's rows to the first painted rows (goal: under 100 ms at 50,000 lines), and then scrolled to the end
+// a page at a time with a paint per page while the rest of the rows are measured: the longest step on the
+// window's thread (goal: under 100 ms).
 #include "app/versions/DiffRowsCanvas.h"
 #include "app/versions/DiffRowsComputation.h"
 #include "app/versions/DiffView.h"
@@ -149,8 +149,9 @@ void GnuDiff(benchmark::State& state) {
 
 // A diff view holding the pair's rows, shown at a laptop window's size.
 struct ShownDiff {
-    explicit ShownDiff(const Pair& pair)
+    ShownDiff(const Pair& pair, bool unified)
         : view(*QGuiApplication::clipboard(), pair.oldText, pair.newText, "Before", "After") {
+        view.setUnified(unified);
         view.resize(1000, 700);
         view.show();
         while (view.computation().isComputing() || view.computation().rows().isEmpty())
@@ -166,7 +167,7 @@ struct ShownDiff {
 
 void ViewFirstPaint(benchmark::State& state) {
     const Pair& pair = pairOf(int(state.range(0)));
-    ShownDiff shown(pair);
+    ShownDiff shown(pair, state.range(1) != 0);
     const QList<DiffRowData> rows = shown.view.computation().rows();
     for (auto _ : state) {
         shown.canvas->setRows({});
@@ -184,7 +185,7 @@ void ViewFirstPaint(benchmark::State& state) {
 
 void ViewScrollToEnd(benchmark::State& state) {
     const Pair& pair = pairOf(int(state.range(0)));
-    ShownDiff shown(pair);
+    ShownDiff shown(pair, state.range(1) != 0);
     const QList<DiffRowData> rows = shown.view.computation().rows();
     qint64 longest = 0, paintLongest = 0, idleLongest = 0;
     int pages = 0;
@@ -219,8 +220,18 @@ void ViewScrollToEnd(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(ViewFirstPaint)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(ViewScrollToEnd)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(ViewFirstPaint)
+    ->Args({10000, 0})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(ViewScrollToEnd)
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(Engine)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EngineRepetitive)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GnuDiff)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

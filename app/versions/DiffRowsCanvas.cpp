@@ -67,12 +67,54 @@ DiffRowsCanvas::~DiffRowsCanvas() = default;
 
 void DiffRowsCanvas::setRows(const QList<core::DiffRowData>& rows) {
     m_rows = rows;
+    buildLines();
     m_longCells.clear();
     m_anchorRow = m_focusRow = -1;
     m_layoutWidth = -1;
     layoutRows(width());
     updateGeometry();
     update();
+}
+
+void DiffRowsCanvas::setUnified(bool unified) {
+    if (unified == m_unified)
+        return;
+    m_unified = unified;
+    buildLines();
+    // The long cells' pieces were cut for the other column width.
+    m_longCells.clear();
+    m_anchorRow = m_focusRow = -1;
+    m_layoutWidth = -1;
+    layoutRows(width());
+    updateGeometry();
+    update();
+}
+
+// Unified, an equal row shows its old line (as the copied diff does), a changed row its removed
+// line and then its added one, so each run of edits reads as its removals then its additions.
+void DiffRowsCanvas::buildLines() {
+    m_unifiedLines.clear();
+    if (!m_unified)
+        return;
+    m_unifiedLines.reserve(size_t(m_rows.size()));
+    for (qsizetype k = 0; k < m_rows.size(); ++k) {
+        const Kind kind = m_rows[k].kind;
+        if (kind != Kind::added)
+            m_unifiedLines.push_back(2 * qint64(k));
+        if (kind == Kind::added || kind == Kind::changed)
+            m_unifiedLines.push_back(2 * qint64(k) + 1);
+    }
+}
+
+DiffRowsCanvas::Slot DiffRowsCanvas::slotOf(qsizetype line, int index) const {
+    if (!m_unified)
+        return {line, index == 1};
+    const qint64 code = m_unifiedLines[size_t(line)];
+    return {qsizetype(code / 2), (code & 1) != 0};
+}
+
+const std::optional<QString>& DiffRowsCanvas::textOf(const Slot& slot) const {
+    return slot.right ? m_rows[slot.row].right : m_rows[slot.row].left;
 }
 
 DiffRowsCanvas::Cell DiffRowsCanvas::leftCell(const core::DiffRowData& row) {
@@ -87,18 +129,18 @@ DiffRowsCanvas::Cell DiffRowsCanvas::rightCell(const core::DiffRowData& row) {
 }
 
 int DiffRowsCanvas::columnTextWidth(int width) const {
-    return std::max(1, width / 2 - 2 * padding - markerWidth - markerGap);
+    return std::max(1, (m_unified ? width : width / 2) - 2 * padding - markerWidth - markerGap);
 }
 
 int DiffRowsCanvas::cellHeight(const QString& text, int textWidth) const {
     return theme::PieceLayout::wrappedHeight(text, m_lineFont, wrapOption(), textWidth);
 }
 
-theme::PieceLayout* DiffRowsCanvas::longCell(qsizetype row, bool right) {
-    const std::optional<QString>& text = right ? m_rows[row].right : m_rows[row].left;
+theme::PieceLayout* DiffRowsCanvas::longCell(const Slot& slot) {
+    const std::optional<QString>& text = textOf(slot);
     if (!text || !theme::PieceLayout::isLong(*text))
         return nullptr;
-    std::unique_ptr<theme::PieceLayout>& cell = m_longCells[row][right ? 1 : 0];
+    std::unique_ptr<theme::PieceLayout>& cell = m_longCells[slot.row][slot.right ? 1 : 0];
     if (!cell)
         cell = std::make_unique<theme::PieceLayout>(*text, m_lineFont, wrapOption());
     cell->setWidth(columnTextWidth(m_layoutWidth));
@@ -107,8 +149,12 @@ theme::PieceLayout* DiffRowsCanvas::longCell(qsizetype row, bool right) {
 
 // Monospaced text: the length times the width of a character, wrapped into the column. Exact for
 // most lines, which fit on one line; wrapping between words can only add lines to it.
-int DiffRowsCanvas::estimatedRowHeight(const core::DiffRowData& row, int textWidth) const {
-    const qsizetype longest = std::max(row.left ? row.left->size() : 0, row.right ? row.right->size() : 0);
+int DiffRowsCanvas::estimatedLineHeight(qsizetype line, int textWidth) const {
+    qsizetype longest = 0;
+    for (int index = 0; index < slotCount(); ++index) {
+        const std::optional<QString>& text = textOf(slotOf(line, index));
+        longest = std::max(longest, text ? text->size() : 0);
+    }
     const qint64 lines = std::max<qint64>(1, (qint64(longest) * m_charWidth + textWidth - 1) / textWidth);
     const qint64 height = lines == 1 ? m_lineHeight : lines * m_lineSpacing;
     return int(std::min<qint64>(height, 1 << 24)) + 2 * rowPadding;
@@ -122,16 +168,16 @@ void DiffRowsCanvas::updateFontMetrics() {
     m_lineSpacing = metrics.lineSpacing();
 }
 
-std::pair<int, int> DiffRowsCanvas::measuredCellHeights(qsizetype row, int textWidth, bool* complete) {
+std::pair<int, int> DiffRowsCanvas::measuredCellHeights(qsizetype line, int textWidth, bool* complete) {
     std::array<int, 2> heights{};
     bool whole = true;
-    for (const bool right : {false, true}) {
-        if (theme::PieceLayout* cell = longCell(row, right)) {
-            heights[right ? 1 : 0] = cell->height();
+    for (int index = 0; index < slotCount(); ++index) {
+        const Slot slot = slotOf(line, index);
+        if (theme::PieceLayout* cell = longCell(slot)) {
+            heights[size_t(index)] = cell->height();
             whole = whole && cell->isMeasured();
         } else {
-            const std::optional<QString>& text = right ? m_rows[row].right : m_rows[row].left;
-            heights[right ? 1 : 0] = cellHeight(text.value_or(QString()), textWidth);
+            heights[size_t(index)] = cellHeight(textOf(slot).value_or(QString()), textWidth);
         }
     }
     if (complete)
@@ -154,10 +200,10 @@ void DiffRowsCanvas::layoutRows(int width) {
     m_layoutWidth = width;
     updateFontMetrics();
     const int textWidth = columnTextWidth(width);
-    const auto count = size_t(m_rows.size());
+    const auto count = size_t(lineCount());
     m_heights.resize(count);
     for (size_t k = 0; k < count; ++k)
-        m_heights[k] = estimatedRowHeight(m_rows[qsizetype(k)], textWidth);
+        m_heights[k] = estimatedLineHeight(qsizetype(k), textWidth);
     m_measured.assign(count, false);
     m_cellHeights.assign(count, {0, 0});
     m_measuredCount = 0;
@@ -184,7 +230,7 @@ void DiffRowsCanvas::updateTops(qsizetype from) {
 qsizetype DiffRowsCanvas::measureRows(qsizetype first, qsizetype last) {
     const int textWidth = columnTextWidth(m_layoutWidth);
     qsizetype changedFrom = -1;
-    for (qsizetype k = std::max<qsizetype>(first, 0); k <= last && k < m_rows.size(); ++k) {
+    for (qsizetype k = std::max<qsizetype>(first, 0); k <= last && k < lineCount(); ++k) {
         if (m_measured[size_t(k)])
             continue;
         bool complete = true;
@@ -205,11 +251,11 @@ DiffRowsCanvas::Place DiffRowsCanvas::placeAt(int y) {
     if (place.row < 0)
         return place;
     theme::PieceLayout* taller = nullptr;
-    for (const bool right : {false, true}) {
-        theme::PieceLayout* cell = longCell(place.row, right);
+    for (int index = 0; index < slotCount(); ++index) {
+        theme::PieceLayout* cell = longCell(slotOf(place.row, index));
         if (cell && (!taller || cell->height() > taller->height())) {
             taller = cell;
-            place.side = right ? 1 : 0;
+            place.side = index;
         }
     }
     if (taller)
@@ -221,7 +267,7 @@ int DiffRowsCanvas::topOf(const Place& place) {
     if (place.row < 0)
         return 0;
     const int top = m_tops[size_t(place.row)];
-    theme::PieceLayout* cell = place.side >= 0 ? longCell(place.row, place.side == 1) : nullptr;
+    theme::PieceLayout* cell = place.side >= 0 ? longCell(slotOf(place.row, place.side)) : nullptr;
     return cell ? top + cell->pieceTop(place.piece) : top;
 }
 
@@ -235,11 +281,11 @@ void DiffRowsCanvas::measureSlice() {
 
     const QDeadlineTimer deadline(sliceMilliseconds);
     qsizetype changedFrom = -1;
-    while (m_nextToMeasure < m_rows.size() && !deadline.hasExpired()) {
+    while (m_nextToMeasure < lineCount() && !deadline.hasExpired()) {
         const qsizetype k = m_nextToMeasure;
         if (!m_measured[size_t(k)]) {
-            for (const bool right : {false, true})
-                if (theme::PieceLayout* cell = longCell(k, right))
+            for (int index = 0; index < slotCount(); ++index)
+                if (theme::PieceLayout* cell = longCell(slotOf(k, index)))
                     cell->measure(deadline);
             const qsizetype changed = measureRows(k, k);
             if (changedFrom < 0)
@@ -250,7 +296,7 @@ void DiffRowsCanvas::measureSlice() {
         }
         ++m_nextToMeasure;
     }
-    if (m_nextToMeasure >= m_rows.size())
+    if (m_nextToMeasure >= lineCount())
         m_measureTimer.stop();
     if (changedFrom < 0)
         return;
@@ -268,8 +314,8 @@ int DiffRowsCanvas::heightForWidth(int width) const {
     // Asked about another width (a layout trying one out): an estimate, which measures nothing.
     const int textWidth = columnTextWidth(width);
     qint64 height = 2 * verticalInset;
-    for (const core::DiffRowData& row : m_rows)
-        height += estimatedRowHeight(row, textWidth);
+    for (qsizetype k = 0; k < lineCount(); ++k)
+        height += estimatedLineHeight(k, textWidth);
     return int(std::min<qint64>(height, QWIDGETSIZE_MAX));
 }
 
@@ -292,22 +338,24 @@ void DiffRowsCanvas::changeEvent(QEvent* event) {
 }
 
 int DiffRowsCanvas::rowAt(int y) const {
-    if (m_rows.isEmpty())
+    if (lineCount() == 0)
         return -1;
     const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
-    return int(std::clamp<qsizetype>((after - m_tops.begin()) - 1, 0, m_rows.size() - 1));
+    return int(std::clamp<qsizetype>((after - m_tops.begin()) - 1, 0, lineCount() - 1));
 }
 
-bool DiffRowsCanvas::isSelected(qsizetype row, bool rightColumn) const {
-    return m_anchorRow >= 0 && rightColumn == m_selectionRight && row >= std::min(m_anchorRow, m_focusRow) &&
-           row <= std::max(m_anchorRow, m_focusRow);
+bool DiffRowsCanvas::isSelected(qsizetype line, bool rightColumn) const {
+    return m_anchorRow >= 0 && (m_unified || rightColumn == m_selectionRight) &&
+           line >= std::min(m_anchorRow, m_focusRow) && line <= std::max(m_anchorRow, m_focusRow);
 }
 
 QString DiffRowsCanvas::selectedText() const {
     QStringList lines;
-    for (qsizetype k = 0; k < m_rows.size(); ++k) {
-        const std::optional<QString>& line = m_selectionRight ? m_rows[k].right : m_rows[k].left;
-        if (isSelected(k, m_selectionRight) && line)
+    if (m_anchorRow < 0)
+        return {};
+    const int index = !m_unified && m_selectionRight ? 1 : 0;
+    for (qsizetype k = std::min(m_anchorRow, m_focusRow); k <= std::max(m_anchorRow, m_focusRow); ++k) {
+        if (const std::optional<QString>& line = textOf(slotOf(k, index)))
             lines.append(*line);
     }
     return lines.join(u'\n');
@@ -316,7 +364,7 @@ QString DiffRowsCanvas::selectedText() const {
 void DiffRowsCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    m_selectionRight = event->position().x() >= width() / 2;
+    m_selectionRight = !m_unified && event->position().x() >= width() / 2;
     m_anchorRow = m_focusRow = rowAt(int(event->position().y()));
     update();
 }
@@ -346,7 +394,7 @@ void DiffRowsCanvas::contextMenuEvent(QContextMenuEvent* event) {
 
 void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
     layoutRows(width());
-    if (m_rows.isEmpty())
+    if (lineCount() == 0)
         return;
     // The rows in view get their exact heights before they are painted; measuring them can only
     // move the rows below them, so a few rounds settle which rows are in view.
@@ -361,8 +409,8 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
             if (m_measured[size_t(k)])
                 continue;
             const int textTop = m_tops[size_t(k)] + rowPadding;
-            for (const bool right : {false, true})
-                if (theme::PieceLayout* cell = longCell(k, right))
+            for (int index = 0; index < slotCount(); ++index)
+                if (theme::PieceLayout* cell = longCell(slotOf(k, index)))
                     cell->measureRange(exposedTop - textTop, exposedBottom + 1 - textTop);
         }
         const qsizetype changedFrom = measureRows(first, last);
@@ -391,12 +439,15 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
         const int top = *it;
         if (top > event->rect().bottom())
             break;
-        for (const Cell& cell : {leftCell(m_rows[k]), rightCell(m_rows[k])}) {
-            const int x = cell.right ? half : 0;
-            const int cellWidth = cell.right ? width() - half : half;
-            const std::pair<int, int> measured =
-                m_measured[size_t(k)] ? m_cellHeights[size_t(k)] : measuredCellHeights(k, textWidth);
-            const int textHeight = cell.right ? measured.second : measured.first;
+        const std::pair<int, int> measured =
+            m_measured[size_t(k)] ? m_cellHeights[size_t(k)] : measuredCellHeights(k, textWidth);
+        for (int index = 0; index < slotCount(); ++index) {
+            const Slot slot = slotOf(k, index);
+            const Cell cell = slot.right ? rightCell(m_rows[slot.row]) : leftCell(m_rows[slot.row]);
+            // Unified, the one cell spans the width whichever side it shows.
+            const int x = index == 1 ? half : 0;
+            const int cellWidth = m_unified ? width() : index == 1 ? width() - half : half;
+            const int textHeight = index == 1 ? measured.second : measured.first;
             const QRect background(x, top, cellWidth, textHeight + 2 * rowPadding);
             if (cell.tinted)
                 painter.fillRect(background, cell.right ? green : red);
@@ -409,7 +460,7 @@ void DiffRowsCanvas::paintEvent(QPaintEvent* event) {
             painter.setFont(lineFont());
             painter.setPen(textColor);
             const QPointF textAt(x + padding + markerWidth + markerGap, top + rowPadding);
-            if (theme::PieceLayout* pieces = longCell(k, cell.right))
+            if (theme::PieceLayout* pieces = longCell(slot))
                 pieces->draw(&painter, textAt, event->rect());
             else
                 painter.drawText(QRectF(textAt, QSizeF(textWidth, textHeight)), cell.text, wrapOption());

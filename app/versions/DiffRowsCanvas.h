@@ -19,16 +19,17 @@ class PieceLayout;
 
 namespace cadrel::app {
 
-// The rows of a diff in two aligned columns: a one-character marker and the line in each, the
-// removed side tinted red and the added side green. Long lines wrap inside their column. Measuring
+// The rows of a diff, split into two aligned columns (a one-character marker and the line in each,
+// the removed side tinted red and the added side green) or unified into one column, where a
+// changed row shows its removed line and then its added line. Long lines wrap inside their column. Measuring
 // a wrapped line means shaping its text, far too slow to do for every row of a long diff before the
 // first paint: a row's height starts as an estimate from its length, the rows in view are measured
 // as they are painted, and the rest in short slices while the event loop is idle. When a measured
 // row above the view changes height, rowsAboveMoved() says by how much, so the owner can keep the
 // rows in view where they are. A line longer than a piece (a minified file, a base64 blob) is laid
 // out in pieces (theme::PieceLayout): in view only the pieces shown are measured and drawn, and
-// idle slices measure the rest a few pieces at a time. Dragging selects whole lines of one column; Ctrl+C (or
-// the context menu) copies them.
+// idle slices measure the rest a few pieces at a time. Dragging selects whole lines (of one column
+// when split); Ctrl+C (or the context menu) copies them.
 class DiffRowsCanvas : public QWidget {
     Q_OBJECT
 
@@ -38,11 +39,18 @@ public:
 
     void setRows(const QList<core::DiffRowData>& rows);
     const QList<core::DiffRowData>& rows() const { return m_rows; }
+    // One column instead of two; split is the default.
+    void setUnified(bool unified);
+    bool isUnified() const { return m_unified; }
 
-    // The selected lines of the selected column, joined by line feeds; empty without a selection.
+    // The selected lines (of the selected column when split), joined by line feeds; empty without a
+    // selection.
     QString selectedText() const;
-    // How many rows have their exact height for the current width; the others are estimated.
+    // How many of the lines shown (rows when split) have their exact height for the current width;
+    // the others are estimated.
     qsizetype measuredRows() const { return m_measuredCount; }
+    // How many lines are shown: one per row when split, one per line of a row's sides when unified.
+    qsizetype lineCount() const { return m_unified ? qsizetype(m_unifiedLines.size()) : m_rows.size(); }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -69,21 +77,31 @@ private:
         bool tinted = false;
         bool right = false;
     };
+    // One cell of a shown line: a side of a row.
+    struct Slot {
+        qsizetype row = 0;
+        bool right = false;
+    };
     static Cell leftCell(const core::DiffRowData& row);
     static Cell rightCell(const core::DiffRowData& row);
+    int slotCount() const { return m_unified ? 1 : 2; }
+    Slot slotOf(qsizetype line, int index) const;
+    const std::optional<QString>& textOf(const Slot& slot) const;
+    void buildLines();
     int columnTextWidth(int width) const;
     int cellHeight(const QString& text, int textWidth) const;
     void updateFontMetrics();
-    int estimatedRowHeight(const core::DiffRowData& row, int textWidth) const;
-    // The wrapped heights of a row's two cells; a long cell's counts its pieces not yet measured
-    // with their estimates, and `complete` (when given) says whether there were none.
-    std::pair<int, int> measuredCellHeights(qsizetype row, int textWidth, bool* complete = nullptr);
-    // The pieces of row `row`'s long cell on the given side, made at the current width on first
-    // use; null when that cell is not long.
-    theme::PieceLayout* longCell(qsizetype row, bool right);
-    // Takes row `row`'s current heights; true when its height changed.
-    bool takeRowHeight(qsizetype row, const std::pair<int, int>& cells);
-    // A place in the content: a row, and for a row with a long cell the piece of its taller one.
+    int estimatedLineHeight(qsizetype line, int textWidth) const;
+    // The wrapped heights of a line's cells (the second is 0 when unified); a long cell's counts its
+    // pieces not yet measured with their estimates, and `complete` (when given) says whether there
+    // were none.
+    std::pair<int, int> measuredCellHeights(qsizetype line, int textWidth, bool* complete = nullptr);
+    // The pieces of a long cell, made at the current width on first use; null when the cell is not
+    // long.
+    theme::PieceLayout* longCell(const Slot& slot);
+    // Takes line `line`'s current heights; true when its height changed.
+    bool takeRowHeight(qsizetype line, const std::pair<int, int>& cells);
+    // A place in the content: a line, and for a line with a long cell the piece of its taller one.
     // Compared before and after measuring, to keep what is in view where it is.
     struct Place {
         qsizetype row = -1;
@@ -93,16 +111,20 @@ private:
     Place placeAt(int y);
     int topOf(const Place& place);
     void layoutRows(int width);
-    // Measures the rows from `first` to `last` that are not yet measured; gives back the first row
+    // Measures the lines from `first` to `last` that are not yet measured; gives back the first line
     // whose height changed (the tops from there on are to be updated), or -1.
     qsizetype measureRows(qsizetype first, qsizetype last);
     void updateTops(qsizetype from);
     void measureSlice();
     int rowAt(int y) const;
-    bool isSelected(qsizetype row, bool rightColumn) const;
+    bool isSelected(qsizetype line, bool rightColumn) const;
 
     QList<core::DiffRowData> m_rows;
-    // Top of every row, and the total height at the end, for m_layoutWidth.
+    bool m_unified = false;
+    // When unified, the slot of every line shown: its row times two, plus one for the right side.
+    std::vector<qint64> m_unifiedLines;
+    // Everything below is by line shown (by row when split).
+    // Top of every line, and the total height at the end, for m_layoutWidth.
     std::vector<int> m_tops;
     // Every row's height (estimated until measured) and whether it is measured, for m_layoutWidth.
     std::vector<int> m_heights;

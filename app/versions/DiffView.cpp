@@ -52,18 +52,19 @@ QLabel* headerLabel(const QString& text) {
 DiffView::DiffView(QClipboard& clipboard, const QString& original, const QString& modified,
                    const QString& leftLabel, const QString& rightLabel, QWidget* parent)
     : QWidget(parent), m_clipboard(clipboard), m_computation(new DiffRowsComputation(this)),
-      m_leftLabel(headerLabel(leftLabel)), m_rightLabel(headerLabel(rightLabel)),
+      m_header(new QHBoxLayout), m_leftLabel(headerLabel(leftLabel)), m_rightLabel(headerLabel(rightLabel)),
       m_scroll(new RoundedScrollArea), m_canvas(new DiffRowsCanvas),
       m_copyButton(new QPushButton(tr("Copy diff"))) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(8, 0, 8, 0);
-    header->addWidget(m_leftLabel, 1);
-    header->addWidget(m_rightLabel, 1);
-    layout->addLayout(header);
+    m_header->setContentsMargins(8, 0, 8, 0);
+    m_header->setSpacing(12);
+    m_header->addWidget(m_leftLabel, 1);
+    m_header->addWidget(m_rightLabel, 1);
+    m_header->addStretch(0);
+    layout->addLayout(m_header);
 
     m_scroll->setWidget(m_canvas);
     m_scroll->setWidgetResizable(true);
@@ -101,6 +102,7 @@ DiffView::DiffView(QClipboard& clipboard, const QString& original, const QString
         if (computing)
             m_canvas->setRows({});
     });
+    showLabels();
     m_computation->setTexts(original, modified);
 }
 
@@ -117,6 +119,30 @@ void DiffView::setTexts(const QString& original, const QString& modified) {
 void DiffView::setLabels(const QString& leftLabel, const QString& rightLabel) {
     m_leftLabel->setText(leftLabel);
     m_rightLabel->setText(rightLabel);
+}
+
+void DiffView::setUnified(bool unified) {
+    if (unified == m_canvas->isUnified())
+        return;
+    m_canvas->setUnified(unified);
+    m_scroll->verticalScrollBar()->setValue(0);
+    showLabels();
+    updateGeometry();
+}
+
+bool DiffView::isUnified() const {
+    return m_canvas->isUnified();
+}
+
+// Split, each heading stands over its column; unified, the two stand together at the start, old
+// then new, as the one column reads.
+void DiffView::showLabels() {
+    const bool unified = m_canvas->isUnified();
+    for (QLabel* label : {m_leftLabel, m_rightLabel}) {
+        label->setSizePolicy(unified ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_header->setStretchFactor(label, unified ? 0 : 1);
+    }
+    m_header->setStretch(2, unified ? 1 : 0);
 }
 
 void DiffView::copyDiff() {

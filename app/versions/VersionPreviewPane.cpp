@@ -225,6 +225,7 @@ void VersionPreviewPane::refreshDetail() {
         return;
     }
     m_diff->setLabels(m_model.compareLabel(), number);
+    m_diff->setUnified(m_model.diffMode() == Model::DiffMode::unified);
     m_diff->setTexts(left, right);
     m_diffArea->setCurrentWidget(m_diff);
 }

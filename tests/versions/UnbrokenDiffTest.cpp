@@ -35,11 +35,16 @@ void pressAt(app::DiffRowsCanvas* canvas, QPointF at) {
 
 } // namespace
 
-// At 256 KB and at a megabyte: the longest the window's thread goes without turning its event loop,
-// from the click to the end of the line, stays within a generous bound.
+// At 256 KB and at a megabyte, in two columns and in one: the longest the window's thread goes
+// without turning its event loop, from the click to the end of the line, stays within a generous
+// bound.
 TEST_F(VersionsTest, AnOlderVersionOfAnUnbrokenMegabyteLineShowsScrollsAndCopiesAsItIs) {
-    for (const qsizetype size : {qsizetype(256 * 1024), qsizetype(1024 * 1024)}) {
-        SCOPED_TRACE(size);
+    const struct {
+        qsizetype size;
+        bool unified;
+    } cases[] = {{256 * 1024, false}, {1024 * 1024, false}, {1024 * 1024, true}};
+    for (const auto& [size, unified] : cases) {
+        SCOPED_TRACE(testing::Message() << size << (unified ? " unified" : " split"));
         const QString older = test::unbrokenText(size, 1);
         const QString newer = test::unbrokenText(size, 2);
         const qint64 id =
@@ -55,6 +60,7 @@ TEST_F(VersionsTest, AnOlderVersionOfAnUnbrokenMegabyteLineShowsScrollsAndCopies
         window.show();
         ASSERT_TRUE(test::waitUntil(
             [&] { return !view->model().isLoading() && view->model().versions().size() == 2; }));
+        test::clickDiffMode(view->preview(), unified ? "Unified" : "Split");
         const qint64 oldest = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
         app::VersionRowCard* card = view->timeline().card(oldest);
         ASSERT_NE(card, nullptr);
@@ -81,21 +87,26 @@ TEST_F(VersionsTest, AnOlderVersionOfAnUnbrokenMegabyteLineShowsScrollsAndCopies
         QScrollBar* bar = scroll->verticalScrollBar();
         ASSERT_TRUE(
             probe->settles([&] { bar->setValue(bar->maximum() / 2); }, int(deadline.remainingTime())));
-        ASSERT_TRUE(
-            test::waitUntil([&] { return canvas->measuredRows() == 3; }, int(deadline.remainingTime())));
+        ASSERT_TRUE(test::waitUntil([&] { return canvas->measuredRows() == canvas->lineCount(); },
+                                    int(deadline.remainingTime())));
         ASSERT_TRUE(probe->settles([&] { bar->setValue(bar->maximum()); }, int(deadline.remainingTime())));
         EXPECT_LT(probe->takeLongestGap(), test::kGenerousGapMs);
         ASSERT_FALSE(computing.isEmpty());
         EXPECT_TRUE(computing.first().first().toBool());
         EXPECT_GT(bar->maximum(), size / 10) << "the line wraps onto as many lines as it fills";
 
-        // The changed row, copied from either side, is each version's line as it stands.
+        // The changed row, copied from either side (split) or line (unified: the removed line above
+        // the added one), is each version's line as it stands.
         bar->setValue(0);
         QApplication::processEvents();
-        const QPointF inChangedRow(20, canvas->heightForWidth(canvas->width()) / 2);
-        pressAt(canvas, inChangedRow);
+        const int height = canvas->heightForWidth(canvas->width());
+        const QPointF inRemoved(20, unified ? height / 4 : height / 2);
+        const QPointF inAdded =
+            unified ? QPointF(20, 3 * height / 4) : inRemoved + QPointF(canvas->width() / 2, 0);
+        EXPECT_EQ(canvas->lineCount(), unified ? 4 : 3);
+        pressAt(canvas, inRemoved);
         EXPECT_EQ(canvas->selectedText(), newer);
-        pressAt(canvas, inChangedRow + QPointF(canvas->width() / 2, 0));
+        pressAt(canvas, inAdded);
         QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), older);
     }

@@ -115,7 +115,8 @@ TEST_F(VersionHistoryViewTest, SelectingAVersionShowsItsDiffAndCopiesIt) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     EXPECT_EQ(expected, "- Hi\n- there\n- World!\n+ Hello\n+ World");
 
-    // Dragging over the left column selects its lines; Ctrl+C copies them.
+    // Split, dragging over the left column selects its lines; Ctrl+C copies them.
+    test::clickDiffMode(view->preview(), "Split");
     auto* canvas = diff->findChild<app::DiffRowsCanvas*>();
     ASSERT_NE(canvas, nullptr);
     const auto send = [&](QEvent::Type type, int y, Qt::MouseButtons buttons) {
@@ -128,6 +129,107 @@ TEST_F(VersionHistoryViewTest, SelectingAVersionShowsItsDiffAndCopiesIt) {
     EXPECT_EQ(canvas->selectedText(), "Hi\nthere\nWorld!");
     QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Hi\nthere\nWorld!");
+}
+
+// The mode segments lay the same rows out in one column or two: unified, a removed line stands on
+// its own tinted line across the width, above the added lines of its run, and a drag selects the
+// lines as they read there; split, the removed line's right cell is blank. Either way only the
+// texts' lines are copied, never a marker. The mode stays as chosen when another version is shown.
+TEST_F(VersionHistoryViewTest, TheModeSegmentsSwitchTheDiffBetweenOneColumnAndTwo) {
+    QTest::mouseClick(view->timeline().card(versionId(2)), Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(waitUntil([&] { return view->preview().diffView()->isVisible(); }));
+    app::DiffView* diff = view->preview().diffView();
+    auto* canvas = diff->findChild<app::DiffRowsCanvas*>();
+    ASSERT_NE(canvas, nullptr);
+    const auto dragOverAll = [&](qreal x) {
+        for (const auto& [type, y] :
+             {std::pair{QEvent::MouseButtonPress, 6}, {QEvent::MouseMove, canvas->height() - 6}}) {
+            QMouseEvent event(type, QPointF(x, y), canvas->mapToGlobal(QPointF(x, y)), Qt::LeftButton,
+                              Qt::LeftButton, {});
+            QApplication::sendEvent(canvas, &event);
+        }
+        QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    };
+    // The first line's background near the left edge and near the right one.
+    const auto firstLineEnds = [&] {
+        QApplication::processEvents();
+        const QImage image = canvas->grab().toImage();
+        const int y = 6 * image.height() / canvas->height();
+        return std::pair{image.pixelColor(2, y), image.pixelColor(image.width() - 3, y)};
+    };
+
+    struct Mode {
+        const char* title;
+        bool unified;
+        qsizetype lines;
+        // From the far right of the canvas.
+        QString dragged;
+    };
+    const Mode modes[] = {
+        {"Unified", true, 5, "Hi\nthere\nWorld!\nHello\nWorld"},
+        {"Split", false, 4, "Hello\nWorld"},
+        {"Unified", true, 5, "Hi\nthere\nWorld!\nHello\nWorld"},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.title);
+        test::clickDiffMode(view->preview(), mode.title);
+        EXPECT_EQ(model().diffMode(), mode.unified ? app::VersionHistoryModel::DiffMode::unified
+                                                   : app::VersionHistoryModel::DiffMode::split);
+        EXPECT_EQ(diff->isUnified(), mode.unified);
+        EXPECT_EQ(canvas->lineCount(), mode.lines);
+        ASSERT_TRUE(waitUntil([&] { return canvas->measuredRows() == canvas->lineCount(); }));
+        EXPECT_EQ(dragOverAll(canvas->width() - 10), mode.dragged);
+        const auto [leftEnd, rightEnd] = firstLineEnds();
+        EXPECT_EQ(leftEnd == rightEnd, mode.unified)
+            << leftEnd.name().toStdString() << " " << rightEnd.name().toStdString();
+    }
+
+    // Another version keeps the mode.
+    QTest::mouseClick(view->timeline().card(versionId(1)), Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().preview().version && model().preview().version->id == versionId(1); }));
+    EXPECT_TRUE(diff->isUnified());
+}
+
+// A version saved with Windows line ends reads line for line like the same lines with line feeds:
+// in either mode only the lines that differ are marked, and what is copied has no carriage return.
+TEST_F(VersionHistoryViewTest, CarriageReturnsAreNoDifferenceInEitherMode) {
+    const qint64 id =
+        fake.addPrompt(account.userId, {{"title", "Windows"}, {"prompt", "one\r\ntwo\r\nthree"}});
+    fake.updatePrompt(account.userId, id, {{"prompt", "one\ntwo\nthree\nfour"}});
+    store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
+    QWidget other;
+    auto* layout = new QVBoxLayout(&other);
+    auto* history = new app::VersionHistoryView(*services, id);
+    layout->addWidget(history);
+    other.resize(1024, 700);
+    other.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return !history->model().isLoading() && history->model().versions().size() == 2; }));
+    const qint64 older = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
+    QTest::mouseClick(history->timeline().card(older), Qt::LeftButton, {}, QPoint(40, 40));
+    app::DiffView* diff = history->preview().diffView();
+    ASSERT_TRUE(waitUntil([&] { return diff->isVisible() && diff->computation().rows().size() == 4; }));
+    auto* canvas = diff->findChild<app::DiffRowsCanvas*>();
+    // From the current text (line feeds) to the older version (CR LF): one line removed, no other
+    // line marked.
+    EXPECT_EQ(core::DiffEngine::plainText(diff->computation().rows()), "  one\n  two\n  three\n- four");
+    for (const char* title : {"Unified", "Split"}) {
+        SCOPED_TRACE(title);
+        test::clickDiffMode(history->preview(), title);
+        EXPECT_EQ(canvas->lineCount(), 4);
+        for (const auto& [type, y] :
+             {std::pair{QEvent::MouseButtonPress, 6}, {QEvent::MouseMove, canvas->height() - 6}}) {
+            // The right side, which shows the older version's lines when split.
+            const QPointF at(canvas->width() - 10, y);
+            QMouseEvent event(type, at, canvas->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+            QApplication::sendEvent(canvas, &event);
+        }
+        QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  QString(title) == "Split" ? "one\ntwo\nthree" : "one\ntwo\nthree\nfour");
+    }
 }
 
 TEST_F(VersionHistoryViewTest, ArrowKeysMoveTheSelectionUnlessATextFieldHasTheFocus) {

@@ -12,6 +12,7 @@
 #include "tests/support/TemporaryStore.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -23,6 +24,17 @@
 #include <memory>
 
 namespace cadrel::test {
+
+// Clicks the Versions tab's diff mode segment titled `title` ("Unified" or "Split").
+inline void clickDiffMode(QWidget& preview, const QString& title) {
+    for (QAbstractButton* button : preview.findChildren<QAbstractButton*>()) {
+        if (button->text() == title) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no diff mode segment " << title.toStdString();
+}
 
 // A signed-in user on a fresh fake service with one prompt saved three times, a store file in a
 // temporary folder holding the service's copy of it, and the services of the version history.
