@@ -7,6 +7,7 @@
 #include "app/versions/VersionHistoryModel.h"
 #include "app/versions/VersionStatusLine.h"
 #include "app/versions/VersionStyle.h"
+#include "core/diff/DiffEngine.h"
 #include "core/models/TextRules.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
@@ -25,6 +26,17 @@
 namespace cadrel::app {
 
 namespace {
+
+// The same text, but for how its lines end: a version saved with CR LF holds the lines of the same
+// text with line feeds, as the diff reads them.
+bool sameText(const QString& a, const QString& b) {
+    if (core::TextRules::canonicallyEqual(a, b))
+        return true;
+    if (!a.contains(u'\r') && !b.contains(u'\r'))
+        return false;
+    return core::DiffEngine::lines(core::TextRules::canonical(a)) ==
+           core::DiffEngine::lines(core::TextRules::canonical(b));
+}
 
 namespace tokens = theme::MacDesignTokens;
 using theme::TextStyles::systemFont;
@@ -219,7 +231,7 @@ void VersionPreviewPane::refreshDetail() {
 
     const QString left = m_model.compareText();
     const QString right = preview.snapshot.prompt.value_or(QString());
-    if (core::TextRules::canonicallyEqual(left, right)) {
+    if (sameText(left, right)) {
         m_diffArea->setCurrentWidget(m_noDifferences);
         VersionStyle::setTextColor(m_noDifferences, VersionStyle::secondary(this));
         return;

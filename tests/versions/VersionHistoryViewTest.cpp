@@ -232,6 +232,32 @@ TEST_F(VersionHistoryViewTest, CarriageReturnsAreNoDifferenceInEitherMode) {
     }
 }
 
+// A version that differs from the current text only in how its lines end is the same text.
+TEST_F(VersionHistoryViewTest, AVersionDifferingOnlyInItsLineEndsShowsNoDifferences) {
+    const qint64 id = fake.addPrompt(account.userId, {{"title", "Windows"}, {"prompt", "one\r\ntwo\r\n"}});
+    fake.updatePrompt(account.userId, id, {{"prompt", "one\ntwo\n"}});
+    store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
+    QWidget other;
+    auto* layout = new QVBoxLayout(&other);
+    auto* history = new app::VersionHistoryView(*services, id);
+    layout->addWidget(history);
+    other.resize(1024, 700);
+    other.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return !history->model().isLoading() && history->model().versions().size() == 2; }));
+    const qint64 older = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
+    QTest::mouseClick(history->timeline().card(older), Qt::LeftButton, {}, QPoint(40, 40));
+    const auto noDifferences = [&] {
+        for (QLabel* label : history->preview().findChildren<QLabel*>()) {
+            if (label->text() == "No differences" && label->isVisible())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(noDifferences));
+    EXPECT_FALSE(history->preview().diffView()->isVisible());
+}
+
 TEST_F(VersionHistoryViewTest, ArrowKeysMoveTheSelectionUnlessATextFieldHasTheFocus) {
     ASSERT_EQ(model().selectedVersionID(), versionId(0));
     QTest::keyClick(view, Qt::Key_Down);
