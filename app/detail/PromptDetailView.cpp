@@ -683,7 +683,8 @@ bool PromptDetailView::isInlineEditorOpen() const {
 QList<PromptDetailView::TypedText> PromptDetailView::textNoSaveKept() const {
     QList<TypedText> typed;
     const auto opened = [this](Editor editor) {
-        return m_openedOn.value(editor, {fieldValue(editor), std::nullopt}).value.toString();
+        const auto it = m_openedOn.find(editor);
+        return (it != m_openedOn.end() ? it->second->shownThen() : fieldValue(editor, *m_prompt)).toString();
     };
     // Compared with what each editor opened on: a pull that changed the field since is no typing.
     if (m_header->isEditingTitle() &&

@@ -18,6 +18,7 @@ class QNetworkAccessManager;
 
 namespace cadrel::core {
 class APIClient;
+class LibraryStore;
 class LocalWrites;
 class SyncEngine;
 } // namespace cadrel::core

@@ -38,6 +38,8 @@ public:
     void reopen();
     // The stamp a save made now goes out on.
     std::optional<QString> saveStamp() const;
+    // What the prompt showed the editor on the stamp it counts as made on.
+    const QVariant& shownThen() const { return m_value; }
 
 private:
     void follow(const StoreChanges& changes);
