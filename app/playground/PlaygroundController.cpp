@@ -131,6 +131,13 @@ void PlaygroundController::finishRun(quint64 generation, const std::optional<QSt
 }
 
 void PlaygroundController::forgetAccount() {
+    closeForSignedOut();
+    // Waits for the entries still being written, so none lands after the file is gone.
+    m_services.history.clear();
+    core::NotificationCenter::instance().post(PlaygroundNotifications::historyChanged);
+}
+
+void PlaygroundController::closeForSignedOut() {
     m_activeRun = 0;
     if (m_stream) {
         m_stream->abort();
@@ -140,9 +147,6 @@ void PlaygroundController::forgetAccount() {
     m_pendingLoad.reset();
     m_model.setRunning(false);
     m_model.reset();
-    // Waits for the entries still being written, so none lands after the file is gone.
-    m_services.history.clear();
-    core::NotificationCenter::instance().post(PlaygroundNotifications::historyChanged);
 }
 
 QString PlaygroundController::apiKey() const {

@@ -57,8 +57,11 @@ public:
     void requestLoad(qint64 promptID);
     std::optional<qint64> pendingLoad() const { return m_pendingLoad; }
 
-    // The session ended: a run going ends unrecorded, a waiting load is dropped, the model is
-    // emptied and the run history deleted, so the next person finds nothing of the account.
+    // The session ended: a run going ends unrecorded, a waiting load is dropped and the model is
+    // emptied, so the next person finds nothing of the account on screen.
+    void closeForSignedOut();
+    // As closeForSignedOut(), and the run history is deleted: the account is gone from here (the
+    // user signed out, or another account signs in).
     void forgetAccount();
 
     // The response text as the loaded prompt's sample output, through the local-first write path.

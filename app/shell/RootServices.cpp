@@ -67,6 +67,7 @@
 #include "core/store/StoreError.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/StoreOwner.h"
 #include "core/sync/StrandedOps.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/transfer/LibraryImport.h"
@@ -89,6 +90,13 @@
 #include <malloc.h>
 
 namespace cadrel::app {
+
+void RootServices::forgetAccountOutsideStore() {
+    if (m_playground)
+        m_playground->controller().forgetAccount();
+    m_images->forgetAll();
+    VariableValueStore(*m_defaults).clearAll();
+}
 
 namespace {
 
@@ -166,6 +174,20 @@ RootServices::RootServices(Options options, QObject* parent)
     step("auth");
 
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
+    // What the account keeps outside the store (the Playground's history, downloaded pictures,
+    // remembered values, keyed by prompt ids another account's prompts may share) goes when it is
+    // no longer this user's: at the user's sign-out, and when somebody else signs in. Asked before
+    // the sync claims the store for the new user, while the store still names its owner. A session
+    // the service ended keeps them for its owner, as it keeps the store.
+    connect(m_auth, &core::AuthService::sessionEnding, this, [this](bool chosen) {
+        if (chosen)
+            forgetAccountOutsideStore();
+    });
+    connect(m_auth, &core::AuthService::currentUserChanged, this, [this] {
+        const std::optional<core::User> user = m_auth->currentUser();
+        if (user && m_libraryStore->metadata(core::StoreOwner::userIdKey) != QString::number(user->id))
+            forgetAccountOutsideStore();
+    });
     // The store is claimed for each user who signs in before any view can pull into it.
     m_sync->followSession(m_auth);
     // A quit lets the change already on its way end (briefly) and writes its answer, so the next
@@ -243,15 +265,10 @@ RootServices::RootServices(Options options, QObject* parent)
                            *m_appSettings, *m_windowCoordinator, *m_desktopWindows},
         this);
     step("quickPanel");
-    // What the account leaves outside the store goes with its session, however it ends: the
-    // Playground's text, answer and history, downloaded pictures and remembered variable values
-    // (keyed by prompt ids, which another account's prompts may share).
+    // Nothing of the account stays on screen once its session ended, however it ended.
     connect(m_auth, &core::AuthService::isAuthenticatedChanged, this, [this] {
-        if (m_auth->isAuthenticated())
-            return;
-        m_playground->controller().forgetAccount();
-        m_images->forgetAll();
-        VariableValueStore(*m_defaults).clearAll();
+        if (!m_auth->isAuthenticated() && m_playground)
+            m_playground->controller().closeForSignedOut();
     });
     registerQuickPanelHotKey(options);
     m_openRouterKey = std::make_unique<OpenRouterKeyStore>();

@@ -170,6 +170,9 @@ private:
     // The stitches section's two columns, sharing one model per library window.
     static void registerStitchViews(LibraryViewRegistry& views, const StitchesServices& stitches);
     void buildLibraryServices(core::OpenRouterKey::Backend openRouterKey);
+    // The Playground's history, downloaded pictures and remembered values of the account that
+    // leaves.
+    void forgetAccountOutsideStore();
 
     std::function<void(const QString&)> m_onStep;
     UserDefaults* m_defaults;

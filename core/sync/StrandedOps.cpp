@@ -356,6 +356,10 @@ std::optional<Found> adoptFrom(LibraryStore& open, const LibraryStoreConfig& loc
             return salvage(open, location.storage.filePath);
         return std::nullopt; // an unusable file keeps what it holds until it opens again
     }
+    // Another program has that library open and sends its outbox: moving its operations here
+    // would send them a second time.
+    if (!other->holdsOutbox())
+        return std::nullopt;
     QList<WriteOpPtr> ops = other->allWriteOps();
     ops.removeIf([](const WriteOpPtr& op) { return !isOwed(*op); });
     if (ops.isEmpty())

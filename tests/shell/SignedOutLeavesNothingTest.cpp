@@ -235,5 +235,57 @@ TEST(SignedOutLeavesNothing, NoFileOrViewKeepsTheAccountsTextOrToken) {
     }
 }
 
+// A session the service ended (an expired token) leaves the screen empty but keeps what its owner
+// made here outside the library, as it keeps the library: signing back in finds the Playground's
+// runs and the remembered values; somebody else signing in does not.
+TEST(SignedOutLeavesNothing, AnEndedSessionKeepsItsOwnersHistoryUntilAnotherAccountSignsIn) {
+    ShellFixture f;
+    FoldersUnder folders(f.dir.path());
+    FakeOpenRouter openRouter;
+    qputenv("CADREL_OPENROUTER_BASE_URL", openRouter.root().toString().toUtf8());
+    const qint64 promptId =
+        f.service.addPrompt(f.userId, QJsonObject{{"title", "Notes"}, {"prompt", "{{topic}}"}});
+    QString storedKey = QStringLiteral("sk-or-v1-test");
+    app::RootServices::Options options = f.options();
+    options.openRouterKey = core::OpenRouterKey::Backend{[&storedKey] { return std::optional(storedKey); },
+                                                         [&storedKey](const QString& k) { storedKey = k; },
+                                                         [&storedKey] { storedKey.clear(); }};
+    auto services = std::make_unique<app::RootServices>(std::move(options));
+    f.signIn(*services);
+    const auto history = [] {
+        return app::PlaygroundHistoryStore(app::PlaygroundHistoryStore::defaultPath()).load();
+    };
+    app::PlaygroundController& playground = services->playground()->controller();
+    playground.model().setUserMessage(QStringLiteral("Tell me more"));
+    openRouter.queueChat(200, {FakeOpenRouter::deltaEvent("More"), "data: [DONE]\n"});
+    playground.run();
+    ASSERT_TRUE(waitUntil([&] { return !playground.model().isRunning() && !history().isEmpty(); }));
+    app::VariableValueStore values(*f.defaults);
+    values.save({{"topic", "tides"}}, promptId);
+    const auto endSession = [&] {
+        f.service.revokeToken(services->api()->currentToken().value_or(QString()));
+        services->sync()->requestPull();
+        ASSERT_TRUE(waitUntil([&] { return !services->auth()->isAuthenticated(); }));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(endSession());
+    EXPECT_EQ(playground.model().userMessage(), QString());
+    EXPECT_EQ(playground.model().responseText(), QString());
+    QCoro::waitFor(services->auth()->login(f.userName, f.password));
+    ASSERT_TRUE(services->auth()->isAuthenticated());
+    EXPECT_EQ(history().size(), 1);
+    EXPECT_EQ(values.values(promptId).value("topic"), QStringLiteral("tides"));
+
+    ASSERT_NO_FATAL_FAILURE(endSession());
+    f.service.addUser("second@cadrel.local", "second@cadrel.local", "second-password");
+    QCoro::waitFor(services->auth()->login("second@cadrel.local", "second-password"));
+    ASSERT_TRUE(services->auth()->isAuthenticated());
+    EXPECT_TRUE(history().isEmpty());
+    EXPECT_TRUE(values.values(promptId).isEmpty());
+
+    services.reset();
+    qunsetenv("CADREL_OPENROUTER_BASE_URL");
+}
+
 } // namespace
 } // namespace cadrel::test

@@ -226,5 +226,39 @@ TEST_F(OutboxOrderTest, ChangesMovedFromAnotherLibraryFileKeepTheirOrder) {
     EXPECT_EQ(servicePrompt(there).value("title").toString(), QStringLiteral("There, second"));
 }
 
+// A library file another program has open is that program's to send: nothing is moved from it
+// while it is open (it would go out twice), and its changes move once it is closed.
+TEST_F(OutboxOrderTest, ChangesOfALibraryAnotherProgramHasOpenAreLeftToIt) {
+    const qint64 there = addPrompt(QStringLiteral("There"));
+    pull();
+    const QString otherPath = m_temp.filePath(QStringLiteral("other/Cadrel.store"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(otherPath).path()));
+    std::unique_ptr<LibraryStore> other =
+        LibraryStore::openFirstAvailable({LibraryStoreConfig::onDisk(otherPath)});
+    ASSERT_TRUE(other && other->holdsOutbox());
+    {
+        SyncCoordinator otherSync(api.get(), other.get());
+        ASSERT_TRUE(otherSync.prepareForUser(account.userId));
+        otherSync.holdDrains();
+        LocalWrites writes(*other, otherSync);
+        CachedPrompt::Attributes attributes = store->prompt(there)->attributes();
+        attributes.promptText = LazyText(store->prompt(there)->promptText());
+        ASSERT_TRUE(
+            writes.batch([&] { other->insert(std::make_shared<CachedPrompt>(std::move(attributes))); }));
+        PromptEdit edit;
+        edit.title = QStringLiteral("There, renamed");
+        ASSERT_TRUE(writes.updatePrompt(other->prompt(there), edit));
+    }
+
+    EXPECT_TRUE(StrandedOps::adopt(*store, {LibraryStoreConfig::onDisk(otherPath)}).isEmpty());
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    other.reset();
+    const QList<StrandedOps::Found> found =
+        StrandedOps::adopt(*store, {LibraryStoreConfig::onDisk(otherPath)});
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found.first().moved()) << found.first().leftBecause.toStdString();
+    EXPECT_EQ(found.first().count, 1);
+}
+
 } // namespace
 } // namespace cadrel::test
