@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QGraphicsOpacityEffect>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
@@ -116,11 +117,20 @@ QStringList texts(const QMenu& menu) {
 }
 
 TEST_F(TrashedPromptActionsTest, EveryPlaceOffersOnlyReadingRestoringAndDeletingForGood) {
-    // The list's menu: what changes the prompt where it is is not offered.
+    // The list's menu: the flags are shown greyed with the reason; moving to the trash is not
+    // offered.
     std::unique_ptr<QMenu> menu(library->promptList()->contextMenuFor(m_binned, nullptr));
     ASSERT_TRUE(menu);
-    EXPECT_EQ(texts(*menu), (QStringList{"Copy", "Fill Variables & Copy\u2026", "Duplicate",
-                                         "Open in New Window", "Restore", "Delete Permanently"}));
+    EXPECT_EQ(texts(*menu),
+              (QStringList{"Copy", "Fill Variables & Copy\u2026", "Duplicate", "Open in New Window",
+                           "Favorite", "Pin", "Archive", "Restore", "Delete Permanently"}));
+    for (QAction* flag : menu->actions()) {
+        if (!QStringList{"Favorite", "Pin", "Archive"}.contains(flag->text()))
+            continue;
+        SCOPED_TRACE(flag->text().toStdString());
+        EXPECT_FALSE(flag->isEnabled());
+        EXPECT_TRUE(flag->toolTip().contains(QStringLiteral("Recently Deleted")));
+    }
 
     // The detail view: the same rule, greyed with the reason as the tooltip.
     const struct {
@@ -133,6 +143,9 @@ TEST_F(TrashedPromptActionsTest, EveryPlaceOffersOnlyReadingRestoringAndDeleting
         auto* button = detail()->findChild<QToolButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->isEnabled(), enabled);
+        // The buttons draw in colours of their own: greyed, they must fade to read as greyed.
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(button->graphicsEffect());
+        EXPECT_EQ(fade && fade->opacity() < 1.0, !enabled);
         if (!enabled) {
             EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Recently Deleted")))
                 << button->toolTip().toStdString();
