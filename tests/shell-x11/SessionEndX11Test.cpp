@@ -536,9 +536,9 @@ TEST(SessionEndX11, TheMainWindowComesBackWhenThePromptWindowWasTheLastOne) {
         r.window = shown;
 }
 
-// A new prompt's save still waiting for the service when the user signs out is not asked about (the
-// save holds it) and may or may not be made: the notice lists its text and says it may have been
-// saved, in the words of a sign-out the user chose.
+// A new prompt's save still waiting for the service when the user signs out may or may not be made:
+// the user is asked about the change the service has not confirmed, and once they sign out anyway
+// the notice lists its text and says it may have been saved, in the words of a sign-out they chose.
 TEST(SessionEndX11, ASaveStillWaitingAtSignOutIsListedAsPerhapsSaved) {
     Running r;
     r.focusMainWindow();
@@ -557,6 +557,20 @@ TEST(SessionEndX11, ASaveStillWaitingAtSignOutIsListedAsPerhapsSaved) {
     QMenu* menu = r.library()->sidebar()->accountMenuButton()->menu();
     ASSERT_NE(menu, nullptr);
     menu->actions().last()->trigger();
+    QPointer<QMessageBox> question;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QStringLiteral("unsentChangesQuestion") && top->isVisible())
+                    question = qobject_cast<QMessageBox*>(top);
+            }
+            return !question.isNull();
+        },
+        longWait));
+    for (QAbstractButton* button : question->buttons()) {
+        if (button->text() == QStringLiteral("Sign Out Anyway"))
+            button->click();
+    }
     ASSERT_TRUE(waitUntil([&] { return r.content() == Content::signIn; }, longWait));
     EXPECT_FALSE(r.f.token->has_value());
     ASSERT_TRUE(waitUntil([&] { return r.notice() && r.notice()->isVisible(); }, longWait));
