@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/store/CachedPrompt.h"
-
 #include <QtGlobal>
 
 #include <functional>
@@ -14,8 +12,6 @@ using FocusedAction = std::function<void()>;
 // publishes a fresh record whenever its selection, list or the prompt's flags change.
 struct FocusedPromptActions {
     qint64 promptId = 0;
-    // The prompt itself, for what the menus offer (core::PromptActionRule).
-    core::CachedPromptPtr prompt;
     bool favorite = false;
     bool pinned = false;
     bool archived = false;

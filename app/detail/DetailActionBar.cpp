@@ -4,7 +4,6 @@
 #include "app/detail/DetailStyle.h"
 #include "app/detail/DetailTexts.h"
 #include "core/store/CachedPrompt.h"
-#include "core/store/PromptActionRule.h"
 #include "theme/GreyedLook.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextShade.h"
@@ -127,28 +126,6 @@ void DetailActionBar::setPrompt(const core::CachedPrompt& prompt) {
     m_archived = prompt.archived();
     m_nsfw = prompt.nsfw();
     restyle();
-    // What the prompt's place refuses is greyed, its tooltip saying why (a prompt in Recently
-    // Deleted is read, copied and kept, not changed).
-    using A = core::PromptAction;
-    const auto offer = [&prompt](QToolButton* button, A action, const QString& toolTip) {
-        const bool allowed = core::PromptActionRule::allows(prompt, action);
-        button->setEnabled(allowed);
-        button->setToolTip(allowed ? toolTip : core::PromptActionRule::disabledHint(prompt, action));
-    };
-    offer(m_favorite, A::favorite, DetailTexts::favoriteToolTip(m_isFavorite));
-    offer(m_share, A::share, DetailTexts::shareToolTip(m_isShared));
-    offer(m_variants, A::improveWithAI, QStringLiteral("Generate prompt variants"));
-    offer(m_evaluate, A::improveWithAI, QStringLiteral("Evaluate this prompt"));
-    offer(m_playground, A::runInPlayground, QStringLiteral("Test in Playground"));
-    offer(m_edit, A::edit, QStringLiteral("Edit prompt (Ctrl+E)"));
-    const auto offerEntry = [this, &prompt](const QString& name, A action, bool busy) {
-        menuAction(name)->setEnabled(!busy && core::PromptActionRule::allows(prompt, action));
-    };
-    offerEntry(QStringLiteral("pin"), A::pin, false);
-    offerEntry(QStringLiteral("archive"), A::archive, false);
-    offerEntry(QStringLiteral("sensitive"), A::sensitive, false);
-    m_imageAllowed = core::PromptActionRule::allows(prompt, A::insertImage);
-    offerEntry(QStringLiteral("image"), A::insertImage, m_uploadingImage);
 }
 
 void DetailActionBar::setCopied(bool copied) {
@@ -161,8 +138,7 @@ void DetailActionBar::setSavingAsTemplate(bool busy) {
 }
 
 void DetailActionBar::setUploadingImage(bool busy) {
-    m_uploadingImage = busy;
-    menuAction(QStringLiteral("image"))->setEnabled(!busy && m_imageAllowed);
+    menuAction(QStringLiteral("image"))->setEnabled(!busy);
 }
 
 void DetailActionBar::changeEvent(QEvent* event) {
@@ -184,11 +160,9 @@ void DetailActionBar::restyle() {
     };
     paint(m_favorite, m_isFavorite ? QStringLiteral("star.fill") : QStringLiteral("star"), m_isFavorite,
           M::yellow(), QColor(), neutral);
-    if (m_favorite->isEnabled())
-        m_favorite->setToolTip(DetailTexts::favoriteToolTip(m_isFavorite));
+    m_favorite->setToolTip(DetailTexts::favoriteToolTip(m_isFavorite));
     paint(m_share, QStringLiteral("square.and.arrow.up"), m_isShared, M::green(), QColor(), neutral);
-    if (m_share->isEnabled())
-        m_share->setToolTip(DetailTexts::shareToolTip(m_isShared));
+    m_share->setToolTip(DetailTexts::shareToolTip(m_isShared));
     paint(m_variants, QStringLiteral("sparkles"), false, M::indigo(), M::indigo(), neutral);
     paint(m_evaluate, QStringLiteral("chart.bar"), false, M::blue(), M::blue(), neutral);
     paint(m_playground, QStringLiteral("bolt.fill"), false, M::orange(), M::orange(), neutral);

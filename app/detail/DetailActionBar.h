@@ -72,8 +72,6 @@ private:
     bool m_pinned = false;
     bool m_archived = false;
     bool m_nsfw = false;
-    bool m_uploadingImage = false;
-    bool m_imageAllowed = true;
 };
 
 } // namespace cadrel::app

@@ -1,7 +1,6 @@
 #include "app/detail/PromptDetailView.h"
 
 #include "core/models/PromptParsing.h"
-#include "core/store/PromptActionRule.h"
 
 #include "app/common/AppNotifications.h"
 #include "app/common/CoroutineGuard.h"
@@ -205,8 +204,6 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     connect(m_actions, &DetailActionBar::historyRequested, this, &PromptDetailView::showHistory);
     connect(m_actions, &DetailActionBar::saveAsTemplateRequested, this, &PromptDetailView::saveAsTemplate);
     connect(m_actions, &DetailActionBar::insertImageRequested, this, [this] {
-        if (refuse(core::PromptAction::insertImage))
-            return;
         m_uploadingImage = true;
         m_actions->setUploadingImage(true);
         const QString path = QFileDialog::getOpenFileName(
@@ -221,13 +218,9 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     });
     const DetailPlugins& plugins = m_services.plugins;
     connect(m_actions, &DetailActionBar::shareRequested, this, &PromptDetailView::share);
-    connect(m_actions, &DetailActionBar::variantsRequested, this, [this, &plugins] {
-        if (!refuse(core::PromptAction::improveWithAI))
-            presentSheet(QStringLiteral("Generate Variants"), plugins.aiToolsSheet);
-    });
+    connect(m_actions, &DetailActionBar::variantsRequested, this,
+            [this, &plugins] { presentSheet(QStringLiteral("Generate Variants"), plugins.aiToolsSheet); });
     connect(m_actions, &DetailActionBar::evaluateRequested, this, [this, &plugins] {
-        if (refuse(core::PromptAction::improveWithAI))
-            return;
         if (!plugins.evaluateSheet) {
             presentSheet(QStringLiteral("Evaluate Prompt"), {});
             return;
@@ -484,13 +477,6 @@ void PromptDetailView::showWriteError(const QString& message) {
     m_error->show();
 }
 
-bool PromptDetailView::refuse(core::PromptAction action) {
-    if (!m_prompt || core::PromptActionRule::allows(*m_prompt, action))
-        return false;
-    showWriteError(core::PromptActionRule::refusal(*m_prompt, action));
-    return true;
-}
-
 void PromptDetailView::saveThen(const core::PromptEdit& edit, SaveDone done,
                                 std::optional<std::optional<QString>> madeOnStamp) {
     ++m_running;
@@ -549,8 +535,6 @@ std::optional<QString> PromptDetailView::madeOnStamp(Editor editor) const {
 }
 
 void PromptDetailView::beginTitleEdit() {
-    if (refuse(core::PromptAction::edit))
-        return;
     m_header->beginTitleEdit(m_prompt->title());
     m_lastOpened = Editor::title;
     noteOpened(Editor::title);
@@ -581,8 +565,6 @@ void PromptDetailView::cancelTitleEdit() {
 }
 
 void PromptDetailView::beginDescriptionEdit() {
-    if (refuse(core::PromptAction::edit))
-        return;
     m_header->beginDescriptionEdit(m_prompt->promptDescription().value_or(QString()));
     m_lastOpened = Editor::description;
     noteOpened(Editor::description);
@@ -615,8 +597,6 @@ void PromptDetailView::cancelDescriptionEdit() {
 // ---- tags ----
 
 void PromptDetailView::beginTagsEdit() {
-    if (refuse(core::PromptAction::tag))
-        return;
     m_tags->beginEdit(m_prompt->tags());
     m_lastOpened = Editor::tags;
     noteOpened(Editor::tags);
@@ -644,7 +624,7 @@ void PromptDetailView::cancelTagsEdit() {
 // ---- body ----
 
 void PromptDetailView::beginInlineBodyEdit() {
-    if (m_panel->isEditingInline() || refuse(core::PromptAction::edit))
+    if (m_panel->isEditingInline())
         return;
     m_panel->beginInlineEdit(m_prompt->promptText());
     m_lastOpened = Editor::body;
@@ -713,8 +693,6 @@ bool PromptDetailView::isSavingSampleOutput() const {
 // ---- actions ----
 
 void PromptDetailView::toggleFavorite() {
-    if (refuse(core::PromptAction::favorite))
-        return;
     core::PromptEdit edit;
     edit.favorite = !m_prompt->favorite();
     saveThen(edit, [](PromptDetailView&, const DetailSession::SaveOutcome&) {});
@@ -722,8 +700,6 @@ void PromptDetailView::toggleFavorite() {
 }
 
 void PromptDetailView::toggleSensitive() {
-    if (refuse(core::PromptAction::sensitive))
-        return;
     core::PromptEdit edit;
     edit.nsfw = !m_prompt->nsfw();
     saveThen(edit, [](PromptDetailView&, const DetailSession::SaveOutcome&) {});
@@ -731,14 +707,10 @@ void PromptDetailView::toggleSensitive() {
 }
 
 void PromptDetailView::togglePin() {
-    if (refuse(core::PromptAction::pin))
-        return;
     toggleThen(core::WriteOpKind::promptTogglePin);
 }
 
 void PromptDetailView::toggleArchive() {
-    if (refuse(core::PromptAction::archive))
-        return;
     toggleThen(core::WriteOpKind::promptToggleArchive);
 }
 
@@ -753,8 +725,6 @@ void PromptDetailView::copyBody() {
 }
 
 void PromptDetailView::requestEdit() {
-    if (refuse(core::PromptAction::edit))
-        return;
     if (m_onEditRequested) {
         m_onEditRequested();
         return;
@@ -763,8 +733,6 @@ void PromptDetailView::requestEdit() {
 }
 
 void PromptDetailView::testInPlayground() {
-    if (refuse(core::PromptAction::runInPlayground))
-        return;
     AppNotifications::postLoadPromptIntoPlayground(m_prompt->id());
     AppNotifications::post(AppNotification::openPlaygroundPane);
 }
@@ -783,8 +751,6 @@ void PromptDetailView::presentVariableFill() {
 }
 
 void PromptDetailView::share() {
-    if (refuse(core::PromptAction::share))
-        return;
     presentSheet(QStringLiteral("Share"), m_services.plugins.shareSheet);
 }
 
@@ -797,7 +763,7 @@ void PromptDetailView::revealSensitiveContent() {
 // ---- suggestions ----
 
 void PromptDetailView::requestSuggestions() {
-    if (m_improveLoading || refuse(core::PromptAction::improveWithAI))
+    if (m_improveLoading)
         return;
     const bool force = m_improveResult.has_value();
     m_improveLoading = true;
@@ -828,8 +794,6 @@ void PromptDetailView::requestSuggestions() {
 }
 
 void PromptDetailView::applySuggestion(const QString& improved) {
-    if (refuse(core::PromptAction::edit))
-        return;
     m_improveResult.reset();
     m_panel->setSuggestState(m_improveLoading, m_improveResult, m_improveError, m_improveErrorDetail,
                              m_prompt->promptText());
@@ -840,8 +804,6 @@ void PromptDetailView::applySuggestion(const QString& improved) {
 }
 
 void PromptDetailView::applyRewrite(const QString& rewrite) {
-    if (refuse(core::PromptAction::edit))
-        return;
     core::PromptEdit edit;
     edit.promptText = rewrite;
     saveThen(edit, [](PromptDetailView&, const DetailSession::SaveOutcome&) {});

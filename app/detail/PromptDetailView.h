@@ -6,7 +6,6 @@
 #include "app/detail/DetailSession.h"
 #include "app/detail/DetailTab.h"
 #include "core/store/CachedPrompt.h"
-#include "core/store/PromptAction.h"
 #include "core/sync/EditorStamp.h"
 
 #include <QHash>
@@ -157,9 +156,6 @@ private:
     void presentSheet(const QString& title, const DetailPlugins::PromptSheet& present);
     void flash(const std::function<void(PromptDetailView&, bool)>& show);
     void showWriteError(const QString& message);
-    // True, with core::PromptActionRule's words on the error line, when the prompt's place refuses
-    // the action (a key or a double-click that reached what its controls do not offer).
-    bool refuse(core::PromptAction action);
     void fetchFavicon();
 
     // Runs the session's save for the prompt shown now; `done` runs only while this view still

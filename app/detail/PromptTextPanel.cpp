@@ -10,7 +10,6 @@
 #include "core/api/WorkerThread.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/CachedPrompt.h"
-#include "core/store/PromptActionRule.h"
 #include "theme/AppColors.h"
 #include "theme/GreyedLook.h"
 #include "theme/MacDesignTokens.h"
@@ -248,11 +247,6 @@ QWidget* PromptTextPanel::buildEditor() {
 void PromptTextPanel::setPrompt(const core::CachedPrompt& prompt, bool revealed) {
     m_nsfw = prompt.nsfw();
     m_revealed = revealed;
-    m_canImprove = core::PromptActionRule::allows(prompt, core::PromptAction::improveWithAI);
-    m_suggest->setEnabled(!m_loading && m_canImprove);
-    m_suggest->setToolTip(
-        m_canImprove ? QStringLiteral("Ask AI to suggest improvements for this prompt")
-                     : core::PromptActionRule::disabledHint(prompt, core::PromptAction::improveWithAI));
     if (prompt.promptText() != m_text || m_summary.isEmpty()) {
         m_text = prompt.promptText();
         const DetailTexts::TextSize size = DetailTexts::measure(m_text);
@@ -373,7 +367,7 @@ void PromptTextPanel::setSuggestState(bool loading,
     const bool arrived = m_loading && !loading;
     m_loading = loading;
     m_hasResult = result.has_value();
-    m_suggest->setEnabled(!loading && m_canImprove);
+    m_suggest->setEnabled(!loading);
     m_suggest->setText(DetailTexts::suggestLabel(loading, m_hasResult));
     // The panel may be the sender of what led here (its close or apply button): it goes later.
     if (m_suggestions) {

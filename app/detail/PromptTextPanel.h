@@ -126,8 +126,6 @@ private:
     bool m_charMode = false;
     bool m_hasResult = false;
     bool m_loading = false;
-    // A prompt in Recently Deleted takes no suggestions (core::PromptActionRule).
-    bool m_canImprove = true;
     double m_fontSize = 14;
     quint64 m_countGeneration = 0;
 };

@@ -4,7 +4,6 @@
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryWindowController.h"
-#include "core/store/PromptActionRule.h"
 #include "theme/LongLineEdit.h"
 #include "theme/SymbolImage.h"
 #include "theme/WholeLineText.h"
@@ -117,14 +116,8 @@ void BulkActionBar::refresh() {
     m_count->setText(LibraryTexts::bulkSelected(selected.size()));
     m_archive->setText(LibraryTexts::bulkArchiveTitle(selected));
     placeCount();
-    // Prompts in Recently Deleted take none of the three: each button says why while greyed.
-    const auto offer = [&selected](QPushButton* button, core::PromptAction action) {
-        button->setEnabled(core::PromptActionRule::allowsAll(selected, action));
-        button->setToolTip(core::PromptActionRule::disabledHint(selected, action));
-    };
-    offer(m_archive, core::PromptAction::archive);
-    offer(m_addTag, core::PromptAction::tag);
-    offer(m_trash, core::PromptAction::moveToTrash);
+    for (QPushButton* b : {m_archive, m_addTag, m_trash})
+        b->setEnabled(!selected.isEmpty());
 
     m_heading->setText(LibraryTexts::bulkTagHeading(selected.size()));
     if (m_field->text() != state.bulkTagDraft())

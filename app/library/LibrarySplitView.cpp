@@ -534,7 +534,6 @@ std::optional<FocusedPromptActions> LibrarySplitView::promptActions() {
     };
     FocusedPromptActions actions;
     actions.promptId = prompt->id();
-    actions.prompt = prompt;
     actions.favorite = prompt->favorite();
     actions.pinned = prompt->pinned();
     actions.archived = prompt->archived();

@@ -12,7 +12,6 @@
 #include "app/library/LibraryTexts.h"
 #include "app/settings/AppSettings.h"
 #include "core/store/LibraryStore.h"
-#include "core/store/PromptActionRule.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
@@ -74,9 +73,6 @@ void LibraryWindowController::openInNewWindow(const core::CachedPromptPtr& promp
 }
 
 void LibraryWindowController::runInPlayground(const core::CachedPromptPtr& prompt) {
-    // The Playground loads live prompts only: a trashed one would switch to an empty Playground.
-    if (refused(prompt, core::PromptAction::runInPlayground))
-        return;
     AppNotifications::postLoadPromptIntoPlayground(prompt->id());
     AppNotifications::post(AppNotification::openPlaygroundPane);
 }
@@ -87,13 +83,6 @@ void LibraryWindowController::reportFailure(bool stored) {
     // The list shows the stored value again, so without a word the click would seem ignored.
     if (!stored)
         m_state->setImportToast(m_writes.lastError());
-}
-
-bool LibraryWindowController::refused(const core::CachedPromptPtr& prompt, core::PromptAction action) {
-    if (core::PromptActionRule::allows(*prompt, action))
-        return false;
-    m_state->setImportToast(core::PromptActionRule::refusal(*prompt, action));
-    return true;
 }
 
 void LibraryWindowController::toggleFavorite(const core::CachedPromptPtr& prompt) {
@@ -119,8 +108,6 @@ void LibraryWindowController::confirmThen(bool ask, const LibraryTexts::DeleteQu
 }
 
 void LibraryWindowController::moveToTrash(const core::CachedPromptPtr& prompt) {
-    if (refused(prompt, core::PromptAction::moveToTrash))
-        return;
     const QPointer<LibraryWindowController> self(this);
     confirmThen(m_services.settings.confirmBeforeDelete(), LibraryTexts::trashQuestion({prompt}),
                 [self, prompt] {
@@ -130,14 +117,10 @@ void LibraryWindowController::moveToTrash(const core::CachedPromptPtr& prompt) {
 }
 
 void LibraryWindowController::restore(const core::CachedPromptPtr& prompt) {
-    if (refused(prompt, core::PromptAction::restore))
-        return;
     reportFailure(m_writes.restore(prompt));
 }
 
 void LibraryWindowController::deletePermanently(const core::CachedPromptPtr& prompt) {
-    if (refused(prompt, core::PromptAction::deletePermanently))
-        return;
     const QPointer<LibraryWindowController> self(this);
     confirmThen(true, LibraryTexts::permanentDeleteQuestion(*prompt), [self, prompt] {
         if (self)
@@ -208,10 +191,6 @@ void LibraryWindowController::bulkMoveToTrash() {
     const QList<core::CachedPromptPtr> selected = m_state->bulkSelectedPrompts();
     if (selected.isEmpty())
         return;
-    if (!core::PromptActionRule::allowsAll(selected, core::PromptAction::moveToTrash)) {
-        m_state->setImportToast(core::PromptActionRule::refusal(selected, core::PromptAction::moveToTrash));
-        return;
-    }
     const QPointer<LibraryWindowController> self(this);
     confirmThen(m_services.settings.confirmBeforeDelete(), LibraryTexts::trashQuestion(selected),
                 [self, selected] {

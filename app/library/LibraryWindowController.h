@@ -5,7 +5,6 @@
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryTexts.h"
 #include "core/store/CachedPrompt.h"
-#include "core/store/PromptAction.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -108,9 +107,6 @@ public:
     static constexpr int copiedMarkerMs = 1500;
 
 private:
-    // True, with the reason said in the window's toast, when PromptActionRule refuses the action
-    // (a key or menu that reached a prompt the action is not offered for).
-    bool refused(const core::CachedPromptPtr& prompt, core::PromptAction action);
     // Tells the user why a change the write path refused was not saved (the window's toast).
     void reportFailure(bool stored);
     // Runs `action` at once, or once the user agrees when `ask` is true.

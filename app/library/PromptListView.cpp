@@ -19,7 +19,6 @@
 #include "app/settings/AppSettings.h"
 #include "core/models/PromptParsing.h"
 #include "core/store/LibraryStore.h"
-#include "core/store/PromptActionRule.h"
 #include "core/store/StoreError.h"
 #include "theme/FlowLayout.h"
 #include "theme/MacDesignTokens.h"
@@ -40,7 +39,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <functional>
 #include <utility>
 
 namespace cadrel::app {
@@ -485,33 +483,20 @@ QMenu* PromptListView::contextMenuFor(qint64 promptId, QWidget* parent) {
         menu->addAction(QStringLiteral("Open in New Window"), this, [c, p] { c->openInNewWindow(p); });
     open->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     open->setEnabled(bool(c->openPromptWindow));
-    // The flags stay in the menu of a prompt in Recently Deleted, greyed with the reason: the
-    // service takes no change of a trashed prompt. Restore, Delete Permanently and Move to Trash
-    // are offered only where they apply.
-    menu->setToolTipsVisible(true);
-    const auto flag = [&](core::PromptAction action, const QString& text, std::function<void()> run) {
-        QAction* a = menu->addAction(text, this, std::move(run));
-        a->setEnabled(core::PromptActionRule::allows(*p, action));
-        if (!a->isEnabled())
-            a->setToolTip(core::PromptActionRule::disabledHint(*p, action));
-    };
-    const auto offer = [&](core::PromptAction action, const QString& text, std::function<void()> run) {
-        if (core::PromptActionRule::allows(*p, action))
-            menu->addAction(text, this, std::move(run));
-    };
     menu->addSeparator();
-    flag(core::PromptAction::favorite,
-         p->favorite() ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"),
-         [c, p] { c->toggleFavorite(p); });
-    flag(core::PromptAction::pin, p->pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
-         [c, p] { c->togglePin(p); });
-    flag(core::PromptAction::archive, p->archived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive"),
-         [c, p] { c->toggleArchive(p); });
+    menu->addAction(p->favorite() ? QStringLiteral("Unfavorite") : QStringLiteral("Favorite"), this,
+                    [c, p] { c->toggleFavorite(p); });
+    menu->addAction(p->pinned() ? QStringLiteral("Unpin") : QStringLiteral("Pin"), this,
+                    [c, p] { c->togglePin(p); });
+    menu->addAction(p->archived() ? QStringLiteral("Unarchive") : QStringLiteral("Archive"), this,
+                    [c, p] { c->toggleArchive(p); });
     menu->addSeparator();
-    offer(core::PromptAction::restore, QStringLiteral("Restore"), [c, p] { c->restore(p); });
-    offer(core::PromptAction::deletePermanently, QStringLiteral("Delete Permanently"),
-          [c, p] { c->deletePermanently(p); });
-    offer(core::PromptAction::moveToTrash, QStringLiteral("Move to Trash"), [c, p] { c->moveToTrash(p); });
+    if (c->state().selectedScope() == LibraryScope::trash) {
+        menu->addAction(QStringLiteral("Restore"), this, [c, p] { c->restore(p); });
+        menu->addAction(QStringLiteral("Delete Permanently"), this, [c, p] { c->deletePermanently(p); });
+    } else {
+        menu->addAction(QStringLiteral("Move to Trash"), this, [c, p] { c->moveToTrash(p); });
+    }
     return menu;
 }
 

@@ -10,7 +10,6 @@
 #include "app/outputs/OutputTone.h"
 #include "app/outputs/OutputView.h"
 #include "core/output/OutputNormalizer.h"
-#include "core/store/PromptActionRule.h"
 #include "theme/AccentButton.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/OutputTypeBadge.h"
@@ -143,7 +142,6 @@ QWidget* SampleOutputView::makeEmptyState() {
         centredLabel(theme::TextStyles::systemFont(10), theme::SystemColors::secondaryLabel, m_empty);
     m_emptyLine->setFixedWidth(320);
     auto* add = new theme::AccentButton(QStringLiteral("+ Add Sample Output"), m_empty);
-    m_add = add;
     connect(add, &QAbstractButton::clicked, this, &SampleOutputView::beginEditing);
     column->addStretch();
     column->addWidget(symbol);
@@ -295,14 +293,6 @@ void SampleOutputView::showContentState() {
     m_card->setVisible(m_editing);
     m_copy->setVisible(!m_editing && content);
     m_edit->setVisible(!m_editing && content);
-    // A prompt in Recently Deleted shows its sample output; it is not changed there.
-    const QString refusal = core::PromptActionRule::disabledHint(*m_prompt, core::PromptAction::edit);
-    m_edit->setEnabled(refusal.isEmpty());
-    m_edit->setToolTip(refusal.isEmpty() ? QStringLiteral("Edit sample output") : refusal);
-    if (m_add) {
-        m_add->setEnabled(refusal.isEmpty());
-        m_add->setToolTip(refusal);
-    }
 }
 
 void SampleOutputView::copySampleOutput() {
@@ -311,8 +301,6 @@ void SampleOutputView::copySampleOutput() {
 }
 
 void SampleOutputView::beginEditing() {
-    if (!core::PromptActionRule::allows(*m_prompt, core::PromptAction::edit))
-        return;
     m_openedOn = std::make_unique<core::EditorStamp>(
         m_services.session.store(), m_prompt, [](const core::CachedPrompt& prompt) {
             return QVariant(QVariantList{prompt.outputTypeRaw(), prompt.outputJSON().value_or(QString()),

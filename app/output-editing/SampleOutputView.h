@@ -14,7 +14,6 @@
 #include <optional>
 #include <utility>
 
-class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -100,7 +99,6 @@ private:
     QLabel* m_saved = nullptr;
     QToolButton* m_copy = nullptr;
     QToolButton* m_edit = nullptr;
-    QAbstractButton* m_add = nullptr;
     OutputView* m_output = nullptr;
     QWidget* m_empty = nullptr;
     QLabel* m_emptyTitle = nullptr;

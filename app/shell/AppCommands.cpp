@@ -5,16 +5,12 @@
 #include "app/common/UnopenedLink.h"
 #include "app/common/WindowOpener.h"
 #include "app/shell/UpdateController.h"
-#include "core/store/PromptActionRule.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
-
-#include <optional>
-#include <utility>
 
 namespace cadrel::app {
 
@@ -93,32 +89,6 @@ std::function<void()> AppCommands::promptAction(FocusedAction FocusedPromptActio
     };
 }
 
-namespace {
-
-std::optional<core::PromptAction> ruledBy(FocusedAction FocusedPromptActions::*member) {
-    using P = FocusedPromptActions;
-    using A = core::PromptAction;
-    const std::pair<FocusedAction P::*, A> table[] = {
-        {&P::copy, A::copy},
-        {&P::fillAndCopy, A::fillAndCopy},
-        {&P::toggleFavorite, A::favorite},
-        {&P::togglePin, A::pin},
-        {&P::toggleArchive, A::archive},
-        {&P::moveToTrash, A::moveToTrash},
-        {&P::share, A::share},
-        {&P::showHistory, A::showHistory},
-        {&P::openInNewWindow, A::openInWindow},
-        {&P::runInPlayground, A::runInPlayground},
-    };
-    for (const auto& [m, action] : table) {
-        if (m == member)
-            return action;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 QAction* AppCommands::addLibraryItem(const QString& title, const QKeySequence& shortcut,
                                      FocusedAction LibraryWindowActions::*member) {
     QAction* action = add(title, shortcut, libraryAction(member));
@@ -130,8 +100,6 @@ QAction* AppCommands::addPromptItem(const QString& title, const QKeySequence& sh
                                     FocusedAction FocusedPromptActions::*member) {
     QAction* action = add(title, shortcut, promptAction(member));
     m_promptDependent.append(action);
-    if (const std::optional<core::PromptAction> ruled = ruledBy(member))
-        m_ruled.insert(action, *ruled);
     return action;
 }
 
@@ -264,11 +232,8 @@ void AppCommands::refresh() {
     const auto prompt = m_deps.focused.promptActions();
     for (QAction* action : m_libraryDependent)
         action->setEnabled(library.has_value());
-    for (QAction* action : m_promptDependent) {
-        const auto ruled = m_ruled.constFind(action);
-        action->setEnabled(prompt.has_value() && (ruled == m_ruled.cend() || !prompt->prompt ||
-                                                  core::PromptActionRule::allows(*prompt->prompt, *ruled)));
-    }
+    for (QAction* action : m_promptDependent)
+        action->setEnabled(prompt.has_value());
     m_favorite->setText(prompt && prompt->favorite ? "Unfavorite" : "Favorite");
     m_pin->setText(prompt && prompt->pinned ? "Unpin" : "Pin");
     m_archive->setText(prompt && prompt->archived ? "Unarchive" : "Archive");

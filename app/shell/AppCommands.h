@@ -1,9 +1,7 @@
 #pragma once
 
 #include "app/common/FocusedActions.h"
-#include "core/store/PromptAction.h"
 
-#include <QHash>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
@@ -91,9 +89,6 @@ private:
     QList<QAction*> m_keyOnly;
     QList<QAction*> m_libraryDependent;
     QList<QAction*> m_promptDependent;
-    // The menu items that the prompt's place may refuse (core::PromptActionRule): greyed then. The
-    // listed keys stay live, so a press reaches the window, which says why nothing changed.
-    QHash<QAction*, core::PromptAction> m_ruled;
     QAction* m_checkForUpdates = nullptr;
     QAction* m_favorite = nullptr;
     QAction* m_pin = nullptr;

@@ -6,7 +6,6 @@
 #include "core/models/Prompt.h"
 #include "core/models/TextRules.h"
 #include "core/store/LibraryStore.h"
-#include "core/store/PromptActionRule.h"
 #include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/OutcomeClassifier.h"
@@ -46,7 +45,6 @@ VersionHistoryModel::VersionHistoryModel(const VersionsServices& services, qint6
     if (const core::CachedPromptPtr prompt = m_services.store.prompt(m_promptId)) {
         m_currentText = prompt->promptText();
         m_versionCount = prompt->versionCount();
-        m_inTrash = prompt->isSoftDeleted();
     }
     // The comparison with the current text follows the cached prompt (a load refreshes it).
     connect(&m_services.store, &core::LibraryStore::changed, this, [this] {
@@ -55,11 +53,6 @@ VersionHistoryModel::VersionHistoryModel(const VersionsServices& services, qint6
         if (count && count != m_versionCount) {
             m_versionCount = count;
             emit versionCountChanged();
-        }
-        // Moved to or out of the trash: whether a version can be restored follows.
-        if (prompt && prompt->isSoftDeleted() != m_inTrash) {
-            m_inTrash = prompt->isSoftDeleted();
-            emit marksChanged();
         }
         const QString text = prompt ? prompt->promptText() : QString();
         if (text == m_currentText)
@@ -185,25 +178,9 @@ QCoro::Task<> VersionHistoryModel::copyVersionPrompt(qint64 versionId) {
     });
 }
 
-QString VersionHistoryModel::restoreRefusal() const {
-    const core::CachedPromptPtr prompt = m_services.store.prompt(m_promptId);
-    return prompt ? core::PromptActionRule::refusal(*prompt, core::PromptAction::restoreVersion) : QString();
-}
-
-QString VersionHistoryModel::restoreHint() const {
-    const core::CachedPromptPtr prompt = m_services.store.prompt(m_promptId);
-    return prompt ? core::PromptActionRule::disabledHint(*prompt, core::PromptAction::restoreVersion)
-                  : QString();
-}
-
 QCoro::Task<> VersionHistoryModel::restore(qint64 versionId) {
     if (!version(versionId))
         co_return;
-    // The service takes no restore of a version of a prompt in its trash.
-    if (const QString refusal = restoreRefusal(); !refusal.isEmpty()) {
-        setRestoreFailure(RestoreFailure{refusal, QString()});
-        co_return;
-    }
     CoroutineGuard<VersionHistoryModel> self(this);
     core::LocalWrites& localWrites = m_services.writes;
     VersionStoreWrites writes(localWrites.backgroundWriter(), m_services.store);

@@ -99,12 +99,7 @@ public:
     // Makes sure the version's snapshot is in the cache.
     QCoro::Task<> loadSnapshot(std::optional<qint64> versionId);
     QCoro::Task<> copyVersionPrompt(qint64 versionId);
-    // Refused, with the reason as the restore failure, while the prompt is in the trash.
     QCoro::Task<> restore(qint64 versionId);
-    // Why a version cannot be restored now (core::PromptActionRule), in a sentence and as a
-    // disabled button's tooltip; empty while it can.
-    QString restoreRefusal() const;
-    QString restoreHint() const;
 
     void select(std::optional<qint64> versionId);
     void setCompareTarget(CompareTarget target);
@@ -167,7 +162,6 @@ private:
     quint64 m_loadGeneration = 0;
     QString m_currentText;
     std::optional<qint64> m_versionCount;
-    bool m_inTrash = false;
 };
 
 } // namespace cadrel::app

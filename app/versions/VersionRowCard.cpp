@@ -109,10 +109,7 @@ void VersionRowCard::refresh() {
     m_current->setColors({VersionStyle::gray(0.08), VersionStyle::tertiary(this), {}});
     const bool restoring = m_model.restoringVersionID() == m_row.id;
     m_restore->setText(restoring ? QStringLiteral("…") : tr("Restore"));
-    // A prompt in the trash keeps its history readable; its versions are not restored there.
-    const QString refusal = m_model.restoreHint();
-    m_restore->setEnabled(!m_model.restoringVersionID() && refusal.isEmpty());
-    m_restore->setToolTip(refusal.isEmpty() ? tr("Restore this version") : refusal);
+    m_restore->setEnabled(!m_model.restoringVersionID());
     m_restore->setStyle({tokens::greenTint(), green, {}, 0, 5});
 
     VersionStyle::setTextColor(m_title, palette().color(QPalette::Active, QPalette::WindowText));

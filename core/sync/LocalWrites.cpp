@@ -4,7 +4,6 @@
 #include "core/models/PromptCollection.h"
 #include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
-#include "core/store/PromptActionRule.h"
 #include "core/store/PromptPayload.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
@@ -363,21 +362,6 @@ bool LocalWrites::refuseUnreadable(const CachedPrompt& prompt, const char* what)
     return true;
 }
 
-// A prompt in the trash takes no change where it is (PromptActionRule): the view that offered it
-// anyway (a key pressed, a form held open while another device trashed the prompt) is told why.
-bool LocalWrites::refuseByRule(const CachedPrompt& prompt, PromptAction action, const char* what) {
-    // A view may hold an object a pull has since replaced: the stored row says where it is now.
-    const CachedPromptPtr stored = m_store.prompt(prompt.id());
-    const CachedPrompt& current = stored ? *stored : prompt;
-    if (PromptActionRule::allows(current, action))
-        return false;
-    m_lastError = PromptActionRule::refusal(current, action);
-    qInfo("Library: %s was refused: the prompt is in the trash", what);
-    if (m_batchDepth > 0)
-        m_batchRefusal = m_lastError;
-    return true;
-}
-
 std::optional<QJsonObject> LocalWrites::promptPayload(const CachedPrompt& prompt) {
     return PromptPayload::full(prompt, {}, &m_lastError);
 }
@@ -396,8 +380,6 @@ bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& 
 
 bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit,
                                const QJsonObject& overrides, std::optional<QString> madeOnStamp) {
-    if (refuseByRule(*prompt, PromptAction::edit, "a prompt edit"))
-        return false;
     if (!edit.promptText && !overrides.contains(QStringLiteral("prompt")) &&
         refuseUnreadable(*prompt, "a prompt edit"))
         return false;
@@ -414,8 +396,7 @@ bool LocalWrites::updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& 
 }
 
 bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {
-    if (refuseByRule(*prompt, PromptAction::favorite, "a favourite") ||
-        refuseUnreadable(*prompt, "a favourite"))
+    if (refuseUnreadable(*prompt, "a favourite"))
         return false;
     const bool favorite = !prompt->favorite();
     return write(
@@ -430,8 +411,6 @@ bool LocalWrites::toggleFavorite(const CachedPromptPtr& prompt) {
 }
 
 bool LocalWrites::togglePin(const CachedPromptPtr& prompt) {
-    if (refuseByRule(*prompt, PromptAction::pin, "a pin"))
-        return false;
     const bool pinned = !prompt->pinned();
     const QJsonObject payload = RecordBefore::keptIn({{QStringLiteral("pinned"), pinned}}, *prompt);
     return write(
@@ -454,8 +433,6 @@ bool LocalWrites::setArchived(const CachedPromptPtr& prompt, bool archived) {
 }
 
 bool LocalWrites::setArchivedNow(const CachedPromptPtr& prompt, bool archived, std::optional<QString> stamp) {
-    if (refuseByRule(*prompt, PromptAction::archive, "an archive change"))
-        return false;
     const QJsonObject payload = RecordBefore::keptIn({{QStringLiteral("archived"), archived}}, *prompt);
     return write(
         "an archive change",

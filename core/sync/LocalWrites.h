@@ -2,7 +2,6 @@
 
 #include "core/store/CachedCollection.h"
 #include "core/store/CachedPrompt.h"
-#include "core/store/PromptAction.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
 #include "core/store/WriteOpKind.h"
@@ -72,10 +71,9 @@ public:
     LibraryStore& store() const { return m_store; }
     SyncEngine& sync() const { return m_sync; }
 
-    // Prompts. A prompt in the trash takes none of the edits or toggles (PromptActionRule): they
-    // are refused with the rule's words in lastError(). The toggles negate the value read now; the table of
-    // what each writes is the library's contract with the sync engine: updates and the favourite carry the
-    // full record and the content stamp, pin and archive are bodiless toggles, trash and restore leave
+    // Prompts. The toggles negate the value read now; the table of what each writes is the
+    // library's contract with the sync engine: updates and the favourite carry the full record
+    // and the content stamp, pin and archive are bodiless toggles, trash and restore leave
     // localModifiedAt alone.
     bool updatePrompt(const CachedPromptPtr& prompt, const PromptEdit& edit);
     // The same with keys laid over the update's payload (the editor's "output" and
@@ -196,8 +194,6 @@ private:
     std::optional<QJsonObject> promptPayload(const CachedPrompt& prompt);
     // True (with the reason in lastError) when the prompt's stored body cannot be read back.
     bool refuseUnreadable(const CachedPrompt& prompt, const char* what);
-    // True (with PromptActionRule's words in lastError) when the rule refuses the action.
-    bool refuseByRule(const CachedPrompt& prompt, PromptAction action, const char* what);
     QList<WriteOpPtr> rejectedUpdates(bool collection, qint64 id) const;
     std::optional<QString> metStamp(qint64 promptId) const;
     std::optional<QJsonObject> rejectedPayload(bool collection, qint64 id) const;

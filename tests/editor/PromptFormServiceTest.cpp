@@ -547,37 +547,6 @@ TEST_F(PromptFormServiceTest, AnEditTheDiskHasNoRoomForStaysInTheFormWithTheReas
         kWaitMs));
 }
 
-// A prompt moved to the trash on another device while its form is open here takes no edit (the
-// service refuses edits of a prompt in its trash): the save says why and keeps the typed text, and
-// once the user has restored it the same form saves it.
-TEST_F(PromptFormServiceTest, AnEditOfAPromptTrashedMeanwhileStaysInTheFormWithTheReason) {
-    const core::CachedPromptPtr prompt = cachedFromService({{"title", "Tone"}, {"prompt", "Body"}});
-    const qint64 id = prompt->id();
-    fake.setTrashRefusesEdits(true);
-    app::PromptFormView form(prompt, services());
-    form.show();
-    QSignalSpy saved(&form, &app::PromptFormView::saved);
-    ASSERT_TRUE(fake.deletePrompt(account.userId, id));
-    QCoro::waitFor(sync->pullDeltas());
-    ASSERT_TRUE(store->prompt(id)->isSoftDeleted());
-
-    form.titleField()->end(false);
-    type(form.titleField(), " kept");
-    form.saveButton()->click();
-    EXPECT_EQ(saved.count(), 0);
-    EXPECT_EQ(form.model().error.value_or(QString()),
-              "\u201CTone\u201D is in Recently Deleted. Restore it first to change it.");
-    EXPECT_EQ(form.titleField()->text(), "Tone kept");
-    EXPECT_EQ(store->prompt(id)->title(), "Tone");
-    EXPECT_TRUE(store->allWriteOps().isEmpty());
-
-    ASSERT_TRUE(writes->restore(store->prompt(id)));
-    form.saveButton()->click();
-    ASSERT_EQ(saved.count(), 1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return fake.prompt(account.userId, id)->value("title").toString() == "Tone kept"; }, kWaitMs));
-}
-
 // The edit's update always carries the whole record with the overrides on top, also for a record
 // the service decoding would refuse (an output type this version does not know).
 TEST_F(PromptFormServiceTest, EditUpdateIsTheWholeRecordWithTheOverrides) {

@@ -402,8 +402,6 @@ TEST_F(LibrarySplitViewTest, ContextMenuOffersTrashActionsByScope) {
     EXPECT_EQ(texts(1), (QStringList{"Copy", "Fill Variables & Copy…", "Duplicate", "Open in New Window",
                                      "Unfavorite", "Pin", "Archive", "Move to Trash"}));
     s().setSelectedScope(app::LibraryScope::trash);
-    // A prompt in the trash is not changed there: its flags are shown greyed, restoring it or
-    // deleting it for good are offered.
     EXPECT_EQ(texts(2).mid(4), (QStringList{"Favorite", "Pin", "Archive", "Restore", "Delete Permanently"}));
 
     // Moving to the trash from the menu asks first: Cancel keeps the row; agreeing removes it
