@@ -4,7 +4,6 @@
 #include "app/detail/DetailStyle.h"
 #include "app/detail/DetailTexts.h"
 #include "core/store/CachedPrompt.h"
-#include "theme/GreyedLook.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextShade.h"
 
@@ -56,9 +55,6 @@ DetailActionBar::DetailActionBar(QWidget* parent)
       m_copy(new QToolButton(this)), m_edit(new QToolButton(this)), m_more(new QToolButton(this)),
       m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("detailActionBar"));
-    // The buttons' colours are their own: greyed (a prompt in Recently Deleted), they fade.
-    for (QToolButton* button : {m_favorite, m_share, m_variants, m_evaluate, m_playground, m_edit})
-        theme::GreyedLook::follow(button);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);

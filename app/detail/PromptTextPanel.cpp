@@ -11,7 +11,6 @@
 #include "core/models/PromptParsing.h"
 #include "core/store/CachedPrompt.h"
 #include "theme/AppColors.h"
-#include "theme/GreyedLook.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
@@ -164,7 +163,6 @@ QWidget* PromptTextPanel::buildHeader() {
     m_suggest->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_suggest->setFont(DetailStyle::font(11, QFont::Medium));
     m_suggest->setToolTip(QStringLiteral("Ask AI to suggest improvements for this prompt"));
-    theme::GreyedLook::follow(m_suggest);
     // The counts and the view switches each keep together; in a narrow column the switches go
     // under the counts instead of widening it.
     auto* counts = new QWidget(header);
