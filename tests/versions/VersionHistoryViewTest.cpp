@@ -52,6 +52,24 @@ protected:
         view->setFocus();
     }
     app::VersionHistoryModel& model() { return view->model(); }
+    // A prompt saved as `older`, then as `current`, its history shown in `host` with the older
+    // version picked.
+    app::VersionHistoryView* showOlderVersion(QWidget& host, const QString& older, const QString& current) {
+        const qint64 id = fake.addPrompt(account.userId, {{"title", "Windows"}, {"prompt", older}});
+        fake.updatePrompt(account.userId, id, {{"prompt", current}});
+        store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
+        auto* layout = new QVBoxLayout(&host);
+        auto* history = new app::VersionHistoryView(*services, id);
+        layout->addWidget(history);
+        host.resize(1024, 700);
+        host.show();
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return !history->model().isLoading() && history->model().versions().size() == 2; }));
+        const qint64 olderId = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
+        if (app::VersionRowCard* card = history->timeline().card(olderId))
+            QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, 40));
+        return history;
+    }
     // Clicks the middle row's Restore button and waits until the restore has ended.
     void restoreTheMiddleVersion() {
         restored = versionId(1);
@@ -195,20 +213,9 @@ TEST_F(VersionHistoryViewTest, TheModeSegmentsSwitchTheDiffBetweenOneColumnAndTw
 // A version saved with Windows line ends reads line for line like the same lines with line feeds:
 // in either mode only the lines that differ are marked, and what is copied has no carriage return.
 TEST_F(VersionHistoryViewTest, CarriageReturnsAreNoDifferenceInEitherMode) {
-    const qint64 id =
-        fake.addPrompt(account.userId, {{"title", "Windows"}, {"prompt", "one\r\ntwo\r\nthree"}});
-    fake.updatePrompt(account.userId, id, {{"prompt", "one\ntwo\nthree\nfour"}});
-    store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
     QWidget other;
-    auto* layout = new QVBoxLayout(&other);
-    auto* history = new app::VersionHistoryView(*services, id);
-    layout->addWidget(history);
-    other.resize(1024, 700);
-    other.show();
-    ASSERT_TRUE(
-        waitUntil([&] { return !history->model().isLoading() && history->model().versions().size() == 2; }));
-    const qint64 older = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
-    QTest::mouseClick(history->timeline().card(older), Qt::LeftButton, {}, QPoint(40, 40));
+    app::VersionHistoryView* history =
+        showOlderVersion(other, "one\r\ntwo\r\nthree", "one\ntwo\nthree\nfour");
     app::DiffView* diff = history->preview().diffView();
     ASSERT_TRUE(waitUntil([&] { return diff->isVisible() && diff->computation().rows().size() == 4; }));
     auto* canvas = diff->findChild<app::DiffRowsCanvas*>();
@@ -234,19 +241,8 @@ TEST_F(VersionHistoryViewTest, CarriageReturnsAreNoDifferenceInEitherMode) {
 
 // A version that differs from the current text only in how its lines end is the same text.
 TEST_F(VersionHistoryViewTest, AVersionDifferingOnlyInItsLineEndsShowsNoDifferences) {
-    const qint64 id = fake.addPrompt(account.userId, {{"title", "Windows"}, {"prompt", "one\r\ntwo\r\n"}});
-    fake.updatePrompt(account.userId, id, {{"prompt", "one\ntwo\n"}});
-    store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
     QWidget other;
-    auto* layout = new QVBoxLayout(&other);
-    auto* history = new app::VersionHistoryView(*services, id);
-    layout->addWidget(history);
-    other.resize(1024, 700);
-    other.show();
-    ASSERT_TRUE(
-        waitUntil([&] { return !history->model().isLoading() && history->model().versions().size() == 2; }));
-    const qint64 older = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
-    QTest::mouseClick(history->timeline().card(older), Qt::LeftButton, {}, QPoint(40, 40));
+    app::VersionHistoryView* history = showOlderVersion(other, "one\r\ntwo\r\n", "one\ntwo\n");
     const auto noDifferences = [&] {
         for (QLabel* label : history->preview().findChildren<QLabel*>()) {
             if (label->text() == "No differences" && label->isVisible())
