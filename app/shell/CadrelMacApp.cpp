@@ -121,6 +121,10 @@ CadrelMacApp::~CadrelMacApp() {
             windows.append(window);
     }
     qDeleteAll(windows);
+    // The commands follow the focused window, which still changes while the services' own windows
+    // (the session-end notice) go with them: they must not outlive their services' end.
+    delete m_commands;
+    m_commands = nullptr;
 }
 
 void CadrelMacApp::start() {
