@@ -67,21 +67,19 @@ DiffRowsCanvas::~DiffRowsCanvas() = default;
 
 void DiffRowsCanvas::setRows(const QList<core::DiffRowData>& rows) {
     m_rows = rows;
-    buildLines();
-    m_longCells.clear();
-    m_anchorRow = m_focusRow = -1;
-    m_layoutWidth = -1;
-    layoutRows(width());
-    updateGeometry();
-    update();
+    showLinesAfresh();
 }
 
 void DiffRowsCanvas::setUnified(bool unified) {
     if (unified == m_unified)
         return;
     m_unified = unified;
+    showLinesAfresh();
+}
+
+void DiffRowsCanvas::showLinesAfresh() {
     buildLines();
-    // The long cells' pieces were cut for the other column width.
+    // The long cells' pieces were cut for other rows or another column width.
     m_longCells.clear();
     m_anchorRow = m_focusRow = -1;
     m_layoutWidth = -1;

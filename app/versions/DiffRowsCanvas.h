@@ -88,6 +88,8 @@ private:
     Slot slotOf(qsizetype line, int index) const;
     const std::optional<QString>& textOf(const Slot& slot) const;
     void buildLines();
+    // The lines built again from the rows and the mode, laid out from the top with no selection.
+    void showLinesAfresh();
     int columnTextWidth(int width) const;
     int cellHeight(const QString& text, int textWidth) const;
     void updateFontMetrics();
