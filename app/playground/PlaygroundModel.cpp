@@ -13,6 +13,10 @@ QDateTime now() {
     return QDateTime::currentDateTimeUtc();
 }
 
+bool typed(const QString& text, const QString& opened) {
+    return text != opened && !PlaygroundModel::isBlank(text);
+}
+
 } // namespace
 
 const QStringList& PlaygroundModel::tunableParameters() {
@@ -143,6 +147,8 @@ void PlaygroundModel::load(const core::CachedPrompt& prompt) {
     m_loadedPromptOutputType = prompt.outputType();
     m_systemMessage = prompt.promptDescription().value_or(QString());
     m_userMessage = prompt.promptText();
+    m_openedSystemMessage = m_systemMessage;
+    m_openedUserMessage = m_userMessage;
     if (prompt.model() && !prompt.model()->isEmpty())
         m_model = *prompt.model();
     // A loaded prompt starts from an empty response: the previous run's images go too.
@@ -153,11 +159,26 @@ void PlaygroundModel::load(const core::CachedPrompt& prompt) {
 void PlaygroundModel::reset() {
     m_systemMessage.clear();
     m_userMessage.clear();
+    m_openedSystemMessage.clear();
+    m_openedUserMessage.clear();
     m_loadedPromptTitle.clear();
     m_loadedPromptID.reset();
     m_loadedPromptOutputType = core::OutputType::text;
     clearResponseFields();
     emit changed();
+}
+
+bool PlaygroundModel::isSystemMessageTyped() const {
+    return typed(m_systemMessage, m_openedSystemMessage);
+}
+
+bool PlaygroundModel::isUserMessageTyped() const {
+    return typed(m_userMessage, m_openedUserMessage);
+}
+
+void PlaygroundModel::letTypedTextGo() {
+    m_openedSystemMessage = m_systemMessage;
+    m_openedUserMessage = m_userMessage;
 }
 
 void PlaygroundModel::clearResponse() {
@@ -203,6 +224,8 @@ PlaygroundHistoryEntry PlaygroundModel::makeHistoryEntry() const {
 void PlaygroundModel::restore(const PlaygroundHistoryEntry& entry) {
     m_systemMessage = entry.systemMessage;
     m_userMessage = entry.userMessage;
+    m_openedSystemMessage = m_systemMessage;
+    m_openedUserMessage = m_userMessage;
     m_model = entry.model;
     if (entry.temperature)
         m_temperature = *entry.temperature;

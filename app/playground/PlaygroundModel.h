@@ -80,6 +80,15 @@ public:
     PlaygroundHistoryEntry makeHistoryEntry() const;
     void restore(const PlaygroundHistoryEntry& entry);
 
+    // Whether a message holds text, not blank, that differs from what the Playground last opened
+    // with (a prompt or a run it loaded, or nothing): typed text nothing keeps once it closes.
+    bool isSystemMessageTyped() const;
+    bool isUserMessageTyped() const;
+    bool holdsTypedText() const { return isSystemMessageTyped() || isUserMessageTyped(); }
+    // The user chose to let the typed text go: it no longer counts as typed, though it stays on
+    // screen until the Playground closes.
+    void letTypedTextGo();
+
     // Spaces, tabs and the other space separators at both ends are not content; line breaks are.
     static bool isBlank(const QString& text);
     static QString trimmedHorizontal(const QString& text);
@@ -98,6 +107,8 @@ private:
 
     QString m_systemMessage;
     QString m_userMessage;
+    QString m_openedSystemMessage;
+    QString m_openedUserMessage;
     QString m_model = defaultModel();
     double m_temperature = 0.7;
     double m_maxTokens = 2048.0;

@@ -11,7 +11,8 @@
 
 namespace cadrel::app {
 
-void EditorLibraryViews::registerInto(LibraryViewRegistry& views, const EditorServices& services) {
+void EditorLibraryViews::registerInto(LibraryViewRegistry& views, const EditorServices& services,
+                                      PlaygroundModel& playground) {
     using Mode = LibraryViewRegistry::DetailMode;
     views.setDetail(Mode::create,
                     [services](const LibraryViewRegistry::DetailRequest& request, QWidget* parent) {
@@ -49,8 +50,8 @@ void EditorLibraryViews::registerInto(LibraryViewRegistry& views, const EditorSe
             auto* form = qobject_cast<PromptFormView*>(view);
             return form && form->askToDiscard(std::move(answered));
         });
-    views.setSignOutQuestion([store = &services.store](std::function<void()> go) {
-        SignOutQuestion::askThen(*store, std::move(go));
+    views.setSignOutQuestion([store = &services.store, playground = &playground](std::function<void()> go) {
+        SignOutQuestion::askThen(*store, *playground, std::move(go));
     });
 }
 

@@ -4,12 +4,15 @@ namespace cadrel::app {
 
 struct EditorServices;
 class LibraryViewRegistry;
+class PlaygroundModel;
 
 // Puts the prompt form into the library window's detail column: a blank new prompt while the
-// window creates one, the edit form while it edits the selected prompt.
+// window creates one, the edit form while it edits the selected prompt. The window's sign-out asks
+// about the forms' and the Playground's typed text first.
 class EditorLibraryViews {
 public:
-    static void registerInto(LibraryViewRegistry& views, const EditorServices& services);
+    static void registerInto(LibraryViewRegistry& views, const EditorServices& services,
+                             PlaygroundModel& playground);
 };
 
 } // namespace cadrel::app

@@ -33,6 +33,7 @@
 #include "app/platform/X11DesktopWindows.h"
 #include "app/platform/X11GlobalHotKey.h"
 #include "app/playground/PlaygroundController.h"
+#include "app/playground/PlaygroundModel.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/VariableFillSheet.h"
 #include "app/quickpanel/VariableValueStore.h"
@@ -47,6 +48,7 @@
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/PlaygroundComposition.h"
+#include "app/shell/PlaygroundUnsavedEdits.h"
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/ShellSettingsHooks.h"
@@ -273,7 +275,8 @@ RootServices::RootServices(Options options, QObject* parent)
     registerQuickPanelHotKey(options);
     m_openRouterKey = std::make_unique<OpenRouterKeyStore>();
     m_autostart = std::make_unique<AutostartEntry>();
-    m_settingsHooks = std::make_unique<ShellSettingsHooks>(*m_shortcuts, *m_images, *m_libraryStore);
+    m_settingsHooks = std::make_unique<ShellSettingsHooks>(*m_shortcuts, *m_images, *m_libraryStore,
+                                                           m_playground->controller().model());
     step("hotKey");
 
     m_servicesProvider = new ServicesProvider(this);
@@ -420,7 +423,12 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
     const EditorServices editor{*m_libraryStore, *m_api,          *m_aiRequest,     *m_localWrites,
                                 *m_appSettings,  *m_sampleOutput, m_newPromptFiling};
     m_promptEditors = new PromptEditorSheets(editor, this);
-    EditorLibraryViews::registerInto(*m_libraryViews, editor);
+    EditorLibraryViews::registerInto(*m_libraryViews, editor, m_playground->controller().model());
+    // What the Playground holds that it did not open with goes like the forms' text at a session's
+    // end: offered to copy.
+    m_sessionEndForms->addTextSource([playground = m_playground] {
+        return PlaygroundUnsavedEdits::collect(playground->controller().model());
+    });
 }
 
 LibraryServices RootServices::libraryServices(FocusedValues* focused) const {

@@ -33,7 +33,7 @@ void ShellSettingsHooks::openLink(const QUrl& url, QWidget* from) {
 }
 
 void ShellSettingsHooks::beforeSignOut(std::function<void()> go) {
-    SignOutQuestion::askThen(m_store, std::move(go));
+    SignOutQuestion::askThen(m_store, m_playground, std::move(go));
 }
 
 } // namespace cadrel::app

@@ -1,6 +1,9 @@
 #include "app/shell/SignOutQuestion.h"
 
+#include "app/common/AppNotifications.h"
+#include "app/common/AppWindows.h"
 #include "app/editor/UnsavedFormsQuestion.h"
+#include "app/playground/PlaygroundModel.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SignOut.h"
 #include "theme/DialogReturnKey.h"
@@ -12,17 +15,71 @@
 
 namespace cadrel::app {
 
-void SignOutQuestion::askThen(core::LibraryStore& store, std::function<void()> go) {
+void SignOutQuestion::askThen(core::LibraryStore& store, PlaygroundModel& playground,
+                              std::function<void()> go) {
     UnsavedFormsQuestion::askThen(nullptr,
-                                  [store = QPointer<core::LibraryStore>(&store), go = std::move(go)] {
-                                      // Counted once the forms are answered: a drain may have sent some
-                                      // meanwhile.
-                                      const int unsent = store ? core::SignOut::unsentChanges(*store) : 0;
-                                      if (unsent == 0)
-                                          go();
+                                  [store = QPointer<core::LibraryStore>(&store),
+                                   playground = QPointer<PlaygroundModel>(&playground), go = std::move(go)] {
+                                      const auto unsentThenGo = [store, go] {
+                                          // Counted once the forms and the Playground are answered: a drain
+                                          // may have sent some meanwhile.
+                                          const int unsent = store ? core::SignOut::unsentChanges(*store) : 0;
+                                          if (unsent == 0)
+                                              go();
+                                          else
+                                              askAboutUnsent(unsent, go);
+                                      };
+                                      if (playground)
+                                          askAboutPlayground(*playground, unsentThenGo);
                                       else
-                                          askAboutUnsent(unsent, go);
+                                          unsentThenGo();
                                   });
+}
+
+void SignOutQuestion::askAboutPlayground(PlaygroundModel& playground, std::function<void()> go) {
+    if (!playground.holdsTypedText()) {
+        go();
+        return;
+    }
+    // The question is put over the text it is about: the library window, brought into view (the
+    // tray may have hidden it) and showing its Playground.
+    QWidget* over = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (AppWindows::identifier(top) == AppWindows::mainWindowId) {
+            over = top;
+            break;
+        }
+    }
+    if (over) {
+        over->show();
+        over->raise();
+        over->activateWindow();
+        AppNotifications::post(AppNotification::openPlaygroundPane);
+    } else {
+        over = QApplication::activeWindow();
+    }
+    const QString title = QStringLiteral("Discard your Playground text?");
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, over);
+    box->setObjectName(QStringLiteral("playgroundTextQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+    // Return presses neither button: the text is thrown away only when the user says so by name.
+    theme::DialogReturnKey::guard(box);
+    box->setInformativeText(
+        QStringLiteral("What you typed in the Playground is not kept once you sign out."));
+    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    box->setEscapeButton(keep);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, discard, model = QPointer<PlaygroundModel>(&playground), go = std::move(go)] {
+                         if (box->clickedButton() != discard)
+                             return;
+                         // Thrown away by choice: the notice at the sign-out's end does not offer it.
+                         if (model)
+                             model->letTypedTextGo();
+                         go();
+                     });
+    box->open();
 }
 
 void SignOutQuestion::askAboutUnsent(int count, std::function<void()> go) {

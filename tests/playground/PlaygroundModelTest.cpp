@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace cadrel;
@@ -157,6 +158,77 @@ TEST(PlaygroundModelTest, RestoreSkipsImagesThatAreNotStrictBase64) {
     EXPECT_FALSE(model.error().has_value());
     EXPECT_FALSE(model.startedAt().has_value());
     EXPECT_EQ(model.runSummary(), "8 chars");
+}
+
+// Typed text is what differs from what the Playground last opened with (nothing, a loaded prompt,
+// a run from the history), and is not blank: the text a session's end would otherwise lose.
+TEST(PlaygroundModelTest, TypedTextIsWhatDiffersFromWhatThePlaygroundOpenedWith) {
+    struct Case {
+        const char* name;
+        std::function<void(PlaygroundModel&)> steps;
+        bool systemTyped;
+        bool userTyped;
+    };
+    const Case cases[] = {
+        {"nothing typed", [](PlaygroundModel&) {}, false, false},
+        {"typed into the empty Playground", [](PlaygroundModel& m) { m.setUserMessage("Hi"); }, false, true},
+        {"only spaces and tabs", [](PlaygroundModel& m) { m.setSystemMessage(" \t\u00a0 "); }, false, false},
+        {"a loaded prompt as it was", [](PlaygroundModel& m) { m.load(cached("T", std::nullopt)); }, false,
+         false},
+        {"a loaded prompt's text added to",
+         [](PlaygroundModel& m) {
+             m.load(cached("T", std::nullopt));
+             m.setUserMessage("text, more");
+         },
+         false, true},
+        {"a loaded prompt's description emptied",
+         [](PlaygroundModel& m) {
+             m.load(cached("T", std::nullopt));
+             m.setSystemMessage("");
+         },
+         false, false},
+        {"a run from the history as it was", [](PlaygroundModel& m) { m.restore(entry("old")); }, false,
+         false},
+        {"a run from the history given a system message",
+         [](PlaygroundModel& m) {
+             m.restore(entry("old"));
+             m.setSystemMessage("Be brief");
+         },
+         true, false},
+        {"typed, then a prompt loaded over it",
+         [](PlaygroundModel& m) {
+             m.setUserMessage("Hi");
+             m.load(cached("T", std::nullopt));
+         },
+         false, false},
+        {"typed, then emptied by a reset",
+         [](PlaygroundModel& m) {
+             m.setSystemMessage("Be brief");
+             m.reset();
+         },
+         false, false},
+        {"typed and let go",
+         [](PlaygroundModel& m) {
+             m.setUserMessage("Hi");
+             m.letTypedTextGo();
+         },
+         false, false},
+        {"typed again after letting go",
+         [](PlaygroundModel& m) {
+             m.setUserMessage("Hi");
+             m.letTypedTextGo();
+             m.setUserMessage("Hi there");
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaygroundModel model;
+        c.steps(model);
+        EXPECT_EQ(model.isSystemMessageTyped(), c.systemTyped);
+        EXPECT_EQ(model.isUserMessageTyped(), c.userTyped);
+        EXPECT_EQ(model.holdsTypedText(), c.systemTyped || c.userTyped);
+    }
 }
 
 // The summary's count, kept as a stream arrives, equals the count of the whole text however the

@@ -2,6 +2,7 @@
 // window goes with the account that opened it, and text typed into a prompt form that a session
 // the service ended took away is offered to copy, never silently dropped and never shown to the
 // next account.
+#include "app/common/AppNotifications.h"
 #include "app/common/AppWindows.h"
 #include "app/common/FocusedValues.h"
 #include "app/detail/PromptDetailView.h"
@@ -14,6 +15,7 @@
 #include "app/library-model/LibrarySheet.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/PromptListView.h"
+#include "app/playground/PlaygroundEditorPane.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/MainWindow.h"
@@ -21,6 +23,7 @@
 #include "app/sidebar/SidebarView.h"
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
+#include "core/openrouter/OpenRouterKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
@@ -71,12 +74,21 @@ struct Running {
     std::unique_ptr<CadrelMacApp> app;
     MainWindow* window = nullptr;
 
-    Running() {
+    // The OpenRouter key the Playground finds stored (none when empty), kept in memory.
+    QString openRouterKey;
+
+    explicit Running(const QString& storedOpenRouterKey = QString()) : openRouterKey(storedOpenRouterKey) {
         f.service.addPrompt(f.userId, QJsonObject{{"title", "First"}, {"prompt", "Alpha body"}});
         f.service.addPrompt(f.userId, QJsonObject{{"title", "Second"}, {"prompt", "Beta body"}});
         otherUser = f.service.addUser(otherEmail, otherEmail, otherPassword);
         f.service.addPrompt(otherUser, QJsonObject{{"title", "Other's own"}, {"prompt", "Gamma body"}});
-        app = std::make_unique<CadrelMacApp>(f.options());
+        RootServices::Options options = f.options();
+        options.openRouterKey = cadrel::core::OpenRouterKey::Backend{
+            [this]() -> std::optional<QString> {
+                return openRouterKey.isEmpty() ? std::nullopt : std::optional(openRouterKey);
+            },
+            [this](const QString& k) { openRouterKey = k; }, [this] { openRouterKey.clear(); }};
+        app = std::make_unique<CadrelMacApp>(std::move(options));
         f.signIn(*app->services());
         window = app->openMainWindow();
         window->resize(1024, 700);
@@ -191,6 +203,19 @@ struct Running {
     }
 
     UnsavedEditsNotice* notice() const { return app->services()->sessionEndForms()->notice(); }
+
+    // The library window's Playground, opened as its menu entry opens it.
+    PlaygroundEditorPane* openPlayground() const {
+        AppNotifications::post(AppNotification::openPlaygroundPane);
+        PlaygroundEditorPane* pane = nullptr;
+        waitUntil(
+            [&] {
+                pane = library() ? library()->findChild<PlaygroundEditorPane*>() : nullptr;
+                return pane && pane->isVisible() && pane->userEditor()->isVisible();
+            },
+            longWait);
+        return pane && pane->userEditor()->isVisible() ? pane : nullptr;
+    }
 };
 
 // Every form of every window, and whether any of them still exists.
@@ -709,4 +734,45 @@ TEST(SessionEndX11, QuittingAsksBeforeTheNoticesTextGoes) {
     giveUp.start(longWait);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(choseQuit);
+}
+
+// Text typed in the Playground's messages when the service refuses the token is offered in the
+// notice beside the forms' text, word for word with its line ends; the Playground closes empty, and
+// the next account finds neither the notice nor the text.
+TEST(SessionEndX11, PlaygroundTextASessionEndedByTheServiceTookIsOfferedAndHiddenFromTheNextAccount) {
+    Running r(QStringLiteral("sk-or-v1-test"));
+    PlaygroundEditorPane* pane = r.openPlayground();
+    ASSERT_NE(pane, nullptr);
+    QTest::mouseClick(pane->systemEditor()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(pane->systemEditor(), "Answer like a harbour master.");
+    QTest::mouseClick(pane->userEditor()->viewport(), Qt::LeftButton);
+    QTest::keyClicks(pane->userEditor(), "When is high tide?");
+    QTest::keyClick(pane->userEditor(), Qt::Key_Return);
+    QTest::keyClicks(pane->userEditor(), "And low tide?");
+    const QString typed = QStringLiteral("When is high tide?\nAnd low tide?");
+    ASSERT_EQ(pane->userEditor()->text(), typed);
+
+    r.f.service.revokeToken(**r.f.token);
+    r.app->services()->sync()->requestSync();
+    ASSERT_TRUE(waitUntil([&] { return r.notice() && r.notice()->isVisible(); }, longWait));
+    EXPECT_EQ(r.content(), Content::signIn);
+    EXPECT_FALSE(r.f.token->has_value());
+    QPointer<UnsavedEditsNotice> notice = r.notice();
+    EXPECT_EQ(transientFor(notice), QString::number(r.window->winId()));
+    const UnsavedEdit* playground = editHeaded(notice, QStringLiteral("Playground"));
+    ASSERT_NE(playground, nullptr);
+    EXPECT_EQ(fieldText(*playground, "System message"), QStringLiteral("Answer like a harbour master."));
+    EXPECT_EQ(copied(notice, QStringLiteral("Playground"), "User message"), typed);
+
+    // The other account signs in on the main window beside the notice.
+    r.focusMainWindow();
+    r.signInOnScreen(otherEmail, otherPassword);
+    ASSERT_TRUE(waitUntil([&] { return notice.isNull(); }, longWait));
+    EXPECT_EQ(r.notice(), nullptr);
+    PlaygroundEditorPane* theirs = r.openPlayground();
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(theirs->systemEditor()->text(), QString());
+    EXPECT_EQ(theirs->userEditor()->text(), QString());
+    for (const QString& leftover : {QStringLiteral("harbour master"), QStringLiteral("high tide")})
+        EXPECT_FALSE(anyWindowShows(leftover)) << leftover.toStdString();
 }

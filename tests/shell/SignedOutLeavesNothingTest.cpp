@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
@@ -136,6 +137,22 @@ TEST(SignedOutLeavesNothing, NoFileOrViewKeepsTheAccountsTextOrToken) {
              QAction* signOut = menu->actions().last();
              ASSERT_EQ(signOut->text(), QStringLiteral("Sign out"));
              signOut->trigger();
+             // The Playground's typed text is asked about first; the user lets it go.
+             QAbstractButton* discard = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 for (QWidget* top : QApplication::topLevelWidgets()) {
+                     auto* box = qobject_cast<QMessageBox*>(top);
+                     if (!box || !box->isVisible() ||
+                         box->objectName() != QStringLiteral("playgroundTextQuestion"))
+                         continue;
+                     for (QAbstractButton* button : box->buttons()) {
+                         if (button->text() == QStringLiteral("Discard"))
+                             discard = button;
+                     }
+                 }
+                 return discard != nullptr;
+             }));
+             discard->click();
          }},
         // The library stays for its owner until another account signs in (it may hold edits the
         // service has not been sent yet); everything else goes with the session at once.
