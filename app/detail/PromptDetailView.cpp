@@ -5,6 +5,7 @@
 #include "app/common/AppNotifications.h"
 #include "app/common/CoroutineGuard.h"
 #include "app/common/PopupKeyGuard.h"
+#include "app/common/TrashedPromptTexts.h"
 #include "app/detail/ConflictBanner.h"
 #include "app/detail/DetailActionBar.h"
 #include "app/detail/DetailHeader.h"
@@ -733,6 +734,12 @@ void PromptDetailView::requestEdit() {
 }
 
 void PromptDetailView::testInPlayground() {
+    // The Playground loads live prompts only: switching to it would show an empty Playground.
+    if (m_prompt->isSoftDeleted()) {
+        m_error->setText(TrashedPromptTexts::notInPlayground(m_prompt->title()));
+        m_error->show();
+        return;
+    }
     AppNotifications::postLoadPromptIntoPlayground(m_prompt->id());
     AppNotifications::post(AppNotification::openPlaygroundPane);
 }

@@ -8,6 +8,8 @@
 #include "theme/SymbolImage.h"
 #include "theme/WholeLineText.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -118,6 +120,12 @@ void BulkActionBar::refresh() {
     placeCount();
     for (QPushButton* b : {m_archive, m_addTag, m_trash})
         b->setEnabled(!selected.isEmpty());
+    // In Recently Deleted the selected prompts are in the trash already: greyed, with the reason.
+    const bool allTrashed =
+        !selected.isEmpty() && std::all_of(selected.cbegin(), selected.cend(),
+                                           [](const core::CachedPromptPtr& p) { return p->isSoftDeleted(); });
+    m_trash->setEnabled(!selected.isEmpty() && !allTrashed);
+    m_trash->setToolTip(allTrashed ? LibraryTexts::bulkAlreadyTrashed(selected.size()) : QString());
 
     m_heading->setText(LibraryTexts::bulkTagHeading(selected.size()));
     if (m_field->text() != state.bulkTagDraft())

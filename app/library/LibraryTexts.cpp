@@ -25,6 +25,10 @@ QString rowTitle(const QString& title) {
     return title.isEmpty() ? QStringLiteral("Untitled") : title;
 }
 
+QString copyElsewhere(const QString& title) {
+    return QString::fromUtf8("Duplicated as \u201C%1\u201D, which is in All Prompts.").arg(rowTitle(title));
+}
+
 DeleteQuestion trashQuestion(const QList<core::CachedPromptPtr>& prompts) {
     const QString restore = QStringLiteral("You can restore %1 from Trash for 30 days.");
     if (prompts.size() == 1)
@@ -93,6 +97,11 @@ QString toolbarIcon(LibraryScope scope, std::optional<qint64> collectionID) {
 
 QString bulkSelected(qint64 count) {
     return QStringLiteral("%1 selected").arg(count);
+}
+
+QString bulkAlreadyTrashed(qint64 count) {
+    return count == 1 ? QStringLiteral("This prompt is already in Recently Deleted.")
+                      : QStringLiteral("These prompts are already in Recently Deleted.");
 }
 
 QString bulkTagHeading(qint64 count) {

@@ -34,6 +34,9 @@ struct DeleteQuestion {
     QString action;
     friend bool operator==(const DeleteQuestion&, const DeleteQuestion&) = default;
 };
+// A duplicate the current list does not show: where it is.
+QString copyElsewhere(const QString& title);
+
 // Moving these prompts (one or more) to the trash.
 DeleteQuestion trashQuestion(const QList<core::CachedPromptPtr>& prompts);
 // Deleting one prompt for good.
@@ -70,6 +73,8 @@ QString bulkTagHeading(qint64 count);
 // True when every selected prompt is archived (also when none is): the button then unarchives.
 bool bulkAllArchived(const QList<core::CachedPromptPtr>& selected);
 QString bulkArchiveTitle(const QList<core::CachedPromptPtr>& selected);
+// Why Move to Trash is greyed for prompts that are in Recently Deleted already.
+QString bulkAlreadyTrashed(qint64 count);
 
 // Filter popover footer: "14 results", "2 active filters · 14 results".
 QString popoverSummary(int activeFilterCount, qint64 resultCount);

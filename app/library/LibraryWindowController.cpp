@@ -5,6 +5,7 @@
 #include "app/common/LibraryIndex.h"
 #include "app/common/NewPromptFiling.h"
 #include "app/common/PromptCopier.h"
+#include "app/common/TrashedPromptTexts.h"
 #include "app/library-model/LibrarySearch.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/DroppedFiles.h"
@@ -73,6 +74,11 @@ void LibraryWindowController::openInNewWindow(const core::CachedPromptPtr& promp
 }
 
 void LibraryWindowController::runInPlayground(const core::CachedPromptPtr& prompt) {
+    // The Playground loads live prompts only: switching to it would show an empty Playground.
+    if (prompt->isSoftDeleted()) {
+        m_state->setImportToast(TrashedPromptTexts::notInPlayground(prompt->title()));
+        return;
+    }
     AppNotifications::postLoadPromptIntoPlayground(prompt->id());
     AppNotifications::post(AppNotification::openPlaygroundPane);
 }
@@ -108,6 +114,11 @@ void LibraryWindowController::confirmThen(bool ask, const LibraryTexts::DeleteQu
 }
 
 void LibraryWindowController::moveToTrash(const core::CachedPromptPtr& prompt) {
+    // The menu bar's item (and its key) stays offered in Recently Deleted, where it has nothing to do.
+    if (prompt->isSoftDeleted()) {
+        m_state->setImportToast(TrashedPromptTexts::alreadyTrashed(prompt->title()));
+        return;
+    }
     const QPointer<LibraryWindowController> self(this);
     confirmThen(m_services.settings.confirmBeforeDelete(), LibraryTexts::trashQuestion({prompt}),
                 [self, prompt] {
@@ -158,9 +169,13 @@ QCoro::Task<> LibraryWindowController::duplicate(core::CachedPromptPtr prompt) {
     const core::OnlineCreate::Result result = co_await backend->createPrompt(m_writes, *payload);
     if (!self)
         co_return;
-    if (result.kind == core::OnlineCreate::Result::Kind::created)
+    if (result.kind == core::OnlineCreate::Result::Kind::created) {
         self->m_state->setSelectedPromptID(result.record->id);
-    else if (result.saved())
+        // A copy made from Recently Deleted (or any list it does not belong to) is selected where
+        // the list cannot show it: without a word the detail would just empty.
+        if (!self->m_state->selectedVisiblePrompt())
+            self->m_state->setImportToast(LibraryTexts::copyElsewhere(result.record->title));
+    } else if (result.saved())
         self->m_state->setImportToast(result.message);
 }
 
