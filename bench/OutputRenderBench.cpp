@@ -343,38 +343,85 @@ BENCHMARK(BM_ScrollMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The scroll bar of the 1 MB markdown dragged from top to bottom in two seconds of frames (120 at
 // 60 per second), each frame painted: all of them together ("dragMs", under 2 s when the view keeps
-// up with the drag) and the longest; the blocks in view at the end must be the last ones.
-void BM_DragMarkdown1MBToEnd(benchmark::State& state) {
+// up with the drag) and the longest; the blocks in view at the end must be the last ones. What a
+// drag makes dirty is the column (its blocks, the card under them and its scroll bar), so that is
+// what each frame paints: the tab bar above it stays as it is. The processor time is the process's,
+// as the bare editor hands some of its painting to Qt's thread pool. Each round drags a view just
+// shown, as the reader's first drag does (torn down untimed); the second benchmark drags the same
+// view again, as a reader who drags back to the top and down once more.
+void dragMarkdown(benchmark::State& state, bool again) {
     QNetworkAccessManager network;
     QTemporaryDir cache;
     app::RemoteImageLoader loader(&network, cache.path());
+    std::unique_ptr<app::MarkdownOutputView> view;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto view = shownMarkdown1MB(loader);
+        view.reset();
+        view = shownMarkdown1MB(loader);
         app::MarkdownBlockList* list = view->blockList();
+        if (again) {
+            dragToEnd(state, list->verticalScrollBar(), list);
+            list->verticalScrollBar()->setValue(0);
+            double maxStepMs = 0;
+            settle(maxStepMs);
+        }
         state.ResumeTiming();
-        dragToEnd(state, list->verticalScrollBar(), view.get());
+        dragToEnd(state, list->verticalScrollBar(), list);
         state.counters["lastBuilt"] =
             double(list->blockIndexOf(list->builtWidgets().last()) + 1 - view->blocks().size());
     }
 }
-BENCHMARK(BM_DragMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_DragPlainTextAnchorMarkdown1MB(benchmark::State& state) {
-    QPlainTextEdit view;
-    view.setReadOnly(true);
-    view.resize(900, 700);
-    view.show();
-    view.setPlainText(oneMegabyte());
-    double maxStepMs = 0;
-    settle(maxStepMs);
+void BM_DragMarkdown1MBToEnd(benchmark::State& state) {
+    dragMarkdown(state, false);
+}
+BENCHMARK(BM_DragMarkdown1MBToEnd)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+
+void BM_DragMarkdown1MBAgain(benchmark::State& state) {
+    dragMarkdown(state, true);
+}
+BENCHMARK(BM_DragMarkdown1MBAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+
+// The anchor: a bare plain text editor holding the same text, dragged the same way, just shown
+// (it lays each line out as it first comes into view) or dragged once before (its lines laid out).
+void dragPlainText(benchmark::State& state, bool again) {
+    std::unique_ptr<QPlainTextEdit> view;
     for (auto _ : state) {
-        view.verticalScrollBar()->setValue(0);
-        dragToEnd(state, view.verticalScrollBar(), &view);
-        state.counters["lines"] = double(view.verticalScrollBar()->maximum());
+        state.PauseTiming();
+        view.reset();
+        view = std::make_unique<QPlainTextEdit>();
+        view->setReadOnly(true);
+        view->resize(900, 700);
+        view->show();
+        view->setPlainText(oneMegabyte());
+        double maxStepMs = 0;
+        settle(maxStepMs);
+        if (again) {
+            dragToEnd(state, view->verticalScrollBar(), view.get());
+            view->verticalScrollBar()->setValue(0);
+            settle(maxStepMs);
+        }
+        state.ResumeTiming();
+        dragToEnd(state, view->verticalScrollBar(), view.get());
+        state.counters["lines"] = double(view->verticalScrollBar()->maximum());
     }
 }
-BENCHMARK(BM_DragPlainTextAnchorMarkdown1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DragPlainTextAnchorMarkdown1MB(benchmark::State& state) {
+    dragPlainText(state, false);
+}
+BENCHMARK(BM_DragPlainTextAnchorMarkdown1MB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
+
+void BM_DragPlainTextAnchorMarkdown1MBAgain(benchmark::State& state) {
+    dragPlainText(state, true);
+}
+BENCHMARK(BM_DragPlainTextAnchorMarkdown1MBAgain)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime();
 
 // Selecting a prompt whose output tab shows: the UI thread's share (setting the output, then
 // every turn until its first screen is painted: "uiMs", "maxStepMs") and the time until the first

@@ -16,7 +16,8 @@ namespace {
 
 using core::MarkdownBlockKind;
 
-// Widgets of one family can be filled again for another block of that family; images cannot.
+// Widgets of one family can be filled again for another block of that family; images cannot. A
+// rule's widget is kept for rules only: every rule shows the same, so one is shown again as it is.
 constexpr int kNoFamily = -1;
 // Enough for what a view shows: a jump builds its blocks from the ones it leaves.
 constexpr qsizetype kSparesPerFamily = 24;
@@ -25,6 +26,8 @@ int family(core::MarkdownBlockKind kind) {
     switch (kind) {
     case MarkdownBlockKind::codeBlock:
         return 1;
+    case MarkdownBlockKind::horizontalRule:
+        return 2;
     case MarkdownBlockKind::image:
         return kNoFamily;
     default:

@@ -305,8 +305,14 @@ QWidget* MarkdownOutputView::blockWidget(const core::MarkdownBlock& block, QWidg
         return new MarkdownImageBlock(m_loader, block.alt(), block.url(), parent);
     default: {
         auto* view = qobject_cast<AutoHeightTextView*>(spare);
+        const bool rule = block.kind() == core::MarkdownBlockKind::horizontalRule;
+        // A rule has no text of its own and takes its line's colour from the view's palette: one
+        // shown before is shown again as it is (the view lays it out at each new width itself).
+        if (rule && view && view->property("cadrelRule").toBool())
+            return view;
         if (!view)
             view = new AutoHeightTextView(parent);
+        view->setProperty("cadrelRule", rule);
         // A widget filled again for a block that starts as its last one did (a streamed paragraph
         // that grew) keeps showing that one until the new one is built.
         const QString start = block.lines().first(std::min<qsizetype>(block.lines().size(), 64)).toString();

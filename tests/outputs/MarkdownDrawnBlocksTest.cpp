@@ -1,7 +1,8 @@
 // The output tab's markdown paints its headings, paragraphs, lists, quotes and tables from layouts
 // of their own, without a text document, until something needs the document: the reader pointing at them,
 // pressing, selecting, copying, a key or a screen reader. Then the document takes over and looks
-// exactly the same.
+// exactly the same. A rule keeps its document, and the widget of one that scrolled away shows the
+// next rule as it is.
 #include "app/outputs/AutoHeightTextView.h"
 #include "app/outputs/MarkdownBlockList.h"
 #include "app/outputs/MarkdownOutputView.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -148,6 +150,85 @@ TEST_F(MarkdownDrawnBlocks, AScreenReaderReadsEveryBlocksText) {
                                                  [](const AutoHeightTextView* v) { return v->isDrawn(); });
     }));
     QAccessible::setActive(false);
+}
+
+// How the rule at block `index` of a column looks: its pixels (null when it is not built).
+QImage ruleImage(const MarkdownBlockList& list, qsizetype index) {
+    for (QWidget* widget : list.builtWidgets())
+        if (list.blockIndexOf(widget) == index)
+            return widget->grab().toImage();
+    return {};
+}
+
+// Rules shown again after the column scrolled past them (through a change of width and one of
+// appearance) look as a rule made for that column does, and every other block shows its own text.
+TEST(MarkdownRules, ARuleShownAgainLooksAsANewOne) {
+    QNetworkAccessManager network;
+    QTemporaryDir cache;
+    RemoteImageLoader loader{&network, cache.path()};
+    QString markdown;
+    for (int i = 0; i < 60; ++i)
+        markdown += QStringLiteral("Paragraph %1 with some words.\n\n---\n\n- item %1\n\n").arg(i);
+    QWidget window;
+    window.setPalette(cadrel::theme::SystemColors::lightPalette());
+    window.resize(700, 600);
+    auto* view = new MarkdownOutputView(loader, MarkdownOutputView::Scrolling::own, &window);
+    view->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view->setText(markdown);
+    MarkdownBlockList* list = view->blockList();
+    ASSERT_TRUE(waitUntil([&] { return !view->isParsing() && list->builtCount() > 0; }));
+    const auto kind = [&](qsizetype index) { return list->blocks().at(index).kind(); };
+    for (const QPalette& palette :
+         {cadrel::theme::SystemColors::lightPalette(), cadrel::theme::SystemColors::darkPalette()}) {
+        for (const int width : {700, 460}) {
+            SCOPED_TRACE(width);
+            window.setPalette(palette);
+            window.resize(width, 600);
+            view->resize(window.size());
+            // A rule made for this column: the first one of a new view of the same text.
+            MarkdownOutputView fresh(loader, MarkdownOutputView::Scrolling::own);
+            fresh.setPalette(palette);
+            fresh.resize(view->size());
+            fresh.show();
+            fresh.setText(markdown);
+            ASSERT_TRUE(waitUntil([&] { return !fresh.isParsing() && fresh.blockList()->builtCount() > 2; }));
+            QApplication::processEvents();
+            ASSERT_EQ(fresh.blocks().at(1).kind(), cadrel::core::MarkdownBlockKind::horizontalRule);
+            const QImage made = ruleImage(*fresh.blockList(), 1);
+            ASSERT_FALSE(made.isNull());
+            // Down to the end and back up, a view at a time.
+            QScrollBar* bar = list->verticalScrollBar();
+            QList<int> steps;
+            for (int value = 0; value < bar->maximum(); value += list->viewport()->height())
+                steps.append(value);
+            steps.append(bar->maximum());
+            for (qsizetype i = steps.size() - 2; i >= 0; --i)
+                steps.append(steps.at(i));
+            int rulesSeen = 0;
+            for (const int value : std::as_const(steps)) {
+                bar->setValue(value);
+                QApplication::processEvents();
+                for (QWidget* widget : list->builtWidgets()) {
+                    // Blocks kept built out of view are measured again as they come into it.
+                    if (!widget->geometry().intersects(list->viewport()->rect()))
+                        continue;
+                    const qsizetype index = list->blockIndexOf(widget);
+                    SCOPED_TRACE(index);
+                    auto* text = qobject_cast<AutoHeightTextView*>(widget);
+                    ASSERT_NE(text, nullptr);
+                    if (kind(index) != cadrel::core::MarkdownBlockKind::horizontalRule) {
+                        EXPECT_TRUE(text->isDrawn() || !text->text().isEmpty());
+                        continue;
+                    }
+                    ++rulesSeen;
+                    EXPECT_TRUE(widget->grab().toImage() == made) << "a rule looks as a new one";
+                }
+            }
+            EXPECT_GT(rulesSeen, 60);
+        }
+    }
 }
 
 } // namespace
