@@ -5,6 +5,7 @@
 
 #include <QKeySequence>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
@@ -15,6 +16,8 @@ namespace {
 
 const QString badgeText = QStringLiteral("Ctrl+N");
 constexpr int menuArrowWidth = 16;
+// Everything right of the key badge: the gap before the arrow, the arrow and the margin after it.
+constexpr int menuZoneWidth = 10 + menuArrowWidth;
 
 QFont labelFont(const QFont& base, qreal points, QFont::Weight weight) {
     QFont font = base;
@@ -43,9 +46,9 @@ CreatePromptMenu::CreatePromptMenu(std::function<void()> onBlank, std::function<
         connect(action, &QAction::triggered, menu, [run] { run(); });
     };
     addItem("Blank Prompt", "plus", "Ctrl+N", std::move(onBlank));
-    addItem(QString::fromUtf8("From Template\u2026"), "doc.on.doc", "Ctrl+Shift+N",
-            std::move(onFromTemplate));
-    addItem(QString::fromUtf8("Create with AI\u2026"), "wand.and.stars", "Ctrl+Alt+N",
+    // The keys the File menu binds to the same two commands, the ones that work.
+    addItem(QString::fromUtf8("From Template\u2026"), "doc.on.doc", "Ctrl+Alt+N", std::move(onFromTemplate));
+    addItem(QString::fromUtf8("Create with AI\u2026"), "wand.and.stars", "Ctrl+Shift+N",
             std::move(onCreateWithAI));
     setMenu(menu);
 }
@@ -56,6 +59,16 @@ QSize CreatePromptMenu::sizeHint() const {
     const int width = 10 + 11 + 6 + title.horizontalAdvance("New Prompt") + 6 +
                       badge.horizontalAdvance(badgeText) + 8 + 10 + menuArrowWidth;
     return {width, std::max(title.height(), badge.height() + 2) + 8};
+}
+
+// The style's own zone for the menu is narrower than the arrow drawn here, and a press on the
+// arrow's left half would start a blank prompt: the whole stretch right of the badge opens the menu.
+void CreatePromptMenu::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->position().x() >= width() - menuZoneWidth) {
+        showMenu();
+        return;
+    }
+    QToolButton::mousePressEvent(event);
 }
 
 void CreatePromptMenu::paintEvent(QPaintEvent*) {

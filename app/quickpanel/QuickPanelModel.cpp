@@ -189,6 +189,16 @@ bool QuickPanelModel::runActionShortcut(const QKeySequence& chord) {
     return false;
 }
 
+bool QuickPanelModel::activateResultAt(int place) {
+    if (!m_signedIn || place < 1)
+        return false;
+    const auto flat = flatten(sections());
+    if (place > flat.size())
+        return false;
+    click(flat[place - 1].second.id(), Qt::NoModifier);
+    return true;
+}
+
 void QuickPanelModel::click(const QString& itemID, Qt::KeyboardModifiers modifiers) {
     if (!m_signedIn)
         return;

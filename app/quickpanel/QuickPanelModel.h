@@ -54,6 +54,9 @@ public:
     void handleEscape();
     // A chord shown beside an offered action runs that action; false when no action shows it.
     bool runActionShortcut(const QKeySequence& chord);
+    // Ctrl+1 to Ctrl+9: the result at that place (from 1), counted as the arrows walk the list,
+    // acts as a click on it. False when there is no such result.
+    bool activateResultAt(int place);
     // Copies a prompt without variables and dismisses 0.35 s later.
     void copy(qint64 promptId);
     // A click on a row: selects it, then acts as Return with the modifiers held.

@@ -374,6 +374,12 @@ bool QuickPanelView::eventFilter(QObject* watched, QEvent* event) {
         m_model.fillSelection();
         return true;
     default:
+        // Ctrl and a digit: the keys the shortcut list gives for jumping to a result.
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier && key->key() >= Qt::Key_1 &&
+            key->key() <= Qt::Key_9) {
+            m_model.activateResultAt(key->key() - Qt::Key_0);
+            return true;
+        }
         // The key caps beside the actions name keys of this panel, not only of the library window.
         if ((key->modifiers() & Qt::ControlModifier) &&
             m_model.runActionShortcut(QKeySequence(key->keyCombination())))

@@ -166,6 +166,41 @@ TEST(QuickPanelView, KeysOfTheSearchField) {
     EXPECT_TRUE(f.desktop->activated.isEmpty());
 }
 
+// Ctrl+1 to Ctrl+9 act on the result in that place, counted as the arrows walk the list, as Return
+// does on it; a place past the last result does nothing.
+TEST(QuickPanelView, CtrlAndADigitActsOnTheResultInThatPlace) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "First", "one");
+    f.addPrompt(2, "Second", "two");
+    f.addPrompt(3, "Third {{x}}", "three {{x}}");
+    f.model().setSignedIn(true);
+    f.controller().show();
+    QLineEdit* field = f.controller().panel()->view()->searchField();
+    QTest::keyClicks(field, "t");
+    QStringList places;
+    for (int i = 0; i < 3; ++i) {
+        places << f.model().selectedItemID().value_or(QString());
+        QTest::keyClick(field, Qt::Key_Down);
+    }
+    ASSERT_TRUE(places.contains("p2") && places.contains("p3")) << places.join(',').toStdString();
+    const auto digit = [&](const QString& id) { return Qt::Key(Qt::Key_1 + places.indexOf(id)); };
+    QGuiApplication::clipboard()->setText("before");
+
+    QTest::keyClick(field, Qt::Key_9, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "before");
+    EXPECT_FALSE(f.model().fillPromptID());
+    EXPECT_EQ(field->text().toStdString(), "t");
+
+    QTest::keyClick(field, digit("p3"), Qt::ControlModifier);
+    EXPECT_EQ(f.model().fillPromptID(), 3); // variables first, as Return
+    f.model().fillCancelled();
+
+    QTest::keyClick(field, digit("p2"), Qt::ControlModifier);
+    EXPECT_EQ(f.model().selectedItemID(), "p2");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "two");
+    EXPECT_TRUE(waitUntil([&] { return !f.controller().isVisible(); }));
+}
+
 TEST(QuickPanelView, ReturnCopiesMarksCopiedAndDismissesAfterADelay) {
     QuickPanelFixture f;
     f.addPrompt(1, "Greeting", "Hello there");

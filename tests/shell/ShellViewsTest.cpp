@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -100,13 +101,64 @@ TEST(ToolbarControls, CreationMenuRunsExactlyOneCallbackAndRegistersNoShortcut) 
         EXPECT_TRUE(item->shortcut().isEmpty()); // the File menu owns these combinations
     }
     EXPECT_EQ(titles,
-              QStringList({"Blank Prompt\tCtrl+N", QString::fromUtf8("From Template\u2026\tCtrl+Shift+N"),
-                           QString::fromUtf8("Create with AI\u2026\tCtrl+Alt+N")}));
+              QStringList({"Blank Prompt\tCtrl+N", QString::fromUtf8("From Template\u2026\tCtrl+Alt+N"),
+                           QString::fromUtf8("Create with AI\u2026\tCtrl+Shift+N")}));
     ran.clear();
     items[1]->trigger();
     items[2]->trigger();
     items[0]->trigger();
     EXPECT_EQ(ran, QStringList({"template", "ai", "blank"}));
+}
+
+// The arrow drawn at the end of "New Prompt" opens the creation menu wherever it is pressed, and
+// starts no blank prompt; the title still does.
+TEST(ToolbarControls, PressingAnyPartOfTheDrawnArrowOpensTheMenu) {
+    QStringList ran;
+    CreatePromptMenu button([&] { ran << "blank"; }, [] {}, [] {});
+    button.resize(button.sizeHint());
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    // The arrow: the run of columns holding white nearest the right edge (the key hint's letters
+    // lie left of it, on their darker ground).
+    const QImage image = button.grab().toImage();
+    const auto whiteRows = [&](int x) {
+        QList<int> rows;
+        // The middle half only: the window shows light through the rounded corners.
+        for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+            if (qGray(image.pixel(x, y)) > 230)
+                rows << y;
+        }
+        return rows;
+    };
+    int right = image.width() - 1;
+    while (right > 0 && whiteRows(right).isEmpty())
+        --right;
+    int left = right;
+    while (left > 0 && !whiteRows(left - 1).isEmpty())
+        --left;
+    ASSERT_LT(left, right) << "no arrow drawn";
+    const int y = whiteRows((left + right) / 2).constFirst();
+
+    for (const int x : {left, (left + right) / 2, right}) {
+        SCOPED_TRACE(x);
+        bool opened = false;
+        // The menu runs its own loop while the press is handled: close it from inside.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (button.menu()->isVisible()) {
+                opened = true;
+                button.menu()->close();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(x, y));
+        ASSERT_TRUE(waitUntil([&] { return opened; })) << "the menu did not open";
+        closer.stop();
+        EXPECT_TRUE(ran.isEmpty()) << ran.join(',').toStdString();
+    }
+
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(12, image.height() / 2));
+    EXPECT_EQ(ran, QStringList{"blank"});
 }
 
 TEST(ToolbarControls, AIButtonAndScopeTitle) {
