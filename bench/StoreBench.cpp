@@ -139,9 +139,15 @@ QString copyOfLibrary(const QTemporaryDir& dir) {
     templateFile();
     const QString file = dir.filePath("Cadrel.store");
     QFile::remove(file);
-    // The template's connection is closed, so its WAL is checkpointed into the main file.
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile::remove(file + QStringLiteral("-shm"));
     if (!QFile::copy(templateFile(), file))
         throw std::runtime_error("cannot copy the template store");
+    // The store keeps its log's file when it closes (it starts over in the same blocks), and what
+    // the log still holds belongs with the file.
+    const QString log = templateFile() + QStringLiteral("-wal");
+    if (QFile::exists(log) && !QFile::copy(log, file + QStringLiteral("-wal")))
+        throw std::runtime_error("cannot copy the template store's log");
     return file;
 }
 
@@ -415,6 +421,28 @@ void BM_Raw_Upsert1000_Inserts(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kUpserts);
 }
 BENCHMARK(BM_Raw_Upsert1000_Inserts)->Unit(benchmark::kMillisecond);
+
+// ---- deletions, one save each (as the service's deletions arrive) ----
+
+// 1,000 prompts spread over the library deleted for good one at a time; put back between rounds.
+void BM_Store_Delete1000(benchmark::State& state) {
+    QTemporaryDir dir;
+    LibraryStore store(LibraryStoreConfig::onDisk(copyOfLibrary(dir)));
+    store.allPrompts();
+    const QList<Prompt>& deleted = library().changed[0];
+    for (auto _ : state) {
+        for (const Prompt& p : deleted)
+            store.hardDeletePrompt(p.id);
+        state.PauseTiming();
+        store.transaction([&] {
+            for (const Prompt& p : deleted)
+                store.upsertFromServer(p);
+        });
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kUpserts);
+}
+BENCHMARK(BM_Store_Delete1000)->Unit(benchmark::kMillisecond);
 
 // What a QObject per row would add before any property or signal: 20,000 bare objects.
 void BM_Baseline_20000BareQObjects(benchmark::State& state) {

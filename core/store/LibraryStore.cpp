@@ -835,6 +835,32 @@ void LibraryStore::eraseDeletedContent() {
     qCDebug(lcStore) << "erased deleted content";
 }
 
+std::optional<QString> LibraryStore::clearAndErase() {
+    if (isInMemory()) {
+        clear();
+        return std::nullopt;
+    }
+    const auto overwriteDeleted = [this](bool on) {
+        QSqlQuery q(d->db);
+        if (!q.exec(QStringLiteral("PRAGMA secure_delete = %1").arg(on ? 1 : 0)))
+            qCWarning(lcStore) << "secure_delete could not be set:" << q.lastError().text();
+    };
+    overwriteDeleted(false);
+    try {
+        clear();
+    } catch (...) {
+        overwriteDeleted(true);
+        throw;
+    }
+    overwriteDeleted(true);
+    try {
+        eraseDeletedContent();
+    } catch (const StoreError& failure) {
+        return failure.message();
+    }
+    return std::nullopt;
+}
+
 void LibraryStore::insert(const CachedPromptPtr& prompt) {
     d->prompts.insert(prompt);
 }

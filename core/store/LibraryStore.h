@@ -142,6 +142,12 @@ public:
     // emptied for another person (a sign-out, another account); throws StoreError, and a log that a
     // reader holds on to stays as it was (the error says so).
     void eraseDeletedContent();
+    // clear() then eraseDeletedContent(), for a store emptied for another person. The deletions
+    // leave the pages they free as they are: the rebuild drops them all at once, where overwriting
+    // each would first write the whole library to the log again, on the caller's thread. Throws
+    // StoreError when the deletions fail (nothing deleted); returns why the erase could not be done
+    // (nothing when it was), the store being empty either way.
+    std::optional<QString> clearAndErase();
 
     // Main context: stage inserts and deletions; save() writes them.
     void insert(const CachedPromptPtr& prompt);

@@ -11,7 +11,6 @@
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/OutboxOrder.h"
-#include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/BodiesHandedOver.h"
 #include "core/sync/ChangePull.h"
@@ -1085,9 +1084,12 @@ bool SyncCoordinator::resetForSignOut(QString* error) {
     stop();
     resetState();
     try {
-        m_store->clear();
         // Whoever uses this computer next reads nothing of the account from the file either.
-        m_store->eraseDeletedContent();
+        if (const std::optional<QString> notErased = m_store->clearAndErase()) {
+            if (error)
+                *error = *notErased;
+            return false;
+        }
     } catch (...) {
         if (error)
             *error = OutcomeClassifier::errorText(std::current_exception());
@@ -1122,14 +1124,10 @@ bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
         if (m_store->metadata(ownerUserIdKey) != std::optional<QString>(owner)) {
             stop();
             resetState();
-            m_store->clear();
             // The emptied store keeps the accounts apart; erasing what the deleted rows left in
             // the file is done when it can be, and a reader holding the log does not hold up sync.
-            try {
-                m_store->eraseDeletedContent();
-            } catch (const StoreError& failure) {
-                qCWarning(lcSync) << "The emptied library could not be erased:" << failure.message();
-            }
+            if (const std::optional<QString> notErased = m_store->clearAndErase())
+                qCWarning(lcSync) << "The emptied library could not be erased:" << *notErased;
             m_store->setMetadata(owner, ownerUserIdKey);
         }
     } catch (...) {

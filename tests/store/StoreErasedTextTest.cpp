@@ -75,4 +75,67 @@ TEST_F(StoreErasedTextTest, AnEmptiedAndErasedStoreKeepsNothingInTheFileOrItsLog
     EXPECT_EQ(reopened->prompt(3)->promptText(), "next");
 }
 
+// What a sign-out and another person's sign-in do: the deletions leave their pages to the rebuild.
+TEST_F(StoreErasedTextTest, AStoreClearedAndErasedKeepsNothingWhereverTheLibraryWas) {
+    for (const bool foldedFirst : {false, true}) {
+        SCOPED_TRACE(foldedFirst ? "library folded into the file" : "library still in the log");
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(storePath() + suffix);
+        auto store = openStore();
+        storeTwoPrompts(*store);
+        if (foldedFirst)
+            foldLog();
+
+        EXPECT_EQ(store->clearAndErase(), std::nullopt);
+        EXPECT_TRUE(store->allPrompts().isEmpty());
+        for (const QString& path : {storePath(), storePath() + "-wal"}) {
+            EXPECT_FALSE(fileHolds(path, deleted.toByteArray())) << path.toStdString();
+            EXPECT_FALSE(fileHolds(path, kept.toByteArray())) << path.toStdString();
+        }
+
+        // Deletions after it are overwritten again.
+        store->upsertFromServer(promptRecord(3, "\"prompt\":\"" + deleted.toByteArray() + "\""));
+        store->upsertFromServer(promptRecord(4, "\"prompt\":\"next\""));
+        store->remove(store->prompt(3));
+        store->save();
+        foldLog();
+        EXPECT_FALSE(fileHolds(storePath(), deleted.toByteArray()));
+        store.reset();
+        auto reopened = openStore();
+        ASSERT_EQ(reopened->allPrompts().size(), 1);
+        EXPECT_EQ(reopened->prompt(4)->promptText(), "next");
+    }
+}
+
+// Another program reading the library keeps the log from being cut: the store is emptied all the
+// same, the caller hears why, and the file loses the text once the log is folded after the reader.
+TEST_F(StoreErasedTextTest, AReaderHoldingTheLogLeavesTheStoreEmptiedAndTheEraseToTheNextFold) {
+    LibraryStoreConfig config = LibraryStoreConfig::onDisk(storePath());
+    config.busyTimeoutMs = 100;
+    auto store = std::make_unique<LibraryStore>(config);
+    storeTwoPrompts(*store);
+    foldLog();
+    const QString readerName = QStringLiteral("reader");
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerName);
+        reader.setDatabaseName(storePath());
+        ASSERT_TRUE(reader.open());
+        ASSERT_TRUE(reader.transaction());
+        QSqlQuery read(reader);
+        ASSERT_TRUE(read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && read.next());
+
+        const std::optional<QString> notErased = store->clearAndErase();
+        ASSERT_TRUE(notErased.has_value());
+        EXPECT_TRUE(notErased->contains("in use by another program")) << notErased->toStdString();
+        EXPECT_TRUE(store->allPrompts().isEmpty());
+        read.finish();
+        reader.rollback();
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase(readerName);
+    foldLog();
+    EXPECT_FALSE(fileHolds(storePath(), deleted.toByteArray()));
+    EXPECT_FALSE(fileHolds(storePath(), kept.toByteArray()));
+}
+
 } // namespace

@@ -1,0 +1,123 @@
+// What a sign-out asks of the store on the thread that runs it (the window's), against a realistic
+// library of 20,000 and 50,000 prompts on disk: the sync engine's reset for the sign-out (the
+// library emptied, and whatever else it does to the file), and the store's emptying on its own.
+// Each run works on a fresh copy of a file written once; the counters give the store file and its
+// log as the sign-out leaves them.
+//
+//   build/bench/bench_SignOutStoreBench
+#include "core/store/LibraryStore.h"
+#include "core/sync/SyncCoordinator.h"
+#include "tests/support/RealisticCorpus.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace cadrel;
+
+namespace {
+
+// One store file per library size, written once and closed (its log folded into it).
+const QString& templateFile(int prompts) {
+    static QTemporaryDir dir;
+    static std::map<int, QString> files;
+    auto found = files.find(prompts);
+    if (found == files.end()) {
+        const QString file = dir.filePath(QStringLiteral("library-%1.store").arg(prompts));
+        {
+            core::LibraryStore store(core::LibraryStoreConfig::onDisk(file));
+            test::RealisticCorpus::fill(store, test::RealisticCorpus::generate(prompts));
+        }
+        found = files.emplace(prompts, file).first;
+    }
+    return found->second;
+}
+
+QString copyOfLibrary(const QTemporaryDir& dir, int prompts) {
+    const QString file = dir.filePath(QStringLiteral("Cadrel.store"));
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+    if (!QFile::copy(templateFile(prompts), file))
+        throw std::runtime_error("cannot copy the template store");
+    // A log the template's closing left behind belongs with it.
+    const QString log = templateFile(prompts) + QStringLiteral("-wal");
+    if (QFile::exists(log) && !QFile::copy(log, file + QStringLiteral("-wal")))
+        throw std::runtime_error("cannot copy the template store's log");
+    // On the disk before the clock starts, as a library is that the application has had open for a
+    // while: the copy's dirty pages would otherwise be written by the first sync the sign-out waits on.
+    for (const QString& path : {file, file + QStringLiteral("-wal")}) {
+        QFile copy(path);
+        if (copy.open(QIODevice::ReadOnly))
+            ::fsync(copy.handle());
+    }
+    return file;
+}
+
+double mebibytes(const QString& path) {
+    return double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+}
+
+// The store opened as the application has it once the library shows: every prompt read.
+template <typename Work> void measure(benchmark::State& state, Work work) {
+    const int prompts = int(state.range(0));
+    templateFile(prompts);
+    QTemporaryDir dir;
+    QString file;
+    for (auto _ : state) {
+        file = copyOfLibrary(dir, prompts);
+        core::LibraryStore store(core::LibraryStoreConfig::onDisk(file));
+        benchmark::DoNotOptimize(store.allPrompts().size());
+        QElapsedTimer clock;
+        clock.start();
+        work(store);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.counters["file_MiB"] = mebibytes(file);
+        state.counters["log_MiB"] = mebibytes(file + QStringLiteral("-wal"));
+    }
+    state.counters["library_MiB"] = mebibytes(templateFile(prompts));
+}
+
+void BM_SignOut_ResetStore(benchmark::State& state) {
+    measure(state, [](core::LibraryStore& store) {
+        core::SyncCoordinator sync(nullptr, &store);
+        QString error;
+        if (!sync.resetForSignOut(&error))
+            throw std::runtime_error(error.toStdString());
+    });
+}
+BENCHMARK(BM_SignOut_ResetStore)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Store_Clear(benchmark::State& state) {
+    measure(state, [](core::LibraryStore& store) { store.clear(); });
+}
+BENCHMARK(BM_Store_Clear)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
