@@ -628,3 +628,63 @@ TEST(VariableFillSheet, Keys) {
     QTest::keyClick(other.inputs()->input("first"), Qt::Key_Escape);
     EXPECT_EQ(rejected.count(), 1);
 }
+
+// A prompt of a thousand variables: a key typed into one field of the sheet lays out only what it
+// changed. Each key used to lay every row of the form out again, a fifth of a second a key.
+TEST(VariableFillSheet, AKeyInOneOfManyFieldsLaysNothingElseOut) {
+    QuickPanelFixture f;
+    QStringList placeholders;
+    for (int i = 0; i < 1000; ++i)
+        placeholders.append(QStringLiteral("{{v%1}}").arg(i));
+    const auto prompt = f.addPrompt(6, "Thousand", placeholders.join(u' '));
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    QWidget* first = sheet.inputs()->input("v0");
+    ASSERT_TRUE(first);
+    QWidget* last = sheet.inputs()->input("v999");
+    ASSERT_TRUE(last);
+    QCoreApplication::processEvents();
+    const int oneLine = first->height();
+
+    // What laying the form out again shows: a layout asked for, or a field resized or moved.
+    struct Relayouts : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            seen |= event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize ||
+                    event->type() == QEvent::Move;
+            return false;
+        }
+    } relayouts;
+    sheet.inputs()->installEventFilter(&relayouts);
+    last->installEventFilter(&relayouts);
+    QTest::keyClicks(first, "short");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.model().value("v0"), "short");
+    EXPECT_FALSE(relayouts.seen) << "keys that leave the field one line high lay nothing out";
+    EXPECT_EQ(first->height(), oneLine);
+
+    // A field that needs another line still grows, and the rows below it move down.
+    const int lastTop = last->y();
+    QTest::keyClick(first, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(first, "second line");
+    EXPECT_EQ(sheet.model().value("v0"), "short\nsecond line");
+    EXPECT_TRUE(waitUntil([&] { return first->height() > oneLine && last->y() > lastTop; }));
+}
+
+// A field that takes another line makes a short sheet taller, so nothing of it scrolls away.
+TEST(VariableFillSheet, AFieldThatGrowsMakesAShortSheetTaller) {
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(7, "Two", "{{first}} and {{second}}");
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    QWidget* first = sheet.inputs()->input("first");
+    ASSERT_TRUE(first);
+    QCoreApplication::processEvents();
+    const int before = sheet.height();
+    QTest::keyClicks(first, "one");
+    QTest::keyClick(first, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(first, "two");
+    EXPECT_TRUE(waitUntil([&] { return sheet.height() > before; }));
+}
