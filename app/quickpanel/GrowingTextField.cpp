@@ -58,6 +58,14 @@ void GrowingTextField::fitHeight() {
     updateGeometry();
 }
 
+// A style sheet applied or a font changed gives the field other margins or lines: it takes its
+// height at once rather than at the first key typed into it.
+void GrowingTextField::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitHeight();
+}
+
 void GrowingTextField::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     fitHeight(); // wrapping depends on the width

@@ -111,6 +111,10 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     theme::ThemeBinding::bindApplication(this, [this] { applyLook(); });
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+    connect(m_inputs, &VariableFillInputs::rowsAdded, this, [this](const QList<QWidget*>& widgets) {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    });
     refresh();
     m_model->focusFirstField();
     QTimer::singleShot(0, m_inputs, &VariableFillInputs::followFocusedField);
