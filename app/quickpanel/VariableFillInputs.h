@@ -28,7 +28,7 @@ public:
 
     VariableFillInputs(VariableFillModel& model, Style style, QWidget* parent = nullptr);
 
-    static constexpr qsizetype firstRows = 40;
+    static constexpr qsizetype firstRows = 12;
     static constexpr qsizetype laterRows = 10;
 
     // The input of a variable id: its text field, or the first option button; null until its row
