@@ -8,16 +8,18 @@ namespace cadrel::app {
 namespace {
 
 // Lower-cases plain ASCII into `out` (as many bytes as `in`); false, with `out` partly written,
-// when `in` holds anything else.
+// when `in` holds anything else or a carriage return (whose line end folds to a line feed).
 bool foldAscii(QByteArrayView in, char* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
     unsigned char seen = 0;
+    bool carriageReturn = false;
     for (qsizetype i = 0; i < in.size(); ++i) {
         const unsigned char c = bytes[i];
         seen |= c;
+        carriageReturn |= c == '\r';
         out[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
-    return seen < 0x80;
+    return seen < 0x80 && !carriageReturn;
 }
 
 // The bytes a text with these sizes takes (its size() once it points at them).

@@ -49,8 +49,21 @@ QSize GrowingTextField::sizeHint() const {
 
 void GrowingTextField::fitHeight() {
     setVerticalScrollBarPolicy(visibleLines() >= m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    setFixedHeight(sizeHint().height());
+    // Only a change of height asks the form for a new layout: in a form of many fields, laying
+    // every row out again at each key held the window for a fifth of a second.
+    const int height = sizeHint().height();
+    if (height == this->height() && minimumHeight() == height && maximumHeight() == height)
+        return;
+    setFixedHeight(height);
     updateGeometry();
+}
+
+// A style sheet applied or a font changed gives the field other margins or lines: it takes its
+// height at once rather than at the first key typed into it.
+void GrowingTextField::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        fitHeight();
 }
 
 void GrowingTextField::resizeEvent(QResizeEvent* event) {

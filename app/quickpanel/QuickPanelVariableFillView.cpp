@@ -114,15 +114,19 @@ QuickPanelVariableFillView::QuickPanelVariableFillView(VariableFillModel* model,
             .arg(rgba(violet, 0.15), rgba(violet, 0.7)));
 
     // A field's style sheet would derive its placeholder from its text colour: it takes the card's.
-    const QColor placeholder = QuickPanelView::placeholderColor();
-    for (QWidget* child : findChildren<QWidget*>()) {
-        child->installEventFilter(this);
-        if (auto* field = qobject_cast<QLineEdit*>(child)) {
-            QPalette fieldPalette = field->palette();
-            fieldPalette.setColor(QPalette::PlaceholderText, placeholder);
-            field->setPalette(fieldPalette);
+    const auto watch = [this](const QList<QWidget*>& widgets) {
+        const QColor placeholder = QuickPanelView::placeholderColor();
+        for (QWidget* child : widgets) {
+            child->installEventFilter(this);
+            if (auto* field = qobject_cast<QLineEdit*>(child)) {
+                QPalette fieldPalette = field->palette();
+                fieldPalette.setColor(QPalette::PlaceholderText, placeholder);
+                field->setPalette(fieldPalette);
+            }
         }
-    }
+    };
+    watch(findChildren<QWidget*>());
+    connect(m_inputs, &VariableFillInputs::rowsAdded, this, watch);
     connect(m_model, &VariableFillModel::valuesChanged, this, &QuickPanelVariableFillView::refresh);
     AppNotifications::observe(this, [this](AppNotification notification, const QVariantMap&) {
         if (notification == AppNotification::quickPanelDidEnterFillMode)

@@ -13,34 +13,89 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
 
 VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QWidget* parent)
-    : QWidget(parent), m_model(model) {
+    : QWidget(parent), m_model(model), m_style(std::move(style)) {
     auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(style.rowSpacing);
-    for (const PromptVariable& variable : m_model.variables()) {
+    layout->setSpacing(m_style.rowSpacing);
+    layout->addStretch();
+    addRows(std::min<qsizetype>(firstRows, m_model.variables().size()));
+    if (m_built < m_model.variables().size())
+        QTimer::singleShot(0, this, &VariableFillInputs::addLaterRows);
+    connect(&m_model, &VariableFillModel::focusedFieldChanged, this, &VariableFillInputs::followFocusedField);
+    // Values set from outside (remembered ones) show in the fields.
+    connect(&m_model, &VariableFillModel::valuesChanged, this, [this] {
+        for (const PromptVariable& variable : m_model.variables()) {
+            if (auto* field = textField(variable.id); field && field->text() != m_model.value(variable.name))
+                theme::WholeLineText::set(field, m_model.value(variable.name));
+            if (auto* growing = qobject_cast<GrowingTextField*>(input(variable.id)))
+                growing->setText(m_model.value(variable.name));
+            const QString selected = m_model.selectedOption(variable);
+            for (QAbstractButton* button : m_options.value(variable.id))
+                button->setChecked(button->property("option").toString() == selected);
+        }
+    });
+}
+
+void VariableFillInputs::addLaterRows() {
+    const qsizetype before = children().size();
+    addRows(std::min<qsizetype>(m_built + laterRows, m_model.variables().size()));
+    if (m_built < m_model.variables().size())
+        QTimer::singleShot(0, this, &VariableFillInputs::addLaterRows);
+    announceRowsFrom(before);
+}
+
+void VariableFillInputs::announceRowsFrom(qsizetype firstChild) {
+    QList<QWidget*> added;
+    const QObjectList& all = children();
+    for (qsizetype i = firstChild; i < all.size(); ++i) {
+        if (auto* widget = qobject_cast<QWidget*>(all.at(i))) {
+            added.append(widget);
+            added.append(widget->findChildren<QWidget*>());
+        }
+    }
+    if (!added.isEmpty())
+        emit rowsAdded(added);
+}
+
+void VariableFillInputs::addRows(qsizetype end) {
+    if (m_built >= end)
+        return;
+    // Each batch of rows lies on a page of its own: a page added below the others, or a field
+    // growing on one, moves the pages after it without laying out again the rows they hold.
+    auto* page = new QWidget(this);
+    page->setObjectName("variableRows");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(m_style.rowSpacing);
+    auto* pages = static_cast<QVBoxLayout*>(this->layout());
+    // Above the stretch that keeps the rows at the top.
+    pages->insertWidget(pages->count() - 1, page);
+    for (; m_built < end; ++m_built) {
+        const PromptVariable& variable = m_model.variables().at(m_built);
         auto* row = new QVBoxLayout;
         row->setSpacing(4);
         // A name wider than the form ends in "…" rather than widening the form past its card.
-        auto* label = new theme::ElidedLabel(variable.name.toUpper(), this);
+        auto* label = new theme::ElidedLabel(variable.name.toUpper(), page);
         label->setObjectName("variableLabel");
         QFont font = label->font();
-        font.setPointSizeF(style.labelPointSize);
+        font.setPointSizeF(m_style.labelPointSize);
         font.setWeight(QFont::DemiBold);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         label->setFont(font);
         row->addWidget(label);
         if (variable.options.isEmpty()) {
-            const QString placeholder = style.placeholderSuffix.isEmpty()
+            const QString placeholder = m_style.placeholderSuffix.isEmpty()
                                             ? QStringLiteral("value")
-                                            : variable.name + style.placeholderSuffix;
+                                            : variable.name + m_style.placeholderSuffix;
             QWidget* field = nullptr;
-            if (style.growingFields) {
-                auto* growing = new GrowingTextField(4, this);
+            if (m_style.growingFields) {
+                auto* growing = new GrowingTextField(4, page);
                 growing->setPlaceholderText(placeholder);
                 growing->setText(m_model.value(variable.name));
                 connect(growing, &QPlainTextEdit::textChanged, this,
@@ -49,7 +104,7 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
                         [this, id = variable.id] { emit textFieldSubmitted(id); });
                 field = growing;
             } else {
-                auto* line = new theme::LongLineEdit(this);
+                auto* line = new theme::LongLineEdit(page);
                 line->setPlaceholderText(placeholder);
                 line->setText(m_model.value(variable.name));
                 connect(line, &QLineEdit::textEdited, this,
@@ -65,12 +120,12 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
             m_inputs.insert(variable.id, field);
         } else {
             // As many rows as the options need: a long list never widens the form past its card.
-            auto* chipsHost = new QWidget(this);
+            auto* chipsHost = new QWidget(page);
             auto* chips = new theme::FlowLayout(chipsHost, 2);
             auto* group = new QButtonGroup(this);
             const QString selected = m_model.selectedOption(variable);
             for (const QString& option : variable.options) {
-                auto* button = new QToolButton(this);
+                auto* button = new QToolButton(page);
                 button->setObjectName("variableOption");
                 // "&" would otherwise mark a mnemonic: the option is shown as written.
                 button->setText(QString(option).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -90,20 +145,6 @@ VariableFillInputs::VariableFillInputs(VariableFillModel& model, Style style, QW
         }
         layout->addLayout(row);
     }
-    layout->addStretch();
-    connect(&m_model, &VariableFillModel::focusedFieldChanged, this, &VariableFillInputs::followFocusedField);
-    // Values set from outside (remembered ones) show in the fields.
-    connect(&m_model, &VariableFillModel::valuesChanged, this, [this] {
-        for (const PromptVariable& variable : m_model.variables()) {
-            if (auto* field = textField(variable.id); field && field->text() != m_model.value(variable.name))
-                theme::WholeLineText::set(field, m_model.value(variable.name));
-            if (auto* growing = qobject_cast<GrowingTextField*>(input(variable.id)))
-                growing->setText(m_model.value(variable.name));
-            const QString selected = m_model.selectedOption(variable);
-            for (QAbstractButton* button : m_options.value(variable.id))
-                button->setChecked(button->property("option").toString() == selected);
-        }
-    });
 }
 
 QLineEdit* VariableFillInputs::textField(const QString& variableId) const {
@@ -138,6 +179,18 @@ void VariableFillInputs::followFocusedField() {
     const auto& id = m_model.focusedField();
     if (!id)
         return;
+    // A field far down may not be made yet: it is made now, with the rows above it.
+    if (!m_inputs.contains(*id)) {
+        const auto& variables = m_model.variables();
+        for (qsizetype i = m_built; i < variables.size(); ++i) {
+            if (variables.at(i).id == *id) {
+                const qsizetype before = children().size();
+                addRows(i + 1);
+                announceRowsFrom(before);
+                break;
+            }
+        }
+    }
     if (QWidget* input = m_inputs.value(*id); input && !input->hasFocus())
         input->setFocus(Qt::OtherFocusReason);
 }

@@ -111,6 +111,10 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     theme::ThemeBinding::bindApplication(this, [this] { applyLook(); });
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+    connect(m_inputs, &VariableFillInputs::rowsAdded, this, [this](const QList<QWidget*>& widgets) {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    });
     refresh();
     m_model->focusFirstField();
     QTimer::singleShot(0, m_inputs, &VariableFillInputs::followFocusedField);
@@ -166,13 +170,25 @@ void VariableFillSheet::showEvent(QShowEvent* event) {
     ensurePolished();
     for (QWidget* child : m_inputs->findChildren<QWidget*>())
         child->ensurePolished();
-    fitFields();
+    // Laid out once at the sheet's width, so the fields wrap as they will show.
+    m_inputs->adjustSize();
+    m_scroll->setMinimumHeight(fieldsHeight());
+    adjustSize();
     QDialog::showEvent(event);
 }
 
+int VariableFillSheet::fieldsHeight() const {
+    return std::min(320, m_inputs->sizeHint().height() + 2);
+}
+
+// Only a change of the fields' height refits the sheet: the scroll area keeps the fields at its
+// width, and resizing them to their own size hint at every key laid every row of a long form out
+// twice, a tenth of a second a key.
 void VariableFillSheet::fitFields() {
-    m_inputs->adjustSize();
-    m_scroll->setMinimumHeight(std::min(320, m_inputs->sizeHint().height() + 2));
+    const int height = fieldsHeight();
+    if (height == m_scroll->minimumHeight())
+        return;
+    m_scroll->setMinimumHeight(height);
     adjustSize();
 }
 

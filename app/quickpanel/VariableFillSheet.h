@@ -58,6 +58,7 @@ private:
     void applyLook();
     bool handleKey(QKeyEvent* event);
     void fitFields();
+    int fieldsHeight() const;
 
     Services m_services;
     VariableFillModel* m_model;

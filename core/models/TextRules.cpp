@@ -64,7 +64,12 @@ QString canonical(const QString& text) {
 }
 
 QString searchFolded(const QString& text) {
-    return canonical(text.toLower());
+    QString folded = canonical(text.toLower());
+    // A CR LF or a lone CR ends a line as a line feed does: lines copied out of a view (which gives
+    // line feeds) or from another program find the text however its lines end.
+    if (folded.contains(u'\r'))
+        folded.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return folded;
 }
 
 bool canonicallyEqual(const QString& a, const QString& b) {

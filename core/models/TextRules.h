@@ -24,8 +24,9 @@ bool canonicallyEqual(const QString& a, const QString& b);
 
 // The form in which searches compare texts: lower-cased (the default Unicode case mapping, no
 // locale) and composed as canonical() is, so a query finds a text that reads the same however its
-// accents were written (an e followed by a combining acute, or the one precomposed letter). The
-// folded query is looked for in the folded text.
+// accents were written (an e followed by a combining acute, or the one precomposed letter), and
+// with every CR LF and lone CR made a line feed, so lines match however their ends are written.
+// The folded query is looked for in the folded text.
 QString searchFolded(const QString& text);
 
 } // namespace TextRules

@@ -699,6 +699,66 @@ TEST_F(LibrarySplitViewTest, SearchFindsAccentsWrittenEitherWay) {
     }
 }
 
+// A line end is one line end however it was written: text copied out of the prompt view (which
+// gives line feeds) or from another program (CR LF) and pasted into the search field finds the
+// prompt whose lines end in CR LF, in a lone CR or in a line feed, in the list and in the palette.
+TEST_F(LibrarySplitViewTest, SearchFindsTextAcrossALineEndWrittenAnyWay) {
+    addPrompt(1, [](Attributes& a) {
+        a.title = "Windows notes";
+        a.promptText = "first line\r\nsecond line\r\n";
+    });
+    addPrompt(2, [](Attributes& a) {
+        a.title = "Old Mac notes";
+        a.promptText = "alpha\rbeta";
+        a.promptDescription = "one\r\ntwo";
+    });
+    addPrompt(3, [](Attributes& a) {
+        a.title = "Unix notes";
+        a.promptText = "gamma\ndelta";
+    });
+    open();
+    // The palette looks in titles and texts only, not in descriptions.
+    const struct {
+        QString pasted;
+        QSet<qint64> found;
+        QSet<qint64> inPalette;
+    } cases[] = {
+        {"line\nsecond", {1}, {1}},   {"LINE\r\nSecond", {1}, {1}}, {"line\rsecond", {1}, {1}},
+        {"alpha\nbeta", {2}, {2}},    {"alpha\r\nbeta", {2}, {2}},  {"one\ntwo", {2}, {}},
+        {"gamma\r\ndelta", {3}, {3}}, {"gamma\rdelta", {3}, {3}},   {"line second", {}, {}},
+        {"line\n\nsecond", {}, {}},
+    };
+    const auto paste = [](QLineEdit* field, const QString& text) {
+        field->clear();
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString(c.pasted).replace('\r', "\\r").replace('\n', "\\n").toStdString());
+        paste(list()->searchField(), c.pasted);
+        ASSERT_EQ(s().searchQuery(), c.pasted) << "the field keeps what was pasted";
+        QSet<qint64> shown;
+        for (int row = 0; row < list()->model()->rowCount(); ++row)
+            shown.insert(list()->model()->index(row).data(app::PromptListModel::PromptIdRole).toLongLong());
+        EXPECT_EQ(shown, c.found) << "library search";
+    }
+    list()->searchField()->clear();
+
+    s().setShowing(app::LibrarySheet::commandPalette, true);
+    auto* palette = view->findChild<app::CommandPalette*>();
+    ASSERT_TRUE(palette);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString(c.pasted).replace('\r', "\\r").replace('\n', "\\n").toStdString());
+        paste(palette->searchField(), c.pasted);
+        QSet<qint64> listed;
+        for (const app::CommandPaletteModel::Item& item : palette->model()->items()) {
+            if (item.id.startsWith("prompt:"))
+                listed.insert(item.id.mid(7).toLongLong());
+        }
+        EXPECT_EQ(listed, c.inPalette) << "palette";
+    }
+}
+
 // A title and a description of two megabytes with no blank (pasted data, a base64 blob): the list
 // and the palette find them and paint their rows without holding the window's thread (eliding the
 // whole text took seconds at every paint, so each key typed froze the window).

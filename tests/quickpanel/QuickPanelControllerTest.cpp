@@ -354,6 +354,34 @@ TEST(QuickPanelController, APastedLongSearchIsSearchedWholeAndKeepsThePanelKeys)
     EXPECT_TRUE(field->text().isEmpty());
 }
 
+// Two lines pasted into the search (copied from the prompt view, which gives line feeds) find the
+// prompt whose lines end in CR LF or a lone CR, and those with CR LF find the one with line feeds.
+TEST(QuickPanelController, APastedSearchFindsLinesHoweverTheirEndsAreWritten) {
+    QuickPanelFixture f;
+    f.addPrompt(1, "Windows", "first line\r\nsecond line about {{subject}}");
+    f.addPrompt(2, "Old Mac", "alpha\rbeta");
+    f.addPrompt(3, "Unix", "gamma\ndelta");
+    f.model().setSignedIn(true);
+    f.showSettled();
+    QLineEdit* field = f.controller().panel()->view()->searchField();
+    const struct {
+        QString pasted;
+        QString selected;
+    } cases[] = {
+        {"line\nsecond", "p1"},  {"line\rsecond", "p1"},   {"alpha\nbeta", "p2"},
+        {"alpha\r\nbeta", "p2"}, {"gamma\r\ndelta", "p3"}, {"gamma\rdelta", "p3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString(c.pasted).replace('\r', "\\r").replace('\n', "\\n").toStdString());
+        f.model().setQuery(QString());
+        QApplication::clipboard()->setText(c.pasted);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(f.model().query(), c.pasted);
+        EXPECT_EQ(f.model().selectedItemID(), c.selected);
+    }
+}
+
 // The fill form's title has one line: a title wider than the card ends in "…" instead of being cut
 // off mid-letter against the badge, and the whole title is still there to read (the tooltip).
 TEST(QuickPanelView, AFillFormTitleWiderThanTheCardIsShortenedNotCut) {

@@ -628,3 +628,113 @@ TEST(VariableFillSheet, Keys) {
     QTest::keyClick(other.inputs()->input("first"), Qt::Key_Escape);
     EXPECT_EQ(rejected.count(), 1);
 }
+
+// A prompt of a thousand variables: a key typed into one field of the sheet lays out only what it
+// changed. Each key used to lay every row of the form out again, a fifth of a second a key.
+TEST(VariableFillSheet, AKeyInOneOfManyFieldsLaysNothingElseOut) {
+    QuickPanelFixture f;
+    QStringList placeholders;
+    for (int i = 0; i < 1000; ++i)
+        placeholders.append(QStringLiteral("{{v%1}}").arg(i));
+    const auto prompt = f.addPrompt(6, "Thousand", placeholders.join(u' '));
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    QWidget* first = sheet.inputs()->input("v0");
+    ASSERT_TRUE(first);
+    // What laying the form out again shows: a layout asked for, or a field resized or moved.
+    struct Relayouts : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            seen |= event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize ||
+                    event->type() == QEvent::Move;
+            return false;
+        }
+    } relayouts;
+    sheet.inputs()->installEventFilter(&relayouts);
+    // Once every row is made and a turn of the event loop lays nothing out any more.
+    QWidget* last = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        last = sheet.inputs()->input("v999");
+        relayouts.seen = false;
+        QCoreApplication::processEvents();
+        return last && last->isVisible() && !relayouts.seen;
+    }));
+    const int oneLine = first->height();
+    last->installEventFilter(&relayouts);
+    QTest::keyClicks(first, "short");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.model().value("v0"), "short");
+    EXPECT_FALSE(relayouts.seen) << "keys that leave the field one line high lay nothing out";
+    EXPECT_EQ(first->height(), oneLine);
+
+    // A field that needs another line still grows, and the rows below it move down.
+    const int lastTop = last->mapTo(sheet.inputs(), QPoint()).y();
+    QTest::keyClick(first, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(first, "second line");
+    EXPECT_EQ(sheet.model().value("v0"), "short\nsecond line");
+    EXPECT_TRUE(waitUntil(
+        [&] { return first->height() > oneLine && last->mapTo(sheet.inputs(), QPoint()).y() > lastTop; }));
+}
+
+// A field that takes another line makes a short sheet taller, so nothing of it scrolls away.
+TEST(VariableFillSheet, AFieldThatGrowsMakesAShortSheetTaller) {
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(7, "Two", "{{first}} and {{second}}");
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    QWidget* first = sheet.inputs()->input("first");
+    ASSERT_TRUE(first);
+    QCoreApplication::processEvents();
+    const int before = sheet.height();
+    QTest::keyClicks(first, "one");
+    QTest::keyClick(first, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClicks(first, "two");
+    EXPECT_TRUE(waitUntil([&] { return sheet.height() > before; }));
+}
+
+// A sheet of a thousand variables opens with its first rows and makes the others over the next
+// turns of the event loop (making them all at once held the window for a second or two): keys go
+// to the field they were typed in meanwhile, a field far down is made as soon as it is asked for,
+// and the sheet's keys work in the rows made later.
+TEST(VariableFillSheet, AThousandVariablesOpenAtOnceAndEveryRowWorks) {
+    QuickPanelFixture f;
+    QStringList placeholders;
+    for (int i = 0; i < 1000; ++i)
+        placeholders.append(QStringLiteral("{{v%1}}").arg(i));
+    const auto prompt = f.addPrompt(8, "Thousand", placeholders.join(u' '));
+    PromptCopier& copier = f.services->promptCopier();
+    VariableFillSheet sheet(*prompt, {copier, *f.shell.defaults, *f.services->appSettings()});
+    sheet.show();
+    QWidget* first = sheet.inputs()->input("v0");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(sheet.model().focusedField(), "v0");
+    EXPECT_EQ(sheet.inputs()->input("v999"), nullptr) << "the rows far down come on later turns";
+    QTest::keyClicks(first, "first");
+    EXPECT_EQ(sheet.model().value("v0"), "first");
+
+    sheet.model().setFocusedField("v600");
+    QWidget* far = sheet.inputs()->input("v600");
+    ASSERT_TRUE(far) << "a field asked for is made at once";
+    QTest::keyClicks(far, "far");
+    EXPECT_EQ(sheet.model().value("v600"), "far");
+
+    ASSERT_TRUE(waitUntil([&] { return sheet.inputs()->input("v999") != nullptr; }));
+    QStringList filled;
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = QStringLiteral("v%1").arg(i);
+        if (i != 0 && i != 600 && i != 999)
+            sheet.model().setValue(name, name.toUpper());
+        filled.append(sheet.model().value(name));
+    }
+    QWidget* last = sheet.inputs()->input("v999");
+    EXPECT_EQ(sheet.inputs()->fieldText("v998"), "V998") << "values set before a row is made show in it";
+    QTest::keyClicks(last, "end");
+    filled.last() = "end";
+    QTest::keyClick(last, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), filled.join(u' '));
+    QSignalSpy rejected(&sheet, &QDialog::rejected);
+    QTest::keyClick(sheet.inputs()->input("v998"), Qt::Key_Escape);
+    EXPECT_EQ(rejected.count(), 1);
+}
