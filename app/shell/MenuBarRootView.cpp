@@ -90,7 +90,7 @@ void MenuBarRootView::rebuild() {
     m_layout->addWidget(header);
     addDivider();
 
-    addRow("magnifyingglass", "Open Spotlight", m_model->quickPanelHint(), true, false,
+    addRow("magnifyingglass", "Open Quick Panel", m_model->quickPanelHint(), true, false,
            [this] { m_model->openSpotlight(); });
     addRow("rectangle.lefthalf.inset.filled", "Show Library", "Ctrl+Shift+L", false, false,
            [this] { m_model->showLibrary(); });
