@@ -205,6 +205,8 @@ TEST_F(TrashedPromptActionsTest, WhatAppliesWorksAndReachesTheService) {
         SCOPED_TRACE(c.name);
         c.act();
         EXPECT_TRUE(waitUntil(c.done));
+        // The detail's save ends after the service has it: nothing is left waiting when the window goes.
+        EXPECT_TRUE(waitUntil([&] { return !detail() || detail()->runningWork() == 0; }));
         EXPECT_FALSE(state().importToast().has_value()) << state().importToast()->toStdString();
     }
     EXPECT_TRUE(store().prompt(m_binned)->isSoftDeleted());
