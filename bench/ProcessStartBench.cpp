@@ -4,7 +4,8 @@
 // run, two anchors started the same way (a child process, timed from exec to its first paint): a
 // bare Qt program that paints a list of as many rows, and one that first reads the same store's
 // rows (every column, as the store does) before painting the titles.
-// Targets: <= 400 ms at 20,000 prompts and <= 1 s at 50,000; within 1.2x the bare list.
+// Targets: <= 400 ms at 20,000 prompts and <= 1 s at 50,000; within 1.2x the bare list. A library
+// of 10 prompts shows the start's fixed costs alone (BM_StartsInTurn).
 //
 // BM_StartsInTurn takes the application and its anchors in turn, round after round, so a slower
 // minute of a shared machine falls on each of them alike; with CADREL_EARLIER_BUILD naming another
@@ -258,6 +259,7 @@ void BM_StartsInTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_StartsInTurn)
     ->ArgName("prompts")
+    ->Arg(10)
     ->Arg(5000)
     ->Arg(20000)
     ->Arg(50000)
