@@ -26,4 +26,12 @@ QWidget* AppWindows::visibleMainWindow(const QWidget* exclude) {
     return nullptr;
 }
 
+QWidget* AppWindows::mainWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (identifier(window) == mainWindowId)
+            return window;
+    }
+    return nullptr;
+}
+
 } // namespace cadrel::app

@@ -21,6 +21,8 @@ public:
     // The first visible main window in the application's window order other than `exclude`, or
     // nothing.
     static QWidget* visibleMainWindow(const QWidget* exclude = nullptr);
+    // The first main window in that order, shown or hidden (the tray may have hidden it), or nothing.
+    static QWidget* mainWindow();
 };
 
 } // namespace cadrel::app

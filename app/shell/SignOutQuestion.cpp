@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <memory>
+
 namespace cadrel::app {
 
 void SignOutQuestion::askThen(core::LibraryStore& store, PlaygroundModel& playground,
@@ -20,17 +22,29 @@ void SignOutQuestion::askThen(core::LibraryStore& store, PlaygroundModel& playgr
     UnsavedFormsQuestion::askThen(nullptr,
                                   [store = QPointer<core::LibraryStore>(&store),
                                    playground = QPointer<PlaygroundModel>(&playground), go = std::move(go)] {
-                                      const auto unsentThenGo = [store, go] {
+                                      // The Playground's text is let go only once the sign-out goes ahead:
+                                      // staying signed in at the question that follows keeps it typed, to be
+                                      // asked about or offered again.
+                                      const auto discarded = std::make_shared<bool>(false);
+                                      const auto signOut = [playground, discarded, go] {
+                                          if (*discarded && playground)
+                                              playground->letTypedTextGo();
+                                          go();
+                                      };
+                                      const auto unsentThenGo = [store, signOut] {
                                           // Counted once the forms and the Playground are answered: a drain
                                           // may have sent some meanwhile.
                                           const int unsent = store ? core::SignOut::unsentChanges(*store) : 0;
                                           if (unsent == 0)
-                                              go();
+                                              signOut();
                                           else
-                                              askAboutUnsent(unsent, go);
+                                              askAboutUnsent(unsent, signOut);
                                       };
                                       if (playground)
-                                          askAboutPlayground(*playground, unsentThenGo);
+                                          askAboutPlayground(*playground, [discarded, unsentThenGo] {
+                                              *discarded = true;
+                                              unsentThenGo();
+                                          });
                                       else
                                           unsentThenGo();
                                   });
@@ -43,15 +57,12 @@ void SignOutQuestion::askAboutPlayground(PlaygroundModel& playground, std::funct
     }
     // The question is put over the text it is about: the library window, brought into view (the
     // tray may have hidden it) and showing its Playground.
-    QWidget* over = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (AppWindows::identifier(top) == AppWindows::mainWindowId) {
-            over = top;
-            break;
-        }
-    }
+    QWidget* over = AppWindows::mainWindow();
     if (over) {
-        over->show();
+        if (over->isMinimized())
+            over->showNormal();
+        else
+            over->show();
         over->raise();
         over->activateWindow();
         AppNotifications::post(AppNotification::openPlaygroundPane);
@@ -70,15 +81,10 @@ void SignOutQuestion::askAboutPlayground(PlaygroundModel& playground, std::funct
     QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
     QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
     box->setEscapeButton(keep);
-    QObject::connect(box, &QMessageBox::finished, box,
-                     [box, discard, model = QPointer<PlaygroundModel>(&playground), go = std::move(go)] {
-                         if (box->clickedButton() != discard)
-                             return;
-                         // Thrown away by choice: the notice at the sign-out's end does not offer it.
-                         if (model)
-                             model->letTypedTextGo();
-                         go();
-                     });
+    QObject::connect(box, &QMessageBox::finished, box, [box, discard, go = std::move(go)] {
+        if (box->clickedButton() == discard)
+            go();
+    });
     box->open();
 }
 

@@ -19,7 +19,8 @@ public:
     // Runs `go` once nothing would be lost, or once the user chose to lose it.
     static void askThen(core::LibraryStore& store, PlaygroundModel& playground, std::function<void()> go);
     // Runs `go` at once when the Playground holds no typed text, else once the user chose "Discard"
-    // in the question put over the Playground.
+    // in the question put over the Playground (the text still counts as typed: letting it go is the
+    // caller's, once the sign-out goes ahead).
     static void askAboutPlayground(PlaygroundModel& playground, std::function<void()> go);
     // The question about `count` unsent changes.
     static void askAboutUnsent(int count, std::function<void()> go);

@@ -25,6 +25,8 @@
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "core/sync/SignOut.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/AwaitTask.h"
@@ -409,19 +411,23 @@ void signOutInAccountMenu(LibrarySplitView& library) {
 }
 
 // The question about the Playground's typed text, once it shows.
-QMessageBox* playgroundQuestion() {
+QMessageBox* shownQuestion(const QString& name) {
     QMessageBox* found = nullptr;
     waitUntil(
         [&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(top);
-                if (box && box->isVisible() && box->objectName() == QStringLiteral("playgroundTextQuestion"))
+                if (box && box->isVisible() && box->objectName() == name)
                     found = box;
             }
             return found != nullptr;
         },
         longWait);
     return found;
+}
+
+QMessageBox* playgroundQuestion() {
+    return shownQuestion(QStringLiteral("playgroundTextQuestion"));
 }
 
 QAbstractButton* buttonNamed(QMessageBox* box, const QString& text) {
@@ -479,6 +485,26 @@ TEST(SessionEndForms, SigningOutAsksAboutThePlaygroundsTypedText) {
         EXPECT_TRUE(services->auth()->isAuthenticated());
         EXPECT_EQ(editor->userEditor()->text(), QStringLiteral("Tell me about tides"));
     }
+
+    // Discard, then staying signed in at the question about unsent changes: the sign-out did not go
+    // ahead, so the text is still the user's typed text.
+    cadrel::core::LibraryStore& store = *services->libraryStore();
+    f.service.stop();
+    ASSERT_TRUE(services->localWrites().togglePin(store.prompt(promptId)));
+    ASSERT_TRUE(waitUntil([&] { return !services->sync()->isDraining(); }, longWait));
+    ASSERT_NO_FATAL_FAILURE(signOutInAccountMenu(*library));
+    QPointer<QMessageBox> discarding = playgroundQuestion();
+    ASSERT_FALSE(discarding.isNull());
+    buttonNamed(discarding, QStringLiteral("Discard"))->click();
+    QPointer<QMessageBox> unsent = shownQuestion(QStringLiteral("unsentChangesQuestion"));
+    ASSERT_FALSE(unsent.isNull());
+    buttonNamed(unsent, QStringLiteral("Stay Signed In"))->click();
+    ASSERT_TRUE(waitUntil([&] { return unsent.isNull() || !unsent->isVisible(); }, longWait));
+    EXPECT_TRUE(services->auth()->isAuthenticated());
+    EXPECT_TRUE(services->playground()->controller().model().holdsTypedText());
+    f.service.restart();
+    services->sync()->requestSync();
+    ASSERT_TRUE(waitUntil([&] { return cadrel::core::SignOut::unsentChanges(store) == 0; }, 60000));
 
     ASSERT_NO_FATAL_FAILURE(signOutInAccountMenu(*library));
     QMessageBox* box = playgroundQuestion();
