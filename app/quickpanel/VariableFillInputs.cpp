@@ -118,6 +118,7 @@ void VariableFillInputs::addRows(qsizetype end) {
             field->installEventFilter(this);
             row->addWidget(field);
             m_inputs.insert(variable.id, field);
+            followInTabOrder(field);
         } else {
             // As many rows as the options need: a long list never widens the form past its card.
             auto* chipsHost = new QWidget(page);
@@ -139,12 +140,21 @@ void VariableFillInputs::addRows(qsizetype end) {
                 connect(button, &QToolButton::clicked, this,
                         [this, name = variable.name, option] { m_model.setValue(name, option); });
                 m_options[variable.id].append(button);
+                followInTabOrder(button);
             }
             row->addWidget(chipsHost);
             m_inputs.insert(variable.id, m_options[variable.id].value(0));
         }
         layout->addLayout(row);
     }
+}
+
+void VariableFillInputs::followInTabOrder(QWidget* input) {
+    // A row made once the form is up would come after the form's buttons in the window's tab
+    // order: Shift+Tab from it would leave the rows.
+    if (m_lastInput && m_built >= firstRows)
+        QWidget::setTabOrder(m_lastInput, input);
+    m_lastInput = input;
 }
 
 QLineEdit* VariableFillInputs::textField(const QString& variableId) const {

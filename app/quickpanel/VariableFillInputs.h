@@ -57,10 +57,13 @@ private:
     void addRows(qsizetype end);
     void addLaterRows();
     void announceRowsFrom(qsizetype firstChild);
+    // Puts a later row's input right after the one before it in the tab order.
+    void followInTabOrder(QWidget* input);
 
     VariableFillModel& m_model;
     Style m_style;
     qsizetype m_built = 0;
+    QWidget* m_lastInput = nullptr;
     QHash<QString, QWidget*> m_inputs;
     QHash<QString, QList<QAbstractButton*>> m_options;
 };

@@ -721,6 +721,16 @@ TEST(VariableFillSheet, AThousandVariablesOpenAtOnceAndEveryRowWorks) {
     EXPECT_EQ(sheet.model().value("v600"), "far");
 
     ASSERT_TRUE(waitUntil([&] { return sheet.inputs()->input("v999") != nullptr; }));
+    // Shift+Tab from a row made on a later turn goes to the row above it, not to the form's buttons.
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    for (const char* from : {"v12", "v700"}) {
+        SCOPED_TRACE(from);
+        sheet.inputs()->input(from)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        const QString above = QStringLiteral("v%1").arg(QString::fromLatin1(from).mid(1).toInt() - 1);
+        EXPECT_EQ(QApplication::focusWidget(), sheet.inputs()->input(above));
+    }
     QStringList filled;
     for (int i = 0; i < 1000; ++i) {
         const QString name = QStringLiteral("v%1").arg(i);
