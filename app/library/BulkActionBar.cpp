@@ -118,7 +118,7 @@ void BulkActionBar::refresh() {
     m_count->setText(LibraryTexts::bulkSelected(selected.size()));
     m_archive->setText(LibraryTexts::bulkArchiveTitle(selected));
     placeCount();
-    for (QPushButton* b : {m_archive, m_addTag, m_trash})
+    for (QPushButton* b : {m_archive, m_addTag})
         b->setEnabled(!selected.isEmpty());
     // In Recently Deleted the selected prompts are in the trash already: greyed, with the reason.
     const bool allTrashed =
