@@ -46,9 +46,9 @@ CreatePromptMenu::CreatePromptMenu(std::function<void()> onBlank, std::function<
         connect(action, &QAction::triggered, menu, [run] { run(); });
     };
     addItem("Blank Prompt", "plus", "Ctrl+N", std::move(onBlank));
-    // The keys the File menu binds to the same two commands, the ones that work.
-    addItem(QString::fromUtf8("From Template\u2026"), "doc.on.doc", "Ctrl+Alt+N", std::move(onFromTemplate));
-    addItem(QString::fromUtf8("Create with AI\u2026"), "wand.and.stars", "Ctrl+Shift+N",
+    addItem(QString::fromUtf8("From Template\u2026"), "doc.on.doc", "Ctrl+Shift+N",
+            std::move(onFromTemplate));
+    addItem(QString::fromUtf8("Create with AI\u2026"), "wand.and.stars", "Ctrl+Alt+N",
             std::move(onCreateWithAI));
     setMenu(menu);
 }

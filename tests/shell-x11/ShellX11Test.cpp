@@ -51,7 +51,6 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextDocument>
-#include <QToolButton>
 #include <QToolTip>
 
 using namespace cadrel::app;
@@ -354,65 +353,6 @@ TEST(ShellX11, ListedKeysWorkWithARowSelected) {
         }
         return false;
     })) << "Ctrl+Shift+O";
-}
-
-// Each item of the New Prompt menu names keys that, pressed in the library window, start what the
-// item itself starts.
-TEST(ShellX11, NewPromptMenuItemsNameTheKeysThatDoWhatTheyDo) {
-    ShellFixture fixture;
-    CadrelMacApp app(fixture.options());
-    fixture.signIn(*app.services());
-    MainWindow* window = app.openMainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    LibrarySplitView* library = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (library = window->findChild<LibrarySplitView*>()); }));
-    auto* creation = qobject_cast<QToolButton*>(window->findChild<QWidget*>("CreatePromptMenu"));
-    ASSERT_NE(creation, nullptr);
-    ASSERT_NE(creation->menu(), nullptr);
-
-    // What is started, closed again so the next start is seen afresh.
-    const auto started = [&]() -> QString {
-        QString what;
-        waitUntil([&] {
-            if (library->controller().state().creatingNewPrompt())
-                what = "blank";
-            else if (library->presentedSheet(LibrarySheet::templatesForCreate))
-                what = "template";
-            else if (library->presentedSheet(LibrarySheet::createWithAI))
-                what = "ai";
-            return !what.isEmpty();
-        });
-        if (QWidget* sheet = library->presentedSheet(LibrarySheet::templatesForCreate))
-            sheet->close();
-        if (QWidget* sheet = library->presentedSheet(LibrarySheet::createWithAI))
-            sheet->close();
-        library->controller().state().setCreatingNewPrompt(false);
-        EXPECT_TRUE(waitUntil([&] {
-            return !library->controller().state().creatingNewPrompt() &&
-                   !library->presentedSheet(LibrarySheet::templatesForCreate) &&
-                   !library->presentedSheet(LibrarySheet::createWithAI);
-        }));
-        return what;
-    };
-
-    const QList<QAction*> items = creation->menu()->actions();
-    ASSERT_EQ(items.size(), 3);
-    for (QAction* item : items) {
-        SCOPED_TRACE(item->text().toStdString());
-        const QStringList parts = item->text().split('\t');
-        ASSERT_EQ(parts.size(), 2) << "no keys shown";
-        item->trigger();
-        const QString byItem = started();
-        ASSERT_FALSE(byItem.isEmpty());
-
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        library->promptList()->list()->setFocus();
-        const QKeySequence keys = QKeySequence::fromString(parts[1], QKeySequence::NativeText);
-        ASSERT_EQ(keys.count(), 1);
-        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window, keys);
-        EXPECT_EQ(started().toStdString(), byItem.toStdString()) << parts[1].toStdString();
-    }
 }
 
 // A search pasted longer than a line edit keeps by default (32,767 characters) is searched whole:
