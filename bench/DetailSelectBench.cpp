@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include "bench/ComposedLibraryWindow.h"
+#include "bench/DetailBenchServices.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -52,45 +53,21 @@ QString megabyteBody(int seed) {
     return body;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<core::LibraryStore> store;
-    std::unique_ptr<core::APIClient> api;
-    std::unique_ptr<core::SyncCoordinator> sync;
-    std::unique_ptr<app::UserDefaults> defaults;
-    std::unique_ptr<app::AppSettings> settings;
-    QNetworkAccessManager network;
-    std::unique_ptr<core::LocalWrites> writes;
-    std::unique_ptr<app::PromptCopier> copier;
-    std::unique_ptr<core::ConflictResolver> conflicts;
-    std::unique_ptr<app::DetailSession> session;
-    app::DetailPlugins plugins;
-
-    Fixture() {
-        store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::inMemory());
-        store->transaction([&] {
-            for (int id = 1; id <= 2; ++id) {
-                core::CachedPrompt::Attributes a;
-                a.id = id;
-                a.title = QStringLiteral("Large prompt %1").arg(id);
-                a.promptText = megabyteBody(id);
-                a.createdAt = QStringLiteral("2026-01-02T03:04:05Z");
-                store->insert(std::make_shared<core::CachedPrompt>(a));
-            }
-        });
-        const core::APIClientConfig config{QUrl("http://127.0.0.1:1"), "macos", "CadrelBench/1.0", "1.0"};
-        api = std::make_unique<core::APIClient>(config, &network, std::make_unique<test::MemoryTokenStore>());
-        sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
-        defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
-        defaults->setString(app::SettingsKeys::faviconServiceURL, QString());
-        settings = std::make_unique<app::AppSettings>(*defaults);
-        writes = std::make_unique<core::LocalWrites>(*store, *sync);
-        copier = std::make_unique<app::PromptCopier>(*store, [](qint64) {});
-        conflicts = std::make_unique<core::ConflictResolver>(*api, *writes, *sync);
-        session =
-            std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *conflicts, *copier, network);
-    }
-    app::DetailServices services() { return {*store, *sync, *settings, *session, plugins, nullptr}; }
+struct Fixture : bench::DetailBenchServices {
+    Fixture()
+        : DetailBenchServices([](core::LibraryStore& store) {
+              store.transaction([&] {
+                  for (int id = 1; id <= 2; ++id) {
+                      core::CachedPrompt::Attributes a;
+                      a.id = id;
+                      a.title = QStringLiteral("Large prompt %1").arg(id);
+                      a.promptText = megabyteBody(id);
+                      a.createdAt = QStringLiteral("2026-01-02T03:04:05Z");
+                      store.insert(std::make_shared<core::CachedPrompt>(a));
+                  }
+              });
+          }) {}
+    app::DetailServices services() { return detail(); }
 };
 
 Fixture& fixture() {

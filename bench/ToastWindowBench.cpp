@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include "bench/ComposedLibraryWindow.h"
+#include "bench/DetailBenchServices.h"
 #include "bench/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -50,37 +51,12 @@ using namespace cadrel;
 constexpr int kLibrarySize = 20000;
 constexpr int kDragSteps = 60;
 
-// The services of the detail view, as DetailSelectBench builds them.
-struct Services {
-    QTemporaryDir dir;
-    std::unique_ptr<core::LibraryStore> store;
-    std::unique_ptr<core::APIClient> api;
-    std::unique_ptr<core::SyncCoordinator> sync;
-    std::unique_ptr<app::UserDefaults> defaults;
-    std::unique_ptr<app::AppSettings> settings;
-    QNetworkAccessManager network;
-    std::unique_ptr<core::LocalWrites> writes;
-    std::unique_ptr<app::PromptCopier> copier;
-    std::unique_ptr<core::ConflictResolver> conflicts;
-    std::unique_ptr<app::DetailSession> session;
-    app::DetailPlugins plugins;
-
-    Services() {
-        store = std::make_unique<core::LibraryStore>(core::LibraryStoreConfig::inMemory());
-        test::RealisticCorpus::fill(*store, test::RealisticCorpus::generate(kLibrarySize));
-        const core::APIClientConfig config{QUrl("http://127.0.0.1:1"), "macos", "CadrelBench/1.0", "1.0"};
-        api = std::make_unique<core::APIClient>(config, &network, std::make_unique<test::MemoryTokenStore>());
-        sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
-        defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
-        defaults->setString(app::SettingsKeys::faviconServiceURL, QString());
-        settings = std::make_unique<app::AppSettings>(*defaults);
-        writes = std::make_unique<core::LocalWrites>(*store, *sync);
-        copier = std::make_unique<app::PromptCopier>(*store, [](qint64) {});
-        conflicts = std::make_unique<core::ConflictResolver>(*api, *writes, *sync);
-        session =
-            std::make_unique<app::DetailSession>(*store, *sync, *writes, *api, *conflicts, *copier, network);
-    }
-    app::DetailServices detail() { return {*store, *sync, *settings, *session, plugins, nullptr}; }
+// The services of the detail view over a library of 20,000 prompts.
+struct Services : bench::DetailBenchServices {
+    Services()
+        : DetailBenchServices([](core::LibraryStore& store) {
+              test::RealisticCorpus::fill(store, test::RealisticCorpus::generate(kLibrarySize));
+          }) {}
 };
 
 Services& services() {
