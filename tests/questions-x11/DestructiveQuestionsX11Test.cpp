@@ -256,3 +256,57 @@ TEST(DestructiveQuestions, EachOpensOnTheButtonThatKeepsThings) {
         running.services().playground()->controller().model().letTypedTextGo();
     }
 }
+
+// Switched to dark in Settings > Appearance, the first question, sheet and menu shown after are dark
+// from their first frame, not only from the next showing.
+TEST(DestructiveQuestions, WhatOpensFirstAfterALiveSwitchToDarkIsDark) {
+    Running running;
+    running.app->commands()->action(QString::fromUtf8("Preferences\u2026"))->trigger();
+    QPushButton* dark = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QPushButton* button : top->findChildren<QPushButton*>()) {
+                if (top->isVisible() && button->text() == "Dark")
+                    dark = button;
+            }
+        }
+        return dark != nullptr;
+    }));
+    QWidget* settings = dark->window();
+    dark->click();
+    ASSERT_EQ(running.services().appSettings()->appearanceMode(), AppearanceMode::dark);
+    settings->close();
+
+    const auto isDark = [](QWidget* shown) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+        const QImage first = shown->grab().toImage();
+        const QColor corner = first.pixelColor(first.width() / 2, 3);
+        EXPECT_LT(corner.lightness(), 100) << corner.name().toStdString();
+    };
+    {
+        SCOPED_TRACE("Move to Trash?");
+        running.pressMoveToTrash();
+        QPointer<QDialog> box;
+        ASSERT_TRUE(waitUntil([&] { return (box = shownQuestion()) != nullptr; }));
+        isDark(box);
+        box->reject();
+    }
+    {
+        SCOPED_TRACE("Keyboard Shortcuts");
+        running.app->commands()->action("Keyboard Shortcuts")->trigger();
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (sheet = running.library->presentedSheet(LibrarySheet::shortcutsHelp)) != nullptr;
+        }));
+        isDark(sheet);
+        sheet->close();
+    }
+    {
+        SCOPED_TRACE("the list's menu");
+        std::unique_ptr<QMenu> menu(running.library->promptList()->contextMenuFor(running.promptId, nullptr));
+        ASSERT_TRUE(menu);
+        menu->popup(running.window->geometry().center());
+        isDark(menu.get());
+        menu->close();
+    }
+}
