@@ -5,6 +5,7 @@
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/LibraryWindowController.h"
+#include "app/library/PromptListModel.h"
 #include "app/library/PromptListView.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/quickpanel/QuickPanelSearch.h"
@@ -14,6 +15,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootView.h"
 #include "app/shell/RootServices.h"
+#include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/LongLineEdit.h"
@@ -22,15 +24,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
@@ -172,6 +179,28 @@ TEST(ShownKeys, EveryKeyShownForANewPromptStartsWhatItsLabelNames) {
         if (hint->foregroundRole() == QPalette::PlaceholderText)
             shown.append({"tray window", "New Prompt", hint->text(), "blank"});
     }
+    // Its other rows show the keys of the menu bar's items for the same commands.
+    const QList<std::pair<QString, QString>> trayRows{
+        {"Show Library", "Open Library"},
+        {QString::fromUtf8("Preferences\u2026"), QString::fromUtf8("Preferences\u2026")},
+        {"Quit Cadrel", "Quit Cadrel"},
+        {"Open Quick Panel", "Quick Panel"}};
+    for (const auto& [row, item] : trayRows) {
+        SCOPED_TRACE(("tray window: " + row).toStdString());
+        auto* button = tray->findChild<QPushButton*>(row);
+        ASSERT_NE(button, nullptr);
+        QString hint;
+        for (const QLabel* label : button->findChildren<QLabel*>()) {
+            if (label->foregroundRole() == QPalette::PlaceholderText)
+                hint = label->text();
+        }
+        const QAction* action = app.commands()->action(item);
+        ASSERT_NE(action, nullptr);
+        const QString keys = action->shortcut().isEmpty()
+                                 ? action->text().section('\t', 1)
+                                 : action->shortcut().toString(QKeySequence::NativeText);
+        EXPECT_EQ(hint.toStdString(), keys.toStdString());
+    }
     app.toggleMenuBarWindow();
     ASSERT_EQ(shown.size(), 3 + 3 + 3 + 1);
 
@@ -216,4 +245,84 @@ TEST(ShownKeys, EveryKeyShownForANewPromptStartsWhatItsLabelNames) {
         pressIn(shownPanel, info.shortcut);
         EXPECT_EQ(started().toStdString(), names.toStdString());
     }
+}
+
+// Every item of the menu bar that shows a key runs when that key is pressed in the library window,
+// a prompt selected there; a key shown without being bound (the editing keys, handled by the
+// focused field) is bound to no other command of the window.
+TEST(ShownKeys, EveryMenuItemRunsOnTheKeyItShows) {
+    ShellFixture fixture;
+    const qint64 id =
+        fixture.service.addPrompt(fixture.userId, QJsonObject{{"title", "Greeting"}, {"prompt", "Say hi"}});
+    CadrelMacApp app(fixture.options());
+    fixture.signIn(*app.services());
+    MainWindow* window = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    LibrarySplitView* library = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        library = window->findChild<LibrarySplitView*>();
+        return library && library->promptList()->model()->rowCount() == 1;
+    }));
+    LibraryWindowState& state = library->controller().state();
+
+    QList<QAction*> bound; // every command of the window that a key runs
+    for (QAction* menu : window->menuBar()->actions())
+        bound += menu->menu()->actions();
+    bound += window->actions();
+    const auto othersOn = [&](const QKeySequence& keys, const QAction* item) {
+        QStringList others;
+        for (const QAction* action : bound) {
+            if (action != item && !action->isSeparator() && action->shortcuts().contains(keys))
+                others << action->objectName();
+        }
+        return others;
+    };
+
+    int pressed = 0;
+    for (QAction* menu : window->menuBar()->actions()) {
+        for (QAction* item : menu->menu()->actions()) {
+            const QStringList parts = item->text().split('\t');
+            const QString shownText =
+                parts.size() == 2 ? parts[1] : item->shortcut().toString(QKeySequence::NativeText);
+            if (item->isSeparator() || shownText.isEmpty())
+                continue;
+            const QKeySequence shown = QKeySequence::fromString(shownText, QKeySequence::NativeText);
+            SCOPED_TRACE((parts[0] + " " + shownText).toStdString());
+            EXPECT_TRUE(othersOn(shown, item).isEmpty()) << othersOn(shown, item).join(", ").toStdString();
+            // Quitting would end this program; the editing keys go to the focused field.
+            if (item->shortcut().isEmpty() || item->objectName() == "Quit Cadrel") {
+                EXPECT_TRUE(item->shortcut().isEmpty() || item->shortcut() == shown);
+                continue;
+            }
+            EXPECT_EQ(item->shortcut(), shown);
+
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            state.setSelectedPromptID(id);
+            library->promptList()->list()->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return item->isEnabled(); }));
+            QSignalSpy ran(item, &QAction::triggered);
+            QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : window, shown);
+            EXPECT_TRUE(waitUntil([&] { return ran.count() == 1; }, 5000));
+            ++pressed;
+
+            // What it opened goes again, and nothing it asked is answered.
+            state.setCreatingNewPrompt(false);
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top != window && top->isVisible())
+                    top->close();
+            }
+            for (QWidget* sheet : library->findChildren<QDialog*>()) {
+                if (sheet->isVisible())
+                    sheet->close();
+            }
+            ASSERT_TRUE(waitUntil([&] {
+                const auto visible = QApplication::topLevelWidgets();
+                return std::none_of(visible.begin(), visible.end(),
+                                    [&](QWidget* top) { return top != window && top->isVisible(); });
+            }));
+        }
+    }
+    EXPECT_GE(pressed, 12);
+    EXPECT_FALSE(app.services()->libraryStore()->prompt(id)->isSoftDeleted());
 }
