@@ -1,6 +1,8 @@
 // Every place that shows a key for one of the ways to start a prompt (the File menu, the New Prompt
 // menu beside the library's button, the Keyboard Shortcuts window, the tray window and the Quick
-// Panel) shows the key that, pressed where it is shown, starts what the label names.
+// Panel) shows the key that, pressed where it is shown, starts what the label names; every other key
+// the menu bar and the tray window show runs the item it stands beside, and the command palette
+// shows none.
 #include "app/library-model/LibrarySheet.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibrarySplitView.h"
@@ -12,6 +14,7 @@
 #include "app/quickpanel/QuickPanelWindow.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/CadrelMacApp.h"
+#include "app/shell/CommandPaletteRowDelegate.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/MenuBarRootView.h"
 #include "app/shell/RootServices.h"
@@ -28,6 +31,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -324,5 +328,27 @@ TEST(ShownKeys, EveryMenuItemRunsOnTheKeyItShows) {
         }
     }
     EXPECT_GE(pressed, 12);
+
+    // The command palette names its commands without keys: none to run another command.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    library->promptList()->list()->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence("Ctrl+K"));
+    QWidget* palette = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (palette = library->presentedSheet(LibrarySheet::commandPalette)); }));
+    auto* rows = palette->findChild<QListWidget*>();
+    ASSERT_NE(rows, nullptr);
+    int commands = 0;
+    for (int row = 0; row < rows->count(); ++row) {
+        const QListWidgetItem* item = rows->item(row);
+        if (!item->data(Qt::UserRole).toString().startsWith("cmd:"))
+            continue;
+        ++commands;
+        const QString shown =
+            item->text() + ' ' + item->data(CommandPaletteRowDelegate::subtitleRole).toString();
+        EXPECT_FALSE(shown.contains("Ctrl+")) << shown.toStdString();
+    }
+    EXPECT_GT(commands, 0);
+    palette->close();
     EXPECT_FALSE(app.services()->libraryStore()->prompt(id)->isSoftDeleted());
 }
