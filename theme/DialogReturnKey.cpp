@@ -4,8 +4,11 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace cadrel::theme {
 
@@ -18,9 +21,35 @@ bool isGuarded(const QWidget* window) {
     return qobject_cast<const QDialog*>(window) && window->property(guardedProperty).toBool();
 }
 
+constexpr char safeProperty[] = "cadrelSafeButton";
+
 void disarm(QPushButton* button) {
     if (button->autoDefault())
         button->setAutoDefault(false);
+}
+
+// The button a destroying question opens on, if it is one.
+QPushButton* safeButton(QDialog* dialog) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->property(safeProperty).toBool())
+            return button;
+    }
+    auto* box = qobject_cast<QMessageBox*>(dialog);
+    if (!box)
+        return nullptr;
+    const QList<QAbstractButton*> buttons = box->buttons();
+    const bool destroys = std::any_of(buttons.begin(), buttons.end(), [box](QAbstractButton* button) {
+        return box->buttonRole(button) == QMessageBox::DestructiveRole;
+    });
+    if (!destroys)
+        return nullptr;
+    if (auto* escape = qobject_cast<QPushButton*>(box->escapeButton()))
+        return escape;
+    for (QAbstractButton* button : buttons) {
+        if (box->buttonRole(button) == QMessageBox::RejectRole)
+            return qobject_cast<QPushButton*>(button);
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -38,6 +67,11 @@ void DialogReturnKey::makeInert(QLineEdit* field) {
         return;
     install();
     field->setProperty(inertProperty, true);
+}
+
+void DialogReturnKey::openOnSafeButton(QPushButton* button) {
+    if (button)
+        button->setProperty(safeProperty, true);
 }
 
 void DialogReturnKey::guard(QDialog* dialog) {
@@ -64,6 +98,10 @@ bool DialogReturnKey::eventFilter(QObject* watched, QEvent* event) {
         if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && isGuarded(dialog)) {
             for (QPushButton* button : dialog->findChildren<QPushButton*>())
                 disarm(button);
+            // Before the window is activated, which focuses the dialog's focus widget or, without
+            // one, the first button in the chain.
+            if (QPushButton* safe = safeButton(dialog))
+                safe->setFocus(Qt::OtherFocusReason);
         }
         break;
     case QEvent::FocusIn:

@@ -4,6 +4,7 @@
 
 class QDialog;
 class QLineEdit;
+class QPushButton;
 
 namespace cadrel::theme {
 
@@ -15,7 +16,9 @@ namespace cadrel::theme {
 // would also press its Cancel and throw away what was typed. Every dialog that holds typed text
 // calls guard(): its push buttons are never auto-default, those it adds later included (one
 // application filter turns it off before a button shown or focused could take the default). A
-// focused button is pressed with Space.
+// focused button is pressed with Space, so a guarded question that destroys (a message box with a
+// DestructiveRole button, or a dialog that named its safe button) opens with the focus on the
+// button that keeps things: Qt would otherwise focus the first button, often the destructive one.
 class DialogReturnKey : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +27,9 @@ public:
     // Return (or Enter) in `field` does nothing at all: no action of the field's own, and no
     // default button of its dialog. For a secret's field, whose commit is nobody's cue to act.
     static void makeInert(QLineEdit* field);
+    // The button of a guarded dialog that keeps things (Cancel): the dialog opens with the focus on
+    // it. A guarded QMessageBox with a DestructiveRole button needs no call: its escape button is it.
+    static void openOnSafeButton(QPushButton* button);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

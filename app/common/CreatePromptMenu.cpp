@@ -46,9 +46,9 @@ CreatePromptMenu::CreatePromptMenu(std::function<void()> onBlank, std::function<
         connect(action, &QAction::triggered, menu, [run] { run(); });
     };
     addItem("Blank Prompt", "plus", "Ctrl+N", std::move(onBlank));
-    addItem(QString::fromUtf8("From Template\u2026"), "doc.on.doc", "Ctrl+Shift+N",
-            std::move(onFromTemplate));
-    addItem(QString::fromUtf8("Create with AI\u2026"), "wand.and.stars", "Ctrl+Alt+N",
+    // The keys the File menu binds to the same two commands: a key shown here runs what it names.
+    addItem(QString::fromUtf8("From Template\u2026"), "doc.on.doc", "Ctrl+Alt+N", std::move(onFromTemplate));
+    addItem(QString::fromUtf8("Create with AI\u2026"), "wand.and.stars", "Ctrl+Shift+N",
             std::move(onCreateWithAI));
     setMenu(menu);
 }

@@ -34,7 +34,9 @@ StitchDeleteConfirmModal::StitchDeleteConfirmModal(std::function<void()> onConfi
     layout->addWidget(message);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(StitchStyle::cancelButton(this, body));
+    QPushButton* cancel = StitchStyle::cancelButton(this, body);
+    theme::DialogReturnKey::openOnSafeButton(cancel);
+    buttons->addWidget(cancel);
     auto* remove = new QPushButton(QStringLiteral("Delete"), body);
     remove->setObjectName(QStringLiteral("danger"));
     connect(remove, &QPushButton::clicked, this, &StitchDeleteConfirmModal::confirm);

@@ -101,8 +101,8 @@ TEST(ToolbarControls, CreationMenuRunsExactlyOneCallbackAndRegistersNoShortcut) 
         EXPECT_TRUE(item->shortcut().isEmpty()); // the File menu owns these combinations
     }
     EXPECT_EQ(titles,
-              QStringList({"Blank Prompt\tCtrl+N", QString::fromUtf8("From Template\u2026\tCtrl+Shift+N"),
-                           QString::fromUtf8("Create with AI\u2026\tCtrl+Alt+N")}));
+              QStringList({"Blank Prompt\tCtrl+N", QString::fromUtf8("From Template\u2026\tCtrl+Alt+N"),
+                           QString::fromUtf8("Create with AI\u2026\tCtrl+Shift+N")}));
     ran.clear();
     items[1]->trigger();
     items[2]->trigger();

@@ -1,0 +1,312 @@
+// The questions that destroy or throw away, opened as the user opens them on a real X server: each
+// opens with the keyboard focus on the button that keeps things, so Space keeps them and Return
+// presses neither button.
+#include "app/common/PromptEditorOpener.h"
+#include "app/editor/PromptFormView.h"
+#include "app/library-model/LibrarySheet.h"
+#include "app/library-model/LibraryWindowState.h"
+#include "app/library/LibrarySplitView.h"
+#include "app/library/LibraryWindowController.h"
+#include "app/library/PromptListModel.h"
+#include "app/library/PromptListView.h"
+#include "app/playground/PlaygroundController.h"
+#include "app/playground/PlaygroundModel.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/AppCommands.h"
+#include "app/shell/CadrelMacApp.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/PlaygroundComposition.h"
+#include "app/shell/RootServices.h"
+#include "app/shell/SignOutQuestion.h"
+#include "app/sidebar/SidebarRow.h"
+#include "app/sidebar/SidebarView.h"
+#include "app/stitches/StitchDeleteConfirmModal.h"
+#include "core/store/LibraryStore.h"
+#include "core/sync/LocalWrites.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/Xdotool.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace cadrel::app;
+using cadrel::test::ShellFixture;
+using cadrel::test::waitUntil;
+using cadrel::test::xdotool;
+
+namespace {
+
+// Counts the releases of a key as windows receive them: once one is counted, the press before it
+// has been handled.
+struct KeyReleases : QObject {
+    int key;
+    int count = 0;
+    explicit KeyReleases(int key) : key(key) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && watched->isWindowType() &&
+            static_cast<QKeyEvent*>(event)->key() == key)
+            ++count;
+        return false;
+    }
+};
+
+QDialog* shownQuestion(const QWidget* besides = nullptr) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (dialog && dialog != besides && dialog->isVisible() &&
+            (qobject_cast<QMessageBox*>(dialog) || dialog->objectName() == "StitchDeleteConfirmModal"))
+            return dialog;
+    }
+    return nullptr;
+}
+
+std::string describe(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QPushButton*>(widget))
+        return button->text().toStdString();
+    return widget ? widget->metaObject()->className() : "nothing";
+}
+
+struct Running {
+    ShellFixture fixture;
+    std::unique_ptr<CadrelMacApp> app;
+    MainWindow* window = nullptr;
+    LibrarySplitView* library = nullptr;
+    qint64 promptId = 0;
+
+    Running() {
+        // The Playground's model list is asked of a closed port here, never of a host outside.
+        qputenv("CADREL_OPENROUTER_BASE_URL", "http://127.0.0.1:9/api/v1");
+        promptId = fixture.service.addPrompt(fixture.userId, {{"title", "Weekly"}, {"prompt", "Body"}});
+        app = std::make_unique<CadrelMacApp>(fixture.options());
+        fixture.signIn(*app->services());
+        window = app->openMainWindow();
+        window->resize(1024, 700);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(waitUntil([&] { return (library = window->findChild<LibrarySplitView*>()) != nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return store().prompt(promptId) != nullptr; }));
+    }
+    RootServices& services() const { return *app->services(); }
+    cadrel::core::LibraryStore& store() const { return *services().libraryStore(); }
+
+    // Prompt > Move to Trash's key, pressed with the prompt selected in the list.
+    void pressMoveToTrash() {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        library->controller().state().setSelectedPromptID(promptId);
+        library->promptList()->list()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return library->promptList()->list()->hasFocus(); }));
+        xdotool({"key", "ctrl+BackSpace"});
+    }
+};
+
+struct QuestionCase {
+    const char* name;
+    std::function<void(Running&)> open;
+    // True once what the question is about is gone.
+    std::function<bool(Running&)> destroyed;
+};
+
+} // namespace
+
+TEST(DestructiveQuestions, EachOpensOnTheButtonThatKeepsThings) {
+    Running running;
+    auto said = std::make_shared<bool>(false);
+    QPointer<QDialog> editor;
+    const QList<QuestionCase> cases{
+        {"Move to Trash?", [](Running& r) { r.pressMoveToTrash(); },
+         [](Running& r) { return r.store().prompt(r.promptId)->isSoftDeleted(); }},
+        {"Delete Permanently",
+         [](Running& r) {
+             ASSERT_TRUE(r.library->controller().writes().moveToTrash(r.store().prompt(r.promptId)));
+             r.library->sidebar()->scopeRow(LibraryScope::trash)->click();
+             ASSERT_TRUE(waitUntil([&] { return r.library->promptList()->model()->rowCount() == 1; }));
+             std::unique_ptr<QMenu> menu(r.library->promptList()->contextMenuFor(r.promptId, nullptr));
+             ASSERT_TRUE(menu);
+             for (QAction* item : menu->actions()) {
+                 if (item->text() == "Delete Permanently")
+                     item->trigger();
+             }
+         },
+         [](Running& r) { return r.store().prompt(r.promptId) == nullptr; }},
+        {"Discard your changes?",
+         [&editor](Running& r) {
+             r.services().promptEditors().editPrompt(r.promptId, r.window);
+             PromptFormView* form = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 form = nullptr;
+                 for (QWidget* top : QApplication::topLevelWidgets()) {
+                     if (top->isVisible() && !form)
+                         form = top->findChild<PromptFormView*>();
+                 }
+                 return form != nullptr;
+             }));
+             editor = qobject_cast<QDialog*>(form->window());
+             form->titleField()->selectAll();
+             QTest::keyClicks(form->titleField(), "Typed title");
+             ASSERT_EQ(form->titleField()->text(), "Typed title");
+             form->cancelButton()->click();
+         },
+         [&editor](Running&) {
+             auto* form = editor ? editor->findChild<PromptFormView*>() : nullptr;
+             return !form || form->titleField()->text() != "Typed title";
+         }},
+        {"Discard your Playground text?",
+         [said](Running& r) {
+             r.services().playground()->controller().model().setUserMessage("Typed in the Playground");
+             SignOutQuestion::askThen(r.store(), r.services().playground()->controller().model(),
+                                      [said] { *said = true; });
+         },
+         [said](Running&) { return *said; }},
+        {"Sign out and lose your unsent changes?",
+         [said](Running&) { SignOutQuestion::askAboutUnsent(2, [said] { *said = true; }); },
+         [said](Running&) { return *said; }},
+        {"Reset local cache?",
+         [](Running& r) {
+             r.app->commands()->action(QString::fromUtf8("Preferences\u2026"))->trigger();
+             QPushButton* reset = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 for (QWidget* top : QApplication::topLevelWidgets()) {
+                     for (QPushButton* button : top->findChildren<QPushButton*>()) {
+                         if (top->isVisible() &&
+                             button->text() == QString::fromUtf8("Reset local cache\u2026"))
+                             reset = button;
+                     }
+                 }
+                 return reset != nullptr;
+             }));
+             reset->window()->activateWindow();
+             reset->click();
+         },
+         [](Running& r) { return r.store().prompt(r.promptId) == nullptr; }},
+        {"Delete this stitch?",
+         [said](Running& r) { StitchDeleteConfirmModal::present([said] { *said = true; }, r.window); },
+         [said](Running&) { return *said; }},
+    };
+    KeyReleases returns(Qt::Key_Return);
+    KeyReleases spaces(Qt::Key_Space);
+    for (const QuestionCase& question : cases) {
+        SCOPED_TRACE(question.name);
+        *said = false;
+        question.open(running);
+        QPointer<QDialog> box;
+        ASSERT_TRUE(waitUntil([&] { return (box = shownQuestion(editor)) != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+
+        QPushButton* safe = nullptr;
+        if (auto* message = qobject_cast<QMessageBox*>(box.data()))
+            safe = qobject_cast<QPushButton*>(message->escapeButton());
+        else
+            safe = box->findChild<QPushButton*>("cancel");
+        ASSERT_NE(safe, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), safe) << "focus on: " << describe(QApplication::focusWidget());
+
+        // Return presses neither button.
+        int before = returns.count;
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(waitUntil([&] { return returns.count > before; }));
+        EXPECT_TRUE(box && box->isVisible());
+        EXPECT_FALSE(question.destroyed(running));
+
+        // Space presses the focused button: the question closes and nothing is lost.
+        if (box && box->isVisible()) {
+            box->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+            before = spaces.count;
+            xdotool({"key", "space"});
+            ASSERT_TRUE(waitUntil([&] { return spaces.count > before; }));
+            EXPECT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }));
+        }
+        EXPECT_FALSE(question.destroyed(running));
+
+        if (box && box->isVisible())
+            box->reject();
+        ASSERT_TRUE(waitUntil([&] { return !box || !box->isVisible(); }));
+        // What the case left open goes, and the prompt is live again for the next one.
+        if (editor) {
+            QLineEdit* title = editor->findChild<PromptFormView*>()->titleField();
+            title->selectAll();
+            QTest::keyClicks(title, "Weekly");
+            editor->close();
+            ASSERT_TRUE(waitUntil([&] { return !editor || !editor->isVisible(); }));
+            editor = nullptr;
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != running.window && top->isVisible() && !qobject_cast<QMenu*>(top))
+                top->close();
+        }
+        running.library->sidebar()->scopeRow(LibraryScope::all)->click();
+        if (const auto prompt = running.store().prompt(running.promptId); prompt && prompt->isSoftDeleted()) {
+            ASSERT_TRUE(running.library->controller().writes().restore(prompt));
+        }
+        running.services().playground()->controller().model().letTypedTextGo();
+    }
+}
+
+// Switched to dark in Settings > Appearance, the first question, sheet and menu shown after are dark
+// from their first frame, not only from the next showing.
+TEST(DestructiveQuestions, WhatOpensFirstAfterALiveSwitchToDarkIsDark) {
+    Running running;
+    running.app->commands()->action(QString::fromUtf8("Preferences\u2026"))->trigger();
+    QPushButton* dark = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QPushButton* button : top->findChildren<QPushButton*>()) {
+                if (top->isVisible() && button->text() == "Dark")
+                    dark = button;
+            }
+        }
+        return dark != nullptr;
+    }));
+    QWidget* settings = dark->window();
+    dark->click();
+    ASSERT_EQ(running.services().appSettings()->appearanceMode(), AppearanceMode::dark);
+    settings->close();
+
+    const auto isDark = [](QWidget* shown) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+        const QImage first = shown->grab().toImage();
+        const QColor corner = first.pixelColor(first.width() / 2, 3);
+        EXPECT_LT(corner.lightness(), 100) << corner.name().toStdString();
+    };
+    {
+        SCOPED_TRACE("Move to Trash?");
+        running.pressMoveToTrash();
+        QPointer<QDialog> box;
+        ASSERT_TRUE(waitUntil([&] { return (box = shownQuestion()) != nullptr; }));
+        isDark(box);
+        box->reject();
+    }
+    {
+        SCOPED_TRACE("Keyboard Shortcuts");
+        running.app->commands()->action("Keyboard Shortcuts")->trigger();
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (sheet = running.library->presentedSheet(LibrarySheet::shortcutsHelp)) != nullptr;
+        }));
+        isDark(sheet);
+        sheet->close();
+    }
+    {
+        SCOPED_TRACE("the list's menu");
+        std::unique_ptr<QMenu> menu(running.library->promptList()->contextMenuFor(running.promptId, nullptr));
+        ASSERT_TRUE(menu);
+        menu->popup(running.window->geometry().center());
+        isDark(menu.get());
+        menu->close();
+    }
+}
