@@ -9,6 +9,9 @@
 //   then the answer scrolled to its end until painted there ("endMs").
 // - The detail header over a description of one line of 1 MB, given the prompt until painted, then
 //   the description scrolled to its end until painted there.
+// - The Versions tab's card over a version whose description is one line of 1 MB, the version chosen
+//   (its details already read from the service) until painted, then the description scrolled to its
+//   end until painted there.
 // - A markdown sample output of one paragraph (1 MB; 4 MB of words), given as the detail gives a
 //   prompt's stored output until the paragraph's text is painted, then until it is laid out to its
 //   end.
@@ -22,14 +25,21 @@
 #include "app/playground/SaveRunAsPrompt.h"
 #include "app/versions/DiffRowsCanvas.h"
 #include "app/versions/DiffView.h"
+#include "app/versions/VersionHistoryModel.h"
+#include "app/versions/VersionHistoryView.h"
+#include "app/versions/VersionPreviewPane.h"
+#include "app/versions/VersionsServices.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
+#include "core/models/Prompt.h"
 #include "core/store/CachedPrompt.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/FakeService.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/TemporaryStore.h"
+#include "theme/LongTextEdit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -243,6 +253,74 @@ void BM_DetailHeaderDescription(benchmark::State& state) {
     state.counters["gapMs"] = gap;
 }
 BENCHMARK(BM_DetailHeaderDescription)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("blanks")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The Versions tab over a prompt saved twice, the second time with a description of one line of
+// 1 MB: the version chosen until its card is painted, then the description scrolled to its end.
+void BM_VersionCardDescription(benchmark::State& state) {
+    const bool unbroken = state.range(0) == 0;
+    test::FakeService fake;
+    const test::FakeService::Account account = fake.addSignedInUser();
+    test::TemporaryStore temp;
+    const auto store = temp.open();
+    core::APIClient api(core::APIClientConfig{fake.baseUrl(), QStringLiteral("macos"),
+                                              QStringLiteral("CadrelBench"), QStringLiteral("1.0")},
+                        nullptr, std::make_unique<test::MemoryTokenStore>(account.token));
+    core::SyncCoordinator sync(&api, store.get());
+    sync.prepareForUser(account.userId);
+    core::LocalWrites writes(*store, sync);
+    const app::VersionsServices services{api, *store, *QGuiApplication::clipboard(), writes};
+    const qint64 id = fake.addPrompt(account.userId, {{"title", "Blob"}, {"prompt", "one"}});
+    fake.updatePrompt(account.userId, id,
+                      {{"description", textOf(1024 * 1024, unbroken, 62)}, {"prompt", "two"}});
+    store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
+    const QJsonArray versions = fake.versions(account.userId, id);
+    const qint64 latest = versions[0].toObject().value("id").toInteger();
+    const qint64 oldest = versions[1].toObject().value("id").toInteger();
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new app::VersionHistoryView(services, id);
+    layout->addWidget(view);
+    window.resize(1024, 700);
+    window.show();
+    turnUntil([&] { return !view->model().isLoading() && view->model().versions().size() == 2; });
+    theme::LongTextEdit* box = view->preview().descriptionBox();
+    const auto shows = [&](qint64 version, bool description) {
+        view->model().select(version);
+        turnUntil([&] { return box->isVisible() == description && view->preview().isVisible(); });
+    };
+    // Each version's details read once, before anything is measured.
+    shows(latest, true);
+    double shown = 0, end = 0, gap = 0;
+    GapMeter gaps;
+    for (auto _ : state) {
+        shows(oldest, false);
+        PaintCounter counter(box->viewport());
+        QElapsedTimer took;
+        gaps.start();
+        took.start();
+        shows(latest, true);
+        turnUntil([&] { return counter.paints > 0; });
+        shown += msSince(took);
+        QElapsedTimer scrolling;
+        scrolling.start();
+        PaintCounter scrolled(box->viewport());
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+        turnUntil([&] { return scrolled.paints > 0; });
+        end += msSince(scrolling);
+        gap = std::max(gap, gaps.stopMs());
+    }
+    const double rounds = double(state.iterations());
+    state.counters["shownMs"] = shown / rounds;
+    state.counters["endMs"] = end / rounds;
+    state.counters["gapMs"] = gap;
+}
+BENCHMARK(BM_VersionCardDescription)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("blanks")

@@ -3,6 +3,7 @@
 #include "theme/LongLineBreaks.h"
 #include "theme/SoftBreaks.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -95,6 +96,17 @@ bool shownAsBlank(QChar c) {
 } // namespace
 
 LongTextEdit::LongTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void LongTextEdit::showAsScrollingBox(const QFont& font, int lines) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFont(font);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    document()->setDocumentMargin(0);
+    setFixedHeight(QFontMetrics(font).lineSpacing() * lines + 4);
+}
 
 bool LongTextEdit::continuesLine(const QTextBlock& block) {
     return SoftBreaks::continuesLine(block);

@@ -48,6 +48,10 @@ public:
     void setOneLine(bool oneLine);
     // Inserts `text` at `cursor` (a cursor of this view's document) as a paste does.
     void insert(QTextCursor& cursor, const QString& text);
+    // Makes this a read-only box for a text too long for a label (which lays its whole text out at
+    // once, on the window's thread): selectable, without frame or margin, `lines` lines of `font`
+    // tall and scrolling through the rest, so the text is shown whole and sizes nothing around it.
+    void showAsScrollingBox(const QFont& font, int lines);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -49,9 +49,9 @@ BodyFindBar::BodyFindBar(theme::LongTextEdit* target, QWidget* parent)
     connect(m_previous, &QToolButton::clicked, this, [this] { findNext(true); });
     connect(m_next, &QToolButton::clicked, this, [this] { findNext(false); });
     connect(m_close, &QToolButton::clicked, this, &BodyFindBar::close);
-    // An edit moves the matches: those shown are found again.
+    // An edit moves the matches: those shown are found again, and the position in them is lost.
     connect(m_target, &QPlainTextEdit::textChanged, this, [this] {
-        if (isVisible() && !m_field->text().isEmpty())
+        if (isVisible() && !m_field->text().isEmpty() && m_target->text() != m_searched)
             markMatches();
     });
     hide();
@@ -88,8 +88,9 @@ void BodyFindBar::markMatches() {
     const QString needle = m_field->text();
     m_starts.clear();
     m_length = needle.size();
+    m_searched = needle.isEmpty() ? QString() : m_target->text();
     if (!needle.isEmpty()) {
-        const QString text = m_target->text();
+        const QString& text = m_searched;
         for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
              at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
             m_starts.append(at);
@@ -109,9 +110,10 @@ void BodyFindBar::markMatches() {
         marks.append(mark);
     }
     m_target->setExtraSelections(marks);
-    m_status->setText(needle.isEmpty()     ? QString()
-                      : m_starts.isEmpty() ? QStringLiteral("No matches")
-                                           : QStringLiteral("%1 matches").arg(m_starts.size()));
+    m_status->setText(needle.isEmpty()       ? QString()
+                      : m_starts.isEmpty()   ? QStringLiteral("No matches")
+                      : m_starts.size() == 1 ? QStringLiteral("1 match")
+                                             : QStringLiteral("%1 matches").arg(m_starts.size()));
 }
 
 void BodyFindBar::findNext(bool backwards) {

@@ -27,7 +27,7 @@ public:
     void open();
     void close();
     QLineEdit* field() const { return m_field; }
-    // "3 of 12", "No matches" or empty.
+    // "3 of 12", "1 match", "12 matches", "No matches" or empty.
     QString status() const;
     int matchCount() const { return int(m_starts.size()); }
 
@@ -52,6 +52,9 @@ private:
     QList<qsizetype> m_starts;
     QList<int> m_softBreaks;
     qsizetype m_length = 0;
+    // The text the matches were found in: a view that marks what comes into sight changes only
+    // the document's formats, which tells as a change of the text too.
+    QString m_searched;
 };
 
 } // namespace cadrel::app

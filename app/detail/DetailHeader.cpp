@@ -136,14 +136,7 @@ DetailHeader::DetailHeader(QWidget* parent)
     // that is shown in a text box, which lays out only the lines in view, a few lines tall and
     // scrolling through the rest.
     m_descText->setObjectName(QStringLiteral("detailDescriptionText"));
-    m_descText->setReadOnly(true);
-    m_descText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_descText->setFont(DetailStyle::font(13));
-    m_descText->setFrameShape(QFrame::NoFrame);
-    m_descText->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_descText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_descText->document()->setDocumentMargin(0);
-    m_descText->setFixedHeight(QFontMetrics(m_descText->font()).lineSpacing() * kLongDescriptionLines + 4);
+    m_descText->showAsScrollingBox(DetailStyle::font(13), kLongDescriptionLines);
     m_descText->setToolTip(QStringLiteral("Double-click to edit description"));
     m_descText->viewport()->installEventFilter(this);
     m_descText->hide();

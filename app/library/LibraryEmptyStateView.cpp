@@ -181,26 +181,45 @@ void LibraryEmptyStateView::buildFirstRun() {
     hint->setContentsMargins(0, 8, 0, 0);
     addWrapped(layout, hint);
 
-    auto* primary = new QHBoxLayout;
-    primary->setContentsMargins(0, 22, 0, 0);
-    primary->setSpacing(8);
-    auto* create = button(QStringLiteral("New Prompt"), m_state.onCreate, this);
+    QBoxLayout* primary = addActionRow(22);
     // Ctrl+N is the menu's New Prompt command, which reaches this window through its actions.
-    primary->addStretch();
-    primary->addWidget(create);
+    primary->addWidget(button(QStringLiteral("New Prompt"), m_state.onCreate, this));
     primary->addWidget(button(QStringLiteral("Generate with AI"), m_state.onGenerate, this, false));
-    primary->addStretch();
-    layout->addLayout(primary);
 
-    auto* links = new QHBoxLayout;
-    links->setContentsMargins(0, 32, 0, 0);
-    links->setSpacing(8);
-    links->addStretch();
+    QBoxLayout* links = addActionRow(32);
     links->addWidget(button(QStringLiteral("Import from Notion"), m_state.onImport, this, false));
     links->addWidget(button(QStringLiteral("Import JSON"), m_state.onImport, this, false));
     links->addWidget(button(QStringLiteral("Browse Templates"), m_state.onTemplates, this, false));
-    links->addStretch();
-    layout->addLayout(links);
+    fitActionRows();
+}
+
+QBoxLayout* LibraryEmptyStateView::addActionRow(int spaceAbove) {
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
+    row->setContentsMargins(0, spaceAbove, 0, 0);
+    row->setSpacing(8);
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->addLayout(row);
+    column->setAlignment(row, Qt::AlignHCenter);
+    m_actionRows.append(row);
+    return row;
+}
+
+void LibraryEmptyStateView::fitActionRows() {
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    for (QBoxLayout* row : std::as_const(m_actionRows)) {
+        int needed = row->spacing() * (row->count() - 1);
+        for (int k = 0; k < row->count(); ++k)
+            needed += row->itemAt(k)->sizeHint().width();
+        const auto direction = needed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (row->direction() != direction)
+            row->setDirection(direction);
+    }
+}
+
+void LibraryEmptyStateView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitActionRows();
 }
 
 } // namespace cadrel::app

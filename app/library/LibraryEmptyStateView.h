@@ -2,7 +2,10 @@
 
 #include "app/library/LibraryEmptyState.h"
 
+#include <QList>
 #include <QWidget>
+
+class QBoxLayout;
 
 namespace cadrel::app {
 
@@ -16,13 +19,21 @@ public:
 
     const LibraryEmptyState& state() const { return m_state; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // A row of actions, side by side where the column has room for every title whole, else one
+    // above the other.
+    QBoxLayout* addActionRow(int spaceAbove);
+    void fitActionRows();
     void buildMessagePanel(const LibraryEmptyState::Panel& panel, const LibraryEmptyState::Callback& action);
     void buildNoResults();
     void buildSyncError();
     void buildFirstRun();
 
     LibraryEmptyState m_state;
+    QList<QBoxLayout*> m_actionRows;
 };
 
 } // namespace cadrel::app

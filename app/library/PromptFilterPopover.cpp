@@ -226,6 +226,13 @@ void PromptFilterPopover::rebuild() {
 void PromptFilterPopover::fitHeight() {
     const int frame = 2 * frameWidth();
     const int width = this->width() - frame;
+    // A widget put into a page already on screen is shown only later, and until then the layout
+    // leaves it out: measured then, a popover rebuilt while open (a filter chosen in it) shrank to
+    // its frame, a grey line under the filter button. Shown now, the page is measured whole.
+    for (int k = 0; k < m_layout->count(); ++k) {
+        if (QWidget* widget = m_layout->itemAt(k)->widget(); widget && m_content->isVisible())
+            widget->show();
+    }
     m_layout->activate();
     const int page = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width)
                                                    : m_layout->totalSizeHint().height();

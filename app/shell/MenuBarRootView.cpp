@@ -130,7 +130,8 @@ void MenuBarRootView::rebuild() {
         button->setFlat(true);
         button->setFixedHeight(26);
         const AppearanceMode mode = option.mode;
-        connect(button, &QPushButton::clicked, this, [this, mode] { m_model->setAppearanceMode(mode); });
+        connect(button, &QPushButton::clicked, this,
+                [this, mode] { choose([this, mode] { m_model->setAppearanceMode(mode); }); });
         pickerLayout->addWidget(button, 1);
     }
     m_layout->addWidget(picker);
@@ -142,6 +143,15 @@ void MenuBarRootView::rebuild() {
     addRow("xmark", "Quit Cadrel", "Ctrl+Q", false, true, [this] { m_model->quit(); });
     m_layout->addSpacing(4);
     adjustSize();
+}
+
+void MenuBarRootView::choose(const std::function<void()>& action) {
+    // Closed first: what the choice opens (a window, a question) is not left under the menu. A copy
+    // of the action is run, as the row that holds it may be rebuilt by what it does.
+    const std::function<void()> run = action;
+    if (isWindow())
+        hide();
+    run();
 }
 
 void MenuBarRootView::addDivider() {
@@ -194,7 +204,7 @@ QWidget* MenuBarRootView::addRow(const QString& icon, const QString& title, cons
     } else if (destructive) {
         text->setStyleSheet("color: #d03030;");
     }
-    connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] { choose(action); });
     m_layout->addWidget(button);
     return button;
 }

@@ -25,6 +25,8 @@ private:
     // A hidden window only notes that it is stale: a pull can change the library thousands of times.
     void refresh();
     void rebuild();
+    // Closes the window, as a menu closes once something is chosen in it, then does `action`.
+    void choose(const std::function<void()>& action);
     void addDivider();
     void addSectionTitle(const QString& title);
     QWidget* addRow(const QString& icon, const QString& title, const QString& hint, bool highlighted,

@@ -10,6 +10,7 @@
 #include "core/diff/DiffEngine.h"
 #include "core/models/TextRules.h"
 #include "theme/LongLineBreaks.h"
+#include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
 
@@ -41,6 +42,10 @@ bool sameText(const QString& a, const QString& b) {
 namespace tokens = theme::MacDesignTokens;
 using theme::TextStyles::systemFont;
 using Model = VersionHistoryModel;
+
+// How many lines of a long title and of a long description the card shows at a time.
+constexpr int kLongTitleLines = 3;
+constexpr int kLongDescriptionLines = 6;
 
 // The surface card both pages sit on: rounded, with a hairline outline.
 class Card : public QWidget {
@@ -119,12 +124,26 @@ QWidget* VersionPreviewPane::buildDetail(QClipboard& clipboard) {
     header->addWidget(m_copy);
     layout->addLayout(header);
 
+    // As the detail's header shows them: a text of any length is shown whole, never widening the
+    // card (and the window); one too long for a label is shown in a box that scrolls.
     m_title = VersionStyle::plainLabel({}, systemFont(14, QFont::DemiBold));
+    m_title->setObjectName(QStringLiteral("versionTitle"));
     m_title->setWordWrap(true);
+    m_title->setMinimumWidth(1);
     layout->addWidget(m_title);
+    m_titleBox = new theme::LongTextEdit;
+    m_titleBox->setObjectName(QStringLiteral("versionTitleText"));
+    m_titleBox->showAsScrollingBox(m_title->font(), kLongTitleLines);
+    layout->addWidget(m_titleBox);
     m_description = VersionStyle::plainLabel({}, systemFont(12));
+    m_description->setObjectName(QStringLiteral("versionDescription"));
     m_description->setWordWrap(true);
+    m_description->setMinimumWidth(1);
     layout->addWidget(m_description);
+    m_descriptionBox = new theme::LongTextEdit;
+    m_descriptionBox->setObjectName(QStringLiteral("versionDescriptionText"));
+    m_descriptionBox->showAsScrollingBox(m_description->font(), kLongDescriptionLines);
+    layout->addWidget(m_descriptionBox);
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(8);
@@ -208,12 +227,10 @@ void VersionPreviewPane::refreshDetail() {
                       6});
     m_copy->updateGeometry();
 
-    m_title->setVisible(preview.snapshot.title.has_value());
-    m_title->setText(theme::LongLineBreaks::shownStart(preview.snapshot.title.value_or(QString())));
-    const QString description = preview.snapshot.description.value_or(QString());
-    m_description->setVisible(!description.isEmpty());
-    m_description->setText(theme::LongLineBreaks::shownStart(description));
-    VersionStyle::setTextColor(m_description, VersionStyle::secondary(this));
+    showText(m_title, m_titleBox, m_titleInBox, preview.snapshot.title.value_or(QString()),
+             palette().color(QPalette::WindowText));
+    showText(m_description, m_descriptionBox, m_descriptionInBox,
+             preview.snapshot.description.value_or(QString()), VersionStyle::secondary(this));
 
     VersionStyle::setTextColor(m_compareCaption, VersionStyle::tertiary(this));
     m_compareButton->setText(m_model.compareTargetTitle() + QStringLiteral("  ▾"));
@@ -240,6 +257,26 @@ void VersionPreviewPane::refreshDetail() {
     m_diff->setUnified(m_model.diffMode() == Model::DiffMode::unified);
     m_diff->setTexts(left, right);
     m_diffArea->setCurrentWidget(m_diff);
+}
+
+void VersionPreviewPane::showText(QLabel* label, theme::LongTextEdit* box, QString& shownInBox,
+                                  const QString& text, const QColor& color) {
+    const bool isLong = text.size() > theme::LongLineBreaks::kLongestPiece;
+    label->setText(isLong ? QString() : theme::LongLineBreaks::shownInLabel(text));
+    label->setVisible(!isLong && !text.isEmpty());
+    VersionStyle::setTextColor(label, color);
+    // Put in again only when it changed: the card is refreshed on every change of the model, and
+    // the box would lose its scroll position and selection.
+    const QString inBox = isLong ? text : QString();
+    if (inBox != shownInBox) {
+        box->setText(inBox);
+        shownInBox = inBox;
+    }
+    box->setVisible(isLong);
+    const QString sheet =
+        QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}").arg(color.name(QColor::HexArgb));
+    if (box->styleSheet() != sheet)
+        box->setStyleSheet(sheet);
 }
 
 void VersionPreviewPane::changeEvent(QEvent* event) {

@@ -8,6 +8,10 @@ class QMenu;
 class QStackedLayout;
 class QStackedWidget;
 
+namespace cadrel::theme {
+class LongTextEdit;
+}
+
 namespace cadrel::app {
 
 class DiffView;
@@ -30,6 +34,12 @@ public:
 
     void refresh();
     DiffView* diffView() const { return m_diff; }
+    // The version's title and description: each in a wrapping label, or when too long for one
+    // shown whole in a box of a few lines that scrolls.
+    QLabel* titleLabel() const { return m_title; }
+    theme::LongTextEdit* titleBox() const { return m_titleBox; }
+    QLabel* descriptionLabel() const { return m_description; }
+    theme::LongTextEdit* descriptionBox() const { return m_descriptionBox; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -39,6 +49,8 @@ private:
     QWidget* buildDetail(QClipboard& clipboard);
     void refreshDetail();
     void refreshCompareMenu();
+    void showText(QLabel* label, theme::LongTextEdit* box, QString& shownInBox, const QString& text,
+                  const QColor& color);
 
     VersionHistoryModel& m_model;
     QStackedLayout* m_pages;
@@ -50,7 +62,11 @@ private:
     QLabel* m_note = nullptr;
     FilledButton* m_copy = nullptr;
     QLabel* m_title = nullptr;
+    theme::LongTextEdit* m_titleBox = nullptr;
     QLabel* m_description = nullptr;
+    theme::LongTextEdit* m_descriptionBox = nullptr;
+    QString m_titleInBox;
+    QString m_descriptionInBox;
     QLabel* m_compareCaption = nullptr;
     FilledButton* m_compareButton = nullptr;
     QMenu* m_compareMenu = nullptr;

@@ -154,6 +154,37 @@ TEST_F(DetailLongTextTest, FindCountsEveryOccurrenceInLongParagraphs) {
     }
 }
 
+// The find bar's place among the matches ("3 of 12") stays while the view scrolls through a long
+// body and marks its variables as they come into sight; a new text from the service finds the
+// matches again and counts one as "1 match".
+TEST_F(DetailLongTextTest, FindKeepsItsPlaceWhileTheViewScrollsAndCountsOneMatch) {
+    QString body;
+    for (int line = 1; line <= 1200; ++line)
+        body += QStringLiteral("Line %1 for {{name}}%2\n").arg(line).arg(line % 100 == 0 ? " needle" : "");
+    const qint64 id = fake.addPrompt(account.userId, {{"title", "Many lines"}, {"prompt", body}});
+    QCoro::waitFor(sync->pullDeltas());
+    theme::LongTextEdit* edit = showBody(id, body);
+
+    app::BodyFindBar* bar = find("needle");
+    EXPECT_EQ(bar->status(), "1 of 12");
+    bar->findNext();
+    bar->findNext();
+    EXPECT_EQ(bar->status(), "3 of 12");
+    PaintProbe* probe = PaintProbe::of(edit);
+    for (const double at : {0.5, 1.0, 0.0}) {
+        ASSERT_TRUE(probe->settles(
+            [&] { edit->verticalScrollBar()->setValue(int(edit->verticalScrollBar()->maximum() * at)); }));
+        EXPECT_EQ(bar->status(), "3 of 12") << "scrolled to " << at;
+    }
+
+    const QString changed = QString(body).replace(" needle", "").replace("Line 7 for", "Line 7 needle for");
+    fake.updatePrompt(account.userId, id, {{"prompt", changed}});
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_TRUE(waitUntil([&] { return edit->text() == changed; }));
+    EXPECT_EQ(bar->matchCount(), 1);
+    EXPECT_EQ(bar->status(), "1 match");
+}
+
 // Pasted into the detail's inline edit, a text with Windows line ends is stored and sent with one
 // line break for each.
 TEST_F(DetailLongTextTest, InlineEditStoresAndSendsOneBreakPerPastedLineEnd) {

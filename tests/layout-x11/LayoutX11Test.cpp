@@ -438,9 +438,29 @@ static LibraryEmptyStateView* shownWelcome(LibrarySplitView* library) {
     return nullptr;
 }
 
+// The welcome's actions whose title is not shown whole: narrower than the title needs, or not
+// all of it within the welcome.
+static QStringList shortenedActions(QWidget* welcome) {
+    QStringList faults;
+    for (const QPushButton* button : welcome->findChildren<QPushButton*>()) {
+        if (!button->isVisible())
+            continue;
+        const QRect inWelcome(button->mapTo(welcome, QPoint(0, 0)), button->size());
+        if (button->width() < button->sizeHint().width() || !welcome->rect().contains(inWelcome))
+            faults << QStringLiteral("\"%1\": %2 px of %3 at %4,%5")
+                          .arg(button->text())
+                          .arg(button->width())
+                          .arg(button->sizeHint().width())
+                          .arg(inWelcome.x())
+                          .arg(inWelcome.y());
+    }
+    return faults;
+}
+
 // A new account's empty library shows the welcome. At every size, light and dark, every text fits
-// or is shortened with its tooltip, and every button acts: "Generate with AI" opens Create with AI
-// as the toolbar's "New from AI" does.
+// and every action's title is shown whole (at the narrowest window they stand one above the
+// other), and every button acts: "Generate with AI" opens Create with AI as the toolbar's "New from
+// AI" does.
 TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
     for (const AppearanceMode appearance : {AppearanceMode::light, AppearanceMode::dark}) {
         const char* appearanceName = appearance == AppearanceMode::dark ? "dark" : "light";
@@ -463,7 +483,8 @@ TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
             SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
             welcome = shownWelcome(library);
             ASSERT_NE(welcome, nullptr);
-            const QStringList faults = layoutFaults(window, size) + cutButtons(welcome);
+            const QStringList faults =
+                layoutFaults(window, size) + cutButtons(welcome) + shortenedActions(welcome);
             EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
             keepPicture(
                 window,

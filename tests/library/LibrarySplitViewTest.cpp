@@ -509,11 +509,19 @@ TEST_F(LibrarySplitViewTest, FilterPopoverEditsFiltersInPlace) {
             favorites = b;
     }
     ASSERT_TRUE(favorites);
+    ASSERT_TRUE(popover->isVisible());
+    const int openHeight = popover->height();
+    ASSERT_GT(openHeight, 200);
     favorites->click();
     EXPECT_TRUE(s().listFilters().favoritesOnly);
     EXPECT_EQ(list()->model()->rowCount(), 1);
     EXPECT_EQ(popover->summaryText(), "1 active filter · 1 result");
     EXPECT_EQ(list()->filterButton()->toolTip(), "1 filter active");
+    // Rebuilt in place, the popover stays open at its height (it shrank to its frame, a grey line
+    // under the filter button across the detail column).
+    QApplication::processEvents();
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_GE(popover->height(), openHeight);
 }
 
 // The filter popover's chosen chips, words on their colour's tint (each status and each output type),

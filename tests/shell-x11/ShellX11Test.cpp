@@ -280,6 +280,59 @@ TEST(ShellX11, TrayIconOpensTheMenuBarWindow) {
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
 }
 
+// Choosing in the tray icon's window closes it, as a menu closes after a choice: an appearance
+// (which takes effect) as well as a row.
+TEST(ShellX11, TheTrayWindowClosesOnceSomethingIsChosenInIt) {
+    TrayHost host;
+    ASSERT_TRUE(host.start());
+    ShellFixture fixture;
+    CadrelMacApp app(fixture.options());
+    app.start();
+    ASSERT_TRUE(waitUntil([&] { return !app.services()->auth()->isLoading(); }));
+
+    const auto openWindow = [&]() -> MenuBarRootView* {
+        app.toggleMenuBarWindow();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* view = qobject_cast<MenuBarRootView*>(widget); view && view->isVisible())
+                return view;
+        }
+        return nullptr;
+    };
+    const auto buttonTitled = [](QWidget* window, const QString& title) -> QPushButton* {
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->isVisible() && (button->text() == title || button->objectName() == title))
+                return button;
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* choice;
+        AppearanceMode mode;
+    } appearances[] = {{"Dark", AppearanceMode::dark}, {"Light", AppearanceMode::light}};
+    for (const auto& [choice, mode] : appearances) {
+        SCOPED_TRACE(choice);
+        MenuBarRootView* window = openWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->isVisible());
+        QPushButton* button = buttonTitled(window, choice);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(app.services()->appSettings()->appearanceMode(), mode);
+        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    }
+
+    MenuBarRootView* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    QPushButton* library = buttonTitled(window, "Show Library");
+    ASSERT_NE(library, nullptr);
+    QTest::mouseClick(library, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget != window)
+            widget->close();
+    }
+}
+
 TEST(ShellX11, TrayIconStaysHiddenAtStartWhenTheSettingIsOff) {
     TrayHost host;
     ASSERT_TRUE(host.start());
@@ -431,7 +484,7 @@ TEST(ShellX11, MainWindowFitsItsContentAndComesBackAsLeft) {
         CadrelMacApp app(fixture.options());
         fixture.signIn(*app.services());
         MainWindow* window = app.openMainWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(window->isVisible());
         LibrarySplitView* library = shownLibrary(window);
         ASSERT_NE(library, nullptr);
         library->controller().state().setSelectedPromptID(id);

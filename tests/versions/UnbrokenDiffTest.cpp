@@ -11,9 +11,12 @@
 #include "app/versions/VersionTimeline.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/versions/VersionsFixture.h"
+#include "theme/LongLineBreaks.h"
+#include "theme/LongTextEdit.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -110,4 +113,66 @@ TEST_F(VersionsTest, AnOlderVersionOfAnUnbrokenMegabyteLineShowsScrollsAndCopies
         QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), older);
     }
+}
+
+// A version whose description is a megabyte with no blank (and a Windows line end) and whose title
+// is hundreds of thousands of characters: the card shows both whole, each in a box of a few lines
+// that scrolls, without holding the window's thread and without widening the window; what is
+// copied is the stored text, its CR LF one line end (the card showed the first 2,048 characters
+// of each, then "…").
+TEST_F(VersionsTest, AVersionsLongTitleAndDescriptionAreShownWholeInItsCard) {
+    const QString title = test::unbrokenText(300 * 1000, 7);
+    const QString description =
+        test::unbrokenText(512 * 1024, 8) + "\r\n" + test::unbrokenText(512 * 1024, 9);
+    const qint64 id = fake.addPrompt(account.userId, {{"title", "Short"}, {"prompt", "one"}});
+    fake.updatePrompt(account.userId, id,
+                      {{"title", title}, {"description", description}, {"prompt", "two"}});
+    store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new app::VersionHistoryView(*services, id);
+    layout->addWidget(view);
+    window.resize(1024, 700);
+    window.show();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !view->model().isLoading() && view->model().versions().size() == 2; }));
+    const qint64 oldest = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
+    const qint64 latest = fake.versions(account.userId, id)[0].toObject().value("id").toInteger();
+    app::VersionPreviewPane& preview = view->preview();
+    QTest::mouseClick(view->timeline().card(oldest), Qt::LeftButton, {}, QPoint(40, 40));
+    ASSERT_TRUE(test::waitUntil([&] { return preview.titleLabel()->text() == "Short"; }));
+    const int narrowest = window.minimumSizeHint().width();
+
+    const QDeadlineTimer deadline(60000);
+    QWidget beside;
+    auto* turns = new test::PaintProbe(&beside);
+    turns->takeLongestGap();
+    theme::LongTextEdit* shown = preview.descriptionBox();
+    auto* probe = test::PaintProbe::of(shown);
+    ASSERT_TRUE(probe->settles(
+        [&] { QTest::mouseClick(view->timeline().card(latest), Qt::LeftButton, {}, QPoint(40, 40)); },
+        int(deadline.remainingTime()),
+        [&] { return shown->isVisible() && preview.titleBox()->isVisible(); }));
+    ASSERT_TRUE(
+        probe->settles([&] { shown->verticalScrollBar()->setValue(shown->verticalScrollBar()->maximum()); },
+                       int(deadline.remainingTime())));
+    EXPECT_LT(turns->takeLongestGap(), test::kGenerousGapMs);
+
+    EXPECT_TRUE(preview.descriptionLabel()->isHidden());
+    EXPECT_TRUE(preview.titleLabel()->isHidden());
+    EXPECT_LE(shown->height(), 200) << "a few lines that scroll, not a card as tall as the text";
+    EXPECT_LE(preview.titleBox()->height(), 100);
+    EXPECT_GT(shown->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(window.width(), 1024);
+    EXPECT_EQ(window.minimumSizeHint().width(), narrowest) << "the long texts widen nothing";
+
+    const QString stored = theme::LongLineBreaks::withNewlines(description);
+    ASSERT_EQ(stored.size(), description.size() - 1);
+    shown->selectAll();
+    shown->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), stored);
+    preview.titleBox()->selectAll();
+    preview.titleBox()->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), title);
 }
