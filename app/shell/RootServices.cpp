@@ -69,6 +69,7 @@
 #include "core/store/StoreError.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "core/sync/StoreOwner.h"
 #include "core/sync/StrandedOps.h"
 #include "core/sync/SyncCoordinator.h"
@@ -136,6 +137,14 @@ RootServices::RootServices(Options options, QObject* parent)
     m_libraryStore = openLibraryStore(locations, options.storeBusy, options.storeCheckedAhead);
     for (const QString& reason : m_libraryStore->openFailures())
         qWarning("Library store passed over (left untouched): %s", qUtf8Printable(reason));
+    // What a sign-out could not erase in an earlier run is erased before the library is read, and
+    // the copies kept beside any place a library was opened from go with the account.
+    QStringList libraryFiles;
+    for (const core::LibraryStoreConfig& location : locations) {
+        if (!location.isInMemory())
+            libraryFiles << location.storage.filePath;
+    }
+    m_eraseRetry = std::make_unique<core::StoreEraseRetry>(*m_libraryStore, libraryFiles);
     // Before the sync engine reads the outbox, so the moved edits are sent with the others.
     const QList<core::StrandedOps::Found> stranded = core::StrandedOps::adopt(*m_libraryStore, locations);
     m_strandedNotice = core::StrandedOps::notice(stranded);

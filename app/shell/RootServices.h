@@ -25,6 +25,7 @@ class LibraryImport;
 class PromptSharing;
 class LocalWrites;
 class ConflictResolver;
+class StoreEraseRetry;
 class SyncCoordinator;
 class TokenStore;
 } // namespace cadrel::core
@@ -113,6 +114,8 @@ public:
     core::APIClient* api() const { return m_api; }
     core::AuthService* auth() const { return m_auth; }
     core::LibraryStore* libraryStore() const { return m_libraryStore.get(); }
+    // Finishes an erase of the store that a sign-out (or another account's sign-in) could not end.
+    core::StoreEraseRetry* eraseRetry() const { return m_eraseRetry.get(); }
     core::SyncCoordinator* sync() const { return m_sync; }
     // The one path of local-first writes of prompts and collections.
     core::LocalWrites& localWrites() const { return *m_localWrites; }
@@ -187,6 +190,8 @@ private:
     core::APIClient* m_api = nullptr;
     core::AuthService* m_auth = nullptr;
     std::unique_ptr<core::LibraryStore> m_libraryStore;
+    // Declared after the store: goes before it.
+    std::unique_ptr<core::StoreEraseRetry> m_eraseRetry;
     std::optional<QString> m_strandedNotice;
     QStringList m_strandedDetails;
     bool m_fallbackSetAside = false;

@@ -13,6 +13,7 @@
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "core/sync/SyncCoordinator.h"
 
 #include <QLabel>
@@ -43,7 +44,7 @@ RootView::RootView(RootServices* services, FocusedValues* focused, QWidget* pare
     : QWidget(parent), m_services(services), m_focused(focused),
       m_model(new RootViewModel(services->auth(), services->storeReport(), this)),
       m_layout(new QVBoxLayout(this)), m_notice(noticeLabel("StoreNotice", this)),
-      m_keyringNotice(noticeLabel("KeyringNotice", this)) {
+      m_keyringNotice(noticeLabel("KeyringNotice", this)), m_eraseNotice(noticeLabel("EraseNotice", this)) {
     setObjectName("RootView");
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -57,6 +58,10 @@ RootView::RootView(RootServices* services, FocusedValues* focused, QWidget* pare
     m_layout->addWidget(m_keyringNotice);
     connect(services->auth(), &core::AuthService::keyringNoticeChanged, this, &RootView::showKeyringNotice);
     showKeyringNotice();
+    m_layout->addWidget(m_eraseNotice);
+    if (core::StoreEraseRetry* erase = services->eraseRetry())
+        connect(erase, &core::StoreEraseRetry::noticeChanged, this, &RootView::showEraseNotice);
+    showEraseNotice();
     connect(m_model, &RootViewModel::contentChanged, this, &RootView::showContent);
     showContent(m_model->content());
 }
@@ -65,6 +70,14 @@ void RootView::showKeyringNotice() {
     const std::optional<QString> notice = m_services->auth()->keyringNotice();
     m_keyringNotice->setText(notice.value_or(QString()));
     m_keyringNotice->setVisible(notice.has_value());
+}
+
+void RootView::showEraseNotice() {
+    const core::StoreEraseRetry* erase = m_services->eraseRetry();
+    const std::optional<QString> notice = erase ? erase->notice() : std::nullopt;
+    m_eraseNotice->setText(notice.value_or(QString()));
+    m_eraseNotice->setToolTip(erase ? erase->details() : QString());
+    m_eraseNotice->setVisible(notice.has_value());
 }
 
 void RootView::showEvent(QShowEvent* event) {

@@ -25,6 +25,7 @@ public:
     QWidget* content() const { return m_content; }
     QLabel* storeNotice() const { return m_notice; }
     QLabel* keyringNotice() const { return m_keyringNotice; }
+    QLabel* eraseNotice() const { return m_eraseNotice; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -32,6 +33,7 @@ protected:
 private:
     void showContent(RootViewModel::Content content);
     void showKeyringNotice();
+    void showEraseNotice();
 
     RootServices* m_services;
     FocusedValues* m_focused;
@@ -39,6 +41,7 @@ private:
     QVBoxLayout* m_layout;
     QLabel* m_notice;
     QLabel* m_keyringNotice;
+    QLabel* m_eraseNotice;
     QWidget* m_content = nullptr;
     bool m_shown = false;
 };

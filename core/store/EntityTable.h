@@ -282,11 +282,12 @@ public:
         }
     }
 
-    // After the table's rows were all deleted and committed: every object leaves the store.
-    void forgetAll() {
+    // After the table's rows were all deleted and committed: every object leaves the store. Rows
+    // the same commit wrote again through another path are read at the next use.
+    void forgetAll(bool readAgain = false) {
         detachEverything();
         dropRowsReadAhead();
-        m_loaded = true;
+        m_loaded = !readAgain;
     }
 
     void entityWillChange(StoreEntity& base, bool keyChanges) override {

@@ -21,4 +21,8 @@ inline constexpr const char* collectionsToFetch = "sync.collectionsToFetch";
 inline constexpr const char* importFiles = "import.files";
 inline constexpr const char* importPosition = "import.position";
 
+// Present while what an emptying of the store left in the file, its log or its kept copies is
+// still to be erased (LibraryStore::clearAndErase): written with the emptying, removed once erased.
+inline constexpr const char* eraseOwed = "store.eraseOwed";
+
 } // namespace cadrel::core::KVMetadataKey

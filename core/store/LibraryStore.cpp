@@ -5,6 +5,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/store/EntityTable.h"
+#include "core/store/KVMetadataKey.h"
 #include "core/store/OutboxLock.h"
 #include "core/store/OutboxOrder.h"
 #include "core/store/SqliteSetup.h"
@@ -168,6 +169,8 @@ struct LibraryStore::Private {
     quint64 outboxLooks = 0;
     quint64 outboxRebuiltAt = 0;
     QHash<WriteOp::NamedRecord, quint64> outboxTouchedAt;
+    // Set while clearAndErase() empties the store: the erase it owes is recorded with the emptying.
+    bool oweErase = false;
 
     void forgetNamed(const WriteOp* op) {
         const auto it = namedByOp.constFind(op);
@@ -795,9 +798,22 @@ QFuture<void> LibraryStore::logFolded() {
 void LibraryStore::clear() {
     if (d->batchDepth > 0)
         throw StoreError(QStringLiteral("The store cannot be cleared inside a transaction."));
-    d->inTransaction([this] {
+    // The erase an emptying for another person owes is recorded in the same commit, so that no
+    // moment leaves the rows gone, their text still in the file and nothing saying so. An erase
+    // still owed stays owed through any emptying: deleting rows erases nothing it is owed for.
+    const bool owed =
+        !isInMemory() && (d->oweErase || metadata(QString::fromLatin1(KVMetadataKey::eraseOwed)).has_value());
+    d->inTransaction([this, owed] {
         for (const EntitySchema* schema : LibraryStore::allModels())
             exec(d->db, schema->deleteAllSql());
+        if (owed) {
+            QSqlQuery q(d->db);
+            q.prepare(KVMetadata::schema().insertSql());
+            q.addBindValue(QString::fromLatin1(KVMetadataKey::eraseOwed));
+            q.addBindValue(QStringLiteral("1"));
+            if (!q.exec())
+                fail(q.lastError());
+        }
     });
     d->diskSync.syncSoon();
     d->newFromService.clear();
@@ -805,7 +821,7 @@ void LibraryStore::clear() {
     d->collections.forgetAll();
     d->drafts.forgetAll();
     d->writeOps.forgetAll();
-    d->metadata.forgetAll();
+    d->metadata.forgetAll(owed);
     d->promptOrder.clear();
     d->promptOrderKnown = false;
     d->promptsToMove.clear();
@@ -826,12 +842,22 @@ void LibraryStore::eraseDeletedContent() {
     // Pages freed before deletions were overwritten (a file of an earlier version) go with the
     // rebuild; the rebuild's own pages pass through the log, which is then folded and emptied.
     exec(d->db, QStringLiteral("VACUUM"));
+    // A reader of another program keeps the log from being cut for as long as it reads: waiting
+    // for it would hold the caller's thread (the window's) for as long, so the erase is left owed.
+    sqlite3* connection = handle(d->db);
+    if (connection)
+        sqlite3_busy_timeout(connection, 0);
     QSqlQuery q(d->db);
-    if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next())
-        fail(q.lastError());
+    const bool ran = q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next();
+    const QSqlError error = q.lastError();
+    if (connection)
+        sqlite3_busy_timeout(connection, m_config.busyTimeoutMs);
+    if (!ran)
+        fail(error);
     if (q.value(0).toInt() != 0)
-        throw StoreError(QStringLiteral("The library's log is in use by another program and could not be "
-                                        "emptied."));
+        throw StoreBusyError(m_config.storage.filePath,
+                             QStringLiteral("The library's log is in use by another program and could not be "
+                                            "emptied."));
     qCDebug(lcStore) << "erased deleted content";
 }
 
@@ -846,13 +872,18 @@ std::optional<QString> LibraryStore::clearAndErase() {
             qCWarning(lcStore) << "secure_delete could not be set:" << q.lastError().text();
     };
     overwriteDeleted(false);
+    d->oweErase = true;
     try {
         clear();
     } catch (...) {
+        d->oweErase = false;
         overwriteDeleted(true);
         throw;
     }
+    d->oweErase = false;
     overwriteDeleted(true);
+    // The record of the owed erase stays: StoreEraseRetry removes it once the copies kept of the
+    // library have gone too, and finishes what this could not (also in a later run).
     try {
         eraseDeletedContent();
     } catch (const StoreError& failure) {

@@ -5,6 +5,7 @@
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/OutboxOrder.h"
+#include "core/store/StoreCopies.h"
 #include "core/store/StoreDiskSync.h"
 #include "core/store/StoreError.h"
 #include "core/sync/LocalWrites.h"
@@ -299,18 +300,10 @@ Readable readDamaged(const QString& file, LibraryStore& into) {
     return readable;
 }
 
-// A free name beside the file: "<file>.damaged", else "<file>.damaged-2", and so on.
-QString asideName(const QString& file) {
-    QString aside = file + QStringLiteral(".damaged");
-    for (int n = 2; QFileInfo::exists(aside) || QFileInfo::exists(aside + QStringLiteral("-wal")); ++n)
-        aside = file + QStringLiteral(".damaged-%1").arg(n);
-    return aside;
-}
-
 // Moves the file (its log first, so the file is never found again without it) under a name no
 // start reads, so what was taken from it is never taken again; throws when it cannot.
 QString setAside(const QString& file) {
-    const QString aside = asideName(file);
+    const QString aside = StoreCopies::asideName(file);
     for (const QString& suffix : {QStringLiteral("-wal"), QString()}) {
         if (QFileInfo::exists(file + suffix) && !QFile::rename(file + suffix, aside + suffix))
             throw StoreError(QStringLiteral("it could not be renamed to %1").arg(aside + suffix));

@@ -1084,12 +1084,11 @@ bool SyncCoordinator::resetForSignOut(QString* error) {
     stop();
     resetState();
     try {
-        // Whoever uses this computer next reads nothing of the account from the file either.
-        if (const std::optional<QString> notErased = m_store->clearAndErase()) {
-            if (error)
-                *error = *notErased;
-            return false;
-        }
+        // Whoever uses this computer next reads nothing of the account from the file either. An
+        // erase another program holds up is owed in the emptied store and finished as soon as it
+        // can be (StoreEraseRetry, which tells the user meanwhile).
+        if (const std::optional<QString> notErased = m_store->clearAndErase())
+            qCWarning(lcSync) << "The emptied library could not be erased yet:" << *notErased;
     } catch (...) {
         if (error)
             *error = OutcomeClassifier::errorText(std::current_exception());

@@ -9,6 +9,7 @@
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +25,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <memory>
+#include <utility>
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
@@ -169,5 +174,86 @@ TEST(SignOut, WithChangesNotSentYetTheUserIsToldAndAsked) {
         answer(box, QStringLiteral("Sign Out Anyway"));
         EXPECT_TRUE(waitUntil([&] { return !services->auth()->isAuthenticated(); }));
         EXPECT_FALSE(f.token->has_value());
+    }
+}
+
+namespace {
+
+// Another program holding a snapshot of the library file, as a browser of the file or a backup
+// tool reading it does: read-only, so its going folds nothing back into the file itself.
+struct OtherProgramReading {
+    QString name = QStringLiteral("other-program");
+    explicit OtherProgramReading(const QString& file) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open());
+        EXPECT_TRUE(db.transaction());
+        QSqlQuery read(db);
+        EXPECT_TRUE(read.exec("SELECT count(*) FROM CachedPrompt") && read.next());
+    }
+    void letGo() {
+        if (name.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.rollback();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(std::exchange(name, QString()));
+    }
+    ~OtherProgramReading() { letGo(); }
+};
+
+} // namespace
+
+// A sign-out while another program reads the library file: the store is emptied, but the file keeps
+// the account's text until the reader lets go. The sign-in screen says so, and the wipe is
+// finished once the reader is gone: in this run, or by the next start after a quit.
+TEST(SignOut, AWipeAnotherProgramHoldsUpIsSaidAndFinishedOnceItLetsGo) {
+    using cadrel::test::filesHolding;
+    using cadrel::test::waitUntil;
+    for (const bool quitFirst : {false, true}) {
+        SCOPED_TRACE(quitFirst ? "quit while the reader held the file" : "the reader lets go while running");
+        ShellFixture f;
+        f.service.addPrompt(f.userId, QJsonObject{{"title", "Marisol-title"}, {"prompt", "Marisol-words"}});
+        auto services = f.makeServices();
+        f.signIn(*services);
+        FocusedValues focused{false};
+        auto view = std::make_unique<RootView>(services.get(), &focused);
+        view->resize(1024, 700);
+        view->show();
+        ASSERT_TRUE(waitUntil([&] { return view->model()->content() == RootViewModel::Content::library; }));
+        ASSERT_TRUE(waitUntil([&] { return services->libraryStore()->allPrompts().size() == 1; }));
+        QCoro::waitFor(services->sync()->drainSettled());
+        EXPECT_FALSE(view->eraseNotice()->isVisible());
+        OtherProgramReading reader(f.dir.filePath("Cadrel.store"));
+
+        auto* library = qobject_cast<LibrarySplitView*>(view->content());
+        ASSERT_NE(library, nullptr);
+        emit library->sidebar()->signOutRequested();
+        ASSERT_TRUE(waitUntil([&] { return view->model()->content() == RootViewModel::Content::signIn; }));
+        EXPECT_FALSE(f.token->has_value());
+        ASSERT_TRUE(waitUntil([&] { return view->eraseNotice()->isVisible(); }));
+        EXPECT_TRUE(view->eraseNotice()->text().contains("another program is reading"))
+            << view->eraseNotice()->text().toStdString();
+
+        if (quitFirst) {
+            view.reset();
+            services.reset();
+            reader.letGo();
+            ASSERT_FALSE(filesHolding(f.dir.path(), "Marisol-words").isEmpty()) << "nothing left to finish";
+            services = f.makeServices();
+            view = std::make_unique<RootView>(services.get(), &focused);
+            view->show();
+            EXPECT_FALSE(view->eraseNotice()->isVisible());
+        } else {
+            reader.letGo();
+            EXPECT_TRUE(waitUntil([&] { return !view->eraseNotice()->isVisible(); }));
+        }
+        for (const QByteArray text : {QByteArray("Marisol-words"), QByteArray("Marisol-title")}) {
+            const QStringList holding = filesHolding(f.dir.path(), text);
+            EXPECT_TRUE(holding.isEmpty()) << holding.join(' ').toStdString();
+        }
     }
 }

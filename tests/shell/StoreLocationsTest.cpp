@@ -4,6 +4,8 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/SignOut.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/sync/SyncEngine.h"
 #include "tests/shell/ShellFixture.h"
@@ -25,6 +27,7 @@ using cadrel::app::RootView;
 using cadrel::core::LibraryStore;
 using cadrel::core::LibraryStoreConfig;
 using cadrel::test::fileBytes;
+using cadrel::test::filesHolding;
 using cadrel::test::replaceFileBytes;
 using cadrel::test::ShellFixture;
 using cadrel::test::waitUntil;
@@ -405,3 +408,47 @@ INSTANTIATE_TEST_SUITE_P(Pages, AFileDamagedInside,
                          ::testing::Values(DamagedPage{"PromptsFirstPage", true},
                                            DamagedPage{"LastPage", false}),
                          [](const ::testing::TestParamInfo<DamagedPage>& info) { return info.param.name; });
+
+// The copy kept of a library found damaged holds the account's text as the file had it: it goes
+// when the user signs out, and when another account signs in after a session the service ended
+// (which keeps the library and its copy for their owner until then).
+TEST(StoreLocations, TheCopyKeptOfADamagedLibraryGoesWithTheAccount) {
+    for (const bool signedOut : {true, false}) {
+        SCOPED_TRACE(signedOut ? "the user signs out" : "the service ends the session, another signs in");
+        TwoLocations t;
+        t.f.service.addPrompt(t.f.userId,
+                              QJsonObject{{"title", "Marisol-title"}, {"prompt", "Marisol-words"}});
+        {
+            auto services = t.f.makeServices(t.locations());
+            t.f.signIn(*services);
+            QCoro::waitFor(services->sync()->pullDeltas());
+        }
+        ASSERT_FALSE(overwriteFirstPage(t.usual, "WriteOp").isEmpty());
+
+        auto services = t.f.makeServices(t.locations());
+        ASSERT_EQ(services->libraryStore()->config().storage.filePath, t.standIn);
+        const QString copy = t.usual + ".damaged";
+        ASSERT_TRUE(fileBytes(copy).contains("Marisol-words"));
+        t.f.signIn(*services);
+        QCoro::waitFor(services->sync()->pullDeltas());
+        ASSERT_EQ(services->libraryStore()->allPrompts().size(), 1);
+
+        if (signedOut) {
+            EXPECT_EQ(cadrel::core::SignOut::run(*services->sync(), *services->auth()), QString());
+        } else {
+            t.f.service.revokeToken(**t.f.token);
+            QCoro::waitFor(services->sync()->pullDeltas());
+            ASSERT_TRUE(waitUntil([&] { return !services->auth()->isAuthenticated(); }));
+            EXPECT_TRUE(QFileInfo::exists(copy)) << "kept for its owner";
+            t.f.service.addUser("second@cadrel.local", "second@cadrel.local", "second-password");
+            QCoro::waitFor(services->auth()->login("second@cadrel.local", "second-password"));
+            ASSERT_TRUE(services->auth()->isAuthenticated());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !services->eraseRetry()->owed(); }));
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        for (const QByteArray text : {QByteArray("Marisol-words"), QByteArray("Marisol-title")}) {
+            const QStringList holding = filesHolding(t.f.dir.path(), text);
+            EXPECT_TRUE(holding.isEmpty()) << holding.join(' ').toStdString();
+        }
+    }
+}

@@ -1,16 +1,26 @@
 // Text deleted from the library does not stay readable in its file: a deleted row is overwritten
 // where it stood, and a store emptied for another person keeps nothing of it in the file or its log.
+#include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/WaitUntil.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 using namespace cadrel::core;
 using cadrel::test::promptRecord;
+using cadrel::test::waitUntil;
 
 namespace {
 
@@ -36,6 +46,41 @@ protected:
 
     static constexpr QByteArrayView deleted = "Marisol-deleted-words";
     static constexpr QByteArrayView kept = "Marisol-kept-words";
+
+    // Whether any file of the store's folder holds the text.
+    bool anyFileHolds(const QByteArray& text) const {
+        for (const QString& name : QDir(dirPath()).entryList(QDir::Files | QDir::Hidden)) {
+            if (fileHolds(QDir(dirPath()).filePath(name), text))
+                return true;
+        }
+        return false;
+    }
+
+    // Another program's reader holding a snapshot of the library until release().
+    struct Reader {
+        QString name = QStringLiteral("reader");
+        explicit Reader(const QString& path) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            // As a browser of the file reads it: never writing, so its close folds nothing.
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            EXPECT_TRUE(db.open());
+            EXPECT_TRUE(db.transaction());
+            QSqlQuery read(db);
+            EXPECT_TRUE(read.exec(QStringLiteral("SELECT count(*) FROM CachedPrompt")) && read.next());
+        }
+        void release() {
+            if (name.isEmpty())
+                return;
+            {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                db.rollback();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(std::exchange(name, QString()));
+        }
+        ~Reader() { release(); }
+    };
 
     void storeTwoPrompts(LibraryStore& store) const {
         store.upsertFromServer(promptRecord(1, "\"prompt\":\"" + deleted.toByteArray() + "\""));
@@ -136,6 +181,94 @@ TEST_F(StoreErasedTextTest, AReaderHoldingTheLogLeavesTheStoreEmptiedAndTheErase
     foldLog();
     EXPECT_FALSE(fileHolds(storePath(), deleted.toByteArray()));
     EXPECT_FALSE(fileHolds(storePath(), kept.toByteArray()));
+}
+
+bool eraseOwed(LibraryStore& store) {
+    return store.metadata(QString::fromLatin1(KVMetadataKey::eraseOwed)).has_value();
+}
+
+// An erase a reader holds up is owed, recorded in the emptied store, and finished as soon as the
+// reader is gone: by a later try in the same run, or by the next start when the program quit (or
+// was killed) while the reader still held the file. Nothing else has to fold the log first.
+TEST_F(StoreErasedTextTest, AnEraseAReaderHoldsUpIsFinishedOnceItLetsGoInThisRunOrTheNext) {
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "finished by the next start" : "finished by a try in the same run");
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(storePath() + suffix);
+        auto store = openStore();
+        storeTwoPrompts(*store);
+        foldLog();
+        Reader reader(storePath());
+
+        std::optional<StoreEraseRetry> retry;
+        if (!restarted)
+            retry.emplace(*store, QStringList{storePath()});
+        ASSERT_TRUE(store->clearAndErase().has_value());
+        EXPECT_TRUE(store->allPrompts().isEmpty());
+        EXPECT_TRUE(eraseOwed(*store));
+
+        if (restarted) {
+            store.reset();
+            reader.release();
+            ASSERT_TRUE(fileHolds(storePath(), kept.toByteArray())) << "nothing left to finish";
+            store = openStore();
+            EXPECT_TRUE(eraseOwed(*store));
+            retry.emplace(*store, QStringList{storePath()});
+        } else {
+            // Tries while the reader still holds the file return at once and say why.
+            ASSERT_TRUE(waitUntil([&] { return retry->notice().has_value(); }));
+            EXPECT_TRUE(retry->notice()->contains("another program is reading"))
+                << retry->notice()->toStdString();
+            EXPECT_TRUE(retry->owed());
+            reader.release();
+            ASSERT_TRUE(waitUntil([&] { return !retry->owed(); }));
+        }
+        EXPECT_FALSE(eraseOwed(*store));
+        EXPECT_FALSE(retry->notice().has_value());
+        EXPECT_FALSE(anyFileHolds(deleted.toByteArray()));
+        EXPECT_FALSE(anyFileHolds(kept.toByteArray()));
+        store->upsertFromServer(promptRecord(3, "\"prompt\":\"next\""));
+        EXPECT_EQ(store->allPrompts().size(), 1);
+        retry.reset();
+    }
+}
+
+// A library found damaged is kept as a copy beside its file (with its log); the copies beside every
+// place a library was opened from go with the store emptied for another person. Other files there
+// stay, and an emptying for the same person (a reset of the cache) keeps them.
+TEST_F(StoreErasedTextTest, TheCopiesKeptOfADamagedLibraryGoWithTheStoreEmptiedForAnotherPerson) {
+    const QString other = QDir(dirPath()).filePath(QStringLiteral("other/Cadrel.store"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).path()));
+    const QStringList copies = {storePath() + ".damaged", storePath() + ".damaged-wal",
+                                storePath() + ".damaged-2", storePath() + ".damaged-2-shm",
+                                other + ".damaged"};
+    for (const QString& copy : copies) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3 " + kept.toByteArray());
+    }
+    const QString unrelated = storePath() + ".damaged-notes.txt";
+    {
+        QFile file(unrelated);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto store = openStore();
+    storeTwoPrompts(*store);
+    StoreEraseRetry retry(*store, {storePath(), other});
+
+    store->clear();
+    QCoreApplication::processEvents();
+    for (const QString& copy : copies)
+        EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+
+    storeTwoPrompts(*store);
+    EXPECT_EQ(store->clearAndErase(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !retry.owed(); }));
+    for (const QString& copy : copies)
+        EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+    EXPECT_FALSE(anyFileHolds(kept.toByteArray()));
+    EXPECT_TRUE(QFileInfo::exists(unrelated));
+    EXPECT_FALSE(retry.owed());
 }
 
 } // namespace

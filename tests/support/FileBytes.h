@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 namespace cadrel::test {
 
@@ -16,6 +18,18 @@ inline QByteArray fileBytes(const QString& path) {
 inline bool replaceFileBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The files under a folder (its subfolders included) whose bytes hold the text.
+inline QStringList filesHolding(const QString& folder, const QByteArray& text) {
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (fileBytes(path).contains(text))
+            found << path;
+    }
+    return found;
 }
 
 } // namespace cadrel::test

@@ -1,0 +1,188 @@
+#include "core/sync/StoreEraseRetry.h"
+
+#include "core/store/KVMetadata.h"
+#include "core/store/KVMetadataKey.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/StoreChanges.h"
+#include "core/store/StoreCopies.h"
+#include "core/store/StoreError.h"
+#include "core/store/StoreLog.h"
+#include "core/sync/StoreOwner.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUuid>
+
+namespace cadrel::core {
+
+namespace {
+
+const QString heldReason =
+    QStringLiteral("The library's log is in use by another program and could not be emptied.");
+
+QString eraseOwedKey() {
+    return QString::fromLatin1(KVMetadataKey::eraseOwed);
+}
+
+// Runs work on a connection of its own to the file, made with these options.
+template <typename Work> void onConnection(const QString& file, const QString& options, Work work) {
+    const QString name = QStringLiteral("cadrel-erase-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(options);
+        if (db.open())
+            work(db);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Whose library a kept copy was, as its file says (its log left aside, and nothing written);
+// nothing when that cannot be read.
+std::optional<QString> copyOwner(const QString& copy) {
+    std::optional<QString> owner;
+    if (!QFile::exists(copy))
+        return owner;
+    onConnection(QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"),
+                 QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"), [&](QSqlDatabase& db) {
+                     QSqlQuery q(db);
+                     q.prepare(QStringLiteral("SELECT \"value\" FROM \"%1\" WHERE \"key\" = ?")
+                                   .arg(KVMetadata::schema().table));
+                     q.addBindValue(StoreOwner::userIdKey);
+                     if (q.exec() && q.next())
+                         owner = q.value(0).toString();
+                 });
+    return owner;
+}
+
+} // namespace
+
+StoreEraseRetry::StoreEraseRetry(LibraryStore& store, QStringList libraryFiles, QObject* parent)
+    : QObject(parent), m_store(store), m_files(std::move(libraryFiles)) {
+    m_timer.setInterval(interval);
+    connect(&m_timer, &QTimer::timeout, this, &StoreEraseRetry::tryNow);
+    connect(&m_store, &LibraryStore::changed, this, &StoreEraseRetry::emptied);
+    tryNow();
+}
+
+bool StoreEraseRetry::owed() const {
+    if (m_store.isInMemory())
+        return false;
+    try {
+        return m_store.metadata(eraseOwedKey()).has_value();
+    } catch (const StoreError&) {
+        return true; // cannot be read now: the next try tells
+    }
+}
+
+void StoreEraseRetry::emptied(const StoreChanges& changes) {
+    // Tried once the emptying is over (its own erase done or left, and the store given to the
+    // person signing in, if any): the copies of whoever it now belongs to stay.
+    if (!changes.cleared || m_tryQueued || !owed())
+        return;
+    m_tryQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tryQueued = false;
+        tryNow();
+    });
+}
+
+std::optional<QString> StoreEraseRetry::removeCopies() {
+    std::optional<QString> owner;
+    try {
+        owner = m_store.metadata(StoreOwner::userIdKey);
+    } catch (const StoreError&) {
+        return QStringLiteral("The library could not be read to tell whose its copies are.");
+    }
+    QHash<QString, std::optional<QString>> owners;
+    QStringList left;
+    for (const QString& file : std::as_const(m_files)) {
+        for (const QString& path : StoreCopies::keptBeside(file)) {
+            const QString copy = StoreCopies::copyOf(path);
+            if (!owners.contains(copy))
+                owners.insert(copy, copyOwner(copy));
+            if (owner && owners.value(copy) == owner)
+                continue;
+            QFile kept(path);
+            if (!kept.remove())
+                left << QStringLiteral("%1: %2").arg(path, kept.errorString());
+        }
+    }
+    if (left.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("A copy of the library could not be removed (%1).")
+        .arg(left.join(QStringLiteral("; ")));
+}
+
+bool StoreEraseRetry::logFree() const {
+    bool free = false;
+    onConnection(m_store.config().storage.filePath, QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"),
+                 [&](QSqlDatabase& db) {
+                     QSqlQuery q(db);
+                     free = q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && q.next() &&
+                            q.value(0).toInt() == 0 && q.value(1).toInt() == q.value(2).toInt();
+                 });
+    return free;
+}
+
+void StoreEraseRetry::tryNow() {
+    if (!owed()) {
+        m_timer.stop();
+        show(std::nullopt, QString());
+        return;
+    }
+    QStringList failures;
+    bool held = false;
+    if (const std::optional<QString> left = removeCopies())
+        failures << *left;
+    // The rebuild (the whole library again, once another person signed in) waits until it can end
+    // with the log cut.
+    if (!logFree()) {
+        held = true;
+        failures << heldReason;
+    } else {
+        try {
+            m_store.eraseDeletedContent();
+        } catch (const StoreBusyError& error) {
+            held = true;
+            failures << error.message();
+        } catch (const StoreError& error) {
+            failures << error.message();
+        }
+    }
+    if (failures.isEmpty()) {
+        try {
+            m_store.setMetadata(std::nullopt, eraseOwedKey());
+        } catch (const StoreError& error) {
+            failures << error.message();
+        }
+    }
+    if (failures.isEmpty()) {
+        m_timer.stop();
+        show(std::nullopt, QString());
+        return;
+    }
+    if (!m_timer.isActive())
+        m_timer.start();
+    show(held ? QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
+                               "because another program is reading its file. It will finish as soon as that "
+                               "program lets go of it.")
+              : QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet. "
+                               "It keeps trying."),
+         failures.join('\n'));
+}
+
+void StoreEraseRetry::show(const std::optional<QString>& notice, const QString& details) {
+    if (notice == m_notice && details == m_details)
+        return;
+    if (notice)
+        qCWarning(lcStore).noquote() << "The emptied library is not erased yet:" << details;
+    m_notice = notice;
+    m_details = details;
+    emit noticeChanged();
+}
+
+} // namespace cadrel::core

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+namespace cadrel::core {
+
+class LibraryStore;
+struct StoreChanges;
+
+// Finishes the erase a store emptied for another person owes (LibraryStore::clearAndErase records
+// it with the emptying): the copies kept of a library found damaged (StoreCopies, beside every
+// place a library is opened from) go unless they are the library of whoever the store now
+// belongs to, and what the emptying left in the file and its log is erased; then the record goes.
+// Tried right after each such emptying, once when made (at the start, before the library is read,
+// for an erase a quit or a kill cut short) and then on a timer for as long as it stays owed. A try
+// returns at once while another program holds the file: nothing waits for it.
+class StoreEraseRetry : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds interval{1000};
+
+    // libraryFiles: every place a library is opened from, the store's own file among them.
+    StoreEraseRetry(LibraryStore& store, QStringList libraryFiles, QObject* parent = nullptr);
+
+    // Whether the erase is still owed.
+    bool owed() const;
+    // What the user is told while a try could not finish the erase, or nothing.
+    std::optional<QString> notice() const { return m_notice; }
+    // The technical words behind it, for its details.
+    QString details() const { return m_details; }
+
+signals:
+    void noticeChanged();
+
+private:
+    void emptied(const StoreChanges& changes);
+    void tryNow();
+    // Removes the kept copies that are not the store owner's; returns why some could not go.
+    std::optional<QString> removeCopies();
+    // Whether no other program holds an older state of the file (which keeps the log from being
+    // folded back whole): a look that does not wait.
+    bool logFree() const;
+    void show(const std::optional<QString>& notice, const QString& details);
+
+    LibraryStore& m_store;
+    QStringList m_files;
+    QTimer m_timer;
+    bool m_tryQueued = false;
+    std::optional<QString> m_notice;
+    QString m_details;
+};
+
+} // namespace cadrel::core
