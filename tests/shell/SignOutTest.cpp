@@ -251,7 +251,7 @@ TEST(SignOut, AWipeAnotherProgramHoldsUpIsSaidAndFinishedOnceItLetsGo) {
             reader.letGo();
             EXPECT_TRUE(waitUntil([&] { return !view->eraseNotice()->isVisible(); }));
         }
-        for (const QByteArray text : {QByteArray("Marisol-words"), QByteArray("Marisol-title")}) {
+        for (const QByteArray& text : {QByteArray("Marisol-words"), QByteArray("Marisol-title")}) {
             const QStringList holding = filesHolding(f.dir.path(), text);
             EXPECT_TRUE(holding.isEmpty()) << holding.join(' ').toStdString();
         }

@@ -446,7 +446,7 @@ TEST(StoreLocations, TheCopyKeptOfADamagedLibraryGoesWithTheAccount) {
         }
         ASSERT_TRUE(waitUntil([&] { return !services->eraseRetry()->owed(); }));
         EXPECT_FALSE(QFileInfo::exists(copy));
-        for (const QByteArray text : {QByteArray("Marisol-words"), QByteArray("Marisol-title")}) {
+        for (const QByteArray& text : {QByteArray("Marisol-words"), QByteArray("Marisol-title")}) {
             const QStringList holding = filesHolding(t.f.dir.path(), text);
             EXPECT_TRUE(holding.isEmpty()) << holding.join(' ').toStdString();
         }
