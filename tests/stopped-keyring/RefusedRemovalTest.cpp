@@ -1,12 +1,20 @@
 // A keyring that does not remove the signed-out token at the start after a sign-out (locked, its
 // unlock cancelled, or refusing) keeps the removal owed, and says so: the token is never used, and
 // the start once the keyring lets it be removed is signed out with nothing kept.
+#include "core/api/KeychainHelper.h"
+#include "core/api/OwedTokenRemoval.h"
 #include "core/api/TokenKeeper.h"
 #include "tests/stopped-keyring/KeyringApplication.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -132,4 +140,60 @@ TEST(RefusedRemoval, AStartWhoseKeyringDoesNotRemoveTheTokenKeepsItOwedAndSaysSo
             EXPECT_NE(request.header("Authorization"), "Bearer " + account.token.toUtf8())
                 << request.path.constData();
     }
+}
+
+// Run by the case below inside a private keyring of its own, which it locks; the unlock prompt
+// cannot be shown there, which the keyring takes as the user's cancel. The start finds a sign-out's
+// removal owed for the token it holds.
+TEST(RefusedRemovalChild, DISABLED_StartsWithTheKeyringLocked) {
+    const QString place = qEnvironmentVariable("CADREL_TEST_PLACE");
+    if (place.isEmpty())
+        GTEST_SKIP();
+    const QString token = qEnvironmentVariable("CADREL_TEST_TOKEN");
+    ASSERT_FALSE(cadrel::core::KeychainHelper::saveToken(token));
+    cadrel::core::OwedTokenRemoval owed;
+    owed.signedOut({cadrel::core::OwedTokenRemoval::fingerprint(token)}, false);
+    const QString marker = cadrel::core::TokenKeeper::owedRemovalMarkerBeside(place + "/config/prefs.json");
+    ASSERT_TRUE(owed.writeTo(marker));
+    qDBusRegisterMetaType<QList<QDBusObjectPath>>();
+    QDBusMessage lock = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                       "org.freedesktop.Secret.Service", "Lock");
+    lock << QVariant::fromValue(
+        QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/collection/login")});
+    ASSERT_EQ(QDBusConnection::sessionBus().call(lock).type(), QDBusMessage::ReplyMessage);
+
+    Started started(place, qEnvironmentVariable("CADREL_TEST_SERVICE"));
+    ASSERT_TRUE(waitUntil([&] { return started.content() == Content::signIn; }));
+    ASSERT_TRUE(waitUntil([&] { return !started.api().isKeepingToken(); }));
+    EXPECT_EQ(started.api().currentToken(), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(marker));
+    EXPECT_TRUE(started.says("your saved sign-in could not be removed from the keyring"))
+        << started.notice()->text().toStdString();
+    // The keyring still holds it, locked.
+    EXPECT_TRUE(cadrel::test::awaitTask(cadrel::core::KeychainHelper::confirmTokenGone()).has_value());
+}
+
+TEST(RefusedRemoval, ALockedKeyringWhoseUnlockIsCancelledKeepsTheRemovalOwed) {
+    QTemporaryDir place;
+    FakeService service;
+    const FakeService::Account account = service.addSignedInUser("kell", "kell-password");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CADREL_TEST_PLACE", place.path());
+    environment.insert("CADREL_TEST_SERVICE", service.baseUrl().toString());
+    environment.insert("CADREL_TEST_TOKEN", account.token);
+    // No display for the keyring's unlock prompt.
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(CADREL_SOURCE_DIR "/scripts/with-keyring"),
+                {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                 "--gtest_filter=RefusedRemovalChild.DISABLED_StartsWithTheKeyringLocked"});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    for (const cadrel::test::FakeRequest& request : service.requests())
+        EXPECT_NE(request.header("Authorization"), "Bearer " + account.token.toUtf8())
+            << request.path.constData();
 }
