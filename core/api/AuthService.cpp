@@ -215,8 +215,17 @@ void AuthService::logout() {
     endSession(true);
 }
 
-void AuthService::endSession(bool chosen) {
+void AuthService::recordSignOut() {
+    if (!m_api->currentToken())
+        return;
     m_api->setToken(std::nullopt);
+    m_signOutRecorded = true;
+}
+
+void AuthService::endSession(bool chosen) {
+    // Asked of the keyring once: a second removal would only go out again behind the first.
+    if (!std::exchange(m_signOutRecorded, false) || m_api->currentToken())
+        m_api->setToken(std::nullopt);
     updateKeyringNotice();
     if (m_isAuthenticated)
         emit sessionEnding(chosen);

@@ -79,6 +79,10 @@ public:
     QCoro::Task<> verifyEmail(QString identifier, QString code);
     // Clears the token (memory and keyring) and signs out; sends nothing. The user's own sign-out.
     void logout();
+    // The first step of the user's sign-out, before anything else of it: the token is dropped from
+    // memory and its removal from the keyring recorded on disk, so a program killed from here on
+    // starts signed out. The session itself ends at logout(), which then drops nothing again.
+    void recordSignOut();
     // Reloads currentUser; a failure leaves no user but does not sign out.
     QCoro::Task<> refreshUser();
     QCoro::Task<User> updateProfile(QMap<QString, QString> fields);
@@ -127,6 +131,8 @@ private:
     std::chrono::milliseconds m_longestBackoff{60000};
     std::chrono::milliseconds m_nextBackoff{2000};
     std::optional<QString> m_keyringNotice;
+    // recordSignOut() has dropped the token that the coming logout() ends the session of.
+    bool m_signOutRecorded = false;
 };
 
 } // namespace cadrel::core

@@ -2,6 +2,12 @@
 
 #include "core/api/BundleInfo.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QEventLoop>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -190,6 +196,32 @@ QCoro::Task<std::optional<KeychainHelper::Failure>> KeychainHelper::deleteTokenL
     auto* job = new QKeychain::DeletePasswordJob(serviceName(sharedAccessGroup()));
     job->setKey(QString::fromLatin1(tokenAccount));
     return runLater(job);
+}
+
+QCoro::Task<std::optional<KeychainHelper::Failure>> KeychainHelper::confirmTokenGone() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<QMap<QString, QString>>();
+        qDBusRegisterMetaType<QList<QDBusObjectPath>>();
+        return true;
+    }();
+    (void)registered;
+    // The attributes the keyring library files the token item under.
+    const QMap<QString, QString> attributes{{QStringLiteral("server"), serviceName(sharedAccessGroup())},
+                                            {QStringLiteral("user"), QString::fromLatin1(tokenAccount)}};
+    QDBusMessage search = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(attributes);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(search));
+    if (!watcher->isFinished())
+        (void)co_await qCoro(watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> found = *watcher;
+    watcher->deleteLater();
+    if (found.isError() || (found.argumentAt<0>().isEmpty() && found.argumentAt<1>().isEmpty()))
+        co_return std::nullopt;
+    qWarning("Keyring: the sign-in's item is still kept (%lld locked)",
+             static_cast<long long>(found.argumentAt<1>().size()));
+    co_return Failure{false, QStringLiteral("the keyring is locked and kept it")};
 }
 
 std::optional<KeychainHelper::Failure> KeychainHelper::saveOpenRouterKey(const QString& key) {

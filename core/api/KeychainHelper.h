@@ -52,6 +52,10 @@ public:
     // The token kept or removed while the caller's event loop turns, waited for as the read above.
     static QCoro::Task<std::optional<Failure>> saveTokenLater(QString token);
     static QCoro::Task<std::optional<Failure>> deleteTokenLater();
+    // Whether the Secret Service still holds a token item, asked without unlocking anything: a
+    // removal a locked keyring "did" (its unlock cancelled) leaves the item, locked, in place.
+    // Nothing when none is held (or no Secret Service answers the question).
+    static QCoro::Task<std::optional<Failure>> confirmTokenGone();
 
     static std::optional<Failure> saveOpenRouterKey(const QString& key);
     static std::optional<QString> loadOpenRouterKey();

@@ -26,7 +26,11 @@ QCoro::Task<std::optional<TokenStore::SaveFailure>> KeychainTokenStore::saveToke
 }
 
 QCoro::Task<std::optional<TokenStore::SaveFailure>> KeychainTokenStore::deleteTokenLater() {
-    return KeychainHelper::deleteTokenLater();
+    // A locked keyring whose unlock was cancelled answers the removal as done and keeps the item:
+    // only the item's absence is taken as done.
+    if (std::optional<SaveFailure> failure = co_await KeychainHelper::deleteTokenLater())
+        co_return failure;
+    co_return co_await KeychainHelper::confirmTokenGone();
 }
 
 } // namespace cadrel::core

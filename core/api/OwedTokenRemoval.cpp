@@ -9,6 +9,11 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace cadrel::core {
 
 namespace {
@@ -38,12 +43,39 @@ QByteArray OwedTokenRemoval::fingerprint(const QString& token) {
 }
 
 std::optional<OwedTokenRemoval> OwedTokenRemoval::readFrom(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray name = QFile::encodeName(path);
+    struct stat standing {};
+    if (::lstat(name.constData(), &standing) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::nullopt : std::optional(parse({}));
+    // Only a small regular file is read: a pipe would hold the reader (the window) for good, a
+    // device or a huge file would fill its memory. Whatever else stands there owes the removal.
+    if (!S_ISREG(standing.st_mode) || standing.st_size > largestRecord)
         return parse({});
-    return parse(file.readAll());
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return parse({});
+    QByteArray bytes;
+    struct stat opened {};
+    bool whole = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size <= largestRecord;
+    if (whole) {
+        // One byte more than allowed tells a file that grew since it was looked at.
+        bytes.resize(largestRecord + 1);
+        qsizetype read = 0;
+        while (read < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + read, size_t(bytes.size() - read));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                whole = got == 0;
+                break;
+            }
+            read += got;
+        }
+        whole = whole && read <= largestRecord;
+        bytes.truncate(read);
+    }
+    ::close(fd);
+    return parse(whole ? bytes : QByteArray());
 }
 
 OwedTokenRemoval OwedTokenRemoval::parse(const QByteArray& bytes) {
@@ -89,6 +121,12 @@ QByteArray OwedTokenRemoval::serialized() const {
 
 bool OwedTokenRemoval::writeTo(const QString& path) const {
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // What stands there but a regular file was read as owing everything, which this record owes
+    // too: it goes, so the record is not written through a link to wherever that leads.
+    struct stat standing {};
+    if (::lstat(QFile::encodeName(path).constData(), &standing) == 0 && !S_ISREG(standing.st_mode) &&
+        !QFile::remove(path))
+        return false;
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(serialized()) >= 0 && file.commit();
 }

@@ -19,8 +19,12 @@ class OwedTokenRemoval {
 public:
     static QByteArray fingerprint(const QString& token);
 
-    // Reads the record at `path`: none when there is no file. A file that cannot be read or
-    // understood owes the removal of any kept token, as the earliest record (a bare file) did.
+    // The most a record may hold: far more than the fingerprints of every token a run can see.
+    static constexpr qsizetype largestRecord = 64 * 1024;
+
+    // Reads the record at `path`: none when nothing stands there. A file that cannot be read or
+    // understood owes the removal of any kept token, as the earliest record (a bare file) did; so
+    // does anything but a regular file of at most largestRecord bytes, which is never read.
     static std::optional<OwedTokenRemoval> readFrom(const QString& path);
     // Replaces the record at `path` in one step; false when it could not be written.
     bool writeTo(const QString& path) const;

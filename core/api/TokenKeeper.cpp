@@ -136,13 +136,15 @@ TokenStore::Loaded TokenKeeper::finishOwedRemoval(TokenStore::Loaded kept) {
     const std::optional<OwedTokenRemoval> debt = owed();
     if (!debt || kept.failure)
         return kept;
-    if (kept.token && debt->owes(*kept.token)) {
+    if (!kept.token || debt->owes(*kept.token)) {
         // A session ended while the store could not remove its token: it is not read, and the
-        // removal goes out again.
+        // removal goes out again. Finding none is no proof it is gone (a locked keyring whose
+        // unlock was cancelled finds none and still holds it): only the store's own removal ends
+        // the debt, and its refusal keeps it owed and said.
         keep(std::nullopt);
         return {};
     }
-    // Nothing signed out is kept (none, or a token signed in since): nothing is owed any more.
+    // The token kept is one signed in since: nothing is owed any more.
     endOwed();
     return kept;
 }

@@ -69,8 +69,9 @@ public:
 
     // The kept token, read without holding the thread, for as long as the store takes (asked again
     // while it breaks off). With a removal owed from an earlier run, a signed-out token kept is
-    // not given: its removal goes out and the answer is no token; a token signed in since is
-    // given, and nothing is owed any more. Ends early, with nothing, once a wish is made meanwhile
+    // not given: its removal goes out and the answer is no token, as when none is found (the
+    // removal still goes out: nothing is owed only once the store has done it); a token signed in
+    // since is given, and nothing is owed any more. Ends early, with nothing, once a wish is made meanwhile
     // (the session changed: what was kept no longer matters).
     QCoro::Task<TokenStore::Loaded> read();
     // The same, read while the thread waits on the store, for a short-lived client beside the one
@@ -101,8 +102,9 @@ private:
     void endOwed();
     // The store answered a read: `token` is kept (or none).
     void noteKept(const std::optional<QString>& token);
-    // A kept token found while a removal is owed: no token when it is a signed-out one (its
-    // removal goes out again), else `kept`, and the debt ends.
+    // What a read found while a removal is owed: no token when none or a signed-out one was found
+    // (the removal goes out again, and only its success ends the debt), else `kept` (a token
+    // signed in since), and the debt ends.
     TokenStore::Loaded finishOwedRemoval(TokenStore::Loaded kept);
     void resumePausedRead();
     // Rests the read for `wait`, or until endPausedRead().

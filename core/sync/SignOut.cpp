@@ -7,6 +7,7 @@
 namespace cadrel::core {
 
 QString SignOut::run(SyncCoordinator& sync, AuthService& auth) {
+    auth.recordSignOut();
     QString error;
     if (sync.resetForSignOut(&error))
         error.clear();

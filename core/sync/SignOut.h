@@ -11,10 +11,11 @@ class SyncCoordinator;
 // Ends the session without leaving this account's library behind.
 class SignOut {
 public:
-    // Running sync work is abandoned first (so nothing writes into the store after it is emptied),
-    // then the store is emptied, then the session ends. A store that could not be emptied is still
-    // signed out of; the sync engine then refuses to pull or drain until the next user's sign-in
-    // has emptied it. Returns the store's error text, empty when it was emptied.
+    // The sign-out is recorded first (the token dropped, its removal owed on disk), so a kill at
+    // any later moment ends signed out. Running sync work is then abandoned (so nothing writes into
+    // the store after it is emptied), the store is emptied, and the session ends. A store that could not be
+    // emptied is still signed out of; the sync engine then refuses to pull or drain until the next user's
+    // sign-in has emptied it. Returns the store's error text, empty when it was emptied.
     static QString run(SyncCoordinator& sync, AuthService& auth);
     // How many of the changes made here a sign-out would throw away: those still owed to the
     // service (waiting, or sent without an answer yet) and those waiting on the user's choice in a

@@ -61,11 +61,13 @@ struct Started {
     std::unique_ptr<app::CadrelMacApp> app;
     app::MainWindow* window = nullptr;
 
-    explicit Started(const QString& place, const QString& serviceUrl = {}) {
+    // `tokenStore`: a stand-in for the keyring (none: the keyring).
+    explicit Started(const QString& place, const QString& serviceUrl = {},
+                     std::function<std::unique_ptr<core::TokenStore>()> tokenStore = {}) {
         fixture.defaults = std::make_unique<app::UserDefaults>(place + "/config/prefs.json");
         app::RootServices::Options options = fixture.options(QList<cadrel::core::LibraryStoreConfig>{
             cadrel::core::LibraryStoreConfig::onDisk(place + "/Cadrel.store")});
-        options.makeTokenStore = {}; // the keyring
+        options.makeTokenStore = std::move(tokenStore);
         if (!serviceUrl.isEmpty())
             qputenv("CRAPIBaseURL", serviceUrl.toUtf8());
         app = std::make_unique<app::CadrelMacApp>(std::move(options));

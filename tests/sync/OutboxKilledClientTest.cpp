@@ -2,6 +2,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/sync/SyncTestFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -942,6 +943,78 @@ protected:
         }
     }
 
+    // ---- sign-outs killed ----
+    // Edits once more, with the user's sign-out (and sign-in again) between them; the token is kept
+    // across runs as in a keyring, beside the sign-out's record of its owed removal. Runs kill
+    // themselves at a random moment of their first sign-out, from its first: whichever it was,
+    // the next start must be signed out, with no token left kept.
+    static constexpr int signOutCount = 5;
+
+    QString writeSignOutScript() {
+        const int first = editCount + switchCount * 4;
+        for (int n = first; n < first + signOutCount * 3; ++n) {
+            QJsonObject edit = n % 3 == 0 ? QJsonObject{{"do", "signOut"}} : nextEdit(n);
+            edit.insert("settle", below(3) == 0);
+            script.append(edit);
+        }
+        return saveScript(QStringLiteral("sign-out-script.json"));
+    }
+
+    QString sessionLog() const { return m_temp.filePath(QStringLiteral("sessions.log")); }
+
+    // Runs the client until a run ends on its own; each run dies in its first sign-out, at one of
+    // its moments (the last: once it is signed out, before signing in again). A run killed once
+    // the store was emptied goes on after that sign-out, one killed before makes it again.
+    bool runWithSignOutsKilled(const QString& script) {
+        EXPECT_TRUE(QDir(m_temp.folder()).mkpath(QStringLiteral("keyring")));
+        for (int run = 0; run < maxRounds; ++run) {
+            QProcess client;
+            client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            client.start(QStringLiteral(CADREL_CHAOS_CLIENT),
+                         clientArguments(script)
+                             << "--keyring" << m_temp.filePath(QStringLiteral("keyring")) << "--session-log"
+                             << sessionLog() << "--kill-in-sign-out" << QString::number(1 + below(5)));
+            if (!client.waitForFinished(120000)) {
+                ADD_FAILURE() << "the client did not end";
+                return false;
+            }
+            if (client.exitStatus() == QProcess::CrashExit) {
+                ++signOutKills;
+                continue;
+            }
+            EXPECT_EQ(client.exitCode(), 0);
+            return client.exitCode() == 0;
+        }
+        ADD_FAILURE() << "the client did not finish in " << maxRounds << " runs";
+        return false;
+    }
+
+    // Starts that came after a run died in a sign-out: signed in again, or signed out with the
+    // signed-out token still kept.
+    int startsNotSignedOut() {
+        QFile log(sessionLog());
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+        int wrong = 0;
+        bool signingOut = false;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const QByteArray what = line.mid(line.indexOf(' ') + 1);
+            if (what == "signing out") {
+                signingOut = true;
+            } else if (what == "signed in again") {
+                signingOut = false;
+            } else if (what.startsWith("start ")) {
+                if (signingOut && what != "start signed-out keyring-empty") {
+                    ++wrong;
+                    ADD_FAILURE() << "after a run killed in its sign-out: " << what.toStdString();
+                }
+                signingOut = false;
+            }
+        }
+        return wrong;
+    }
+
+    int signOutKills = 0;
+
     std::mt19937 random{GetParam()};
     // The client reaches the service through it; it loses answers to writes the service applied.
     AnswerLosingProxy answerLoser{fake.port()};
@@ -996,6 +1069,7 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     const QString switches = writeSwitchScript();
     fake.holdRequest(0);
     EXPECT_TRUE(runUnkilled(switches));
+    EXPECT_TRUE(runWithSignOutsKilled(writeSignOutScript()));
     answerLoser.stopLosing();
     const int faultsInjected = fake.faultsInjected();
     const FakeFaultCounts faultKinds = fake.faultCounts();
@@ -1054,6 +1128,12 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_EQ(ownConflicts, 0);
     EXPECT_GT(lookAlikePrompts.size(), 0);
     EXPECT_GT(clockSteps, 0);
+
+    const int wrongStarts = startsNotSignedOut();
+    std::cout << "[ chaos    ] seed " << GetParam() << ": " << signOutKills
+              << " runs killed in a sign-out; starts after them not signed out " << wrongStarts << std::endl;
+    EXPECT_GT(signOutKills, 0);
+    EXPECT_EQ(wrongStarts, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OutboxKilledClientTest, ::testing::Values(20261213u, 7u, 4242u));

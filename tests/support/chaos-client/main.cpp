@@ -33,14 +33,26 @@
 // account of its sends, answers, copies taken and online creates, and what a sign-out dropped;
 // each line starts with the process id, so a run killed half-way reads apart from the next.
 //
+// With --keyring DIR the token is kept across runs in DIR (a file standing in for the keyring,
+// with the sign-out's record of an owed removal beside it) and read at the start as the
+// application reads it; a start that finds none signs in again with --token. A script's "signOut"
+// step then signs the user out as the application's Sign out does (after sending what is owed)
+// and in again; with --kill-in-sign-out N the run kills itself at the N-th moment of its first
+// sign-out (the token dropped, the sync stopped, the store emptied, each as it comes). Each start
+// ("<pid> start signed-in", or "start signed-out" with "keyring-empty" or "keyring-holds-token"),
+// each sign-out begun ("<pid> signing out") and its end with the user signed in again
+// ("<pid> signed in again") are appended to --session-log.
+//
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
 //        [--service-timeout-ms N] [--request-timeout-ms N] [--wall-offset-ms N] [--conflict-log FILE]
 //        [--other-token TOKEN --other-user ID --account-log FILE --position-file FILE]
-//        [--create-log FILE]
+//        [--create-log FILE] [--keyring DIR --session-log FILE [--kill-in-sign-out N]]
 // Exit status: 0 done, 2 bad arguments or script, 3 no pull got through, 4 an edit's record is
 // missing from the store, 5 the outbox never emptied, 6 the store failed.
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
+#include "core/api/AuthService.h"
+#include "core/api/TokenStore.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/OutboxOrder.h"
@@ -52,6 +64,7 @@
 #include "core/sync/NextSignal.h"
 #include "core/sync/OnlineCreate.h"
 #include "core/sync/ServiceRecords.h"
+#include "core/sync/SignOut.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/transfer/PromptSharing.h"
 #include "tests/support/MemoryTokenStore.h"
@@ -75,6 +88,9 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +123,40 @@ void engineMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     }
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
+
+// Where --session-log goes (empty: nowhere).
+QString sessionLogPath;
+
+void logSession(const QString& line) {
+    if (sessionLogPath.isEmpty())
+        return;
+    QFile log(sessionLogPath);
+    if (log.open(QIODevice::Append))
+        log.write(QByteArray::number(QCoreApplication::applicationPid()) + ' ' + line.toUtf8() + '\n');
+}
+
+// The keyring of --keyring: one file, written in one step, that outlives a killed run.
+class FileTokenStore : public TokenStore {
+public:
+    explicit FileTokenStore(QString path) : m_path(std::move(path)) {}
+
+    std::optional<QString> loadToken() override {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return QString::fromUtf8(file.readAll());
+    }
+    std::optional<SaveFailure> saveToken(const QString& token) override {
+        QSaveFile file(m_path);
+        if (file.open(QIODevice::WriteOnly) && file.write(token.toUtf8()) >= 0 && file.commit())
+            return std::nullopt;
+        return SaveFailure{false, QStringLiteral("the token file could not be written")};
+    }
+    void deleteToken() override { QFile::remove(m_path); }
+
+private:
+    QString m_path;
+};
 
 // Says when a prompt's create or read leaves for the service, so a sign-out can come while its
 // answer is out.
@@ -149,6 +199,7 @@ public:
           m_sharing(api, m_writes), m_conflictLog(std::move(conflictLog)) {}
 
     void setClock(cadrel::test::SteppedClock& clock) { m_clock = &clock; }
+    void killInSignOut(int moment) { m_killInSignOut = moment; }
 
     void setAccounts(qint64 user, QString token, OtherAccount other, QString accountLog,
                      QString positionFile) {
@@ -172,6 +223,11 @@ public:
             const QJsonObject edit = script.at(index).toObject();
             if (edit.value("do").toString() == "switchAccount") {
                 if (const Exit failure = co_await switchAccount(edit, index + 1); failure != done)
+                    co_return failure;
+                continue;
+            }
+            if (edit.value("do").toString() == "signOut") {
+                if (const Exit failure = co_await signOutAndIn(index + 1); failure != done)
                     co_return failure;
                 continue;
             }
@@ -261,6 +317,39 @@ private:
         if (!m_sync.prepareForUser(user))
             co_return false;
         co_return co_await pullOnce();
+    }
+
+    // The user's Sign out, as the application's: what is owed is sent first (a sign-out drops what
+    // is unsent), then the user signs in again. The first sign-out of a run given
+    // --kill-in-sign-out ends the run at that moment of it.
+    QCoro::Task<Exit> signOutAndIn(int next) {
+        if (sessionLogPath.isEmpty() || m_positionFile.isEmpty())
+            co_return badInput;
+        if (!co_await settleEverything())
+            co_return outboxStuck;
+        if (!keepPosition(next))
+            co_return storeFailed;
+        AuthService auth(&m_api);
+        int moments = 0;
+        const auto moment = [&moments, killAt = std::exchange(m_killInSignOut, 0)] {
+            if (++moments == killAt)
+                ::kill(::getpid(), SIGKILL);
+        };
+        const QList<QMetaObject::Connection> watched{
+            QObject::connect(&m_api, &APIClient::tokenKeepingChanged, moment),
+            QObject::connect(&m_sync, &SyncCoordinator::accountEnded, moment),
+            QObject::connect(&m_store, &LibraryStore::changed, moment)};
+        logSession(QStringLiteral("signing out"));
+        (void)SignOut::run(m_sync, auth);
+        for (const QMetaObject::Connection& connection : watched)
+            QObject::disconnect(connection);
+        moment(); // signed out, not yet in again
+        if (!co_await signInAs(m_user, m_token) || !co_await fetchTrashed(m_script))
+            co_return noPull;
+        if (!m_writes.batch([&] { m_store.setMetadata(QString::number(next), positionKey); }))
+            co_return storeFailed;
+        logSession(QStringLiteral("signed in again"));
+        co_return done;
     }
 
     // Waits until `done` holds, as each watched request leaves or a task ends.
@@ -642,6 +731,7 @@ private:
     QJsonArray m_script;
     QSet<QUuid> m_notedCreates;
     cadrel::test::SteppedClock* m_clock = nullptr;
+    int m_killInSignOut = 0;
 };
 
 } // namespace
@@ -665,12 +755,18 @@ int main(int argc, char** argv) {
     const QCommandLineOption positionFileOption("position-file", "The script position across a switch.",
                                                 "file");
     const QCommandLineOption createLogOption("create-log", "What happened to each create, appended.", "file");
+    const QCommandLineOption keyringOption("keyring", "Where the token is kept across runs.", "dir");
+    const QCommandLineOption sessionLogOption("session-log", "Starts and sign-outs, appended.", "file");
+    const QCommandLineOption killInSignOutOption("kill-in-sign-out",
+                                                 "The moment of the first sign-out to die at.", "n");
     parser.addOptions({storeOption, serviceOption, tokenOption, userOption, scriptOption,
                        serviceTimeoutOption, requestTimeoutOption, wallOffsetOption, conflictLogOption,
                        otherTokenOption, otherUserOption, accountLogOption, positionFileOption,
-                       createLogOption});
+                       createLogOption, keyringOption, sessionLogOption, killInSignOutOption});
     parser.process(app);
     createLogPath = parser.value(createLogOption);
+    sessionLogPath = parser.value(sessionLogOption);
+    const QString keyring = parser.value(keyringOption);
     if (!createLogPath.isEmpty()) {
         QLoggingCategory::setFilterRules(QStringLiteral("cadrel.sync.debug=true"));
         qInstallMessageHandler(engineMessage);
@@ -686,8 +782,30 @@ int main(int argc, char** argv) {
     try {
         LibraryStore store(LibraryStoreConfig::onDisk(parser.value(storeOption)));
         const APIClientConfig config{QUrl(parser.value(serviceOption)), "macos", "CadrelChaos/1.0", "1.0"};
-        WatchedAPIClient api(config, nullptr,
-                             std::make_unique<cadrel::test::MemoryTokenStore>(parser.value(tokenOption)));
+        std::unique_ptr<TokenStore> tokenStore;
+        if (keyring.isEmpty())
+            tokenStore = std::make_unique<cadrel::test::MemoryTokenStore>(parser.value(tokenOption));
+        else
+            tokenStore = std::make_unique<FileTokenStore>(keyring + QStringLiteral("/token"));
+        WatchedAPIClient api(config, nullptr, std::move(tokenStore), nullptr,
+                             keyring.isEmpty() ? APIClient::TokenLoading::atOnce
+                                               : APIClient::TokenLoading::later);
+        if (!keyring.isEmpty()) {
+            // The application's start: whatever a sign-out recorded is honoured before the token is.
+            api.setOwedTokenRemovalMarker(keyring + QStringLiteral("/sign-out-owed"));
+            QCoro::waitFor(api.restoreToken());
+            while (api.isKeepingToken())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (api.currentToken()) {
+                logSession(QStringLiteral("start signed-in"));
+            } else {
+                logSession(QFile::exists(keyring + QStringLiteral("/token"))
+                               ? QStringLiteral("start signed-out keyring-holds-token")
+                               : QStringLiteral("start signed-out keyring-empty"));
+                // Signed out: the user signs in again.
+                api.setToken(parser.value(tokenOption));
+            }
+        }
         if (parser.isSet(requestTimeoutOption)) {
             RequestLimits limits = api.limits();
             limits.idleTimeout = std::chrono::milliseconds(parser.value(requestTimeoutOption).toLongLong());
@@ -704,6 +822,7 @@ int main(int argc, char** argv) {
             return noPull;
         ChaosClient client(api, store, sync, parser.value(conflictLogOption));
         client.setClock(clock);
+        client.killInSignOut(parser.value(killInSignOutOption).toInt());
         client.setAccounts(parser.value(userOption).toLongLong(), parser.value(tokenOption),
                            {parser.value(otherTokenOption), parser.value(otherUserOption).toLongLong()},
                            parser.value(accountLogOption), parser.value(positionFileOption));
