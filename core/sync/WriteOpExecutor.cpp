@@ -263,10 +263,15 @@ QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 i
         if (looked.applied)
             co_return OpOutcome::success();
     }
+    co_return co_await sendUpdate(op, id, op.lastSeenContentUpdatedAt());
+}
+
+QCoro::Task<OpOutcome> WriteOpExecutor::sendUpdate(const WriteOp& op, qint64 id,
+                                                   std::optional<QString> stamp) {
     std::optional<Prompt> answer;
     std::exception_ptr refused;
     try {
-        answer = co_await m_api.updatePrompt(id, op.payload(), op.lastSeenContentUpdatedAt());
+        answer = co_await m_api.updatePrompt(id, op.payload(), stamp);
     } catch (const APIError& error) {
         if (error.kind() != APIError::Kind::conflict)
             throw;
@@ -274,13 +279,30 @@ QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 i
     }
     m_session.check();
     if (refused)
-        co_return co_await metConflict(op, id, refused);
+        co_return co_await metConflict(op, id, refused, stamp);
     storeAnswer(op, *answer);
-    restampFollowingUpdates(op, op.lastSeenContentUpdatedAt(), answer->contentUpdatedAt);
+    restampFollowingUpdates(op, stamp, answer->contentUpdatedAt);
     co_return OpOutcome::success();
 }
 
-// A refused update is looked at on the service. A copy of this edit sent earlier (a stop while a
+// An update refused for the stamp it went out on, while the user's "Keep mine" gave it the stamp
+// of the version the user chose (it is the user's own edit on top of the kept version): the
+// refusal met only the change the user just settled, so it goes again on that stamp, never a
+// conflict. Read from the store, which the choice wrote: after a restart the operation carries it
+// from the start.
+std::optional<QString> WriteOpExecutor::stampReplacedWhileOut(const WriteOp& op,
+                                                              const std::optional<QString>& sentOn) {
+    const WriteOpPtr stored = m_store.writeOp(op.id());
+    if (!stored || stored->status() == WriteOpStatus::conflict)
+        return std::nullopt;
+    const std::optional<QString> carried = stored->lastSeenContentUpdatedAt();
+    if (!carried || carried == sentOn)
+        return std::nullopt;
+    return carried;
+}
+
+// A refused update is looked at on the service, unless the user's "Keep mine" gave it another
+// stamp while it was out (below). A copy of this edit sent earlier (a stop while a
 // slow service held it) may have landed after the check above and moved the stamp: this send is
 // then refused for a change that is the user's own, and the service holds the edit: done, nobody
 // asked. Otherwise the conflict is kept with the stamp of the record it met, so that the user's
@@ -288,8 +310,10 @@ QCoro::Task<OpOutcome> WriteOpExecutor::updatePrompt(const WriteOp& op, qint64 i
 // conflict of its own instead of being overwritten unseen. Without that record (the service could
 // not be read) the edit keeps the stamp it was sent on: the kept version then meets the conflict
 // again, and the user is asked once more, rather than sending it over a version never read.
-QCoro::Task<OpOutcome> WriteOpExecutor::metConflict(const WriteOp& op, qint64 id,
-                                                    std::exception_ptr refused) {
+QCoro::Task<OpOutcome> WriteOpExecutor::metConflict(const WriteOp& op, qint64 id, std::exception_ptr refused,
+                                                    std::optional<QString> sentOn) {
+    if (const std::optional<QString> carried = stampReplacedWhileOut(op, sentOn))
+        co_return co_await sendUpdate(op, id, carried);
     OpOutcome outcome = OutcomeClassifier::classify(refused);
     std::optional<Applied> looked;
     std::exception_ptr unread;

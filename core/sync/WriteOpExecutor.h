@@ -104,8 +104,12 @@ private:
         bool applied = false;
     };
     QCoro::Task<Applied> fetchApplied(const WriteOp& op, qint64 id);
-    QCoro::Task<OpOutcome> metConflict(const WriteOp& op, qint64 id, std::exception_ptr refused);
+    QCoro::Task<OpOutcome> metConflict(const WriteOp& op, qint64 id, std::exception_ptr refused,
+                                       std::optional<QString> sentOn);
     QCoro::Task<OpOutcome> updatePrompt(const WriteOp& op, qint64 id);
+    QCoro::Task<OpOutcome> sendUpdate(const WriteOp& op, qint64 id, std::optional<QString> stamp);
+    // The stamp the operation carries now when it is not the one its request went out on.
+    std::optional<QString> stampReplacedWhileOut(const WriteOp& op, const std::optional<QString>& sentOn);
     QCoro::Task<OpOutcome> createPrompt(const WriteOp& op);
     QCoro::Task<OpOutcome> togglePrompt(const WriteOp& op, qint64 id);
     QCoro::Task<OpOutcome> sharePrompt(const WriteOp& op, qint64 id);

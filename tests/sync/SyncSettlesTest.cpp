@@ -179,6 +179,56 @@ TEST_F(SyncSettlesTest, EditsOwedWhenTheUserKeepsTheirVersionGoOutWithIt) {
     }
 }
 
+// "Keep mine" pressed while the user's own later edit of the prompt is on its way: that edit went
+// out on the stamp the choice replaced and is refused for it, though the only change it met is the
+// one the user just settled. It goes again on the kept version's stamp, in this run or, after a stop
+// before the refusal came back, in the next: no conflict, now or later, and the service ends with
+// the user's latest.
+TEST_F(SyncSettlesTest, KeepMineWhileTheUsersLaterEditIsOnItsWayMeetsNoConflict) {
+    for (const bool restartFirst : {false, true}) {
+        SCOPED_TRACE(restartFirst ? "stopped before the refusal came back" : "refused in the same run");
+        const QString latest =
+            restartFirst ? QStringLiteral("Mine, then stopped") : QStringLiteral("Mine again");
+        const qint64 id = conflictedPrompt();
+        const Key key{SyncKind::prompt, id};
+        fake.clearRequests();
+        fake.holdRequest(1);
+        PromptEdit edit;
+        edit.title = latest;
+        ASSERT_TRUE(writes->updatePrompt(cachedPrompt(id), edit));
+        ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+        ASSERT_EQ(requestLines().size(), 1);
+        ASSERT_TRUE(requestLines().constFirst().startsWith(QStringLiteral("PUT /api/prompts/")));
+        ASSERT_TRUE(resolver->keepMine(key));
+        if (restartFirst) {
+            const QString snapshot = m_temp.filePath(QStringLiteral("kept-while-out.store"));
+            snapshotStore(snapshot);
+            resolver.reset();
+            writes.reset();
+            restartFrom(snapshot);
+            makeWriters();
+            fake.releaseHeldRequest(true);
+            ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+            sync->setServiceRequestTimeout(300ms);
+            drain();
+        } else {
+            fake.releaseHeldRequest(true);
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] { return !sync->isDraining() && (allOps().isEmpty() || sync->conflict(key).has_value()); }));
+        settle();
+        EXPECT_FALSE(sync->conflict(key)) << "the user's own edit met the change they had just settled";
+        EXPECT_EQ(servicePrompt(id).value("title").toString(), latest);
+        EXPECT_TRUE(allOps().isEmpty());
+        EXPECT_EQ(cachedPrompt(id)->syncState(), SyncState::synced);
+        pull();
+        reopen();
+        drain();
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        EXPECT_EQ(cachedPrompt(id)->title(), latest);
+    }
+}
+
 TEST_F(SyncSettlesTest, CollectionConflictIsListedAndSettled) {
     const qint64 id = addCollection(QStringLiteral("Folder"));
     pull();
