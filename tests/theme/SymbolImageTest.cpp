@@ -24,7 +24,7 @@ namespace {
 const QSet<QString> notSymbols{
     "com.cadrel",      "com.cadrel.shared", "group.app.cadrel", "org.freedesktop.appearance",
     "cadrel.defaults", "image.png",         "import.files",     "import.position",
-    "cadrel.network",  "cadrel.store",      "cadrel.sync"};
+    "cadrel.network",  "cadrel.store",      "cadrel.sync",      "org.freedesktop.secrets"};
 
 // Symbol names the code derives from its enumerations and content tables.
 QStringList derivedSymbols() {
