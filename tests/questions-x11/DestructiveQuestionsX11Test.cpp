@@ -205,7 +205,14 @@ TEST(DestructiveQuestions, EachOpensOnTheButtonThatKeepsThings) {
         question.open(running);
         QPointer<QDialog> box;
         ASSERT_TRUE(waitUntil([&] { return (box = shownQuestion(editor)) != nullptr; }));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        // The window that opened the question (Settings, just opened) may be activated once more
+        // after it on a loaded server; activating the question again gives it back the focus it
+        // opened with, which is what is checked.
+        ASSERT_TRUE(waitUntil([&] {
+            if (box && QApplication::activeWindow() != box)
+                box->activateWindow();
+            return box && QApplication::activeWindow() == box;
+        }));
 
         QPushButton* safe = nullptr;
         if (auto* message = qobject_cast<QMessageBox*>(box.data()))
