@@ -10,6 +10,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LibraryFileReader.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -177,36 +178,6 @@ TEST(SignOut, WithChangesNotSentYetTheUserIsToldAndAsked) {
     }
 }
 
-namespace {
-
-// Another program holding a snapshot of the library file, as a browser of the file or a backup
-// tool reading it does: read-only, so its going folds nothing back into the file itself.
-struct OtherProgramReading {
-    QString name = QStringLiteral("other-program");
-    explicit OtherProgramReading(const QString& file) {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        EXPECT_TRUE(db.open());
-        EXPECT_TRUE(db.transaction());
-        QSqlQuery read(db);
-        EXPECT_TRUE(read.exec("SELECT count(*) FROM CachedPrompt") && read.next());
-    }
-    void letGo() {
-        if (name.isEmpty())
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.rollback();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(std::exchange(name, QString()));
-    }
-    ~OtherProgramReading() { letGo(); }
-};
-
-} // namespace
-
 // A sign-out while another program reads the library file: the store is emptied, but the file keeps
 // the account's text until the reader lets go. The sign-in screen says so, and the wipe is
 // finished once the reader is gone: in this run, or by the next start after a quit.
@@ -227,7 +198,7 @@ TEST(SignOut, AWipeAnotherProgramHoldsUpIsSaidAndFinishedOnceItLetsGo) {
         ASSERT_TRUE(waitUntil([&] { return services->libraryStore()->allPrompts().size() == 1; }));
         QCoro::waitFor(services->sync()->drainSettled());
         EXPECT_FALSE(view->eraseNotice()->isVisible());
-        OtherProgramReading reader(f.dir.filePath("Cadrel.store"));
+        cadrel::test::LibraryFileReader reader(f.dir.filePath("Cadrel.store"));
 
         auto* library = qobject_cast<LibrarySplitView*>(view->content());
         ASSERT_NE(library, nullptr);

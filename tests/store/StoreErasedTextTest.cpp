@@ -4,6 +4,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/StoreEraseRetry.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/LibraryFileReader.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -55,32 +56,6 @@ protected:
         }
         return false;
     }
-
-    // Another program's reader holding a snapshot of the library until release().
-    struct Reader {
-        QString name = QStringLiteral("reader");
-        explicit Reader(const QString& path) {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(path);
-            // As a browser of the file reads it: never writing, so its close folds nothing.
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-            EXPECT_TRUE(db.open());
-            EXPECT_TRUE(db.transaction());
-            QSqlQuery read(db);
-            EXPECT_TRUE(read.exec(QStringLiteral("SELECT count(*) FROM CachedPrompt")) && read.next());
-        }
-        void release() {
-            if (name.isEmpty())
-                return;
-            {
-                QSqlDatabase db = QSqlDatabase::database(name, false);
-                db.rollback();
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(std::exchange(name, QString()));
-        }
-        ~Reader() { release(); }
-    };
 
     void storeTwoPrompts(LibraryStore& store) const {
         store.upsertFromServer(promptRecord(1, "\"prompt\":\"" + deleted.toByteArray() + "\""));
@@ -198,7 +173,7 @@ TEST_F(StoreErasedTextTest, AnEraseAReaderHoldsUpIsFinishedOnceItLetsGoInThisRun
         auto store = openStore();
         storeTwoPrompts(*store);
         foldLog();
-        Reader reader(storePath());
+        cadrel::test::LibraryFileReader reader(storePath());
 
         std::optional<StoreEraseRetry> retry;
         if (!restarted)
@@ -209,7 +184,7 @@ TEST_F(StoreErasedTextTest, AnEraseAReaderHoldsUpIsFinishedOnceItLetsGoInThisRun
 
         if (restarted) {
             store.reset();
-            reader.release();
+            reader.letGo();
             ASSERT_TRUE(fileHolds(storePath(), kept.toByteArray())) << "nothing left to finish";
             store = openStore();
             EXPECT_TRUE(eraseOwed(*store));
@@ -220,7 +195,7 @@ TEST_F(StoreErasedTextTest, AnEraseAReaderHoldsUpIsFinishedOnceItLetsGoInThisRun
             EXPECT_TRUE(retry->notice()->contains("another program is reading"))
                 << retry->notice()->toStdString();
             EXPECT_TRUE(retry->owed());
-            reader.release();
+            reader.letGo();
             ASSERT_TRUE(waitUntil([&] { return !retry->owed(); }));
         }
         EXPECT_FALSE(eraseOwed(*store));
