@@ -20,6 +20,7 @@
 #include "app/shell/RootServices.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/TrayHost.h"
 #include "tests/support/WaitUntil.h"
 #include "theme/LongLineEdit.h"
 
@@ -45,23 +46,10 @@
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
+using cadrel::test::TrayHost;
 using cadrel::test::waitUntil;
 
 namespace {
-
-// A tray host on the display (trayer), stopped when the test ends.
-struct TrayHost {
-    QProcess trayer;
-    bool start() {
-        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request"});
-        return trayer.waitForStarted(10000) &&
-               waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
-    }
-    ~TrayHost() {
-        trayer.kill();
-        trayer.waitForFinished(5000);
-    }
-};
 
 // One shown key: where, the label beside it, the key's text, and what the label names.
 struct ShownKey {

@@ -23,6 +23,7 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "tests/support/LongTextProbe.h"
+#include "tests/support/TrayHost.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/Xdotool.h"
 #include "theme/BrandLogo.h"
@@ -55,6 +56,7 @@
 
 using namespace cadrel::app;
 using cadrel::test::ShellFixture;
+using cadrel::test::TrayHost;
 using cadrel::test::waitUntil;
 
 namespace {
@@ -87,20 +89,6 @@ struct RunningInstance {
         app = std::make_unique<CadrelMacApp>(fixture.options());
         QObject::connect(&instance, &SingleInstance::requestReceived, app.get(),
                          &CadrelMacApp::handleRequest);
-    }
-};
-
-// A tray host on the display (trayer), stopped when the test ends.
-struct TrayHost {
-    QProcess trayer;
-    bool start() {
-        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request"});
-        return trayer.waitForStarted(10000) &&
-               waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
-    }
-    ~TrayHost() {
-        trayer.kill();
-        trayer.waitForFinished(5000);
     }
 };
 
