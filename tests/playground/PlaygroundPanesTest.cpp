@@ -329,6 +329,9 @@ TEST_F(PlaygroundPanesTest, TheFromCaptionOfATitleWithALineEndStaysOneLine) {
     pane.resize(380, 600);
     pane.show();
     controller.setPaneVisible(true);
+    // Shown, the pane loads the model list: let it end first, so nothing else changes the pane
+    // between the two captions compared.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
     const auto caption = [&](qint64 id) {
         controller.requestLoad(id);
         QCoreApplication::sendPostedEvents();
@@ -336,9 +339,9 @@ TEST_F(PlaygroundPanesTest, TheFromCaptionOfATitleWithALineEndStaysOneLine) {
         return std::make_pair(pane.fromCaption()->parentWidget()->sizeHint().height(),
                               pane.fromCaption()->grab().toImage());
     };
-    const auto [oneLineHeight, oneLine] = caption(1);
     for (qsizetype i = 0; i < lineEnds.size(); ++i) {
         SCOPED_TRACE(i);
+        const auto [oneLineHeight, oneLine] = caption(1);
         const auto [height, image] = caption(i + 2);
         EXPECT_EQ(height, oneLineHeight);
         EXPECT_TRUE(image == oneLine);
