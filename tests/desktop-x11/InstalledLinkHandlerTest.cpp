@@ -23,6 +23,10 @@ struct Finished {
     QString output;
 };
 
+// Packing and checking the package have no bound of their own (-1): with a sanitizer build's large
+// binaries on a loaded machine they take minutes, and the test runner's own limit stops a hang.
+constexpr int untilDone = -1;
+
 Finished run(const QString& program, const QStringList& arguments,
              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
              int timeoutMs = 120'000) {
@@ -48,7 +52,8 @@ protected:
         root = new QTemporaryDir;
         const Finished packed =
             run(QStringLiteral(CADREL_CPACK),
-                {"-G", "DEB", "-B", packages->path(), "--config", CADREL_BUILD_DIR "/CPackConfig.cmake"});
+                {"-G", "DEB", "-B", packages->path(), "--config", CADREL_BUILD_DIR "/CPackConfig.cmake"},
+                QProcessEnvironment::systemEnvironment(), untilDone);
         packOutput = packed.output;
         const QStringList debs = QDir(packages->path()).entryList({"cadrel_*.deb"});
         if (packed.exitCode != 0 || debs.size() != 1)
@@ -164,7 +169,8 @@ TEST_F(InstalledPackage, NoFileTypeGetsCadrelAsItsDefault) {
 TEST_F(InstalledPackage, PassesLintian) {
     if (QStandardPaths::findExecutable("lintian").isEmpty())
         GTEST_SKIP() << "lintian is not installed";
-    const Finished checked = run("lintian", {"--fail-on", "error,warning", deb});
+    const Finished checked = run("lintian", {"--fail-on", "error,warning", deb},
+                                 QProcessEnvironment::systemEnvironment(), untilDone);
     EXPECT_EQ(checked.exitCode, 0) << checked.output.toStdString();
     for (const char* file : {"share/man/man1/CadrelMac.1.gz", "share/man/man1/CadrelShareExtension.1.gz",
                              "share/doc/cadrel/copyright", "share/doc/cadrel/changelog.Debian.gz"})
