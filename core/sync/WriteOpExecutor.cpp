@@ -824,6 +824,9 @@ void WriteOpExecutor::storeFoundApplied(const WriteOp& op, qint64 id, const std:
 // this machine's clock is compared with the service's, so a clock set wrong here neither doubles
 // nor loses one. One copy never goes to two creates, and an earlier copy of the same content (an
 // import of prompts the library holds already, or a file holding a prompt twice) is never taken.
+// Where more copies above the floor carry what it sent than the user's creates that may have made
+// them (this one and the same content sent after it), another device made one meanwhile and nothing
+// tells which is the user's: none is taken and the create goes again.
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     const QJsonObject payload = op.payload();
     const std::optional<QString> title = textValue(payload, QStringLiteral("title"));
@@ -863,15 +866,41 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     if (m_claimedUpTo)
         floor = std::max(floor.value_or(*m_claimedUpTo), *m_claimedUpTo);
     const SentPrompt sent = SentPrompt::of(payload);
+    // The user's own creates that may have made a copy carrying what this one sent: this one and
+    // those sent after it. More such copies above the floor than that, and one of them is another
+    // device's, with nothing to tell which.
+    qsizetype own = 1;
+    for (const std::shared_ptr<WriteOp>& later : std::as_const(m_unconfirmedAfter)) {
+        const SentPrompt other = SentPrompt::of(later->payload());
+        own += later->kind() == WriteOpKind::promptCreate &&
+                       sent.carriedBy(other.title, other.text, other.description,
+                                      other.tags.value_or(QStringList()))
+                   ? 1
+                   : 0;
+    }
+    std::optional<Prompt> first;
+    qsizetype alike = 0;
     for (const Prompt& candidate : std::as_const(candidates)) {
         if (floor && candidate.id <= *floor)
             continue;
         if (!sent.carriedBy(candidate.title, candidate.promptText, candidate.description, candidate.tags) &&
             !co_await firstMadeAsSent(candidate, sent))
             continue;
-        qCDebug(lcSync).noquote() << "create" << op.id().toString() << "took prompt" << candidate.id
-                                  << "above" << floor.value_or(-1);
-        storeCreatedPrompt(candidate, true);
+        if (!first)
+            first = candidate;
+        if (++alike > own)
+            break;
+    }
+    if (alike > own) {
+        qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found more copies above"
+                                  << floor.value_or(-1) << "than the" << own
+                                  << "it may have made: none taken";
+        co_return false;
+    }
+    if (first) {
+        qCDebug(lcSync).noquote() << "create" << op.id().toString() << "took prompt" << first->id << "above"
+                                  << floor.value_or(-1);
+        storeCreatedPrompt(*first, true);
         co_return true;
     }
     qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found no copy above" << floor.value_or(-1)
@@ -998,7 +1027,9 @@ QCoro::Task<QList<Prompt>> WriteOpExecutor::createdCandidates(QJsonObject payloa
 // and above the copy the create before it took, that carries what it sent: its name, its place
 // and its icon. A collection another device made before the create left is below the floor; one
 // renamed or moved on the web since tells nothing, so the create goes again (a duplicate the user
-// sees, never another device's collection taken for the user's).
+// sees, never another device's collection taken for the user's). So does one with more such copies
+// above its floor than creates of the user's that may have made them: another device made one in
+// the moment between the floor's listing and the create.
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
     const QJsonObject payload = op.payload();
     const std::optional<QString> name = textValue(payload, QStringLiteral("name"));
@@ -1022,16 +1053,44 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
     std::optional<qint64> floor = createFloor(op, KVMetadataKey::collectionsCreatedAbove);
     if (m_collectionsClaimedUpTo)
         floor = std::max(floor.value_or(*m_collectionsClaimedUpTo), *m_collectionsClaimedUpTo);
-    for (const PromptCollection& candidate : std::as_const(*m_collectionCopies)) {
-        if (floor && candidate.id <= *floor)
-            continue;
-        if (canonical(candidate.name) != canonical(*name) || candidate.parentId != parentId ||
-            canonical(candidate.icon.value_or(QString())) != canonical(icon))
-            continue;
-        storeCreated(op, candidate);
-        co_return true;
+    const auto carries = [&](const QString& otherName, std::optional<qint64> otherParent,
+                             const QString& otherIcon) {
+        return canonical(otherName) == canonical(*name) && otherParent == parentId &&
+               canonical(otherIcon) == canonical(icon);
+    };
+    // As for prompts: more copies above the floor than the user's own creates that may have made
+    // them (this one and those sent after it), and nothing tells which one is this create's.
+    qsizetype own = 1;
+    for (const std::shared_ptr<WriteOp>& later : std::as_const(m_unconfirmedAfter)) {
+        const QJsonObject other = later->payload();
+        own += later->kind() == WriteOpKind::collectionCreate &&
+                       carries(textValue(other, QStringLiteral("name")).value_or(QString()),
+                               integerValue(other, QStringLiteral("parentId")),
+                               textValue(other, QStringLiteral("icon")).value_or(QString()))
+                   ? 1
+                   : 0;
     }
-    co_return false;
+    const PromptCollection* first = nullptr;
+    qsizetype alike = 0;
+    for (const PromptCollection& candidate : std::as_const(*m_collectionCopies)) {
+        if ((floor && candidate.id <= *floor) ||
+            !carries(candidate.name, candidate.parentId, candidate.icon.value_or(QString())))
+            continue;
+        if (!first)
+            first = &candidate;
+        if (++alike > own)
+            break;
+    }
+    if (alike > own) {
+        qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found more collections above"
+                                  << floor.value_or(-1) << "than the" << own
+                                  << "it may have made: none taken";
+        co_return false;
+    }
+    if (!first)
+        co_return false;
+    storeCreated(op, *first);
+    co_return true;
 }
 
 // Right before a collection's create leaves, the service's highest collection becomes its floor,

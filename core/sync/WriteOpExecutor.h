@@ -59,6 +59,11 @@ public:
     // The next check of a create that may have been sent looks at the service as it stands after
     // this moment (time since boot: when that send can no longer be under way there).
     void expectSettledBy(std::chrono::milliseconds moment) { m_settledBy = moment; }
+    // The creates behind the next one checked that may have been sent too, in the order sent: each
+    // may have made a copy of its own, one of the same content among them.
+    void expectUnconfirmedAfter(QList<std::shared_ptr<WriteOp>> creates) {
+        m_unconfirmedAfter = std::move(creates);
+    }
     // Before ops[from] and the operations after it are marked: while no create is in flight, every
     // prompt (collection) the library knows of was made before any of them can leave, so none is a
     // copy one of them made. Written with the marks.
@@ -183,6 +188,7 @@ private:
     std::optional<QList<PromptCollection>> m_collectionCopies;
     std::optional<std::chrono::milliseconds> m_collectionCopiesListedAt;
     std::optional<qint64> m_collectionsClaimedUpTo;
+    QList<std::shared_ptr<WriteOp>> m_unconfirmedAfter;
 };
 
 } // namespace cadrel::core
