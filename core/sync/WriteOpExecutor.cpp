@@ -608,15 +608,27 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
     co_return OpOutcome::success();
 }
 
+// A copy made now, while creates sent before it may have made theirs (below it), only leaves
+// itself out: raising the floor over theirs would send each of them again.
 void WriteOpExecutor::storeCreatedPrompt(const Prompt& created, bool replacesCopy) {
-    m_claimedUpTo = std::max(m_claimedUpTo.value_or(created.id), created.id);
-    later([this, created, replacesCopy] {
+    const bool raises = replacesCopy || !unconfirmedAfter(WriteOpKind::promptCreate);
+    if (raises)
+        m_claimedUpTo = std::max(m_claimedUpTo.value_or(created.id), created.id);
+    else
+        m_madeHere.insert(created.id);
+    later([this, created, replacesCopy, raises] {
         if (replacesCopy)
             ServiceRecords(m_store).storePrompt(created);
         else
             ServiceRecords(m_store).storeCreated(created);
-        raiseFloor(m_store, KVMetadataKey::createdAbove, created.id);
+        if (raises)
+            raiseFloor(m_store, KVMetadataKey::createdAbove, created.id);
     });
+}
+
+bool WriteOpExecutor::unconfirmedAfter(WriteOpKind kind) const {
+    return std::any_of(m_unconfirmedAfter.cbegin(), m_unconfirmedAfter.cend(),
+                       [&](const std::shared_ptr<WriteOp>& later) { return later->kind() == kind; });
 }
 
 std::optional<qint64> WriteOpExecutor::copyFloor(LibraryStore& store, const char* key) {
@@ -691,7 +703,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
         co_return OpOutcome::unconfirmed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
-    storeCreated(op, *answer);
+    storeCreated(op, *answer, true);
     co_return OpOutcome::success();
 }
 
@@ -699,9 +711,13 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
 // target), in the same write, so the collection never leaves the sidebar in between. The user's
 // changes queued behind the create since it may have left now name that record, which keeps the
 // user's values until they are sent.
-void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& created) {
-    m_collectionsClaimedUpTo = std::max(m_collectionsClaimedUpTo.value_or(created.id), created.id);
-    later([this, createId = op.id(), provisional = op.targetId(), created] {
+void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& created, bool made) {
+    const bool raises = !made || !unconfirmedAfter(WriteOpKind::collectionCreate);
+    if (raises)
+        m_collectionsClaimedUpTo = std::max(m_collectionsClaimedUpTo.value_or(created.id), created.id);
+    else
+        m_madeHere.insert(created.id);
+    later([this, createId = op.id(), provisional = op.targetId(), created, raises] {
         CachedCollectionPtr row;
         QList<WriteOpPtr> following;
         if (provisional && LocalWrites::isProvisional(*provisional)) {
@@ -712,7 +728,8 @@ void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& cr
             following.removeIf([&](const WriteOpPtr& other) { return other->id() == createId; });
         }
         ServiceRecords(m_store).storeCollection(created);
-        raiseFloor(m_store, KVMetadataKey::collectionsCreatedAbove, created.id);
+        if (raises)
+            raiseFloor(m_store, KVMetadataKey::collectionsCreatedAbove, created.id);
         if (following.isEmpty())
             return;
         for (const WriteOpPtr& other : std::as_const(following))
@@ -881,7 +898,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     std::optional<Prompt> first;
     qsizetype alike = 0;
     for (const Prompt& candidate : std::as_const(candidates)) {
-        if (floor && candidate.id <= *floor)
+        if ((floor && candidate.id <= *floor) || m_madeHere.contains(candidate.id))
             continue;
         if (!sent.carriedBy(candidate.title, candidate.promptText, candidate.description, candidate.tags) &&
             !co_await firstMadeAsSent(candidate, sent))
@@ -1073,7 +1090,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
     const PromptCollection* first = nullptr;
     qsizetype alike = 0;
     for (const PromptCollection& candidate : std::as_const(*m_collectionCopies)) {
-        if ((floor && candidate.id <= *floor) ||
+        if ((floor && candidate.id <= *floor) || m_madeHere.contains(candidate.id) ||
             !carries(candidate.name, candidate.parentId, candidate.icon.value_or(QString())))
             continue;
         if (!first)
@@ -1089,7 +1106,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
     }
     if (!first)
         co_return false;
-    storeCreated(op, *first);
+    storeCreated(op, *first, false);
     co_return true;
 }
 

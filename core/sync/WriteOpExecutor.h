@@ -3,6 +3,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/models/PromptVersion.h"
+#include "core/store/WriteOpKind.h"
 #include "core/sync/EngineClock.h"
 #include "core/sync/OpOutcome.h"
 
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -129,7 +131,10 @@ private:
     // later operations hold only when it covers nothing but the user's own changes.
     void storeReadBack(const WriteOp& op, const Prompt& record, bool ownChangesOnly);
     void storeAnswer(const WriteOp& op, const PromptCollection& answer);
-    void storeCreated(const WriteOp& op, const PromptCollection& created);
+    // made: the service's answer to this create (not a copy a check found).
+    void storeCreated(const WriteOp& op, const PromptCollection& created, bool made);
+    // Whether creates of this kind sent before may still have made copies of their own.
+    bool unconfirmedAfter(WriteOpKind kind) const;
     // A create's record, answered or found, is written with the floor moved up to it.
     void storeCreatedPrompt(const Prompt& created, bool replacesCopy);
     static std::optional<qint64> copyFloor(LibraryStore& store, const char* key);
@@ -189,6 +194,9 @@ private:
     std::optional<std::chrono::milliseconds> m_collectionCopiesListedAt;
     std::optional<qint64> m_collectionsClaimedUpTo;
     QList<std::shared_ptr<WriteOp>> m_unconfirmedAfter;
+    // Copies this run's creates made while such creates followed (prompts and collections: their
+    // ids never meet).
+    QSet<qint64> m_madeHere;
 };
 
 } // namespace cadrel::core

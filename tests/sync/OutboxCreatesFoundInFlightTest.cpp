@@ -111,6 +111,7 @@ struct FoundInFlight {
     bool heldApplied;    // the service goes on with it after the kill
     QStringList renamed; // titles whose copy the web renames after the kill
     QStringList trashed; // titles whose copy the web moves to the trash after the kill
+    QStringList twinned; // titles another device makes a prompt of, with the same text, after the kill
 };
 
 void PrintTo(const FoundInFlight& c, std::ostream* os) {
@@ -133,6 +134,8 @@ TEST_P(OutboxCreatesFoundInFlightCaseTest, EachQueuedPromptIsMadeExactlyOnce) {
         ASSERT_TRUE(fake.updatePrompt(account.userId, newestCopy(title), {{"title", title + " (renamed)"}}));
     for (const QString& title : c.trashed)
         ASSERT_TRUE(fake.deletePrompt(account.userId, newestCopy(title)));
+    for (const QString& title : c.twinned)
+        fake.addPrompt(account.userId, {{"title", title}, {"prompt", bodyOf(title)}});
     // The application's start: a pull, then the drain.
     pull();
     ASSERT_NO_FATAL_FAILURE(drainAfterTheWaitOut());
@@ -142,8 +145,11 @@ TEST_P(OutboxCreatesFoundInFlightCaseTest, EachQueuedPromptIsMadeExactlyOnce) {
     const QHash<QString, int> copies = copiesByText();
     QSet<QString> titles(c.queued.cbegin(), c.queued.cend());
     titles.unite(QSet<QString>(c.present.cbegin(), c.present.cend()));
+    // A twin leaves nothing to tell which copy is the user's: its create goes again, one copy more
+    // beside the twin, and no other create is sent twice for it.
     for (const QString& title : std::as_const(titles))
-        EXPECT_EQ(copies.value(bodyOf(title)), c.queued.count(title) + c.present.count(title))
+        EXPECT_EQ(copies.value(bodyOf(title)),
+                  c.queued.count(title) + c.present.count(title) + 2 * c.twinned.count(title))
             << title.toStdString();
     EXPECT_EQ(copies.size(), titles.size());
     expectStoreEqualsService();
@@ -159,16 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
                       4,
                       true,
                       {},
+                      {},
                       {}},
         // The held one was dropped: it and those after it are made, not matched to an earlier copy.
         FoundInFlight{
-            "ADroppedCreateOfAPromptMadeJustBefore", {"Alpha", "Alpha", "Alpha"}, {}, 2, false, {}, {}},
+            "ADroppedCreateOfAPromptMadeJustBefore", {"Alpha", "Alpha", "Alpha"}, {}, 2, false, {}, {}, {}},
         // Marked ahead, never sent: a copy the library held before the import is not theirs.
         FoundInFlight{"ABackupImportedAgain",
                       {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"},
                       {"Beta", "Delta", "Zeta"},
                       2,
                       true,
+                      {},
                       {},
                       {}},
         // The held one was dropped: the copy the library held before is not its own.
@@ -178,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       3,
                       false,
                       {},
+                      {},
                       {}},
         // Made by the killed run, then renamed or trashed on the web before the restart.
         FoundInFlight{"RenamedAndTrashedOnTheWeb",
@@ -186,6 +195,17 @@ INSTANTIATE_TEST_SUITE_P(
                       3,
                       true,
                       {"Alpha", "Gamma"},
+                      {"Beta"},
+                      {}},
+        // Another device makes a twin of the second one's copy: that create goes again, and those
+        // answered after it still take their own copies.
+        FoundInFlight{"ATwinOfTheSecondMadeElsewhere",
+                      {"Alpha", "Beta", "Alpha", "Gamma", "Delta"},
+                      {},
+                      4,
+                      true,
+                      {},
+                      {},
                       {"Beta"}}),
     [](const ::testing::TestParamInfo<FoundInFlight>& info) { return std::string(info.param.name); });
 
