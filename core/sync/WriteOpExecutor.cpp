@@ -1106,6 +1106,8 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
     }
     if (!first)
         co_return false;
+    qCDebug(lcSync).noquote() << "create" << op.id().toString() << "took collection" << first->id << "above"
+                              << floor.value_or(-1);
     storeCreated(op, *first, false);
     co_return true;
 }

@@ -422,6 +422,27 @@ protected:
         }
     }
 
+    // Another device's records the engine said it took for one of the user's creates (its create
+    // log names each copy taken).
+    void countLookAlikesTaken(Damage& damage) {
+        QFile log(createLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            const qsizetype took = fields.indexOf("took");
+            if (took < 0 || took + 2 >= fields.size())
+                continue;
+            const qint64 id = fields[took + 2].toLongLong();
+            const bool prompt = fields[took + 1] == "prompt";
+            if (prompt ? lookAlikePrompts.contains(id) : lookAlikeCollections.contains(id)) {
+                ++damage.lostEdits;
+                ADD_FAILURE() << "another device's " << (prompt ? "prompt " : "collection ") << id
+                              << " was taken for the user's: " << line.toStdString();
+            }
+        }
+    }
+
     // Conflicts the client met for a prompt beyond the web's edits of it: one of them at least was
     // against the user's own change.
     int conflictsAgainstOwnChanges() const {
@@ -970,17 +991,19 @@ protected:
                           *want->sortOrder);
             } else if (!parents.contains(id) && !lookAlikeCollections.contains(id)) {
                 const QString name = record.value("name").toString();
-                // The user's first copy, left as made when its create went again beside a twin.
-                const QPair<QString, qint64> asTwin{name, parent};
-                if (!record.value("deletedAt").isString() && besideCollectionTwins.value(asTwin) > 0) {
-                    --besideCollectionTwins[asTwin];
-                    ++sentAgainBesideTwins;
-                    continue;
-                }
                 const auto created = intended.createdCollections.constFind(name);
                 const bool asMade = created != intended.createdCollections.cend() &&
                                     created->parent.value_or(0) == parent &&
                                     created->deleted == record.value("deletedAt").isString();
+                // The user's first copy, left as made when its create went again beside a twin and
+                // the user changed the one made then.
+                const QPair<QString, qint64> asTwin{name, parent};
+                if (!asMade && !record.value("deletedAt").isString() &&
+                    besideCollectionTwins.value(asTwin) > 0) {
+                    --besideCollectionTwins[asTwin];
+                    ++sentAgainBesideTwins;
+                    continue;
+                }
                 if (!asMade)
                     ADD_FAILURE() << "collection " << id << " \"" << name.toStdString() << "\" under "
                                   << parent << (record.value("deletedAt").isString() ? " (trashed)" : "")
@@ -989,7 +1012,13 @@ protected:
             }
         }
         for (auto it = intended.createdCollections.cbegin(); it != intended.createdCollections.cend(); ++it) {
-            const int copies = made.take(it.key());
+            int copies = made.take(it.key());
+            // The user's first copy beside a twin, left as the user left the one made again.
+            const QPair<QString, qint64> asTwin{it.key(), it->parent.value_or(0)};
+            const int besideTwins = std::min(std::max(copies - 1, 0), besideCollectionTwins.value(asTwin));
+            besideCollectionTwins[asTwin] -= besideTwins;
+            sentAgainBesideTwins += besideTwins;
+            copies -= besideTwins;
             // One deleted before its create left was never made.
             if (copies == 0 && !it->deleted) {
                 ++damage.lostEdits;
@@ -1201,6 +1230,7 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     countWebChanges(damage);
     countAccounts(damage);
     countLookAlikes(damage);
+    countLookAlikesTaken(damage);
     const int ownConflicts = conflictsAgainstOwnChanges();
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << lookAlikePrompts.size() << " prompts and "
               << lookAlikeCollections.size() << " collections made by another device like the user's, "
