@@ -912,6 +912,9 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
         qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found more copies above"
                                   << floor.value_or(-1) << "than the" << own
                                   << "it may have made: none taken";
+        // Sent again, its copy is the only one above what was listed: a check after a stop finds
+        // it, rather than meeting the same doubt and sending yet again.
+        keepFloor(op, candidates.isEmpty() ? std::nullopt : std::optional(candidates.constLast().id));
         co_return false;
     }
     if (first) {
@@ -1126,9 +1129,13 @@ QCoro::Task<> WriteOpExecutor::keepCollectionFloor(const WriteOp& op) {
     std::optional<qint64> highest;
     for (const PromptCollection& collection : std::as_const(listed))
         highest = std::max(highest.value_or(collection.id), collection.id);
+    keepFloor(op, highest);
+}
+
+void WriteOpExecutor::keepFloor(const WriteOp& op, std::optional<qint64> highest) {
     const WriteOpPtr stored = m_store.writeOp(op.id());
     if (!highest || !stored || carriedFloor(*stored) >= highest)
-        co_return;
+        return;
     m_store.transaction([&] {
         stored->setPayloadJSON(JsonText::writeObject(withFloor(stored->payload(), highest)));
         m_store.saveOpUpdate();

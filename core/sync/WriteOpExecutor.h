@@ -106,6 +106,8 @@ private:
     std::optional<qint64> createFloor(const WriteOp& op, const char* key);
     QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);
     QCoro::Task<> keepCollectionFloor(const WriteOp& op);
+    // Raises the floor the create carries to `highest`, committed before it goes again.
+    void keepFloor(const WriteOp& op, std::optional<qint64> highest);
     struct Applied {
         Prompt current;
         bool applied = false;

@@ -306,7 +306,8 @@ TEST_F(OutboxCollectionCreatesTest, ATwinMadeElsewhereRightBeforeTheCreateIsNeve
         expectStoreEqualsService();
     }
 
-    // A prompt's create: its twin is made between the mark and the send.
+    // A prompt's create: its twin is made between the mark and the send. The answer to the create
+    // sent again is lost too: the check after it finds that copy instead of sending once more.
     const QString title = QStringLiteral("Twin title");
     const QString text = QStringLiteral("Twin text");
     std::optional<qint64> twin;
@@ -315,7 +316,7 @@ TEST_F(OutboxCollectionCreatesTest, ATwinMadeElsewhereRightBeforeTheCreateIsNeve
             twin = fake.addPrompt(account.userId, {{"title", title}, {"prompt", text}});
     };
     fake.clearRequests();
-    proxy->loseNextWriteAnswers(1);
+    proxy->loseNextWriteAnswers(2);
     EXPECT_TRUE(online->queuePromptCreate({{"title", title}, {"prompt", text}}));
     ASSERT_TRUE(drainUntilNothingOwed());
     proxy->stopLosing();
