@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -596,6 +597,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
     try {
         QJsonObject body = op.payload();
         body.remove(QString::fromLatin1(floorKey));
+        body.remove(QString::fromLatin1(othersCopiesKey));
         answer = co_await m_api.createPrompt(std::move(body));
     } catch (const DecodingError&) {
         m_session.check();
@@ -615,7 +617,7 @@ void WriteOpExecutor::storeCreatedPrompt(const Prompt& created, bool replacesCop
     if (raises)
         m_claimedUpTo = std::max(m_claimedUpTo.value_or(created.id), created.id);
     else
-        m_madeHere.insert(created.id);
+        leaveOutOfLaterChecks(WriteOpKind::promptCreate, created.id);
     later([this, created, replacesCopy, raises] {
         if (replacesCopy)
             ServiceRecords(m_store).storePrompt(created);
@@ -629,6 +631,41 @@ void WriteOpExecutor::storeCreatedPrompt(const Prompt& created, bool replacesCop
 bool WriteOpExecutor::unconfirmedAfter(WriteOpKind kind) const {
     return std::any_of(m_unconfirmedAfter.cbegin(), m_unconfirmedAfter.cend(),
                        [&](const std::shared_ptr<WriteOp>& later) { return later->kind() == kind; });
+}
+
+// Kept in each of those creates rather than in memory only: after a stop, a check that counted the
+// copy again would doubt its own copy (and send once more), or, with its own never made, take this
+// one, which is another create's.
+void WriteOpExecutor::leaveOutOfLaterChecks(WriteOpKind kind, qint64 id) {
+    (kind == WriteOpKind::promptCreate ? m_promptsMadeHere : m_collectionsMadeHere).insert(id);
+    QList<QUuid> following;
+    for (const std::shared_ptr<WriteOp>& other : std::as_const(m_unconfirmedAfter)) {
+        if (other->kind() == kind)
+            following.append(other->id());
+    }
+    later([this, following, id] {
+        const QString key = QString::fromLatin1(othersCopiesKey);
+        for (const QUuid& opId : following) {
+            const WriteOpPtr stored = m_store.writeOp(opId);
+            if (!stored)
+                continue;
+            QJsonObject payload = stored->payload();
+            QJsonArray ids = payload.value(key).toArray();
+            if (ids.contains(id))
+                continue;
+            ids.append(id);
+            payload.insert(key, ids);
+            stored->setPayloadJSON(JsonText::writeObject(payload));
+            m_store.saveOpUpdate();
+        }
+    });
+}
+
+QSet<qint64> WriteOpExecutor::othersCopies(const WriteOp& op) const {
+    QSet<qint64> ids = op.kind() == WriteOpKind::promptCreate ? m_promptsMadeHere : m_collectionsMadeHere;
+    for (const QJsonValue& id : op.payload().value(QString::fromLatin1(othersCopiesKey)).toArray())
+        ids.insert(id.toInteger());
+    return ids;
 }
 
 std::optional<qint64> WriteOpExecutor::copyFloor(LibraryStore& store, const char* key) {
@@ -716,7 +753,7 @@ void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& cr
     if (raises)
         m_collectionsClaimedUpTo = std::max(m_collectionsClaimedUpTo.value_or(created.id), created.id);
     else
-        m_madeHere.insert(created.id);
+        leaveOutOfLaterChecks(WriteOpKind::collectionCreate, created.id);
     later([this, createId = op.id(), provisional = op.targetId(), created, raises] {
         CachedCollectionPtr row;
         QList<WriteOpPtr> following;
@@ -895,10 +932,11 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
                    ? 1
                    : 0;
     }
+    const QSet<qint64> notOwn = othersCopies(op);
     std::optional<Prompt> first;
     qsizetype alike = 0;
     for (const Prompt& candidate : std::as_const(candidates)) {
-        if ((floor && candidate.id <= *floor) || m_madeHere.contains(candidate.id))
+        if ((floor && candidate.id <= *floor) || notOwn.contains(candidate.id))
             continue;
         if (!sent.carriedBy(candidate.title, candidate.promptText, candidate.description, candidate.tags) &&
             !co_await firstMadeAsSent(candidate, sent))
@@ -912,9 +950,14 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
         qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found more copies above"
                                   << floor.value_or(-1) << "than the" << own
                                   << "it may have made: none taken";
-        // Sent again, its copy is the only one above what was listed: a check after a stop finds
-        // it, rather than meeting the same doubt and sending yet again.
-        keepFloor(op, candidates.isEmpty() ? std::nullopt : std::optional(candidates.constLast().id));
+        // Sent again, its copy is the only one above what was listed and what this run made since:
+        // a check after a stop finds it, rather than meeting the same doubt and sending yet again.
+        std::optional<qint64> highest = m_claimedUpTo;
+        if (!candidates.isEmpty())
+            highest = std::max(highest.value_or(candidates.constLast().id), candidates.constLast().id);
+        for (const qint64 made : std::as_const(m_promptsMadeHere))
+            highest = std::max(highest.value_or(made), made);
+        keepFloor(op, highest);
         co_return false;
     }
     if (first) {
@@ -1090,10 +1133,11 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
                    ? 1
                    : 0;
     }
+    const QSet<qint64> notOwn = othersCopies(op);
     const PromptCollection* first = nullptr;
     qsizetype alike = 0;
     for (const PromptCollection& candidate : std::as_const(*m_collectionCopies)) {
-        if ((floor && candidate.id <= *floor) || m_madeHere.contains(candidate.id) ||
+        if ((floor && candidate.id <= *floor) || notOwn.contains(candidate.id) ||
             !carries(candidate.name, candidate.parentId, candidate.icon.value_or(QString())))
             continue;
         if (!first)

@@ -78,6 +78,9 @@ public:
     // create made. It travels with the operation (into another library file too).
     static constexpr const char* floorKey = "createdAbove";
     static std::optional<qint64> carriedFloor(const WriteOp& op);
+    // The copies another of the user's creates made or took while this one was still to be
+    // checked, kept in its payload (never sent): none of them is this create's, across a stop too.
+    static constexpr const char* othersCopiesKey = "othersCopies";
     // The payload with its floor raised to `floor` (never lowered).
     static QJsonObject withFloor(QJsonObject payload, std::optional<qint64> floor);
 
@@ -137,6 +140,11 @@ private:
     void storeCreated(const WriteOp& op, const PromptCollection& created, bool made);
     // Whether creates of this kind sent before may still have made copies of their own.
     bool unconfirmedAfter(WriteOpKind kind) const;
+    // A copy made while such creates follow: left out of their checks, in this run and (written
+    // into their payloads with the copy's record) in any later one.
+    void leaveOutOfLaterChecks(WriteOpKind kind, qint64 id);
+    // The copies the user's other creates made or took that this one's check leaves out.
+    QSet<qint64> othersCopies(const WriteOp& op) const;
     // A create's record, answered or found, is written with the floor moved up to it.
     void storeCreatedPrompt(const Prompt& created, bool replacesCopy);
     static std::optional<qint64> copyFloor(LibraryStore& store, const char* key);
@@ -196,9 +204,10 @@ private:
     std::optional<std::chrono::milliseconds> m_collectionCopiesListedAt;
     std::optional<qint64> m_collectionsClaimedUpTo;
     QList<std::shared_ptr<WriteOp>> m_unconfirmedAfter;
-    // Copies this run's creates made while such creates followed (prompts and collections: their
-    // ids never meet).
-    QSet<qint64> m_madeHere;
+    // Copies this run's creates made while such creates followed (prompts and collections apart:
+    // the service numbers them apart).
+    QSet<qint64> m_promptsMadeHere;
+    QSet<qint64> m_collectionsMadeHere;
 };
 
 } // namespace cadrel::core

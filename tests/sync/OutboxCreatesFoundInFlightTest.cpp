@@ -4,10 +4,12 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <limits>
 
 namespace cadrel::test {
 namespace {
@@ -208,6 +210,86 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {"Beta"}}),
     [](const ::testing::TestParamInfo<FoundInFlight>& info) { return std::string(info.param.name); });
+
+// Two creates of the same prompt are found in flight after a kill while the service held the
+// second. Then the first one's check sends it again, and the run is killed while the service holds
+// the second one's send again, which it drops. The copy the first made then is its own: the check
+// after that stop never takes it for the second's (which has none), and another device's twin is
+// never taken either.
+struct SecondCheckAfterAStop {
+    const char* name;
+    bool secondLanded;        // the service made the second's copy at the first kill
+    bool twinBeforeSecond;    // another device made a twin right before the second reached it
+    bool firstDeletedForGood; // the web deleted the first one's copy for good after the kill
+    int copies;               // the user's copies at the end, the twin left out
+};
+
+void PrintTo(const SecondCheckAfterAStop& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutboxSecondCheckAfterAStopTest : public OutboxCreatesFoundInFlightTest,
+                                        public ::testing::WithParamInterface<SecondCheckAfterAStop> {};
+
+TEST_P(OutboxSecondCheckAfterAStopTest, NoCopyGoesToTwoCreatesAndNoTwinIsTaken) {
+    const SecondCheckAfterAStop& c = GetParam();
+    queueCreates({"Alpha", "Alpha"});
+    ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHoldsRequest(2));
+    sync->setClock(clock);
+    std::optional<qint64> twin;
+    if (c.twinBeforeSecond)
+        twin = fake.addPrompt(account.userId, {{"title", "Alpha"}, {"prompt", bodyOf("Alpha")}});
+    fake.releaseHeldRequest(c.secondLanded);
+    fake.holdRequest(0);
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    const QByteArray twinBefore = twin ? QJsonDocument(servicePrompt(*twin)).toJson() : QByteArray();
+    if (c.firstDeletedForGood) {
+        qint64 first = std::numeric_limits<qint64>::max();
+        for (const QJsonValue& value : fake.prompts(account.userId))
+            first = std::min(first, value.toObject().value("id").toInteger());
+        ASSERT_TRUE(fake.deletePrompt(account.userId, first, true));
+    }
+
+    // The restart's checks: the first one's create goes again and its answer is written; the
+    // second one's goes again too and is killed while the service holds it (three listings, then
+    // the two creates).
+    sync->setServiceRequestTimeout(serviceTimeout);
+    fake.clearRequests();
+    fake.holdRequest(5);
+    sync->drainQueue();
+    ASSERT_TRUE(waitUntil([&] { return sync->isWaitingOnEarlierSend(); }));
+    clock.moveTimeSinceBootOn(serviceTimeout);
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }, 60000));
+    ASSERT_EQ(creates(), 2);
+    ASSERT_EQ(fake.requests().size(), 5);
+    const QString snapshot = m_temp.filePath(QStringLiteral("killed again.store"));
+    snapshotStore(snapshot);
+    restartFrom(snapshot);
+    sync->setClock(clock);
+    fake.releaseHeldRequest(false);
+    fake.holdRequest(0);
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+
+    pull();
+    ASSERT_NO_FATAL_FAILURE(drainAfterTheWaitOut());
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    if (twin) {
+        EXPECT_EQ(QJsonDocument(servicePrompt(*twin)).toJson().toStdString(), twinBefore.toStdString())
+            << "another device's prompt was changed";
+    }
+    EXPECT_EQ(copiesByText().value(bodyOf("Alpha")) - (twin ? 1 : 0), c.copies);
+    expectStoreEqualsService();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, OutboxSecondCheckAfterAStopTest,
+    ::testing::Values(
+        // Three copies for two creates: nothing tells which two are the user's, so both go again.
+        SecondCheckAfterAStop{"ATwinBetweenTheTwo", true, true, false, 4},
+        // The first one's copy is gone: it goes again, and so does the second, which made none.
+        SecondCheckAfterAStop{"TheFirstOnesCopyDeletedOnTheWeb", false, false, true, 2}),
+    [](const ::testing::TestParamInfo<SecondCheckAfterAStop>& info) { return std::string(info.param.name); });
 
 // The restart comes later than the service's time-out after the last send: nothing is waited for.
 // Only the creates that left (the two answered before the kill and the held one) are looked for at
