@@ -362,8 +362,11 @@ protected:
     // allowed per twin). A create that the service then does not apply after all (a fault) leaves
     // the twin alone above the floor, just as the create's own copy would look: that twin is taken
     // back before the client runs again, as no client could tell it.
+    // Not for a text the user creates more than once: with two such creates out (the second's send
+    // recorded while the first is still with the service), a twin of the first is the same as the
+    // second's copy would be, had the second left, which no client can tell either.
     void otherDeviceMakesATwinBefore(HeldCreate& create) {
-        if (!create.prompt)
+        if (!create.prompt || intended.createdPrompts.value(create.sent.value("prompt").toString()) > 1)
             return;
         QJsonObject made{{"title", create.sent.value("title")}, {"prompt", create.sent.value("prompt")}};
         for (const char* key : {"description", "tags"}) {
