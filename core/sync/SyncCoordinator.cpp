@@ -562,6 +562,14 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         }
         if (mayHaveBeenSent)
             executor.expectSettledBy(m_sentUnanswered.value(op->id()) + m_serviceRequestTimeout);
+        QList<WriteOpPtr> unconfirmedAfter;
+        if (op->kind() == WriteOpKind::promptCreate || op->kind() == WriteOpKind::collectionCreate) {
+            for (qsizetype k = i + 1; k <= furthestSent && k < ops.size(); ++k) {
+                if (ops.at(k) && ops.at(k)->kind() == op->kind() && mayHaveBeenSentBefore(*ops.at(k)))
+                    unconfirmedAfter.append(ops.at(k));
+            }
+        }
+        executor.expectUnconfirmedAfter(std::move(unconfirmedAfter));
         if (i >= markedEnd) {
             QList<QUuid> marked;
             try {

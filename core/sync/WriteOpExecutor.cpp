@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -596,6 +597,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
     try {
         QJsonObject body = op.payload();
         body.remove(QString::fromLatin1(floorKey));
+        body.remove(QString::fromLatin1(othersCopiesKey));
         answer = co_await m_api.createPrompt(std::move(body));
     } catch (const DecodingError&) {
         m_session.check();
@@ -608,15 +610,62 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
     co_return OpOutcome::success();
 }
 
+// A copy made now, while creates sent before it may have made theirs (below it), only leaves
+// itself out: raising the floor over theirs would send each of them again.
 void WriteOpExecutor::storeCreatedPrompt(const Prompt& created, bool replacesCopy) {
-    m_claimedUpTo = std::max(m_claimedUpTo.value_or(created.id), created.id);
-    later([this, created, replacesCopy] {
+    const bool raises = replacesCopy || !unconfirmedAfter(WriteOpKind::promptCreate);
+    if (raises)
+        m_claimedUpTo = std::max(m_claimedUpTo.value_or(created.id), created.id);
+    else
+        leaveOutOfLaterChecks(WriteOpKind::promptCreate, created.id);
+    later([this, created, replacesCopy, raises] {
         if (replacesCopy)
             ServiceRecords(m_store).storePrompt(created);
         else
             ServiceRecords(m_store).storeCreated(created);
-        raiseFloor(m_store, KVMetadataKey::createdAbove, created.id);
+        if (raises)
+            raiseFloor(m_store, KVMetadataKey::createdAbove, created.id);
     });
+}
+
+bool WriteOpExecutor::unconfirmedAfter(WriteOpKind kind) const {
+    return std::any_of(m_unconfirmedAfter.cbegin(), m_unconfirmedAfter.cend(),
+                       [&](const std::shared_ptr<WriteOp>& later) { return later->kind() == kind; });
+}
+
+// Kept in each of those creates rather than in memory only: after a stop, a check that counted the
+// copy again would doubt its own copy (and send once more), or, with its own never made, take this
+// one, which is another create's.
+void WriteOpExecutor::leaveOutOfLaterChecks(WriteOpKind kind, qint64 id) {
+    (kind == WriteOpKind::promptCreate ? m_promptsMadeHere : m_collectionsMadeHere).insert(id);
+    QList<QUuid> following;
+    for (const std::shared_ptr<WriteOp>& other : std::as_const(m_unconfirmedAfter)) {
+        if (other->kind() == kind)
+            following.append(other->id());
+    }
+    later([this, following, id] {
+        const QString key = QString::fromLatin1(othersCopiesKey);
+        for (const QUuid& opId : following) {
+            const WriteOpPtr stored = m_store.writeOp(opId);
+            if (!stored)
+                continue;
+            QJsonObject payload = stored->payload();
+            QJsonArray ids = payload.value(key).toArray();
+            if (ids.contains(id))
+                continue;
+            ids.append(id);
+            payload.insert(key, ids);
+            stored->setPayloadJSON(JsonText::writeObject(payload));
+            m_store.saveOpUpdate();
+        }
+    });
+}
+
+QSet<qint64> WriteOpExecutor::othersCopies(const WriteOp& op) const {
+    QSet<qint64> ids = op.kind() == WriteOpKind::promptCreate ? m_promptsMadeHere : m_collectionsMadeHere;
+    for (const QJsonValue& id : op.payload().value(QString::fromLatin1(othersCopiesKey)).toArray())
+        ids.insert(id.toInteger());
+    return ids;
 }
 
 std::optional<qint64> WriteOpExecutor::copyFloor(LibraryStore& store, const char* key) {
@@ -691,7 +740,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
         co_return OpOutcome::unconfirmed(OutcomeClassifier::errorText(std::current_exception()));
     }
     m_session.check();
-    storeCreated(op, *answer);
+    storeCreated(op, *answer, true);
     co_return OpOutcome::success();
 }
 
@@ -699,9 +748,13 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
 // target), in the same write, so the collection never leaves the sidebar in between. The user's
 // changes queued behind the create since it may have left now name that record, which keeps the
 // user's values until they are sent.
-void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& created) {
-    m_collectionsClaimedUpTo = std::max(m_collectionsClaimedUpTo.value_or(created.id), created.id);
-    later([this, createId = op.id(), provisional = op.targetId(), created] {
+void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& created, bool made) {
+    const bool raises = !made || !unconfirmedAfter(WriteOpKind::collectionCreate);
+    if (raises)
+        m_collectionsClaimedUpTo = std::max(m_collectionsClaimedUpTo.value_or(created.id), created.id);
+    else
+        leaveOutOfLaterChecks(WriteOpKind::collectionCreate, created.id);
+    later([this, createId = op.id(), provisional = op.targetId(), created, raises] {
         CachedCollectionPtr row;
         QList<WriteOpPtr> following;
         if (provisional && LocalWrites::isProvisional(*provisional)) {
@@ -712,7 +765,8 @@ void WriteOpExecutor::storeCreated(const WriteOp& op, const PromptCollection& cr
             following.removeIf([&](const WriteOpPtr& other) { return other->id() == createId; });
         }
         ServiceRecords(m_store).storeCollection(created);
-        raiseFloor(m_store, KVMetadataKey::collectionsCreatedAbove, created.id);
+        if (raises)
+            raiseFloor(m_store, KVMetadataKey::collectionsCreatedAbove, created.id);
         if (following.isEmpty())
             return;
         for (const WriteOpPtr& other : std::as_const(following))
@@ -824,6 +878,9 @@ void WriteOpExecutor::storeFoundApplied(const WriteOp& op, qint64 id, const std:
 // this machine's clock is compared with the service's, so a clock set wrong here neither doubles
 // nor loses one. One copy never goes to two creates, and an earlier copy of the same content (an
 // import of prompts the library holds already, or a file holding a prompt twice) is never taken.
+// Where more copies above the floor carry what it sent than the user's creates that may have made
+// them (this one and the same content sent after it), another device made one meanwhile and nothing
+// tells which is the user's: none is taken and the create goes again.
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     const QJsonObject payload = op.payload();
     const std::optional<QString> title = textValue(payload, QStringLiteral("title"));
@@ -863,15 +920,50 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     if (m_claimedUpTo)
         floor = std::max(floor.value_or(*m_claimedUpTo), *m_claimedUpTo);
     const SentPrompt sent = SentPrompt::of(payload);
+    // The user's own creates that may have made a copy carrying what this one sent: this one and
+    // those sent after it. More such copies above the floor than that, and one of them is another
+    // device's, with nothing to tell which.
+    qsizetype own = 1;
+    for (const std::shared_ptr<WriteOp>& later : std::as_const(m_unconfirmedAfter)) {
+        const SentPrompt other = SentPrompt::of(later->payload());
+        own += later->kind() == WriteOpKind::promptCreate &&
+                       sent.carriedBy(other.title, other.text, other.description,
+                                      other.tags.value_or(QStringList()))
+                   ? 1
+                   : 0;
+    }
+    const QSet<qint64> notOwn = othersCopies(op);
+    std::optional<Prompt> first;
+    qsizetype alike = 0;
     for (const Prompt& candidate : std::as_const(candidates)) {
-        if (floor && candidate.id <= *floor)
+        if ((floor && candidate.id <= *floor) || notOwn.contains(candidate.id))
             continue;
         if (!sent.carriedBy(candidate.title, candidate.promptText, candidate.description, candidate.tags) &&
             !co_await firstMadeAsSent(candidate, sent))
             continue;
-        qCDebug(lcSync).noquote() << "create" << op.id().toString() << "took prompt" << candidate.id
-                                  << "above" << floor.value_or(-1);
-        storeCreatedPrompt(candidate, true);
+        if (!first)
+            first = candidate;
+        if (++alike > own)
+            break;
+    }
+    if (alike > own) {
+        qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found more copies above"
+                                  << floor.value_or(-1) << "than the" << own
+                                  << "it may have made: none taken";
+        // Sent again, its copy is the only one above what was listed and what this run made since:
+        // a check after a stop finds it, rather than meeting the same doubt and sending yet again.
+        std::optional<qint64> highest = m_claimedUpTo;
+        if (!candidates.isEmpty())
+            highest = std::max(highest.value_or(candidates.constLast().id), candidates.constLast().id);
+        for (const qint64 made : std::as_const(m_promptsMadeHere))
+            highest = std::max(highest.value_or(made), made);
+        keepFloor(op, highest);
+        co_return false;
+    }
+    if (first) {
+        qCDebug(lcSync).noquote() << "create" << op.id().toString() << "took prompt" << first->id << "above"
+                                  << floor.value_or(-1);
+        storeCreatedPrompt(*first, true);
         co_return true;
     }
     qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found no copy above" << floor.value_or(-1)
@@ -998,7 +1090,9 @@ QCoro::Task<QList<Prompt>> WriteOpExecutor::createdCandidates(QJsonObject payloa
 // and above the copy the create before it took, that carries what it sent: its name, its place
 // and its icon. A collection another device made before the create left is below the floor; one
 // renamed or moved on the web since tells nothing, so the create goes again (a duplicate the user
-// sees, never another device's collection taken for the user's).
+// sees, never another device's collection taken for the user's). So does one with more such copies
+// above its floor than creates of the user's that may have made them: another device made one in
+// the moment between the floor's listing and the create.
 QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
     const QJsonObject payload = op.payload();
     const std::optional<QString> name = textValue(payload, QStringLiteral("name"));
@@ -1022,16 +1116,47 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
     std::optional<qint64> floor = createFloor(op, KVMetadataKey::collectionsCreatedAbove);
     if (m_collectionsClaimedUpTo)
         floor = std::max(floor.value_or(*m_collectionsClaimedUpTo), *m_collectionsClaimedUpTo);
-    for (const PromptCollection& candidate : std::as_const(*m_collectionCopies)) {
-        if (floor && candidate.id <= *floor)
-            continue;
-        if (canonical(candidate.name) != canonical(*name) || candidate.parentId != parentId ||
-            canonical(candidate.icon.value_or(QString())) != canonical(icon))
-            continue;
-        storeCreated(op, candidate);
-        co_return true;
+    const auto carries = [&](const QString& otherName, std::optional<qint64> otherParent,
+                             const QString& otherIcon) {
+        return canonical(otherName) == canonical(*name) && otherParent == parentId &&
+               canonical(otherIcon) == canonical(icon);
+    };
+    // As for prompts: more copies above the floor than the user's own creates that may have made
+    // them (this one and those sent after it), and nothing tells which one is this create's.
+    qsizetype own = 1;
+    for (const std::shared_ptr<WriteOp>& later : std::as_const(m_unconfirmedAfter)) {
+        const QJsonObject other = later->payload();
+        own += later->kind() == WriteOpKind::collectionCreate &&
+                       carries(textValue(other, QStringLiteral("name")).value_or(QString()),
+                               integerValue(other, QStringLiteral("parentId")),
+                               textValue(other, QStringLiteral("icon")).value_or(QString()))
+                   ? 1
+                   : 0;
     }
-    co_return false;
+    const QSet<qint64> notOwn = othersCopies(op);
+    const PromptCollection* first = nullptr;
+    qsizetype alike = 0;
+    for (const PromptCollection& candidate : std::as_const(*m_collectionCopies)) {
+        if ((floor && candidate.id <= *floor) || notOwn.contains(candidate.id) ||
+            !carries(candidate.name, candidate.parentId, candidate.icon.value_or(QString())))
+            continue;
+        if (!first)
+            first = &candidate;
+        if (++alike > own)
+            break;
+    }
+    if (alike > own) {
+        qCDebug(lcSync).noquote() << "create" << op.id().toString() << "found more collections above"
+                                  << floor.value_or(-1) << "than the" << own
+                                  << "it may have made: none taken";
+        co_return false;
+    }
+    if (!first)
+        co_return false;
+    qCDebug(lcSync).noquote() << "create" << op.id().toString() << "took collection" << first->id << "above"
+                              << floor.value_or(-1);
+    storeCreated(op, *first, false);
+    co_return true;
 }
 
 // Right before a collection's create leaves, the service's highest collection becomes its floor,
@@ -1048,9 +1173,13 @@ QCoro::Task<> WriteOpExecutor::keepCollectionFloor(const WriteOp& op) {
     std::optional<qint64> highest;
     for (const PromptCollection& collection : std::as_const(listed))
         highest = std::max(highest.value_or(collection.id), collection.id);
+    keepFloor(op, highest);
+}
+
+void WriteOpExecutor::keepFloor(const WriteOp& op, std::optional<qint64> highest) {
     const WriteOpPtr stored = m_store.writeOp(op.id());
     if (!highest || !stored || carriedFloor(*stored) >= highest)
-        co_return;
+        return;
     m_store.transaction([&] {
         stored->setPayloadJSON(JsonText::writeObject(withFloor(stored->payload(), highest)));
         m_store.saveOpUpdate();

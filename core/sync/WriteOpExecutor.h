@@ -3,6 +3,7 @@
 #include "core/models/Prompt.h"
 #include "core/models/PromptCollection.h"
 #include "core/models/PromptVersion.h"
+#include "core/store/WriteOpKind.h"
 #include "core/sync/EngineClock.h"
 #include "core/sync/OpOutcome.h"
 
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +61,11 @@ public:
     // The next check of a create that may have been sent looks at the service as it stands after
     // this moment (time since boot: when that send can no longer be under way there).
     void expectSettledBy(std::chrono::milliseconds moment) { m_settledBy = moment; }
+    // The creates behind the next one checked that may have been sent too, in the order sent: each
+    // may have made a copy of its own, one of the same content among them.
+    void expectUnconfirmedAfter(QList<std::shared_ptr<WriteOp>> creates) {
+        m_unconfirmedAfter = std::move(creates);
+    }
     // Before ops[from] and the operations after it are marked: while no create is in flight, every
     // prompt (collection) the library knows of was made before any of them can leave, so none is a
     // copy one of them made. Written with the marks.
@@ -71,6 +78,9 @@ public:
     // create made. It travels with the operation (into another library file too).
     static constexpr const char* floorKey = "createdAbove";
     static std::optional<qint64> carriedFloor(const WriteOp& op);
+    // The copies another of the user's creates made or took while this one was still to be
+    // checked, kept in its payload (never sent): none of them is this create's, across a stop too.
+    static constexpr const char* othersCopiesKey = "othersCopies";
     // The payload with its floor raised to `floor` (never lowered).
     static QJsonObject withFloor(QJsonObject payload, std::optional<qint64> floor);
 
@@ -99,6 +109,8 @@ private:
     std::optional<qint64> createFloor(const WriteOp& op, const char* key);
     QCoro::Task<bool> adoptCreatedCollection(const WriteOp& op);
     QCoro::Task<> keepCollectionFloor(const WriteOp& op);
+    // Raises the floor the create carries to `highest`, committed before it goes again.
+    void keepFloor(const WriteOp& op, std::optional<qint64> highest);
     struct Applied {
         Prompt current;
         bool applied = false;
@@ -124,7 +136,15 @@ private:
     // later operations hold only when it covers nothing but the user's own changes.
     void storeReadBack(const WriteOp& op, const Prompt& record, bool ownChangesOnly);
     void storeAnswer(const WriteOp& op, const PromptCollection& answer);
-    void storeCreated(const WriteOp& op, const PromptCollection& created);
+    // made: the service's answer to this create (not a copy a check found).
+    void storeCreated(const WriteOp& op, const PromptCollection& created, bool made);
+    // Whether creates of this kind sent before may still have made copies of their own.
+    bool unconfirmedAfter(WriteOpKind kind) const;
+    // A copy made while such creates follow: left out of their checks, in this run and (written
+    // into their payloads with the copy's record) in any later one.
+    void leaveOutOfLaterChecks(WriteOpKind kind, qint64 id);
+    // The copies the user's other creates made or took that this one's check leaves out.
+    QSet<qint64> othersCopies(const WriteOp& op) const;
     // A create's record, answered or found, is written with the floor moved up to it.
     void storeCreatedPrompt(const Prompt& created, bool replacesCopy);
     static std::optional<qint64> copyFloor(LibraryStore& store, const char* key);
@@ -183,6 +203,11 @@ private:
     std::optional<QList<PromptCollection>> m_collectionCopies;
     std::optional<std::chrono::milliseconds> m_collectionCopiesListedAt;
     std::optional<qint64> m_collectionsClaimedUpTo;
+    QList<std::shared_ptr<WriteOp>> m_unconfirmedAfter;
+    // Copies this run's creates made while such creates followed (prompts and collections apart:
+    // the service numbers them apart).
+    QSet<qint64> m_promptsMadeHere;
+    QSet<qint64> m_collectionsMadeHere;
 };
 
 } // namespace cadrel::core

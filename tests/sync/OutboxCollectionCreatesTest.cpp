@@ -8,6 +8,7 @@
 #include "tests/sync/SyncTestFixture.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <chrono>
 #include <functional>
@@ -82,11 +83,15 @@ protected:
     // The create the change makes goes out online and its answer is lost: the drain stops with the
     // create in flight and waits out the service's time-out, long enough here for the test to act
     // meanwhile; the next drain() waits out only the usual short one.
-    void loseTheAnswerTo(const std::function<CachedCollectionPtr()>& change, bool dropped = false) {
+    // meanwhile: what another device does right before the create reaches the service.
+    void loseTheAnswerTo(const std::function<CachedCollectionPtr()>& change, bool dropped = false,
+                         const std::function<void()>& meanwhile = {}) {
         sync->setServiceRequestTimeout(10min);
-        api->beforeRequest = [this, dropped, done = false](const QString& leaving) mutable {
+        api->beforeRequest = [this, dropped, meanwhile, done = false](const QString& leaving) mutable {
             if (leaving != QLatin1String("createCollection") || std::exchange(done, true))
                 return;
+            if (meanwhile)
+                meanwhile();
             if (dropped)
                 fake.dropNext(1);
             else
@@ -257,6 +262,75 @@ TEST_F(OutboxCollectionCreatesTest, ACreateFoundInFlightTakesItsOwnCopyWhateverT
         EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
         expectStoreEqualsService();
     }
+}
+
+// Another device makes a twin (a collection of the same name, place and icon; a prompt of the same
+// title and text) in the moment between what sets the create's floor (the listing right before a
+// collection's create leaves, the mark of a prompt's) and the create itself, and the create's answer
+// is lost: two copies above the floor carry what it sent and nothing tells which is the user's. None
+// is taken: the create goes again (the user's first copy stays, a duplicate the user sees), the
+// user's rename made during the wait-out reaches their own collection, and the other device's twin
+// is never changed.
+TEST_F(OutboxCollectionCreatesTest, ATwinMadeElsewhereRightBeforeTheCreateIsNeverTaken) {
+    const QString renamed = QStringLiteral("Ideas renamed during the wait-out");
+    for (const bool beforeTheCreate : {true, false}) {
+        SCOPED_TRACE(beforeTheCreate ? "collection twin made right before the user's" : "made right after");
+        const QString name = QStringLiteral("Ideas %1").arg(beforeTheCreate ? 1 : 2);
+        const QString newName = renamed + (beforeTheCreate ? " 1" : " 2");
+        std::optional<qint64> twin;
+        const auto makeTwin = [&] {
+            twin = fake.addCollection(account.userId, {{"name", name}, {"icon", "💡"}});
+        };
+        fake.clearRequests();
+        if (beforeTheCreate) {
+            ASSERT_NO_FATAL_FAILURE(
+                loseTheAnswerTo([&] { return make(*online, name, QStringLiteral("💡")); }, false, makeTwin));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(
+                loseTheAnswerTo([&] { return make(*online, name, QStringLiteral("💡")); }));
+            makeTwin();
+        }
+        ASSERT_TRUE(twin);
+        const QByteArray twinBefore = QJsonDocument(serviceCollection(*twin)).toJson();
+        const CachedCollectionPtr row = store->collection(nextProvisional + 1);
+        ASSERT_TRUE(row);
+        rename(*offline, row, newName);
+        ASSERT_TRUE(drainUntilNothingOwed());
+        proxy->stopLosing();
+
+        EXPECT_EQ(QJsonDocument(serviceCollection(*twin)).toJson().toStdString(), twinBefore.toStdString())
+            << "another device's collection was changed";
+        EXPECT_EQ(onService(newName), 1);
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+        expectStoreEqualsService();
+    }
+
+    // A prompt's create: its twin is made between the mark and the send. The answer to the create
+    // sent again is lost too: the check after it finds that copy instead of sending once more.
+    const QString title = QStringLiteral("Twin title");
+    const QString text = QStringLiteral("Twin text");
+    std::optional<qint64> twin;
+    api->beforeRequest = [&](const QString& leaving) {
+        if (leaving == QLatin1String("createPrompt") && !twin)
+            twin = fake.addPrompt(account.userId, {{"title", title}, {"prompt", text}});
+    };
+    fake.clearRequests();
+    proxy->loseNextWriteAnswers(2);
+    EXPECT_TRUE(online->queuePromptCreate({{"title", title}, {"prompt", text}}));
+    ASSERT_TRUE(drainUntilNothingOwed());
+    proxy->stopLosing();
+    ASSERT_TRUE(twin);
+    int posts = 0;
+    for (const FakeRequest& request : fake.requests())
+        posts += request.method == "POST" && request.path == "/api/prompts" ? 1 : 0;
+    EXPECT_EQ(posts, 2) << "the other device's prompt was taken for the user's";
+    pull();
+    int cached = 0;
+    for (const CachedPromptPtr& prompt : store->allPrompts(true))
+        cached += int(prompt->title() == title);
+    EXPECT_EQ(cached, 3);
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
 }
 
 // The same for prompts: a create whose answer was lost is matched to its copy whichever way this

@@ -4,10 +4,12 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <limits>
 
 namespace cadrel::test {
 namespace {
@@ -111,6 +113,7 @@ struct FoundInFlight {
     bool heldApplied;    // the service goes on with it after the kill
     QStringList renamed; // titles whose copy the web renames after the kill
     QStringList trashed; // titles whose copy the web moves to the trash after the kill
+    QStringList twinned; // titles another device makes a prompt of, with the same text, after the kill
 };
 
 void PrintTo(const FoundInFlight& c, std::ostream* os) {
@@ -133,6 +136,8 @@ TEST_P(OutboxCreatesFoundInFlightCaseTest, EachQueuedPromptIsMadeExactlyOnce) {
         ASSERT_TRUE(fake.updatePrompt(account.userId, newestCopy(title), {{"title", title + " (renamed)"}}));
     for (const QString& title : c.trashed)
         ASSERT_TRUE(fake.deletePrompt(account.userId, newestCopy(title)));
+    for (const QString& title : c.twinned)
+        fake.addPrompt(account.userId, {{"title", title}, {"prompt", bodyOf(title)}});
     // The application's start: a pull, then the drain.
     pull();
     ASSERT_NO_FATAL_FAILURE(drainAfterTheWaitOut());
@@ -142,8 +147,11 @@ TEST_P(OutboxCreatesFoundInFlightCaseTest, EachQueuedPromptIsMadeExactlyOnce) {
     const QHash<QString, int> copies = copiesByText();
     QSet<QString> titles(c.queued.cbegin(), c.queued.cend());
     titles.unite(QSet<QString>(c.present.cbegin(), c.present.cend()));
+    // A twin leaves nothing to tell which copy is the user's: its create goes again, one copy more
+    // beside the twin, and no other create is sent twice for it.
     for (const QString& title : std::as_const(titles))
-        EXPECT_EQ(copies.value(bodyOf(title)), c.queued.count(title) + c.present.count(title))
+        EXPECT_EQ(copies.value(bodyOf(title)),
+                  c.queued.count(title) + c.present.count(title) + 2 * c.twinned.count(title))
             << title.toStdString();
     EXPECT_EQ(copies.size(), titles.size());
     expectStoreEqualsService();
@@ -159,16 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
                       4,
                       true,
                       {},
+                      {},
                       {}},
         // The held one was dropped: it and those after it are made, not matched to an earlier copy.
         FoundInFlight{
-            "ADroppedCreateOfAPromptMadeJustBefore", {"Alpha", "Alpha", "Alpha"}, {}, 2, false, {}, {}},
+            "ADroppedCreateOfAPromptMadeJustBefore", {"Alpha", "Alpha", "Alpha"}, {}, 2, false, {}, {}, {}},
         // Marked ahead, never sent: a copy the library held before the import is not theirs.
         FoundInFlight{"ABackupImportedAgain",
                       {"Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta"},
                       {"Beta", "Delta", "Zeta"},
                       2,
                       true,
+                      {},
                       {},
                       {}},
         // The held one was dropped: the copy the library held before is not its own.
@@ -178,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       3,
                       false,
                       {},
+                      {},
                       {}},
         // Made by the killed run, then renamed or trashed on the web before the restart.
         FoundInFlight{"RenamedAndTrashedOnTheWeb",
@@ -186,8 +197,99 @@ INSTANTIATE_TEST_SUITE_P(
                       3,
                       true,
                       {"Alpha", "Gamma"},
+                      {"Beta"},
+                      {}},
+        // Another device makes a twin of the second one's copy: that create goes again, and those
+        // answered after it still take their own copies.
+        FoundInFlight{"ATwinOfTheSecondMadeElsewhere",
+                      {"Alpha", "Beta", "Alpha", "Gamma", "Delta"},
+                      {},
+                      4,
+                      true,
+                      {},
+                      {},
                       {"Beta"}}),
     [](const ::testing::TestParamInfo<FoundInFlight>& info) { return std::string(info.param.name); });
+
+// Two creates of the same prompt are found in flight after a kill while the service held the
+// second. Then the first one's check sends it again, and the run is killed while the service holds
+// the second one's send again, which it drops. The copy the first made then is its own: the check
+// after that stop never takes it for the second's (which has none), and another device's twin is
+// never taken either.
+struct SecondCheckAfterAStop {
+    const char* name;
+    bool secondLanded;        // the service made the second's copy at the first kill
+    bool twinBeforeSecond;    // another device made a twin right before the second reached it
+    bool firstDeletedForGood; // the web deleted the first one's copy for good after the kill
+    int copies;               // the user's copies at the end, the twin left out
+};
+
+void PrintTo(const SecondCheckAfterAStop& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutboxSecondCheckAfterAStopTest : public OutboxCreatesFoundInFlightTest,
+                                        public ::testing::WithParamInterface<SecondCheckAfterAStop> {};
+
+TEST_P(OutboxSecondCheckAfterAStopTest, NoCopyGoesToTwoCreatesAndNoTwinIsTaken) {
+    const SecondCheckAfterAStop& c = GetParam();
+    queueCreates({"Alpha", "Alpha"});
+    ASSERT_NO_FATAL_FAILURE(killWhileTheServiceHoldsRequest(2));
+    sync->setClock(clock);
+    std::optional<qint64> twin;
+    if (c.twinBeforeSecond)
+        twin = fake.addPrompt(account.userId, {{"title", "Alpha"}, {"prompt", bodyOf("Alpha")}});
+    fake.releaseHeldRequest(c.secondLanded);
+    fake.holdRequest(0);
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+    const QByteArray twinBefore = twin ? QJsonDocument(servicePrompt(*twin)).toJson() : QByteArray();
+    if (c.firstDeletedForGood) {
+        qint64 first = std::numeric_limits<qint64>::max();
+        for (const QJsonValue& value : fake.prompts(account.userId))
+            first = std::min(first, value.toObject().value("id").toInteger());
+        ASSERT_TRUE(fake.deletePrompt(account.userId, first, true));
+    }
+
+    // The restart's checks: the first one's create goes again and its answer is written; the
+    // second one's goes again too and is killed while the service holds it (three listings, then
+    // the two creates).
+    sync->setServiceRequestTimeout(serviceTimeout);
+    fake.clearRequests();
+    fake.holdRequest(5);
+    sync->drainQueue();
+    ASSERT_TRUE(waitUntil([&] { return sync->isWaitingOnEarlierSend(); }));
+    clock.moveTimeSinceBootOn(serviceTimeout);
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }, 60000));
+    ASSERT_EQ(creates(), 2);
+    ASSERT_EQ(fake.requests().size(), 5);
+    const QString snapshot = m_temp.filePath(QStringLiteral("killed again.store"));
+    snapshotStore(snapshot);
+    restartFrom(snapshot);
+    sync->setClock(clock);
+    fake.releaseHeldRequest(false);
+    fake.holdRequest(0);
+    ASSERT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }));
+
+    pull();
+    ASSERT_NO_FATAL_FAILURE(drainAfterTheWaitOut());
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_TRUE(sync->lastError().isNull()) << sync->lastError().toStdString();
+    if (twin) {
+        EXPECT_EQ(QJsonDocument(servicePrompt(*twin)).toJson().toStdString(), twinBefore.toStdString())
+            << "another device's prompt was changed";
+    }
+    EXPECT_EQ(copiesByText().value(bodyOf("Alpha")) - (twin ? 1 : 0), c.copies);
+    expectStoreEqualsService();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, OutboxSecondCheckAfterAStopTest,
+    ::testing::Values(
+        // Three copies for two creates: nothing tells which two are the user's, so both go again.
+        SecondCheckAfterAStop{"ATwinBetweenTheTwo", true, true, false, 4},
+        // The first one's copy is gone: it goes again, and so does the second, which made none.
+        SecondCheckAfterAStop{"TheFirstOnesCopyDeletedOnTheWeb", false, false, true, 2}),
+    [](const ::testing::TestParamInfo<SecondCheckAfterAStop>& info) { return std::string(info.param.name); });
 
 // The restart comes later than the service's time-out after the last send: nothing is waited for.
 // Only the creates that left (the two answered before the kill and the held one) are looked for at

@@ -309,6 +309,99 @@ protected:
         lookAlikeCollections.insert(fake.addCollection(account.userId, made), made);
     }
 
+    // The user's create the service holds at a kill, when it is one.
+    struct HeldCreate {
+        bool prompt = false;
+        QJsonObject sent;
+        int copiesBefore = 0;
+        std::optional<qint64> twin;
+    };
+    std::optional<HeldCreate> heldCreate() const {
+        const QList<FakeRequest> requests = fake.requests();
+        if (requests.isEmpty())
+            return std::nullopt;
+        const FakeRequest& held = requests.last();
+        if (held.method != "POST" || held.header("Authorization") != "Bearer " + account.token.toUtf8())
+            return std::nullopt;
+        HeldCreate create;
+        create.prompt = held.path == "/api/prompts";
+        create.sent = held.json().toObject();
+        if (!create.prompt && held.path != "/api/collections")
+            return std::nullopt;
+        if (create.prompt && !intended.createdPrompts.contains(create.sent.value("prompt").toString()))
+            return std::nullopt;
+        create.copiesBefore = copiesOf(create);
+        return create;
+    }
+    // The service's records carrying what the create sent, other devices' twins left out.
+    int copiesOf(const HeldCreate& create) const {
+        int copies = 0;
+        if (create.prompt) {
+            for (const QJsonValue& value : fake.prompts(account.userId)) {
+                const QJsonObject record = value.toObject();
+                copies += int(!lookAlikePrompts.contains(record.value("id").toInteger()) &&
+                              record.value("title") == create.sent.value("title") &&
+                              record.value("prompt") == create.sent.value("prompt"));
+            }
+            return copies;
+        }
+        for (const QJsonValue& value : fake.collections(account.userId)) {
+            const QJsonObject record = value.toObject();
+            copies +=
+                int(!lookAlikeCollections.contains(record.value("id").toInteger()) &&
+                    record.value("name") == create.sent.value("name") &&
+                    record.value("parentId").toInteger(0) == create.sent.value("parentId").toInteger(0));
+        }
+        return copies;
+    }
+
+    // While the user's prompt create is held at the service, right before it goes on, another
+    // device makes its twin (the same title and text), above every floor the create carries.
+    // Nothing tells the two apart, so the client may take neither for the other: the twin stays as
+    // it was made, and the user's create may go again (one copy more of it, which the user sees, is
+    // allowed per twin). A create that the service then does not apply after all (a fault) leaves
+    // the twin alone above the floor, just as the create's own copy would look: that twin is taken
+    // back before the client runs again, as no client could tell it.
+    // Not for a text the user creates more than once: with two such creates out (the second's send
+    // recorded while the first is still with the service), a twin of the first is the same as the
+    // second's copy would be, had the second left, which no client can tell either.
+    void otherDeviceMakesATwinBefore(HeldCreate& create) {
+        if (!create.prompt || intended.createdPrompts.value(create.sent.value("prompt").toString()) > 1)
+            return;
+        QJsonObject made{{"title", create.sent.value("title")}, {"prompt", create.sent.value("prompt")}};
+        for (const char* key : {"description", "tags"}) {
+            if (create.sent.contains(key))
+                made.insert(key, create.sent.value(key));
+        }
+        create.twin = fake.addPrompt(account.userId, made);
+    }
+    // Once the held create ended: the prompt twin is kept only if the create made its copy; a
+    // collection's twin (another device's collection of the same name, place and icon) is made
+    // only then, right after it.
+    void keepTwinOf(const HeldCreate& create) {
+        // The prompt twin is not among the other device's records yet.
+        const bool landed = copiesOf(create) - (create.twin ? 1 : 0) > create.copiesBefore;
+        if (create.prompt && create.twin) {
+            if (!landed) {
+                EXPECT_TRUE(fake.deletePrompt(account.userId, *create.twin, true));
+                return;
+            }
+            const QString text = create.sent.value("prompt").toString();
+            lookAlikePrompts.insert(*create.twin, {create.sent.value("title").toString(), text});
+            ++promptTwins[text];
+            ++twinsMade;
+            return;
+        }
+        if (create.prompt || !landed)
+            return;
+        const QJsonObject made{{"name", create.sent.value("name")},
+                               {"icon", create.sent.value("icon")},
+                               {"parentId", create.sent.value("parentId")}};
+        lookAlikeCollections.insert(fake.addCollection(account.userId, made), made);
+        ++collectionTwins[{create.sent.value("name").toString(), create.sent.value("parentId").toInteger(0)}];
+        ++twinsMade;
+    }
+
     // Look-alikes the user's creates took (or changed) are counted as lost: the user's own record is
     // then missing, or another device's record was changed.
     void countLookAlikes(Damage& damage) {
@@ -329,6 +422,27 @@ protected:
                   it->value("parentId").toInteger(0));
             tally(damage.lostEdits, it.key(), "look-alike trashed", service.value("deletedAt").isString(),
                   false);
+        }
+    }
+
+    // Another device's records the engine said it took for one of the user's creates (its create
+    // log names each copy taken).
+    void countLookAlikesTaken(Damage& damage) {
+        QFile log(createLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            const qsizetype took = fields.indexOf("took");
+            if (took < 0 || took + 2 >= fields.size())
+                continue;
+            const qint64 id = fields[took + 2].toLongLong();
+            const bool prompt = fields[took + 1] == "prompt";
+            if (prompt ? lookAlikePrompts.contains(id) : lookAlikeCollections.contains(id)) {
+                ++damage.lostEdits;
+                ADD_FAILURE() << "another device's " << (prompt ? "prompt " : "collection ") << id
+                              << " was taken for the user's: " << line.toStdString();
+            }
         }
     }
 
@@ -724,6 +838,7 @@ protected:
     // True once a run ends on its own.
     bool runUntilDone(const QString& script) {
         bool heldByLastRun = false;
+        std::optional<HeldCreate> held;
         for (rounds = 1; rounds <= maxRounds; ++rounds) {
             QProcess client;
             client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
@@ -765,14 +880,22 @@ protected:
                     ++quickRestarts;
                     continue;
                 }
-                const bool proceed = below(2) == 0;
+                held = heldCreate();
+                // A held create goes on more often, so that another device makes twins of some.
+                const bool proceed = below(2) == 0 || (held && below(4) != 0);
                 heldApplied += proceed ? 1 : 0;
+                if (!proceed)
+                    held.reset();
+                if (held)
+                    otherDeviceMakesATwinBefore(*held);
                 fake.releaseHeldRequest(proceed);
             }
             fake.holdRequest(0);
             // What the dead client left under way at the service ends before the next run starts.
             EXPECT_TRUE(waitUntil([&] { return fake.requestsInProgress() == 0; }, 30000));
             if (killed) {
+                if (held)
+                    keepTwinOf(*std::exchange(held, std::nullopt));
                 changeACreatedPromptOnTheWeb();
                 otherDeviceMakesLookAlikes();
                 continue;
@@ -829,7 +952,11 @@ protected:
                 ++made[record.value("prompt").toString()];
         }
         for (auto it = intended.createdPrompts.cbegin(); it != intended.createdPrompts.cend(); ++it) {
-            const int copies = made.take(it.key());
+            int copies = made.take(it.key());
+            // The user's create sent again beside a twin another device made as it left.
+            const int besideTwins = std::min(std::max(copies - it.value(), 0), promptTwins.value(it.key()));
+            sentAgainBesideTwins += besideTwins;
+            copies -= besideTwins;
             if (copies != it.value()) {
                 QStringList found;
                 for (const QJsonValue& value : fake.prompts(account.userId)) {
@@ -854,6 +981,7 @@ protected:
 
     void countCollections(Damage& damage) {
         QMap<QString, int> made;
+        QMap<QPair<QString, qint64>, int> besideCollectionTwins = collectionTwins;
         for (const QJsonValue& value : fake.collections(account.userId)) {
             const QJsonObject record = value.toObject();
             const qint64 id = record.value("id").toInteger();
@@ -870,6 +998,15 @@ protected:
                 const bool asMade = created != intended.createdCollections.cend() &&
                                     created->parent.value_or(0) == parent &&
                                     created->deleted == record.value("deletedAt").isString();
+                // The user's first copy, left as made when its create went again beside a twin and
+                // the user changed the one made then.
+                const QPair<QString, qint64> asTwin{name, parent};
+                if (!asMade && !record.value("deletedAt").isString() &&
+                    besideCollectionTwins.value(asTwin) > 0) {
+                    --besideCollectionTwins[asTwin];
+                    ++sentAgainBesideTwins;
+                    continue;
+                }
                 if (!asMade)
                     ADD_FAILURE() << "collection " << id << " \"" << name.toStdString() << "\" under "
                                   << parent << (record.value("deletedAt").isString() ? " (trashed)" : "")
@@ -878,7 +1015,13 @@ protected:
             }
         }
         for (auto it = intended.createdCollections.cbegin(); it != intended.createdCollections.cend(); ++it) {
-            const int copies = made.take(it.key());
+            int copies = made.take(it.key());
+            // The user's first copy beside a twin, left as the user left the one made again.
+            const QPair<QString, qint64> asTwin{it.key(), it->parent.value_or(0)};
+            const int besideTwins = std::min(std::max(copies - 1, 0), besideCollectionTwins.value(asTwin));
+            besideCollectionTwins[asTwin] -= besideTwins;
+            sentAgainBesideTwins += besideTwins;
+            copies -= besideTwins;
             // One deleted before its create left was never made.
             if (copies == 0 && !it->deleted) {
                 ++damage.lostEdits;
@@ -1043,6 +1186,11 @@ protected:
     QMap<qint64, std::pair<QString, QString>> lookAlikePrompts;
     QMap<qint64, QJsonObject> lookAlikeCollections;
     int lookAlikesMade = 0;
+    // Twins another device made of the user's held creates: by text, and by name and place.
+    QMap<QString, int> promptTwins;
+    QMap<QPair<QString, qint64>, int> collectionTwins;
+    int twinsMade = 0;
+    int sentAgainBesideTwins = 0;
     int restoresKilled = 0;
     int createsKilled = 0;
 };
@@ -1085,12 +1233,15 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     countWebChanges(damage);
     countAccounts(damage);
     countLookAlikes(damage);
+    countLookAlikesTaken(damage);
     const int ownConflicts = conflictsAgainstOwnChanges();
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << lookAlikePrompts.size() << " prompts and "
               << lookAlikeCollections.size() << " collections made by another device like the user's, "
               << createsKilled << " kills while a create was held, " << restoresKilled
               << " while a restore was held; " << ownConflicts << " conflicts against the user's own change, "
-              << askedAgain() << " asked again after the service's record went unread" << std::endl;
+              << askedAgain() << " asked again after the service's record went unread; " << twinsMade
+              << " twins of a held create made by another device, " << sentAgainBesideTwins
+              << " creates sent again beside one" << std::endl;
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << rounds << " runs, " << kills
               << " killed mid-request (" << quickRestarts
               << " started again while the service held the request, " << heldApplied

@@ -674,13 +674,16 @@ private:
     CachedCollectionPtr created(const QJsonObject& edit) {
         if (const CachedCollectionPtr row = m_store.collection(-edit.value("provisionalId").toInteger()))
             return row;
-        // Another device's collections of the same name carry an icon; the user's never do here.
+        // Another device's collections of the same name carry an icon; the user's never do here,
+        // but for twins of the user's create: those come right after a copy of the user's lands,
+        // and the create then goes again, so the user's collection is the newest of them.
+        CachedCollectionPtr newest;
         for (const CachedCollectionPtr& row : m_store.allCollections()) {
             if (!LocalWrites::isProvisional(row->id()) && row->name() == edit.value("name").toString() &&
-                !row->icon())
-                return row;
+                !row->icon() && (!newest || row->id() > newest->id()))
+                newest = row;
         }
-        return nullptr;
+        return newest;
     }
 
     // A rename, a move or a delete of a collection the user made, right after its create (in the
