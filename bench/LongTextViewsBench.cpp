@@ -100,6 +100,28 @@ double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Scrolls `area` to its end and turns the event loop until its viewport has painted (`orElse`
+// without an area; `window`, when given, is asked to update too): the milliseconds that took.
+double scrolledToEndMs(QAbstractScrollArea* area, QWidget* orElse, QWidget* window = nullptr) {
+    QElapsedTimer scrolling;
+    scrolling.start();
+    PaintCounter scrolled(area ? area->viewport() : orElse);
+    if (area)
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    if (window)
+        window->update();
+    turnUntil([&] { return scrolled.paints > 0; });
+    return msSince(scrolling);
+}
+
+// The shown and end times as means over the rounds, and the longest gap of any round.
+void reportShownEndGap(benchmark::State& state, double shown, double end, double gap) {
+    const double rounds = double(state.iterations());
+    state.counters["shownMs"] = shown / rounds;
+    state.counters["endMs"] = end / rounds;
+    state.counters["gapMs"] = gap;
+}
+
 void BM_DiffOneLongLine(benchmark::State& state) {
     const qsizetype size = state.range(0) * 1024;
     const bool unbroken = state.range(1) == 0;
@@ -186,20 +208,10 @@ void BM_SaveAsPromptSheet(benchmark::State& state) {
         turnUntil([&] { return counter.paints > 0; });
         shown += msSince(took);
         // Then to the end of the answer, and painted there.
-        QElapsedTimer scrolling;
-        scrolling.start();
-        QAbstractScrollArea* area = answerScrollArea(sheet);
-        PaintCounter scrolled(area ? area->viewport() : &sheet);
-        if (area)
-            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        turnUntil([&] { return scrolled.paints > 0; });
-        end += msSince(scrolling);
+        end += scrolledToEndMs(answerScrollArea(sheet), &sheet);
         gap = std::max(gap, gaps.stopMs());
     }
-    const double rounds = double(state.iterations());
-    state.counters["shownMs"] = shown / rounds;
-    state.counters["endMs"] = end / rounds;
-    state.counters["gapMs"] = gap;
+    reportShownEndGap(state, shown, end, gap);
 }
 BENCHMARK(BM_SaveAsPromptSheet)
     ->Arg(0)
@@ -236,21 +248,12 @@ void BM_DetailHeaderDescription(benchmark::State& state) {
         window.update();
         turnUntil([&] { return counter.paints > 0; });
         shown += msSince(took);
-        QElapsedTimer scrolling;
-        scrolling.start();
-        auto* text = header->findChild<QAbstractScrollArea*>(QStringLiteral("detailDescriptionText"));
-        PaintCounter textPaints(text ? text->viewport() : &window);
-        if (text)
-            text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
-        window.update();
-        turnUntil([&] { return textPaints.paints > 0; });
-        end += msSince(scrolling);
+        end +=
+            scrolledToEndMs(header->findChild<QAbstractScrollArea*>(QStringLiteral("detailDescriptionText")),
+                            &window, &window);
         gap = std::max(gap, gaps.stopMs());
     }
-    const double rounds = double(state.iterations());
-    state.counters["shownMs"] = shown / rounds;
-    state.counters["endMs"] = end / rounds;
-    state.counters["gapMs"] = gap;
+    reportShownEndGap(state, shown, end, gap);
 }
 BENCHMARK(BM_DetailHeaderDescription)
     ->Arg(0)
@@ -307,18 +310,10 @@ void BM_VersionCardDescription(benchmark::State& state) {
         shows(latest, true);
         turnUntil([&] { return counter.paints > 0; });
         shown += msSince(took);
-        QElapsedTimer scrolling;
-        scrolling.start();
-        PaintCounter scrolled(box->viewport());
-        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
-        turnUntil([&] { return scrolled.paints > 0; });
-        end += msSince(scrolling);
+        end += scrolledToEndMs(box, box);
         gap = std::max(gap, gaps.stopMs());
     }
-    const double rounds = double(state.iterations());
-    state.counters["shownMs"] = shown / rounds;
-    state.counters["endMs"] = end / rounds;
-    state.counters["gapMs"] = gap;
+    reportShownEndGap(state, shown, end, gap);
 }
 BENCHMARK(BM_VersionCardDescription)
     ->Arg(0)

@@ -23,7 +23,7 @@
 #include "app/stitches/StitchDeleteConfirmModal.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
-#include "tests/shell/ShellFixture.h"
+#include "tests/shell/RunningLibrary.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/Xdotool.h"
 
@@ -45,7 +45,6 @@
 #include <memory>
 
 using namespace cadrel::app;
-using cadrel::test::ShellFixture;
 using cadrel::test::waitUntil;
 using cadrel::test::xdotool;
 
@@ -81,27 +80,8 @@ std::string describe(const QWidget* widget) {
     return widget ? widget->metaObject()->className() : "nothing";
 }
 
-struct Running {
-    ShellFixture fixture;
-    std::unique_ptr<CadrelMacApp> app;
-    MainWindow* window = nullptr;
-    LibrarySplitView* library = nullptr;
-    qint64 promptId = 0;
-
-    Running() {
-        // The Playground's model list is asked of a closed port here, never of a host outside.
-        qputenv("CADREL_OPENROUTER_BASE_URL", "http://127.0.0.1:9/api/v1");
-        promptId = fixture.service.addPrompt(fixture.userId, {{"title", "Weekly"}, {"prompt", "Body"}});
-        app = std::make_unique<CadrelMacApp>(fixture.options());
-        fixture.signIn(*app->services());
-        window = app->openMainWindow();
-        window->resize(1024, 700);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        EXPECT_TRUE(waitUntil([&] { return (library = window->findChild<LibrarySplitView*>()) != nullptr; }));
-        EXPECT_TRUE(waitUntil([&] { return store().prompt(promptId) != nullptr; }));
-    }
-    RootServices& services() const { return *app->services(); }
-    cadrel::core::LibraryStore& store() const { return *services().libraryStore(); }
+struct Running : cadrel::test::RunningLibrary {
+    Running() { window->resize(1024, 700); }
 
     // Prompt > Move to Trash's key, pressed with the prompt selected in the list.
     void pressMoveToTrash() {

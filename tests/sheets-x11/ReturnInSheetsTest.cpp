@@ -14,7 +14,7 @@
 #include "app/sidebar/SidebarView.h"
 #include "app/stitches/StitchPromptPicker.h"
 #include "core/store/LibraryStore.h"
-#include "tests/shell/ShellFixture.h"
+#include "tests/shell/RunningLibrary.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/Xdotool.h"
 
@@ -30,7 +30,6 @@
 #include <functional>
 
 using namespace cadrel::app;
-using cadrel::test::ShellFixture;
 using cadrel::test::typeKeys;
 using cadrel::test::waitUntil;
 using cadrel::test::xdotool;
@@ -69,24 +68,7 @@ QList<QLineEdit*> typingFields(QDialog* sheet) {
     return fields;
 }
 
-struct Running {
-    ShellFixture fixture;
-    std::unique_ptr<CadrelMacApp> app;
-    MainWindow* window = nullptr;
-    LibrarySplitView* library = nullptr;
-    qint64 promptId = 0;
-
-    Running() {
-        promptId = fixture.service.addPrompt(fixture.userId, {{"title", "Weekly"}, {"prompt", "Body"}});
-        app = std::make_unique<CadrelMacApp>(fixture.options());
-        fixture.signIn(*app->services());
-        window = app->openMainWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        EXPECT_TRUE(waitUntil([&] { return (library = window->findChild<LibrarySplitView*>()) != nullptr; }));
-        EXPECT_TRUE(waitUntil([&] { return app->services()->libraryStore()->prompt(promptId) != nullptr; }));
-    }
-    RootServices& services() const { return *app->services(); }
-};
+using Running = cadrel::test::RunningLibrary;
 
 enum class Outcome {
     keepsText,  // the sheet stays open and the field keeps what was typed

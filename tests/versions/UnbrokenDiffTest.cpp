@@ -56,13 +56,8 @@ TEST_F(VersionsTest, AnOlderVersionOfAnUnbrokenMegabyteLineShowsScrollsAndCopies
         store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
 
         QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* view = new app::VersionHistoryView(*services, id);
-        layout->addWidget(view);
-        window.resize(1024, 700);
-        window.show();
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return !view->model().isLoading() && view->model().versions().size() == 2; }));
+        auto* view = showHistory(window, id, 2);
+        ASSERT_NE(view, nullptr);
         test::clickDiffMode(view->preview(), unified ? "Unified" : "Split");
         const qint64 oldest = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
         app::VersionRowCard* card = view->timeline().card(oldest);
@@ -130,13 +125,8 @@ TEST_F(VersionsTest, AVersionsLongTitleAndDescriptionAreShownWholeInItsCard) {
     store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, id)));
 
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new app::VersionHistoryView(*services, id);
-    layout->addWidget(view);
-    window.resize(1024, 700);
-    window.show();
-    ASSERT_TRUE(
-        test::waitUntil([&] { return !view->model().isLoading() && view->model().versions().size() == 2; }));
+    auto* view = showHistory(window, id, 2);
+    ASSERT_NE(view, nullptr);
     const qint64 oldest = fake.versions(account.userId, id)[1].toObject().value("id").toInteger();
     const qint64 latest = fake.versions(account.userId, id)[0].toObject().value("id").toInteger();
     app::VersionPreviewPane& preview = view->preview();

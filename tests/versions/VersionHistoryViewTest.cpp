@@ -583,13 +583,8 @@ TEST_F(VersionsTest, ATitleWiderThanItsCardIsShortenedNotCut) {
     fake.updatePrompt(account.userId, promptId, {{"title", title}});
     cacheServicePrompt();
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new app::VersionHistoryView(*services, promptId);
-    layout->addWidget(view);
-    window.resize(720, 480);
-    window.show();
-    ASSERT_TRUE(
-        waitUntil([&] { return !view->model().isLoading() && view->model().versions().size() == 4; }));
+    auto* view = showHistory(window, promptId, 4, {720, 480});
+    ASSERT_NE(view, nullptr);
     app::VersionRowCard* latest = view->timeline().card(view->model().versions().first().id);
     ASSERT_NE(latest, nullptr);
     ASSERT_TRUE(waitUntil([&] { return latest->isVisible() && latest->width() > 0; }));
@@ -611,13 +606,8 @@ TEST_F(VersionsTest, TheCompareMenuShortensALongVersionTitle) {
     fake.updatePrompt(account.userId, promptId, {{"title", QStringLiteral("Lorem ipsum ").repeated(60)}});
     cacheServicePrompt();
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new app::VersionHistoryView(*services, promptId);
-    layout->addWidget(view);
-    window.resize(1024, 700);
-    window.show();
-    ASSERT_TRUE(
-        waitUntil([&] { return !view->model().isLoading() && view->model().versions().size() == 4; }));
+    auto* view = showHistory(window, promptId, 4);
+    ASSERT_NE(view, nullptr);
     const qint64 oldest = view->model().versions().last().id;
     view->model().select(oldest);
     ASSERT_TRUE(waitUntil([&] { return view->model().preview().version != nullptr; }));

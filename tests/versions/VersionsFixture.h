@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/versions/VersionHistoryModel.h"
+#include "app/versions/VersionHistoryView.h"
 #include "app/versions/VersionsServices.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
@@ -18,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,23 @@ protected:
 
     void cacheServicePrompt() {
         store->upsertFromServer(*core::Prompt::fromJson(*fake.prompt(account.userId, promptId)));
+    }
+
+    // The version history of prompt `id` laid out in `window` at `size` and shown, once it lists
+    // `versions` versions (null, with a failure, if it never does).
+    app::VersionHistoryView* showHistory(QWidget& window, qint64 id, qsizetype versions,
+                                         QSize size = {1024, 700}) {
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new app::VersionHistoryView(*services, id);
+        layout->addWidget(view);
+        window.resize(size);
+        window.show();
+        if (!waitUntil(
+                [&] { return !view->model().isLoading() && view->model().versions().size() == versions; })) {
+            ADD_FAILURE() << "the version history never listed " << versions << " versions";
+            return nullptr;
+        }
+        return view;
     }
 
     // The service's version list as it answers it, or with every snapshot left out.
