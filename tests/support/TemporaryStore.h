@@ -17,6 +17,8 @@ class TemporaryStore {
 public:
     bool isValid() const { return m_dir.isValid(); }
     QString folder() const { return m_dir.path(); }
+    // Leaves the folder on the disk when the object goes, for a failed test's files to be read.
+    void keep() { m_dir.setAutoRemove(false); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     QString storePath() const { return filePath(QStringLiteral("Cadrel.store")); }
     core::LibraryStoreConfig config() const { return core::LibraryStoreConfig::onDisk(storePath()); }

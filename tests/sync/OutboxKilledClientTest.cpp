@@ -2,6 +2,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/sync/SyncTestFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <iostream>
 #include <random>
+#include <sstream>
 
 namespace cadrel::test {
 namespace {
@@ -106,6 +108,18 @@ protected:
     void SetUp() override {
         fake.setClockOffset(-3 * 60'000);
         SyncTest::SetUp();
+    }
+    // A failed run says what it found in one block at its end and keeps its folder (the script,
+    // the client's logs and output, the store), however long the output before it was.
+    void TearDown() override {
+        // The client's output goes to its log, no longer to the test's: a sanitizer's report of
+        // any run, one that was killed after it too, is a failure.
+        const QStringList reports = sanitizerReports();
+        if (!reports.isEmpty())
+            ADD_FAILURE() << "a run of the client met a sanitizer:\n" << reports.join('\n').toStdString();
+        if (HasFailure())
+            reportFindings();
+        SyncTest::TearDown();
     }
     static constexpr int maxRounds = 300;
     // A run is killed at one of its first this many requests (now and then past those its start's
@@ -454,6 +468,7 @@ protected:
         for (auto it = settled.cbegin(); it != settled.cend(); ++it) {
             if (it.value() > webEditsOf.value(it.key())) {
                 own += it.value() - webEditsOf.value(it.key());
+                concerned.insert(it.key());
                 ADD_FAILURE() << "prompt " << it.key() << ": " << it.value() << " conflicts after "
                               << webEditsOf.value(it.key()) << " edits on the web";
             }
@@ -827,6 +842,7 @@ protected:
             if (held == it->first || settled.value(it.key()) > it->second)
                 continue;
             ++damage.foldedWebChanges;
+            concerned.insert(it.key());
             ADD_FAILURE() << "record " << it.key() << ": the web's \"" << it->first.toStdString()
                           << "\" was replaced by \"" << held.toStdString() << "\" without a conflict";
         }
@@ -841,8 +857,7 @@ protected:
         std::optional<HeldCreate> held;
         for (rounds = 1; rounds <= maxRounds; ++rounds) {
             QProcess client;
-            client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-            client.start(QStringLiteral(CADREL_CHAOS_CLIENT), clientArguments(script));
+            startClient(client, clientArguments(script), "killed mid-request");
             if (!client.waitForStarted(30000)) {
                 ADD_FAILURE() << "the client did not start";
                 return false;
@@ -901,8 +916,8 @@ protected:
                 continue;
             }
             if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
-                ADD_FAILURE() << "the client ended with status " << client.exitCode() << ": "
-                              << client.readAllStandardError().toStdString();
+                ADD_FAILURE() << "the client ended " << howItEnded(client) << " (its output: "
+                              << clientOutput().toStdString() << ")";
                 return false;
             }
             return true;
@@ -914,18 +929,22 @@ protected:
     // One more run once the service takes no more edits of its own: it pulls the last of them.
     bool finalRun(const QString& script) {
         QProcess client;
-        client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        client.start(QStringLiteral(CADREL_CHAOS_CLIENT), clientArguments(script));
-        return client.waitForFinished(120000) && client.exitStatus() == QProcess::NormalExit &&
-               client.exitCode() == 0;
+        startClient(client, clientArguments(script), "unkilled");
+        if (client.waitForFinished(120000) && client.exitStatus() == QProcess::NormalExit &&
+            client.exitCode() == 0)
+            return true;
+        std::cout << "[ chaos    ] seed " << GetParam() << ": an unkilled run ended " << howItEnded(client)
+                  << std::endl;
+        return false;
     }
 
     // Adds one to `count` when the service's value differs from the intended one, and says which.
     template <typename T>
-    static void tally(int& count, qint64 id, const char* field, const T& service, const T& want) {
+    void tally(int& count, qint64 id, const char* field, const T& service, const T& want) {
         if (service == want)
             return;
         ++count;
+        concerned.insert(id);
         ADD_FAILURE() << "record " << id << ": " << field << " is " << ::testing::PrintToString(service)
                       << ", the user made it " << ::testing::PrintToString(want);
     }
@@ -1079,6 +1098,7 @@ protected:
         }
         for (const WriteOpPtr& op : store->allWriteOps()) {
             ++damage.opsStuck;
+            concerned.insert(op->targetId().value_or(0));
             ADD_FAILURE() << op->kindRaw().toStdString() << " of record " << op->targetId().value_or(0)
                           << " left " << op->statusRaw().toStdString() << ": "
                           << op->lastError().value_or(QString()).toStdString() << "; payload "
@@ -1112,11 +1132,11 @@ protected:
         EXPECT_TRUE(QDir(m_temp.folder()).mkpath(QStringLiteral("keyring")));
         for (int run = 0; run < maxRounds; ++run) {
             QProcess client;
-            client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-            client.start(QStringLiteral(CADREL_CHAOS_CLIENT),
+            startClient(client,
                          clientArguments(script)
                              << "--keyring" << m_temp.filePath(QStringLiteral("keyring")) << "--session-log"
-                             << sessionLog() << "--kill-in-sign-out" << QString::number(1 + below(5)));
+                             << sessionLog() << "--kill-in-sign-out" << QString::number(1 + below(5)),
+                        "killed in a sign-out");
             if (!client.waitForFinished(120000)) {
                 ADD_FAILURE() << "the client did not end";
                 return false;
@@ -1125,7 +1145,7 @@ protected:
                 ++signOutKills;
                 continue;
             }
-            EXPECT_EQ(client.exitCode(), 0);
+            EXPECT_EQ(client.exitCode(), 0) << "the client ended " << howItEnded(client);
             return client.exitCode() == 0;
         }
         ADD_FAILURE() << "the client did not finish in " << maxRounds << " runs";
@@ -1157,6 +1177,144 @@ protected:
     }
 
     int signOutKills = 0;
+
+    // ---- what a failed run found ----
+    Damage damage;
+    // The records a count above names (0: a create that had no record yet).
+    mutable QSet<qint64> concerned;
+
+    QString clientLog() const { return m_temp.filePath(QStringLiteral("client.log")); }
+
+    // Each run's output goes to the client's log, after a line saying which run it is: a run's
+    // messages stay with the run, and a failure's report is not lost among them.
+    void startClient(QProcess& client, const QStringList& arguments, const char* kind) {
+        QFile log(clientLog());
+        if (log.open(QIODevice::Append))
+            log.write(QByteArrayLiteral("---- run ") + QByteArray::number(++clientStarts) + " (" + kind +
+                      "), " + QByteArray::number(kills) + " killed mid-request and " +
+                      QByteArray::number(signOutKills) + " in a sign-out so far\n");
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.setStandardOutputFile(clientLog(), QIODevice::Append);
+        client.start(QStringLiteral(CADREL_CHAOS_CLIENT), arguments);
+    }
+    int clientStarts = 0;
+
+    // The client's exit, in words.
+    static std::string howItEnded(const QProcess& client) {
+        if (client.state() != QProcess::NotRunning)
+            return "not at all (still running)";
+        if (client.exitStatus() == QProcess::CrashExit)
+            return "by a crash or a kill";
+        static const char* const meanings[] = {"done", "", "on bad input", "with no pull", "missing a record",
+                                               "with its outbox stuck", "as a store failed or a save was given up"};
+        const int code = client.exitCode();
+        const char* meaning = code >= 0 && code < int(std::size(meanings)) ? meanings[code] : "";
+        return "with status " + std::to_string(code) + (*meaning ? std::string(" (") + meaning + ")" : "");
+    }
+
+    QStringList sanitizerReports() const {
+        QStringList lines;
+        QFile log(clientLog());
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                if (line.contains("Sanitizer") || line.contains("runtime error:"))
+                    lines.append(QString::fromUtf8(line));
+            }
+        }
+        return lines.mid(0, 20);
+    }
+
+    // The last lines of the client's output.
+    QString clientOutput(int lines = 12) const {
+        QFile log(clientLog());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> all = log.readAll().trimmed().split('\n');
+        return QString::fromUtf8(all.mid(std::max<qsizetype>(all.size() - lines, 0)).join("\n"));
+    }
+
+    // The script's steps that name the record (by id, the last few), and the engine's lines about
+    // it from the create log (its sends and what their answers made).
+    QStringList historyOf(qint64 id) const {
+        QStringList steps;
+        for (qsizetype step = 0; step < script.size(); ++step) {
+            const QJsonObject edit = script.at(step).toObject();
+            for (const char* key : {"prompt", "collection", "share"}) {
+                if (edit.value(key).toInteger(-1) == id) {
+                    steps.append(QStringLiteral("    step %1: %2")
+                                     .arg(step)
+                                     .arg(QString::fromUtf8(QJsonDocument(edit).toJson(QJsonDocument::Compact))));
+                    break;
+                }
+            }
+        }
+        QStringList sends;
+        QFile log(createLog());
+        if (log.open(QIODevice::ReadOnly)) {
+            const QByteArray number = QByteArray::number(id);
+            for (const QByteArray& line : log.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                // The first field is the run's process id.
+                if (std::find(fields.cbegin() + std::min<qsizetype>(fields.size(), 1), fields.cend(), number) !=
+                    fields.cend())
+                    sends.append(QStringLiteral("    engine: ") + QString::fromUtf8(line));
+            }
+        }
+        constexpr qsizetype kept = 10;
+        QStringList lines;
+        if (steps.size() > kept)
+            lines.append(QStringLiteral("    (%1 earlier steps)").arg(steps.size() - kept));
+        lines += steps.mid(std::max<qsizetype>(steps.size() - kept, 0));
+        if (sends.size() > kept * 2)
+            lines.append(QStringLiteral("    (%1 earlier engine lines)").arg(sends.size() - kept * 2));
+        lines += sends.mid(std::max<qsizetype>(sends.size() - kept * 2, 0));
+        return lines;
+    }
+
+    // Says in one block what the run found: the counts, every failure, the records concerned with
+    // their edits and sends, sanitizer reports of any run, and where the run's files are kept.
+    void reportFindings() {
+        m_temp.keep();
+        std::ostringstream out;
+        out << "seed " << GetParam() << " failed after " << rounds << " runs (" << kills
+            << " killed mid-request, " << signOutKills << " in a sign-out; " << clientStarts
+            << " started in all): lost edits (the service holds another value than the user's last: lost, or sent out of order) "
+            << damage.lostEdits << ", duplicate creates "
+            << damage.duplicateCreates << ", flipped toggles " << damage.flippedToggles << ", phantom rows "
+            << damage.phantomRows << ", ops stuck " << damage.opsStuck << ", web changes folded in "
+            << damage.foldedWebChanges << ", stale rows " << damage.staleRows << ", crossed accounts "
+            << damage.crossedAccounts << "\n";
+        const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        for (int i = 0; i < result->total_part_count(); ++i) {
+            const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+            if (!part.failed())
+                continue;
+            // A long history (a create's) is cut: the whole is printed where it failed.
+            const QList<QByteArray> lines = QByteArray(part.message()).split('\n');
+            out << "  at line " << part.line_number() << ": " << lines.mid(0, 40).join("\n    ").toStdString()
+                << (lines.size() > 40 ? "\n    (and " + std::to_string(lines.size() - 40) + " lines more)" : "")
+                << "\n";
+        }
+        QList<qint64> records = concerned.values();
+        std::sort(records.begin(), records.end());
+        for (const qint64 id : records) {
+            out << "  record " << id << ":\n";
+            for (const QString& line : historyOf(id))
+                out << line.toStdString() << "\n";
+        }
+        out << "  the client's last lines (each run's whole output is in client.log):\n"
+            << clientOutput().toStdString() << "\n";
+        out << "  again: " << QCoreApplication::applicationFilePath().toStdString() << " --gtest_filter='"
+            << ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() << "."
+            << ::testing::UnitTest::GetInstance()->current_test_info()->name() << "'\n";
+        out << "  kept in " << m_temp.folder().toStdString()
+            << ": script.json, switch-script.json, sign-out-script.json, client.log (each run's output), "
+               "creates.log (the engine's sends), conflicts.log, accounts.log, sessions.log, Cadrel.store";
+        QFile kept(m_temp.filePath(QStringLiteral("findings.txt")));
+        if (kept.open(QIODevice::WriteOnly))
+            kept.write(QByteArray::fromStdString(out.str()) + '\n');
+        std::cout << "[ chaos    ] " << out.str() << std::endl;
+    }
 
     std::mt19937 random{GetParam()};
     // The client reaches the service through it; it loses answers to writes the service applied.
@@ -1226,7 +1384,6 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_TRUE(finalRun(switches));
     restart();
 
-    Damage damage;
     countPrompts(damage);
     countCollections(damage);
     countStore(damage);
