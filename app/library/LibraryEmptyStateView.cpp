@@ -257,20 +257,26 @@ QBoxLayout* LibraryEmptyStateView::addActionRow(int spaceAbove, int maxWidth) {
     auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setSpacing(8);
     auto* column = static_cast<QVBoxLayout*>(layout());
+    QWidget* holder = nullptr;
     if (maxWidth > 0) {
-        // A row of equal shares: as wide as the column allows up to its maximum, centred.
-        auto* holder = new QWidget(this);
+        // A row of equal shares: as wide as the column allows up to its maximum, centred (side
+        // stretches rather than an alignment, which would hold it at its narrowest).
+        holder = new QWidget(this);
         holder->setMaximumWidth(maxWidth);
         holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         holder->setLayout(row);
         row->setContentsMargins(0, spaceAbove, 0, 0);
-        column->addWidget(holder, 0, Qt::AlignHCenter);
+        auto* centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(holder, 1000);
+        centred->addStretch(1);
+        column->addLayout(centred);
     } else {
         row->setContentsMargins(0, spaceAbove, 0, 0);
         column->addLayout(row);
         column->setAlignment(row, Qt::AlignHCenter);
     }
-    m_actionRows.append({row, maxWidth});
+    m_actionRows.append({row, holder, maxWidth});
     return row;
 }
 
@@ -279,7 +285,6 @@ void LibraryEmptyStateView::fitActionRows() {
     const int columnRoom = width() - margins.left() - margins.right();
     for (const ActionRow& action : std::as_const(m_actionRows)) {
         QBoxLayout* row = action.row;
-        const int room = action.maxWidth > 0 ? std::min(columnRoom, action.maxWidth) : columnRoom;
         int widest = 0;
         int sum = 0;
         for (int k = 0; k < row->count(); ++k) {
@@ -288,7 +293,15 @@ void LibraryEmptyStateView::fitActionRows() {
         }
         // Equal shares need room for the widest title in every share.
         const int needed =
-            row->spacing() * (row->count() - 1) + (action.maxWidth > 0 ? widest * row->count() : sum);
+            row->spacing() * (row->count() - 1) + (action.holder ? widest * row->count() : sum);
+        int room = columnRoom;
+        if (action.holder) {
+            // The desktop's font may set the titles a little wider than the design's: the row
+            // then grows by what three whole titles need rather than stacking at every width.
+            const int widestRow = std::max(action.maxWidth, needed);
+            action.holder->setMaximumWidth(widestRow);
+            room = std::min(columnRoom, widestRow);
+        }
         const auto direction = needed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
         if (row->direction() != direction)
             row->setDirection(direction);

@@ -27,7 +27,8 @@ protected:
 private:
     struct ActionRow {
         QBoxLayout* row;
-        int maxWidth; // 0: as wide as its actions; otherwise equal shares of at most this width
+        QWidget* holder; // for a row of equal shares, the widget that limits its width
+        int maxWidth;    // 0: as wide as its actions; otherwise equal shares of at most this width
     };
     // A row of actions, side by side where the column has room for every title whole, else one
     // above the other.

@@ -128,8 +128,11 @@ void WelcomeButton::paintEvent(QPaintEvent*) {
     painter.setFont(titleFont());
     painter.setPen(titleColor());
     const QRect titleRect(x, 0, std::max(0, width() - x - padding().right()), height());
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     metrics.elidedText(text(), Qt::ElideRight, titleRect.width()));
+    // Shortened only where the button is narrower than its whole title needs.
+    const QString shown = width() >= sizeHint().width() ? text()
+                                                        : metrics.elidedText(text(), Qt::ElideRight, titleRect.width());
+    painter.drawText(titleRect.adjusted(0, 0, padding().right(), 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 } // namespace cadrel::app

@@ -10,6 +10,7 @@
 #include "app/sidebar/EmojiIconPicker.h"
 #include "core/store/LibraryStore.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
 #include "theme/SymbolLabel.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
@@ -72,10 +74,18 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     symbol->setObjectName(QStringLiteral("headerSymbol"));
     auto* title = new QLabel(windowTitle(), this);
     title->setFont(systemFont(14, QFont::DemiBold));
-    auto* close = new QPushButton(QStringLiteral("✕"), this);
-    close->setFlat(true);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("close"));
     close->setFixedSize(24, 24);
     close->setToolTip(QStringLiteral("Close"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; "
+                                        "background: rgba(142, 142, 147, 15); }"));
+    theme::ThemeBinding::bind(this, [this, close] {
+        close->setIcon(QIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(QStringLiteral("xmark")), 11,
+                                                        theme::SystemColors::secondaryLabel(palette()),
+                                                        devicePixelRatioF())));
+    });
     header->addWidget(symbol);
     header->addWidget(title);
     header->addStretch(1);
@@ -138,7 +148,7 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     layout->addLayout(footer);
 
     // Escape closes through QDialog::reject; Return alone does nothing, Ctrl+Return saves.
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_primary, &QPushButton::clicked, this, &EditCollectionSheet::startSave);
     PopupKeyGuard::install();

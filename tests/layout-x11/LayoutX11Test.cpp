@@ -36,6 +36,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -500,8 +501,8 @@ TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
             const QStringList faults =
                 layoutFaults(window, size) + cutButtons(welcome) + shortenedActions(welcome);
             EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
-            // The quick links share one row where the column has room for three whole titles (always
-            // at the largest window), else stand one above the other.
+            // The quick links share one row where the column has room for three whole titles, else
+            // stand one above the other.
             QList<WelcomeButton*> tiles;
             for (WelcomeButton* button : welcome->findChildren<WelcomeButton*>()) {
                 if (button->look() == WelcomeButton::Look::tile)
@@ -510,13 +511,21 @@ TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
             ASSERT_EQ(tiles.size(), 3);
             const auto top = [&](int i) { return tiles.at(i)->mapTo(welcome, QPoint()).y(); };
             const bool oneRow = top(0) == top(1) && top(1) == top(2);
-            if (size == QSize(1440, 900))
-                EXPECT_TRUE(oneRow);
-            if (!oneRow)
+            // At most 480 wide, or what three whole titles need where the font sets them wider.
+            int widest = 0;
+            for (const WelcomeButton* tile : tiles)
+                widest = std::max(widest, tile->sizeHint().width());
+            const int room = welcome->width() - welcome->layout()->contentsMargins().left() -
+                             welcome->layout()->contentsMargins().right();
+            EXPECT_EQ(oneRow, 3 * widest + 2 * 8 <= room) << room;
+            if (!oneRow) {
                 EXPECT_TRUE(top(0) < top(1) && top(1) < top(2));
-            EXPECT_LE(tiles.at(2)->mapTo(welcome, QPoint()).x() + tiles.at(2)->width() -
-                          tiles.at(0)->mapTo(welcome, QPoint()).x(),
-                      480);
+            }
+            if (oneRow) {
+                EXPECT_LE(tiles.at(2)->mapTo(welcome, QPoint()).x() + tiles.at(2)->width() -
+                              tiles.at(0)->mapTo(welcome, QPoint()).x(),
+                          std::max(480, 3 * widest + 2 * 8));
+            }
             keepPicture(
                 window,
                 QStringLiteral("%1 %2x%3 welcome").arg(appearanceName).arg(size.width()).arg(size.height()));

@@ -116,7 +116,7 @@ TEST(LibraryEmptyStateViewTest, TheWelcomeDrawsItsLookAndSharesTheLinkRowWhereIt
         for (const WelcomeButton* tile : tiles)
             symbols << tile->symbol();
         EXPECT_EQ(symbols, (QStringList{"folder", "curlybraces", "globe"}));
-        // One row, equal shares, 480 wide in all, centred in the column.
+        // One row, equal shares, centred in the column.
         const QRect first = frameIn(tiles.at(0), &view);
         const QRect last = frameIn(tiles.at(2), &view);
         for (WelcomeButton* tile : tiles) {
@@ -125,7 +125,11 @@ TEST(LibraryEmptyStateViewTest, TheWelcomeDrawsItsLookAndSharesTheLinkRowWhereIt
             EXPECT_NEAR(frame.width(), first.width(), 1);
             EXPECT_GE(frame.width(), tile->sizeHint().width());
         }
-        EXPECT_EQ(last.right() - first.left() + 1, 480);
+        // 480, or what three whole titles need where the desktop's font sets them wider.
+        int widest = 0;
+        for (const WelcomeButton* tile : tiles)
+            widest = std::max(widest, tile->sizeHint().width());
+        EXPECT_EQ(last.right() - first.left() + 1, std::max(480, 3 * widest + 2 * 8));
         EXPECT_NEAR(first.left(), view.width() - 1 - last.right(), 1);
 
         // A column without room for three shares stacks them, each whole.
