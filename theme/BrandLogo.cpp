@@ -1,6 +1,7 @@
 #include "theme/BrandLogo.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 
 namespace cadrel::theme {
@@ -52,12 +53,23 @@ QIcon BrandLogo::icon() {
     return result;
 }
 
+void BrandLogo::setCornerRadius(qreal radius) {
+    m_cornerRadius = radius;
+    update();
+}
+
 QSize BrandLogo::sizeHint() const {
     return {qRound(m_size), qRound(m_size)};
 }
 
 void BrandLogo::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (m_cornerRadius > 0) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(0, 0, m_size, m_size), m_cornerRadius, m_cornerRadius);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(shape);
+    }
     draw(painter, m_size);
 }
 

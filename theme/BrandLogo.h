@@ -22,6 +22,9 @@ public:
     // The window and tray icon: the artwork at the usual icon sizes.
     static QIcon icon();
 
+    // Clips the square to a rounded rectangle of that corner radius (0, the default: no clip).
+    void setCornerRadius(qreal radius);
+
     QSize sizeHint() const override;
 
 protected:
@@ -29,6 +32,7 @@ protected:
 
 private:
     qreal m_size;
+    qreal m_cornerRadius = 0;
 };
 
 } // namespace cadrel::theme

@@ -73,6 +73,7 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("sparkles"), {"tools-wizard", "✦"}},
         {QStringLiteral("lightbulb"), {"help-hint", "💡"}},
         {QStringLiteral("rectangle.stack"), {"dialog-layers", ""}},
+        {QStringLiteral("rectangle.on.rectangle"), {"window-duplicate", ""}},
         {QStringLiteral("plus"), {"list-add", "+"}},
         {QStringLiteral("play.fill"), {"media-playback-start", ""}},
         // Breeze's "cpu" is a full-colour device picture that tints into a square.

@@ -45,11 +45,11 @@ CreatePromptMenu::CreatePromptMenu(std::function<void()> onBlank, std::function<
         action->setObjectName(title);
         connect(action, &QAction::triggered, menu, [run] { run(); });
     };
-    addItem("Blank Prompt", "plus", "Ctrl+N", std::move(onBlank));
+    addItem("Blank Prompt", "doc.badge.plus", "Ctrl+N", std::move(onBlank));
     // The keys the File menu binds to the same two commands: a key shown here runs what it names.
-    addItem(QString::fromUtf8("From Template\u2026"), "doc.on.doc", "Ctrl+Alt+N", std::move(onFromTemplate));
-    addItem(QString::fromUtf8("Create with AI\u2026"), "wand.and.stars", "Ctrl+Shift+N",
-            std::move(onCreateWithAI));
+    addItem(QString::fromUtf8("From Template\u2026"), "rectangle.on.rectangle", "Ctrl+Alt+N",
+            std::move(onFromTemplate));
+    addItem(QString::fromUtf8("Create with AI\u2026"), "sparkles", "Ctrl+Shift+N", std::move(onCreateWithAI));
     setMenu(menu);
 }
 

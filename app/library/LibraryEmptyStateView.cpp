@@ -1,12 +1,16 @@
 #include "app/library/LibraryEmptyStateView.h"
 
+#include "app/library/WelcomeHint.h"
 #include "core/models/TextRules.h"
+#include "theme/BrandLogo.h"
 #include "theme/ElidedButton.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,16 +50,20 @@ QLabel* symbol(const QString& name, int pixelSize, QWidget* parent) {
     return l;
 }
 
+void callOnClick(QAbstractButton* button, const LibraryEmptyState::Callback& action) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [action] {
+        if (action)
+            action();
+    });
+}
+
 QPushButton* button(const QString& title, const LibraryEmptyState::Callback& action, QWidget* parent,
                     bool prominent = true) {
     // A narrow list column shortens a title (its tooltip says it whole) rather than cutting it off.
     auto* b = new theme::ElidedButton(title, parent);
     b->setDefault(prominent);
     b->setFlat(!prominent);
-    QObject::connect(b, &QPushButton::clicked, b, [action] {
-        if (action)
-            action();
-    });
+    callOnClick(b, action);
     return b;
 }
 
@@ -164,57 +172,149 @@ void LibraryEmptyStateView::buildSyncError() {
     layout->addLayout(row);
 }
 
+// The logo on its two shadows, as a stack of two drop shadows: the near one under the logo, the
+// soft one under both. The frame leaves the near shadow room at the sides and below; its bottom
+// edge is the space the welcome keeps under the logo.
+QWidget* LibraryEmptyStateView::welcomeLogo() {
+    constexpr int logoSize = 88;
+    constexpr int room = 12;
+    constexpr int spaceBelow = 22;
+    auto* frame = new QWidget(this);
+    frame->setObjectName(QStringLiteral("welcomeLogo"));
+    frame->setFixedSize(logoSize + 2 * room, logoSize + spaceBelow);
+    auto* logo = new theme::BrandLogo(logoSize, frame);
+    logo->setCornerRadius(22);
+    logo->move(room, 0);
+    const auto shadow = [](QWidget* owner, qreal opacity, qreal radius, qreal offset) {
+        auto* effect = new QGraphicsDropShadowEffect(owner);
+        effect->setColor(QColor(0, 0, 0, qRound(255 * opacity)));
+        effect->setBlurRadius(radius);
+        effect->setOffset(0, offset);
+        owner->setGraphicsEffect(effect);
+    };
+    shadow(logo, 0.25, 12, 12);
+    shadow(frame, 0.12, 4, 4);
+    return frame;
+}
+
 void LibraryEmptyStateView::buildFirstRun() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->setSpacing(0);
     layout->setContentsMargins(40, 40, 40, 40);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, theme::MacDesignTokens::surfaceRaised().resolve(this));
-    setPalette(pal);
 
-    layout->addWidget(label(QStringLiteral("Welcome to Cadrel"), 22, QFont::Bold, this), 0, Qt::AlignCenter);
-    auto* hint =
-        label(QStringLiteral("Your prompts, neatly filed. Press Ctrl+Shift+Space from anywhere on your "
-                             "desktop to copy a prompt without leaving what you're doing."),
-              13, QFont::Normal, this, 360);
-    hint->setContentsMargins(0, 8, 0, 0);
-    addWrapped(layout, hint);
+    layout->addWidget(welcomeLogo(), 0, Qt::AlignCenter);
+    auto* title = label(QStringLiteral("Welcome to Cadrel"), 22, QFont::Bold, this);
+    QFont titleFont = title->font();
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
+    title->setFont(titleFont);
+    layout->addWidget(title, 0, Qt::AlignCenter);
+    // The key the Quick Panel starts with, as the desktop names it; a key the user records later is
+    // not followed here.
+    auto* hint = new WelcomeHint(QStringLiteral("Your prompts, neatly filed. Press "),
+                                 QStringLiteral("Ctrl+Shift+Space"),
+                                 QStringLiteral(" from anywhere on your desktop to copy a prompt without "
+                                                "leaving what you're doing."),
+                                 this);
+    hint->setObjectName(QStringLiteral("hotKeyHint"));
+    hint->setMaximumWidth(360);
+    layout->addSpacing(8);
+    auto* hintRow = new QHBoxLayout;
+    hintRow->addStretch(1);
+    hintRow->addWidget(hint, 1000);
+    hintRow->addStretch(1);
+    layout->addLayout(hintRow);
 
     QBoxLayout* primary = addActionRow(22);
     // Ctrl+N is the menu's New Prompt command, which reaches this window through its actions.
-    primary->addWidget(button(QStringLiteral("New Prompt"), m_state.onCreate, this));
-    primary->addWidget(button(QStringLiteral("Generate with AI"), m_state.onGenerate, this, false));
+    primary->addWidget(welcomeButton(WelcomeButton::Look::accent, QStringLiteral("plus"),
+                                     QStringLiteral("New Prompt"), m_state.onCreate));
+    primary->addWidget(welcomeButton(WelcomeButton::Look::outlined, QStringLiteral("sparkles"),
+                                     QStringLiteral("Generate with AI"), m_state.onGenerate));
 
-    QBoxLayout* links = addActionRow(32);
-    links->addWidget(button(QStringLiteral("Import from Notion"), m_state.onImport, this, false));
-    links->addWidget(button(QStringLiteral("Import JSON"), m_state.onImport, this, false));
-    links->addWidget(button(QStringLiteral("Browse Templates"), m_state.onTemplates, this, false));
+    // Equal stretches: the three tiles share the row equally.
+    QBoxLayout* links = addActionRow(32, 480);
+    links->addWidget(welcomeButton(WelcomeButton::Look::tile, QStringLiteral("folder"),
+                                   QStringLiteral("Import from Notion"), m_state.onImport),
+                     1);
+    links->addWidget(welcomeButton(WelcomeButton::Look::tile, QStringLiteral("curlybraces"),
+                                   QStringLiteral("Import JSON"), m_state.onImport),
+                     1);
+    links->addWidget(welcomeButton(WelcomeButton::Look::tile, QStringLiteral("globe"),
+                                   QStringLiteral("Browse Templates"), m_state.onTemplates),
+                     1);
     fitActionRows();
 }
 
-QBoxLayout* LibraryEmptyStateView::addActionRow(int spaceAbove) {
+WelcomeButton* LibraryEmptyStateView::welcomeButton(WelcomeButton::Look look, const QString& symbol,
+                                                    const QString& title,
+                                                    const LibraryEmptyState::Callback& action) {
+    auto* b = new WelcomeButton(look, symbol, title, this);
+    callOnClick(b, action);
+    return b;
+}
+
+QBoxLayout* LibraryEmptyStateView::addActionRow(int spaceAbove, int maxWidth) {
     auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
-    row->setContentsMargins(0, spaceAbove, 0, 0);
     row->setSpacing(8);
     auto* column = static_cast<QVBoxLayout*>(layout());
-    column->addLayout(row);
-    column->setAlignment(row, Qt::AlignHCenter);
-    m_actionRows.append(row);
+    QWidget* holder = nullptr;
+    if (maxWidth > 0) {
+        // A row of equal shares: as wide as the column allows up to its maximum, centred (side
+        // stretches rather than an alignment, which would hold it at its narrowest).
+        holder = new QWidget(this);
+        holder->setMaximumWidth(maxWidth);
+        holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        holder->setLayout(row);
+        row->setContentsMargins(0, spaceAbove, 0, 0);
+        auto* centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(holder, 1000);
+        centred->addStretch(1);
+        column->addLayout(centred);
+    } else {
+        row->setContentsMargins(0, spaceAbove, 0, 0);
+        column->addLayout(row);
+        column->setAlignment(row, Qt::AlignHCenter);
+    }
+    m_actionRows.append({row, holder, maxWidth});
     return row;
 }
 
 void LibraryEmptyStateView::fitActionRows() {
     const QMargins margins = layout()->contentsMargins();
-    const int room = width() - margins.left() - margins.right();
-    for (QBoxLayout* row : std::as_const(m_actionRows)) {
-        int needed = row->spacing() * (row->count() - 1);
-        for (int k = 0; k < row->count(); ++k)
-            needed += row->itemAt(k)->sizeHint().width();
+    const int columnRoom = width() - margins.left() - margins.right();
+    for (const ActionRow& action : std::as_const(m_actionRows)) {
+        QBoxLayout* row = action.row;
+        int widest = 0;
+        int sum = 0;
+        for (int k = 0; k < row->count(); ++k) {
+            widest = std::max(widest, row->itemAt(k)->sizeHint().width());
+            sum += row->itemAt(k)->sizeHint().width();
+        }
+        // Equal shares need room for the widest title in every share.
+        const int needed =
+            row->spacing() * (row->count() - 1) + (action.holder ? widest * row->count() : sum);
+        int room = columnRoom;
+        if (action.holder) {
+            // The desktop's font may set the titles a little wider than the design's: the row
+            // then grows by what three whole titles need rather than stacking at every width.
+            const int widestRow = std::max(action.maxWidth, needed);
+            action.holder->setMaximumWidth(widestRow);
+            room = std::min(columnRoom, widestRow);
+        }
         const auto direction = needed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
         if (row->direction() != direction)
             row->setDirection(direction);
     }
+}
+
+void LibraryEmptyStateView::paintEvent(QPaintEvent* event) {
+    if (m_state.kind == LibraryEmptyState::Kind::firstRunSignedIn) {
+        // Resolved on every paint, so a switch of the appearance recolours it.
+        QPainter painter(this);
+        painter.fillRect(rect(), theme::MacDesignTokens::surfaceRaised().resolve(this));
+    }
+    QWidget::paintEvent(event);
 }
 
 void LibraryEmptyStateView::resizeEvent(QResizeEvent* event) {

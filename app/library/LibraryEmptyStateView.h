@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/library/LibraryEmptyState.h"
+#include "app/library/WelcomeButton.h"
 
 #include <QList>
 #include <QWidget>
@@ -21,11 +22,20 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct ActionRow {
+        QBoxLayout* row;
+        QWidget* holder; // for a row of equal shares, the widget that limits its width
+        int maxWidth;    // 0: as wide as its actions; otherwise equal shares of at most this width
+    };
     // A row of actions, side by side where the column has room for every title whole, else one
     // above the other.
-    QBoxLayout* addActionRow(int spaceAbove);
+    QBoxLayout* addActionRow(int spaceAbove, int maxWidth = 0);
+    QWidget* welcomeLogo();
+    WelcomeButton* welcomeButton(WelcomeButton::Look look, const QString& symbol, const QString& title,
+                                 const LibraryEmptyState::Callback& action);
     void fitActionRows();
     void buildMessagePanel(const LibraryEmptyState::Panel& panel, const LibraryEmptyState::Callback& action);
     void buildNoResults();
@@ -33,7 +43,7 @@ private:
     void buildFirstRun();
 
     LibraryEmptyState m_state;
-    QList<QBoxLayout*> m_actionRows;
+    QList<ActionRow> m_actionRows;
 };
 
 } // namespace cadrel::app

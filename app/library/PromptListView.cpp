@@ -35,6 +35,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -347,16 +348,29 @@ void PromptListView::refreshList() {
     m_footerCount->setText(LibraryTexts::itemCount(count));
     if (count == 0) {
         const LibraryEmptyState empty = m_controller->emptyState();
-        if (m_emptyView) {
-            m_stack->removeWidget(m_emptyView);
-            m_emptyView->deleteLater();
+        if (!m_emptyScroll) {
+            // A column shorter than the state (the welcome at the smallest window) scrolls it
+            // rather than growing the window.
+            m_emptyScroll = new QScrollArea(m_stack);
+            m_emptyScroll->setObjectName(QStringLiteral("emptyStateScroll"));
+            m_emptyScroll->setFrameShape(QFrame::NoFrame);
+            m_emptyScroll->setWidgetResizable(true);
+            m_emptyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_stack->addWidget(m_emptyScroll);
         }
-        m_emptyView = new LibraryEmptyStateView(empty, m_stack);
-        m_stack->addWidget(m_emptyView);
-        m_stack->setCurrentWidget(m_emptyView);
+        if (QWidget* old = m_emptyScroll->takeWidget())
+            old->deleteLater();
+        m_emptyView = new LibraryEmptyStateView(empty);
+        m_emptyScroll->setWidget(m_emptyView);
+        // The states draw on the column's own ground (the welcome paints its own).
+        m_emptyView->setAutoFillBackground(false);
+        // Its rows stack by the width they are given: the column's width is never held to a row
+        // side by side.
+        m_emptyView->setMinimumWidth(1);
+        m_stack->setCurrentWidget(m_emptyScroll);
     } else {
         if (m_emptyView) {
-            m_stack->removeWidget(m_emptyView);
+            m_emptyScroll->takeWidget();
             m_emptyView->deleteLater();
             m_emptyView = nullptr;
         }

@@ -10,6 +10,8 @@
 #include "app/sidebar/EmojiIconPicker.h"
 #include "core/store/LibraryStore.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolImage.h"
+#include "theme/SymbolLabel.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 #include "theme/WholeLineText.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace cadrel::app {
@@ -65,12 +68,25 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 10, 16, 10);
     header->setSpacing(6);
+    auto* symbol = new theme::SymbolLabel(
+        isNew ? QStringLiteral("folder.badge.plus") : QStringLiteral("folder.badge.gearshape"), 14,
+        [](const QPalette&) { return Tokens::blue(); }, this);
+    symbol->setObjectName(QStringLiteral("headerSymbol"));
     auto* title = new QLabel(windowTitle(), this);
     title->setFont(systemFont(14, QFont::DemiBold));
-    auto* close = new QPushButton(QStringLiteral("✕"), this);
-    close->setFlat(true);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("close"));
     close->setFixedSize(24, 24);
     close->setToolTip(QStringLiteral("Close"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; "
+                                        "background: rgba(142, 142, 147, 15); }"));
+    theme::ThemeBinding::bind(this, [this, close] {
+        close->setIcon(QIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(QStringLiteral("xmark")), 11,
+                                                        theme::SystemColors::secondaryLabel(palette()),
+                                                        devicePixelRatioF())));
+    });
+    header->addWidget(symbol);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(close);
@@ -92,9 +108,7 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     auto* iconSection = new QVBoxLayout;
     iconSection->setSpacing(6);
     iconSection->addWidget(caption(QStringLiteral("ICON"), this));
-    m_iconButton = new QPushButton(this);
-    m_iconButton->setFont(systemFont(12));
-    m_iconButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 8px; }"));
+    m_iconButton = new CollectionIconButton(this);
     iconSection->addWidget(m_iconButton);
     form->addLayout(iconSection);
 
@@ -134,7 +148,7 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     layout->addLayout(footer);
 
     // Escape closes through QDialog::reject; Return alone does nothing, Ctrl+Return saves.
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_primary, &QPushButton::clicked, this, &EditCollectionSheet::startSave);
     PopupKeyGuard::install();
@@ -178,9 +192,7 @@ void EditCollectionSheet::buildParentChoices() {
 }
 
 void EditCollectionSheet::refresh() {
-    const std::optional<QString> icon = m_editor->iconValue();
-    m_iconButton->setText(icon ? *icon + QStringLiteral("   Click to change")
-                               : QStringLiteral("Pick an emoji…"));
+    m_iconButton->setEmoji(m_editor->iconValue());
     const bool enabled = m_editor->canSave() && !m_editor->isSaving;
     m_primary->setEnabled(enabled);
     if (m_editor->isSaving)

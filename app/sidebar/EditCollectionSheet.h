@@ -2,6 +2,7 @@
 
 #include "app/common/CoroutineGuard.h"
 #include "app/sidebar/CollectionEditor.h"
+#include "app/sidebar/CollectionIconButton.h"
 #include "app/sidebar/EmojiIconPicker.h"
 
 #include <QDialog>
@@ -35,7 +36,7 @@ public:
 
     const CollectionEditor& editor() const { return *m_editor; }
     QLineEdit* nameField() const { return m_name; }
-    QPushButton* iconButton() const { return m_iconButton; }
+    CollectionIconButton* iconButton() const { return m_iconButton; }
     QComboBox* parentPicker() const { return m_parent; }
     QLabel* cycleHint() const { return m_hint; }
     // Why the last save stored nothing; hidden otherwise.
@@ -65,7 +66,7 @@ private:
     core::SyncEngine& m_sync;
     std::shared_ptr<CollectionEditor> m_editor;
     QLineEdit* m_name;
-    QPushButton* m_iconButton;
+    CollectionIconButton* m_iconButton;
     QComboBox* m_parent;
     QLabel* m_hint;
     QLabel* m_error;

@@ -4,6 +4,7 @@
 
 #include "app/sidebar/EmojiCatalog.h"
 #include "theme/MacDesignTokens.h"
+#include "theme/SymbolLabel.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
@@ -52,6 +53,9 @@ EmojiIconPicker::EmojiIconPicker(std::optional<QString> current, QWidget* parent
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 9, 12, 9);
     bar->setSpacing(6);
+    auto* magnifier = new theme::SymbolLabel(QStringLiteral("magnifyingglass"), 12,
+                                             &theme::SystemColors::tertiaryLabel, this);
+    magnifier->setObjectName(QStringLiteral("searchSymbol"));
     m_search = new theme::LongLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Search emoji…"));
     m_search->setFrame(false);
@@ -66,6 +70,7 @@ EmojiIconPicker::EmojiIconPicker(std::optional<QString> current, QWidget* parent
     m_clear->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
                                .arg(theme::SystemColors::redText(theme::appearanceOf(this)).name()));
     m_clear->setVisible(m_current.has_value());
+    bar->addWidget(magnifier);
     bar->addWidget(m_search, 1);
     bar->addWidget(m_clearQuery);
     bar->addWidget(m_clear);

@@ -7,12 +7,15 @@
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListView.h"
+#include "app/library/WelcomeButton.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootServices.h"
+#include "app/sidebar/EditCollectionSheet.h"
+#include "app/sidebar/SidebarView.h"
 #include "app/stitches/StitchesModel.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
@@ -30,8 +33,10 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -210,6 +215,16 @@ void keepPicture(QWidget* window, const QString& name) {
         return;
     QDir().mkpath(folder);
     window->grab().save(folder + "/" + name + ".png");
+}
+
+// Saves the part of the screen `area` covers, every window in it as the user sees them.
+void keepScreen(const QRect& area, const QString& name) {
+    const QString folder = shotFolder();
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(folder + "/" + name + ".png");
 }
 
 struct Screen {
@@ -486,6 +501,31 @@ TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
             const QStringList faults =
                 layoutFaults(window, size) + cutButtons(welcome) + shortenedActions(welcome);
             EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+            // The quick links share one row where the column has room for three whole titles, else
+            // stand one above the other.
+            QList<WelcomeButton*> tiles;
+            for (WelcomeButton* button : welcome->findChildren<WelcomeButton*>()) {
+                if (button->look() == WelcomeButton::Look::tile)
+                    tiles.append(button);
+            }
+            ASSERT_EQ(tiles.size(), 3);
+            const auto top = [&](int i) { return tiles.at(i)->mapTo(welcome, QPoint()).y(); };
+            const bool oneRow = top(0) == top(1) && top(1) == top(2);
+            // At most 480 wide, or what three whole titles need where the font sets them wider.
+            int widest = 0;
+            for (const WelcomeButton* tile : tiles)
+                widest = std::max(widest, tile->sizeHint().width());
+            const int room = welcome->width() - welcome->layout()->contentsMargins().left() -
+                             welcome->layout()->contentsMargins().right();
+            EXPECT_EQ(oneRow, 3 * widest + 2 * 8 <= room) << room;
+            if (!oneRow) {
+                EXPECT_TRUE(top(0) < top(1) && top(1) < top(2));
+            }
+            if (oneRow) {
+                EXPECT_LE(tiles.at(2)->mapTo(welcome, QPoint()).x() + tiles.at(2)->width() -
+                              tiles.at(0)->mapTo(welcome, QPoint()).x(),
+                          std::max(480, 3 * widest + 2 * 8));
+            }
             keepPicture(
                 window,
                 QStringLiteral("%1 %2x%3 welcome").arg(appearanceName).arg(size.width()).arg(size.height()));
@@ -504,5 +544,52 @@ TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
         }));
         sheet->window()->close();
         settle();
+    }
+}
+
+// The collection sheet and its emoji picker open over the library at the smallest and the largest
+// window, light and dark, each whole; their pictures show them as the user sees them, over the
+// window.
+TEST(LayoutX11, TheCollectionSheetAndItsEmojiPickerFit) {
+    for (const AppearanceMode appearance : {AppearanceMode::light, AppearanceMode::dark}) {
+        const char* appearanceName = appearance == AppearanceMode::dark ? "dark" : "light";
+        SCOPED_TRACE(appearanceName);
+        DemoApp demo(appearance);
+        MainWindow* window = demo.app->openMainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        SidebarView* sidebar = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sidebar = window->findChild<SidebarView*>();
+            return sidebar && sidebar->isVisible();
+        }));
+        for (const QSize& size : {QSize(1024, 700), QSize(1440, 900)}) {
+            window->resize(size);
+            ASSERT_TRUE(waitUntil([&] { return window->size() == size; }));
+            const QString where =
+                QStringLiteral("%1 %2x%3").arg(appearanceName).arg(size.width()).arg(size.height());
+            SCOPED_TRACE(where.toStdString());
+            sidebar->presentSheet(CollectionSheetMode::create(std::nullopt));
+            EditCollectionSheet* sheet = sidebar->presentedSheet();
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            settle();
+            QStringList faults = settledFaults(sheet, sheet->size()) + cutButtons(sheet);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+            keepScreen(window->frameGeometry(), where + " collection-sheet");
+
+            sheet->toggleIconPicker();
+            ASSERT_TRUE(sheet->iconPicker());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet->iconPicker()));
+            settle();
+            faults = settledFaults(sheet->iconPicker(), QSize(320, 380));
+            EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+            EXPECT_TRUE(
+                sheet->iconPicker()->screen()->geometry().contains(sheet->iconPicker()->frameGeometry()));
+            keepScreen(window->frameGeometry().united(sheet->iconPicker()->frameGeometry()),
+                       where + " emoji-picker");
+            sheet->toggleIconPicker();
+            sheet->reject();
+            settle();
+        }
     }
 }

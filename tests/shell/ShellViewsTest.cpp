@@ -10,6 +10,7 @@
 
 #include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
+#include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,13 @@ TEST(ToolbarControls, CreationMenuRunsExactlyOneCallbackAndRegistersNoShortcut) 
     EXPECT_EQ(titles,
               QStringList({"Blank Prompt\tCtrl+N", QString::fromUtf8("From Template\u2026\tCtrl+Alt+N"),
                            QString::fromUtf8("Create with AI\u2026\tCtrl+Shift+N")}));
+    // Each item shows its own symbol: a new page, two stacked pages, the sparkles.
+    const QStringList symbols{"doc.badge.plus", "rectangle.on.rectangle", "sparkles"};
+    for (int i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(symbols.at(i).toStdString());
+        ASSERT_FALSE(items[i]->icon().isNull());
+        EXPECT_EQ(items[i]->icon().cacheKey(), cadrel::theme::SymbolImage::icon(symbols.at(i)).cacheKey());
+    }
     ran.clear();
     items[1]->trigger();
     items[2]->trigger();

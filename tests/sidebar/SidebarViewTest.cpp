@@ -16,6 +16,8 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/Appearance.h"
+#include "theme/SymbolImage.h"
+#include "theme/SymbolLabel.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
@@ -686,6 +688,67 @@ TEST_F(SidebarViewTest, CancelWritesNothing) {
     EXPECT_FALSE(view->presentedSheet());
     EXPECT_EQ(work->name(), "Work");
     EXPECT_TRUE(store->allWriteOps().isEmpty());
+}
+
+// The sheet's header starts with its mode's folder symbol; the icon field shows a 28x28 box holding
+// the blue folder until an emoji is chosen, then the emoji, with a chevron at the far end; the
+// emoji picker's search starts with a magnifying glass. Light and dark alike.
+TEST_F(SidebarViewTest, TheCollectionSheetDrawsItsSymbolsAndTheIconBox) {
+    const QPalette before = QApplication::palette();
+    const auto work = addCollection(1, "Work", std::nullopt, 1);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? theme::SystemColors::darkPalette()
+                                      : theme::SystemColors::lightPalette());
+        const auto view = makeView();
+        for (const bool isNew : {true, false}) {
+            view->presentSheet(isNew ? app::CollectionSheetMode::create(std::nullopt)
+                                     : app::CollectionSheetMode::edit(work));
+            app::EditCollectionSheet* sheet = view->presentedSheet();
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            const auto* symbol = sheet->findChild<theme::SymbolLabel*>("headerSymbol");
+            ASSERT_TRUE(symbol);
+            EXPECT_EQ(symbol->symbol(), isNew ? "folder.badge.plus" : "folder.badge.gearshape");
+            EXPECT_FALSE(theme::SymbolImage::icon(symbol->symbol()).isNull());
+            EXPECT_LT(symbol->mapTo(sheet, QPoint()).x(),
+                      sheet->findChild<QLabel*>()->mapTo(sheet, QPoint()).x()); // before the title
+
+            app::CollectionIconButton* field = sheet->iconButton();
+            EXPECT_EQ(field->iconBox().size(), QSize(28, 28));
+            EXPECT_TRUE(field->rect().contains(field->iconBox()));
+            EXPECT_TRUE(field->rect().contains(field->chevronRect()));
+            EXPECT_GT(field->width(), sheet->width() / 2); // across the form
+            // Without an emoji the box holds the folder in blue.
+            const QImage image = field->grab().toImage();
+            int blue = 0;
+            const QRect box = field->iconBox();
+            for (int x = box.left(); x <= box.right(); ++x)
+                for (int y = box.top(); y <= box.bottom(); ++y) {
+                    const QColor c = image.pixelColor(x * image.width() / field->width(),
+                                                      y * image.height() / field->height());
+                    blue += c.blue() > 200 && c.red() < 90;
+                }
+            EXPECT_GT(blue, 20);
+            EXPECT_EQ(field->text(), "Pick an emoji…");
+
+            field->click();
+            ASSERT_TRUE(sheet->iconPicker());
+            const auto* magnifier = sheet->iconPicker()->findChild<theme::SymbolLabel*>("searchSymbol");
+            ASSERT_TRUE(magnifier);
+            EXPECT_EQ(magnifier->symbol(), "magnifyingglass");
+            EXPECT_LT(magnifier->mapTo(sheet->iconPicker(), QPoint()).x(),
+                      sheet->iconPicker()->searchField()->mapTo(sheet->iconPicker(), QPoint()).x());
+            EXPECT_EQ(magnifier->color(), theme::SystemColors::tertiaryLabel(QApplication::palette()));
+            sheet->iconPicker()->cells().first()->click();
+            settle();
+            EXPECT_EQ(field->emoji(), QStringLiteral("📁"));
+            EXPECT_EQ(field->text(), "Click to change");
+            sheet->reject();
+            settle();
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(EmojiIconPickerTest, SearchHighlightCustomAndClear) {
