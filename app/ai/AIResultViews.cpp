@@ -4,6 +4,7 @@
 #include "app/outputs/AutoHeightTextView.h"
 
 #include "theme/LongLineBreaks.h"
+#include "theme/LongTextEdit.h"
 #include "theme/SymbolImage.h"
 #include "theme/TextStyles.h"
 
@@ -17,6 +18,9 @@ namespace cadrel::app::AIResultViews {
 namespace {
 
 using theme::TextStyles::TextStyle;
+
+// How many lines of an item too long for a label its box shows at a time.
+constexpr int kWholeItemLines = 6;
 
 // A filled circle in a colour resolved from the palette at every paint.
 class Dot : public QWidget {
@@ -53,6 +57,17 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     QLabel* label = AIStyle::plainLabel(theme::LongLineBreaks::shownInLabel(text), font, parent);
     label->setWordWrap(true);
     return label;
+}
+
+QWidget* wholeText(const QString& text, const QFont& font, int lines, QWidget* parent) {
+    if (text.size() <= theme::LongLineBreaks::kLongestPiece)
+        return plainLabel(text, font, parent);
+    auto* box = new theme::LongTextEdit(parent);
+    box->setObjectName(QStringLiteral("wholeResultText"));
+    box->showAsScrollingBox(font, lines);
+    box->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;border:none;}"));
+    box->setText(text);
+    return box;
 }
 
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
@@ -115,7 +130,7 @@ QWidget* bulletSection(const QString& title, const QStringList& items,
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         row->addWidget(new Dot(color, section), 0, Qt::AlignTop);
-        row->addWidget(plainLabel(item, callout, section), 1);
+        row->addWidget(wholeText(item, callout, kWholeItemLines, section), 1);
         layout->addLayout(row);
     }
     return section;
@@ -125,7 +140,7 @@ QWidget* labeledResultField(const QString& label, const QString& value, QWidget*
     auto* field = new QWidget(parent);
     QVBoxLayout* layout = column(field, 2);
     layout->addWidget(caption(label, field));
-    layout->addWidget(plainLabel(value, theme::TextStyles::font(TextStyle::body), field));
+    layout->addWidget(wholeText(value, theme::TextStyles::font(TextStyle::body), kWholeItemLines, field));
     return field;
 }
 

@@ -27,10 +27,15 @@ QWidget* resultTextBox(const QString& text, QWidget* parent);
 // A headline (spacing 6) or a caption (spacing 4) above generated text in a result text box.
 QWidget* headedTextBox(const QString& heading, const QString& text, QWidget* parent);
 QWidget* captionedTextBox(const QString& caption, const QString& text, QWidget* parent);
-// A titled list of items, each behind a dot in the section's colour (resolved per palette).
+// A titled list of items, each behind a dot in the section's colour (resolved per palette), each
+// shown whole (wholeText).
 QWidget* bulletSection(const QString& title, const QStringList& items,
                        std::function<QColor(const QPalette&)> color, QWidget* parent);
-// A small upper-case caption above its value.
+// A text of the service shown whole: a plainLabel, or when it is too long for a label, a read-only
+// box of `lines` lines that scrolls (object name "wholeResultText"), selectable and copied as it
+// came.
+QWidget* wholeText(const QString& text, const QFont& font, int lines, QWidget* parent);
+// A small upper-case caption above its value, shown whole (wholeText).
 QWidget* labeledResultField(const QString& label, const QString& value, QWidget* parent);
 // The small upper-case caption of a result section.
 QLabel* caption(const QString& text, QWidget* parent);

@@ -5,6 +5,7 @@
 #include "app/ai/AITextArea.h"
 #include "app/ai/AIToolBodies.h"
 #include "theme/LongLineEdit.h"
+#include "theme/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +65,8 @@ void DraftPane::showResult(const core::DraftResponse& result) {
     clearResults();
     QWidget* box = results();
     if (result.title)
-        resultsLayout()->addWidget(AIResultViews::heading(*result.title, box));
+        resultsLayout()->addWidget(AIResultViews::wholeText(
+            *result.title, theme::TextStyles::font(theme::TextStyles::TextStyle::headline), 3, box));
     if (result.promptText)
         resultsLayout()->addWidget(AIResultViews::resultTextBox(*result.promptText, box));
     auto* row = new QWidget(box);

@@ -1,11 +1,11 @@
 #include "app/ai/EvaluatePromptSheet.h"
 
+#include "app/ai/AIResultViews.h"
 #include "app/ai/AIStyle.h"
 #include "app/common/CoroutineGuard.h"
 #include "theme/AppColors.h"
 #include "theme/DialogReturnKey.h"
 #include "theme/Hairline.h"
-#include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
@@ -229,9 +229,7 @@ QWidget* EvaluatePromptSheet::failureModesBlock(const QStringList& modes) {
         line->addWidget(symbolLabel(QStringLiteral("exclamationmark.bubble"),
                                     theme::MacDesignTokens::orangeText().resolve(this), 14, block),
                         0, Qt::AlignTop);
-        // A label lays out its whole text at once: a long one shows its start.
-        auto* text = plainLabel(theme::LongLineBreaks::shownInLabel(mode), calloutFont(), block);
-        text->setWordWrap(true);
+        QWidget* text = AIResultViews::wholeText(mode, calloutFont(), 6, block);
         line->addWidget(text, 1);
         column->addLayout(line);
         m_failureModes.append(text);

@@ -34,7 +34,7 @@ public:
     QLabel* statusLabel() const { return m_status; }
     QProgressBar* scoreBar(int row) const { return m_bars.value(row); }
     QLabel* scoreNumber(int row) const { return m_numbers.value(row); }
-    QList<QLabel*> failureModeLabels() const { return m_failureModes; }
+    QList<QWidget*> failureModeViews() const { return m_failureModes; }
     QWidget* failureModesSection() const { return m_failureSection; }
     QWidget* rewriteSection() const { return m_rewriteSection; }
     QPushButton* useRewriteButton() const { return m_useRewrite; }
@@ -60,7 +60,7 @@ private:
     QLabel* m_status = nullptr;
     QList<QProgressBar*> m_bars;
     QList<QLabel*> m_numbers;
-    QList<QLabel*> m_failureModes;
+    QList<QWidget*> m_failureModes;
     QWidget* m_failureSection = nullptr;
     QWidget* m_rewriteSection = nullptr;
     QPushButton* m_useRewrite = nullptr;

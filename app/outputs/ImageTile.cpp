@@ -1,9 +1,9 @@
 #include "app/outputs/ImageTile.h"
 
-#include "app/outputs/LineLimitedLabel.h"
 #include "app/outputs/OutputCardPainter.h"
 #include "app/outputs/RemoteImageView.h"
 #include "core/output/OutputUrl.h"
+#include "theme/LineLimitedLabel.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 
@@ -42,7 +42,7 @@ ImageTile::ImageTile(RemoteImageLoader& loader, const QString& url, const QStrin
     column->setSpacing(0);
     column->addWidget(m_square);
     if (!caption.isEmpty()) {
-        auto* label = new LineLimitedLabel(caption, 2, this);
+        auto* label = new theme::LineLimitedLabel(caption, 2, this);
         label->setFont(theme::TextStyles::systemFont(11));
         label->setColor(theme::SystemColors::secondaryLabel);
         auto* captionRow = new QVBoxLayout;

@@ -1,11 +1,11 @@
 #include "app/outputs/LinkPreviewCard.h"
 
 #include "app/outputs/CopyConfirmation.h"
-#include "app/outputs/LineLimitedLabel.h"
 #include "app/outputs/OutputActions.h"
 #include "app/outputs/OutputCardPainter.h"
 #include "app/outputs/RemoteImageView.h"
 #include "core/output/OutputUrl.h"
+#include "theme/LineLimitedLabel.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
 #include "theme/SymbolImage.h"
@@ -134,9 +134,9 @@ bool hasDescription(const LinkItem& link) {
     return link.description && !link.description->isEmpty();
 }
 
-LineLimitedLabel* textLine(const QString& text, int lines, const QFont& font,
-                           QColor (*color)(const QPalette&), QWidget* parent) {
-    auto* label = new LineLimitedLabel(text, lines, parent);
+theme::LineLimitedLabel* textLine(const QString& text, int lines, const QFont& font,
+                                  QColor (*color)(const QPalette&), QWidget* parent) {
+    auto* label = new theme::LineLimitedLabel(text, lines, parent);
     label->setFont(font);
     label->setColor(color);
     return label;
@@ -228,7 +228,7 @@ int LinkPreviewCard::heightFor(const LinkItem& link) {
     // As the card's layout stacks them: the preview, then the text's lines kTextGap apart.
     const int width = kWidth - 2 * kTextSide;
     const auto linesHeight = [width](const QString& text, int maxLines, const QFont& font) {
-        return int(LineLimitedLabel::linesOf(text, maxLines, font, width).size()) *
+        return int(theme::LineLimitedLabel::linesOf(text, maxLines, font, width).size()) *
                QFontMetrics(font).lineSpacing();
     };
     int height = kWidth + 2 * kTextEnd;

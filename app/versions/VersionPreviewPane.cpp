@@ -130,6 +130,8 @@ QWidget* VersionPreviewPane::buildDetail(QClipboard& clipboard) {
     m_title->setObjectName(QStringLiteral("versionTitle"));
     m_title->setWordWrap(true);
     m_title->setMinimumWidth(1);
+    // An empty title keeps its line.
+    m_title->setMinimumHeight(QFontMetrics(m_title->font()).height());
     layout->addWidget(m_title);
     m_titleBox = new theme::LongTextEdit;
     m_titleBox->setObjectName(QStringLiteral("versionTitleText"));
@@ -228,9 +230,10 @@ void VersionPreviewPane::refreshDetail() {
     m_copy->updateGeometry();
 
     showText(m_title, m_titleBox, m_titleInBox, preview.snapshot.title.value_or(QString()),
-             palette().color(QPalette::WindowText));
-    showText(m_description, m_descriptionBox, m_descriptionInBox,
-             preview.snapshot.description.value_or(QString()), VersionStyle::secondary(this));
+             preview.snapshot.title.has_value(), palette().color(QPalette::WindowText));
+    const QString description = preview.snapshot.description.value_or(QString());
+    showText(m_description, m_descriptionBox, m_descriptionInBox, description, !description.isEmpty(),
+             VersionStyle::secondary(this));
 
     VersionStyle::setTextColor(m_compareCaption, VersionStyle::tertiary(this));
     m_compareButton->setText(m_model.compareTargetTitle() + QStringLiteral("  ▾"));
@@ -260,10 +263,10 @@ void VersionPreviewPane::refreshDetail() {
 }
 
 void VersionPreviewPane::showText(QLabel* label, theme::LongTextEdit* box, QString& shownInBox,
-                                  const QString& text, const QColor& color) {
+                                  const QString& text, bool hasLine, const QColor& color) {
     const bool isLong = text.size() > theme::LongLineBreaks::kLongestPiece;
     label->setText(isLong ? QString() : theme::LongLineBreaks::shownInLabel(text));
-    label->setVisible(!isLong && !text.isEmpty());
+    label->setVisible(!isLong && hasLine);
     VersionStyle::setTextColor(label, color);
     // Put in again only when it changed: the card is refreshed on every change of the model, and
     // the box would lose its scroll position and selection.

@@ -49,8 +49,9 @@ private:
     QWidget* buildDetail(QClipboard& clipboard);
     void refreshDetail();
     void refreshCompareMenu();
+    // `hasLine`: whether the text takes its line when it is short (an empty title keeps one).
     void showText(QLabel* label, theme::LongTextEdit* box, QString& shownInBox, const QString& text,
-                  const QColor& color);
+                  bool hasLine, const QColor& color);
 
     VersionHistoryModel& m_model;
     QStackedLayout* m_pages;

@@ -4,6 +4,8 @@
 #include "app/versions/TintedPill.h"
 #include "app/versions/VersionStyle.h"
 #include "theme/ElidedLabel.h"
+#include "theme/LineLimitedLabel.h"
+#include "theme/LongLineBreaks.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -27,7 +29,8 @@ VersionRowCard::VersionRowCard(VersionHistoryModel& model, const VersionHistoryM
       m_delta(new TintedPill(row.deltaLabel)), m_copy(new FilledButton),
       m_current(new TintedPill(tr("Current"))), m_restore(new FilledButton(tr("Restore"))),
       m_title(new theme::ElidedLabel(row.title)),
-      m_note(VersionStyle::plainLabel(row.note.isEmpty() ? tr("+ Add note") : row.note, systemFont(11))),
+      m_note(new theme::LineLimitedLabel(
+          row.note.isEmpty() ? tr("+ Add note") : theme::LongLineBreaks::withNewlines(row.note), 2)),
       m_date(VersionStyle::plainLabel(row.date.value_or(QString()), systemFont(11))) {
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QVBoxLayout(this);
@@ -67,15 +70,17 @@ VersionRowCard::VersionRowCard(VersionHistoryModel& model, const VersionHistoryM
     header->addWidget(m_restore);
     layout->addLayout(header);
 
-    // One line: a title wider than the card ends in "…" (the tooltip has it whole).
+    // One line: a title wider than the card ends in "…" (the tooltip has it whole). An empty
+    // title still takes its line.
     m_title->setFont(systemFont(13, QFont::Medium));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setMinimumHeight(QFontMetrics(m_title->font()).height());
     layout->addWidget(m_title);
-    QFont noteFont = m_note->font();
+    // Its first two lines, the second ending in "…" when there is more; a run with no blank
+    // (a commit hash, a link) breaks anywhere rather than widening the card past its column.
+    QFont noteFont = systemFont(11);
     noteFont.setItalic(true);
     m_note->setFont(noteFont);
-    m_note->setWordWrap(true);
-    m_note->setMaximumHeight(QFontMetrics(noteFont).lineSpacing() * 2);
     layout->addWidget(m_note);
     m_date->setVisible(row.date.has_value());
     layout->addWidget(m_date);

@@ -6,6 +6,10 @@
 
 class QLabel;
 
+namespace cadrel::theme {
+class LineLimitedLabel;
+}
+
 namespace cadrel::app {
 
 class FilledButton;
@@ -40,7 +44,7 @@ private:
     TintedPill* m_current;
     FilledButton* m_restore;
     QLabel* m_title;
-    QLabel* m_note;
+    theme::LineLimitedLabel* m_note;
     QLabel* m_date;
 };
 

@@ -26,6 +26,6 @@ void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const 
 
 // A label that shows its text verbatim, in a font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
-void setTextColor(QLabel* label, const QColor& color);
+void setTextColor(QWidget* label, const QColor& color);
 
 } // namespace cadrel::app::VersionStyle

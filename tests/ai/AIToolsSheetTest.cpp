@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include "theme/LongLineBreaks.h"
+#include "theme/LongTextEdit.h"
 #include "theme/TagPill.h"
 
 namespace cadrel::test {
@@ -54,10 +55,15 @@ QStringList resultTexts(const AIToolPane* pane) {
             texts.append(label->text());
         } else if (const auto* box = qobject_cast<const app::AutoHeightTextView*>(widget)) {
             texts.append(box->text());
+        } else if (const auto* whole = qobject_cast<const theme::LongTextEdit*>(widget)) {
+            texts.append(whole->text());
         }
     }
     return texts;
 }
+
+struct AIToolsSheetTest;
+app::DraftPane* drafted(AIToolsSheetTest& test, AIToolsSheet& sheet, const QString& goal);
 
 struct AIToolsSheetTest : AIToolsFixture {
     std::unique_ptr<AIToolsSheet>
@@ -162,8 +168,8 @@ TEST_F(AIToolsSheetTest, SuggestShowsOnlyTheSectionsItHasAsPlainText) {
 }
 
 // A generated text that is one unbroken run (a token, base64) shows whole in its box, the pane
-// scrolls to its end, and a copy of it is the text as it came; a label holding such a run shows
-// its start.
+// scrolls to its end, and a copy of it is the text as it came; so does an issue holding such a
+// run, in a box of its own.
 TEST_F(AIToolsSheetTest, AnUnbrokenResultShowsScrollsAndCopiesAsItCame) {
     QString token;
     for (int i = 0; token.size() < (1 << 20); ++i)
@@ -177,10 +183,7 @@ TEST_F(AIToolsSheetTest, AnUnbrokenResultShowsScrollsAndCopiesAsItCame) {
     auto* box = pane->results()->findChild<app::AutoHeightTextView*>(QStringLiteral("resultText"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), token);
-    const QStringList texts = resultTexts(pane);
-    ASSERT_EQ(texts.size(), 4);
-    EXPECT_TRUE(token.startsWith(QString(texts.at(1)).remove(QChar(0x200B)).chopped(1)))
-        << "the issue's start";
+    EXPECT_EQ(resultTexts(pane), (QStringList{"Issues", token, "Improved version", token}));
     EXPECT_LT(sheet->minimumSizeHint().width(), 1000) << "the issue wraps";
 
     auto* scroll = pane->findChild<QScrollArea*>();
@@ -191,6 +194,46 @@ TEST_F(AIToolsSheetTest, AnUnbrokenResultShowsScrollsAndCopiesAsItCame) {
     box->selectAll();
     box->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), token);
+}
+
+// A result item longer than a label holds (an issue, a proposed description, a drafted title) is
+// shown whole in a box that scrolls, and selecting it all and copying gives it exactly.
+TEST_F(AIToolsSheetTest, ALongResultItemShowsWholeAndCopiesExactly) {
+    QString item;
+    for (int i = 0; item.size() < 3000; ++i)
+        item += QStringLiteral("Step %1 names no reader, caf\u00e9 \U0001F389; ").arg(i);
+    item.truncate(3000);
+    const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{item}).toJson(QJsonDocument::Compact));
+    const QString value = quoted.mid(1, quoted.size() - 2);
+    const struct {
+        Tab tab;
+        QString answer;
+    } cases[] = {
+        {Tab::suggest, QStringLiteral(R"({"issues":[%1],"suggestions":[]})").arg(value)},
+        {Tab::enrich, QStringLiteral(R"({"improvedDescription":%1})").arg(value)},
+        {Tab::draft, QStringLiteral(R"({"title":%1,"promptText":"Plan it"})").arg(value)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.tab));
+        auto sheet = openSheet();
+        fake.answerNext(1, 200, c.answer.toUtf8());
+        AIToolPane* pane = c.tab == Tab::draft ? drafted(*this, *sheet, "Plan a sprint review") : nullptr;
+        if (!pane) {
+            pane = showTab<AIToolPane>(*sheet, c.tab);
+            run(pane);
+        }
+        EXPECT_TRUE(resultTexts(pane).contains(item));
+        auto* box = pane->results()->findChild<theme::LongTextEdit*>(QStringLiteral("wholeResultText"));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, kAIWaitMs));
+        EXPECT_EQ(box->text(), item);
+        EXPECT_LT(sheet->minimumSizeHint().width(), 1000);
+        box->setFocus();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), item);
+    }
 }
 
 // A service's error message that is one unbroken megabyte shows its start, wrapped, rather than

@@ -4,9 +4,12 @@
 #include "core/ai/AIServiceRequest.h"
 #include "tests/ai/AIToolsFixture.h"
 #include "tests/theme/Contrast.h"
+#include "theme/LongTextEdit.h"
 #include "theme/SystemColors.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProgressBar>
@@ -115,8 +118,10 @@ TEST_F(EvaluateSheetTest, ShowsScoresFailureModesAndTheRewrite) {
         EXPECT_EQ(sheet->scoreBar(row)->value(), bars[row]);
         EXPECT_EQ(sheet->scoreNumber(row)->text(), numbers[row]);
     }
-    ASSERT_EQ(sheet->failureModeLabels().size(), 2);
-    EXPECT_EQ(sheet->failureModeLabels().at(1)->text(), "Vague");
+    ASSERT_EQ(sheet->failureModeViews().size(), 2);
+    auto* second = qobject_cast<QLabel*>(sheet->failureModeViews().at(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->text(), "Vague");
     ASSERT_NE(sheet->rewriteSection(), nullptr);
 
     // Sections added to a shown sheet appear on the next turn of the event loop.
@@ -126,6 +131,30 @@ TEST_F(EvaluateSheetTest, ShowsScoresFailureModesAndTheRewrite) {
     EXPECT_EQ(applied, QStringList{"Summarise the text\n"});
     EXPECT_EQ(finished.size(), 1);
     EXPECT_FALSE(sheet->isVisible());
+}
+
+// A failure mode longer than a label holds is shown whole in a box that scrolls, and selecting it
+// all and copying gives it exactly.
+TEST_F(EvaluateSheetTest, ALongFailureModeShowsWholeAndCopiesExactly) {
+    QString mode;
+    for (int i = 0; mode.size() < 3000; ++i)
+        mode += QStringLiteral("Case %1 leaves the reader's caf\u00e9 \U0001F389 undefined; ").arg(i);
+    mode.truncate(3000);
+    const QByteArray modes = QJsonDocument(QJsonArray{mode, "Vague"}).toJson(QJsonDocument::Compact);
+    fake.answerNext(1, 200,
+                    answer(R"({"clarity":85,"specificity":65,"safety":40})", modes.constData(), "null"));
+    auto sheet = evaluated();
+    ASSERT_EQ(sheet->failureModeViews().size(), 2);
+    auto* box = qobject_cast<theme::LongTextEdit*>(sheet->failureModeViews().first());
+    ASSERT_NE(box, nullptr) << "shown in a box, not a label";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, kWaitMs));
+    EXPECT_EQ(box->text(), mode);
+    EXPECT_LT(sheet->minimumSizeHint().width(), 1000);
+    box->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), mode);
 }
 
 TEST_F(EvaluateSheetTest, HidesEmptyFailureModesAndAnUnchangedRewrite) {

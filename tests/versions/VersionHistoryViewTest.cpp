@@ -14,6 +14,8 @@
 #include "tests/support/DamagedTablePage.h"
 #include "tests/theme/Contrast.h"
 #include "tests/versions/VersionsFixture.h"
+#include "theme/ElidedLabel.h"
+#include "theme/LineLimitedLabel.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
@@ -598,6 +600,92 @@ TEST_F(VersionsTest, ATitleWiderThanItsCardIsShortenedNotCut) {
     EXPECT_LT(shown->width(), QFontMetrics(shown->font()).horizontalAdvance(title));
     EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << "the title is cut off, not shortened";
     EXPECT_EQ(shown->toolTip(), theme::plainToolTip(title));
+}
+
+// A note holding a run wider than the card (a commit hash, a link, a long token) wraps inside its
+// card, broken anywhere: no card grows past the list's column, so every row's copy and restore
+// stay in view, in the detail's size and in a small window. A note of more lines shows its first
+// two, the second ending in "…".
+TEST_F(VersionsTest, NotesOfAnyWidthKeepEveryRowsButtonsInsideTheList) {
+    fake.updatePrompt(account.userId, promptId, {{"prompt", "Hi\nthere\nWorld!\nAgain"}});
+    cacheServicePrompt();
+    const QStringList notes{
+        QStringLiteral("Merged 9fceb02d0ae598e95dc970b74767f19372d61af8"),
+        QStringLiteral("See https://docs.example.com/teams/prompts/guidelines/2026/versions/"
+                       "rollback-and-restore-procedures.html#restoring-a-version"),
+        QString(300, u'x'),
+        QStringLiteral("First line of the note\nSecond line of the note\nThird line of the note"),
+    };
+    for (const QSize size : {QSize(900, 800), QSize(640, 620)}) {
+        SCOPED_TRACE(size.width());
+        QJsonArray list = serviceVersions();
+        ASSERT_EQ(list.size(), notes.size());
+        for (qsizetype k = 0; k < list.size(); ++k) {
+            QJsonObject version = list[k].toObject();
+            version.insert(QStringLiteral("message"), notes[k]);
+            list[k] = version;
+        }
+        fake.answerNext(1, 200, json(list));
+        QWidget window;
+        auto* view = showHistory(window, promptId, notes.size(), size);
+        ASSERT_NE(view, nullptr);
+        QWidget* column = view->timeline().parentWidget();
+        QApplication::processEvents();
+        for (qsizetype k = 0; k < list.size(); ++k) {
+            SCOPED_TRACE(k);
+            app::VersionRowCard* card = view->timeline().card(list[k].toObject()["id"].toInteger());
+            ASSERT_NE(card, nullptr);
+            EXPECT_LE(card->mapTo(column, QPoint(card->width(), 0)).x(), column->width());
+            QList<QWidget*> buttons;
+            for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+                if (button->isVisible())
+                    buttons.append(button);
+            }
+            for (app::TintedPill* pill : card->findChildren<app::TintedPill*>()) {
+                if (pill->isVisible() && pill->text() == "Current")
+                    buttons.append(pill);
+            }
+            ASSERT_EQ(buttons.size(), 2) << "copy, and Restore or Current";
+            for (QWidget* button : buttons) {
+                const QRect inColumn(button->mapTo(column, QPoint(0, 0)), button->size());
+                EXPECT_GE(inColumn.left(), 0);
+                EXPECT_LE(inColumn.right(), column->width() - 1);
+            }
+        }
+        const app::VersionRowCard* last = view->timeline().card(list[3].toObject()["id"].toInteger());
+        auto* note = last->findChild<theme::LineLimitedLabel*>();
+        ASSERT_NE(note, nullptr);
+        const QStringList lines = note->visibleLines(note->width());
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0].trimmed(), "First line of the note");
+        EXPECT_TRUE(lines[1].startsWith("Second line")) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\u2026"))) << lines[1].toStdString();
+        EXPECT_GE(note->height(), 2 * QFontMetrics(note->font()).lineSpacing()) << "both lines whole";
+    }
+}
+
+// A title saved empty keeps its line, in the row and on the version's card.
+TEST_F(VersionsTest, AnEmptyTitleKeepsItsLine) {
+    fake.updatePrompt(account.userId, promptId, {{"title", ""}, {"prompt", "Fourth"}});
+    cacheServicePrompt();
+    QWidget window;
+    auto* view = showHistory(window, promptId, 4, {900, 800});
+    ASSERT_NE(view, nullptr);
+    const qint64 latest = view->model().versions().first().id;
+    view->model().select(latest);
+    ASSERT_TRUE(waitUntil([&] { return view->model().preview().version != nullptr; }));
+    ASSERT_EQ(view->model().preview().snapshot.title, QString());
+    QApplication::processEvents();
+    auto* title = view->preview().findChild<QLabel*>(QStringLiteral("versionTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_GE(title->height(), QFontMetrics(title->font()).height());
+    app::VersionRowCard* card = view->timeline().card(latest);
+    ASSERT_NE(card, nullptr);
+    auto* rowTitle = card->findChild<theme::ElidedLabel*>();
+    ASSERT_NE(rowTitle, nullptr);
+    EXPECT_EQ(rowTitle->text(), QString());
+    EXPECT_GE(rowTitle->height(), QFontMetrics(rowTitle->font()).height());
 }
 
 // "Compare with:" names each version by its title: a very long title is shortened with "…" in its

@@ -1,11 +1,11 @@
-#include "app/outputs/LineLimitedLabel.h"
+#include "theme/LineLimitedLabel.h"
 
 #include "theme/LongLineBreaks.h"
 
 #include <QPainter>
 #include <QTextLayout>
 
-namespace cadrel::app {
+namespace cadrel::theme {
 
 LineLimitedLabel::LineLimitedLabel(const QString& text, int maxLines, QWidget* parent)
     : QWidget(parent), m_text(text), m_maxLines(std::max(1, maxLines)) {
@@ -35,8 +35,8 @@ QStringList LineLimitedLabel::linesOf(const QString& shownText, int maxLines, co
     // Line breaks in the text end lines too; a blank text still takes one (empty) line. A few lines
     // show no more than the start of a long text, and laying it all out would cost the square of an
     // unbroken run's length.
-    QString text = theme::LongLineBreaks::shownStart(shownText, theme::LongLineBreaks::kLongestPiece +
-                                                                    qsizetype(maxLines) * 512);
+    QString text =
+        LongLineBreaks::shownStart(shownText, LongLineBreaks::kLongestPiece + qsizetype(maxLines) * 512);
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font);
     QTextOption option;
@@ -91,4 +91,4 @@ void LineLimitedLabel::paintEvent(QPaintEvent*) {
     }
 }
 
-} // namespace cadrel::app
+} // namespace cadrel::theme

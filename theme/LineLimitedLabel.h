@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace cadrel::app {
+namespace cadrel::theme {
 
 // Plain text wrapped to at most a number of lines, the last one elided when the text is longer.
 // The text is never read as markup.
@@ -34,4 +34,4 @@ private:
     QColor (*m_color)(const QPalette&) = nullptr;
 };
 
-} // namespace cadrel::app
+} // namespace cadrel::theme
