@@ -155,7 +155,10 @@ void StoreEraseRetry::tryNow() {
                 error.cause() == StoreError::Cause::busy || dynamic_cast<const StoreBusyError*>(&error);
             if (!m_timer.isActive())
                 m_timer.start();
-            show(noticeFor(busy ? Held::writing : Held::no), error.message());
+            show(noticeFor(busy                                           ? Held::writing
+                           : error.cause() == StoreError::Cause::diskFull ? Held::noSpace
+                                                                          : Held::no),
+                 error.message());
             return;
         }
     }
@@ -208,6 +211,9 @@ QString StoreEraseRetry::noticeFor(Held held) {
         return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
                               "because another program is writing to its file. It will finish as soon as "
                               "that program lets go of it.");
+    case Held::noSpace:
+        return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
+                              "because the disk is full. It will finish as soon as there is space again.");
     case Held::no:
         break;
     }

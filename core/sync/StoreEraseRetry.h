@@ -45,8 +45,9 @@ signals:
     void noticeChanged();
 
 private:
-    // What keeps the erase from being done: another program reading the file or writing to it.
-    enum class Held { no, reading, writing };
+    // What keeps the erase from being done: another program reading the file or writing to it,
+    // a disk with no space left.
+    enum class Held { no, reading, writing, noSpace };
     static QString noticeFor(Held held);
     void emptied(const StoreChanges& changes);
     void tryNow();
