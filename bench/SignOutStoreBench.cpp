@@ -4,9 +4,18 @@
 // Each run works on a fresh copy of a file written once; the counters give the store file and its
 // log as the sign-out leaves them.
 //
+// The window's longest gap (longest_gap_ms: the longest the event loop went without a turn) over a
+// sign-out with the retry of the erase made as the application makes it, from the sign-out until
+// nothing is owed; and over a few seconds of a wipe owed while another program holds the file's
+// write lock (the retry trying again on its timer; the target for both: under 100 ms).
+//
 //   build/bench/bench_SignOutStoreBench
+#include "bench/GapMeter.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwedWipe.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/LibraryFileWriter.h"
 #include "tests/support/RealisticCorpus.h"
 
 #include <QCoreApplication>
@@ -14,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +117,66 @@ BENCHMARK(BM_Store_Clear)
     ->Arg(20000)
     ->Arg(50000)
     ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Turns the event loop until `done` holds (or a minute passes).
+template <typename Done> void turnUntil(Done done) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done() && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The sign-out's share of the store as the application runs it on the window's thread: the
+// emptying owed, the store emptied and erased, then whatever the retry of the erase does after it.
+void BM_SignOut_LongestGap(benchmark::State& state) {
+    measure(state, [&state](core::LibraryStore& store) {
+        core::StoreEraseRetry retry(store, {store.config().storage.filePath});
+        core::SyncCoordinator sync(nullptr, &store);
+        bench::GapMeter gaps;
+        bool signedOut = false;
+        gaps.start();
+        QTimer::singleShot(0, [&] {
+            core::OwedWipe::record(store.config());
+            QString error;
+            if (!sync.resetForSignOut(&error))
+                throw std::runtime_error(error.toStdString());
+            signedOut = true;
+        });
+        turnUntil([&] { return signedOut && !retry.owed(); });
+        // A few turns more, for anything the emptying queued.
+        int turns = 0;
+        turnUntil([&] { return ++turns > 20; });
+        state.counters["longest_gap_ms"] = gaps.stopMs();
+    });
+}
+BENCHMARK(BM_SignOut_LongestGap)->Arg(20000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A wipe owed (the sign-out's emptying refused) while another program keeps the write lock: the
+// retry's tries over three seconds.
+void BM_WipeOwed_WriterHolds_LongestGap(benchmark::State& state) {
+    measure(state, [&state](core::LibraryStore& store) {
+        const QString file = store.config().storage.filePath;
+        test::LibraryFileWriter writer(file);
+        if (!writer.held())
+            throw std::runtime_error("the write lock could not be held");
+        core::OwedWipe::record(store.config());
+        bench::GapMeter gaps;
+        gaps.start();
+        {
+            core::StoreEraseRetry retry(store, {file});
+            QElapsedTimer held;
+            held.start();
+            turnUntil([&] { return held.elapsed() >= 3000; });
+            state.counters["longest_gap_ms"] = gaps.stopMs();
+            state.counters["still_owed"] = retry.owed() ? 1 : 0;
+        }
+    });
+}
+BENCHMARK(BM_WipeOwed_WriterHolds_LongestGap)
+    ->Arg(20000)
+    ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

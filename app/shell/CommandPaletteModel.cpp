@@ -125,11 +125,12 @@ void CommandPaletteModel::runSelected() {
     if (m_items.isEmpty())
         return;
     // The selection is kept inside the list, so this is always the highlighted row. The action is
-    // copied out first: running it may change the list.
+    // copied out first: running it may change the list. The palette goes when its command is
+    // chosen, before the command runs (a sign-out's emptying of the library takes a moment).
     const std::function<void()> perform =
         m_items.at(std::clamp(m_selectedIndex, 0, int(m_items.size()) - 1)).perform;
-    run(perform);
     run(m_actions.dismiss);
+    run(perform);
 }
 
 void CommandPaletteModel::setSelectedIndex(int index) {

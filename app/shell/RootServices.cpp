@@ -185,6 +185,9 @@ RootServices::RootServices(Options options, QObject* parent)
     step("auth");
 
     m_sync = new core::SyncCoordinator(m_api, m_libraryStore.get(), this);
+    // A session's end (a sign-out's emptying among it) may leave the emptying owed: the retry
+    // takes it up as soon as the sign-out is through.
+    connect(m_sync, &core::SyncEngine::accountEnded, m_eraseRetry.get(), &core::StoreEraseRetry::queueTry);
     // What the account keeps outside the store (the Playground's history, downloaded pictures,
     // remembered values, keyed by prompt ids another account's prompts may share) goes when it is
     // no longer this user's: at the user's sign-out, and when somebody else signs in. Asked before

@@ -24,5 +24,8 @@ inline constexpr const char* importPosition = "import.position";
 // Present while what an emptying of the store left in the file, its log or its kept copies is
 // still to be erased (LibraryStore::clearAndErase): written with the emptying, removed once erased.
 inline constexpr const char* eraseOwed = "store.eraseOwed";
+// Its value once the file and its log are erased and only the kept copies are left to remove
+// (any other value owes the erase of all).
+inline constexpr const char* eraseOwedCopiesOnly = "copies";
 
 } // namespace cadrel::core::KVMetadataKey

@@ -8,6 +8,7 @@
 #include "core/store/KVMetadataKey.h"
 #include "core/store/OutboxLock.h"
 #include "core/store/OutboxOrder.h"
+#include "core/store/OwedWipe.h"
 #include "core/store/SqliteSetup.h"
 #include "core/store/StoreDamageCheck.h"
 #include "core/store/StoreDiskSync.h"
@@ -82,6 +83,27 @@ sqlite3* handle(const QSqlDatabase& db) {
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
 }
+
+// For as long as it lives, the connection does not wait for another program's lock: a file held
+// is SQLITE_BUSY at once, for work on the window's thread that is tried again later instead.
+class NoBusyWait {
+public:
+    NoBusyWait(sqlite3* connection, int busyTimeoutMs)
+        : m_connection(connection), m_timeoutMs(busyTimeoutMs) {
+        if (m_connection)
+            sqlite3_busy_timeout(m_connection, 0);
+    }
+    ~NoBusyWait() {
+        if (m_connection)
+            sqlite3_busy_timeout(m_connection, m_timeoutMs);
+    }
+    NoBusyWait(const NoBusyWait&) = delete;
+    NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+private:
+    sqlite3* m_connection;
+    int m_timeoutMs;
+};
 
 void exec(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
@@ -816,6 +838,10 @@ void LibraryStore::clear() {
         }
     });
     d->diskSync.syncSoon();
+    // The emptied store records the erase it owes now: the emptying itself is done.
+    if (d->oweErase && !OwedWipe::settle(m_config.storage.filePath))
+        qCWarning(lcStore) << "The record of the owed emptying could not be removed:"
+                           << OwedWipe::recordBeside(m_config.storage.filePath);
     d->newFromService.clear();
     d->prompts.forgetAll();
     d->collections.forgetAll();
@@ -839,21 +865,26 @@ void LibraryStore::eraseDeletedContent() {
         throw StoreError(QStringLiteral("The store cannot be erased inside a transaction."));
     // The writers' turn keeps the log's own fold out while the file is rebuilt and its log cut.
     const auto turn = d->diskSync.writeTurn();
+    // Another program's writer or reader holds the rebuild or the log's cut for as long as it
+    // keeps the file: waiting for it would hold the caller's thread (the window's) for as long, so
+    // the erase is left owed.
+    const NoBusyWait noWait(handle(d->db), m_config.busyTimeoutMs);
     // Pages freed before deletions were overwritten (a file of an earlier version) go with the
     // rebuild; the rebuild's own pages pass through the log, which is then folded and emptied.
-    exec(d->db, QStringLiteral("VACUUM"));
-    // A reader of another program keeps the log from being cut for as long as it reads: waiting
-    // for it would hold the caller's thread (the window's) for as long, so the erase is left owed.
-    sqlite3* connection = handle(d->db);
-    if (connection)
-        sqlite3_busy_timeout(connection, 0);
+    {
+        QSqlQuery rebuild(d->db);
+        if (!rebuild.exec(QStringLiteral("VACUUM"))) {
+            const StoreError failure(rebuild.lastError());
+            if (failure.cause() == StoreError::Cause::busy)
+                throw StoreBusyError(m_config.storage.filePath,
+                                     QStringLiteral("Another program is writing to the library's file (%1).")
+                                         .arg(failure.reason()));
+            throw failure;
+        }
+    }
     QSqlQuery q(d->db);
-    const bool ran = q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next();
-    const QSqlError error = q.lastError();
-    if (connection)
-        sqlite3_busy_timeout(connection, m_config.busyTimeoutMs);
-    if (!ran)
-        fail(error);
+    if (!(q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next()))
+        fail(q.lastError());
     if (q.value(0).toInt() != 0)
         throw StoreBusyError(m_config.storage.filePath,
                              QStringLiteral("The library's log is in use by another program and could not be "
@@ -871,6 +902,8 @@ std::optional<QString> LibraryStore::clearAndErase() {
         if (!q.exec(QStringLiteral("PRAGMA secure_delete = %1").arg(on ? 1 : 0)))
             qCWarning(lcStore) << "secure_delete could not be set:" << q.lastError().text();
     };
+    OwedWipe::record(m_config);
+    const NoBusyWait noWait(handle(d->db), m_config.busyTimeoutMs);
     overwriteDeleted(false);
     d->oweErase = true;
     try {
@@ -888,6 +921,13 @@ std::optional<QString> LibraryStore::clearAndErase() {
         eraseDeletedContent();
     } catch (const StoreError& failure) {
         return failure.message();
+    }
+    // Only the kept copies are left to the retry: it does not rebuild the file a second time.
+    try {
+        setMetadata(QString::fromLatin1(KVMetadataKey::eraseOwedCopiesOnly),
+                    QString::fromLatin1(KVMetadataKey::eraseOwed));
+    } catch (const StoreError& failure) {
+        qCWarning(lcStore) << "The erase done could not be recorded:" << failure.message();
     }
     return std::nullopt;
 }

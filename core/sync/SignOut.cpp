@@ -2,11 +2,15 @@
 
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwedWipe.h"
 #include "core/sync/SyncCoordinator.h"
 
 namespace cadrel::core {
 
 QString SignOut::run(SyncCoordinator& sync, AuthService& auth) {
+    // Owed before the token is dropped: a kill right after that must not leave the library behind.
+    if (LibraryStore* store = sync.store())
+        OwedWipe::record(store->config());
     auth.recordSignOut();
     QString error;
     if (sync.resetForSignOut(&error))

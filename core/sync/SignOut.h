@@ -11,11 +11,14 @@ class SyncCoordinator;
 // Ends the session without leaving this account's library behind.
 class SignOut {
 public:
-    // The sign-out is recorded first (the token dropped, its removal owed on disk), so a kill at
-    // any later moment ends signed out. Running sync work is then abandoned (so nothing writes into
-    // the store after it is emptied), the store is emptied, and the session ends. A store that could not be
-    // emptied is still signed out of; the sync engine then refuses to pull or drain until the next user's
-    // sign-in has emptied it. Returns the store's error text, empty when it was emptied.
+    // The sign-out is recorded first (the library's emptying owed beside its file, the token
+    // dropped and its removal owed on disk), so a kill at any later moment ends signed out with the
+    // library emptied by the next start. Running sync work is then abandoned (so nothing writes
+    // into the store after it is emptied), the store is emptied, and the session ends. A store that
+    // could not be emptied (another program holding it, a full disk) is still signed out of; its
+    // emptying stays owed and is finished as soon as it can be (StoreEraseRetry, which says so), and
+    // the sync engine empties it before the next user's sign-in uses it. Returns the store's error
+    // text, empty when it was emptied.
     static QString run(SyncCoordinator& sync, AuthService& auth);
     // How many of the changes made here a sign-out would throw away: those still owed to the
     // service (waiting, or sent without an answer yet) and those waiting on the user's choice in a

@@ -3,6 +3,7 @@
 #include "core/store/KVMetadata.h"
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwedWipe.h"
 #include "core/store/StoreChanges.h"
 #include "core/store/StoreCopies.h"
 #include "core/store/StoreError.h"
@@ -71,6 +72,8 @@ StoreEraseRetry::StoreEraseRetry(LibraryStore& store, QStringList libraryFiles, 
 bool StoreEraseRetry::owed() const {
     if (m_store.isInMemory())
         return false;
+    if (OwedWipe::owed(m_store.config()))
+        return true;
     try {
         return m_store.metadata(eraseOwedKey()).has_value();
     } catch (const StoreError&) {
@@ -79,9 +82,14 @@ bool StoreEraseRetry::owed() const {
 }
 
 void StoreEraseRetry::emptied(const StoreChanges& changes) {
+    if (changes.cleared)
+        queueTry();
+}
+
+void StoreEraseRetry::queueTry() {
     // Tried once the emptying is over (its own erase done or left, and the store given to the
     // person signing in, if any): the copies of whoever it now belongs to stay.
-    if (!changes.cleared || m_tryQueued || !owed())
+    if (m_tryQueued || !owed())
         return;
     m_tryQueued = true;
     QTimer::singleShot(0, this, [this] {
@@ -135,19 +143,42 @@ void StoreEraseRetry::tryNow() {
         return;
     }
     QStringList failures;
-    bool held = false;
+    Held held = Held::no;
+    // An emptying that did not happen (another program's lock, a full disk, a kill) comes first:
+    // nothing of the library may be read before it.
+    if (OwedWipe::owed(m_store.config())) {
+        try {
+            if (const std::optional<QString> notErased = m_store.clearAndErase())
+                qCWarning(lcStore).noquote() << "The emptied library is not erased yet:" << *notErased;
+        } catch (const StoreError& error) {
+            const bool busy =
+                error.cause() == StoreError::Cause::busy || dynamic_cast<const StoreBusyError*>(&error);
+            if (!m_timer.isActive())
+                m_timer.start();
+            show(noticeFor(busy                                           ? Held::writing
+                           : error.cause() == StoreError::Cause::diskFull ? Held::noSpace
+                                                                          : Held::no),
+                 error.message());
+            return;
+        }
+    }
     if (const std::optional<QString> left = removeCopies())
         failures << *left;
     // The rebuild (the whole library again, once another person signed in) waits until it can end
-    // with the log cut.
-    if (!logFree()) {
-        held = true;
+    // with the log cut; an emptying that erased what it left needs none.
+    bool erased = false;
+    try {
+        erased = m_store.metadata(eraseOwedKey()) == QString::fromLatin1(KVMetadataKey::eraseOwedCopiesOnly);
+    } catch (const StoreError&) {
+    }
+    if (!erased && !logFree()) {
+        held = Held::reading;
         failures << heldReason;
-    } else {
+    } else if (!erased) {
         try {
             m_store.eraseDeletedContent();
         } catch (const StoreBusyError& error) {
-            held = true;
+            held = error.message() == heldReason ? Held::reading : Held::writing;
             failures << error.message();
         } catch (const StoreError& error) {
             failures << error.message();
@@ -167,12 +198,27 @@ void StoreEraseRetry::tryNow() {
     }
     if (!m_timer.isActive())
         m_timer.start();
-    show(held ? QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
-                               "because another program is reading its file. It will finish as soon as that "
-                               "program lets go of it.")
-              : QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet. "
-                               "It keeps trying."),
-         failures.join('\n'));
+    show(noticeFor(held), failures.join('\n'));
+}
+
+QString StoreEraseRetry::noticeFor(Held held) {
+    switch (held) {
+    case Held::reading:
+        return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
+                              "because another program is reading its file. It will finish as soon as that "
+                              "program lets go of it.");
+    case Held::writing:
+        return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
+                              "because another program is writing to its file. It will finish as soon as "
+                              "that program lets go of it.");
+    case Held::noSpace:
+        return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
+                              "because the disk is full. It will finish as soon as there is space again.");
+    case Held::no:
+        break;
+    }
+    return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet. "
+                          "It keeps trying.");
 }
 
 void StoreEraseRetry::show(const std::optional<QString>& notice, const QString& details) {

@@ -14,12 +14,14 @@ class LibraryStore;
 struct StoreChanges;
 
 // Finishes the erase a store emptied for another person owes (LibraryStore::clearAndErase records
-// it with the emptying): the copies kept of a library found damaged (StoreCopies, beside every
-// place a library is opened from) go unless they are the library of whoever the store now
-// belongs to, and what the emptying left in the file and its log is erased; then the record goes.
-// Tried right after each such emptying, once when made (at the start, before the library is read,
-// for an erase a quit or a kill cut short) and then on a timer for as long as it stays owed. A try
-// returns at once while another program holds the file: nothing waits for it.
+// it with the emptying): an emptying recorded as owed that did not happen (another program held the
+// file, the disk was full, a kill) is done first; the copies kept of a library found damaged
+// (StoreCopies, beside every place a library is opened from) go unless they are the library of
+// whoever the store now belongs to, and what the emptying left in the file and its log is erased;
+// then the record goes. Tried right after each such emptying or record, once when made (at the
+// start, before the library is read, for what a quit or a kill cut short) and then on a timer for
+// as long as it stays owed. A try returns at once while another program holds the file, reading or
+// writing: nothing waits for it.
 class StoreEraseRetry : public QObject {
     Q_OBJECT
 public:
@@ -35,10 +37,18 @@ public:
     // The technical words behind it, for its details.
     QString details() const { return m_details; }
 
+    // Tries once control is back in the event loop, when the erase is owed: after a session's
+    // end, whose emptying may have been left owed.
+    void queueTry();
+
 signals:
     void noticeChanged();
 
 private:
+    // What keeps the erase from being done: another program reading the file or writing to it,
+    // a disk with no space left.
+    enum class Held { no, reading, writing, noSpace };
+    static QString noticeFor(Held held);
     void emptied(const StoreChanges& changes);
     void tryNow();
     // Removes the kept copies that are not the store owner's; returns why some could not go.

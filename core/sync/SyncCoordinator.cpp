@@ -11,6 +11,7 @@
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/OutboxOrder.h"
+#include "core/store/OwedWipe.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/BodiesHandedOver.h"
 #include "core/sync/ChangePull.h"
@@ -33,6 +34,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <QJsonDocument>
@@ -1093,8 +1095,8 @@ bool SyncCoordinator::resetForSignOut(QString* error) {
     resetState();
     try {
         // Whoever uses this computer next reads nothing of the account from the file either. An
-        // erase another program holds up is owed in the emptied store and finished as soon as it
-        // can be (StoreEraseRetry, which tells the user meanwhile).
+        // emptying or erase another program or the disk holds up stays owed and is finished as
+        // soon as it can be (StoreEraseRetry, which tells the user meanwhile).
         if (const std::optional<QString> notErased = m_store->clearAndErase())
             qCWarning(lcSync) << "The emptied library could not be erased yet:" << *notErased;
     } catch (...) {
@@ -1128,7 +1130,10 @@ bool SyncCoordinator::resetLocalCache() {
 bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
     const QString owner = QString::number(userId);
     try {
-        if (m_store->metadata(ownerUserIdKey) != std::optional<QString>(owner)) {
+        // An emptying a sign-out could not do is done before anybody uses the store, its owner
+        // included: the sign-out threw away what was not sent.
+        if (OwedWipe::owed(m_store->config()) ||
+            m_store->metadata(ownerUserIdKey) != std::optional<QString>(owner)) {
             stop();
             resetState();
             // The emptied store keeps the accounts apart; erasing what the deleted rows left in
@@ -1156,6 +1161,17 @@ void SyncCoordinator::followSession(AuthService* auth) {
     connect(auth, &AuthService::currentUserChanged, this, [this, auth] {
         if (const std::optional<User> user = auth->currentUser())
             prepareForUser(user->id);
+    });
+    // A store a sign-in found held (another program, a full disk) and emptied since
+    // (StoreEraseRetry) is given to the user signed in, and filled.
+    connect(m_store, &LibraryStore::changed, this, [this, auth](const StoreChanges& changes) {
+        if (!changes.cleared || !m_storeBlocked)
+            return;
+        QTimer::singleShot(0, this, [this, auth = QPointer<AuthService>(auth)] {
+            const std::optional<User> user = auth ? auth->currentUser() : std::nullopt;
+            if (m_storeBlocked && user && prepareForUser(user->id))
+                requestSync();
+        });
     });
     // Edits an earlier run could not send go out as soon as the service has confirmed the session.
     // A session that ends (signed out, expired) takes the account's background writers with it:

@@ -132,6 +132,25 @@ TEST(CommandPaletteModel, ReturnRunsTheHighlightedEntryAndCloses) {
     EXPECT_EQ(palette.model.selectedIndex(), 3);
 }
 
+// A command that holds the window a moment (a sign-out emptying the library) does not keep the
+// palette on screen meanwhile.
+TEST(CommandPaletteModel, TheChosenCommandRunsWithThePaletteAlreadyClosed) {
+    bool open = true;
+    QStringList ran;
+    CommandPaletteModel model{{
+        [&] { ran << (open ? "sync, palette open" : "sync"); },
+        [&] { ran << (open ? "logout, palette open" : "logout"); },
+        [&](const CommandPaletteModel::Prompt&) { ran << (open ? "copy, palette open" : "copy"); },
+        [&] { open = false; },
+    }};
+    model.setPrompts(numberedPrompts(1));
+    for (int row = 0; row < 3; ++row) {
+        open = true;
+        model.activate(row);
+    }
+    EXPECT_EQ(ran, QStringList({"sync", "logout", "copy"}));
+}
+
 TEST(CommandPaletteModel, EmptyListReturnDoesNothingAndEscapeCloses) {
     Palette palette;
     palette.model.setQuery("zzz");

@@ -1,5 +1,6 @@
 // A sign-out killed at any moment after the user asked for it ends signed out: the next start
-// shows the sign-in screen, never sends the signed-out token, and leaves none in the keyring. The
+// shows the sign-in screen, never sends the signed-out token, leaves none in the keyring, and no
+// title of the account in any file (an emptying of the library the kill cut short is finished). The
 // application runs as a program of its own inside the test's private Secret Service, and kills
 // itself at one step of its sign-out, as a user's kill or a power cut would end it.
 #include "core/api/APIClient.h"
@@ -9,6 +10,7 @@
 #include "core/sync/SyncCoordinator.h"
 #include "tests/stopped-keyring/KeyringApplication.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QFileInfo>
@@ -103,5 +105,8 @@ TEST(SignOutKilled, EveryNextStartIsSignedOutWithNoTokenInTheKeyring) {
         for (const cadrel::test::FakeRequest& request : service.requests())
             EXPECT_NE(request.header("Authorization"), "Bearer " + account.token.toUtf8())
                 << request.path.constData();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(cadrel::test::filesHolding(place.path(), QStringLiteral("Hale %1").arg(i).toUtf8()),
+                      QStringList());
     }
 }

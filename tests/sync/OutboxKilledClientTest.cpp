@@ -1127,16 +1127,20 @@ protected:
 
     // Runs the client until a run ends on its own; each run dies in its first sign-out, at one of
     // its moments (the last: once it is signed out, before signing in again). A run killed once
-    // the store was emptied goes on after that sign-out, one killed before makes it again.
+    // the store was emptied goes on after that sign-out, one killed before makes it again. Every
+    // other run signs out while another connection holds the library's write lock, which leaves
+    // the emptying owed to the next start.
     bool runWithSignOutsKilled(const QString& script) {
         EXPECT_TRUE(QDir(m_temp.folder()).mkpath(QStringLiteral("keyring")));
         for (int run = 0; run < maxRounds; ++run) {
             QProcess client;
-            startClient(client,
-                         clientArguments(script)
-                             << "--keyring" << m_temp.filePath(QStringLiteral("keyring")) << "--session-log"
-                             << sessionLog() << "--kill-in-sign-out" << QString::number(1 + below(5)),
-                        "killed in a sign-out");
+            QStringList arguments = clientArguments(script)
+                                    << "--keyring" << m_temp.filePath(QStringLiteral("keyring"))
+                                    << "--session-log" << sessionLog() << "--kill-in-sign-out"
+                                    << QString::number(1 + below(5));
+            if (run % 2 == 0)
+                arguments << "--hold-in-sign-out";
+            startClient(client, arguments, "killed in a sign-out");
             if (!client.waitForFinished(120000)) {
                 ADD_FAILURE() << "the client did not end";
                 return false;
@@ -1174,6 +1178,32 @@ protected:
             }
         }
         return wrong;
+    }
+
+    // The starts that found an emptying of the library owed: how many, the titles their library
+    // files still held once the start was through, and those that left it owed.
+    struct OwedWipes {
+        int starts = 0;
+        int titlesLeft = 0;
+        int stillOwed = 0;
+    };
+    OwedWipes owedWipes() {
+        QFile log(sessionLog());
+        EXPECT_TRUE(log.open(QIODevice::ReadOnly));
+        OwedWipes wipes;
+        const QByteArray said = "wipe-owed at start: titles left ";
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            const qsizetype at = line.indexOf(said);
+            if (at < 0)
+                continue;
+            ++wipes.starts;
+            const int left = line.mid(at + said.size()).split(' ').value(0).toInt();
+            wipes.titlesLeft += left;
+            wipes.stillOwed += line.endsWith(", still owed") ? 1 : 0;
+            if (left > 0 || line.endsWith(", still owed"))
+                ADD_FAILURE() << "a start did not finish the owed emptying: " << line.toStdString();
+        }
+        return wipes;
     }
 
     int signOutKills = 0;
@@ -1442,6 +1472,14 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
               << " runs killed in a sign-out; starts after them not signed out " << wrongStarts << std::endl;
     EXPECT_GT(signOutKills, 0);
     EXPECT_EQ(wrongStarts, 0);
+
+    const OwedWipes wipes = owedWipes();
+    std::cout << "[ chaos    ] seed " << GetParam() << ": " << wipes.starts
+              << " starts found the library's emptying owed; titles left after them " << wipes.titlesLeft
+              << ", emptyings still owed " << wipes.stillOwed << std::endl;
+    EXPECT_GT(wipes.starts, 0);
+    EXPECT_EQ(wipes.titlesLeft, 0);
+    EXPECT_EQ(wipes.stillOwed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OutboxKilledClientTest, ::testing::Values(20261213u, 7u, 4242u));

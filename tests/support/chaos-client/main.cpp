@@ -41,12 +41,17 @@
 // sign-out (the token dropped, the sync stopped, the store emptied, each as it comes). Each start
 // ("<pid> start signed-in", or "start signed-out" with "keyring-empty" or "keyring-holds-token"),
 // each sign-out begun ("<pid> signing out") and its end with the user signed in again
-// ("<pid> signed in again") are appended to --session-log.
+// ("<pid> signed in again") are appended to --session-log. With --hold-in-sign-out another
+// connection holds the library's write lock through the first sign-out (until the run dies, or
+// signs in again), so its emptying is left owed. A start that finds an emptying owed finishes it
+// as the application's start does, before anything else, and logs how many of the library's
+// titles any of its files still holds ("<pid> wipe-owed at start: titles left N of M").
 //
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
 //        [--service-timeout-ms N] [--request-timeout-ms N] [--wall-offset-ms N] [--conflict-log FILE]
 //        [--other-token TOKEN --other-user ID --account-log FILE --position-file FILE]
-//        [--create-log FILE] [--keyring DIR --session-log FILE [--kill-in-sign-out N]]
+//        [--create-log FILE] [--keyring DIR --session-log FILE [--kill-in-sign-out N]
+//        [--hold-in-sign-out]]
 // Exit status: 0 done, 2 bad arguments or script, 3 no pull got through, 4 an edit's record is
 // missing from the store, 5 the outbox never emptied, 6 the store failed.
 #include "core/api/APIClient.h"
@@ -56,6 +61,7 @@
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/OutboxOrder.h"
+#include "core/store/OwedWipe.h"
 #include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
 #include "core/store/WriteOpKind.h"
@@ -65,8 +71,10 @@
 #include "core/sync/OnlineCreate.h"
 #include "core/sync/ServiceRecords.h"
 #include "core/sync/SignOut.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "core/sync/SyncCoordinator.h"
 #include "core/transfer/PromptSharing.h"
+#include "tests/support/LibraryFileWriter.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SteppedClock.h"
 
@@ -200,6 +208,7 @@ public:
 
     void setClock(cadrel::test::SteppedClock& clock) { m_clock = &clock; }
     void killInSignOut(int moment) { m_killInSignOut = moment; }
+    void holdInSignOut(bool hold) { m_holdInSignOut = hold; }
 
     void setAccounts(qint64 user, QString token, OtherAccount other, QString accountLog,
                      QString positionFile) {
@@ -340,10 +349,14 @@ private:
             QObject::connect(&m_sync, &SyncCoordinator::accountEnded, moment),
             QObject::connect(&m_store, &LibraryStore::changed, moment)};
         logSession(QStringLiteral("signing out"));
+        std::optional<cadrel::test::LibraryFileWriter> held;
+        if (std::exchange(m_holdInSignOut, false) && !held.emplace(m_store.config().storage.filePath).held())
+            co_return storeFailed;
         (void)SignOut::run(m_sync, auth);
         for (const QMetaObject::Connection& connection : watched)
             QObject::disconnect(connection);
         moment(); // signed out, not yet in again
+        held.reset();
         if (!co_await signInAs(m_user, m_token) || !co_await fetchTrashed(m_script))
             co_return noPull;
         if (!m_writes.batch([&] { m_store.setMetadata(QString::number(next), positionKey); }))
@@ -735,7 +748,20 @@ private:
     QSet<QUuid> m_notedCreates;
     cadrel::test::SteppedClock* m_clock = nullptr;
     int m_killInSignOut = 0;
+    bool m_holdInSignOut = false;
 };
+
+// How many of `titles` the library's own files hold.
+int titlesLeft(const QString& file, const QStringList& titles) {
+    QByteArray bytes;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile part(file + suffix);
+        if (part.open(QIODevice::ReadOnly))
+            bytes += part.readAll();
+    }
+    return int(std::count_if(titles.cbegin(), titles.cend(),
+                             [&](const QString& title) { return bytes.contains(title.toUtf8()); }));
+}
 
 } // namespace
 
@@ -762,10 +788,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption sessionLogOption("session-log", "Starts and sign-outs, appended.", "file");
     const QCommandLineOption killInSignOutOption("kill-in-sign-out",
                                                  "The moment of the first sign-out to die at.", "n");
+    const QCommandLineOption holdInSignOutOption("hold-in-sign-out",
+                                                 "Holds the write lock through the first sign-out.");
     parser.addOptions({storeOption, serviceOption, tokenOption, userOption, scriptOption,
                        serviceTimeoutOption, requestTimeoutOption, wallOffsetOption, conflictLogOption,
                        otherTokenOption, otherUserOption, accountLogOption, positionFileOption,
-                       createLogOption, keyringOption, sessionLogOption, killInSignOutOption});
+                       createLogOption, keyringOption, sessionLogOption, killInSignOutOption,
+                       holdInSignOutOption});
     parser.process(app);
     createLogPath = parser.value(createLogOption);
     sessionLogPath = parser.value(sessionLogOption);
@@ -784,6 +813,22 @@ int main(int argc, char** argv) {
 
     try {
         LibraryStore store(LibraryStoreConfig::onDisk(parser.value(storeOption)));
+        // The application's start: an emptying a sign-out left owed is done before anything else.
+        const QString storeFile = store.config().storage.filePath;
+        QStringList titles;
+        const bool wipeOwed = OwedWipe::owed(storeFile);
+        if (wipeOwed) {
+            for (const CachedPromptPtr& prompt : store.allPrompts(true)) {
+                if (prompt->title().size() >= 5)
+                    titles << prompt->title();
+            }
+        }
+        StoreEraseRetry eraseRetry(store, {storeFile});
+        if (wipeOwed)
+            logSession(QStringLiteral("wipe-owed at start: titles left %1 of %2%3")
+                           .arg(titlesLeft(storeFile, titles))
+                           .arg(titles.size())
+                           .arg(eraseRetry.owed() ? QStringLiteral(", still owed") : QString()));
         const APIClientConfig config{QUrl(parser.value(serviceOption)), "macos", "CadrelChaos/1.0", "1.0"};
         std::unique_ptr<TokenStore> tokenStore;
         if (keyring.isEmpty())
@@ -823,9 +868,11 @@ int main(int argc, char** argv) {
                 std::chrono::milliseconds(parser.value(serviceTimeoutOption).toLongLong()));
         if (!sync.prepareForUser(parser.value(userOption).toLongLong()))
             return noPull;
+        QObject::connect(&sync, &SyncEngine::accountEnded, &eraseRetry, &StoreEraseRetry::queueTry);
         ChaosClient client(api, store, sync, parser.value(conflictLogOption));
         client.setClock(clock);
         client.killInSignOut(parser.value(killInSignOutOption).toInt());
+        client.holdInSignOut(parser.isSet(holdInSignOutOption));
         client.setAccounts(parser.value(userOption).toLongLong(), parser.value(tokenOption),
                            {parser.value(otherTokenOption), parser.value(otherUserOption).toLongLong()},
                            parser.value(accountLogOption), parser.value(positionFileOption));
