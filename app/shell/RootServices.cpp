@@ -125,6 +125,7 @@ RootServices::RootServices(Options options, QObject* parent)
     step("updates");
     m_windowCoordinator = new WindowCoordinator(this);
     step("windowCoordinator");
+    m_defaults->setSaveFailureListener([this] { emit preferencesSaveFailureChanged(); });
     m_appSettings = new AppSettings(*m_defaults, this);
     // Before the store opens, so a verbose log tells which file it took.
     VerboseLog::setEnabled(m_appSettings->verboseLogging());
@@ -361,6 +362,7 @@ DetailServices RootServices::detailServices() const {
 }
 
 RootServices::~RootServices() {
+    m_defaults->setSaveFailureListener({});
     // Requests still in flight end now, while everything their tasks touch still exists: a task
     // left waiting for a reply that never comes would never finish (nor free what it holds).
     m_api->shutDown();
