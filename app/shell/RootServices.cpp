@@ -52,6 +52,7 @@
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/ShellSettingsHooks.h"
+#include "app/shell/SignOutQuitWait.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "app/stitches/StitchesDetailPane.h"
@@ -206,6 +207,8 @@ RootServices::RootServices(Options options, QObject* parent)
     // start finds nothing in flight and holds nothing back for it.
     connect(qApp, &QCoreApplication::aboutToQuit, m_sync,
             [sync = m_sync] { sync->finishBeforeQuit(std::chrono::seconds(3)); });
+    // A sign-out nothing on disk records is finished before the program goes.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SignOutQuitWait::holdQuit(*m_api); });
     // A pull allocates and frees a great deal (answers, records, the pulled bodies it lets go of at
     // its end) and leaves the store file's pages it read in memory. Once the read model has taken
     // in the last pages (it reads their bodies back), those pages are let go of and the freed heap
