@@ -2,7 +2,7 @@
 
 #include "core/store/LibraryStore.h"
 #include "core/store/StoreError.h"
-#include "core/transfer/AtomicFileWrite.h"
+#include "core/models/AtomicFileWrite.h"
 #include "core/transfer/ImportControl.h"
 #include "core/transfer/LibraryExport.h"
 #include "core/transfer/LibraryImport.h"

@@ -3,7 +3,7 @@
 #include "app/common/CoroutineGuard.h"
 #include "core/api/TransportError.h"
 #include "core/output/OutputUrl.h"
-#include "core/transfer/AtomicFileWrite.h"
+#include "core/models/AtomicFileWrite.h"
 
 #include <QBuffer>
 #include <QFileInfo>

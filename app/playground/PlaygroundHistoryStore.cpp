@@ -1,12 +1,13 @@
 #include "app/playground/PlaygroundHistoryStore.h"
 
+#include "core/models/AtomicFileWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPromise>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -63,11 +64,11 @@ void PlaygroundHistoryStore::saveTo(const QString& path, const QList<PlaygroundH
     for (const PlaygroundHistoryEntry& entry : entries)
         array.append(entry.toJson());
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    file.commit();
+    if (const QString reason =
+            core::AtomicFileWrite::write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+        !reason.isEmpty())
+        qWarning("Playground: the history could not be saved to %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(reason));
 }
 
 QList<PlaygroundHistoryEntry> PlaygroundHistoryStore::append(const PlaygroundHistoryEntry& entry) const {

@@ -1,5 +1,6 @@
 #include "app/playground/PlaygroundResponsePane.h"
 #include "app/common/PopupPlacement.h"
+#include "app/outputs/ImageSaver.h"
 
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundHistoryFormat.h"
@@ -21,11 +22,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -369,10 +370,17 @@ void PlaygroundResponsePane::saveImage(const core::GeneratedImage& image) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->selectFile(proposedImageName(image.mimeType));
     const QByteArray data = image.data;
-    connect(dialog, &QFileDialog::fileSelected, this, [data](const QString& path) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(data);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, data](const QString& path) {
+        const ImageSaver::Failure failure = ImageSaver::writeFile(path, data);
+        if (failure.text.isEmpty())
+            return;
+        // The message names a file: plain text, never guessed rich text.
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save Image"), failure.text,
+                                    QMessageBox::Ok, window());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setTextFormat(Qt::PlainText);
+        box->setDetailedText(failure.detail);
+        box->open();
     });
     dialog->open();
 }

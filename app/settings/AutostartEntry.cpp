@@ -1,10 +1,11 @@
 #include "app/settings/AutostartEntry.h"
 
+#include "core/models/AtomicFileWrite.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace cadrel::app {
@@ -45,10 +46,10 @@ QString AutostartEntry::setEnabled(bool enabled) const {
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("Couldn't create the folder %1.").arg(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(desktopEntry(QCoreApplication::applicationFilePath())) < 0 || !file.commit())
-        return QStringLiteral("Couldn't create the login item %1: %2").arg(path, file.errorString());
+    const QByteArray entry = desktopEntry(QCoreApplication::applicationFilePath());
+    if (const QString reason = core::AtomicFileWrite::write(path, entry); !reason.isEmpty())
+        return QStringLiteral("Couldn't create the login item %1: %2.")
+            .arg(path, core::AtomicFileWrite::failureWords(path, entry.size()));
     return {};
 }
 

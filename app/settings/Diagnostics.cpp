@@ -1,6 +1,7 @@
 #include "app/settings/Diagnostics.h"
 
 #include "core/api/BundleInfo.h"
+#include "core/models/AtomicFileWrite.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSysInfo>
 
 namespace cadrel::app {
@@ -46,9 +46,9 @@ QByteArray Diagnostics::serialize(const QJsonObject& object) {
 QString Diagnostics::write(const QString& filePath, const QByteArray& data) {
     if (data.isEmpty())
         return QStringLiteral("The diagnostics could not be put together.");
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return QStringLiteral("Couldn't save the diagnostics to %1: %2").arg(filePath, file.errorString());
+    if (const QString reason = core::AtomicFileWrite::write(filePath, data); !reason.isEmpty())
+        return QStringLiteral("Couldn't save the diagnostics to %1: %2.")
+            .arg(filePath, core::AtomicFileWrite::failureWords(filePath, data.size()));
     return {};
 }
 
@@ -64,9 +64,10 @@ QString Diagnostics::copyLog(const QString& logPath, const QString& diagnosticsP
     const QString target = logPathBeside(diagnosticsPath);
     if (!log.open(QIODevice::ReadOnly))
         return QStringLiteral("Couldn't read the log %1: %2").arg(logPath, log.errorString());
-    QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(log.readAll()) != log.size() || !copy.commit())
-        return QStringLiteral("Couldn't save the log to %1: %2").arg(target, copy.errorString());
+    const QByteArray bytes = log.readAll();
+    if (const QString reason = core::AtomicFileWrite::write(target, bytes); !reason.isEmpty())
+        return QStringLiteral("Couldn't save the log to %1: %2.")
+            .arg(target, core::AtomicFileWrite::failureWords(target, bytes.size()));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "app/settings/UserDefaults.h"
 
+#include "core/models/AtomicFileWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -422,41 +423,41 @@ void UserDefaults::store(const QString& key, std::optional<QVariant> value) {
     QVariantMap values;
     if (readFile(m_filePath, values) == FileState::unreadable)
         values = m_values;
-    if (value)
-        values.insert(key, *value);
-    else
-        values.remove(key);
-    m_lastSaveSucceeded = save(values);
-    if (m_lastSaveSucceeded) {
+    // What an earlier save could not keep goes out with this one: it is still what the user set.
+    m_unsaved.insert(key, value);
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it) {
+        if (it.value()) {
+            values.insert(it.key(), *it.value());
+            m_values.insert(it.key(), *it.value());
+        } else {
+            values.remove(it.key());
+            m_values.remove(it.key());
+        }
+    }
+    const std::optional<QString> failure = save(values);
+    m_lastSaveSucceeded = !failure;
+    if (!failure) {
         m_values = values;
-    } else if (value) {
-        m_values.insert(key, *value);
-    } else {
-        m_values.remove(key);
+        m_unsaved.clear();
+    }
+    if (failure != m_saveFailure) {
+        m_saveFailure = failure;
+        if (m_saveFailureChanged)
+            m_saveFailureChanged();
     }
 }
 
-bool UserDefaults::save(const QVariantMap& values) {
+std::optional<QString> UserDefaults::save(const QVariantMap& values) const {
     QJsonObject object;
     for (auto it = values.begin(); it != values.end(); ++it)
         object.insert(it.key(), encode(it.value()));
-
-    const QFileInfo info(m_filePath);
-    if (!QDir().mkpath(info.absolutePath())) {
-        qCWarning(lcDefaults) << "Cannot create the preferences folder" << info.absolutePath();
-        return false;
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    if (const QString reason = core::AtomicFileWrite::write(m_filePath, bytes); !reason.isEmpty()) {
+        qCWarning(lcDefaults) << "Cannot save preferences:" << reason;
+        return core::AtomicFileWrite::failureWords(m_filePath, bytes.size());
     }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcDefaults) << "Cannot write preferences:" << file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(lcDefaults) << "Cannot save preferences:" << file.errorString();
-        return false;
-    }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace cadrel::app

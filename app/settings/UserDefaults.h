@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace cadrel::app {
@@ -48,7 +50,8 @@ public:
     std::optional<QVariantList> array(const QString& key) const;
     std::optional<QVariantMap> dictionary(const QString& key) const;
 
-    // Each write is saved at once; a failed save is logged and the value stays in memory.
+    // Each write is saved at once; a failed save is logged and said (saveFailure()), the value
+    // stays in memory and goes out again with the next write.
     void setBool(const QString& key, bool value);
     void setInteger(const QString& key, qint64 value);
     void setReal(const QString& key, double value);
@@ -60,6 +63,11 @@ public:
 
     // Whether the last write reached the disk.
     bool lastSaveSucceeded() const { return m_lastSaveSucceeded; }
+    // Why the last write could not be saved, in the user's words ("the disk is full"); nothing
+    // once a write is saved.
+    std::optional<QString> saveFailure() const { return m_saveFailure; }
+    // Called whenever saveFailure() changes (one listener; empty to stop).
+    void setSaveFailureListener(std::function<void()> listener) { m_saveFailureChanged = std::move(listener); }
 
     // The kind a value would be stored as, and its normalised form; nothing when it has none.
     static std::optional<QVariant> normalized(const QVariant& value);
@@ -68,11 +76,16 @@ public:
 private:
     void store(const QString& key, std::optional<QVariant> value);
     void load();
-    bool save(const QVariantMap& values);
+    // Nothing when saved, else why not in the user's words.
+    std::optional<QString> save(const QVariantMap& values) const;
 
     QString m_filePath;
     QVariantMap m_values;
     bool m_lastSaveSucceeded = true;
+    std::optional<QString> m_saveFailure;
+    // The changes no save has kept yet (a removal as nothing).
+    QMap<QString, std::optional<QVariant>> m_unsaved;
+    std::function<void()> m_saveFailureChanged;
 };
 
 } // namespace cadrel::app

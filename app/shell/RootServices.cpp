@@ -52,6 +52,7 @@
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/ShellSettingsHooks.h"
+#include "app/shell/SignOutQuitWait.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
 #include "app/stitches/StitchesDetailPane.h"
@@ -125,6 +126,7 @@ RootServices::RootServices(Options options, QObject* parent)
     step("updates");
     m_windowCoordinator = new WindowCoordinator(this);
     step("windowCoordinator");
+    m_defaults->setSaveFailureListener([this] { emit preferencesSaveFailureChanged(); });
     m_appSettings = new AppSettings(*m_defaults, this);
     // Before the store opens, so a verbose log tells which file it took.
     VerboseLog::setEnabled(m_appSettings->verboseLogging());
@@ -208,6 +210,8 @@ RootServices::RootServices(Options options, QObject* parent)
     // start finds nothing in flight and holds nothing back for it.
     connect(qApp, &QCoreApplication::aboutToQuit, m_sync,
             [sync = m_sync] { sync->finishBeforeQuit(std::chrono::seconds(3)); });
+    // A sign-out nothing on disk records is finished before the program goes.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SignOutQuitWait::holdQuit(*m_api); });
     // A pull allocates and frees a great deal (answers, records, the pulled bodies it lets go of at
     // its end) and leaves the store file's pages it read in memory. Once the read model has taken
     // in the last pages (it reads their bodies back), those pages are let go of and the freed heap
@@ -364,6 +368,7 @@ DetailServices RootServices::detailServices() const {
 }
 
 RootServices::~RootServices() {
+    m_defaults->setSaveFailureListener({});
     // Requests still in flight end now, while everything their tasks touch still exists: a task
     // left waiting for a reply that never comes would never finish (nor free what it holds).
     m_api->shutDown();

@@ -166,6 +166,10 @@ public:
                      core::StoreCheckAhead* checkedAhead = nullptr);
     static QString busyStoreMessage(const QString& file);
 
+signals:
+    // The preferences file could not be saved, or is saved again (UserDefaults::saveFailure()).
+    void preferencesSaveFailureChanged();
+
 private:
     void step(const QString& name);
     void registerQuickPanelHotKey(Options& options);

@@ -8,6 +8,7 @@
 #include "app/library/LibrarySplitView.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/UserDefaults.h"
 #include "app/shell/RootServices.h"
 #include "app/shell/WindowCoordinator.h"
 #include "core/api/AuthService.h"
@@ -44,7 +45,8 @@ RootView::RootView(RootServices* services, FocusedValues* focused, QWidget* pare
     : QWidget(parent), m_services(services), m_focused(focused),
       m_model(new RootViewModel(services->auth(), services->storeReport(), this)),
       m_layout(new QVBoxLayout(this)), m_notice(noticeLabel("StoreNotice", this)),
-      m_keyringNotice(noticeLabel("KeyringNotice", this)), m_eraseNotice(noticeLabel("EraseNotice", this)) {
+      m_keyringNotice(noticeLabel("KeyringNotice", this)), m_eraseNotice(noticeLabel("EraseNotice", this)),
+      m_preferencesNotice(noticeLabel("PreferencesNotice", this)) {
     setObjectName("RootView");
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -62,6 +64,9 @@ RootView::RootView(RootServices* services, FocusedValues* focused, QWidget* pare
     if (core::StoreEraseRetry* erase = services->eraseRetry())
         connect(erase, &core::StoreEraseRetry::noticeChanged, this, &RootView::showEraseNotice);
     showEraseNotice();
+    m_layout->addWidget(m_preferencesNotice);
+    connect(services, &RootServices::preferencesSaveFailureChanged, this, &RootView::showPreferencesNotice);
+    showPreferencesNotice();
     connect(m_model, &RootViewModel::contentChanged, this, &RootView::showContent);
     showContent(m_model->content());
 }
@@ -78,6 +83,15 @@ void RootView::showEraseNotice() {
     m_eraseNotice->setText(notice.value_or(QString()));
     m_eraseNotice->setToolTip(erase ? erase->details() : QString());
     m_eraseNotice->setVisible(notice.has_value());
+}
+
+void RootView::showPreferencesNotice() {
+    const std::optional<QString> failure = m_services->defaults().saveFailure();
+    m_preferencesNotice->setText(
+        QStringLiteral("Cadrel could not save your settings (%1): the changes you made hold only until Cadrel "
+                       "quits.")
+            .arg(failure.value_or(QString())));
+    m_preferencesNotice->setVisible(failure.has_value());
 }
 
 void RootView::showEvent(QShowEvent* event) {

@@ -15,7 +15,7 @@ class RootServices;
 
 // The main window's content: the progress indicator, the library or the sign-in screen, as the
 // sign-in session dictates, under a notice when the library is not kept on disk and one when the
-// keyring could not keep the sign-in.
+// keyring could not keep the sign-in (and one while the preferences cannot be saved).
 class RootView : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ public:
     QLabel* storeNotice() const { return m_notice; }
     QLabel* keyringNotice() const { return m_keyringNotice; }
     QLabel* eraseNotice() const { return m_eraseNotice; }
+    QLabel* preferencesNotice() const { return m_preferencesNotice; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -34,6 +35,7 @@ private:
     void showContent(RootViewModel::Content content);
     void showKeyringNotice();
     void showEraseNotice();
+    void showPreferencesNotice();
 
     RootServices* m_services;
     FocusedValues* m_focused;
@@ -42,6 +44,7 @@ private:
     QLabel* m_notice;
     QLabel* m_keyringNotice;
     QLabel* m_eraseNotice;
+    QLabel* m_preferencesNotice;
     QWidget* m_content = nullptr;
     bool m_shown = false;
 };

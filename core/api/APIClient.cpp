@@ -236,6 +236,10 @@ bool APIClient::isKeepingToken() const {
     return m_tokenKeeper->isKeeping();
 }
 
+std::optional<QString> APIClient::tokenRemovalUnrecorded() const {
+    return m_tokenKeeper->unrecordedRemoval();
+}
+
 QCoro::Task<> APIClient::restoreToken() {
     if (m_tokenRead == TokenRead::done)
         co_return;

@@ -119,6 +119,8 @@ public:
     std::optional<TokenStore::SaveFailure> tokenSaveFailure() const;
     // Whether the last setToken is still to be carried out in the store.
     bool isKeepingToken() const;
+    // Why the removal a sign-out owes could not be recorded on disk (TokenKeeper::unrecordedRemoval).
+    std::optional<QString> tokenRemovalUnrecorded() const;
     virtual std::optional<QString> currentToken() const;
     virtual QUrl getBaseURL() const;
     virtual QString getClientPlatform() const;

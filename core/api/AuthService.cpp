@@ -342,6 +342,23 @@ void AuthService::updateKeyringNotice() {
                                  "will not be remembered after Cadrel quits.")
                 : QStringLiteral("Signed in, but the keyring could not save your sign-in: ") +
                       failure->reason;
+    } else if (const std::optional<QString> unrecorded = m_api->tokenRemovalUnrecorded();
+               unrecorded && !m_api->currentToken()) {
+        // Nothing on disk tells the next start of this sign-out: only this run can finish it.
+        notice = m_api->isKeepingToken()
+                     ? QStringLiteral("You are signed out, but Cadrel could not note it on this computer (%1). "
+                                      "Your saved sign-in is still in the keyring: Cadrel does not quit until "
+                                      "the keyring has removed it.")
+                           .arg(*unrecorded)
+                     : QStringLiteral("You are signed out, but your saved sign-in could not be removed from the "
+                                      "keyring (%1), and Cadrel could not note it on this computer (%2): its "
+                                      "next start may sign you in with it. Remove Cadrel's item from the "
+                                      "keyring to finish signing out.")
+                           .arg(failure ? failure->reason : QString(), *unrecorded);
+    } else if (failure && failure->noKeyring) {
+        notice = QStringLiteral("You are signed out. No keyring (Secret Service) is running here: should one "
+                                "come back holding your saved sign-in, Cadrel removes it then, and does not "
+                                "use it meanwhile.");
     } else if (failure && failure->silent) {
         notice =
             QStringLiteral("You are signed out. The keyring has not answered yet (is it locked?), so your "

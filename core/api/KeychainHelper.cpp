@@ -3,6 +3,8 @@
 #include "core/api/BundleInfo.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -24,6 +26,20 @@ namespace {
 
 std::chrono::milliseconds timeout = KeychainHelper::defaultJobTimeout;
 
+// No Secret Service on the session bus, nor one the bus would start when asked. Still asked again
+// later (a restarting keyring is away for a moment).
+bool secretServiceAbsent() {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return true;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(name);
+    if (!registered.isValid() || registered.value())
+        return false;
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    return activatable.isValid() && !activatable.value().contains(name);
+}
+
 // The keyring's own text (a D-Bus error, "Message recipient disconnected from message bus without
 // replying" when its daemon goes away mid-call) means nothing to the user: it goes to the log, and
 // the user reads what it amounts to.
@@ -36,6 +52,9 @@ KeychainHelper::Failure failureOf(const QKeychain::Job& job) {
     case QKeychain::AccessDeniedByUser:
         return {false, QStringLiteral("the keyring refused access (is it locked?)")};
     default:
+        // The keyring library reports a Secret Service missing from the bus as a general error.
+        if (secretServiceAbsent())
+            return {true, QStringLiteral("no keyring (Secret Service) is running"), true};
         return {false,
                 QStringLiteral("the keyring could not complete the request (is it running and unlocked?)"),
                 true};

@@ -1,11 +1,12 @@
 #include "core/api/OwedTokenRemoval.h"
 
+#include "core/models/AtomicFileWrite.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -127,8 +128,7 @@ bool OwedTokenRemoval::writeTo(const QString& path) const {
     if (::lstat(QFile::encodeName(path).constData(), &standing) == 0 && !S_ISREG(standing.st_mode) &&
         !QFile::remove(path))
         return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(serialized()) >= 0 && file.commit();
+    return AtomicFileWrite::write(path, serialized()).isEmpty();
 }
 
 bool OwedTokenRemoval::owes(const QString& token) const {

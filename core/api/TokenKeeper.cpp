@@ -1,6 +1,7 @@
 #include "core/api/TokenKeeper.h"
 
 #include "core/api/KeychainHelper.h"
+#include "core/models/AtomicFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,12 @@ TokenKeeper::~TokenKeeper() {
 
 QString TokenKeeper::owedRemovalMarkerBeside(const QString& settingsFile) {
     return QFileInfo(settingsFile).dir().filePath(QStringLiteral("sign-out-owed"));
+}
+
+QString TokenKeeper::fallbackMarkerOf(const QString& marker) {
+    const QFileInfo folder(QFileInfo(marker).absolutePath());
+    return QFileInfo(folder.absolutePath()).dir().filePath(folder.fileName() + QStringLiteral("-") +
+                                                            QFileInfo(marker).fileName());
 }
 
 bool TokenKeeper::removalOwed() const {
@@ -122,8 +129,11 @@ void TokenKeeper::endOwed() {
     if (std::any_of(m_asking.begin(), m_asking.end(), [this](quint64 wish) { return wish != m_wish; }))
         return;
     m_owedHere.reset();
-    if (!m_marker.isEmpty())
+    if (!m_marker.isEmpty()) {
         QFile::remove(m_marker);
+        QFile::remove(fallbackMarkerOf(m_marker));
+    }
+    setUnrecorded(std::nullopt);
 }
 
 void TokenKeeper::noteKept(const std::optional<QString>& token) {
@@ -212,6 +222,13 @@ void TokenKeeper::setFailure(const std::optional<TokenStore::SaveFailure>& failu
 std::optional<OwedTokenRemoval> TokenKeeper::owed() const {
     std::optional<OwedTokenRemoval> debt =
         m_marker.isEmpty() ? std::nullopt : OwedTokenRemoval::readFrom(m_marker);
+    if (const std::optional<OwedTokenRemoval> elsewhere =
+            m_marker.isEmpty() ? std::nullopt : OwedTokenRemoval::readFrom(fallbackMarkerOf(m_marker))) {
+        if (debt)
+            *debt += *elsewhere;
+        else
+            debt = elsewhere;
+    }
     if (m_owedHere) {
         if (debt)
             *debt += *m_owedHere;
@@ -225,9 +242,30 @@ void TokenKeeper::changeOwed(const std::function<void(OwedTokenRemoval&)>& chang
     OwedTokenRemoval debt = owed().value_or(OwedTokenRemoval());
     change(debt);
     m_owedHere = debt;
-    if (!m_marker.isEmpty() && !debt.writeTo(m_marker))
-        qWarning("Keyring: the sign-out's pending removal could not be recorded in %s",
-                 qUtf8Printable(m_marker));
+    if (m_marker.isEmpty())
+        return;
+    // One place holds the record at a time: two would be read as one owing what either owes, so a
+    // later sign-in spared in one would still be owed by the other.
+    const QString fallback = fallbackMarkerOf(m_marker);
+    if (debt.writeTo(m_marker)) {
+        QFile::remove(fallback);
+        setUnrecorded(std::nullopt);
+        return;
+    }
+    qWarning("Keyring: the sign-out's pending removal could not be recorded in %s", qUtf8Printable(m_marker));
+    if (debt.writeTo(fallback)) {
+        setUnrecorded(std::nullopt);
+        return;
+    }
+    qWarning("Keyring: nor in %s", qUtf8Printable(fallback));
+    setUnrecorded(AtomicFileWrite::failureWords(m_marker, debt.serialized().size()));
+}
+
+void TokenKeeper::setUnrecorded(const std::optional<QString>& words) {
+    if (words == m_unrecorded)
+        return;
+    m_unrecorded = words;
+    emit keepingChanged();
 }
 
 } // namespace cadrel::core

@@ -56,7 +56,13 @@ public:
     static QString owedRemovalMarkerBeside(const QString& settingsFile);
     // Where an owed removal is recorded across runs (none: only within this run).
     void setOwedRemovalMarker(const QString& path) { m_marker = path; }
+    // Where it is recorded when the marker's folder takes no file (read-only, or a file stands in
+    // its place): beside that folder. Every reader of the marker reads this one too.
+    static QString fallbackMarkerOf(const QString& marker);
     bool removalOwed() const;
+    // Why the removal owed could be recorded in neither place, in the user's words: it then lives
+    // only as long as this run. Nothing once it is recorded, or done.
+    std::optional<QString> unrecordedRemoval() const { return m_owedHere ? m_unrecorded : std::nullopt; }
 
     // Keeps `token` (present) or removes the kept one (absent). An owed removal, and a sign-in that
     // spares its token from one, is recorded before this returns.
@@ -83,7 +89,7 @@ public:
     void endPausedRead();
 
 signals:
-    // failure() or isKeeping() changed.
+    // failure(), isKeeping() or unrecordedRemoval() changed.
     void keepingChanged();
     // The read is taking longer than patience, or broke off and is asked again (`failure`
     // says why when it broke off).
@@ -96,6 +102,7 @@ private:
     std::optional<OwedTokenRemoval> owed() const;
     // Written to the disk before it returns: a process killed right after still owes it.
     void changeOwed(const std::function<void(OwedTokenRemoval&)>& change);
+    void setUnrecorded(const std::optional<QString>& words);
     // Ends the debt once the last wish is done and no older write can still land after it.
     void settleOwed();
     // Ends the debt, unless a write of this run may still land after what was found.
@@ -119,6 +126,7 @@ private:
     std::unique_ptr<TokenStore> m_store;
     QString m_marker;
     std::optional<OwedTokenRemoval> m_owedHere;
+    std::optional<QString> m_unrecorded;
     // Fingerprints of every token this run kept or found kept: a sign-out owes the removal of
     // each, since an older write may still land after a newer one. Whether what the store held
     // before this run's writes is known (read, or overwritten).

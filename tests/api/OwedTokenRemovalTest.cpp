@@ -1,8 +1,10 @@
 #include "core/api/OwedTokenRemoval.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QTemporaryDir>
 
 #include <functional>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -110,4 +112,26 @@ TEST(OwedTokenRemoval, TwoRecordsTogetherOweWhatEitherOwes) {
     both += bareSparingOther;
     EXPECT_TRUE(both.owes(newToken));
     EXPECT_TRUE(both.owes(otherToken));
+}
+
+// A record that cannot be written on a full disk leaves the one before it whole (an emptied record
+// would owe every kept token, a cut one anything at all), and says so.
+TEST(OwedTokenRemoval, ARecordWrittenOnAFullDiskLeavesTheOneBeforeWhole) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file system of its own needs root to mount";
+    QTemporaryDir place;
+    cadrel::test::SmallDisk disk(place.filePath("config"));
+    ASSERT_TRUE(disk.mounted());
+    const QString path = place.filePath("config/sign-out-owed");
+    OwedTokenRemoval before;
+    before.signedOut({OwedTokenRemoval::fingerprint("first")}, false);
+    ASSERT_TRUE(before.writeTo(path));
+    ASSERT_TRUE(disk.fill());
+
+    OwedTokenRemoval after = before;
+    after.signedIn("second");
+    EXPECT_FALSE(after.writeTo(path));
+    const std::optional<OwedTokenRemoval> read = OwedTokenRemoval::readFrom(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->serialized(), before.serialized());
 }

@@ -8,6 +8,7 @@
 #include "core/api/AuthService.h"
 #include "core/api/KeychainHelper.h"
 #include "tests/keyring-timeout/SilentKeyringBus.h"
+#include "tests/keyring-timeout/StartedApplication.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -18,31 +19,11 @@
 using namespace cadrel::app;
 using cadrel::core::KeychainHelper;
 using cadrel::test::ShellFixture;
+using cadrel::test::StartedApplication;
 using cadrel::test::SilentKeyringBus;
 using cadrel::test::waitUntil;
 using Content = RootViewModel::Content;
 
-namespace {
-
-// The application as started, reading its kept sign-in from the keyring (the session's bus).
-struct StartedApplication {
-    ShellFixture fixture;
-    std::unique_ptr<CadrelMacApp> app;
-    QWidget* window = nullptr;
-    RootView* root = nullptr;
-
-    StartedApplication() {
-        RootServices::Options options = fixture.options();
-        options.makeTokenStore = nullptr;
-        app = std::make_unique<CadrelMacApp>(std::move(options));
-        app->start();
-        window = AppWindows::visibleMainWindow();
-        if (window)
-            root = window->findChild<RootView*>();
-    }
-};
-
-} // namespace
 
 TEST(StartWithSilentKeyring, TheWindowIsUpWhileTheKeyringIsAsked) {
     SilentKeyringBus bus;

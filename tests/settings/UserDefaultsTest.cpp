@@ -1,4 +1,5 @@
 #include "app/settings/UserDefaults.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using cadrel::app::UserDefaults;
 using Kind = UserDefaults::Kind;
@@ -151,6 +153,33 @@ TEST_F(UserDefaultsTest, AFailedSaveIsReportedAndKeepsTheValueInMemory) {
     d.setBool("k", true);
     EXPECT_FALSE(d.lastSaveSucceeded());
     EXPECT_TRUE(d.boolValue("k"));
+}
+
+// A full disk: the file keeps its last good values (a start reads them), the failure is said in
+// words, and the change that was not saved goes out with the next write once there is room.
+TEST_F(UserDefaultsTest, OnAFullDiskTheLastGoodFileIsKeptAndTheChangeSavedOnceThereIsRoom) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file system of its own needs root to mount";
+    cadrel::test::SmallDisk disk(m_dir.filePath("cadrel"));
+    ASSERT_TRUE(disk.mounted());
+    UserDefaults defaults(path());
+    defaults.setString("quickPanel", "Ctrl+Alt+Space");
+    const QByteArray good = fileBytes();
+    ASSERT_TRUE(disk.fill());
+
+    defaults.setString("quickPanel", "Ctrl+Alt+Q");
+    EXPECT_FALSE(defaults.lastSaveSucceeded());
+    EXPECT_EQ(defaults.saveFailure(), "the disk is full");
+    EXPECT_EQ(defaults.string("quickPanel"), "Ctrl+Alt+Q");
+    EXPECT_EQ(fileBytes(), good);
+    EXPECT_EQ(UserDefaults(path()).string("quickPanel"), "Ctrl+Alt+Space");
+
+    disk.makeRoom();
+    defaults.setBool("other", true);
+    EXPECT_EQ(defaults.saveFailure(), std::nullopt);
+    const UserDefaults next(path());
+    EXPECT_EQ(next.string("quickPanel"), "Ctrl+Alt+Q");
+    EXPECT_TRUE(next.boolValue("other"));
 }
 
 TEST_F(UserDefaultsTest, TwoStoresOnOneFileKeepEachOthersKeys) {

@@ -4,7 +4,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
-#include "core/transfer/AtomicFileWrite.h"
+#include "core/models/AtomicFileWrite.h"
 #include "core/transfer/LibraryExport.h"
 #include "core/transfer/LibraryImport.h"
 #include "tests/support/DamagedTablePage.h"

@@ -1,0 +1,226 @@
+// A sign-out whose record cannot be written where it belongs (the preferences folder read-only, or
+// a file standing in its place) still ends signed out: after a kill right after Sign out, and after
+// a quit while the keyring is stopped, the next start is signed out and the keyring loses the
+// token. With nowhere at all to record it, the user is told and the quit waits for the keyring.
+// The application runs as a program of its own inside the test's private Secret Service.
+#include "app/shell/RootView.h"
+#include "core/api/APIClient.h"
+#include "core/api/KeychainHelper.h"
+#include "core/api/TokenKeeper.h"
+#include "tests/stopped-keyring/KeyringApplication.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using cadrel::core::KeychainHelper;
+using cadrel::core::TokenKeeper;
+using cadrel::test::Content;
+using cadrel::test::FakeService;
+using cadrel::test::KeyringDaemon;
+using cadrel::test::SmallDisk;
+using cadrel::test::Started;
+using cadrel::test::waitUntil;
+
+namespace {
+
+const QString user = QStringLiteral("ilse");
+const QString password = QStringLiteral("ilse-password");
+
+QString preferencesIn(const QString& place) {
+    return place + "/config/prefs.json";
+}
+
+QString markerIn(const QString& place) {
+    return TokenKeeper::owedRemovalMarkerBeside(preferencesIn(place));
+}
+
+// What keeps the record from its place, left there through the next start.
+struct Obstruction {
+    const char* what;
+    std::function<bool(const QString& place, std::unique_ptr<SmallDisk>& disk)> make;
+};
+
+const QList<Obstruction> obstructions = {
+    {"a file where the preferences folder belongs",
+     [](const QString& place, std::unique_ptr<SmallDisk>&) { return cadrel::test::replaceFileBytes(place + "/config", "not a folder"); }},
+    {"a read-only preferences folder",
+     [](const QString& place, std::unique_ptr<SmallDisk>& disk) {
+         const QString folder = place + "/config";
+         if (::geteuid() != 0)
+             return QDir().mkpath(folder) && cadrel::test::replaceFileBytes(preferencesIn(place), "{}") &&
+                    ::chmod(QFile::encodeName(folder).constData(), 0555) == 0;
+         // Permissions do not hold root back: a read-only file system does.
+         disk = std::make_unique<SmallDisk>(folder);
+         return disk->mounted() && cadrel::test::replaceFileBytes(preferencesIn(place), "{}") && disk->makeReadOnly();
+     }},
+};
+
+// Runs the case below as a program of its own, ending as `end` says; its exit status.
+QProcess::ExitStatus runSignOut(const QString& place, const FakeService& service, const QString& end) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CADREL_TEST_PLACE", place);
+    environment.insert("CADREL_TEST_SERVICE", service.baseUrl().toString());
+    environment.insert("CADREL_TEST_END", end);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=UnrecordedSignOutChild.DISABLED_SignsOut"});
+    EXPECT_TRUE(child.waitForFinished(120'000));
+    if (end != QLatin1String("kill"))
+        EXPECT_EQ(child.exitCode(), 0) << "the signed-out program's own checks failed";
+    return child.exitStatus();
+}
+
+// The next start, with the obstruction still in place: signed out, the token gone from the
+// keyring, never sent, and nothing left owed.
+void expectTheNextStartSignedOut(const QString& place, FakeService& service, const QString& token) {
+    service.clearRequests();
+    Started next(place, service.baseUrl().toString());
+    ASSERT_TRUE(waitUntil([&] { return next.content() == Content::signIn; }));
+    ASSERT_TRUE(waitUntil([&] { return !next.api().isKeepingToken(); }));
+    EXPECT_EQ(next.api().currentToken(), std::nullopt);
+    EXPECT_EQ(KeychainHelper::loadToken(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(markerIn(place)));
+    EXPECT_FALSE(QFileInfo::exists(TokenKeeper::fallbackMarkerOf(markerIn(place))));
+    for (const cadrel::test::FakeRequest& request : service.requests())
+        EXPECT_NE(request.header("Authorization"), "Bearer " + token.toUtf8()) << request.path.constData();
+}
+
+} // namespace
+
+// Run by the cases below. Signed in with the token the keyring holds, it signs out and then:
+// "kill": is killed before the keyring is even asked to remove the token;
+// "quit": quits while the keyring is stopped, once the screen has said what holds;
+// "hold": the same with nowhere to record the sign-out: the quit waits until the keyring, let go
+// on while the wait is shown, has removed the token.
+TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
+    const QString place = qEnvironmentVariable("CADREL_TEST_PLACE");
+    if (place.isEmpty())
+        GTEST_SKIP();
+    const QString end = qEnvironmentVariable("CADREL_TEST_END");
+    KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.found());
+    Started started(place, qEnvironmentVariable("CADREL_TEST_SERVICE"));
+    ASSERT_TRUE(waitUntil([&] { return started.content() == Content::library; }));
+    if (end == QLatin1String("hold")) {
+        // A folder holding something where the record's second place is: no file goes there
+        // either. Put there only now: whatever stands there is read as a removal owed.
+        const QString fallback = TokenKeeper::fallbackMarkerOf(markerIn(place));
+        ASSERT_TRUE(QDir().mkpath(fallback) && cadrel::test::replaceFileBytes(fallback + "/kept", "kept"));
+    }
+    if (end == QLatin1String("kill")) {
+        QObject::connect(&started.api(), &cadrel::core::APIClient::tokenKeepingChanged,
+                         [] { ::kill(::getpid(), SIGKILL); });
+    } else {
+        keyring.stop();
+        keyring.leaveStopped();
+    }
+    started.signOut();
+    ASSERT_TRUE(waitUntil([&] { return started.content() == Content::signIn; }));
+    QLabel* settingsNotice = started.window->rootView()->preferencesNotice();
+    EXPECT_TRUE(waitUntil([&] { return settingsNotice->isVisible(); }));
+    EXPECT_TRUE(settingsNotice->text().startsWith("Cadrel could not save your settings"))
+        << settingsNotice->text().toStdString();
+    if (end == QLatin1String("quit")) {
+        // Recorded beside the folder: the words the screen says hold after a quit too.
+        ASSERT_TRUE(waitUntil([&] {
+            return started.says("Cadrel removes it as soon as the keyring answers, and does not use it meanwhile.");
+        }));
+        ASSERT_TRUE(QFileInfo::exists(TokenKeeper::fallbackMarkerOf(markerIn(place))));
+    } else {
+        ASSERT_TRUE(waitUntil([&] {
+            return started.says("Cadrel could not note it on this computer") &&
+                   started.says("Cadrel does not quit until the keyring has removed it.");
+        })) << started.notice()->text().toStdString();
+    }
+    bool waitShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!waitShown && modal && modal->objectName() == QLatin1String("signOutQuitWait")) {
+            waitShown = true;
+            keyring.resume();
+        }
+    });
+    watch.start(20);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    if (end == QLatin1String("hold")) {
+        EXPECT_TRUE(waitShown);
+        EXPECT_FALSE(started.api().isKeepingToken());
+        EXPECT_EQ(KeychainHelper::loadToken(), std::nullopt);
+    } else {
+        EXPECT_FALSE(waitShown);
+    }
+}
+
+TEST(UnrecordedSignOut, AKillRightAfterSigningOutStartsSignedOut) {
+    for (const Obstruction& obstruction : obstructions) {
+        SCOPED_TRACE(obstruction.what);
+        QTemporaryDir place;
+        FakeService service;
+        const FakeService::Account account = service.addSignedInUser(user, password);
+        service.addPrompt(account.userId, {{"title", "Ilse's prompt"}, {"prompt", "Text"}});
+        ASSERT_FALSE(KeychainHelper::saveToken(account.token));
+        std::unique_ptr<SmallDisk> disk;
+        ASSERT_TRUE(obstruction.make(place.path(), disk));
+
+        ASSERT_EQ(runSignOut(place.path(), service, "kill"), QProcess::CrashExit)
+            << "the program ended before it was killed";
+        // The keyring was never asked: only the record beside the folder holds the sign-out.
+        ASSERT_EQ(KeychainHelper::loadToken(), account.token);
+        expectTheNextStartSignedOut(place.path(), service, account.token);
+    }
+}
+
+TEST(UnrecordedSignOut, AQuitWhileTheKeyringIsStoppedStartsSignedOut) {
+    for (const Obstruction& obstruction : obstructions) {
+        SCOPED_TRACE(obstruction.what);
+        QTemporaryDir place;
+        FakeService service;
+        const FakeService::Account account = service.addSignedInUser(user, password);
+        ASSERT_FALSE(KeychainHelper::saveToken(account.token));
+        std::unique_ptr<SmallDisk> disk;
+        ASSERT_TRUE(obstruction.make(place.path(), disk));
+
+        KeyringDaemon keyring;
+        ASSERT_TRUE(keyring.found());
+        EXPECT_EQ(runSignOut(place.path(), service, "quit"), QProcess::NormalExit);
+        keyring.resume();
+        ASSERT_EQ(KeychainHelper::loadToken(), account.token);
+        expectTheNextStartSignedOut(place.path(), service, account.token);
+    }
+}
+
+TEST(UnrecordedSignOut, WithNowhereToRecordItTheQuitWaitsForTheKeyring) {
+    QTemporaryDir place;
+    FakeService service;
+    const FakeService::Account account = service.addSignedInUser(user, password);
+    ASSERT_FALSE(KeychainHelper::saveToken(account.token));
+    ASSERT_TRUE(cadrel::test::replaceFileBytes(place.filePath("config"), "not a folder"));
+
+    KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.found());
+    EXPECT_EQ(runSignOut(place.path(), service, "hold"), QProcess::NormalExit);
+    keyring.resume();
+    EXPECT_EQ(KeychainHelper::loadToken(), std::nullopt);
+    QDir(TokenKeeper::fallbackMarkerOf(markerIn(place.path()))).removeRecursively();
+    expectTheNextStartSignedOut(place.path(), service, account.token);
+}

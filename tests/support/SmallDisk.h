@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace cadrel::test {
+
+// A file system of its own at `folder` (a small tmpfs; mounting needs root), so a case can fill
+// it up or make it read-only under the program, as a full or read-only disk does. Unmounted, with
+// whatever it holds, when it goes.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder, int kilobytes = 64) : m_folder(folder) {
+        QDir().mkpath(folder);
+        m_options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
+        m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, m_options.constData()) == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+    // Writes a filler file until the disk takes no more byte.
+    bool fill() {
+        const int fd = ::open(QFile::encodeName(filler()).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'f');
+        for (;;) {
+            const ssize_t written = ::write(fd, block.constData(), size_t(block.size()));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0 || written < block.size())
+                break;
+        }
+        // Single bytes fill what is left of the last block.
+        while (::write(fd, "f", 1) == 1) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+    void makeRoom() { QFile::remove(filler()); }
+
+    bool makeReadOnly() {
+        return ::mount(nullptr, QFile::encodeName(m_folder).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                       m_options.constData()) == 0;
+    }
+
+private:
+    QString filler() const { return m_folder + QStringLiteral("/.filler"); }
+
+    QString m_folder;
+    QByteArray m_options;
+    bool m_mounted = false;
+};
+
+} // namespace cadrel::test
