@@ -32,6 +32,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -72,6 +74,24 @@ QDialog* shownQuestion(const QWidget* besides = nullptr) {
             return dialog;
     }
     return nullptr;
+}
+
+// Whether the focused button is drawn with its focus mark: it looks different drawn without the
+// focus. Qt's styles draw the mark only once the keyboard has moved the focus in the window.
+bool drawnFocused(QPushButton* button) {
+    if (!button->hasFocus())
+        return false;
+    const QImage focused = button->grab().toImage();
+    button->clearFocus();
+    const QImage unfocused = button->grab().toImage();
+    button->setFocus(Qt::OtherFocusReason);
+    return focused != unfocused;
+}
+
+// Saves a picture of a question for a person to look at.
+void saveShot(QWidget* shown, const QString& name) {
+    const QString folder = qEnvironmentVariable("CADREL_SCREENSHOTS", QDir::tempPath());
+    EXPECT_TRUE(shown->grab().save(folder + "/cadrel-question-" + name + ".png"));
 }
 
 std::string describe(const QWidget* widget) {
@@ -201,6 +221,9 @@ TEST(DestructiveQuestions, EachOpensOnTheButtonThatKeepsThings) {
             safe = box->findChild<QPushButton*>("cancel");
         ASSERT_NE(safe, nullptr);
         EXPECT_EQ(QApplication::focusWidget(), safe) << "focus on: " << describe(QApplication::focusWidget());
+        EXPECT_TRUE(drawnFocused(safe)) << "no focus mark before any key";
+        if (QString(question.name) == "Move to Trash?")
+            saveShot(box, "light");
 
         // Return presses neither button.
         int before = returns.count;
@@ -276,6 +299,15 @@ TEST(DestructiveQuestions, WhatOpensFirstAfterALiveSwitchToDarkIsDark) {
         QPointer<QDialog> box;
         ASSERT_TRUE(waitUntil([&] { return (box = shownQuestion()) != nullptr; }));
         isDark(box);
+        ASSERT_TRUE(waitUntil([&] {
+            if (box && QApplication::activeWindow() != box)
+                box->activateWindow();
+            return box && QApplication::activeWindow() == box;
+        }));
+        auto* safe = qobject_cast<QPushButton*>(qobject_cast<QMessageBox*>(box.data())->escapeButton());
+        ASSERT_NE(safe, nullptr);
+        EXPECT_TRUE(drawnFocused(safe)) << "no focus mark before any key";
+        saveShot(box, "dark");
         box->reject();
     }
     {
