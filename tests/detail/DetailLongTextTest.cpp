@@ -40,6 +40,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text() == body; }, 30000));
         return edit;
     }
+    // 1,200 lines, each with a variable, " needle" ending every hundredth: shown, Find open on it.
+    std::pair<theme::LongTextEdit*, app::BodyFindBar*> showManyLinesAndFindNeedle(qint64* id, QString* body) {
+        for (int line = 1; line <= 1200; ++line)
+            *body +=
+                QStringLiteral("Line %1 for {{name}}%2\n").arg(line).arg(line % 100 == 0 ? " needle" : "");
+        *id = fake.addPrompt(account.userId, {{"title", "Many lines"}, {"prompt", *body}});
+        QCoro::waitFor(sync->pullDeltas());
+        theme::LongTextEdit* edit = showBody(*id, *body);
+        return {edit, find("needle")};
+    }
     // Types `needle` into the body's find bar.
     app::BodyFindBar* find(const QString& needle) {
         app::PromptBodyTextView* body = view->textPanel()->body();
@@ -163,14 +173,9 @@ TEST_F(DetailLongTextTest, FindCountsEveryOccurrenceInLongParagraphs) {
 // body and marks its variables as they come into sight; a new text from the service finds the
 // matches again and counts one as "1 match".
 TEST_F(DetailLongTextTest, FindKeepsItsPlaceWhileTheViewScrollsAndCountsOneMatch) {
+    qint64 id = 0;
     QString body;
-    for (int line = 1; line <= 1200; ++line)
-        body += QStringLiteral("Line %1 for {{name}}%2\n").arg(line).arg(line % 100 == 0 ? " needle" : "");
-    const qint64 id = fake.addPrompt(account.userId, {{"title", "Many lines"}, {"prompt", body}});
-    QCoro::waitFor(sync->pullDeltas());
-    theme::LongTextEdit* edit = showBody(id, body);
-
-    app::BodyFindBar* bar = find("needle");
+    const auto [edit, bar] = showManyLinesAndFindNeedle(&id, &body);
     EXPECT_EQ(bar->status(), "1 of 12");
     bar->findNext();
     bar->findNext();
@@ -194,13 +199,9 @@ TEST_F(DetailLongTextTest, FindKeepsItsPlaceWhileTheViewScrollsAndCountsOneMatch
 // view's marking as it scrolls, a change of every character's format and a switch to dark. A new
 // text of the very same length is a change: its matches are found and counted again.
 TEST_F(DetailLongTextTest, FindTellsAChangeOfFormatFromAChangeOfText) {
+    qint64 id = 0;
     QString body;
-    for (int line = 1; line <= 1200; ++line)
-        body += QStringLiteral("Line %1 for {{name}}%2\n").arg(line).arg(line % 100 == 0 ? " needle" : "");
-    const qint64 id = fake.addPrompt(account.userId, {{"title", "Many lines"}, {"prompt", body}});
-    QCoro::waitFor(sync->pullDeltas());
-    theme::LongTextEdit* edit = showBody(id, body);
-    app::BodyFindBar* bar = find("needle");
+    const auto [edit, bar] = showManyLinesAndFindNeedle(&id, &body);
     bar->findNext();
     ASSERT_EQ(bar->status(), "2 of 12");
 

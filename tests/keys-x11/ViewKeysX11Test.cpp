@@ -13,6 +13,7 @@
 #include "app/stitches/StitchesListPane.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/RunningLibrary.h"
+#include "tests/support/KeyReleases.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/Xdotool.h"
 
@@ -26,23 +27,11 @@
 #include <QPlainTextEdit>
 
 using namespace cadrel::app;
+using cadrel::test::KeyReleases;
 using cadrel::test::waitUntil;
 using cadrel::test::xdotool;
 
 namespace {
-
-// Counts the releases of Return as windows receive them: once one is counted, the press before it
-// has been handled.
-struct ReturnReleases : QObject {
-    int count = 0;
-    ReturnReleases() { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease && watched->isWindowType() &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
-            ++count;
-        return false;
-    }
-};
 
 // A click of the pointer on the middle of a widget.
 void click(QWidget* widget) {
@@ -128,7 +117,7 @@ TEST(ViewKeys, CtrlReturnInThePlaygroundNeverCopiesTheHiddenPrompt) {
     click(playground);
     ASSERT_TRUE(waitUntil(
         [&] { return running.library->controller().state().section() == LibrarySection::playground; }));
-    ReturnReleases releases;
+    KeyReleases releases(Qt::Key_Return);
     for (const bool inSidebar : {true, false}) {
         SCOPED_TRACE(inSidebar ? "focus in the sidebar" : "focus in the Playground's message");
         if (inSidebar) {

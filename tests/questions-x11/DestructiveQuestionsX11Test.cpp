@@ -24,6 +24,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "tests/shell/RunningLibrary.h"
+#include "tests/support/KeyReleases.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/Xdotool.h"
 
@@ -47,24 +48,11 @@
 #include <memory>
 
 using namespace cadrel::app;
+using cadrel::test::KeyReleases;
 using cadrel::test::waitUntil;
 using cadrel::test::xdotool;
 
 namespace {
-
-// Counts the releases of a key as windows receive them: once one is counted, the press before it
-// has been handled.
-struct KeyReleases : QObject {
-    int key;
-    int count = 0;
-    explicit KeyReleases(int key) : key(key) { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease && watched->isWindowType() &&
-            static_cast<QKeyEvent*>(event)->key() == key)
-            ++count;
-        return false;
-    }
-};
 
 QDialog* shownQuestion(const QWidget* besides = nullptr) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
