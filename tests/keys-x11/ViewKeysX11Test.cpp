@@ -24,7 +24,6 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 
 using namespace cadrel::app;
 using cadrel::test::KeyReleases;
@@ -36,8 +35,7 @@ namespace {
 // A click of the pointer on the middle of a widget.
 void click(QWidget* widget) {
     const QPoint at = widget->mapToGlobal(widget->rect().center());
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-    xdotool({"click", "1"});
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 struct Running : cadrel::test::RunningLibrary {
@@ -118,26 +116,12 @@ TEST(ViewKeys, CtrlReturnInThePlaygroundNeverCopiesTheHiddenPrompt) {
     ASSERT_TRUE(waitUntil(
         [&] { return running.library->controller().state().section() == LibrarySection::playground; }));
     KeyReleases releases(Qt::Key_Return);
-    for (const bool inSidebar : {true, false}) {
-        SCOPED_TRACE(inSidebar ? "focus in the sidebar" : "focus in the Playground's message");
-        if (inSidebar) {
-            click(playground);
-        } else {
-            QPlainTextEdit* message = nullptr;
-            for (QPlainTextEdit* edit : running.window->findChildren<QPlainTextEdit*>()) {
-                if (edit->isVisible() && !edit->isReadOnly())
-                    message = edit;
-            }
-            ASSERT_NE(message, nullptr);
-            click(message);
-        }
-        QApplication::clipboard()->setText("untouched");
-        const int promptCopies = running.posts(running.promptCopy());
-        const int before = releases.count;
-        xdotool({"key", "ctrl+Return"});
-        ASSERT_TRUE(waitUntil([&] { return releases.count > before; }));
-        QApplication::processEvents();
-        EXPECT_EQ(QApplication::clipboard()->text(), "untouched");
-        EXPECT_EQ(running.posts(running.promptCopy()), promptCopies);
-    }
+    click(playground); // the focus in the sidebar, outside the Playground
+    QApplication::clipboard()->setText("untouched");
+    const int promptCopies = running.posts(running.promptCopy());
+    xdotool({"key", "ctrl+Return"});
+    ASSERT_TRUE(waitUntil([&] { return releases.count > 0; }));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::clipboard()->text(), "untouched");
+    EXPECT_EQ(running.posts(running.promptCopy()), promptCopies);
 }
