@@ -100,8 +100,13 @@ bool DialogReturnKey::eventFilter(QObject* watched, QEvent* event) {
                 disarm(button);
             // Before the window is activated, which focuses the dialog's focus widget or, without
             // one, the first button in the chain.
-            if (QPushButton* safe = safeButton(dialog))
+            if (QPushButton* safe = safeButton(dialog)) {
                 safe->setFocus(Qt::OtherFocusReason);
+                // Styles draw the focus mark only once the keyboard has moved the focus in the
+                // window; Space presses this button from the first frame, so it shows as focused
+                // from the first frame.
+                dialog->setAttribute(Qt::WA_KeyboardFocusChange);
+            }
         }
         break;
     case QEvent::FocusIn:

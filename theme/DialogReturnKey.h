@@ -18,7 +18,8 @@ namespace cadrel::theme {
 // application filter turns it off before a button shown or focused could take the default). A
 // focused button is pressed with Space, so a guarded question that destroys (a message box with a
 // DestructiveRole button, or a dialog that named its safe button) opens with the focus on the
-// button that keeps things: Qt would otherwise focus the first button, often the destructive one.
+// button that keeps things, drawn focused from its first frame: Qt would otherwise focus the first
+// button, often the destructive one.
 class DialogReturnKey : public QObject {
     Q_OBJECT
 public:

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <algorithm>
@@ -50,8 +52,16 @@ BodyFindBar::BodyFindBar(theme::LongTextEdit* target, QWidget* parent)
     connect(m_next, &QToolButton::clicked, this, [this] { findNext(false); });
     connect(m_close, &QToolButton::clicked, this, &BodyFindBar::close);
     // An edit moves the matches: those shown are found again, and the position in them is lost.
+    // The document reports a change of formatting (the view marking the variables that scroll into
+    // sight) as a change of its contents too; only what changed is compared with the text searched,
+    // never the whole text, so scrolling a long body costs nothing here.
+    connect(m_target->document(), &QTextDocument::contentsChange, this,
+            [this](int at, int removed, int added) {
+                if (!m_stale && !holdsSearched(at, removed, added))
+                    m_stale = true;
+            });
     connect(m_target, &QPlainTextEdit::textChanged, this, [this] {
-        if (isVisible() && !m_field->text().isEmpty() && m_target->text() != m_searched)
+        if (m_stale && isVisible() && !m_field->text().isEmpty())
             markMatches();
     });
     hide();
@@ -67,6 +77,8 @@ void BodyFindBar::open() {
 
 void BodyFindBar::close() {
     hide();
+    m_searched.clear();
+    m_stale = true;
     m_target->setExtraSelections({});
     m_target->setFocus(Qt::OtherFocusReason);
 }
@@ -88,9 +100,10 @@ void BodyFindBar::markMatches() {
     const QString needle = m_field->text();
     m_starts.clear();
     m_length = needle.size();
-    m_searched = needle.isEmpty() ? QString() : m_target->text();
+    m_searched = needle.isEmpty() ? QString() : m_target->document()->toRawText();
+    m_stale = needle.isEmpty();
     if (!needle.isEmpty()) {
-        const QString& text = m_searched;
+        const QString text = m_target->text();
         for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
              at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
             m_starts.append(at);
@@ -114,6 +127,20 @@ void BodyFindBar::markMatches() {
                       : m_starts.isEmpty()   ? QStringLiteral("No matches")
                       : m_starts.size() == 1 ? QStringLiteral("1 match")
                                              : QStringLiteral("%1 matches").arg(m_starts.size()));
+}
+
+bool BodyFindBar::holdsSearched(int at, int removed, int added) const {
+    if (removed != added || at < 0)
+        return false;
+    // The document's last position ends its last paragraph; it is no character of the text.
+    QTextDocument* document = m_target->document();
+    const int end = qMin(at + added, document->characterCount() - 1);
+    if (end < at || end > m_searched.size())
+        return false;
+    QTextCursor span(document);
+    span.setPosition(at);
+    span.setPosition(end, QTextCursor::KeepAnchor);
+    return span.selectedText() == QStringView(m_searched).mid(at, end - at);
 }
 
 void BodyFindBar::findNext(bool backwards) {

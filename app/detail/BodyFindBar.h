@@ -40,6 +40,9 @@ private:
     void search();
     void markMatches();
     void select(qsizetype match);
+    // Whether the document, after a change of `removed` characters at `at` for `added`, still
+    // holds the characters the matches were found in.
+    bool holdsSearched(int at, int removed, int added) const;
 
     theme::LongTextEdit* m_target;
     theme::LongLineEdit* m_field;
@@ -52,9 +55,10 @@ private:
     QList<qsizetype> m_starts;
     QList<int> m_softBreaks;
     qsizetype m_length = 0;
-    // The text the matches were found in: a view that marks what comes into sight changes only
-    // the document's formats, which tells as a change of the text too.
+    // The document's characters when the matches were found (paragraph ends and soft breaks
+    // included), and whether it may have changed since.
     QString m_searched;
+    bool m_stale = true;
 };
 
 } // namespace cadrel::app

@@ -1,6 +1,7 @@
 #include "app/playground/PlaygroundEditorPane.h"
 
 #include "app/common/LinkOpener.h"
+#include "app/common/ViewShortcut.h"
 
 #include "app/model-picker/ModelPickerField.h"
 #include "app/playground/PlaygroundController.h"
@@ -78,6 +79,11 @@ PlaygroundEditorPane::PlaygroundEditorPane(PlaygroundController& controller, QWi
     m_body->addWidget(formPage);
     column->addWidget(m_body, 1);
 
+    // Ctrl+Return runs (or stops) while the pane shows, wherever the focus is in its window: the
+    // window's menus bind the same keys to the library's selected prompt.
+    auto* runKeys = new ViewShortcut(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}, this);
+    connect(runKeys, &ViewShortcut::activated, this, &PlaygroundEditorPane::runOrStop);
     connect(&m_model, &PlaygroundModel::changed, this, &PlaygroundEditorPane::refresh);
     connect(&m_controller, &PlaygroundController::apiKeyChanged, this, &PlaygroundEditorPane::refresh);
     connect(&m_controller, &PlaygroundController::testingKeyChanged, this, &PlaygroundEditorPane::refresh);
@@ -454,26 +460,6 @@ void PlaygroundEditorPane::refreshParameters() {
     m_maxTokensSlider->setValue(
         int(std::clamp<qint64>((PlaygroundNumbers::toInteger(m_model.maxTokens()) - tokensLower) / tokensStep,
                                0, m_maxTokensSlider->maximum())));
-}
-
-bool PlaygroundEditorPane::event(QEvent* event) {
-    // Ctrl+Return runs from anywhere in the pane. The window's menus bind the same keys to other
-    // commands, so the pane claims them before they become a shortcut; the key press then comes
-    // up from the focused child, which has no use for it.
-    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
-    if (key && isRunKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        if (event->type() == QEvent::KeyPress)
-            runOrStop();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-bool PlaygroundEditorPane::isRunKey(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    return modifiers == Qt::ControlModifier &&
-           (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter);
 }
 
 void PlaygroundEditorPane::showEvent(QShowEvent* event) {

@@ -8,7 +8,6 @@
 
 #include <optional>
 
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -57,10 +56,7 @@ public:
     // The slider's upper end for a completion limit (8192 when unknown).
     static int maxTokensUpperBound(std::optional<qint64> limit);
 
-    static bool isRunKey(const QKeyEvent& event);
-
 protected:
-    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Coming on screen applies a waiting load request and fetches the model list (the catalog's
     // cache usually answers).

@@ -169,6 +169,19 @@ QRect QuickPanelResultList::selectedRect() {
     return {};
 }
 
+QRect QuickPanelResultList::selectionWithHeading() {
+    const auto& sections = m_model.sections();
+    const auto selected = m_model.selectedItemID();
+    QRect heading;
+    for (const Placed& p : placement()) {
+        if (p.item < 0)
+            heading = p.rect;
+        else if (selected == sections[p.section].items[p.item].id())
+            return p.item == 0 ? p.rect.united(heading) : p.rect;
+    }
+    return {};
+}
+
 void QuickPanelResultList::mousePressEvent(QMouseEvent* event) {
     const QString id = itemAt(event->position().toPoint());
     if (!id.isEmpty())

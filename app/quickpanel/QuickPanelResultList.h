@@ -23,6 +23,9 @@ public:
     QString itemAt(const QPoint& point);
     // Where the selected row lies; invalid when nothing is selected.
     QRect selectedRect();
+    // The selected row with its section's heading above it when it is the section's first row:
+    // what is scrolled into view for it. Invalid when nothing is selected.
+    QRect selectionWithHeading();
     QSize sizeHint() const override;
     void relayout();
     // The list's height with the preview open on one of its prompts, whichever row is selected: a

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -170,6 +171,11 @@ QuickPanelView::QuickPanelView(QuickPanelModel& model, QuickPanelLibrary& librar
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_results = new QuickPanelResultList(m_model, m_library, m_scroll);
     m_scroll->setWidget(m_results);
+    QScrollBar* listBar = m_scroll->verticalScrollBar();
+    // Scrolled by the user (the wheel, the bar): the list stays where it was put.
+    connect(listBar, &QScrollBar::actionTriggered, this,
+            [this, listBar] { m_listTop = listBar->sliderPosition(); });
+    connect(listBar, &QScrollBar::rangeChanged, this, &QuickPanelView::placeList);
     m_resultPages->addWidget(m_scroll);
     auto* messagePage = new QWidget(m_resultPages);
     auto* messageColumn = new QVBoxLayout(messagePage);
@@ -299,11 +305,6 @@ void QuickPanelView::redraw() {
     if (shown.text.isEmpty()) {
         m_resultPages->setCurrentIndex(0);
         m_results->relayout();
-        // The list follows the selection when it is taller than the card.
-        const QRect selected = m_results->selectedRect();
-        if (selected.isValid())
-            m_scroll->ensureVisible(selected.center().x(), selected.center().y(), 0,
-                                    selected.height() / 2 + 6);
     } else {
         m_resultPages->setCurrentIndex(1);
         m_message->setText(shown.text);
@@ -314,10 +315,38 @@ void QuickPanelView::redraw() {
     // A card sized by its count of results alone cuts off the headings and the selected prompt's
     // preview of a short list: such a list gets the height it needs, up to the tallest card.
     int height = m_model.panelHeight();
-    if (shown.text.isEmpty() && !m_model.fillPromptID())
+    if (shown.text.isEmpty() && !m_model.fillPromptID()) {
         height = std::clamp(searchChromeHeight + m_results->heightWithAPreview(), height,
                             std::max(height, QuickPanelModel::tallestSearchHeight));
+        m_listHeight = height - searchChromeHeight;
+        followSelection();
+    }
     emit heightChanged(height);
+    placeList();
+}
+
+// The list follows the selection when it is taller than the card, from where it was, as far as the
+// selected row (with its section's heading, when it is the section's first) needs to be seen. The
+// card's height is decided here, before the window and the scroll area have taken it: measured on
+// the scroll area, the row would be brought into a view still as low as the last card's, and the
+// list left scrolled, its first heading cut, once the card grows.
+void QuickPanelView::followSelection() {
+    const QRect shown = m_results->selectionWithHeading();
+    if (!shown.isValid() || m_listHeight <= 0)
+        return;
+    constexpr int margin = 6;
+    const int top = std::max(0, shown.top() - margin);
+    const int bottom = shown.bottom() + 1 + margin;
+    if (top < m_listTop || bottom - top > m_listHeight)
+        m_listTop = top;
+    else if (bottom > m_listTop + m_listHeight)
+        m_listTop = bottom - m_listHeight;
+}
+
+// The scroll area takes the card's new height in its own time: the list goes where it should be
+// now, and again whenever its range changes until then.
+void QuickPanelView::placeList() {
+    m_scroll->verticalScrollBar()->setValue(m_listTop);
 }
 
 void QuickPanelView::followMode() {
@@ -343,8 +372,14 @@ void QuickPanelView::followMode() {
 
 void QuickPanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_stale)
+    // Each showing starts at the top of the list, wherever the last one left it.
+    m_listTop = 0;
+    if (m_stale) {
         refresh();
+    } else {
+        followSelection();
+        placeList();
+    }
     if (!m_shown) {
         m_shown = true;
         m_model.cardShown();

@@ -51,6 +51,8 @@ private:
     void refresh();
     void redraw();
     void followMode();
+    void followSelection();
+    void placeList();
 
     QuickPanelModel& m_model;
     QuickPanelLibrary& m_library;
@@ -69,6 +71,9 @@ private:
     QuickPanelVariableFillView* m_fillView = nullptr;
     bool m_shown = false;
     bool m_stale = true;
+    // Where the top of the result list should be, and how much of it the card shows.
+    int m_listTop = 0;
+    int m_listHeight = 0;
     // While hidden, results are brought up to date once the library has been quiet a moment.
     QTimer* m_hiddenRefresh;
 };

@@ -2,6 +2,7 @@
 #include "app/common/PopupKeyGuard.h"
 
 #include "app/common/PromptCopier.h"
+#include "app/common/ViewShortcut.h"
 #include "app/stitches/StitchChainEdits.h"
 #include "app/stitches/StitchChainSection.h"
 #include "app/stitches/StitchDeleteConfirmModal.h"
@@ -30,7 +31,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,12 +144,9 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     layout->addWidget(footer);
 
     PopupKeyGuard::install();
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, &StitchDetail::copyStitchedChain);
-    }
+    auto* copyKeys =
+        new ViewShortcut({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}, this);
+    connect(copyKeys, &ViewShortcut::activated, this, &StitchDetail::copyStitchedChain);
 
     connect(m_chain, &StitchChainSection::addRequested, this, &StitchDetail::openPicker);
     connect(m_chain, &StitchChainSection::moveRequested, this, &StitchDetail::move);

@@ -14,6 +14,7 @@
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 #include "theme/PlainToolTip.h"
+#include "theme/SystemColors.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -22,6 +23,10 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+#include <functional>
 
 namespace cadrel::test {
 namespace {
@@ -34,6 +39,16 @@ protected:
         theme::LongTextEdit* edit = view->textPanel()->body()->editor();
         EXPECT_TRUE(QTest::qWaitFor([&] { return edit->text() == body; }, 30000));
         return edit;
+    }
+    // 1,200 lines, each with a variable, " needle" ending every hundredth: shown, Find open on it.
+    std::pair<theme::LongTextEdit*, app::BodyFindBar*> showManyLinesAndFindNeedle(qint64* id, QString* body) {
+        for (int line = 1; line <= 1200; ++line)
+            *body +=
+                QStringLiteral("Line %1 for {{name}}%2\n").arg(line).arg(line % 100 == 0 ? " needle" : "");
+        *id = fake.addPrompt(account.userId, {{"title", "Many lines"}, {"prompt", *body}});
+        QCoro::waitFor(sync->pullDeltas());
+        theme::LongTextEdit* edit = showBody(*id, *body);
+        return {edit, find("needle")};
     }
     // Types `needle` into the body's find bar.
     app::BodyFindBar* find(const QString& needle) {
@@ -158,14 +173,9 @@ TEST_F(DetailLongTextTest, FindCountsEveryOccurrenceInLongParagraphs) {
 // body and marks its variables as they come into sight; a new text from the service finds the
 // matches again and counts one as "1 match".
 TEST_F(DetailLongTextTest, FindKeepsItsPlaceWhileTheViewScrollsAndCountsOneMatch) {
+    qint64 id = 0;
     QString body;
-    for (int line = 1; line <= 1200; ++line)
-        body += QStringLiteral("Line %1 for {{name}}%2\n").arg(line).arg(line % 100 == 0 ? " needle" : "");
-    const qint64 id = fake.addPrompt(account.userId, {{"title", "Many lines"}, {"prompt", body}});
-    QCoro::waitFor(sync->pullDeltas());
-    theme::LongTextEdit* edit = showBody(id, body);
-
-    app::BodyFindBar* bar = find("needle");
+    const auto [edit, bar] = showManyLinesAndFindNeedle(&id, &body);
     EXPECT_EQ(bar->status(), "1 of 12");
     bar->findNext();
     bar->findNext();
@@ -178,6 +188,45 @@ TEST_F(DetailLongTextTest, FindKeepsItsPlaceWhileTheViewScrollsAndCountsOneMatch
     }
 
     const QString changed = QString(body).replace(" needle", "").replace("Line 7 for", "Line 7 needle for");
+    fake.updatePrompt(account.userId, id, {{"prompt", changed}});
+    QCoro::waitFor(sync->pullDeltas());
+    ASSERT_TRUE(waitUntil([&] { return edit->text() == changed; }));
+    EXPECT_EQ(bar->matchCount(), 1);
+    EXPECT_EQ(bar->status(), "1 match");
+}
+
+// A change of formatting alone is no change of the text: the find bar keeps its place through the
+// view's marking as it scrolls, a change of every character's format and a switch to dark. A new
+// text of the very same length is a change: its matches are found and counted again.
+TEST_F(DetailLongTextTest, FindTellsAChangeOfFormatFromAChangeOfText) {
+    qint64 id = 0;
+    QString body;
+    const auto [edit, bar] = showManyLinesAndFindNeedle(&id, &body);
+    bar->findNext();
+    ASSERT_EQ(bar->status(), "2 of 12");
+
+    const QList<std::pair<const char*, std::function<void()>>> formats{
+        {"scrolled to the end",
+         [&] { edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum()); }},
+        {"every character underlined",
+         [&] {
+             QTextCursor all(edit->document());
+             all.select(QTextCursor::Document);
+             QTextCharFormat underlined;
+             underlined.setFontUnderline(true);
+             all.mergeCharFormat(underlined);
+         }},
+        {"dark", [&] { view->textPanel()->body()->setPalette(theme::SystemColors::darkPalette()); }},
+    };
+    PaintProbe* probe = PaintProbe::of(edit);
+    for (const auto& [change, apply] : formats) {
+        ASSERT_TRUE(probe->settles(apply)) << change;
+        EXPECT_EQ(bar->status(), "2 of 12") << change;
+    }
+
+    // Every needle becomes a noodle, and the seventh line's start a needle: the same length.
+    QString changed = QString(body).replace("needle", "noodle").replace("Line 7 for", "needle for");
+    ASSERT_EQ(changed.size(), body.size());
     fake.updatePrompt(account.userId, id, {{"prompt", changed}});
     QCoro::waitFor(sync->pullDeltas());
     ASSERT_TRUE(waitUntil([&] { return edit->text() == changed; }));

@@ -24,6 +24,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "tests/shell/RunningLibrary.h"
+#include "tests/support/KeyReleases.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/Xdotool.h"
 
@@ -32,6 +33,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -45,24 +48,11 @@
 #include <memory>
 
 using namespace cadrel::app;
+using cadrel::test::KeyReleases;
 using cadrel::test::waitUntil;
 using cadrel::test::xdotool;
 
 namespace {
-
-// Counts the releases of a key as windows receive them: once one is counted, the press before it
-// has been handled.
-struct KeyReleases : QObject {
-    int key;
-    int count = 0;
-    explicit KeyReleases(int key) : key(key) { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease && watched->isWindowType() &&
-            static_cast<QKeyEvent*>(event)->key() == key)
-            ++count;
-        return false;
-    }
-};
 
 QDialog* shownQuestion(const QWidget* besides = nullptr) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -72,6 +62,24 @@ QDialog* shownQuestion(const QWidget* besides = nullptr) {
             return dialog;
     }
     return nullptr;
+}
+
+// Whether the focused button is drawn with its focus mark: it looks different drawn without the
+// focus. Qt's styles draw the mark only once the keyboard has moved the focus in the window.
+bool drawnFocused(QPushButton* button) {
+    if (!button->hasFocus())
+        return false;
+    const QImage focused = button->grab().toImage();
+    button->clearFocus();
+    const QImage unfocused = button->grab().toImage();
+    button->setFocus(Qt::OtherFocusReason);
+    return focused != unfocused;
+}
+
+// Saves a picture of a question for a person to look at.
+void saveShot(QWidget* shown, const QString& name) {
+    const QString folder = qEnvironmentVariable("CADREL_SCREENSHOTS", QDir::tempPath());
+    EXPECT_TRUE(shown->grab().save(folder + "/cadrel-question-" + name + ".png"));
 }
 
 std::string describe(const QWidget* widget) {
@@ -201,6 +209,9 @@ TEST(DestructiveQuestions, EachOpensOnTheButtonThatKeepsThings) {
             safe = box->findChild<QPushButton*>("cancel");
         ASSERT_NE(safe, nullptr);
         EXPECT_EQ(QApplication::focusWidget(), safe) << "focus on: " << describe(QApplication::focusWidget());
+        EXPECT_TRUE(drawnFocused(safe)) << "no focus mark before any key";
+        if (QString(question.name) == "Move to Trash?")
+            saveShot(box, "light");
 
         // Return presses neither button.
         int before = returns.count;
@@ -276,6 +287,15 @@ TEST(DestructiveQuestions, WhatOpensFirstAfterALiveSwitchToDarkIsDark) {
         QPointer<QDialog> box;
         ASSERT_TRUE(waitUntil([&] { return (box = shownQuestion()) != nullptr; }));
         isDark(box);
+        ASSERT_TRUE(waitUntil([&] {
+            if (box && QApplication::activeWindow() != box)
+                box->activateWindow();
+            return box && QApplication::activeWindow() == box;
+        }));
+        auto* safe = qobject_cast<QPushButton*>(qobject_cast<QMessageBox*>(box.data())->escapeButton());
+        ASSERT_NE(safe, nullptr);
+        EXPECT_TRUE(drawnFocused(safe)) << "no focus mark before any key";
+        saveShot(box, "dark");
         box->reject();
     }
     {

@@ -670,3 +670,65 @@ TEST(QuickPanelView, ShowingAgainSelectsTheFirstResultWhenNothingValidIsSelected
     ASSERT_TRUE(shown.wait(5000));
     EXPECT_EQ(f.model().selectedItemID(), "p1");
 }
+
+// The list opens at its top, its first heading whole, however the last showing left it: scrolled
+// down, then its search cleared with Escape (the first result selected again) and dismissed; hidden
+// on a search that lists a few results; hidden while the library changed. Moving back up to the
+// first result shows its heading too.
+TEST(QuickPanelView, TheListOpensAtItsTopWithItsFirstHeadingWhole) {
+    QuickPanelFixture f;
+    for (int i = 1; i <= 20; ++i)
+        f.addPrompt(i, QStringLiteral("Prompt %1").arg(i), "text");
+    f.model().setSignedIn(true);
+    f.showSettled();
+    QuickPanelWindow* panel = f.controller().panel();
+    QuickPanelView* view = panel->view();
+    auto* scroll = qobject_cast<QScrollArea*>(view->results()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    // The list has taken the card's height: what it shows now is what the user sees.
+    const auto settled = [&] {
+        return waitUntil([&] {
+            QApplication::processEvents();
+            return scroll->viewport()->height() == panel->height() - 94 &&
+                   view->results()->height() >= view->results()->minimumHeight();
+        });
+    };
+    const auto press = [&](Qt::Key key, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(view->searchField(), key);
+    };
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(bar->value(), 0) << "first showing";
+
+    QTest::keyClicks(view->searchField(), "prompt");
+    press(Qt::Key_Down, 12);
+    ASSERT_TRUE(settled());
+    ASSERT_GT(bar->value(), 0) << "the list follows the selection down";
+    press(Qt::Key_Escape); // clears the search: the first result is selected
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(bar->value(), 0) << "search cleared";
+    press(Qt::Key_Down, 12);
+    press(Qt::Key_Up, 12);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(bar->value(), 0) << "back up to the first result";
+    press(Qt::Key_Escape); // dismisses
+    ASSERT_FALSE(f.controller().isVisible());
+    f.showSettled();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(bar->value(), 0) << "shown again";
+
+    QTest::keyClicks(view->searchField(), "prompt 1");
+    f.controller().hide();
+    f.showSettled();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(bar->value(), 0) << "shown again on a short list";
+
+    f.controller().hide();
+    f.model().setQuery("");
+    f.addPrompt(21, "Prompt 21", "text");
+    ASSERT_TRUE(waitUntil([&] { return view->footerStatusText() == "21 prompts indexed"; }));
+    f.showSettled();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(bar->value(), 0) << "shown after the library changed while hidden";
+}

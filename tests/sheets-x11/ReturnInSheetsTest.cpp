@@ -15,6 +15,7 @@
 #include "app/stitches/StitchPromptPicker.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/RunningLibrary.h"
+#include "tests/support/KeyReleases.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/Xdotool.h"
 
@@ -30,24 +31,12 @@
 #include <functional>
 
 using namespace cadrel::app;
+using cadrel::test::KeyReleases;
 using cadrel::test::typeKeys;
 using cadrel::test::waitUntil;
 using cadrel::test::xdotool;
 
 namespace {
-
-// Counts the releases of Return as windows receive them: once one is counted, the press before it
-// has been handled.
-struct ReturnReleases : QObject {
-    int count = 0;
-    ReturnReleases() { qApp->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyRelease && watched->isWindowType() &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return)
-            ++count;
-        return false;
-    }
-};
 
 QDialog* shownSheet() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -116,7 +105,7 @@ TEST(ReturnInSheets, ReturnInAFieldDoesWhatTheFieldSaysAndNeverCancelsTheSheet) 
                  [](const QList<qint64>&) {}, r.window);
          }},
     };
-    ReturnReleases releases;
+    KeyReleases releases(Qt::Key_Return);
     for (const SheetCase& sheetCase : cases) {
         SCOPED_TRACE(sheetCase.name);
         // A fresh sheet for each field, as each Return may end it.
