@@ -11,7 +11,11 @@
 #include "tests/support/TemporaryStore.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonObject>
+#include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,26 @@ struct AIToolsFixture : ::testing::Test {
         return fake.prompt(account.userId, id).value_or(QJsonObject());
     }
 };
+
+// A text of about 3,000 characters, longer than a label holds, with accents and a pair of surrogates.
+inline QString longResultItem() {
+    QString item;
+    for (int i = 0; item.size() < 3000; ++i)
+        item += QStringLiteral("Step %1 names no reader, caf\u00e9 \U0001F389; ").arg(i);
+    item.truncate(3000);
+    if (item.back().isHighSurrogate())
+        item.chop(1);
+    return item;
+}
+
+// What Ctrl+A then Ctrl+C in `box` put on the clipboard.
+inline QString copiedByKeys(QWidget* box) {
+    box->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+}
 
 inline core::CachedPromptPtr cachedPrompt(const QString& text,
                                           std::optional<QString> description = std::nullopt,

@@ -199,10 +199,7 @@ TEST_F(AIToolsSheetTest, AnUnbrokenResultShowsScrollsAndCopiesAsItCame) {
 // A result item longer than a label holds (an issue, a proposed description, a drafted title) is
 // shown whole in a box that scrolls, and selecting it all and copying gives it exactly.
 TEST_F(AIToolsSheetTest, ALongResultItemShowsWholeAndCopiesExactly) {
-    QString item;
-    for (int i = 0; item.size() < 3000; ++i)
-        item += QStringLiteral("Step %1 names no reader, caf\u00e9 \U0001F389; ").arg(i);
-    item.truncate(3000);
+    const QString item = longResultItem();
     const QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{item}).toJson(QJsonDocument::Compact));
     const QString value = quoted.mid(1, quoted.size() - 2);
     const struct {
@@ -228,11 +225,7 @@ TEST_F(AIToolsSheetTest, ALongResultItemShowsWholeAndCopiesExactly) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, kAIWaitMs));
         EXPECT_EQ(box->text(), item);
         EXPECT_LT(sheet->minimumSizeHint().width(), 1000);
-        box->setFocus();
-        QGuiApplication::clipboard()->clear();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), item);
+        EXPECT_EQ(copiedByKeys(box), item);
     }
 }
 

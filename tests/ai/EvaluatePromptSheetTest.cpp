@@ -8,7 +8,6 @@
 #include "theme/SystemColors.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -136,10 +135,7 @@ TEST_F(EvaluateSheetTest, ShowsScoresFailureModesAndTheRewrite) {
 // A failure mode longer than a label holds is shown whole in a box that scrolls, and selecting it
 // all and copying gives it exactly.
 TEST_F(EvaluateSheetTest, ALongFailureModeShowsWholeAndCopiesExactly) {
-    QString mode;
-    for (int i = 0; mode.size() < 3000; ++i)
-        mode += QStringLiteral("Case %1 leaves the reader's caf\u00e9 \U0001F389 undefined; ").arg(i);
-    mode.truncate(3000);
+    const QString mode = longResultItem();
     const QByteArray modes = QJsonDocument(QJsonArray{mode, "Vague"}).toJson(QJsonDocument::Compact);
     fake.answerNext(1, 200,
                     answer(R"({"clarity":85,"specificity":65,"safety":40})", modes.constData(), "null"));
@@ -150,11 +146,7 @@ TEST_F(EvaluateSheetTest, ALongFailureModeShowsWholeAndCopiesExactly) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, kWaitMs));
     EXPECT_EQ(box->text(), mode);
     EXPECT_LT(sheet->minimumSizeHint().width(), 1000);
-    box->setFocus();
-    QGuiApplication::clipboard()->clear();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), mode);
+    EXPECT_EQ(copiedByKeys(box), mode);
 }
 
 TEST_F(EvaluateSheetTest, HidesEmptyFailureModesAndAnUnchangedRewrite) {
