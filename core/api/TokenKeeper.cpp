@@ -47,8 +47,7 @@ QString TokenKeeper::owedRemovalMarkerBeside(const QString& settingsFile) {
 
 QString TokenKeeper::fallbackMarkerOf(const QString& marker) {
     const QFileInfo folder(QFileInfo(marker).absolutePath());
-    return QFileInfo(folder.absolutePath()).dir().filePath(folder.fileName() + QStringLiteral("-") +
-                                                            QFileInfo(marker).fileName());
+    return QDir(folder.absolutePath()).filePath(folder.fileName() + QStringLiteral("-") + QFileInfo(marker).fileName());
 }
 
 bool TokenKeeper::removalOwed() const {

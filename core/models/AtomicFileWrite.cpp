@@ -92,11 +92,11 @@ QString AtomicFileWrite::failureWords(const QString& path, qsizetype size) {
         return QStringLiteral("a file stands where its folder should be");
     if (!folder.isDir())
         return QStringLiteral("the folder does not exist");
-    if (!folder.isWritable() || (target.exists() && !target.isWritable()))
-        return QStringLiteral("you are not allowed to write there");
     const QStorageInfo disk(folder.absoluteFilePath());
     if (disk.isValid() && disk.isReadOnly())
         return QStringLiteral("the disk is read-only");
+    if (!folder.isWritable() || (target.exists() && !target.isWritable()))
+        return QStringLiteral("you are not allowed to write there");
     // A file system with no size of its own (sysfs, procfs) is not full: it takes no files at all.
     if (disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() < size)
         return QStringLiteral("the disk is full");
