@@ -50,9 +50,19 @@ QStringList LineLimitedLabel::linesOf(const QString& shownText, int maxLines, co
             break;
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
-            QString rest = text.mid(line.textStart());
-            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            const qsizetype end = line.textStart() + line.textLength();
+            QString shown;
+            if (end < text.size() && text.at(end - 1) == QChar::LineSeparator) {
+                // The line ends at a line break and more lines follow: it ends in "…" itself,
+                // rather than showing the start of the next line as its own.
+                shown = metrics.elidedText(text.mid(line.textStart(), line.textLength() - 1) + u'\u2026',
+                                           Qt::ElideRight, width);
+            } else {
+                QString rest = text.mid(line.textStart());
+                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+                shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            }
+            lines.append(shown);
             break;
         }
         lines.append(text.mid(line.textStart(), line.textLength()));

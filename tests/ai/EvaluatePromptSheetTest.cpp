@@ -137,8 +137,9 @@ TEST_F(EvaluateSheetTest, ShowsScoresFailureModesAndTheRewrite) {
 TEST_F(EvaluateSheetTest, ALongFailureModeShowsWholeAndCopiesExactly) {
     const QString mode = longResultItem();
     const QByteArray modes = QJsonDocument(QJsonArray{mode, "Vague"}).toJson(QJsonDocument::Compact);
-    fake.answerNext(1, 200,
-                    answer(R"({"clarity":85,"specificity":65,"safety":40})", modes.constData(), "null"));
+    fake.answerNext(
+        1, 200,
+        answer(R"({"clarity":85,"specificity":65,"safety":40})", modes.constData(), R"("Summarise it")"));
     auto sheet = evaluated();
     ASSERT_EQ(sheet->failureModeViews().size(), 2);
     auto* box = qobject_cast<theme::LongTextEdit*>(sheet->failureModeViews().first());
