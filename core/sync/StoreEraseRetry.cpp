@@ -79,6 +79,7 @@ bool StoreEraseRetry::owed() const {
 }
 
 void StoreEraseRetry::emptied(const StoreChanges& changes) {
+    m_emptiedHere = m_emptiedHere || changes.cleared;
     // Tried once the emptying is over (its own erase done or left, and the store given to the
     // person signing in, if any): the copies of whoever it now belongs to stay.
     if (!changes.cleared || m_tryQueued || !owed())
@@ -167,12 +168,25 @@ void StoreEraseRetry::tryNow() {
     }
     if (!m_timer.isActive())
         m_timer.start();
-    show(held ? QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
-                               "because another program is reading its file. It will finish as soon as that "
-                               "program lets go of it.")
-              : QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet. "
-                               "It keeps trying."),
+    show(held ? QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program is "
+                               "reading its file. It will finish as soon as that program lets go of it.")
+                    .arg(whoseLibrary())
+              : QStringLiteral("Cadrel couldn't wipe %1 from this computer yet. It keeps trying.")
+                    .arg(whoseLibrary()),
          failures.join('\n'));
+}
+
+QString StoreEraseRetry::whoseLibrary() const {
+    // Emptied here and given to nobody: the user who just signed out meets it as theirs. Any other
+    // time (a start, another account signing in) whoever is at the screen may not be its owner.
+    bool ownSignOut = false;
+    if (m_emptiedHere) {
+        try {
+            ownSignOut = !m_store.metadata(StoreOwner::userIdKey).has_value();
+        } catch (const StoreError&) {
+        }
+    }
+    return ownSignOut ? QStringLiteral("your library") : QStringLiteral("the signed-out account's library");
 }
 
 void StoreEraseRetry::show(const std::optional<QString>& notice, const QString& details) {

@@ -47,11 +47,15 @@ private:
     // folded back whole): a look that does not wait.
     bool logFree() const;
     void show(const std::optional<QString>& notice, const QString& details);
+    // The library the notice names, as the person at the screen knows it.
+    QString whoseLibrary() const;
 
     LibraryStore& m_store;
     QStringList m_files;
     QTimer m_timer;
     bool m_tryQueued = false;
+    // Whether the store was emptied since this start.
+    bool m_emptiedHere = false;
     std::optional<QString> m_notice;
     QString m_details;
 };
