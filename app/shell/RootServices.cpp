@@ -421,7 +421,8 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
                 auto* sheets = qobject_cast<PromptEditorSheets*>(m_promptEditors);
                 if (!sheets || !over)
                     return;
-                if (PromptFormView* form = sheets->presentNew(NewPromptSeed::fromTemplate(chosen), over->window()))
+                if (PromptFormView* form =
+                        sheets->presentNew(NewPromptSeed::fromTemplate(chosen), over->window()))
                     QObject::connect(form, &PromptFormView::saved, form, [state](qint64 id) {
                         if (state)
                             state->promptMade(id);

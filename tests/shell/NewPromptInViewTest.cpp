@@ -43,7 +43,8 @@ PromptFormView* formInASheet(const QWidget* besides) {
 
 template <class Sheet> Sheet* presented(RunningLibrary& r, LibrarySheet which) {
     Sheet* sheet = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return (sheet = qobject_cast<Sheet*>(r.library->presentedSheet(which))) != nullptr; }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return (sheet = qobject_cast<Sheet*>(r.library->presentedSheet(which))) != nullptr; }));
     return sheet;
 }
 
@@ -64,8 +65,9 @@ TEST(NewPromptInView, EveryWayToMakeAPromptShowsItSelectedWhateverTheSearch) {
          [&] {
              trigger("New Prompt");
              PromptFormView* form = nullptr;
-             ASSERT_TRUE(waitUntil(
-                 [&] { return (form = qobject_cast<PromptFormView*>(r.library->detailWidget())) != nullptr; }));
+             ASSERT_TRUE(waitUntil([&] {
+                 return (form = qobject_cast<PromptFormView*>(r.library->detailWidget())) != nullptr;
+             }));
              QTest::keyClicks(form->titleField(), "Made in the column");
              form->bodyEditor()->setPlainText("Column text");
              ASSERT_TRUE(waitUntil([&] { return form->saveButton()->isEnabled(); }));
@@ -77,7 +79,8 @@ TEST(NewPromptInView, EveryWayToMakeAPromptShowsItSelectedWhateverTheSearch) {
              trigger(QString::fromUtf8("New from Template\u2026"));
              auto* gallery = presented<TemplateGallerySheet>(r, LibrarySheet::templatesForCreate);
              ASSERT_NE(gallery, nullptr);
-             ASSERT_TRUE(waitUntil([&] { return !gallery->isLoading() && !gallery->filteredTemplates().isEmpty(); }));
+             ASSERT_TRUE(
+                 waitUntil([&] { return !gallery->isLoading() && !gallery->filteredTemplates().isEmpty(); }));
              gallery->choose(gallery->filteredTemplates().first());
              PromptFormView* form = nullptr;
              ASSERT_TRUE(waitUntil([&] { return (form = formInASheet(r.window)) != nullptr; }));

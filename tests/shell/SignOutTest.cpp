@@ -241,8 +241,9 @@ TEST(SignOut, AWipeAnotherProgramHoldsUpIsSaidAndFinishedOnceItLetsGo) {
 // sign-out it is theirs; at a later start whoever is there may be someone else.
 TEST(SignOut, TheWipeNoticeNamesTheLibraryAsTheUserMeetsIt) {
     using cadrel::test::waitUntil;
-    const QString held = QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program "
-                                        "is reading its file. It will finish as soon as that program lets go of it.");
+    const QString held =
+        QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program "
+                       "is reading its file. It will finish as soon as that program lets go of it.");
     ShellFixture f;
     f.service.addPrompt(f.userId, QJsonObject{{"title", "Marisol-title"}, {"prompt", "Marisol-words"}});
     auto services = f.makeServices();

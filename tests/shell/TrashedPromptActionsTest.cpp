@@ -216,7 +216,8 @@ TEST_F(TrashedPromptActionsTest, WhatAppliesWorksAndReachesTheService) {
 // The copy is a live prompt: as every new prompt, it is shown selected where it is, in All Prompts.
 TEST_F(TrashedPromptActionsTest, ADuplicateIsShownWhereTheCopyIs) {
     triggerMenuEntry(QStringLiteral("Duplicate"));
-    ASSERT_TRUE(waitUntil([&] { return state().selectedPromptID() && *state().selectedPromptID() != m_binned; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return state().selectedPromptID() && *state().selectedPromptID() != m_binned; }));
     const qint64 copy = *state().selectedPromptID();
     EXPECT_EQ(state().selectedScope(), app::LibraryScope::all);
     ASSERT_TRUE(state().selectedVisiblePrompt());
