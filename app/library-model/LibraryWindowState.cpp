@@ -309,6 +309,10 @@ void LibraryWindowState::tagTapped(const QString& tag) {
 
 void LibraryWindowState::newPromptSaved(qint64 promptId) {
     m_creatingNewPrompt = false;
+    promptMade(promptId);
+}
+
+void LibraryWindowState::promptMade(qint64 promptId) {
     const bool scopeChanges = !m_inputs.collectionID && m_inputs.scope != LibraryScope::all;
     if (!m_inputs.collectionID)
         m_inputs.scope = LibraryScope::all;

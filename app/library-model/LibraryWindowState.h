@@ -124,7 +124,12 @@ public:
     // Window-level transitions.
     void openPlayground();
     void tagTapped(const QString& tag);
+    // The new-prompt form saved: the form ends and the prompt is shown as promptMade says.
     void newPromptSaved(qint64 promptId);
+    // Every way the window makes a prompt ends here (a form, a template, Create with AI, a
+    // duplicate): the prompt is selected, and the smart list, the search and the filters give way
+    // where they would hide it. A new-prompt form in progress stays.
+    void promptMade(qint64 promptId);
     void newPromptCancelled();
     void clearFiltersAndSearch();
 

@@ -170,9 +170,9 @@ QCoro::Task<> LibraryWindowController::duplicate(core::CachedPromptPtr prompt) {
     if (!self)
         co_return;
     if (result.kind == core::OnlineCreate::Result::Kind::created) {
-        self->m_state->setSelectedPromptID(result.record->id);
-        // A copy made from Recently Deleted (or any list it does not belong to) is selected where
-        // the list cannot show it: without a word the detail would just empty.
+        self->m_state->promptMade(result.record->id);
+        // A copy made in a collection it does not belong to is selected where the list cannot show
+        // it: without a word the detail would just empty.
         if (!self->m_state->selectedVisiblePrompt())
             self->m_state->setImportToast(LibraryTexts::copyElsewhere(result.record->title));
     } else if (result.saved())

@@ -91,6 +91,7 @@ PlaygroundResponsePane::PlaygroundResponsePane(PlaygroundController& controller,
     connect(m_refreshTimer, &QTimer::timeout, this, &PlaygroundResponsePane::refresh);
     connect(&m_model, &PlaygroundModel::changed, this, &PlaygroundResponsePane::refresh);
     connect(&m_model, &PlaygroundModel::responseTextGrew, this, &PlaygroundResponsePane::textGrew);
+    connect(&m_controller, &PlaygroundController::apiKeyChanged, this, &PlaygroundResponsePane::refresh);
     // The pane's style sheet pins its palette: it follows the application's.
     theme::ThemeBinding::bindApplication(this, [this] {
         restyle();
@@ -180,13 +181,12 @@ QWidget* PlaygroundResponsePane::buildArea() {
     m_emptyIcon->setObjectName(QStringLiteral("emptyIcon"));
     m_emptyIcon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_emptyIcon);
-    QLabel* hint =
-        plainLabel(QStringLiteral("Press Run to send the prompt to the model."), systemFont(12), empty);
-    hint->setObjectName(QStringLiteral("emptyHint"));
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setWordWrap(true);
-    hint->setForegroundRole(QPalette::PlaceholderText);
-    emptyColumn->addWidget(hint);
+    m_emptyHint = plainLabel(QString(), systemFont(12), empty);
+    m_emptyHint->setObjectName(QStringLiteral("emptyHint"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
+    m_emptyHint->setForegroundRole(QPalette::PlaceholderText);
+    emptyColumn->addWidget(m_emptyHint);
     emptyColumn->addStretch(1);
     m_area->insertWidget(emptyPage, empty);
 
@@ -271,6 +271,10 @@ void PlaygroundResponsePane::refresh() {
         return;
     }
     if (!hasOutput && !m_model.isRunning()) {
+        // Without a key there is no Run button yet: the hint says what brings one.
+        m_emptyHint->setText(m_controller.apiKey().isEmpty()
+                                 ? QStringLiteral("Set up your API key to run the prompt.")
+                                 : QStringLiteral("Press Run to send the prompt to the model."));
         m_area->setCurrentIndex(emptyPage);
         return;
     }

@@ -87,6 +87,7 @@ private:
     QLabel* m_notice = nullptr;
     QTimer* m_refreshTimer = nullptr;
     QLabel* m_emptyIcon = nullptr;
+    QLabel* m_emptyHint = nullptr;
     QWidget* m_images = nullptr;
     QVBoxLayout* m_imageList = nullptr;
     QList<QUuid> m_shownImages;

@@ -120,9 +120,10 @@ void SyncPane::refresh() {
 }
 
 QMessageBox* SyncPane::confirmReset() {
-    auto* box = new QMessageBox(QMessageBox::Warning, "Reset local cache?",
-                                "Removes every cached prompt and pulls a fresh copy from the server.",
-                                QMessageBox::NoButton, this);
+    const QString question = QStringLiteral("Reset local cache?");
+    auto* box = new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::NoButton, this);
+    box->setInformativeText(
+        QStringLiteral("Removes every cached prompt and pulls a fresh copy from the server."));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     // Return presses neither button: not Cancel, and not a reset the user did not choose by name.

@@ -16,6 +16,7 @@
 #include "app/editor/EditorServices.h"
 #include "app/editor/OpenRouterSampleOutput.h"
 #include "app/editor/PromptEditorSheets.h"
+#include "app/editor/PromptFormView.h"
 #include "app/editor/SampleOutputSource.h"
 #include "app/editor/SessionEndForms.h"
 #include "app/library-model/LibraryWindowState.h"
@@ -245,12 +246,12 @@ RootServices::RootServices(Options options, QObject* parent)
                                    coordinator->openPromptDetail(id);
                            });
     };
-    // A prompt drafted with AI becomes the window's selected prompt, if the window is still open.
+    // A prompt drafted with AI is shown in the window as every new prompt is, if the window is still
+    // open.
     m_libraryViews->setSheet(
         LibrarySheet::createWithAI, [this](LibraryWindowController& window, QWidget* parent) -> QWidget* {
             return new CreateWithAISheet(
-                aiServices(), &window, [&window](qint64 id) { window.state().setSelectedPromptID(id); },
-                parent);
+                aiServices(), &window, [&window](qint64 id) { window.state().promptMade(id); }, parent);
         });
     m_detailPlugins->variableFillSheet = [this](const core::CachedPromptPtr& prompt, QWidget* parent) {
         VariableFillSheet::open(parent, *prompt, {*m_promptCopier, *m_defaults, *m_appSettings});
@@ -417,14 +418,23 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
                                  CloseWindowKey::install(stats);
                                  return stats;
                              });
-    // A chosen template opens the editor's new-prompt sheet filled from it.
-    const auto templates = [this](LibraryWindowController&, QWidget* parent) -> QWidget* {
+    // A chosen template opens the editor's new-prompt sheet filled from it; the prompt saved there
+    // is shown in the window as every new prompt is.
+    const auto templates = [this](LibraryWindowController& window, QWidget* parent) -> QWidget* {
         QPointer<QWidget> over = parent;
+        QPointer<LibraryWindowState> state = &window.state();
         return new TemplateGallerySheet(
             *m_api,
-            [this, over](const core::Template& chosen) {
-                if (auto* sheets = qobject_cast<PromptEditorSheets*>(m_promptEditors); sheets && over)
-                    sheets->presentNew(NewPromptSeed::fromTemplate(chosen), over->window());
+            [this, over, state](const core::Template& chosen) {
+                auto* sheets = qobject_cast<PromptEditorSheets*>(m_promptEditors);
+                if (!sheets || !over)
+                    return;
+                if (PromptFormView* form =
+                        sheets->presentNew(NewPromptSeed::fromTemplate(chosen), over->window()))
+                    QObject::connect(form, &PromptFormView::saved, form, [state](qint64 id) {
+                        if (state)
+                            state->promptMade(id);
+                    });
             },
             parent);
     };

@@ -82,11 +82,13 @@ bool StoreEraseRetry::owed() const {
 }
 
 void StoreEraseRetry::emptied(const StoreChanges& changes) {
+    m_endedHere = m_endedHere || changes.cleared;
     if (changes.cleared)
         queueTry();
 }
 
 void StoreEraseRetry::queueTry() {
+    m_endedHere = true;
     // Tried once the emptying is over (its own erase done or left, and the store given to the
     // person signing in, if any): the copies of whoever it now belongs to stay.
     if (m_tryQueued || !owed())
@@ -201,24 +203,39 @@ void StoreEraseRetry::tryNow() {
     show(noticeFor(held), failures.join('\n'));
 }
 
-QString StoreEraseRetry::noticeFor(Held held) {
+QString StoreEraseRetry::noticeFor(Held held) const {
+    const QString library = whoseLibrary();
     switch (held) {
     case Held::reading:
-        return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
-                              "because another program is reading its file. It will finish as soon as that "
-                              "program lets go of it.");
+        return QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program is "
+                              "reading its file. It will finish as soon as that program lets go of it.")
+            .arg(library);
     case Held::writing:
-        return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
-                              "because another program is writing to its file. It will finish as soon as "
-                              "that program lets go of it.");
+        return QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program is "
+                              "writing to its file. It will finish as soon as that program lets go of it.")
+            .arg(library);
     case Held::noSpace:
-        return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet "
-                              "because the disk is full. It will finish as soon as there is space again.");
+        return QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because the disk is full. It "
+                              "will finish as soon as there is space again.")
+            .arg(library);
     case Held::no:
         break;
     }
-    return QStringLiteral("Cadrel couldn't wipe the previous account's library from this computer yet. "
-                          "It keeps trying.");
+    return QStringLiteral("Cadrel couldn't wipe %1 from this computer yet. It keeps trying.").arg(library);
+}
+
+QString StoreEraseRetry::whoseLibrary() const {
+    // A session that ended in this run, leaving the library given to nobody or its emptying still
+    // owed: the user who just signed out meets it as theirs. Any other time (a start, another
+    // account signing in) whoever is at the screen may not be its owner.
+    bool ownSignOut = false;
+    if (m_endedHere) {
+        try {
+            ownSignOut = OwedWipe::owed(m_store.config()) || !m_store.metadata(StoreOwner::userIdKey).has_value();
+        } catch (const StoreError&) {
+        }
+    }
+    return ownSignOut ? QStringLiteral("your library") : QStringLiteral("the signed-out account's library");
 }
 
 void StoreEraseRetry::show(const std::optional<QString>& notice, const QString& details) {

@@ -48,7 +48,7 @@ private:
     // What keeps the erase from being done: another program reading the file or writing to it,
     // a disk with no space left.
     enum class Held { no, reading, writing, noSpace };
-    static QString noticeFor(Held held);
+    QString noticeFor(Held held) const;
     void emptied(const StoreChanges& changes);
     void tryNow();
     // Removes the kept copies that are not the store owner's; returns why some could not go.
@@ -57,11 +57,15 @@ private:
     // folded back whole): a look that does not wait.
     bool logFree() const;
     void show(const std::optional<QString>& notice, const QString& details);
+    // The library the notice names, as the person at the screen knows it.
+    QString whoseLibrary() const;
 
     LibraryStore& m_store;
     QStringList m_files;
     QTimer m_timer;
     bool m_tryQueued = false;
+    // Whether the store was emptied, or a session ended, since this start.
+    bool m_endedHere = false;
     std::optional<QString> m_notice;
     QString m_details;
 };

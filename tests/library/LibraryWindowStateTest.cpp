@@ -214,6 +214,23 @@ TEST_F(LibraryWindowStateTest, ANewPromptTheSearchWouldHideClearsTheSearch) {
     }
 }
 
+// A prompt made by another way (Create with AI, a template's sheet, a duplicate) while the column
+// holds a new prompt's form is shown as a saved one is, and the form in progress stays.
+TEST_F(LibraryWindowStateTest, APromptMadeElsewhereIsShownAndLeavesAFormInProgress) {
+    addPrompt(1, [](Attributes& a) { a.title = "Meeting notes"; });
+    addPrompt(2, [](Attributes& a) { a.title = "Release checklist"; });
+    app::LibraryWindowState& s = state();
+    s.setSelectedScope(LibraryScope::favorites);
+    s.setSearchQuery("meeting");
+    s.setCreatingNewPrompt(true);
+    s.promptMade(2);
+    EXPECT_TRUE(s.creatingNewPrompt());
+    EXPECT_EQ(s.selectedScope(), LibraryScope::all);
+    EXPECT_EQ(s.searchQuery(), QString());
+    ASSERT_TRUE(s.selectedVisiblePrompt());
+    EXPECT_EQ(s.selectedVisiblePrompt()->id(), 2);
+}
+
 TEST_F(LibraryWindowStateTest, ClearFiltersEmptiesTheSearchToo) {
     app::LibraryWindowState& s = state();
     app::PromptListFilters f;

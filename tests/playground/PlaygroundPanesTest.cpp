@@ -63,6 +63,22 @@ core::AvailableModel available(const QString& slug, const QString& name, const Q
 
 class PlaygroundPanesTest : public test::PlaygroundFixture {};
 
+// The editor and response panes side by side in a shown window, as the Playground shows them.
+struct SideBySide {
+    QWidget window;
+    app::PlaygroundEditorPane* editor;
+    app::PlaygroundResponsePane* response;
+    explicit SideBySide(app::PlaygroundController& controller)
+        : editor(new app::PlaygroundEditorPane(controller, &window)),
+          response(new app::PlaygroundResponsePane(controller, &window)) {
+        auto* row = new QHBoxLayout(&window);
+        row->addWidget(editor);
+        row->addWidget(response);
+        window.resize(1024, 700);
+        window.show();
+    }
+};
+
 // With no web browser set up, the card's link to OpenRouter's keys page says so with the address.
 TEST_F(PlaygroundPanesTest, AKeysPageNoBrowserCouldOpenIsSaidWithItsAddress) {
     test::StandInDesktop desktop(3);
@@ -347,6 +363,26 @@ TEST_F(PlaygroundPanesTest, TheFromCaptionOfATitleWithALineEndStaysOneLine) {
         EXPECT_TRUE(image == oneLine);
         EXPECT_EQ(pane.fromCaption()->text(), "from Weekly" + lineEnds.at(i) + "report");
     }
+}
+
+// The empty response area names what gives a Run: without a key there is no Run button to press.
+TEST_F(PlaygroundPanesTest, TheEmptyResponseSaysWhatGivesARun) {
+    key.remove();
+    SideBySide panes(controller);
+    auto* editor = panes.editor;
+    auto* response = panes.response;
+    const auto runShown = [&] { return editor->runButton()->isVisible(); };
+    const QLabel* hint = response->findChild<QLabel*>("emptyHint");
+    ASSERT_NE(hint, nullptr);
+    ASSERT_EQ(response->area()->currentIndex(), 1);
+    EXPECT_FALSE(runShown());
+    EXPECT_EQ(hint->text(), "Set up your API key to run the prompt.");
+
+    controller.saveKey("sk-or-v1-typed");
+    EXPECT_TRUE(runShown());
+    EXPECT_EQ(hint->text(), "Press Run to send the prompt to the model.");
+    controller.removeKey();
+    EXPECT_EQ(hint->text(), "Set up your API key to run the prompt.");
 }
 
 TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
@@ -794,14 +830,9 @@ namespace {
 // behind (here: not reading at all for a while) takes what arrived meanwhile a slice at a time, the
 // event loop turning between them, and Stop ends the run at once with what was kept.
 TEST_F(PlaygroundPanesTest, AnEndlessFastStreamIsTakenInAtTheWindowsPaceAndStopsAtOnce) {
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    auto* editor = new app::PlaygroundEditorPane(controller, &window);
-    auto* response = new app::PlaygroundResponsePane(controller, &window);
-    row->addWidget(editor);
-    row->addWidget(response);
-    window.resize(1024, 700);
-    window.show();
+    SideBySide panes(controller);
+    auto* editor = panes.editor;
+    auto* response = panes.response;
     openRouter.queueEndlessChat(&test::FakeOpenRouter::wordBurst);
     editor->userEditor()->setPlainText("Go on forever");
     editor->runButton()->click();
@@ -845,14 +876,9 @@ TEST_F(PlaygroundPanesTest, AnEndlessFastStreamIsTakenInAtTheWindowsPaceAndStops
 // seconds at a time), Stop answers at once from the button and from Ctrl+Return, and what is shown
 // and copied is the stream as it came.
 TEST_F(PlaygroundPanesTest, AnEndlessOneWordStreamStaysLiveAndStopsFromTheButtonAndTheKeys) {
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    auto* editor = new app::PlaygroundEditorPane(controller, &window);
-    auto* response = new app::PlaygroundResponsePane(controller, &window);
-    row->addWidget(editor);
-    row->addWidget(response);
-    window.resize(1024, 700);
-    window.show();
+    SideBySide panes(controller);
+    auto* editor = panes.editor;
+    auto* response = panes.response;
     auto* view = response->findChild<app::PlaygroundResponseTextView*>();
     ASSERT_NE(view, nullptr);
     for (const bool byKeys : {false, true}) {
@@ -898,14 +924,9 @@ TEST_F(PlaygroundPanesTest, AnUnbrokenAnswerShowsScrollsAndCopiesAsItCameInTheMa
         {core::OutputType::markdown, run},
         {core::OutputType::json, QStringLiteral("{\"token\":\"") + run + QStringLiteral("\"}")},
     };
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    auto* editor = new app::PlaygroundEditorPane(controller, &window);
-    auto* response = new app::PlaygroundResponsePane(controller, &window);
-    row->addWidget(editor);
-    row->addWidget(response);
-    window.resize(1024, 700);
-    window.show();
+    SideBySide panes(controller);
+    auto* editor = panes.editor;
+    auto* response = panes.response;
     auto* view = response->findChild<app::PlaygroundResponseTextView*>();
     ASSERT_NE(view, nullptr);
     qint64 id = 40;
@@ -944,7 +965,7 @@ TEST_F(PlaygroundPanesTest, AnUnbrokenAnswerShowsScrollsAndCopiesAsItCameInTheMa
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         if (code)
             code->horizontalScrollBar()->setValue(code->horizontalScrollBar()->maximum());
-        window.grab();
+        panes.window.grab();
         if (paragraph) {
             paragraph->selectAll();
             paragraph->copy();

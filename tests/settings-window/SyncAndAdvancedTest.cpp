@@ -101,7 +101,9 @@ TEST(SyncPane, ResetAfterConfirmationEmptiesTheCacheAndPullsAgain) {
     SyncPane pane(f.services());
 
     QMessageBox* box = pane.confirmReset();
-    EXPECT_EQ(box->text(), "Removes every cached prompt and pulls a fresh copy from the server.");
+    // The question is the box's own text, as every question asks it; what it does follows.
+    EXPECT_EQ(box->text(), "Reset local cache?");
+    EXPECT_EQ(box->informativeText(), "Removes every cached prompt and pulls a fresh copy from the server.");
     // Return answers neither Cancel nor Reset.
     const QPointer<QMessageBox> alive(box);
     for (const char* name : {"Reset", "Cancel"}) {

@@ -107,6 +107,19 @@ void answer(QMessageBox* box, const QString& text) {
     EXPECT_TRUE(cadrel::test::waitUntil([&] { return guard.isNull(); }));
 }
 
+// Signed in with the service's prompts stored and nothing left to send: the library shown.
+std::unique_ptr<RootView> shownLibrary(ShellFixture& f, RootServices& services, FocusedValues& focused) {
+    using cadrel::test::waitUntil;
+    f.signIn(services);
+    auto view = std::make_unique<RootView>(&services, &focused);
+    view->resize(1024, 700);
+    view->show();
+    EXPECT_TRUE(waitUntil([&] { return view->model()->content() == RootViewModel::Content::library; }));
+    EXPECT_TRUE(waitUntil([&] { return !services.libraryStore()->allPrompts().isEmpty(); }));
+    QCoro::waitFor(services.sync()->drainSettled());
+    return view;
+}
+
 } // namespace
 
 // Signing out empties this computer's copy of the library, outbox included: with changes the
@@ -189,14 +202,9 @@ TEST(SignOut, AWipeAnotherProgramHoldsUpIsSaidAndFinishedOnceItLetsGo) {
         ShellFixture f;
         f.service.addPrompt(f.userId, QJsonObject{{"title", "Marisol-title"}, {"prompt", "Marisol-words"}});
         auto services = f.makeServices();
-        f.signIn(*services);
         FocusedValues focused{false};
-        auto view = std::make_unique<RootView>(services.get(), &focused);
-        view->resize(1024, 700);
-        view->show();
-        ASSERT_TRUE(waitUntil([&] { return view->model()->content() == RootViewModel::Content::library; }));
-        ASSERT_TRUE(waitUntil([&] { return services->libraryStore()->allPrompts().size() == 1; }));
-        QCoro::waitFor(services->sync()->drainSettled());
+        auto view = shownLibrary(f, *services, focused);
+        ASSERT_EQ(services->libraryStore()->allPrompts().size(), 1);
         EXPECT_FALSE(view->eraseNotice()->isVisible());
         cadrel::test::LibraryFileReader reader(f.dir.filePath("Cadrel.store"));
 
@@ -227,4 +235,36 @@ TEST(SignOut, AWipeAnotherProgramHoldsUpIsSaidAndFinishedOnceItLetsGo) {
             EXPECT_TRUE(holding.isEmpty()) << holding.join(' ').toStdString();
         }
     }
+}
+
+// The wipe notice names the library as the person at the screen meets it: right after their own
+// sign-out it is theirs; at a later start whoever is there may be someone else.
+TEST(SignOut, TheWipeNoticeNamesTheLibraryAsTheUserMeetsIt) {
+    using cadrel::test::waitUntil;
+    const QString held =
+        QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program "
+                       "is reading its file. It will finish as soon as that program lets go of it.");
+    ShellFixture f;
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "Marisol-title"}, {"prompt", "Marisol-words"}});
+    auto services = f.makeServices();
+    FocusedValues focused{false};
+    auto view = shownLibrary(f, *services, focused);
+    cadrel::test::LibraryFileReader reader(f.dir.filePath("Cadrel.store"));
+
+    auto* library = qobject_cast<LibrarySplitView*>(view->content());
+    ASSERT_NE(library, nullptr);
+    emit library->sidebar()->signOutRequested();
+    ASSERT_TRUE(waitUntil([&] { return view->model()->content() == RootViewModel::Content::signIn; }));
+    ASSERT_TRUE(waitUntil([&] { return view->eraseNotice()->isVisible(); }));
+    EXPECT_EQ(view->eraseNotice()->text(), held.arg("your library"));
+
+    view.reset();
+    services.reset();
+    services = f.makeServices();
+    view = std::make_unique<RootView>(services.get(), &focused);
+    view->show();
+    ASSERT_TRUE(waitUntil([&] { return view->eraseNotice()->isVisible(); }));
+    EXPECT_EQ(view->eraseNotice()->text(), held.arg("the signed-out account's library"));
+    reader.letGo();
+    EXPECT_TRUE(waitUntil([&] { return !view->eraseNotice()->isVisible(); }));
 }

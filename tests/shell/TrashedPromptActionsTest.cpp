@@ -213,15 +213,18 @@ TEST_F(TrashedPromptActionsTest, WhatAppliesWorksAndReachesTheService) {
     EXPECT_TRUE(servicePrompt().value("deletedAt").isString());
 }
 
-// The copy is a live prompt, selected where Recently Deleted cannot show it: the toast says where.
-TEST_F(TrashedPromptActionsTest, ADuplicateSaysWhereTheCopyIs) {
+// The copy is a live prompt: as every new prompt, it is shown selected where it is, in All Prompts.
+TEST_F(TrashedPromptActionsTest, ADuplicateIsShownWhereTheCopyIs) {
     triggerMenuEntry(QStringLiteral("Duplicate"));
-    ASSERT_TRUE(waitUntil([&] { return state().importToast().has_value(); }));
-    EXPECT_EQ(*state().importToast(),
-              QString::fromUtf8("Duplicated as \u201CBinned (copy)\u201D, which is in All Prompts."));
-    const std::optional<qint64> copy = state().selectedPromptID();
-    ASSERT_TRUE(copy && *copy != m_binned);
-    EXPECT_FALSE(store().prompt(*copy)->isSoftDeleted());
+    ASSERT_TRUE(
+        waitUntil([&] { return state().selectedPromptID() && *state().selectedPromptID() != m_binned; }));
+    const qint64 copy = *state().selectedPromptID();
+    EXPECT_EQ(state().selectedScope(), app::LibraryScope::all);
+    ASSERT_TRUE(state().selectedVisiblePrompt());
+    EXPECT_EQ(state().selectedVisiblePrompt()->id(), copy);
+    EXPECT_EQ(state().selectedVisiblePrompt()->title(), QStringLiteral("Binned (copy)"));
+    EXPECT_FALSE(state().importToast().has_value());
+    EXPECT_FALSE(store().prompt(copy)->isSoftDeleted());
     EXPECT_TRUE(store().prompt(m_binned)->isSoftDeleted());
 }
 
