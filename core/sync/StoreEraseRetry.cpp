@@ -82,7 +82,6 @@ bool StoreEraseRetry::owed() const {
 }
 
 void StoreEraseRetry::emptied(const StoreChanges& changes) {
-    m_endedHere = m_endedHere || changes.cleared;
     if (changes.cleared)
         queueTry();
 }
