@@ -121,8 +121,9 @@ TEST(NewPromptInView, EveryWayToMakeAPromptShowsItSelectedWhateverTheSearch) {
         EXPECT_TRUE(waitUntil([&] { return search->text().isEmpty(); })) << search->text().toStdString();
         const int row = rows->rowOf(made);
         ASSERT_GE(row, 0);
-        EXPECT_EQ(r.library->promptList()->list()->currentIndex().row(), row);
-        EXPECT_TRUE(r.library->promptList()->list()->selectionModel()->isRowSelected(row));
+        QListView* list = r.library->promptList()->list();
+        EXPECT_TRUE(list->selectionModel()->isRowSelected(row));
+        EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(rows->index(row))));
         // The detail column shows it, not "Select a prompt".
         EXPECT_TRUE(waitUntil([&] {
             auto* detail = qobject_cast<PromptDetailView*>(r.library->detailWidget());
