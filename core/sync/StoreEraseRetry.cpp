@@ -11,6 +11,7 @@
 #include "core/sync/StoreOwner.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -82,7 +83,8 @@ bool StoreEraseRetry::owed() const {
 }
 
 void StoreEraseRetry::emptied(const StoreChanges& changes) {
-    if (changes.cleared)
+    // The emptying a try makes itself (one owed from before this start) ends no session here.
+    if (changes.cleared && !m_emptying)
         queueTry();
 }
 
@@ -149,6 +151,7 @@ void StoreEraseRetry::tryNow() {
     // nothing of the library may be read before it.
     if (OwedWipe::owed(m_store.config())) {
         try {
+            const QScopedValueRollback emptying(m_emptying, true);
             if (const std::optional<QString> notErased = m_store.clearAndErase())
                 qCWarning(lcStore).noquote() << "The emptied library is not erased yet:" << *notErased;
         } catch (const StoreError& error) {

@@ -66,6 +66,8 @@ private:
     bool m_tryQueued = false;
     // Whether the store was emptied, or a session ended, since this start.
     bool m_endedHere = false;
+    // Whether a try is emptying the store itself.
+    bool m_emptying = false;
     std::optional<QString> m_notice;
     QString m_details;
 };

@@ -832,7 +832,6 @@ namespace {
 TEST_F(PlaygroundPanesTest, AnEndlessFastStreamIsTakenInAtTheWindowsPaceAndStopsAtOnce) {
     SideBySide panes(controller);
     auto* editor = panes.editor;
-    auto* response = panes.response;
     openRouter.queueEndlessChat(&test::FakeOpenRouter::wordBurst);
     editor->userEditor()->setPlainText("Go on forever");
     editor->runButton()->click();
