@@ -203,8 +203,9 @@ TEST(DestructiveQuestions, EachOpensOnTheButtonThatKeepsThings) {
         }));
 
         // The question is asked in the box, not only in its window's title.
-        if (const auto* message = qobject_cast<const QMessageBox*>(box.data()))
+        if (const auto* message = qobject_cast<const QMessageBox*>(box.data())) {
             EXPECT_EQ(message->text(), message->windowTitle());
+        }
 
         QPushButton* safe = nullptr;
         if (auto* message = qobject_cast<QMessageBox*>(box.data()))
