@@ -83,8 +83,9 @@ QProcess::ExitStatus runSignOut(const QString& place, const FakeService& service
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=UnrecordedSignOutChild.DISABLED_SignsOut"});
     EXPECT_TRUE(child.waitForFinished(120'000));
-    if (end != QLatin1String("kill"))
+    if (end != QLatin1String("kill")) {
         EXPECT_EQ(child.exitCode(), 0) << "the signed-out program's own checks failed";
+    }
     return child.exitStatus();
 }
 
