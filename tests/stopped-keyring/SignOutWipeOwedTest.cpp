@@ -55,7 +55,7 @@ struct Refused {
 
 bool saysWipeOwed(const Started& app) {
     const QLabel* notice = app.window->rootView()->eraseNotice();
-    return notice->isVisible() && notice->text().contains("couldn't wipe the previous account's library");
+    return notice->isVisible() && notice->text().contains("couldn't wipe your library");
 }
 
 } // namespace
