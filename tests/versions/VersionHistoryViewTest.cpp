@@ -660,7 +660,10 @@ TEST_F(VersionsTest, NotesOfAnyWidthKeepEveryRowsButtonsInsideTheList) {
         EXPECT_EQ(lines[0].trimmed(), "First line of the note");
         EXPECT_TRUE(lines[1].startsWith("Second line")) << lines[1].toStdString();
         EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\u2026"))) << lines[1].toStdString();
-        EXPECT_GE(note->height(), 2 * QFontMetrics(note->font()).lineSpacing()) << "both lines whole";
+        // The card takes the note's height once its width is known, a layout pass later.
+        const int twoLines = 2 * QFontMetrics(note->font()).lineSpacing();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note->height() >= twoLines; }))
+            << "both lines whole: " << note->height() << " of " << twoLines;
     }
 }
 
