@@ -383,6 +383,8 @@ TEST_F(PlaygroundPanesTest, TheEmptyResponseSaysWhatGivesARun) {
     EXPECT_EQ(hint->text(), "Press Run to send the prompt to the model.");
     controller.removeKey();
     EXPECT_EQ(hint->text(), "Set up your API key to run the prompt.");
+    // The model list the shown panes asked for is in before the test ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
 }
 
 TEST_F(PlaygroundPanesTest, TheResponseAreaShowsEmptyRunningErrorAndText) {
