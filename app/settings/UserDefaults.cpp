@@ -435,7 +435,6 @@ void UserDefaults::store(const QString& key, std::optional<QVariant> value) {
         }
     }
     const std::optional<QString> failure = save(values);
-    m_lastSaveSucceeded = !failure;
     if (!failure) {
         m_values = values;
         m_unsaved.clear();

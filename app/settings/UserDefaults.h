@@ -62,7 +62,7 @@ public:
     void remove(const QString& key);
 
     // Whether the last write reached the disk.
-    bool lastSaveSucceeded() const { return m_lastSaveSucceeded; }
+    bool lastSaveSucceeded() const { return !m_saveFailure; }
     // Why the last write could not be saved, in the user's words ("the disk is full"); nothing
     // once a write is saved.
     std::optional<QString> saveFailure() const { return m_saveFailure; }
@@ -81,7 +81,6 @@ private:
 
     QString m_filePath;
     QVariantMap m_values;
-    bool m_lastSaveSucceeded = true;
     std::optional<QString> m_saveFailure;
     // The changes no save has kept yet (a removal as nothing).
     QMap<QString, std::optional<QVariant>> m_unsaved;

@@ -1,10 +1,10 @@
 #include "core/store/OwedWipe.h"
 
+#include "core/models/AtomicFileWrite.h"
 #include "core/store/StoreLog.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace cadrel::core::OwedWipe {
 
@@ -14,15 +14,15 @@ QString recordBeside(const QString& libraryFile) {
 
 bool owed(const QString& libraryFile) {
     // Whatever stands there owes it: nothing in it is read.
-    return QFileInfo(recordBeside(libraryFile)).exists() || QFileInfo(recordBeside(libraryFile)).isSymLink();
+    const QFileInfo record(recordBeside(libraryFile));
+    return record.exists() || record.isSymLink();
 }
 
 bool record(const QString& libraryFile) {
     if (owed(libraryFile))
         return true;
     // Empty, so a disk with no room left for data still takes it.
-    QSaveFile file(recordBeside(libraryFile));
-    return file.open(QIODevice::WriteOnly) && file.commit();
+    return AtomicFileWrite::write(recordBeside(libraryFile), {}).isEmpty();
 }
 
 bool settle(const QString& libraryFile) {

@@ -157,12 +157,10 @@ void StoreEraseRetry::tryNow() {
         } catch (const StoreError& error) {
             const bool busy =
                 error.cause() == StoreError::Cause::busy || dynamic_cast<const StoreBusyError*>(&error);
-            if (!m_timer.isActive())
-                m_timer.start();
-            show(noticeFor(busy                                           ? Held::writing
-                           : error.cause() == StoreError::Cause::diskFull ? Held::noSpace
-                                                                          : Held::no),
-                 error.message());
+            keepTrying(busy                                           ? Held::writing
+                       : error.cause() == StoreError::Cause::diskFull ? Held::noSpace
+                                                                      : Held::no,
+                       error.message());
             return;
         }
     }
@@ -175,17 +173,19 @@ void StoreEraseRetry::tryNow() {
         erased = m_store.metadata(eraseOwedKey()) == QString::fromLatin1(KVMetadataKey::eraseOwedCopiesOnly);
     } catch (const StoreError&) {
     }
-    if (!erased && !logFree()) {
-        held = Held::reading;
-        failures << heldReason;
-    } else if (!erased) {
-        try {
-            m_store.eraseDeletedContent();
-        } catch (const StoreBusyError& error) {
-            held = error.message() == heldReason ? Held::reading : Held::writing;
-            failures << error.message();
-        } catch (const StoreError& error) {
-            failures << error.message();
+    if (!erased) {
+        if (!logFree()) {
+            held = Held::reading;
+            failures << heldReason;
+        } else {
+            try {
+                m_store.eraseDeletedContent();
+            } catch (const StoreBusyError& error) {
+                held = error.message() == heldReason ? Held::reading : Held::writing;
+                failures << error.message();
+            } catch (const StoreError& error) {
+                failures << error.message();
+            }
         }
     }
     if (failures.isEmpty()) {
@@ -200,9 +200,13 @@ void StoreEraseRetry::tryNow() {
         show(std::nullopt, QString());
         return;
     }
+    keepTrying(held, failures.join('\n'));
+}
+
+void StoreEraseRetry::keepTrying(Held held, const QString& details) {
     if (!m_timer.isActive())
         m_timer.start();
-    show(noticeFor(held), failures.join('\n'));
+    show(noticeFor(held), details);
 }
 
 QString StoreEraseRetry::noticeFor(Held held) const {

@@ -49,6 +49,8 @@ private:
     // a disk with no space left.
     enum class Held { no, reading, writing, noSpace };
     QString noticeFor(Held held) const;
+    // Tried again on the timer, the user told why meanwhile.
+    void keepTrying(Held held, const QString& details);
     void emptied(const StoreChanges& changes);
     void tryNow();
     // Removes the kept copies that are not the store owner's; returns why some could not go.
