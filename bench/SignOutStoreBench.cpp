@@ -5,8 +5,8 @@
 // log as the sign-out leaves them.
 //
 // The window's longest gap (longest_gap_ms: the longest the event loop went without a turn) over a
-// sign-out with the retry of the erase made as the application makes it, from the sign-out until
-// nothing is owed; and over a few seconds of a wipe owed while another program holds the file's
+// sign-out as the application makes it (the emptying and the erase on a thread of their own, and
+// the retry of the erase), from the sign-out until nothing is owed; and over a few seconds of a wipe owed while another program holds the file's
 // write lock (the retry trying again on its timer; the target for both: under 100 ms).
 //
 //   build/bench/bench_SignOutStoreBench
@@ -140,11 +140,11 @@ void BM_SignOut_LongestGap(benchmark::State& state) {
         QTimer::singleShot(0, [&] {
             core::OwedWipe::record(store.config());
             QString error;
-            if (!sync.resetForSignOut(&error))
+            if (!sync.startResetForSignOut(&error))
                 throw std::runtime_error(error.toStdString());
             signedOut = true;
         });
-        turnUntil([&] { return signedOut && !retry.owed(); });
+        turnUntil([&] { return signedOut && !store.emptyingRuns() && !retry.owed(); });
         // A few turns more, for anything the emptying queued.
         int turns = 0;
         turnUntil([&] { return ++turns > 20; });

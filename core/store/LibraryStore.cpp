@@ -15,6 +15,7 @@
 #include "core/store/StoreError.h"
 
 #include <QAtomicInteger>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QSet>
 #include <QSqlDatabase>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,27 +85,6 @@ sqlite3* handle(const QSqlDatabase& db) {
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
 }
-
-// For as long as it lives, the connection does not wait for another program's lock: a file held
-// is SQLITE_BUSY at once, for work on the window's thread that is tried again later instead.
-class NoBusyWait {
-public:
-    NoBusyWait(sqlite3* connection, int busyTimeoutMs)
-        : m_connection(connection), m_timeoutMs(busyTimeoutMs) {
-        if (m_connection)
-            sqlite3_busy_timeout(m_connection, 0);
-    }
-    ~NoBusyWait() {
-        if (m_connection)
-            sqlite3_busy_timeout(m_connection, m_timeoutMs);
-    }
-    NoBusyWait(const NoBusyWait&) = delete;
-    NoBusyWait& operator=(const NoBusyWait&) = delete;
-
-private:
-    sqlite3* m_connection;
-    int m_timeoutMs;
-};
 
 void exec(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
@@ -191,8 +172,27 @@ struct LibraryStore::Private {
     quint64 outboxLooks = 0;
     quint64 outboxRebuiltAt = 0;
     QHash<WriteOp::NamedRecord, quint64> outboxTouchedAt;
-    // Set while clearAndErase() empties the store: the erase it owes is recorded with the emptying.
-    bool oweErase = false;
+    // The emptying or erase running on a thread of its own, and what it is.
+    std::optional<QFuture<StoreEmptyingOutcome>> emptying;
+    StoreEmptying::Steps emptyingSteps = StoreEmptying::Steps::emptyAndErase;
+    std::thread emptyingThread;
+    quint64 emptyings = 0;
+    StoreEmptyingOutcome lastEmptying;
+
+    // Every object leaves the store; with readAgain the rows left in the file are read at the
+    // next use, otherwise the tables read as empty.
+    void forgetEverything(bool readAgain, bool metadataReadAgain) {
+        newFromService.clear();
+        prompts.forgetAll(readAgain);
+        collections.forgetAll(readAgain);
+        drafts.forgetAll(readAgain);
+        writeOps.forgetAll(readAgain);
+        metadata.forgetAll(metadataReadAgain);
+        promptOrder.clear();
+        promptOrderKnown = false;
+        promptsToMove.clear();
+        livePromptOrderKnown = false;
+    }
 
     void forgetNamed(const WriteOp* op) {
         const auto it = namedByOp.constFind(op);
@@ -381,6 +381,9 @@ struct LibraryStore::Private {
 
     // Commits what `work` wrote, or rolls it back when `work` or the commit throws.
     void inTransaction(const std::function<void()>& work) {
+        // What would be written now would land beside or after the deletions of the emptying.
+        if (emptying && emptyingSteps == StoreEmptying::Steps::emptyAndErase)
+            throw StoreError(QStringLiteral("The library is being emptied."));
         const auto turn = diskSync.writeTurn();
         if (!db.transaction())
             fail(db.lastError());
@@ -510,6 +513,7 @@ LibraryStore::LibraryStore(const LibraryStoreConfig& config,
 }
 
 LibraryStore::~LibraryStore() {
+    finishEmptying(false);
     d->prompts.dropRowsReadAhead();
 }
 
@@ -634,6 +638,9 @@ QList<CachedCollectionPtr> LibraryStore::allCollections(bool includeDeleted) {
 }
 
 void LibraryStore::readStoredPromptTexts(const std::function<void(qint64 id, QByteArrayView utf8)>& each) {
+    // The rows an emptying is deleting are nobody's to read.
+    if (d->emptying)
+        return;
     {
         QSqlQuery q(d->db);
         q.setForwardOnly(true);
@@ -820,38 +827,13 @@ QFuture<void> LibraryStore::logFolded() {
 void LibraryStore::clear() {
     if (d->batchDepth > 0)
         throw StoreError(QStringLiteral("The store cannot be cleared inside a transaction."));
-    // The erase an emptying for another person owes is recorded in the same commit, so that no
-    // moment leaves the rows gone, their text still in the file and nothing saying so. An erase
-    // still owed stays owed through any emptying: deleting rows erases nothing it is owed for.
-    const bool owed =
-        !isInMemory() && (d->oweErase || metadata(QString::fromLatin1(KVMetadataKey::eraseOwed)).has_value());
-    d->inTransaction([this, owed] {
-        for (const EntitySchema* schema : LibraryStore::allModels())
-            exec(d->db, schema->deleteAllSql());
-        if (owed) {
-            QSqlQuery q(d->db);
-            q.prepare(KVMetadata::schema().insertSql());
-            q.addBindValue(QString::fromLatin1(KVMetadataKey::eraseOwed));
-            q.addBindValue(QStringLiteral("1"));
-            if (!q.exec())
-                fail(q.lastError());
-        }
-    });
+    finishEmptying(true);
+    // An erase still owed stays owed through any emptying: deleting rows erases nothing it is
+    // owed for.
+    const bool owed = !isInMemory() && metadata(QString::fromLatin1(KVMetadataKey::eraseOwed)).has_value();
+    d->inTransaction([this, owed] { StoreEmptying::deleteAllRows(d->db, owed); });
     d->diskSync.syncSoon();
-    // The emptied store records the erase it owes now: the emptying itself is done.
-    if (d->oweErase && !OwedWipe::settle(m_config.storage.filePath))
-        qCWarning(lcStore) << "The record of the owed emptying could not be removed:"
-                           << OwedWipe::recordBeside(m_config.storage.filePath);
-    d->newFromService.clear();
-    d->prompts.forgetAll();
-    d->collections.forgetAll();
-    d->drafts.forgetAll();
-    d->writeOps.forgetAll();
-    d->metadata.forgetAll(owed);
-    d->promptOrder.clear();
-    d->promptOrderKnown = false;
-    d->promptsToMove.clear();
-    d->livePromptOrderKnown = false;
+    d->forgetEverything(false, owed);
     qCDebug(lcStore) << "cleared";
     StoreChanges changes;
     changes.cleared = true;
@@ -863,32 +845,11 @@ void LibraryStore::eraseDeletedContent() {
         return;
     if (d->batchDepth > 0)
         throw StoreError(QStringLiteral("The store cannot be erased inside a transaction."));
-    // The writers' turn keeps the log's own fold out while the file is rebuilt and its log cut.
-    const auto turn = d->diskSync.writeTurn();
-    // Another program's writer or reader holds the rebuild or the log's cut for as long as it
-    // keeps the file: waiting for it would hold the caller's thread (the window's) for as long, so
-    // the erase is left owed.
-    const NoBusyWait noWait(handle(d->db), m_config.busyTimeoutMs);
-    // Pages freed before deletions were overwritten (a file of an earlier version) go with the
-    // rebuild; the rebuild's own pages pass through the log, which is then folded and emptied.
-    {
-        QSqlQuery rebuild(d->db);
-        if (!rebuild.exec(QStringLiteral("VACUUM"))) {
-            const StoreError failure(rebuild.lastError());
-            if (failure.cause() == StoreError::Cause::busy)
-                throw StoreBusyError(m_config.storage.filePath,
-                                     QStringLiteral("Another program is writing to the library's file (%1).")
-                                         .arg(failure.reason()));
-            throw failure;
-        }
-    }
-    QSqlQuery q(d->db);
-    if (!(q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && q.next()))
-        fail(q.lastError());
-    if (q.value(0).toInt() != 0)
-        throw StoreBusyError(m_config.storage.filePath,
-                             QStringLiteral("The library's log is in use by another program and could not be "
-                                            "emptied."));
+    finishEmptying(true);
+    startEmptying(StoreEmptying::Steps::eraseOnly);
+    finishEmptying(true);
+    if (d->lastEmptying.eraseFailure)
+        std::rethrow_exception(d->lastEmptying.eraseFailure);
     qCDebug(lcStore) << "erased deleted content";
 }
 
@@ -897,39 +858,101 @@ std::optional<QString> LibraryStore::clearAndErase() {
         clear();
         return std::nullopt;
     }
-    const auto overwriteDeleted = [this](bool on) {
-        QSqlQuery q(d->db);
-        if (!q.exec(QStringLiteral("PRAGMA secure_delete = %1").arg(on ? 1 : 0)))
-            qCWarning(lcStore) << "secure_delete could not be set:" << q.lastError().text();
-    };
-    OwedWipe::record(m_config);
-    const NoBusyWait noWait(handle(d->db), m_config.busyTimeoutMs);
-    overwriteDeleted(false);
-    d->oweErase = true;
-    try {
-        clear();
-    } catch (...) {
-        d->oweErase = false;
-        overwriteDeleted(true);
-        throw;
-    }
-    d->oweErase = false;
-    overwriteDeleted(true);
-    // The record of the owed erase stays: StoreEraseRetry removes it once the copies kept of the
-    // library have gone too, and finishes what this could not (also in a later run).
-    try {
-        eraseDeletedContent();
-    } catch (const StoreError& failure) {
-        return failure.message();
-    }
-    // Only the kept copies are left to the retry: it does not rebuild the file a second time.
-    try {
-        setMetadata(QString::fromLatin1(KVMetadataKey::eraseOwedCopiesOnly),
-                    QString::fromLatin1(KVMetadataKey::eraseOwed));
-    } catch (const StoreError& failure) {
-        qCWarning(lcStore) << "The erase done could not be recorded:" << failure.message();
+    finishEmptying(true);
+    startEmptying(StoreEmptying::Steps::emptyAndErase);
+    finishEmptying(true);
+    if (d->lastEmptying.emptyFailure)
+        std::rethrow_exception(d->lastEmptying.emptyFailure);
+    if (d->lastEmptying.eraseFailure) {
+        try {
+            std::rethrow_exception(d->lastEmptying.eraseFailure);
+        } catch (const StoreError& failure) {
+            return failure.message();
+        }
     }
     return std::nullopt;
+}
+
+void LibraryStore::startClearAndErase() {
+    if (isInMemory()) {
+        clear();
+        return;
+    }
+    if (d->emptying && d->emptyingSteps == StoreEmptying::Steps::emptyAndErase)
+        return;
+    finishEmptying(true);
+    startEmptying(StoreEmptying::Steps::emptyAndErase);
+}
+
+void LibraryStore::startErase() {
+    if (isInMemory() || d->emptying)
+        return;
+    startEmptying(StoreEmptying::Steps::eraseOnly);
+}
+
+bool LibraryStore::emptyingRuns() const {
+    return d->emptying.has_value();
+}
+
+StoreEmptyingOutcome LibraryStore::lastEmptying() const {
+    return d->lastEmptying;
+}
+
+void LibraryStore::startEmptying(StoreEmptying::Steps steps) {
+    if (d->batchDepth > 0)
+        throw StoreError(QStringLiteral("The store cannot be emptied inside a transaction."));
+    const bool emptying = steps == StoreEmptying::Steps::emptyAndErase;
+    // Owed before anything is deleted: an emptying that fails, waits or is cut short is finished
+    // by whoever finds the record, before anything reads the file.
+    if (emptying)
+        OwedWipe::record(m_config);
+    QPromise<StoreEmptyingOutcome> promise;
+    d->emptying = promise.future();
+    d->emptyingSteps = steps;
+    const quint64 run = ++d->emptyings;
+    promise.start();
+    d->emptyingThread = std::thread([promise = std::move(promise), file = m_config.storage.filePath, steps,
+                                     diskSync = &d->diskSync]() mutable {
+        promise.addResult(StoreEmptying::run(file, steps, [diskSync] { return diskSync->writeTurn(); }));
+        promise.finish();
+    });
+    auto* watcher = new QFutureWatcher<StoreEmptyingOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        if (run == d->emptyings)
+            finishEmptying(true);
+    });
+    watcher->setFuture(*d->emptying);
+    if (!emptying)
+        return;
+    // Nothing of the library is read from here on: the tables read as empty.
+    d->forgetEverything(false, false);
+    qCDebug(lcStore) << "emptying";
+    StoreChanges changes;
+    changes.cleared = true;
+    emit changed(changes);
+}
+
+void LibraryStore::finishEmptying(bool tell) {
+    if (!d->emptying)
+        return;
+    d->emptying->waitForFinished();
+    d->lastEmptying = d->emptying->result();
+    d->emptying.reset();
+    d->emptyingThread.join();
+    const StoreEmptyingOutcome& outcome = d->lastEmptying;
+    if (d->emptyingSteps == StoreEmptying::Steps::emptyAndErase) {
+        // The emptied store records the erase it owes now: the emptying itself is done.
+        if (outcome.emptied && !OwedWipe::settle(m_config.storage.filePath))
+            qCWarning(lcStore) << "The record of the owed emptying could not be removed:"
+                               << OwedWipe::recordBeside(m_config.storage.filePath);
+        // A file that kept its rows is read as it is (its emptying still owed).
+        d->forgetEverything(!outcome.emptied, true);
+    } else {
+        d->metadata.forgetAll(true);
+    }
+    if (tell)
+        emit emptyingEnded();
 }
 
 void LibraryStore::insert(const CachedPromptPtr& prompt) {

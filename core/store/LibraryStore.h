@@ -7,6 +7,7 @@
 #include "core/store/LocalDraft.h"
 #include "core/store/StoreChanges.h"
 #include "core/store/StoreCheckAhead.h"
+#include "core/store/StoreEmptying.h"
 #include "core/store/WriteOp.h"
 
 #include <QByteArrayView>
@@ -140,14 +141,28 @@ public:
     // Leaves nothing of deleted rows readable in the file or its log: the file is rebuilt without
     // its free pages and the log is folded back and cut to nothing. Called once the store was
     // emptied for another person (a sign-out, another account); throws StoreError, and a log that a
-    // reader holds on to stays as it was (the error says so).
+    // reader holds on to stays as it was (the error says so). Waits for the erase, made on a thread
+    // of its own (startErase()).
     void eraseDeletedContent();
-    // clear() then eraseDeletedContent(), for a store emptied for another person. The deletions
-    // leave the pages they free as they are: the rebuild drops them all at once, where overwriting
-    // each would first write the whole library to the log again, on the caller's thread. Throws
-    // StoreError when the deletions fail (nothing deleted); returns why the erase could not be done
-    // (nothing when it was), the store being empty either way.
+    // Empties the store for another person (a sign-out, another account) and erases what the
+    // deletions leave. The deletions leave the pages they free as they are: the rebuild drops them
+    // all at once, where overwriting each would first write the whole library to the log again.
+    // Throws StoreError when the deletions fail (nothing deleted); returns why the erase could not
+    // be done (nothing when it was), the store being empty either way. Waits for the emptying,
+    // made on a thread of its own (startClearAndErase()).
     std::optional<QString> clearAndErase();
+
+    // The same without waiting: the emptying is owed beside the file (OwedWipe) and every object
+    // leaves the store at once, so nothing of the library is read from here on (changed() tells,
+    // as a clear does); the rows are deleted and the file rebuilt on a thread of its own, and
+    // emptyingEnded() follows, with lastEmptying() telling what was done. The store refuses to
+    // write meanwhile. A store in memory is cleared at once. A call while one runs joins it.
+    void startClearAndErase();
+    // The erase on its own, the same way.
+    void startErase();
+    bool emptyingRuns() const;
+    // What the last emptying or erase that ended did.
+    StoreEmptyingOutcome lastEmptying() const;
 
     // Main context: stage inserts and deletions; save() writes them.
     void insert(const CachedPromptPtr& prompt);
@@ -176,6 +191,8 @@ public:
 signals:
     // After each committed save or clear, with what it changed.
     void changed(const cadrel::core::StoreChanges& changes);
+    // After an emptying or erase made on a thread of its own ended, done or not.
+    void emptyingEnded();
 
 private:
     friend class StoreCheckAhead;
@@ -186,6 +203,10 @@ private:
     static QList<QFuture<std::optional<PromptRows>>>
     startReadingPromptRows(const LibraryStoreConfig& config, qint64 lastRowId, PromptRowsVisitor visit = {});
     void commitStaged();
+    void startEmptying(StoreEmptying::Steps steps);
+    // Takes the outcome of the emptying that runs (waiting for it), telling the store's users
+    // when `tell`.
+    void finishEmptying(bool tell);
 
     struct Private;
     LibraryStoreConfig m_config;

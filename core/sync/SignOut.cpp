@@ -13,7 +13,7 @@ QString SignOut::run(SyncCoordinator& sync, AuthService& auth) {
         OwedWipe::record(store->config());
     auth.recordSignOut();
     QString error;
-    if (sync.resetForSignOut(&error))
+    if (sync.startResetForSignOut(&error))
         error.clear();
     else if (error.isEmpty())
         error = QStringLiteral("The local library could not be emptied.");

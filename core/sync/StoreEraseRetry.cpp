@@ -11,12 +11,14 @@
 #include "core/sync/StoreOwner.h"
 
 #include <QFile>
-#include <QScopedValueRollback>
 #include <QHash>
+#include <QScopedValueRollback>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
+
+#include <utility>
 
 namespace cadrel::core {
 
@@ -67,6 +69,7 @@ StoreEraseRetry::StoreEraseRetry(LibraryStore& store, QStringList libraryFiles, 
     m_timer.setInterval(interval);
     connect(&m_timer, &QTimer::timeout, this, &StoreEraseRetry::tryNow);
     connect(&m_store, &LibraryStore::changed, this, &StoreEraseRetry::emptied);
+    connect(&m_store, &LibraryStore::emptyingEnded, this, &StoreEraseRetry::backgroundEnded);
     tryNow();
 }
 
@@ -88,8 +91,29 @@ void StoreEraseRetry::emptied(const StoreChanges& changes) {
         queueTry();
 }
 
+void StoreEraseRetry::backgroundEnded() {
+    const StoreEmptyingOutcome outcome = m_store.lastEmptying();
+    const std::exception_ptr failure = outcome.emptyFailure ? outcome.emptyFailure : outcome.eraseFailure;
+    if (!failure) {
+        m_erasedHere = true;
+        scheduleTry();
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoreError& error) {
+        keepTrying(heldBy(error), error.message());
+    } catch (const std::exception& error) {
+        keepTrying(Held::no, QString::fromStdString(error.what()));
+    }
+}
+
 void StoreEraseRetry::queueTry() {
     m_endedHere = true;
+    scheduleTry();
+}
+
+void StoreEraseRetry::scheduleTry() {
     // Tried once the emptying is over (its own erase done or left, and the store given to the
     // person signing in, if any): the copies of whoever it now belongs to stay.
     if (m_tryQueued || !owed())
@@ -140,37 +164,36 @@ bool StoreEraseRetry::logFree() const {
 }
 
 void StoreEraseRetry::tryNow() {
+    // The emptying or erase running now tells when it ends.
+    if (m_store.emptyingRuns())
+        return;
     if (!owed()) {
         m_timer.stop();
         show(std::nullopt, QString());
         return;
     }
-    QStringList failures;
-    Held held = Held::no;
     // An emptying that did not happen (another program's lock, a full disk, a kill) comes first:
-    // nothing of the library may be read before it.
+    // nothing of the library is read from its start on.
     if (OwedWipe::owed(m_store.config())) {
+        m_erasedHere = false;
         try {
             const QScopedValueRollback emptying(m_emptying, true);
-            if (const std::optional<QString> notErased = m_store.clearAndErase())
-                qCWarning(lcStore).noquote() << "The emptied library is not erased yet:" << *notErased;
+            m_store.startClearAndErase();
         } catch (const StoreError& error) {
-            const bool busy =
-                error.cause() == StoreError::Cause::busy || dynamic_cast<const StoreBusyError*>(&error);
-            keepTrying(busy                                           ? Held::writing
-                       : error.cause() == StoreError::Cause::diskFull ? Held::noSpace
-                                                                      : Held::no,
-                       error.message());
-            return;
+            keepTrying(heldBy(error), error.message());
         }
+        return;
     }
+    QStringList failures;
+    Held held = Held::no;
     if (const std::optional<QString> left = removeCopies())
         failures << *left;
     // The rebuild (the whole library again, once another person signed in) waits until it can end
     // with the log cut; an emptying that erased what it left needs none.
-    bool erased = false;
+    bool erased = std::exchange(m_erasedHere, false);
     try {
-        erased = m_store.metadata(eraseOwedKey()) == QString::fromLatin1(KVMetadataKey::eraseOwedCopiesOnly);
+        erased = erased ||
+                 m_store.metadata(eraseOwedKey()) == QString::fromLatin1(KVMetadataKey::eraseOwedCopiesOnly);
     } catch (const StoreError&) {
     }
     if (!erased) {
@@ -178,14 +201,8 @@ void StoreEraseRetry::tryNow() {
             held = Held::reading;
             failures << heldReason;
         } else {
-            try {
-                m_store.eraseDeletedContent();
-            } catch (const StoreBusyError& error) {
-                held = error.message() == heldReason ? Held::reading : Held::writing;
-                failures << error.message();
-            } catch (const StoreError& error) {
-                failures << error.message();
-            }
+            m_store.startErase();
+            return;
         }
     }
     if (failures.isEmpty()) {
@@ -201,6 +218,16 @@ void StoreEraseRetry::tryNow() {
         return;
     }
     keepTrying(held, failures.join('\n'));
+}
+
+StoreEraseRetry::Held StoreEraseRetry::heldBy(const StoreError& error) {
+    if (dynamic_cast<const StoreBusyError*>(&error))
+        return error.message() == heldReason ? Held::reading : Held::writing;
+    if (error.cause() == StoreError::Cause::busy)
+        return Held::writing;
+    if (error.cause() == StoreError::Cause::diskFull)
+        return Held::noSpace;
+    return Held::no;
 }
 
 void StoreEraseRetry::keepTrying(Held held, const QString& details) {

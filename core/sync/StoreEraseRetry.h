@@ -11,6 +11,7 @@
 namespace cadrel::core {
 
 class LibraryStore;
+class StoreError;
 struct StoreChanges;
 
 // Finishes the erase a store emptied for another person owes (LibraryStore::clearAndErase records
@@ -20,8 +21,9 @@ struct StoreChanges;
 // whoever the store now belongs to, and what the emptying left in the file and its log is erased;
 // then the record goes. Tried right after each such emptying or record, once when made (at the
 // start, before the library is read, for what a quit or a kill cut short) and then on a timer for
-// as long as it stays owed. A try returns at once while another program holds the file, reading or
-// writing: nothing waits for it.
+// as long as it stays owed. The emptying and the erase run on a thread of their own
+// (LibraryStore::startClearAndErase, startErase), and fail at once while another program holds the
+// file, reading or writing: nothing waits for it on the window's thread.
 class StoreEraseRetry : public QObject {
     Q_OBJECT
 public:
@@ -48,10 +50,14 @@ private:
     // What keeps the erase from being done: another program reading the file or writing to it,
     // a disk with no space left.
     enum class Held { no, reading, writing, noSpace };
+    static Held heldBy(const StoreError& error);
     QString noticeFor(Held held) const;
     // Tried again on the timer, the user told why meanwhile.
     void keepTrying(Held held, const QString& details);
     void emptied(const StoreChanges& changes);
+    // The store's emptying or erase, made on a thread of its own, ended.
+    void backgroundEnded();
+    void scheduleTry();
     void tryNow();
     // Removes the kept copies that are not the store owner's; returns why some could not go.
     std::optional<QString> removeCopies();
@@ -70,6 +76,8 @@ private:
     bool m_endedHere = false;
     // Whether a try is emptying the store itself.
     bool m_emptying = false;
+    // Whether the erase a try started went through (its record of it aside).
+    bool m_erasedHere = false;
     std::optional<QString> m_notice;
     QString m_details;
 };

@@ -1107,6 +1107,19 @@ bool SyncCoordinator::resetForSignOut(QString* error) {
     return true;
 }
 
+bool SyncCoordinator::startResetForSignOut(QString* error) {
+    stop();
+    resetState();
+    try {
+        m_store->startClearAndErase();
+    } catch (...) {
+        if (error)
+            *error = OutcomeClassifier::errorText(std::current_exception());
+        return false;
+    }
+    return true;
+}
+
 bool SyncCoordinator::resetLocalCache() {
     try {
         QList<std::pair<QString, std::optional<QString>>> kept;

@@ -44,8 +44,8 @@ class WriteOp;
 //   first pull), so a store holding another user's library is emptied first;
 // - requestPull() when a view asks for fresh data, requestDrain() after every local write
 //   (LocalWrites does it);
-// - sign-out: resetForSignOut(), then AuthService::logout(). Emptying the store directly also
-//   stops a running pull or drain.
+// - sign-out: startResetForSignOut() (or resetForSignOut(), which waits for the emptying), then
+//   AuthService::logout(). Emptying the store directly also stops a running pull or drain.
 class SyncCoordinator : public SyncEngine {
     Q_OBJECT
 
@@ -94,6 +94,10 @@ public:
     // position, owner). Returns false, with the store's error text, when the store could not
     // be emptied; the caller ends the session anyway.
     bool resetForSignOut(QString* error = nullptr);
+    // The same without waiting for the store's emptying, which goes on on a thread of its own
+    // (LibraryStore::startClearAndErase): the store reads as empty at once. Returns false, with
+    // the store's error text, when the emptying could not even start.
+    bool startResetForSignOut(QString* error = nullptr);
     // "Reset local cache": empties the store in one transaction (keeping whose library it is),
     // then pulls everything again. When the store cannot be emptied nothing is removed, lastError
     // says why and no pull starts. Returns whether the store was emptied.

@@ -6,6 +6,7 @@
 #include "app/sidebar/SidebarView.h"
 #include "core/api/AuthService.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwedWipe.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
@@ -67,8 +68,13 @@ TEST(SignOut, AFailedClearLeavesNothingForTheNextAccount) {
         ASSERT_TRUE(locker.open());
         QSqlQuery lock(locker);
         ASSERT_TRUE(lock.exec("BEGIN EXCLUSIVE"));
-        EXPECT_FALSE(cadrel::core::SignOut::run(*graph->sync(), *graph->auth()).isEmpty());
+        EXPECT_EQ(cadrel::core::SignOut::run(*graph->sync(), *graph->auth()), QString());
         EXPECT_FALSE(graph->auth()->isAuthenticated());
+        EXPECT_TRUE(graph->libraryStore()->allPrompts(true).isEmpty());
+        // The emptying, made on a thread of its own, is refused and stays owed.
+        ASSERT_TRUE(cadrel::test::waitUntil([&] { return !graph->libraryStore()->emptyingRuns(); }));
+        EXPECT_TRUE(graph->libraryStore()->lastEmptying().emptyFailure);
+        EXPECT_TRUE(cadrel::core::OwedWipe::owed(graph->libraryStore()->config()));
         lock.exec("ROLLBACK");
         locker.close();
     }

@@ -2,6 +2,8 @@
 // where it stood, and a store emptied for another person keeps nothing of it in the file or its log.
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwedWipe.h"
+#include "core/store/StoreError.h"
 #include "core/sync/StoreEraseRetry.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/LibraryFileReader.h"
@@ -162,6 +164,46 @@ bool eraseOwed(LibraryStore& store) {
     return store.metadata(QString::fromLatin1(KVMetadataKey::eraseOwed)).has_value();
 }
 
+// A sign-out does not wait for the emptying, made on a thread of its own: from its start the store
+// reads as empty and refuses writes (they would land beside the deletions), and a store closed
+// while it runs (a quit right after Sign out) finishes it first.
+TEST_F(StoreErasedTextTest, AnEmptyingLeftToRunReadsEmptyAtOnceRefusesWritesAndEndsEvenWhenTheStoreCloses) {
+    for (const bool closedAtOnce : {false, true}) {
+        SCOPED_TRACE(closedAtOnce ? "the store closed while it runs" : "the store left open");
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(storePath() + suffix);
+        auto store = openStore();
+        storeTwoPrompts(*store);
+        bool ended = false;
+        QObject::connect(store.get(), &LibraryStore::emptyingEnded, [&ended] { ended = true; });
+
+        store->startClearAndErase();
+        ASSERT_TRUE(store->emptyingRuns());
+        EXPECT_TRUE(OwedWipe::owed(storePath()));
+        EXPECT_TRUE(store->allPrompts(true).isEmpty());
+        EXPECT_THROW(store->setMetadata(QStringLiteral("written"), QStringLiteral("test.key")), StoreError);
+
+        if (closedAtOnce) {
+            store.reset();
+            store = openStore();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return ended; }));
+            EXPECT_FALSE(store->emptyingRuns());
+            EXPECT_FALSE(store->lastEmptying().emptyFailure);
+            EXPECT_FALSE(store->lastEmptying().eraseFailure);
+        }
+        EXPECT_FALSE(OwedWipe::owed(storePath()));
+        EXPECT_TRUE(store->allPrompts(true).isEmpty());
+        EXPECT_EQ(store->metadata(QStringLiteral("test.key")), std::nullopt);
+        EXPECT_EQ(store->metadata(QString::fromLatin1(KVMetadataKey::eraseOwed)),
+                  QString::fromLatin1(KVMetadataKey::eraseOwedCopiesOnly));
+        EXPECT_FALSE(anyFileHolds(deleted.toByteArray()));
+        EXPECT_FALSE(anyFileHolds(kept.toByteArray()));
+        store->upsertFromServer(promptRecord(3, "\"prompt\":\"next\""));
+        EXPECT_EQ(store->allPrompts().size(), 1);
+    }
+}
+
 // An erase a reader holds up is owed, recorded in the emptied store, and finished as soon as the
 // reader is gone: by a later try in the same run, or by the next start when the program quit (or
 // was killed) while the reader still held the file. Nothing else has to fold the log first.
@@ -189,6 +231,8 @@ TEST_F(StoreErasedTextTest, AnEraseAReaderHoldsUpIsFinishedOnceItLetsGoInThisRun
             store = openStore();
             EXPECT_TRUE(eraseOwed(*store));
             retry.emplace(*store, QStringList{storePath()});
+            // The erase goes on on a thread of its own from the start.
+            ASSERT_TRUE(waitUntil([&] { return !retry->owed(); }));
         } else {
             // Tries while the reader still holds the file return at once and say why.
             ASSERT_TRUE(waitUntil([&] { return retry->notice().has_value(); }));

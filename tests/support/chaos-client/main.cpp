@@ -824,6 +824,10 @@ int main(int argc, char** argv) {
             }
         }
         StoreEraseRetry eraseRetry(store, {storeFile});
+        // The emptying goes on on a thread of its own while the start goes on; what it left is
+        // logged once it and the retry's follow-up have ended, or the retry says why not.
+        while (wipeOwed && (store.emptyingRuns() || (eraseRetry.owed() && !eraseRetry.notice())))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (wipeOwed)
             logSession(QStringLiteral("wipe-owed at start: titles left %1 of %2%3")
                            .arg(titlesLeft(storeFile, titles))

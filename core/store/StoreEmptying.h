@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <mutex>
+
+namespace cadrel::core {
+
+// What emptying a library file for another person did.
+struct StoreEmptyingOutcome {
+    // Whether the deletion of every row committed.
+    bool emptied = false;
+    // Why the rows could not be deleted (a StoreError; StoreBusyError for another program's lock).
+    std::exception_ptr emptyFailure;
+    // Why what the deletions left is still in the file or its log (a StoreError), after an emptying
+    // that went through or for an erase on its own.
+    std::exception_ptr eraseFailure;
+};
+
+// Empties a library file and erases what its deleted rows left, on the calling thread (a worker's:
+// on a library of tens of thousands of prompts the deletion and the rebuild take long enough to
+// hold a window's thread visibly) with a connection of its own, which never waits for another
+// program's lock: a file held fails at once and the work stays owed.
+class StoreEmptying {
+public:
+    enum class Steps { emptyAndErase, eraseOnly };
+
+    // writeTurn: the store's writers' turn, held around each write.
+    static StoreEmptyingOutcome run(const QString& file, Steps steps,
+                                    const std::function<std::unique_lock<std::mutex>()>& writeTurn);
+
+    // Deletes every row of every table through `db`, inside a transaction the caller holds; with
+    // recordEraseOwed the erase the deletions owe is recorded in the same commit, so no moment
+    // leaves the rows gone, their text still in the file and nothing saying so.
+    static void deleteAllRows(const QSqlDatabase& db, bool recordEraseOwed);
+    // Leaves nothing of deleted rows readable in the file or its log: the file is rebuilt without
+    // its free pages and the log folded back and cut to nothing. A file another program holds,
+    // writing or reading, is StoreBusyError.
+    static void erase(const QSqlDatabase& db, const QString& file);
+};
+
+} // namespace cadrel::core
