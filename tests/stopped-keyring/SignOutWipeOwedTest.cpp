@@ -103,6 +103,11 @@ TEST(SignOutWipeOwed, AnEmptyingRefusedIsSaidAndFinishedOnceItCanBeInThisRunOrBy
                 EXPECT_TRUE(cadrel::core::OwedWipe::owed(file));
                 Started next(place.path(), service.baseUrl().toString());
                 ASSERT_TRUE(waitUntil([&] { return next.content() == Content::signIn; }));
+                // The emptying left owed goes on on a thread of its own from the start.
+                ASSERT_TRUE(waitUntil([&] {
+                    return !next.app->services()->libraryStore()->emptyingRuns() &&
+                           !cadrel::core::OwedWipe::owed(file);
+                }));
                 EXPECT_TRUE(next.app->services()->libraryStore()->allPrompts(true).isEmpty());
                 EXPECT_FALSE(saysWipeOwed(next));
             }
