@@ -8,6 +8,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/OwedWipe.h"
 #include "core/sync/LocalWrites.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FileBytes.h"
@@ -232,6 +233,8 @@ TEST(SignOut, AWipeAnotherProgramHoldsUpIsSaidAndFinishedOnceItLetsGo) {
             view = std::make_unique<RootView>(services.get(), &focused);
             view->show();
             EXPECT_FALSE(view->eraseNotice()->isVisible());
+            // The erase goes on on a thread of its own from the start.
+            ASSERT_TRUE(waitUntil([&] { return !services->eraseRetry()->owed(); }));
         } else {
             reader.letGo();
             EXPECT_TRUE(waitUntil([&] { return !view->eraseNotice()->isVisible(); }));

@@ -18,6 +18,7 @@
 #include "app/sidebar/SidebarView.h"
 #include "core/api/APIClient.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FakeOpenRouter.h"
@@ -235,6 +236,8 @@ TEST(SignedOutLeavesNothing, NoFileOrViewKeepsTheAccountsTextOrToken) {
 
         way.end(f, *services, *library, token);
         ASSERT_TRUE(waitUntil([&] { return view->model()->content() == Content::signIn; }));
+        // The library's emptying and erase go on on a thread of their own.
+        ASSERT_TRUE(waitUntil([&] { return !services->eraseRetry()->owed(); }));
         // Deleted views go once control is back in the event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

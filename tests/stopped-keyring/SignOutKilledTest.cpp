@@ -7,6 +7,7 @@
 #include "core/api/KeychainHelper.h"
 #include "core/api/TokenKeeper.h"
 #include "core/store/LibraryStore.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/stopped-keyring/KeyringApplication.h"
 #include "tests/support/FakeService.h"
@@ -105,6 +106,8 @@ TEST(SignOutKilled, EveryNextStartIsSignedOutWithNoTokenInTheKeyring) {
         for (const cadrel::test::FakeRequest& request : service.requests())
             EXPECT_NE(request.header("Authorization"), "Bearer " + account.token.toUtf8())
                 << request.path.constData();
+        // An emptying the kill left owed goes on on a thread of its own from the start.
+        ASSERT_TRUE(waitUntil([&] { return !next.app->services()->eraseRetry()->owed(); }));
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(cadrel::test::filesHolding(place.path(), QStringLiteral("Hale %1").arg(i).toUtf8()),
                       QStringList());
