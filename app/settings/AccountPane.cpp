@@ -3,6 +3,7 @@
 #include "app/settings/SettingsShellHooks.h"
 #include "core/api/AuthService.h"
 #include "core/sync/SignOut.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "core/sync/SyncCoordinator.h"
 #include "theme/AppColors.h"
 #include "theme/Hairline.h"
@@ -67,6 +68,10 @@ AccountPane::AccountPane(SettingsServices services, QWidget* parent)
     section->addRow(m_user);
 
     connect(&m_services.auth, &core::AuthService::currentUserChanged, this, &AccountPane::refresh);
+    if (m_services.eraseRetry) {
+        connect(m_services.eraseRetry, &core::StoreEraseRetry::noticeChanged, this, &AccountPane::showEraseNotice);
+        showEraseNotice();
+    }
     refresh();
 }
 
@@ -87,9 +92,16 @@ void AccountPane::signOut() {
     m_services.shell.beforeSignOut([self] {
         if (!self)
             return;
-        // The store's error, if it could not be emptied; the session ends either way.
-        self->showError(core::SignOut::run(self->m_services.sync, self->m_services.auth));
+        // The store's error, if its emptying could not even start; the session ends either way.
+        // An emptying held up later is said in words by the erase notice.
+        const QString error = core::SignOut::run(self->m_services.sync, self->m_services.auth);
+        if (!error.isEmpty())
+            self->showError(error);
     });
+}
+
+void AccountPane::showEraseNotice() {
+    showError(m_services.eraseRetry->notice().value_or(QString()));
 }
 
 } // namespace cadrel::app

@@ -25,6 +25,9 @@ public:
 private:
     void refresh();
     void signOut();
+    // What the sign-in screen says while the library's erase is held up (another program holding
+    // its file, a full disk), said here too: the sign-out may have been asked for here.
+    void showEraseNotice();
 
     SettingsServices m_services;
     QWidget* m_user;

@@ -5,6 +5,7 @@ class AuthService;
 class ConflictResolver;
 class LibraryStore;
 class OpenRouterKey;
+class StoreEraseRetry;
 class SyncCoordinator;
 } // namespace cadrel::core
 
@@ -31,6 +32,8 @@ struct SettingsServices {
     core::OpenRouterKey& heldOpenRouterKey;
     AutostartEntry& autostart;
     SettingsShellHooks& shell;
+    // Tells while a sign-out's emptying of the library is held up; none in some tests.
+    core::StoreEraseRetry* eraseRetry = nullptr;
 };
 
 } // namespace cadrel::app

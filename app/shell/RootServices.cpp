@@ -520,7 +520,8 @@ StoreReport RootServices::storeReport() const {
 
 SettingsServices RootServices::settingsServices() const {
     return {*m_appSettings, *m_defaults,      *m_libraryStore,     *m_sync,      *m_conflictResolver,
-            *m_auth,        *m_openRouterKey, m_playground->key(), *m_autostart, *m_settingsHooks};
+            *m_auth,        *m_openRouterKey, m_playground->key(), *m_autostart, *m_settingsHooks,
+            m_eraseRetry.get()};
 }
 
 QStringList RootServices::storeFallbackReasons() const {

@@ -13,6 +13,7 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LibraryFileReader.h"
+#include "tests/support/LibraryFileWriter.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace cadrel::app;
@@ -244,6 +246,34 @@ TEST(SignOut, AWipeAnotherProgramHoldsUpIsSaidAndFinishedOnceItLetsGo) {
             EXPECT_TRUE(holding.isEmpty()) << holding.join(' ').toStdString();
         }
     }
+}
+
+// A sign-out from Settings whose emptying another program's write lock holds up: the Account pane
+// says so in the sign-in screen's words (no database's words), and stops once the wipe is done.
+TEST(SignOut, TheAccountPaneSaysAWipeHeldUpInWordsUntilItIsDone) {
+    using cadrel::test::filesHolding;
+    using cadrel::test::waitUntil;
+    ShellFixture f;
+    f.service.addPrompt(f.userId, QJsonObject{{"title", "Marisol-title"}, {"prompt", "Marisol-words"}});
+    auto services = f.makeServices();
+    FocusedValues focused{false};
+    auto view = shownLibrary(f, *services, focused);
+    AccountPane pane(services->settingsServices());
+    pane.show();
+    std::optional<cadrel::test::LibraryFileWriter> writer(std::in_place, f.dir.filePath("Cadrel.store"));
+    ASSERT_TRUE(writer->held());
+
+    pane.signOutButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !services->auth()->isAuthenticated(); }));
+    ASSERT_TRUE(waitUntil([&] { return !pane.errorText().isEmpty(); }));
+    EXPECT_TRUE(pane.errorText().contains("couldn't wipe your library")) << pane.errorText().toStdString();
+    EXPECT_TRUE(pane.errorText().contains("another program is writing")) << pane.errorText().toStdString();
+    EXPECT_FALSE(pane.errorText().contains("database")) << pane.errorText().toStdString();
+
+    writer.reset();
+    ASSERT_TRUE(waitUntil([&] { return pane.errorText().isEmpty(); }));
+    EXPECT_FALSE(services->eraseRetry()->owed());
+    EXPECT_EQ(filesHolding(f.dir.path(), "Marisol-words"), QStringList());
 }
 
 // The wipe notice names the library as the person at the screen meets it: right after their own
