@@ -946,8 +946,9 @@ void LibraryStore::finishEmptying(bool tell) {
         if (outcome.emptied && !OwedWipe::settle(m_config.storage.filePath))
             qCWarning(lcStore) << "The record of the owed emptying could not be removed:"
                                << OwedWipe::recordBeside(m_config.storage.filePath);
-        // A file that kept its rows is read as it is (its emptying still owed).
-        d->forgetEverything(!outcome.emptied, true);
+        // A file that kept its rows (its emptying still owed) is not read back in either: it is
+        // emptied before anybody uses the store, and nothing of it shows meanwhile.
+        d->forgetEverything(false, true);
     } else {
         d->metadata.forgetAll(true);
     }

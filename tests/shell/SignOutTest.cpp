@@ -78,6 +78,7 @@ TEST(SignOut, AFailedClearLeavesNothingForTheNextAccount) {
         ASSERT_TRUE(cadrel::test::waitUntil([&] { return !graph->libraryStore()->emptyingRuns(); }));
         EXPECT_TRUE(graph->libraryStore()->lastEmptying().emptyFailure);
         EXPECT_TRUE(cadrel::core::OwedWipe::owed(graph->libraryStore()->config()));
+        EXPECT_TRUE(graph->libraryStore()->allPrompts(true).isEmpty()) << "read back in";
         lock.exec("ROLLBACK");
         locker.close();
     }
