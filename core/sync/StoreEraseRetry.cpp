@@ -94,8 +94,9 @@ void StoreEraseRetry::emptied(const StoreChanges& changes) {
 void StoreEraseRetry::backgroundEnded() {
     const StoreEmptyingOutcome outcome = m_store.lastEmptying();
     const std::exception_ptr failure = outcome.emptyFailure ? outcome.emptyFailure : outcome.eraseFailure;
+    // Counts for the next try only, whatever an earlier end said.
+    m_erasedHere = !failure;
     if (!failure) {
-        m_erasedHere = true;
         scheduleTry();
         return;
     }
