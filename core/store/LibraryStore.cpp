@@ -845,11 +845,8 @@ void LibraryStore::eraseDeletedContent() {
         return;
     if (d->batchDepth > 0)
         throw StoreError(QStringLiteral("The store cannot be erased inside a transaction."));
-    finishEmptying(true);
-    startEmptying(StoreEmptying::Steps::eraseOnly);
-    finishEmptying(true);
-    if (d->lastEmptying.eraseFailure)
-        std::rethrow_exception(d->lastEmptying.eraseFailure);
+    if (const std::exception_ptr failure = emptyNow(StoreEmptying::Steps::eraseOnly).eraseFailure)
+        std::rethrow_exception(failure);
     qCDebug(lcStore) << "erased deleted content";
 }
 
@@ -858,19 +855,24 @@ std::optional<QString> LibraryStore::clearAndErase() {
         clear();
         return std::nullopt;
     }
-    finishEmptying(true);
-    startEmptying(StoreEmptying::Steps::emptyAndErase);
-    finishEmptying(true);
-    if (d->lastEmptying.emptyFailure)
-        std::rethrow_exception(d->lastEmptying.emptyFailure);
-    if (d->lastEmptying.eraseFailure) {
+    const StoreEmptyingOutcome& outcome = emptyNow(StoreEmptying::Steps::emptyAndErase);
+    if (outcome.emptyFailure)
+        std::rethrow_exception(outcome.emptyFailure);
+    if (outcome.eraseFailure) {
         try {
-            std::rethrow_exception(d->lastEmptying.eraseFailure);
+            std::rethrow_exception(outcome.eraseFailure);
         } catch (const StoreError& failure) {
             return failure.message();
         }
     }
     return std::nullopt;
+}
+
+const StoreEmptyingOutcome& LibraryStore::emptyNow(StoreEmptying::Steps steps) {
+    finishEmptying(true);
+    startEmptying(steps);
+    finishEmptying(true);
+    return d->lastEmptying;
 }
 
 void LibraryStore::startClearAndErase() {
@@ -943,7 +945,7 @@ void LibraryStore::finishEmptying(bool tell) {
     const StoreEmptyingOutcome& outcome = d->lastEmptying;
     if (d->emptyingSteps == StoreEmptying::Steps::emptyAndErase) {
         // The emptied store records the erase it owes now: the emptying itself is done.
-        if (outcome.emptied && !OwedWipe::settle(m_config.storage.filePath))
+        if (!outcome.emptyFailure && !OwedWipe::settle(m_config.storage.filePath))
             qCWarning(lcStore) << "The record of the owed emptying could not be removed:"
                                << OwedWipe::recordBeside(m_config.storage.filePath);
         // A file that kept its rows (its emptying still owed) is not read back in either: it is

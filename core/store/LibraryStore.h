@@ -204,6 +204,8 @@ private:
     startReadingPromptRows(const LibraryStoreConfig& config, qint64 lastRowId, PromptRowsVisitor visit = {});
     void commitStaged();
     void startEmptying(StoreEmptying::Steps steps);
+    // Runs one on the caller's behalf: the one running ends first, this one is waited for.
+    const StoreEmptyingOutcome& emptyNow(StoreEmptying::Steps steps);
     // Takes the outcome of the emptying that runs (waiting for it), telling the store's users
     // when `tell`.
     void finishEmptying(bool tell);

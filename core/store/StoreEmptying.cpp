@@ -70,18 +70,17 @@ void StoreEmptying::erase(const QSqlDatabase& db, const QString& file) {
 StoreEmptyingOutcome StoreEmptying::run(const QString& file, Steps steps,
                                         const std::function<std::unique_lock<std::mutex>()>& writeTurn) {
     StoreEmptyingOutcome outcome;
+    std::exception_ptr& first = steps == Steps::emptyAndErase ? outcome.emptyFailure : outcome.eraseFailure;
     const QString name = QStringLiteral("cadrel-emptying-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        const std::exception_ptr opened = attempt([&] {
+        first = attempt([&] {
             if (!db.open())
                 fail(db.lastError(), file);
         });
-        if (opened)
-            (steps == Steps::emptyAndErase ? outcome.emptyFailure : outcome.eraseFailure) = opened;
-        if (!opened && steps == Steps::emptyAndErase) {
+        if (!first && steps == Steps::emptyAndErase) {
             outcome.emptyFailure = attempt([&] {
                 // The deleted rows are left where they stand: the rebuild drops them all at once,
                 // where overwriting each would first write the whole library to the log again.
@@ -98,9 +97,8 @@ StoreEmptyingOutcome StoreEmptying::run(const QString& file, Steps steps,
                     throw;
                 }
             });
-            outcome.emptied = !outcome.emptyFailure;
         }
-        if (!opened && !outcome.emptyFailure) {
+        if (!outcome.emptyFailure && !outcome.eraseFailure) {
             outcome.eraseFailure = attempt([&] {
                 const auto turn = writeTurn();
                 erase(db, file);

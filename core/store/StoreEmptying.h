@@ -11,9 +11,8 @@ namespace cadrel::core {
 
 // What emptying a library file for another person did.
 struct StoreEmptyingOutcome {
-    // Whether the deletion of every row committed.
-    bool emptied = false;
-    // Why the rows could not be deleted (a StoreError; StoreBusyError for another program's lock).
+    // Why the rows could not be deleted (a StoreError; StoreBusyError for another program's lock);
+    // none when their deletion committed, or none was asked for.
     std::exception_ptr emptyFailure;
     // Why what the deletions left is still in the file or its log (a StoreError), after an emptying
     // that went through or for an erase on its own.

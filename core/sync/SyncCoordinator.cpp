@@ -1091,27 +1091,24 @@ void SyncCoordinator::resetState() {
 }
 
 bool SyncCoordinator::resetForSignOut(QString* error) {
-    stop();
-    resetState();
-    try {
-        // Whoever uses this computer next reads nothing of the account from the file either. An
-        // emptying or erase another program or the disk holds up stays owed and is finished as
-        // soon as it can be (StoreEraseRetry, which tells the user meanwhile).
+    // Whoever uses this computer next reads nothing of the account from the file either. An
+    // emptying or erase another program or the disk holds up stays owed and is finished as soon
+    // as it can be (StoreEraseRetry, which tells the user meanwhile).
+    return resetStoreForSignOut(error, [this] {
         if (const std::optional<QString> notErased = m_store->clearAndErase())
             qCWarning(lcSync) << "The emptied library could not be erased yet:" << *notErased;
-    } catch (...) {
-        if (error)
-            *error = OutcomeClassifier::errorText(std::current_exception());
-        return false;
-    }
-    return true;
+    });
 }
 
 bool SyncCoordinator::startResetForSignOut(QString* error) {
+    return resetStoreForSignOut(error, [this] { m_store->startClearAndErase(); });
+}
+
+bool SyncCoordinator::resetStoreForSignOut(QString* error, const std::function<void()>& empty) {
     stop();
     resetState();
     try {
-        m_store->startClearAndErase();
+        empty();
     } catch (...) {
         if (error)
             *error = OutcomeClassifier::errorText(std::current_exception());

@@ -143,6 +143,8 @@ private:
     bool mayChangeConflicts(const EntityChanges<QUuid>& ops);
 
     void resetState();
+    // stop(), resetState() and `empty`, whose StoreError is the sign-out's error text.
+    bool resetStoreForSignOut(QString* error, const std::function<void()>& empty);
     QCoro::Task<> pullThenDrain();
     // Runs the drain a request made during the last one owes.
     void drainEnded();
