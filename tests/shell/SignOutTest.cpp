@@ -127,6 +127,11 @@ std::unique_ptr<RootView> shownLibrary(ShellFixture& f, RootServices& services, 
     EXPECT_TRUE(waitUntil([&] { return view->model()->content() == RootViewModel::Content::library; }));
     EXPECT_TRUE(waitUntil([&] { return !services.libraryStore()->allPrompts().isEmpty(); }));
     QCoro::waitFor(services.sync()->drainSettled());
+    // The window as the user meets it: the Stitches and Playground panes are made once the list
+    // has painted, and the Playground's first read of its key from the keyring turns the event loop.
+    // A sign-out this test starts from outside any event would let the window's deferred deletion
+    // run inside that read, which the application's own event loop never allows.
+    EXPECT_TRUE(waitUntil([&] { return view->findChild<QWidget*>(QStringLiteral("PlaygroundEditorPane")); }));
     return view;
 }
 
