@@ -1,5 +1,6 @@
 #include "app/sidebar/CollectionIconButton.h"
 
+#include "theme/EmojiFont.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
@@ -82,7 +83,7 @@ void CollectionIconButton::paintEvent(QPaintEvent*) {
     boxShape.addRoundedRect(QRectF(box), 6, 6);
     painter.fillPath(boxShape, boxFill());
     if (m_emoji) {
-        painter.setFont(systemFont(18));
+        painter.setFont(theme::EmojiFont::forEmoji(18));
         painter.setPen(theme::SystemColors::label(palette()));
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, *m_emoji);
     } else {

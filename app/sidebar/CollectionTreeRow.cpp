@@ -2,6 +2,7 @@
 
 #include "app/sidebar/DraggedCollectionID.h"
 #include "app/sidebar/SidebarPainting.h"
+#include "theme/EmojiFont.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
@@ -85,7 +86,7 @@ void CollectionTreeRow::paintEvent(QPaintEvent*) {
 
     const QRectF iconFrame(chevron.right() + 1 + 6, (rowHeight - 16) / 2.0, 16, 16);
     if (const std::optional<QString> icon = iconText()) {
-        painter.setFont(systemFont(14));
+        painter.setFont(theme::EmojiFont::forEmoji(14));
         painter.setPen(theme::SystemColors::label(palette()));
         painter.drawText(iconFrame.adjusted(-4, -4, 4, 4), Qt::AlignCenter, *icon);
     } else {

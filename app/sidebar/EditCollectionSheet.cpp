@@ -9,6 +9,7 @@
 
 #include "app/sidebar/EmojiIconPicker.h"
 #include "core/store/LibraryStore.h"
+#include "theme/EmojiFont.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
 #include "theme/SymbolLabel.h"
@@ -117,6 +118,8 @@ EditCollectionSheet::EditCollectionSheet(core::LocalWrites& writes, core::SyncEn
     parentSection->addWidget(caption(QStringLiteral("PARENT"), this));
     m_parent = new QComboBox(this);
     m_parent->setAccessibleName(QStringLiteral("Parent"));
+    // Each choice shows its collection's icon before the name.
+    m_parent->setFont(theme::EmojiFont::withColorEmoji(m_parent->font()));
     parentSection->addWidget(m_parent);
     m_hint = new QLabel(QStringLiteral("Collections under this one are hidden to prevent cycles."), this);
     m_hint->setFont(systemFont(11));

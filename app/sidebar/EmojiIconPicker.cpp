@@ -3,6 +3,7 @@
 #include "theme/ThemeBinding.h"
 
 #include "app/sidebar/EmojiCatalog.h"
+#include "theme/EmojiFont.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolLabel.h"
 #include "theme/SystemColors.h"
@@ -104,7 +105,7 @@ EmojiIconPicker::EmojiIconPicker(std::optional<QString> current, QWidget* parent
     customRow->setSpacing(6);
     m_custom = new QLineEdit(custom);
     m_custom->setPlaceholderText(QStringLiteral("Paste or type an emoji"));
-    m_custom->setFont(systemFont(13));
+    m_custom->setFont(theme::EmojiFont::forEmoji(13));
     m_use = new QPushButton(QStringLiteral("Use"), custom);
     m_use->setEnabled(false);
     customRow->addWidget(m_custom, 1);
@@ -143,7 +144,7 @@ void EmojiIconPicker::rebuildSections() {
         for (const EmojiCatalog::Emoji& emoji : category.emojis) {
             auto* cell = new QToolButton;
             cell->setText(emoji.symbol);
-            cell->setFont(systemFont(20));
+            cell->setFont(theme::EmojiFont::forEmoji(20));
             cell->setFixedSize(34, 34);
             cell->setToolTip(emoji.keywords.value(0));
             const bool highlighted = EmojiCatalog::isCurrent(emoji.symbol, m_current);
@@ -167,7 +168,7 @@ void EmojiIconPicker::addCurrentBlock(QVBoxLayout* layout) {
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(6);
     auto* icon = new QLabel(*m_current, block);
-    icon->setFont(systemFont(22));
+    icon->setFont(theme::EmojiFont::forEmoji(22));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
     QColor fill = Tokens::blue();

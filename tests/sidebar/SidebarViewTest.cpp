@@ -35,6 +35,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTimer>
 #include <QToolButton>
 
@@ -747,6 +750,124 @@ TEST_F(SidebarViewTest, TheCollectionSheetDrawsItsSymbolsAndTheIconBox) {
             sheet->reject();
             settle();
         }
+    }
+    QApplication::setPalette(before);
+}
+
+// How many pixels of `area` are strongly coloured: an emoji drawn in colour has many; text in the
+// label colour (black or white), the greys and the faint blue fills around it have none.
+int colourfulPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            count += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) >= 100;
+        }
+    return count;
+}
+
+// The glyphs that draw something when `text` is laid out in `font`: a joined emoji drawn as its
+// parts counts each; a variation selector or joiner shaped as an empty glyph counts for nothing.
+int drawnGlyphs(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int count = 0;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            count += !run.rawFont().boundingRect(glyph).isEmpty();
+    return count;
+}
+
+// Collection icons are emoji drawn in colour, a joined emoji (a person and a palette, a person and
+// a computer) as one picture inside its box: in the sidebar's rows, on the sheet's icon field and
+// in its parent choices, in the picker's current icon and every one of its cells; light and dark.
+// The icon chosen is stored as the text it is.
+TEST_F(SidebarViewTest, CollectionIconsAreColourEmojiOnePictureEach) {
+    const QPalette before = QApplication::palette();
+    const QStringList icons{QStringLiteral("🧑‍🎨"), QStringLiteral("👨‍💻"), QStringLiteral("✍️"),
+                            QStringLiteral("⚡️"), QStringLiteral("📁")};
+    for (qsizetype i = 0; i < icons.size(); ++i)
+        addCollection(i + 1, QStringLiteral("Icon %1").arg(i), std::nullopt, i, icons.at(i));
+    const auto child = addCollection(10, QStringLiteral("Child"), 1, 0);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QApplication::setPalette(dark ? theme::SystemColors::darkPalette()
+                                      : theme::SystemColors::lightPalette());
+        const auto view = makeView();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        settle();
+        int checked = 0;
+        for (CollectionTreeRow* row : view->findChildren<CollectionTreeRow*>()) {
+            const std::optional<QString> icon = row->iconText();
+            if (!icon)
+                continue;
+            SCOPED_TRACE(icon->toStdString());
+            ++checked;
+            const QImage image = row->grab().toImage().scaled(row->size());
+            const QRect frame(row->chevronRect().right() + 1 + 6, (row->height() - 16) / 2, 16, 16);
+            EXPECT_GE(colourfulPixels(image, frame), 15);
+            // Nothing of the icon reaches the gap before the name.
+            int inked = 0;
+            for (int x = frame.right() + 2; x <= frame.right() + 5; ++x)
+                for (int y = 0; y < row->height(); ++y)
+                    inked += image.pixel(x, y) != image.pixel(x, 0);
+            EXPECT_EQ(inked, 0);
+        }
+        EXPECT_EQ(checked, icons.size());
+
+        view->presentSheet(app::CollectionSheetMode::edit(child));
+        app::EditCollectionSheet* sheet = view->presentedSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        // The parent choice shows the parent's icon before its name.
+        QComboBox* parent = sheet->parentPicker();
+        ASSERT_TRUE(parent->currentText().startsWith(icons.first()));
+        EXPECT_GE(colourfulPixels(parent->grab().toImage().scaled(parent->size()), parent->rect()), 15);
+
+        app::CollectionIconButton* field = sheet->iconButton();
+        field->click();
+        app::EmojiIconPicker* picker = sheet->iconPicker();
+        ASSERT_TRUE(picker);
+        // The pictures drawn only in greys and black, where colour cannot show.
+        const QStringList grey{QStringLiteral("⌨️"), QStringLiteral("⚙️"), QStringLiteral("☕️"),
+                               QStringLiteral("✒️")};
+        int joined = 0;
+        for (QAbstractButton* cell : picker->cells()) {
+            SCOPED_TRACE(cell->text().toStdString());
+            EXPECT_EQ(drawnGlyphs(cell->text(), cell->font()), 1);
+            // A joined emoji or a symbol asked for as emoji (the system font draws its own in black).
+            if ((cell->text().contains(QChar(0x200D)) || cell->text().contains(QChar(0xFE0F))) &&
+                !grey.contains(cell->text())) {
+                ++joined;
+                EXPECT_GE(colourfulPixels(cell->grab().toImage().scaled(cell->size()), cell->rect()), 30);
+            }
+        }
+        EXPECT_GT(joined, 10);
+        // A joined emoji chosen is kept as the text it is, joiner and all, and drawn in the field.
+        QAbstractButton* artist = nullptr;
+        for (QAbstractButton* cell : picker->cells())
+            if (cell->text() == icons.first())
+                artist = cell;
+        ASSERT_TRUE(artist);
+        artist->click();
+        settle();
+        ASSERT_EQ(field->emoji(), icons.first());
+        EXPECT_EQ(field->emoji()->toUcs4(), (QList<uint>{0x1F9D1, 0x200D, 0x1F3A8}));
+        EXPECT_GE(colourfulPixels(field->grab().toImage().scaled(field->size()), field->iconBox()), 40);
+        field->click();
+        picker = sheet->iconPicker();
+        ASSERT_TRUE(picker);
+        QLabel* current = nullptr;
+        for (QLabel* label : picker->findChildren<QLabel*>())
+            if (label->text() == icons.first())
+                current = label;
+        ASSERT_TRUE(current);
+        EXPECT_EQ(drawnGlyphs(current->text(), current->font()), 1);
+        EXPECT_GE(colourfulPixels(current->grab().toImage().scaled(current->size()), current->rect()), 40);
+        sheet->reject();
+        settle();
     }
     QApplication::setPalette(before);
 }
