@@ -14,7 +14,9 @@
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/RootServices.h"
+#include "app/sidebar/CollectionTreeRow.h"
 #include "app/sidebar/EditCollectionSheet.h"
+#include "app/sidebar/EmojiIconPicker.h"
 #include "app/sidebar/SidebarView.h"
 #include "app/stitches/StitchesModel.h"
 #include "core/api/AuthService.h"
@@ -45,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace cadrel::app;
@@ -587,9 +590,34 @@ TEST(LayoutX11, TheCollectionSheetAndItsEmojiPickerFit) {
                 sheet->iconPicker()->screen()->geometry().contains(sheet->iconPicker()->frameGeometry()));
             keepScreen(window->frameGeometry().united(sheet->iconPicker()->frameGeometry()),
                        where + " emoji-picker");
-            sheet->toggleIconPicker();
-            sheet->reject();
+            // A joined emoji (a person and a palette) chosen shows on the icon field and, once the
+            // collection is made, in its sidebar row.
+            const QString artist = QStringLiteral("🧑‍🎨");
+            const bool made = std::ranges::any_of(sidebar->findChildren<CollectionTreeRow*>(),
+                                                  [&](const CollectionTreeRow* row) {
+                                                      return row->iconText() == artist;
+                                                  });
+            sheet->iconPicker()->searchField()->setText(QStringLiteral("artist"));
+            ASSERT_EQ(sheet->iconPicker()->cells().size(), 1);
+            sheet->iconPicker()->cells().first()->click();
             settle();
+            EXPECT_EQ(sheet->iconButton()->emoji(), artist);
+            keepScreen(window->frameGeometry(), where + " icon-field");
+            if (made) {
+                sheet->reject();
+            } else {
+                sheet->nameField()->setText(QStringLiteral("Artists"));
+                sheet->primaryButton()->click();
+            }
+            EXPECT_TRUE(waitUntil([&] { return !sidebar->presentedSheet(); }));
+            EXPECT_TRUE(waitUntil([&] {
+                return std::ranges::any_of(sidebar->findChildren<CollectionTreeRow*>(),
+                                           [&](const CollectionTreeRow* row) {
+                                               return row->isVisible() && row->iconText() == artist;
+                                           });
+            }));
+            settle();
+            keepScreen(window->frameGeometry(), where + " collection-rows");
         }
     }
 }
