@@ -105,7 +105,10 @@ EmojiIconPicker::EmojiIconPicker(std::optional<QString> current, QWidget* parent
     customRow->setSpacing(6);
     m_custom = new QLineEdit(custom);
     m_custom->setPlaceholderText(QStringLiteral("Paste or type an emoji"));
-    m_custom->setFont(theme::EmojiFont::forEmoji(13));
+    // What is typed is drawn as the icon will be, in the emoji font; the hint in the system font,
+    // whose spaces and height the emoji font does not share (the field keeps the hint's height).
+    m_custom->setFont(systemFont(13));
+    m_custom->setFixedHeight(m_custom->sizeHint().height());
     m_use = new QPushButton(QStringLiteral("Use"), custom);
     m_use->setEnabled(false);
     customRow->addWidget(m_custom, 1);
@@ -122,8 +125,10 @@ EmojiIconPicker::EmojiIconPicker(std::optional<QString> current, QWidget* parent
     });
     connect(m_clearQuery, &QToolButton::clicked, m_search, &QLineEdit::clear);
     connect(m_clear, &QPushButton::clicked, this, [this] { choose(std::nullopt); });
-    connect(m_custom, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_use->setEnabled(EmojiCatalog::customChoice(text).has_value()); });
+    connect(m_custom, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_custom->setFont(text.isEmpty() ? systemFont(13) : theme::EmojiFont::forEmoji(13));
+        m_use->setEnabled(EmojiCatalog::customChoice(text).has_value());
+    });
     connect(m_use, &QPushButton::clicked, this, [this] {
         if (const std::optional<QString> choice = EmojiCatalog::customChoice(m_custom->text()))
             choose(choice);

@@ -599,6 +599,9 @@ TEST(LayoutX11, TheCollectionSheetAndItsEmojiPickerFit) {
                                                   });
             sheet->iconPicker()->searchField()->setText(QStringLiteral("artist"));
             ASSERT_EQ(sheet->iconPicker()->cells().size(), 1);
+            sheet->iconPicker()->customField()->setText(QStringLiteral("✍️"));
+            settle();
+            keepScreen(sheet->iconPicker()->frameGeometry(), where + " emoji-picker-search");
             sheet->iconPicker()->cells().first()->click();
             settle();
             EXPECT_EQ(sheet->iconButton()->emoji(), artist);

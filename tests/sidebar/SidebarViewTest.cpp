@@ -845,6 +845,12 @@ TEST_F(SidebarViewTest, CollectionIconsAreColourEmojiOnePictureEach) {
             }
         }
         EXPECT_GT(joined, 10);
+        // An emoji typed or pasted is drawn as the icon will be.
+        QLineEdit* custom = picker->customField();
+        custom->setText(icons.at(2));
+        EXPECT_EQ(drawnGlyphs(custom->text(), custom->font()), 1);
+        EXPECT_GE(colourfulPixels(custom->grab().toImage().scaled(custom->size()), custom->rect()), 30);
+        custom->clear();
         // A joined emoji chosen is kept as the text it is, joiner and all, and drawn in the field.
         QAbstractButton* artist = nullptr;
         for (QAbstractButton* cell : picker->cells())
