@@ -68,6 +68,7 @@
 #include "core/api/TokenKeeper.h"
 #include "core/api/TokenStore.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwedWipe.h"
 #include "core/store/StoreError.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
@@ -147,6 +148,9 @@ RootServices::RootServices(Options options, QObject* parent)
         if (!location.isInMemory())
             libraryFiles << location.storage.filePath;
     }
+    // Read before the retry empties the store and ends its record: a sign-out stopped before it
+    // recorded the kept token's removal is finished below, before that token is read.
+    const bool signOutCutShort = core::OwedWipe::signOutOwed(m_libraryStore->config());
     m_eraseRetry = std::make_unique<core::StoreEraseRetry>(*m_libraryStore, libraryFiles);
     // Before the sync engine reads the outbox, so the moved edits are sent with the others.
     const QList<core::StrandedOps::Found> stranded = core::StrandedOps::adopt(*m_libraryStore, locations);
@@ -181,6 +185,8 @@ RootServices::RootServices(Options options, QObject* parent)
     // Beside the preferences: a sign-out the keyring has not carried out yet is finished by the
     // next start before it reads any kept sign-in.
     m_api->setOwedTokenRemovalMarker(core::TokenKeeper::owedRemovalMarkerBeside(m_defaults->filePath()));
+    if (signOutCutShort)
+        m_api->setToken(std::nullopt);
     step("api");
     m_auth = new core::AuthService(m_api, this);
     m_sessionEndForms = new SessionEndForms(*m_auth, this);

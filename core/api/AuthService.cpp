@@ -263,6 +263,9 @@ void AuthService::finalizeSignIn(const QString& token, const User& user) {
 }
 
 void AuthService::signIn(const QString& token, const User& user) {
+    // Before the token can reach the keyring: a start after a kill from here on keeps this sign-in.
+    if (m_sessionRecord)
+        m_sessionRecord->signingIn();
     m_api->setToken(token);
     updateKeyringNotice();
     setCurrentUser(user);

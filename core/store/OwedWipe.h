@@ -6,22 +6,46 @@
 
 namespace cadrel::core {
 
-// A record beside a library file that the library is to be emptied for another person (a sign-out,
-// another account): written before the emptying starts and removed once the emptying has committed,
-// when the emptied store records the erase still owed itself (KVMetadataKey::eraseOwed). An
-// emptying that fails, waits on another program or is killed thus stays owed: a start finding the
-// record empties the library before anything reads it. It holds nothing of the account.
+// A record that a library is to be emptied for another person (a sign-out, another account):
+// written before the emptying starts and removed once the emptying has committed, when the emptied
+// store records the erase still owed itself (KVMetadataKey::eraseOwed). An emptying that fails,
+// waits on another program or is killed thus stays owed: a start finding the record empties the
+// library before anything reads it. It holds nothing of the account.
+//
+// The record goes beside the library file; where that folder takes no new file (read-only, full,
+// out of room for files), beside the folder instead, and it is kept in memory for this run in any
+// case: every reader looks at all three, so a record that could not be made in one place still
+// owes the emptying.
+//
+// A sign-out's record says so (its only content), until the sign-out is recorded otherwise or
+// somebody signs in: a start finding it finishes the sign-out too, whatever instant of it the
+// program was stopped at. Another account's sign-in writes an empty one.
 namespace OwedWipe {
 
+enum class For { emptying, signOut };
+
 QString recordBeside(const QString& libraryFile);
+// The second place: beside the library's folder.
+QString fallbackOf(const QString& libraryFile);
 bool owed(const QString& libraryFile);
-// Writes the record (whole or not at all); false when it could not be written.
-bool record(const QString& libraryFile);
-// Removes the record; false when one is left.
+// Whether the emptying owed is a sign-out's (see above).
+bool signOutOwed(const QString& libraryFile);
+// Writes the record (whole or not at all) in the first place that takes it; false when neither
+// did (it is then owed in memory only, for this run). A sign-out's replaces an empty one.
+bool record(const QString& libraryFile, For reason = For::emptying);
+// Whether the record is held in memory only: no place on disk took it.
+bool onlyInMemory(const QString& libraryFile);
+// Somebody signs in: a sign-out recorded is over, and an emptying owed stays owed as another
+// account's. Done before the new sign-in is kept.
+void signInFollows(const QString& libraryFile);
+// Removes the record everywhere; false when one is left.
 bool settle(const QString& libraryFile);
-// The same for a store's file (never owed in memory); recording logs a failure.
+// The same for a store's file (never owed for a store in memory); recording logs a failure.
 bool owed(const LibraryStoreConfig& store);
-bool record(const LibraryStoreConfig& store);
+bool signOutOwed(const LibraryStoreConfig& store);
+bool record(const LibraryStoreConfig& store, For reason = For::emptying);
+bool onlyInMemory(const LibraryStoreConfig& store);
+void signInFollows(const LibraryStoreConfig& store);
 
 } // namespace OwedWipe
 

@@ -8,9 +8,10 @@
 namespace cadrel::core {
 
 QString SignOut::run(SyncCoordinator& sync, AuthService& auth) {
-    // Owed before the token is dropped: a kill right after that must not leave the library behind.
+    // Owed before the token is dropped, as a sign-out's: a kill right after that must not leave the
+    // library behind, and the start that finds it finishes the sign-out the kill cut short.
     if (LibraryStore* store = sync.store())
-        OwedWipe::record(store->config());
+        OwedWipe::record(store->config(), OwedWipe::For::signOut);
     auth.recordSignOut();
     QString error;
     if (sync.startResetForSignOut(&error))

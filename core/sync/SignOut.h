@@ -11,9 +11,10 @@ class SyncCoordinator;
 // Ends the session without leaving this account's library behind.
 class SignOut {
 public:
-    // The sign-out is recorded first (the library's emptying owed beside its file, the token
-    // dropped and its removal owed on disk), so a kill at any later moment ends signed out with the
-    // library emptied by the next start. Running sync work is then abandoned (so nothing writes
+    // The sign-out is recorded first (the library's emptying owed as a sign-out's beside its file,
+    // the token dropped and its removal owed on disk), so a kill at any later moment ends signed out
+    // with the library emptied by the next start: one that finds the emptying owed as a sign-out's
+    // drops the kept token before it reads it. Running sync work is then abandoned (so nothing writes
     // into the store after it is emptied), the store's emptying starts (from then on the store
     // reads as empty; the rows are deleted and the file erased on a thread of its own, so a large
     // library does not hold the window), and the session ends. An emptying that fails (another

@@ -239,33 +239,43 @@ void StoreEraseRetry::keepTrying(Held held, const QString& details) {
 
 QString StoreEraseRetry::noticeFor(Held held) const {
     const QString library = whoseLibrary();
+    QString words;
     switch (held) {
     case Held::reading:
-        return QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program is "
-                              "reading its file. It will finish as soon as that program lets go of it.")
-            .arg(library);
+        words = QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program is "
+                               "reading its file. It will finish as soon as that program lets go of it.")
+                    .arg(library);
+        break;
     case Held::writing:
-        return QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program is "
-                              "writing to its file. It will finish as soon as that program lets go of it.")
-            .arg(library);
+        words = QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because another program is "
+                               "writing to its file. It will finish as soon as that program lets go of it.")
+                    .arg(library);
+        break;
     case Held::noSpace:
-        return QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because the disk is full. It "
-                              "will finish as soon as there is space again.")
-            .arg(library);
+        words = QStringLiteral("Cadrel couldn't wipe %1 from this computer yet because the disk is full. It "
+                               "will finish as soon as there is space again.")
+                    .arg(library);
+        break;
     case Held::no:
+        words = QStringLiteral("Cadrel couldn't wipe %1 from this computer yet. It keeps trying.").arg(library);
         break;
     }
-    return QStringLiteral("Cadrel couldn't wipe %1 from this computer yet. It keeps trying.").arg(library);
+    // No place on the disk took the record of it: the next start would not know.
+    if (OwedWipe::onlyInMemory(m_store.config()))
+        words += QStringLiteral(" Cadrel could not note this on the disk, so keep Cadrel open until then.");
+    return words;
 }
 
 QString StoreEraseRetry::whoseLibrary() const {
     // A session that ended in this run, leaving the library given to nobody or its emptying still
     // owed: the user who just signed out meets it as theirs. Any other time (a start, another
     // account signing in) whoever is at the screen may not be its owner.
+    // Somebody signing in since ends the sign-out's record, as another account's emptying would.
     bool ownSignOut = false;
     if (m_endedHere) {
         try {
-            ownSignOut = OwedWipe::owed(m_store.config()) || !m_store.metadata(StoreOwner::userIdKey).has_value();
+            ownSignOut = OwedWipe::signOutOwed(m_store.config()) ||
+                         (!OwedWipe::owed(m_store.config()) && !m_store.metadata(StoreOwner::userIdKey).has_value());
         } catch (const StoreError&) {
         }
     }

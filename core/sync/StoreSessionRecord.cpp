@@ -2,6 +2,7 @@
 
 #include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OwedWipe.h"
 #include "core/sync/StoreOwner.h"
 
 #include <QCryptographicHash>
@@ -42,6 +43,10 @@ void StoreSessionRecord::confirm(const QString& token, const User& user) {
     } catch (...) {
         // Without the record the next start without the service asks to sign in; nothing else is lost.
     }
+}
+
+void StoreSessionRecord::signingIn() {
+    OwedWipe::signInFollows(m_store.config());
 }
 
 } // namespace cadrel::core

@@ -14,6 +14,8 @@ public:
 
     std::optional<User> confirmedUser(const QString& token) override;
     void confirm(const QString& token, const User& user) override;
+    // The library's owed emptying, if any, stays owed as another account's, no sign-out's.
+    void signingIn() override;
 
     static QString digest(const QString& token);
 

@@ -61,12 +61,14 @@ struct Started {
     std::unique_ptr<app::CadrelMacApp> app;
     app::MainWindow* window = nullptr;
 
-    // `tokenStore`: a stand-in for the keyring (none: the keyring).
+    // `tokenStore`: a stand-in for the keyring (none: the keyring). `library`: the library's file
+    // (none: `Cadrel.store` in `place`).
     explicit Started(const QString& place, const QString& serviceUrl = {},
-                     std::function<std::unique_ptr<core::TokenStore>()> tokenStore = {}) {
+                     std::function<std::unique_ptr<core::TokenStore>()> tokenStore = {},
+                     const QString& library = {}) {
         fixture.defaults = std::make_unique<app::UserDefaults>(place + "/config/prefs.json");
         app::RootServices::Options options = fixture.options(QList<cadrel::core::LibraryStoreConfig>{
-            cadrel::core::LibraryStoreConfig::onDisk(place + "/Cadrel.store")});
+            cadrel::core::LibraryStoreConfig::onDisk(library.isEmpty() ? place + "/Cadrel.store" : library)});
         options.makeTokenStore = std::move(tokenStore);
         if (!serviceUrl.isEmpty())
             qputenv("CRAPIBaseURL", serviceUrl.toUtf8());

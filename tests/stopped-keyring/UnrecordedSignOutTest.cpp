@@ -1,12 +1,15 @@
 // A sign-out whose record cannot be written where it belongs (the preferences folder read-only, or
-// a file standing in its place) still ends signed out: after a kill right after Sign out, and after
-// a quit while the keyring is stopped, the next start is signed out and the keyring loses the
-// token. With nowhere at all to record it, the user is told and the quit waits for the keyring.
+// a file standing in its place) still ends signed out: after a kill right after Sign out (even the
+// instant its record failed, before the second place was tried), and after a quit while the
+// keyring is stopped, the next start is signed out, the keyring loses the token and the library
+// is emptied. With nowhere at all to record it, the user is told and the quit waits for the
+// keyring.
 // The application runs as a program of its own inside the test's private Secret Service.
 #include "app/shell/RootView.h"
 #include "core/api/APIClient.h"
 #include "core/api/KeychainHelper.h"
 #include "core/api/TokenKeeper.h"
+#include "core/sync/StoreEraseRetry.h"
 #include "tests/stopped-keyring/KeyringApplication.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FileBytes.h"
@@ -83,7 +86,7 @@ QProcess::ExitStatus runSignOut(const QString& place, const FakeService& service
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=UnrecordedSignOutChild.DISABLED_SignsOut"});
     EXPECT_TRUE(child.waitForFinished(120'000));
-    if (end != QLatin1String("kill")) {
+    if (!end.startsWith(QLatin1String("kill"))) {
         EXPECT_EQ(child.exitCode(), 0) << "the signed-out program's own checks failed";
     }
     return child.exitStatus();
@@ -102,12 +105,16 @@ void expectTheNextStartSignedOut(const QString& place, FakeService& service, con
     EXPECT_FALSE(QFileInfo::exists(TokenKeeper::fallbackMarkerOf(markerIn(place))));
     for (const cadrel::test::FakeRequest& request : service.requests())
         EXPECT_NE(request.header("Authorization"), "Bearer " + token.toUtf8()) << request.path.constData();
+    // The library's emptying, owed since the sign-out began, is done too.
+    EXPECT_TRUE(waitUntil([&] { return !next.app->services()->eraseRetry()->owed(); }));
 }
 
 } // namespace
 
 // Run by the cases below. Signed in with the token the keyring holds, it signs out and then:
 // "kill": is killed before the keyring is even asked to remove the token;
+// "kill unrecorded": is killed as soon as the sign-out's record failed in its place, before the
+// token is dropped: only the library's owed emptying tells of the sign-out;
 // "quit": quits while the keyring is stopped, once the screen has said what holds;
 // "hold": the same with nowhere to record the sign-out: the quit waits until the keyring, let go
 // on while the wait is shown, has removed the token.
@@ -129,6 +136,14 @@ TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
     if (end == QLatin1String("kill")) {
         QObject::connect(&started.api(), &cadrel::core::APIClient::tokenKeepingChanged,
                          [] { ::kill(::getpid(), SIGKILL); });
+    } else if (end == QLatin1String("kill unrecorded")) {
+        static QtMessageHandler told = nullptr;
+        told = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message.startsWith(QLatin1String("Keyring: the sign-out's pending removal could not be recorded")))
+                ::kill(::getpid(), SIGKILL);
+            if (told)
+                told(type, context, message);
+        });
     } else {
         keyring.stop();
         keyring.leaveStopped();
@@ -173,21 +188,26 @@ TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
 }
 
 TEST(UnrecordedSignOut, AKillRightAfterSigningOutStartsSignedOut) {
-    for (const Obstruction& obstruction : obstructions) {
-        SCOPED_TRACE(obstruction.what);
-        QTemporaryDir place;
-        FakeService service;
-        const FakeService::Account account = service.addSignedInUser(user, password);
-        service.addPrompt(account.userId, {{"title", "Ilse's prompt"}, {"prompt", "Text"}});
-        ASSERT_FALSE(KeychainHelper::saveToken(account.token));
-        std::unique_ptr<SmallDisk> disk;
-        ASSERT_TRUE(obstruction.make(place.path(), disk));
+    for (const char* end : {"kill", "kill unrecorded"}) {
+        for (const Obstruction& obstruction : obstructions) {
+            SCOPED_TRACE(obstruction.what);
+            SCOPED_TRACE(end);
+            QTemporaryDir place;
+            FakeService service;
+            const FakeService::Account account = service.addSignedInUser(user, password);
+            service.addPrompt(account.userId, {{"title", "Ilse's prompt"}, {"prompt", "Text"}});
+            ASSERT_FALSE(KeychainHelper::saveToken(account.token));
+            std::unique_ptr<SmallDisk> disk;
+            ASSERT_TRUE(obstruction.make(place.path(), disk));
 
-        ASSERT_EQ(runSignOut(place.path(), service, "kill"), QProcess::CrashExit)
-            << "the program ended before it was killed";
-        // The keyring was never asked: only the record beside the folder holds the sign-out.
-        ASSERT_EQ(KeychainHelper::loadToken(), account.token);
-        expectTheNextStartSignedOut(place.path(), service, account.token);
+            ASSERT_EQ(runSignOut(place.path(), service, end), QProcess::CrashExit)
+                << "the program ended before it was killed";
+            // The keyring was never asked: only the record beside the folder, or the library's owed
+            // emptying, holds the sign-out.
+            ASSERT_EQ(KeychainHelper::loadToken(), account.token);
+            expectTheNextStartSignedOut(place.path(), service, account.token);
+            EXPECT_EQ(cadrel::test::filesHolding(place.path(), "Ilse's prompt"), QStringList());
+        }
     }
 }
 

@@ -1126,7 +1126,8 @@ protected:
     QString sessionLog() const { return m_temp.filePath(QStringLiteral("sessions.log")); }
 
     // Runs the client until a run ends on its own; each run dies in its first sign-out, at one of
-    // its moments (the last: once it is signed out, before signing in again). A run killed once
+    // its moments (the first: its emptying owed, the token not dropped yet, which the first run
+    // always dies at; the last: once it is signed out, before signing in again). A run killed once
     // the store was emptied goes on after that sign-out, one killed before makes it again. Every
     // other run signs out while another connection holds the library's write lock, which leaves
     // the emptying owed to the next start.
@@ -1134,10 +1135,11 @@ protected:
         EXPECT_TRUE(QDir(m_temp.folder()).mkpath(QStringLiteral("keyring")));
         for (int run = 0; run < maxRounds; ++run) {
             QProcess client;
+            const int killAt = run == 0 ? 1 : 1 + below(6);
             QStringList arguments = clientArguments(script)
                                     << "--keyring" << m_temp.filePath(QStringLiteral("keyring"))
                                     << "--session-log" << sessionLog() << "--kill-in-sign-out"
-                                    << QString::number(1 + below(5));
+                                    << QString::number(killAt);
             if (run % 2 == 1)
                 arguments << "--hold-in-sign-out";
             startClient(client, arguments, "killed in a sign-out");
@@ -1147,6 +1149,7 @@ protected:
             }
             if (client.exitStatus() == QProcess::CrashExit) {
                 ++signOutKills;
+                killsBeforeTokenDropped += killAt == 1 ? 1 : 0;
                 continue;
             }
             EXPECT_EQ(client.exitCode(), 0) << "the client ended " << howItEnded(client);
@@ -1207,6 +1210,8 @@ protected:
     }
 
     int signOutKills = 0;
+    // Of them, those between the emptying's record and the token's drop.
+    int killsBeforeTokenDropped = 0;
 
     // ---- what a failed run found ----
     Damage damage;
@@ -1468,9 +1473,10 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_GT(clockSteps, 0);
 
     const int wrongStarts = startsNotSignedOut();
-    std::cout << "[ chaos    ] seed " << GetParam() << ": " << signOutKills
-              << " runs killed in a sign-out; starts after them not signed out " << wrongStarts << std::endl;
-    EXPECT_GT(signOutKills, 0);
+    std::cout << "[ chaos    ] seed " << GetParam() << ": " << signOutKills << " runs killed in a sign-out ("
+              << killsBeforeTokenDropped << " before the token was dropped); starts after them not signed out "
+              << wrongStarts << std::endl;
+    EXPECT_GT(killsBeforeTokenDropped, 0);
     EXPECT_EQ(wrongStarts, 0);
 
     const OwedWipes wipes = owedWipes();

@@ -38,7 +38,8 @@
 // application reads it; a start that finds none signs in again with --token. A script's "signOut"
 // step then signs the user out as the application's Sign out does (after sending what is owed)
 // and in again; with --kill-in-sign-out N the run kills itself at the N-th moment of its first
-// sign-out (the token dropped, the sync stopped, the store emptied, each as it comes). Each start
+// sign-out (its emptying owed and the token about to be dropped, the token dropped, the sync
+// stopped, the store emptied, each as it comes). Each start
 // ("<pid> start signed-in", or "start signed-out" with "keyring-empty" or "keyring-holds-token"),
 // each sign-out begun ("<pid> signing out") and its end with the user signed in again
 // ("<pid> signed in again") are appended to --session-log. With --hold-in-sign-out another
@@ -190,8 +191,16 @@ public:
         co_return co_await std::move(answer);
     }
 
+    // The sign-out drops the token once its emptying is owed: `droppingToken` comes between the two.
+    void setToken(const std::optional<QString>& token) override {
+        if (!token)
+            emit droppingToken();
+        APIClient::setToken(token);
+    }
+
 signals:
     void sent();
+    void droppingToken();
 };
 
 // The second account of a switch.
@@ -322,6 +331,8 @@ private:
         }
         if (!m_sync.resetForSignOut())
             co_return false;
+        // As the application's sign-in: the sign-out's record ends before the token is kept.
+        OwedWipe::signInFollows(m_store.config());
         m_api.setToken(token);
         if (!m_sync.prepareForUser(user))
             co_return false;
@@ -345,6 +356,7 @@ private:
                 ::kill(::getpid(), SIGKILL);
         };
         const QList<QMetaObject::Connection> watched{
+            QObject::connect(&m_api, &WatchedAPIClient::droppingToken, moment),
             QObject::connect(&m_api, &APIClient::tokenKeepingChanged, moment),
             QObject::connect(&m_sync, &SyncCoordinator::accountEnded, moment),
             QObject::connect(&m_store, &LibraryStore::changed, moment)};
@@ -817,6 +829,8 @@ int main(int argc, char** argv) {
         const QString storeFile = store.config().storage.filePath;
         QStringList titles;
         const bool wipeOwed = OwedWipe::owed(storeFile);
+        // Read before the retry's emptying ends the record: a sign-out cut short is finished below.
+        const bool signOutCutShort = OwedWipe::signOutOwed(storeFile);
         if (wipeOwed) {
             for (const CachedPromptPtr& prompt : store.allPrompts(true)) {
                 if (prompt->title().size() >= 5)
@@ -845,6 +859,8 @@ int main(int argc, char** argv) {
         if (!keyring.isEmpty()) {
             // The application's start: whatever a sign-out recorded is honoured before the token is.
             api.setOwedTokenRemovalMarker(keyring + QStringLiteral("/sign-out-owed"));
+            if (signOutCutShort)
+                api.setToken(std::nullopt);
             QCoro::waitFor(api.restoreToken());
             while (api.isKeepingToken())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -855,6 +871,7 @@ int main(int argc, char** argv) {
                                ? QStringLiteral("start signed-out keyring-holds-token")
                                : QStringLiteral("start signed-out keyring-empty"));
                 // Signed out: the user signs in again.
+                OwedWipe::signInFollows(storeFile);
                 api.setToken(parser.value(tokenOption));
             }
         }
