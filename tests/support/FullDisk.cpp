@@ -3,12 +3,18 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace cadrel::test::FullDisk {
 
 namespace {
 
 std::atomic<bool> full{false};
+std::mutex stallGuard;
+std::condition_variable stallEnded;
+bool stalled = false;
+int waiting = 0;
 sqlite3_vfs* lower = nullptr;
 sqlite3_vfs layer;
 sqlite3_io_methods methods;
@@ -32,6 +38,12 @@ int read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
 int write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
     if (full.load())
         return SQLITE_FULL;
+    {
+        std::unique_lock lock(stallGuard);
+        ++waiting;
+        stallEnded.wait(lock, [] { return !stalled; });
+        --waiting;
+    }
     return in(f)->pMethods->xWrite(in(f), data, amount, offset);
 }
 int truncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -173,6 +185,19 @@ void install() {
 
 void setFull(bool on) {
     full.store(on);
+}
+
+void setStalled(bool on) {
+    {
+        const std::lock_guard lock(stallGuard);
+        stalled = on;
+    }
+    stallEnded.notify_all();
+}
+
+int writesWaiting() {
+    const std::lock_guard lock(stallGuard);
+    return waiting;
 }
 
 } // namespace cadrel::test::FullDisk

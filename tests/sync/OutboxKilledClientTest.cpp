@@ -1129,7 +1129,8 @@ protected:
     // its moments (the last: once it is signed out, before signing in again). A run killed once
     // the store was emptied goes on after that sign-out, one killed before makes it again. Every
     // other run signs out while another connection holds the library's write lock, which leaves
-    // the emptying owed to the next start.
+    // the emptying owed to the next start. Every third run is sent SIGTERM instead, which it
+    // answers as the application's Quit does once that sign-out is through.
     bool runWithSignOutsKilled(const QString& script) {
         EXPECT_TRUE(QDir(m_temp.folder()).mkpath(QStringLiteral("keyring")));
         for (int run = 0; run < maxRounds; ++run) {
@@ -1140,6 +1141,8 @@ protected:
                                     << QString::number(1 + below(5));
             if (run % 2 == 1)
                 arguments << "--hold-in-sign-out";
+            if (run % 3 == 2)
+                arguments << "--signal-in-sign-out";
             startClient(client, arguments, "killed in a sign-out");
             if (!client.waitForFinished(120000)) {
                 ADD_FAILURE() << "the client did not end";
@@ -1147,6 +1150,10 @@ protected:
             }
             if (client.exitStatus() == QProcess::CrashExit) {
                 ++signOutKills;
+                continue;
+            }
+            if (client.exitCode() == quitOnSignal) {
+                ++signOutSignals;
                 continue;
             }
             EXPECT_EQ(client.exitCode(), 0) << "the client ended " << howItEnded(client);
@@ -1207,6 +1214,9 @@ protected:
     }
 
     int signOutKills = 0;
+    int signOutSignals = 0;
+    // The client's exit status when a signal made it quit.
+    static constexpr int quitOnSignal = 7;
 
     // ---- what a failed run found ----
     Damage damage;
@@ -1236,7 +1246,8 @@ protected:
         if (client.exitStatus() == QProcess::CrashExit)
             return "by a crash or a kill";
         static const char* const meanings[] = {"done", "", "on bad input", "with no pull", "missing a record",
-                                               "with its outbox stuck", "as a store failed or a save was given up"};
+                                               "with its outbox stuck", "as a store failed or a save was given up",
+                                               "quitting on a signal"};
         const int code = client.exitCode();
         const char* meaning = code >= 0 && code < int(std::size(meanings)) ? meanings[code] : "";
         return "with status " + std::to_string(code) + (*meaning ? std::string(" (") + meaning + ")" : "");
@@ -1468,9 +1479,11 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_GT(clockSteps, 0);
 
     const int wrongStarts = startsNotSignedOut();
-    std::cout << "[ chaos    ] seed " << GetParam() << ": " << signOutKills
-              << " runs killed in a sign-out; starts after them not signed out " << wrongStarts << std::endl;
+    std::cout << "[ chaos    ] seed " << GetParam() << ": " << signOutKills << " runs killed and "
+              << signOutSignals << " sent SIGTERM in a sign-out; starts after them not signed out " << wrongStarts
+              << std::endl;
     EXPECT_GT(signOutKills, 0);
+    EXPECT_GT(signOutSignals, 0);
     EXPECT_EQ(wrongStarts, 0);
 
     const OwedWipes wipes = owedWipes();
