@@ -84,6 +84,17 @@ QProcess::ExitStatus runChild(const QString& place, const FakeService& service, 
     return child.exitStatus();
 }
 
+// The account, its 20 prompts on the service and its sign-in kept in the keyring.
+FakeService::Account signedInWithALibrary(FakeService& service) {
+    const FakeService::Account account = service.addSignedInUser(user, password);
+    for (int i = 0; i < 20; ++i)
+        service.addPrompt(account.userId,
+                          {{"title", QString::fromUtf8(titleMark) + QStringLiteral(" %1").arg(i)},
+                           {"prompt", QStringLiteral("Text of prompt %1").arg(i)}});
+    EXPECT_FALSE(KeychainHelper::saveToken(account.token));
+    return account;
+}
+
 void expectTheNextStartSignedOut(const QString& place, FakeService& service, const QString& token) {
     service.clearRequests();
     Started next(place, service.baseUrl().toString());
@@ -238,12 +249,7 @@ TEST(QuitSignal, AQuitInASignOutsEmptyingWaitsForItWithAWindowAndLeavesNoTitle) 
         SCOPED_TRACE(end);
         QTemporaryDir place;
         FakeService service;
-        const FakeService::Account account = service.addSignedInUser(user, password);
-        for (int i = 0; i < 20; ++i)
-            service.addPrompt(account.userId,
-                              {{"title", QString::fromUtf8(titleMark) + QStringLiteral(" %1").arg(i)},
-                               {"prompt", QStringLiteral("Text of prompt %1").arg(i)}});
-        ASSERT_FALSE(KeychainHelper::saveToken(account.token));
+        const FakeService::Account account = signedInWithALibrary(service);
 
         ASSERT_EQ(runChild(place.path(), service, end), QProcess::NormalExit) << "the program was killed";
         EXPECT_EQ(filesHolding(place.path(), titleMark), QStringList());
@@ -258,12 +264,7 @@ TEST(QuitSignal, AQuitInASignOutsEmptyingWaitsForItWithAWindowAndLeavesNoTitle) 
 TEST(QuitSignal, ASignalWhileTheQuitWaitsForTheKeyringEndsSignedOut) {
     QTemporaryDir place;
     FakeService service;
-    const FakeService::Account account = service.addSignedInUser(user, password);
-    for (int i = 0; i < 20; ++i)
-        service.addPrompt(account.userId,
-                          {{"title", QString::fromUtf8(titleMark) + QStringLiteral(" %1").arg(i)},
-                           {"prompt", QStringLiteral("Text of prompt %1").arg(i)}});
-    ASSERT_FALSE(KeychainHelper::saveToken(account.token));
+    const FakeService::Account account = signedInWithALibrary(service);
     ASSERT_TRUE(cadrel::test::replaceFileBytes(place.filePath("config"), "not a folder"));
 
     KeyringDaemon keyring;
