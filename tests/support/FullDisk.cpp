@@ -14,7 +14,6 @@ std::atomic<bool> full{false};
 std::mutex stallGuard;
 std::condition_variable stallEnded;
 bool stalled = false;
-int waiting = 0;
 sqlite3_vfs* lower = nullptr;
 sqlite3_vfs layer;
 sqlite3_io_methods methods;
@@ -40,9 +39,7 @@ int write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
         return SQLITE_FULL;
     {
         std::unique_lock lock(stallGuard);
-        ++waiting;
         stallEnded.wait(lock, [] { return !stalled; });
-        --waiting;
     }
     return in(f)->pMethods->xWrite(in(f), data, amount, offset);
 }
@@ -193,11 +190,6 @@ void setStalled(bool on) {
         stalled = on;
     }
     stallEnded.notify_all();
-}
-
-int writesWaiting() {
-    const std::lock_guard lock(stallGuard);
-    return waiting;
 }
 
 } // namespace cadrel::test::FullDisk

@@ -12,9 +12,8 @@ namespace FullDisk {
 void install();
 void setFull(bool full);
 // While stalled, each write to such a file waits until the disk goes on, as on a disk that takes
-// seconds over each write; reads go on. writesWaiting() counts the writes waiting now.
+// seconds over each write; reads go on.
 void setStalled(bool stalled);
-int writesWaiting();
 
 } // namespace FullDisk
 

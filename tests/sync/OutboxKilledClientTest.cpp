@@ -1129,8 +1129,8 @@ protected:
     // its moments (the last: once it is signed out, before signing in again). A run killed once
     // the store was emptied goes on after that sign-out, one killed before makes it again. Every
     // other run signs out while another connection holds the library's write lock, which leaves
-    // the emptying owed to the next start. Every third run is sent SIGTERM instead, which it
-    // answers as the application's Quit does once that sign-out is through.
+    // the emptying owed to the next start. Two runs in three are sent SIGTERM instead, which they
+    // answer as the application's Quit does once that sign-out is through.
     bool runWithSignOutsKilled(const QString& script) {
         EXPECT_TRUE(QDir(m_temp.folder()).mkpath(QStringLiteral("keyring")));
         for (int run = 0; run < maxRounds; ++run) {
@@ -1141,7 +1141,7 @@ protected:
                                     << QString::number(1 + below(5));
             if (run % 2 == 1)
                 arguments << "--hold-in-sign-out";
-            if (run % 3 == 2)
+            if (run % 3 != 0)
                 arguments << "--signal-in-sign-out";
             startClient(client, arguments, "killed in a sign-out");
             if (!client.waitForFinished(120000)) {
