@@ -10,10 +10,12 @@
 #include "app/common/WindowPlacement.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/PromptDetailWindow.h"
+#include "app/editor/PromptFormView.h"
 #include "app/editor/UnsavedEditsNotice.h"
 #include "app/editor/UnsavedFormsQuestion.h"
 #include "app/platform/InstanceReply.h"
 #include "app/platform/InstanceRequest.h"
+#include "app/platform/QuitSignals.h"
 #include "app/quickpanel/QuickPanelController.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/AppearanceModeBinding.h"
@@ -40,6 +42,9 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstring>
 
 namespace cadrel::app {
 
@@ -204,6 +209,35 @@ void CadrelMacApp::quitUnlessKeptEditing() {
     // The forms first, then the text a session's end left to copy: quitting lets both go.
     UnsavedFormsQuestion::askThen(
         nullptr, [] { UnsavedEditsNotice::askBeforeQuitThen([] { QApplication::quit(); }); });
+}
+
+void CadrelMacApp::quitOnSignals() {
+    if (m_quitSignals)
+        return;
+    m_quitSignals = new QuitSignals(this);
+    connect(m_quitSignals, &QuitSignals::received, this, &CadrelMacApp::quitForSignal);
+    // However the quit began, its waits run inside aboutToQuit: a signal there ends nothing sooner.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_quitting = true; });
+}
+
+void CadrelMacApp::quitForSignal(int signal) {
+    const char* name = sigabbrev_np(signal);
+    if (m_quitting) {
+        qInfo("Cadrel: SIG%s while quitting; the quit goes on as it was", name ? name : "?");
+        return;
+    }
+    m_quitting = true;
+    const QList<PromptFormView*> open = UnsavedFormsQuestion::forms(nullptr);
+    const auto forms = std::count_if(open.cbegin(), open.cend(),
+                                     [](const PromptFormView* form) { return form->holdsUnsavedChanges(); });
+    qInfo("Cadrel: SIG%s: quitting%s", name ? name : "?",
+          forms > 0 ? qPrintable(QStringLiteral(" (the text typed in %1 prompt form%2 was not saved)")
+                                     .arg(forms)
+                                     .arg(forms == 1 ? "" : "s"))
+                    : "");
+    // exit() rather than quit(): it leaves every event loop, those of open questions too, and no
+    // window's close can refuse it. The quit's own waits follow in aboutToQuit as for Quit.
+    QApplication::exit(0);
 }
 
 void CadrelMacApp::setUpTray() {

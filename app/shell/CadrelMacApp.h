@@ -19,6 +19,7 @@ class MainWindow;
 class MenuBarRootModel;
 class MenuBarRootView;
 class InstanceReply;
+class QuitSignals;
 class SettingsWindow;
 struct InstanceRequest;
 
@@ -54,6 +55,12 @@ public:
 
     // "Quit Cadrel": ends the application once no prompt form holds typed text the user kept.
     static void quitUnlessKeptEditing();
+    // From now on SIGTERM, SIGINT and SIGHUP end the application as Quit does (quitForSignal).
+    void quitOnSignals();
+    // Quit for a signal: nobody may be there to answer a question, so none is asked; text typed and
+    // not saved goes as at a Quit answered "Discard". A signal while the quit already waits (for an
+    // emptying or the keyring) changes nothing: those waits are what keeps the sign-out whole.
+    void quitForSignal(int signal);
 
 private:
     void installOpenWindowAction();
@@ -71,6 +78,8 @@ private:
     MenuBarRootModel* m_menuBarModel = nullptr;
     QPointer<MenuBarRootView> m_menuBarWindow;
     QPointer<SettingsWindow> m_settingsWindow;
+    QuitSignals* m_quitSignals = nullptr;
+    bool m_quitting = false;
 };
 
 } // namespace cadrel::app

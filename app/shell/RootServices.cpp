@@ -46,6 +46,7 @@
 #include "app/shell/DeepLinkHandler.h"
 #include "app/shell/DetailUnsavedEdits.h"
 #include "app/shell/EditorLibraryViews.h"
+#include "app/shell/EmptyingQuitWait.h"
 #include "app/shell/KeyboardShortcuts.h"
 #include "app/shell/MenuBarRootModel.h"
 #include "app/shell/PlaygroundComposition.h"
@@ -217,8 +218,12 @@ RootServices::RootServices(Options options, QObject* parent)
     // start finds nothing in flight and holds nothing back for it.
     connect(qApp, &QCoreApplication::aboutToQuit, m_sync,
             [sync = m_sync] { sync->finishBeforeQuit(std::chrono::seconds(3)); });
-    // A sign-out nothing on disk records is finished before the program goes.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SignOutQuitWait::holdQuit(*m_api); });
+    // A sign-out nothing on disk records is finished before the program goes, and so is an emptying
+    // of the library under way (the store would wait for it at its end, with no window saying why).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        SignOutQuitWait::holdQuit(*m_api);
+        EmptyingQuitWait::holdQuit(*m_libraryStore);
+    });
     // A pull allocates and frees a great deal (answers, records, the pulled bodies it lets go of at
     // its end) and leaves the store file's pages it read in memory. Once the read model has taken
     // in the last pages (it reads their bodies back), those pages are let go of and the freed heap

@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     options.storeCheckedAhead = &storeCheck;
     options.entriesDescribedAhead = std::move(entriesAhead);
     CadrelMacApp cadrel(std::move(options));
+    // A logout, `kill` or Ctrl+C ends the program as Quit does, its waits included.
+    cadrel.quitOnSignals();
     QObject::connect(&instance, &SingleInstance::requestReceived, &cadrel, &CadrelMacApp::handleRequest);
     cadrel.start();
     if (!request.isEmpty())

@@ -3,12 +3,17 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace cadrel::test::FullDisk {
 
 namespace {
 
 std::atomic<bool> full{false};
+std::mutex stallGuard;
+std::condition_variable stallEnded;
+bool stalled = false;
 sqlite3_vfs* lower = nullptr;
 sqlite3_vfs layer;
 sqlite3_io_methods methods;
@@ -32,6 +37,10 @@ int read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
 int write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
     if (full.load())
         return SQLITE_FULL;
+    {
+        std::unique_lock lock(stallGuard);
+        stallEnded.wait(lock, [] { return !stalled; });
+    }
     return in(f)->pMethods->xWrite(in(f), data, amount, offset);
 }
 int truncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -173,6 +182,14 @@ void install() {
 
 void setFull(bool on) {
     full.store(on);
+}
+
+void setStalled(bool on) {
+    {
+        const std::lock_guard lock(stallGuard);
+        stalled = on;
+    }
+    stallEnded.notify_all();
 }
 
 } // namespace cadrel::test::FullDisk

@@ -11,6 +11,9 @@ namespace FullDisk {
 
 void install();
 void setFull(bool full);
+// While stalled, each write to such a file waits until the disk goes on, as on a disk that takes
+// seconds over each write; reads go on.
+void setStalled(bool stalled);
 
 } // namespace FullDisk
 

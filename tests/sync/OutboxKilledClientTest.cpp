@@ -1130,7 +1130,8 @@ protected:
     // always dies at; the last: once it is signed out, before signing in again). A run killed once
     // the store was emptied goes on after that sign-out, one killed before makes it again. Every
     // other run signs out while another connection holds the library's write lock, which leaves
-    // the emptying owed to the next start.
+    // the emptying owed to the next start. Two runs in three are sent SIGTERM instead, which they
+    // answer as the application's Quit does once that sign-out is through.
     bool runWithSignOutsKilled(const QString& script) {
         EXPECT_TRUE(QDir(m_temp.folder()).mkpath(QStringLiteral("keyring")));
         for (int run = 0; run < maxRounds; ++run) {
@@ -1142,6 +1143,8 @@ protected:
                                     << QString::number(killAt);
             if (run % 2 == 1)
                 arguments << "--hold-in-sign-out";
+            if (run % 3 != 0)
+                arguments << "--signal-in-sign-out";
             startClient(client, arguments, "killed in a sign-out");
             if (!client.waitForFinished(120000)) {
                 ADD_FAILURE() << "the client did not end";
@@ -1150,6 +1153,10 @@ protected:
             if (client.exitStatus() == QProcess::CrashExit) {
                 ++signOutKills;
                 killsBeforeTokenDropped += killAt == 1 ? 1 : 0;
+                continue;
+            }
+            if (client.exitCode() == quitOnSignal) {
+                ++signOutSignals;
                 continue;
             }
             EXPECT_EQ(client.exitCode(), 0) << "the client ended " << howItEnded(client);
@@ -1212,6 +1219,9 @@ protected:
     int signOutKills = 0;
     // Of them, those between the emptying's record and the token's drop.
     int killsBeforeTokenDropped = 0;
+    int signOutSignals = 0;
+    // The client's exit status when a signal made it quit.
+    static constexpr int quitOnSignal = 7;
 
     // ---- what a failed run found ----
     Damage damage;
@@ -1241,7 +1251,8 @@ protected:
         if (client.exitStatus() == QProcess::CrashExit)
             return "by a crash or a kill";
         static const char* const meanings[] = {"done", "", "on bad input", "with no pull", "missing a record",
-                                               "with its outbox stuck", "as a store failed or a save was given up"};
+                                               "with its outbox stuck", "as a store failed or a save was given up",
+                                               "quitting on a signal"};
         const int code = client.exitCode();
         const char* meaning = code >= 0 && code < int(std::size(meanings)) ? meanings[code] : "";
         return "with status " + std::to_string(code) + (*meaning ? std::string(" (") + meaning + ")" : "");
@@ -1473,10 +1484,11 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     EXPECT_GT(clockSteps, 0);
 
     const int wrongStarts = startsNotSignedOut();
-    std::cout << "[ chaos    ] seed " << GetParam() << ": " << signOutKills << " runs killed in a sign-out ("
-              << killsBeforeTokenDropped << " before the token was dropped); starts after them not signed out "
-              << wrongStarts << std::endl;
+    std::cout << "[ chaos    ] seed " << GetParam() << ": " << signOutKills << " runs killed ("
+              << killsBeforeTokenDropped << " before the token was dropped) and " << signOutSignals
+              << " sent SIGTERM in a sign-out; starts after them not signed out " << wrongStarts << std::endl;
     EXPECT_GT(killsBeforeTokenDropped, 0);
+    EXPECT_GT(signOutSignals, 0);
     EXPECT_EQ(wrongStarts, 0);
 
     const OwedWipes wipes = owedWipes();

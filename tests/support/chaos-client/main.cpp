@@ -39,7 +39,11 @@
 // step then signs the user out as the application's Sign out does (after sending what is owed)
 // and in again; with --kill-in-sign-out N the run kills itself at the N-th moment of its first
 // sign-out (its emptying owed and the token about to be dropped, the token dropped, the sync
-// stopped, the store emptied, each as it comes). Each start
+// stopped, the store emptied, each as it comes); with --signal-in-sign-out it sends itself SIGTERM
+// there instead, which the application takes at its next turn of the event loop (the sign-out goes
+// on to its end first, as it does on the window's thread) and answers as its Quit does: it waits
+// for the keyring's removal where nothing on disk records it and for the library's emptying under
+// way, then ends with status 7. Each start
 // ("<pid> start signed-in", or "start signed-out" with "keyring-empty" or "keyring-holds-token"),
 // each sign-out begun ("<pid> signing out") and its end with the user signed in again
 // ("<pid> signed in again") are appended to --session-log. With --hold-in-sign-out another
@@ -51,10 +55,11 @@
 // usage: cadrel-chaos-client --store FILE --service URL --token TOKEN --user ID --script FILE
 //        [--service-timeout-ms N] [--request-timeout-ms N] [--wall-offset-ms N] [--conflict-log FILE]
 //        [--other-token TOKEN --other-user ID --account-log FILE --position-file FILE]
-//        [--create-log FILE] [--keyring DIR --session-log FILE [--kill-in-sign-out N]
-//        [--hold-in-sign-out]]
+//        [--create-log FILE] [--keyring DIR --session-log FILE [--kill-in-sign-out N
+//        [--signal-in-sign-out]] [--hold-in-sign-out]]
 // Exit status: 0 done, 2 bad arguments or script, 3 no pull got through, 4 an edit's record is
-// missing from the store, 5 the outbox never emptied, 6 the store failed.
+// missing from the store, 5 the outbox never emptied, 6 the store failed, 7 quit on a signal.
+#include "app/platform/QuitSignals.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
@@ -110,7 +115,15 @@ const QString positionKey = QStringLiteral("chaos.nextEdit");
 // by an engine that makes progress.
 constexpr int attemptLimit = 400;
 
-enum Exit { done = 0, badInput = 2, noPull = 3, missingRecord = 4, outboxStuck = 5, storeFailed = 6 };
+enum Exit {
+    done = 0,
+    badInput = 2,
+    noPull = 3,
+    missingRecord = 4,
+    outboxStuck = 5,
+    storeFailed = 6,
+    quitOnSignal = 7
+};
 
 // Where the account of each create goes (empty: nowhere).
 QString createLogPath;
@@ -216,7 +229,10 @@ public:
           m_sharing(api, m_writes), m_conflictLog(std::move(conflictLog)) {}
 
     void setClock(cadrel::test::SteppedClock& clock) { m_clock = &clock; }
-    void killInSignOut(int moment) { m_killInSignOut = moment; }
+    void killInSignOut(int moment, bool bySignal) {
+        m_killInSignOut = moment;
+        m_signalInSignOut = bySignal;
+    }
     void holdInSignOut(bool hold) { m_holdInSignOut = hold; }
 
     void setAccounts(qint64 user, QString token, OtherAccount other, QString accountLog,
@@ -351,9 +367,13 @@ private:
             co_return storeFailed;
         AuthService auth(&m_api);
         int moments = 0;
-        const auto moment = [&moments, killAt = std::exchange(m_killInSignOut, 0)] {
-            if (++moments == killAt)
-                ::kill(::getpid(), SIGKILL);
+        bool signalled = false;
+        const auto moment = [&moments, &signalled, killAt = std::exchange(m_killInSignOut, 0),
+                             bySignal = m_signalInSignOut] {
+            if (++moments != killAt)
+                return;
+            signalled = bySignal;
+            ::kill(::getpid(), bySignal ? SIGTERM : SIGKILL);
         };
         const QList<QMetaObject::Connection> watched{
             QObject::connect(&m_api, &WatchedAPIClient::droppingToken, moment),
@@ -368,6 +388,10 @@ private:
         for (const QMetaObject::Connection& connection : watched)
             QObject::disconnect(connection);
         moment(); // signed out, not yet in again
+        // The signal is taken at the next turn of the event loop, before the user can sign in again;
+        // its quit ends the run.
+        while (signalled)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         held.reset();
         if (!co_await signInAs(m_user, m_token) || !co_await fetchTrashed(m_script))
             co_return noPull;
@@ -760,8 +784,23 @@ private:
     QSet<QUuid> m_notedCreates;
     cadrel::test::SteppedClock* m_clock = nullptr;
     int m_killInSignOut = 0;
+    bool m_signalInSignOut = false;
     bool m_holdInSignOut = false;
 };
+
+// The application's quit on a signal, in the order of its aboutToQuit: the request on its way
+// ends, the keyring's removal of a sign-out nothing on disk records is waited for, and so is an
+// emptying of the library under way. Then the run ends, with nothing left running.
+[[noreturn]] void quitAsTheApplication(APIClient& api, LibraryStore& store, SyncCoordinator& sync) {
+    sync.finishBeforeQuit(std::chrono::seconds(3));
+    while (api.tokenRemovalUnrecorded() && api.isKeepingToken())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (store.emptyingRuns())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    logSession(QStringLiteral("quit on a signal"));
+    std::fflush(nullptr);
+    ::_exit(quitOnSignal);
+}
 
 // How many of `titles` the library's own files hold.
 int titlesLeft(const QString& file, const QStringList& titles) {
@@ -800,13 +839,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption sessionLogOption("session-log", "Starts and sign-outs, appended.", "file");
     const QCommandLineOption killInSignOutOption("kill-in-sign-out",
                                                  "The moment of the first sign-out to die at.", "n");
+    const QCommandLineOption signalInSignOutOption("signal-in-sign-out",
+                                                   "SIGTERM at that moment instead of a kill.");
     const QCommandLineOption holdInSignOutOption("hold-in-sign-out",
                                                  "Holds the write lock through the first sign-out.");
     parser.addOptions({storeOption, serviceOption, tokenOption, userOption, scriptOption,
                        serviceTimeoutOption, requestTimeoutOption, wallOffsetOption, conflictLogOption,
                        otherTokenOption, otherUserOption, accountLogOption, positionFileOption,
                        createLogOption, keyringOption, sessionLogOption, killInSignOutOption,
-                       holdInSignOutOption});
+                       signalInSignOutOption, holdInSignOutOption});
     parser.process(app);
     createLogPath = parser.value(createLogOption);
     sessionLogPath = parser.value(sessionLogOption);
@@ -892,7 +933,11 @@ int main(int argc, char** argv) {
         QObject::connect(&sync, &SyncEngine::accountEnded, &eraseRetry, &StoreEraseRetry::queueTry);
         ChaosClient client(api, store, sync, parser.value(conflictLogOption));
         client.setClock(clock);
-        client.killInSignOut(parser.value(killInSignOutOption).toInt());
+        client.killInSignOut(parser.value(killInSignOutOption).toInt(), parser.isSet(signalInSignOutOption));
+        // SIGTERM, SIGINT and SIGHUP are a quit, as in the application.
+        cadrel::app::QuitSignals quitSignals;
+        QObject::connect(&quitSignals, &cadrel::app::QuitSignals::received,
+                         [&] { quitAsTheApplication(api, store, sync); });
         client.holdInSignOut(parser.isSet(holdInSignOutOption));
         client.setAccounts(parser.value(userOption).toLongLong(), parser.value(tokenOption),
                            {parser.value(otherTokenOption), parser.value(otherUserOption).toLongLong()},
