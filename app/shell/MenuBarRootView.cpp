@@ -29,6 +29,22 @@ const AppearanceOption appearanceOptions[] = {
     {AppearanceMode::dark, "moon", "Dark"},
 };
 
+// Takes every item out of `layout`, a row's items too. Their widgets are hidden at once and deleted
+// once the event that rebuilt the window is over (it may be a click on one of them): a divider's
+// hairline, held by its row, would otherwise stay where the last build put it, drawn over whatever
+// row sits there now.
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clear(inner);
+        }
+        delete item;
+    }
+}
+
 } // namespace
 
 MenuBarRootView::MenuBarRootView(MenuBarRootModel* model, QWidget* parent)
@@ -57,11 +73,7 @@ void MenuBarRootView::refresh() {
 
 void MenuBarRootView::rebuild() {
     m_stale = false;
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clear(m_layout);
 
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
