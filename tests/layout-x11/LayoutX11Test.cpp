@@ -458,6 +458,17 @@ static LibraryEmptyStateView* shownWelcome(LibrarySplitView* library) {
     return nullptr;
 }
 
+// The library of a new account's main window, once it shows the welcome (null if it never does).
+static LibrarySplitView* libraryShowingTheWelcome(MainWindow* window) {
+    LibrarySplitView* library = nullptr;
+    const bool shown = waitUntil([&] {
+        library = window->findChild<LibrarySplitView*>();
+        LibraryEmptyStateView* welcome = library ? shownWelcome(library) : nullptr;
+        return welcome && welcome->state().kind == LibraryEmptyState::Kind::firstRunSignedIn;
+    });
+    return shown ? library : nullptr;
+}
+
 // The welcome's actions whose title is not shown whole: narrower than the title needs, or not
 // all of it within the welcome.
 static QStringList shortenedActions(QWidget* welcome) {
@@ -515,13 +526,9 @@ TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
         ASSERT_TRUE(demo.app->services()->auth()->isAuthenticated());
         MainWindow* window = demo.app->openMainWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        LibrarySplitView* library = nullptr;
+        LibrarySplitView* library = libraryShowingTheWelcome(window);
+        ASSERT_NE(library, nullptr);
         LibraryEmptyStateView* welcome = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            library = window->findChild<LibrarySplitView*>();
-            welcome = library ? shownWelcome(library) : nullptr;
-            return welcome && welcome->state().kind == LibraryEmptyState::Kind::firstRunSignedIn;
-        }));
         for (const QSize& size : sizes()) {
             window->resize(size);
             ASSERT_TRUE(waitUntil([&] { return window->size() == size; }));
@@ -591,13 +598,8 @@ TEST(LayoutX11, TheWelcomeNamesTheKeyRecordedForTheQuickPanel) {
     DemoApp demo(AppearanceMode::light, true);
     MainWindow* window = demo.app->openMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    LibrarySplitView* library = nullptr;
-    LibraryEmptyStateView* welcome = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        library = window->findChild<LibrarySplitView*>();
-        welcome = library ? shownWelcome(library) : nullptr;
-        return welcome && welcome->state().kind == LibraryEmptyState::Kind::firstRunSignedIn;
-    }));
+    LibrarySplitView* library = libraryShowingTheWelcome(window);
+    ASSERT_NE(library, nullptr);
     const auto shownKey = [&] {
         LibraryEmptyStateView* shown = shownWelcome(library);
         const WelcomeHint* hint = shown ? shown->findChild<WelcomeHint*>() : nullptr;
@@ -654,7 +656,7 @@ TEST(LayoutX11, TheTrayWindowOpensWhole) {
                     tray.hide();
                     emit model.changed();
                     tray.adjustSize();
-                    tray.move(window->frameGeometry().topRight() - QPoint(tray.width() + 40, -40));
+                    tray.move(window->geometry().center() + QPoint(40, -200));
                     tray.show();
                     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tray));
                     settle(); // rebuilt as it opens, at the size of what it now shows

@@ -621,14 +621,8 @@ TEST_F(VersionsTest, NotesOfAnyWidthKeepEveryRowsButtonsInsideTheList) {
     };
     for (const QSize size : {QSize(900, 800), QSize(640, 620)}) {
         SCOPED_TRACE(size.width());
-        QJsonArray list = serviceVersions();
+        const QJsonArray list = answerWithNotes(notes);
         ASSERT_EQ(list.size(), notes.size());
-        for (qsizetype k = 0; k < list.size(); ++k) {
-            QJsonObject version = list[k].toObject();
-            version.insert(QStringLiteral("message"), notes[k]);
-            list[k] = version;
-        }
-        fake.answerNext(1, 200, json(list));
         QWidget window;
         auto* view = showHistory(window, promptId, notes.size(), size);
         ASSERT_NE(view, nullptr);
@@ -681,14 +675,8 @@ TEST_F(VersionsTest, ANoteIsAsTallAsTheLinesItNeedsAtEveryWidth) {
         QStringLiteral("From https://docs.google.com/document/d/1x9AbCdEfGhIjKlMnOpQrStUvWxYz0123456789/"
                        "edit?usp=sharing&ouid=104512345678901234567"),
     };
-    QJsonArray list = serviceVersions();
+    const QJsonArray list = answerWithNotes(notes);
     ASSERT_EQ(list.size(), notes.size());
-    for (qsizetype k = 0; k < list.size(); ++k) {
-        QJsonObject version = list[k].toObject();
-        version.insert(QStringLiteral("message"), notes[k]);
-        list[k] = version;
-    }
-    fake.answerNext(1, 200, json(list));
     // The history beside another pane, as the library window's detail column sits beside its list.
     QSplitter splitter;
     splitter.setChildrenCollapsible(false);
