@@ -58,10 +58,12 @@ MenuBarRootView::MenuBarRootView(MenuBarRootModel* model, QWidget* parent)
     rebuild();
 }
 
-void MenuBarRootView::showEvent(QShowEvent* event) {
-    if (m_stale)
+// Rebuilt before it shows rather than as it shows: rows made in a window already shown would only
+// show a turn of the event loop later.
+void MenuBarRootView::setVisible(bool visible) {
+    if (visible && m_stale)
         rebuild();
-    QWidget::showEvent(event);
+    QWidget::setVisible(visible);
 }
 
 void MenuBarRootView::refresh() {
