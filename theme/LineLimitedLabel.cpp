@@ -3,13 +3,19 @@
 #include "theme/LongLineBreaks.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 namespace cadrel::theme {
 
 LineLimitedLabel::LineLimitedLabel(const QString& text, int maxLines, QWidget* parent)
     : QWidget(parent), m_text(text), m_maxLines(std::max(1, maxLines)) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height follows the width it is given (a window resized, a splitter dragged): a fixed
+    // policy would hold it to the height of the width it was first laid out at, cutting a second
+    // line that a narrower width needs.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void LineLimitedLabel::setText(const QString& text) {
@@ -80,6 +86,16 @@ int LineLimitedLabel::heightForWidth(int width) const {
 QSize LineLimitedLabel::sizeHint() const {
     const int width = std::max(this->width(), 100);
     return QSize(QFontMetrics(font()).horizontalAdvance(m_text.left(80)), heightForWidth(width));
+}
+
+// The hint's height is the present width's: a new width that changes the count of lines tells the
+// layouts that read the hint rather than ask the height for their width.
+void LineLimitedLabel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int before = std::max(event->oldSize().width(), 100);
+    const int now = std::max(width(), 100);
+    if (before != now && heightForWidth(before) != heightForWidth(now))
+        updateGeometry();
 }
 
 QSize LineLimitedLabel::minimumSizeHint() const {

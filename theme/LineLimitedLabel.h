@@ -5,7 +5,7 @@
 namespace cadrel::theme {
 
 // Plain text wrapped to at most a number of lines, the last one elided when the text is longer.
-// The text is never read as markup.
+// The text is never read as markup. As tall as the lines it shows at the width its layout gives it.
 class LineLimitedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString m_text;

@@ -30,6 +30,7 @@ struct LibraryEmptyState {
     qint64 activeFilterCount = 0;           // noFilterResults
     QString message;                        // syncError
     LibraryScope scope = LibraryScope::all; // scopeEmpty
+    QString quickPanelKey;                  // firstRunSignedIn; empty: the key the panel starts with
     Callback onCreate;                      // firstRunSignedIn, emptyCollection
     Callback onImport;                      // firstRunSignedIn
     Callback onTemplates;                   // firstRunSignedIn

@@ -1,5 +1,6 @@
 #include "app/library/LibraryEmptyStateView.h"
 
+#include "app/common/QuickPanelKey.h"
 #include "app/library/WelcomeHint.h"
 #include "core/models/TextRules.h"
 #include "theme/BrandLogo.h"
@@ -208,19 +209,19 @@ void LibraryEmptyStateView::buildFirstRun() {
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
     title->setFont(titleFont);
     layout->addWidget(title, 0, Qt::AlignCenter);
-    // The key the Quick Panel starts with, as the desktop names it; a key the user records later is
-    // not followed here.
-    auto* hint = new WelcomeHint(QStringLiteral("Your prompts, neatly filed. Press "),
-                                 QStringLiteral("Ctrl+Shift+Space"),
-                                 QStringLiteral(" from anywhere on your desktop to copy a prompt without "
-                                                "leaving what you're doing."),
-                                 this);
-    hint->setObjectName(QStringLiteral("hotKeyHint"));
-    hint->setMaximumWidth(360);
+    // The key that opens the Quick Panel, as the desktop names it: the one the user recorded last.
+    m_hint = new WelcomeHint(QStringLiteral("Your prompts, neatly filed. Press "),
+                             m_state.quickPanelKey.isEmpty() ? QuickPanelKey::defaultText()
+                                                             : m_state.quickPanelKey,
+                             QStringLiteral(" from anywhere on your desktop to copy a prompt without "
+                                            "leaving what you're doing."),
+                             this);
+    m_hint->setObjectName(QStringLiteral("hotKeyHint"));
+    m_hint->setMaximumWidth(360);
     layout->addSpacing(8);
     auto* hintRow = new QHBoxLayout;
     hintRow->addStretch(1);
-    hintRow->addWidget(hint, 1000);
+    hintRow->addWidget(m_hint, 1000);
     hintRow->addStretch(1);
     layout->addLayout(hintRow);
 
@@ -280,32 +281,68 @@ QBoxLayout* LibraryEmptyStateView::addActionRow(int spaceAbove, int maxWidth) {
     return row;
 }
 
-void LibraryEmptyStateView::fitActionRows() {
-    const QMargins margins = layout()->contentsMargins();
-    const int columnRoom = width() - margins.left() - margins.right();
-    for (const ActionRow& action : std::as_const(m_actionRows)) {
-        QBoxLayout* row = action.row;
-        int widest = 0;
-        int sum = 0;
-        for (int k = 0; k < row->count(); ++k) {
-            widest = std::max(widest, row->itemAt(k)->sizeHint().width());
-            sum += row->itemAt(k)->sizeHint().width();
-        }
-        // Equal shares need room for the widest title in every share.
-        const int needed =
-            row->spacing() * (row->count() - 1) + (action.holder ? widest * row->count() : sum);
-        int room = columnRoom;
-        if (action.holder) {
-            // The desktop's font may set the titles a little wider than the design's: the row
-            // then grows by what three whole titles need rather than stacking at every width.
-            const int widestRow = std::max(action.maxWidth, needed);
-            action.holder->setMaximumWidth(widestRow);
-            room = std::min(columnRoom, widestRow);
-        }
-        const auto direction = needed > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
-        if (row->direction() != direction)
-            row->setDirection(direction);
+namespace {
+
+// The width a row of actions needs side by side: equal shares need room for the widest title in
+// every share.
+int neededWidth(const QBoxLayout* row, bool equalShares) {
+    int widest = 0;
+    int sum = 0;
+    for (int k = 0; k < row->count(); ++k) {
+        widest = std::max(widest, row->itemAt(k)->sizeHint().width());
+        sum += row->itemAt(k)->sizeHint().width();
     }
+    return row->spacing() * (row->count() - 1) + (equalShares ? widest * row->count() : sum);
+}
+
+} // namespace
+
+bool LibraryEmptyStateView::stacks(const ActionRow& action, int width) const {
+    const QMargins margins = layout()->contentsMargins();
+    const int columnRoom = width - margins.left() - margins.right();
+    const int needed = neededWidth(action.row, action.holder != nullptr);
+    // The desktop's font may set equal shares' titles a little wider than the design's: the row
+    // then grows by what three whole titles need rather than stacking at every width.
+    const int room = action.holder ? std::min(columnRoom, std::max(action.maxWidth, needed)) : columnRoom;
+    return needed > room;
+}
+
+int LibraryEmptyStateView::rowHeight(const ActionRow& action, bool stacked) {
+    const QBoxLayout* row = action.row;
+    int height = 0;
+    for (int k = 0; k < row->count(); ++k) {
+        const int item = row->itemAt(k)->sizeHint().height();
+        height = stacked ? height + item + (k > 0 ? row->spacing() : 0) : std::max(height, item);
+    }
+    return height;
+}
+
+void LibraryEmptyStateView::fitActionRows() {
+    for (const ActionRow& action : std::as_const(m_actionRows)) {
+        if (action.holder)
+            action.holder->setMaximumWidth(
+                std::max(action.maxWidth, neededWidth(action.row, true)));
+        const auto direction = stacks(action, width()) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (action.row->direction() != direction)
+            action.row->setDirection(direction);
+    }
+}
+
+int LibraryEmptyStateView::heightForWidth(int width) const {
+    int height = QWidget::heightForWidth(width);
+    if (height < 0)
+        return height;
+    for (const ActionRow& action : m_actionRows) {
+        const bool stacked = action.row->direction() == QBoxLayout::TopToBottom;
+        height += rowHeight(action, stacks(action, width)) - rowHeight(action, stacked);
+    }
+    return height;
+}
+
+void LibraryEmptyStateView::setQuickPanelKey(const QString& key) {
+    m_state.quickPanelKey = key;
+    if (m_hint)
+        m_hint->setKey(key);
 }
 
 void LibraryEmptyStateView::paintEvent(QPaintEvent* event) {

@@ -10,6 +10,8 @@ class QBoxLayout;
 
 namespace cadrel::app {
 
+class WelcomeHint;
+
 // The placeholder shown in place of an empty prompt list: one layout per LibraryEmptyState kind.
 // It holds no state of its own; every button calls the state's callback.
 class LibraryEmptyStateView : public QWidget {
@@ -19,6 +21,12 @@ public:
     explicit LibraryEmptyStateView(LibraryEmptyState state, QWidget* parent = nullptr);
 
     const LibraryEmptyState& state() const { return m_state; }
+    // The key the welcome names for the Quick Panel, recorded again while it shows.
+    void setQuickPanelKey(const QString& key);
+
+    // The height its content needs at `width`, its rows of actions standing as they would at that
+    // width: the scroll area it stands in asks it at widths it has not been given yet.
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -37,6 +45,9 @@ private:
     WelcomeButton* welcomeButton(WelcomeButton::Look look, const QString& symbol, const QString& title,
                                  const LibraryEmptyState::Callback& action);
     void fitActionRows();
+    // Whether the row stands its actions one above the other where the state is `width` wide.
+    bool stacks(const ActionRow& action, int width) const;
+    static int rowHeight(const ActionRow& action, bool stacked);
     void buildMessagePanel(const LibraryEmptyState::Panel& panel, const LibraryEmptyState::Callback& action);
     void buildNoResults();
     void buildSyncError();
@@ -44,6 +55,7 @@ private:
 
     LibraryEmptyState m_state;
     QList<ActionRow> m_actionRows;
+    WelcomeHint* m_hint = nullptr;
 };
 
 } // namespace cadrel::app

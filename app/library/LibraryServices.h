@@ -17,6 +17,7 @@ class LibraryTransfer;
 class LibraryViewRegistry;
 class NewPromptFiling;
 class PromptCopier;
+class QuickPanelKey;
 class WindowOpener;
 
 // What the library window works with; the composition root fills it and everything in it outlives
@@ -43,6 +44,8 @@ struct LibraryServices {
     WindowOpener* windows = nullptr;
     // Files new prompts in the chosen collection; the window adds them to the members it shows.
     NewPromptFiling* filing = nullptr;
+    // The key that opens the Quick Panel, which the welcome names (none: the key it starts with).
+    const QuickPanelKey* quickPanelKey = nullptr;
 };
 
 } // namespace cadrel::app

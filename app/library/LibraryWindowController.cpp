@@ -5,6 +5,7 @@
 #include "app/common/LibraryIndex.h"
 #include "app/common/NewPromptFiling.h"
 #include "app/common/PromptCopier.h"
+#include "app/common/QuickPanelKey.h"
 #include "app/common/TrashedPromptTexts.h"
 #include "app/library-model/LibrarySearch.h"
 #include "app/library-model/LibraryWindowState.h"
@@ -255,6 +256,8 @@ LibraryEmptyState LibraryWindowController::emptyState() {
     LibraryEmptyState s =
         LibraryEmptyState::choose(m_state->searchQuery(), m_state->listFilters(), pulling, error,
                                   !m_queries->allPrompts().isEmpty(), m_state->selectedScope());
+    if (m_services.quickPanelKey)
+        s.quickPanelKey = m_services.quickPanelKey->text();
     QPointer<LibraryWindowState> state = m_state;
     QPointer<core::SyncEngine> sync = &m_sync;
     s.onCreate = [state] {

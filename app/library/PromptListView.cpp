@@ -6,9 +6,11 @@
 #include "app/common/LibraryIndex.h"
 #include "app/common/MenuText.h"
 #include "app/common/NewFromAIButton.h"
+#include "app/common/QuickPanelKey.h"
 #include "app/common/ToolbarScopeTitle.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/BulkActionBar.h"
+#include "app/library/EmptyStateScroll.h"
 #include "app/library/LibraryEmptyStateView.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryWindowController.h"
@@ -35,7 +37,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -133,6 +134,13 @@ PromptListView::PromptListView(LibraryWindowController* controller, QWidget* par
             state.pickPrompt(p->id());
     });
     connect(m_model, &PromptListModel::rowsUpdated, this, &PromptListView::refreshList);
+    // The welcome names the key that opens the Quick Panel, the one recorded last.
+    if (const QuickPanelKey* key = controller->services().quickPanelKey) {
+        connect(key, &QuickPanelKey::textChanged, this, [this](const QString& text) {
+            if (m_emptyView)
+                m_emptyView->setQuickPanelKey(text);
+        });
+    }
     // A changed prompt may need another height (the copied mark does not change any): the list is
     // laid out again once the model is done, however many rows changed, unless each changed row
     // keeps its height.
@@ -351,11 +359,8 @@ void PromptListView::refreshList() {
         if (!m_emptyScroll) {
             // A column shorter than the state (the welcome at the smallest window) scrolls it
             // rather than growing the window.
-            m_emptyScroll = new QScrollArea(m_stack);
+            m_emptyScroll = new EmptyStateScroll(m_stack);
             m_emptyScroll->setObjectName(QStringLiteral("emptyStateScroll"));
-            m_emptyScroll->setFrameShape(QFrame::NoFrame);
-            m_emptyScroll->setWidgetResizable(true);
-            m_emptyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_stack->addWidget(m_emptyScroll);
         }
         if (QWidget* old = m_emptyScroll->takeWidget())

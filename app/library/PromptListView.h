@@ -17,11 +17,10 @@ class QStackedWidget;
 class QToolButton;
 class QPushButton;
 
-class QScrollArea;
-
 namespace cadrel::app {
 
 class BulkActionBar;
+class EmptyStateScroll;
 class LibraryEmptyStateView;
 class LibraryWindowController;
 class PromptListModel;
@@ -90,7 +89,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     QListView* m_list = nullptr;
     LibraryEmptyStateView* m_emptyView = nullptr;
-    QScrollArea* m_emptyScroll = nullptr;
+    EmptyStateScroll* m_emptyScroll = nullptr;
     QLabel* m_footerCount = nullptr;
     QLabel* m_syncDot = nullptr;
     theme::ElidedLabel* m_syncText = nullptr;

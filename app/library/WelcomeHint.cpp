@@ -53,6 +53,15 @@ WelcomeHint::WelcomeHint(QString before, QString key, QString after, QWidget* pa
     setAccessibleName(text());
 }
 
+void WelcomeHint::setKey(const QString& key) {
+    if (key == m_key)
+        return;
+    m_key = key;
+    setAccessibleName(text());
+    updateGeometry();
+    update();
+}
+
 QFont WelcomeHint::textFont() const {
     return theme::TextStyles::systemFont(14);
 }
@@ -137,8 +146,11 @@ QSize WelcomeHint::sizeHint() const {
             int(height)};
 }
 
+// As narrow as the keycap, and as low as one line: the height a width needs is asked of
+// heightForWidth. The height at the narrowest width would hold every column to the welcome's
+// tallest form, the content then sitting low in a column that scrolls although it fits.
 QSize WelcomeHint::minimumSizeHint() const {
-    return {int(std::ceil(keycapSize().width())), heightForWidth(int(std::ceil(keycapSize().width())))};
+    return {int(std::ceil(keycapSize().width())), sizeHint().height()};
 }
 
 void WelcomeHint::paintEvent(QPaintEvent*) {

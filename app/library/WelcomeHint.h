@@ -19,6 +19,7 @@ public:
     // The paragraph as read, the key's text in its place.
     QString text() const { return m_before + m_key + m_after; }
     const QString& key() const { return m_key; }
+    void setKey(const QString& key);
     // Where the keycap is drawn at the present width.
     QRectF keycapRect() const;
 

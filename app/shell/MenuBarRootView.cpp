@@ -29,6 +29,22 @@ const AppearanceOption appearanceOptions[] = {
     {AppearanceMode::dark, "moon", "Dark"},
 };
 
+// Takes every item out of `layout`, a row's items too. Their widgets are hidden at once and deleted
+// once the event that rebuilt the window is over (it may be a click on one of them): a divider's
+// hairline, held by its row, would otherwise stay where the last build put it, drawn over whatever
+// row sits there now.
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clear(inner);
+        }
+        delete item;
+    }
+}
+
 } // namespace
 
 MenuBarRootView::MenuBarRootView(MenuBarRootModel* model, QWidget* parent)
@@ -42,10 +58,12 @@ MenuBarRootView::MenuBarRootView(MenuBarRootModel* model, QWidget* parent)
     rebuild();
 }
 
-void MenuBarRootView::showEvent(QShowEvent* event) {
-    if (m_stale)
+// Rebuilt before it shows rather than as it shows: rows made in a window already shown would only
+// show a turn of the event loop later.
+void MenuBarRootView::setVisible(bool visible) {
+    if (visible && m_stale)
         rebuild();
-    QWidget::showEvent(event);
+    QWidget::setVisible(visible);
 }
 
 void MenuBarRootView::refresh() {
@@ -57,11 +75,7 @@ void MenuBarRootView::refresh() {
 
 void MenuBarRootView::rebuild() {
     m_stale = false;
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    clear(m_layout);
 
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);

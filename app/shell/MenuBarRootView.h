@@ -17,9 +17,7 @@ public:
     explicit MenuBarRootView(MenuBarRootModel* model, QWidget* parent = nullptr);
 
     QLabel* statusLabel() const { return m_status; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
 
 private:
     // A hidden window only notes that it is stale: a pull can change the library thousands of times.

@@ -9,6 +9,7 @@
 #include "app/common/LibraryIndex.h"
 #include "app/common/NewPromptFiling.h"
 #include "app/common/PromptCopier.h"
+#include "app/common/QuickPanelKey.h"
 #include "app/detail/DetailPlugins.h"
 #include "app/detail/DetailServices.h"
 #include "app/detail/DetailSession.h"
@@ -482,7 +483,8 @@ LibraryServices RootServices::libraryServices(FocusedValues* focused) const {
                            .focused = focused,
                            .transfer = m_libraryTransfer,
                            .windows = m_windowCoordinator,
-                           .filing = m_newPromptFiling};
+                           .filing = m_newPromptFiling,
+                           .quickPanelKey = m_quickPanelKey};
 }
 
 MenuBarServices RootServices::menuBarServices(std::function<void()> showAbout,
@@ -555,6 +557,18 @@ void RootServices::registerQuickPanelHotKey(Options& options) {
         if (panel)
             panel->toggle();
     });
+    // The views that name the key name the chord stored, as the tray's row does: the one recorded
+    // last (a chord the desktop refused is not kept).
+    m_quickPanelKey = new QuickPanelKey(this);
+    const auto followKey = [shortcuts = m_shortcuts, key = m_quickPanelKey] {
+        key->setText(shortcuts->displayText(KeyboardShortcuts::quickPanel).value_or(QuickPanelKey::defaultText()));
+    };
+    connect(m_shortcuts, &KeyboardShortcuts::registrationChanged, m_quickPanelKey,
+            [followKey](const QString& name) {
+                if (name == KeyboardShortcuts::quickPanel)
+                    followKey();
+            });
+    followKey();
 }
 
 void RootServices::step(const QString& name) {

@@ -54,6 +54,7 @@ class LibraryViewRegistry;
 class NewPromptFiling;
 class PlaygroundComposition;
 class PromptCopier;
+class QuickPanelKey;
 class PromptEntriesAhead;
 class PromptEditorOpener;
 class SampleOutputSource;
@@ -213,6 +214,7 @@ private:
     std::unique_ptr<DesktopWindows> m_desktopWindows;
     QuickPanelController* m_quickPanel = nullptr;
     KeyboardShortcuts* m_shortcuts = nullptr;
+    QuickPanelKey* m_quickPanelKey = nullptr;
     PlaygroundComposition* m_playground = nullptr;
     NewPromptFiling* m_newPromptFiling = nullptr;
     DetailSession* m_detailSession = nullptr;

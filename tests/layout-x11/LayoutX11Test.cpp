@@ -8,11 +8,15 @@
 #include "app/library/PromptListModel.h"
 #include "app/library/PromptListView.h"
 #include "app/library/WelcomeButton.h"
+#include "app/library/WelcomeHint.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/QuickPanelPane.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/MenuBarRootModel.h"
+#include "app/shell/MenuBarRootView.h"
 #include "app/shell/RootServices.h"
 #include "app/sidebar/CollectionTreeRow.h"
 #include "app/sidebar/EditCollectionSheet.h"
@@ -37,6 +41,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -456,6 +461,17 @@ static LibraryEmptyStateView* shownWelcome(LibrarySplitView* library) {
     return nullptr;
 }
 
+// The library of a new account's main window, once it shows the welcome (null if it never does).
+static LibrarySplitView* libraryShowingTheWelcome(MainWindow* window) {
+    LibrarySplitView* library = nullptr;
+    const bool shown = waitUntil([&] {
+        library = window->findChild<LibrarySplitView*>();
+        LibraryEmptyStateView* welcome = library ? shownWelcome(library) : nullptr;
+        return welcome && welcome->state().kind == LibraryEmptyState::Kind::firstRunSignedIn;
+    });
+    return shown ? library : nullptr;
+}
+
 // The welcome's actions whose title is not shown whole: narrower than the title needs, or not
 // all of it within the welcome.
 static QStringList shortenedActions(QWidget* welcome) {
@@ -475,9 +491,35 @@ static QStringList shortenedActions(QWidget* welcome) {
     return faults;
 }
 
+// Why the welcome does not fill its column with its content centred, scrolling only as far as its
+// content needs: the room above its content and below it differ, or it scrolls with room to spare.
+static QStringList offCentre(LibraryEmptyStateView* welcome) {
+    auto* scroll = qobject_cast<QScrollArea*>(welcome->parentWidget()->parentWidget());
+    if (!scroll)
+        return {QStringLiteral("the welcome is not in its scroll area")};
+    QRect content;
+    for (const QWidget* child : welcome->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            content = content.united(child->geometry());
+    }
+    const QMargins margins = welcome->layout()->contentsMargins();
+    const int above = content.top() - margins.top();
+    const int below = welcome->height() - margins.bottom() - (content.bottom() + 1);
+    const int range = scroll->verticalScrollBar()->maximum();
+    QStringList faults;
+    if (above < 0 || below < 0 || std::abs(above - below) > 1)
+        faults << QStringLiteral("%1 px above its content, %2 below").arg(above).arg(below);
+    if (welcome->height() < scroll->viewport()->height())
+        faults << QStringLiteral("%1 px tall in a column of %2").arg(welcome->height()).arg(scroll->viewport()->height());
+    if (range > 0 && above + below > 1)
+        faults << QStringLiteral("scrolls %1 px with %2 px to spare").arg(range).arg(above + below);
+    return faults;
+}
+
 // A new account's empty library shows the welcome. At every size, light and dark, every text fits
 // and every action's title is shown whole (at the narrowest window they stand one above the
-// other), and every button acts: "Generate with AI" opens Create with AI as the toolbar's "New from
+// other), the welcome fills its column with its content centred and scrolls only as far as its
+// content needs (at the window's default size not at all), and every button acts: "Generate with AI" opens Create with AI as the toolbar's "New from
 // AI" does.
 TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
     for (const AppearanceMode appearance : {AppearanceMode::light, AppearanceMode::dark}) {
@@ -487,13 +529,9 @@ TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
         ASSERT_TRUE(demo.app->services()->auth()->isAuthenticated());
         MainWindow* window = demo.app->openMainWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        LibrarySplitView* library = nullptr;
+        LibrarySplitView* library = libraryShowingTheWelcome(window);
+        ASSERT_NE(library, nullptr);
         LibraryEmptyStateView* welcome = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            library = window->findChild<LibrarySplitView*>();
-            welcome = library ? shownWelcome(library) : nullptr;
-            return welcome && welcome->state().kind == LibraryEmptyState::Kind::firstRunSignedIn;
-        }));
         for (const QSize& size : sizes()) {
             window->resize(size);
             ASSERT_TRUE(waitUntil([&] { return window->size() == size; }));
@@ -502,8 +540,15 @@ TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
             welcome = shownWelcome(library);
             ASSERT_NE(welcome, nullptr);
             const QStringList faults =
-                layoutFaults(window, size) + cutButtons(welcome) + shortenedActions(welcome);
+                layoutFaults(window, size) + cutButtons(welcome) + shortenedActions(welcome) + offCentre(welcome);
             EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+            // Its content fits the column of the window's default size: nothing to scroll to.
+            if (size == MainWindow::defaultSize) {
+                EXPECT_EQ(static_cast<QScrollArea*>(welcome->parentWidget()->parentWidget())
+                              ->verticalScrollBar()
+                              ->maximum(),
+                          0);
+            }
             // The quick links share one row where the column has room for three whole titles, else
             // stand one above the other.
             QList<WelcomeButton*> tiles;
@@ -547,6 +592,85 @@ TEST(LayoutX11, TheWelcomeFitsAndGenerateWithAIOpensCreateWithAI) {
         }));
         sheet->window()->close();
         settle();
+    }
+}
+
+// The welcome names the key that opens the Quick Panel: the one the user recorded last in the
+// settings, as soon as it is recorded, as the tray window's row does.
+TEST(LayoutX11, TheWelcomeNamesTheKeyRecordedForTheQuickPanel) {
+    DemoApp demo(AppearanceMode::light, true);
+    MainWindow* window = demo.app->openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    LibrarySplitView* library = libraryShowingTheWelcome(window);
+    ASSERT_NE(library, nullptr);
+    const auto shownKey = [&] {
+        LibraryEmptyStateView* shown = shownWelcome(library);
+        const WelcomeHint* hint = shown ? shown->findChild<WelcomeHint*>() : nullptr;
+        return hint ? hint->key() : QString();
+    };
+    EXPECT_EQ(shownKey(), "Ctrl+Shift+Space");
+
+    demo.app->openSettings();
+    QWidget* settings = topLevel([](QWidget* top) { return qobject_cast<SettingsWindow*>(top) != nullptr; });
+    ASSERT_NE(settings, nullptr);
+    auto* pane = settings->findChild<QuickPanelPane*>();
+    ASSERT_NE(pane, nullptr);
+    QKeySequenceEdit* recorder = pane->shortcutRecorder();
+    for (const char* typed : {"Ctrl+Alt+K", "Ctrl+Shift+J"}) {
+        SCOPED_TRACE(typed);
+        recorder->setFocus();
+        QTest::keySequence(recorder, QKeySequence(typed));
+        // The recorder keeps the chord once the typing has paused.
+        EXPECT_TRUE(waitUntil([&] { return shownKey() == typed; })) << shownKey().toStdString();
+        EXPECT_EQ(shownWelcome(library)->findChild<WelcomeHint*>()->text(),
+                  QStringLiteral("Your prompts, neatly filed. Press %1 from anywhere on your desktop to copy a "
+                                 "prompt without leaving what you're doing.")
+                      .arg(typed));
+    }
+    settings->close();
+    // A welcome made afresh (the library emptied again, another scope) names it too.
+    library->controller().state().setSearchQuery(QStringLiteral("nothing"));
+    settle();
+    library->controller().state().setSearchQuery(QString());
+    EXPECT_TRUE(waitUntil([&] { return shownKey() == "Ctrl+Shift+J"; })) << shownKey().toStdString();
+}
+
+// The tray window opens whole over the library window, light and dark, with the library empty (no
+// recent prompts) and with the demo's recents; its pictures show it as the user sees it.
+TEST(LayoutX11, TheTrayWindowOpensWhole) {
+    for (const AppearanceMode appearance : {AppearanceMode::light, AppearanceMode::dark}) {
+        for (const bool empty : {true, false}) {
+            const QString where = QStringLiteral("%1 %2")
+                                      .arg(appearance == AppearanceMode::dark ? "dark" : "light",
+                                           empty ? "empty library" : "with recents");
+            SCOPED_TRACE(where.toStdString());
+            DemoApp demo(appearance, empty);
+            MainWindow* window = demo.app->openMainWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            MenuBarRootModel model(demo.app->services()->menuBarServices({}, {}));
+            ASSERT_TRUE(waitUntil([&] { return model.recentPrompts().isEmpty() == empty; }));
+            for (const QSize& size : {QSize(1024, 700), QSize(1440, 900)}) {
+                window->resize(size);
+                ASSERT_TRUE(waitUntil([&] { return window->size() == size; }));
+                // Opened as the tray icon opens it, twice, what it shows having changed meanwhile.
+                MenuBarRootView tray(&model);
+                tray.setWindowFlags(Qt::Popup);
+                for (int open = 0; open < 2; ++open) {
+                    tray.hide();
+                    emit model.changed();
+                    tray.adjustSize();
+                    tray.move(window->geometry().center() + QPoint(40, -200));
+                    tray.show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tray));
+                    settle(); // rebuilt as it opens, at the size of what it now shows
+                    const QStringList faults = settledFaults(&tray, tray.size());
+                    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+                }
+                keepScreen(window->frameGeometry(),
+                           QStringLiteral("%1 %2x%3 tray").arg(where).arg(size.width()).arg(size.height()));
+                tray.hide();
+            }
+        }
     }
 }
 

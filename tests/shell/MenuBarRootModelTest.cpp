@@ -12,6 +12,7 @@
 #include "tests/shell/ShellFixture.h"
 #include "tests/theme/Contrast.h"
 #include "theme/BrandLogo.h"
+#include "theme/Hairline.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 
@@ -94,6 +95,64 @@ TEST(MenuBarRootModel, TheDividersAreHairlinesInBothAppearances) {
             i = end;
         }
         EXPECT_EQ(thin, QList<int>{});
+    }
+}
+
+// The dividers stand between the window's groups, never over a row, each time the window opens
+// rebuilt for what changed while it was closed: with the library empty (no recent prompts), with
+// recents, and with them turned off again, light and dark.
+TEST(MenuBarRootModel, DividersStandOnlyBetweenGroups) {
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        TrayFixture f;
+        MenuBarRootView view(&f.model);
+        view.setPalette(cadrel::theme::SystemColors::palette(appearance));
+        // Opened as the tray icon opens it; what a row shows is checked once the rebuild has settled.
+        const auto openAndCheck = [&](const char* when, bool withRecents) {
+            SCOPED_TRACE(when);
+            view.adjustSize();
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QApplication::processEvents();
+            }
+            bool recents = false;
+            for (const QLabel* label : view.findChildren<QLabel*>())
+                recents = recents || (label->isVisible() && label->text() == "RECENT PROMPTS");
+            EXPECT_EQ(recents, withRecents);
+            int dividers = 0;
+            for (const cadrel::theme::Hairline* line : view.findChildren<cadrel::theme::Hairline*>()) {
+                if (!line->isVisible())
+                    continue;
+                ++dividers;
+                const QRect at(line->mapTo(&view, QPoint()), line->size());
+                for (const QWidget* row : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (!row->isVisible() || qobject_cast<const cadrel::theme::Hairline*>(row))
+                        continue;
+                    EXPECT_FALSE(row->geometry().intersects(at))
+                        << "a divider at y " << at.y() << " over "
+                        << (row->objectName().isEmpty() ? row->metaObject()->className()
+                                                         : row->objectName().toStdString())
+                        << " (" << row->y() << "-" << row->geometry().bottom() << ")";
+                }
+            }
+            // Below the header, around the recents, around the appearance picker.
+            EXPECT_EQ(dividers, withRecents ? 4 : 3);
+            view.hide();
+        };
+        openAndCheck("not signed in", false);
+        f.shell.signIn(*f.services);
+        QCoro::waitFor(f.services->sync()->pullDeltas());
+        ASSERT_TRUE(f.model.recentPrompts().isEmpty());
+        openAndCheck("an empty library", false);
+        openAndCheck("an empty library, again", false);
+        f.shell.service.addPrompt(f.shell.userId, QJsonObject{{"title", "Kept"}, {"prompt", "a"}});
+        QCoro::waitFor(f.services->sync()->pullDeltas());
+        ASSERT_EQ(f.model.recentPrompts().size(), 1);
+        openAndCheck("with recents", true);
+        f.services->appSettings()->setShowRecentsOnEmpty(false);
+        openAndCheck("recents turned off", false);
     }
 }
 

@@ -27,7 +27,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -619,14 +621,8 @@ TEST_F(VersionsTest, NotesOfAnyWidthKeepEveryRowsButtonsInsideTheList) {
     };
     for (const QSize size : {QSize(900, 800), QSize(640, 620)}) {
         SCOPED_TRACE(size.width());
-        QJsonArray list = serviceVersions();
+        const QJsonArray list = answerWithNotes(notes);
         ASSERT_EQ(list.size(), notes.size());
-        for (qsizetype k = 0; k < list.size(); ++k) {
-            QJsonObject version = list[k].toObject();
-            version.insert(QStringLiteral("message"), notes[k]);
-            list[k] = version;
-        }
-        fake.answerNext(1, 200, json(list));
         QWidget window;
         auto* view = showHistory(window, promptId, notes.size(), size);
         ASSERT_NE(view, nullptr);
@@ -665,6 +661,78 @@ TEST_F(VersionsTest, NotesOfAnyWidthKeepEveryRowsButtonsInsideTheList) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return note->height() >= twoLines; }))
             << "both lines whole: " << note->height() << " of " << twoLines;
     }
+}
+
+// A note is as tall as the lines it needs at the width its card has, at most two, the second ending
+// in "…" where more follows: in a detail column of 900 and of 1024 wide, after the window is
+// resized and after the splitter beside the history is dragged. A note that fits one line where
+// its card was first laid out gets its second line when the card narrows, and gives it back when
+// the card widens again.
+TEST_F(VersionsTest, ANoteIsAsTallAsTheLinesItNeedsAtEveryWidth) {
+    const QStringList notes{
+        QStringLiteral("Tightened the tone and added two examples for the edge cases"),
+        QStringLiteral("Merged from 9fceb02d0ae598e95dc970b74767f19372d61af8"),
+        QStringLiteral("From https://docs.google.com/document/d/1x9AbCdEfGhIjKlMnOpQrStUvWxYz0123456789/"
+                       "edit?usp=sharing&ouid=104512345678901234567"),
+    };
+    const QJsonArray list = answerWithNotes(notes);
+    ASSERT_EQ(list.size(), notes.size());
+    // The history beside another pane, as the library window's detail column sits beside its list.
+    QSplitter splitter;
+    splitter.setChildrenCollapsible(false);
+    auto* beside = new QWidget;
+    beside->setMinimumWidth(100);
+    splitter.addWidget(beside);
+    auto* view = new app::VersionHistoryView(*services, promptId);
+    splitter.addWidget(view);
+    splitter.resize(1024, 700);
+    splitter.setSizes({100, 924});
+    splitter.show();
+    ASSERT_TRUE(waitUntil([&] { return !view->model().isLoading() && view->model().versions().size() == 3; }));
+
+    QList<QSet<qsizetype>> lineCounts(notes.size());
+    const auto expectWholeNotes = [&](const QString& where) {
+        SCOPED_TRACE(where.toStdString());
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        for (qsizetype k = 0; k < notes.size(); ++k) {
+            SCOPED_TRACE(notes[k].toStdString());
+            app::VersionRowCard* card = view->timeline().card(list[k].toObject()["id"].toInteger());
+            ASSERT_NE(card, nullptr);
+            auto* note = card->findChild<theme::LineLimitedLabel*>();
+            ASSERT_NE(note, nullptr);
+            const QStringList lines = note->visibleLines(note->width());
+            lineCounts[k].insert(lines.size());
+            EXPECT_EQ(note->height(), lines.size() * QFontMetrics(note->font()).lineSpacing())
+                << lines.join(" | ").toStdString() << " at " << note->width() << " px";
+            EXPECT_TRUE(card->rect().contains(note->geometry()));
+            const QString shown = lines.join(QString());
+            if (shown.size() < notes[k].size()) {
+                EXPECT_EQ(lines.size(), 2);
+                EXPECT_TRUE(lines.last().endsWith(QStringLiteral("\u2026"))) << lines.last().toStdString();
+            }
+        }
+    };
+    expectWholeNotes("1024x700");
+    splitter.resize(900, 700);
+    expectWholeNotes("900x700");
+    // Dragged so the history stands its list above its preview, full width, then back.
+    splitter.setSizes({400, 500});
+    expectWholeNotes("history 500 wide");
+    splitter.setSizes({100, 800});
+    expectWholeNotes("history 800 wide");
+    splitter.resize(1024, 700);
+    expectWholeNotes("1024x700 again");
+    splitter.resize(1600, 700);
+    splitter.setSizes({100, 1500});
+    expectWholeNotes("1600x700");
+    splitter.resize(900, 700);
+    expectWholeNotes("900x700 again");
+    // Each width above was one a note needed another count of lines at.
+    for (qsizetype k = 0; k < 2; ++k)
+        EXPECT_EQ(lineCounts[k], (QSet<qsizetype>{1, 2})) << notes[k].toStdString();
 }
 
 // A title saved empty keeps its line, in the row and on the version's card.

@@ -98,6 +98,17 @@ protected:
         }
         return list;
     }
+    // The service's next answer: its version list, newest first, the versions' notes `notes`.
+    QJsonArray answerWithNotes(const QStringList& notes) {
+        QJsonArray list = serviceVersions();
+        for (qsizetype k = 0; k < list.size() && k < notes.size(); ++k) {
+            QJsonObject version = list[k].toObject();
+            version.insert(QStringLiteral("message"), notes[k]);
+            list[k] = version;
+        }
+        fake.answerNext(1, 200, json(list));
+        return list;
+    }
     QByteArray json(const QJsonArray& list) const {
         return QJsonDocument(list).toJson(QJsonDocument::Compact);
     }
