@@ -7,9 +7,9 @@
 // Goals: a key well within a frame (16 ms) whatever the title's length, no gap over 100 ms. A
 // field that lays out its whole line (QLineEdit) took 0.4-1.3 s a key on the same 1 MB title.
 #include "app/editor/EditorServices.h"
-#include "app/editor/NewPromptSeed.h"
 #include "app/editor/PromptFormModel.h"
 #include "app/editor/PromptFormView.h"
+#include "app/library-model/NewPromptSeed.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/UserDefaults.h"
 #include "core/ai/AIServiceRequest.h"

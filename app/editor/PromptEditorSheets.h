@@ -2,7 +2,7 @@
 
 #include "app/common/PromptEditorOpener.h"
 #include "app/editor/EditorServices.h"
-#include "app/editor/NewPromptSeed.h"
+#include "app/library-model/NewPromptSeed.h"
 
 namespace cadrel::app {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/editor/NewPromptSeed.h"
+#include "app/library-model/NewPromptSeed.h"
 #include "core/ai/EnrichResponse.h"
 #include "core/ai/SuggestImprovementsResult.h"
 #include "core/ai/TagSuggestResponse.h"

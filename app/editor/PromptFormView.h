@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/editor/EditorServices.h"
-#include "app/editor/NewPromptSeed.h"
+#include "app/library-model/NewPromptSeed.h"
 #include "core/ai/SuggestImprovementsResult.h"
 #include "core/store/CachedPrompt.h"
 #include "theme/LongTextEdit.h"

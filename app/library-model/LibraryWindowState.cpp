@@ -137,6 +137,7 @@ void LibraryWindowState::setSelectedPromptID(std::optional<qint64> id) {
 
 void LibraryWindowState::pickPrompt(qint64 id) {
     const bool wasCreating = std::exchange(m_creatingNewPrompt, false);
+    m_newPromptSeed = NewPromptSeed::blank();
     if (select(id) || wasCreating)
         touch(Change::selection, false);
 }
@@ -152,6 +153,17 @@ void LibraryWindowState::setCreatingNewPrompt(bool creating) {
     if (m_creatingNewPrompt == creating)
         return;
     m_creatingNewPrompt = creating;
+    // A template's values last only as long as its form: the next New Prompt starts blank.
+    if (!creating)
+        m_newPromptSeed = NewPromptSeed::blank();
+    touch(Change::selection, false);
+}
+
+void LibraryWindowState::startNewPrompt(const NewPromptSeed& seed) {
+    if (m_creatingNewPrompt && m_newPromptSeed == seed)
+        return;
+    m_creatingNewPrompt = true;
+    m_newPromptSeed = seed;
     touch(Change::selection, false);
 }
 
@@ -264,7 +276,7 @@ void LibraryWindowState::setCollectionMembers(qint64 collectionId, const QList<q
 }
 
 LibraryWindowState::DetailPlace LibraryWindowState::detailPlace() const {
-    return {m_section,      m_selectedPromptID,    m_editingPromptID,    m_creatingNewPrompt,
+    return {m_section,      m_selectedPromptID,    m_editingPromptID,    m_creatingNewPrompt, m_newPromptSeed,
             m_inputs.scope, m_inputs.collectionID, m_inputs.searchQuery, m_inputs.filters};
 }
 
@@ -276,7 +288,7 @@ void LibraryWindowState::returnTo(const DetailPlace& place) {
     if (now.section != place.section)
         changes |= Change::section;
     if (now.selectedPromptID != place.selectedPromptID || now.editingPromptID != place.editingPromptID ||
-        now.creatingNewPrompt != place.creatingNewPrompt)
+        now.creatingNewPrompt != place.creatingNewPrompt || now.newPromptSeed != place.newPromptSeed)
         changes |= Change::selection;
     const bool listInputs = now.scope != place.scope || now.collectionID != place.collectionID ||
                             now.searchQuery != place.searchQuery || now.filters != place.filters;
@@ -286,6 +298,7 @@ void LibraryWindowState::returnTo(const DetailPlace& place) {
     m_selectedPromptID = place.selectedPromptID;
     m_editingPromptID = place.editingPromptID;
     m_creatingNewPrompt = place.creatingNewPrompt;
+    m_newPromptSeed = place.newPromptSeed;
     m_inputs.scope = place.scope;
     m_inputs.collectionID = place.collectionID;
     m_inputs.searchQuery = place.searchQuery;
@@ -309,6 +322,7 @@ void LibraryWindowState::tagTapped(const QString& tag) {
 
 void LibraryWindowState::newPromptSaved(qint64 promptId) {
     m_creatingNewPrompt = false;
+    m_newPromptSeed = NewPromptSeed::blank();
     promptMade(promptId);
 }
 

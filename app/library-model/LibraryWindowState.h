@@ -3,6 +3,7 @@
 #include "app/library-model/LibraryScope.h"
 #include "app/library-model/LibrarySection.h"
 #include "app/library-model/LibrarySheet.h"
+#include "app/library-model/NewPromptSeed.h"
 #include "app/library-model/PromptListFilters.h"
 #include "app/library-model/PromptSort.h"
 #include "app/library-model/VisiblePromptPipeline.h"
@@ -59,7 +60,13 @@ public:
     LibrarySection section() const { return m_section; }
     void setSection(LibrarySection section);
     bool creatingNewPrompt() const { return m_creatingNewPrompt; }
+    // On: a new prompt's form (a blank one unless a seed was given). Off: the form's seed goes.
     void setCreatingNewPrompt(bool creating);
+    // What the new prompt's form starts with while the window creates one.
+    const NewPromptSeed& newPromptSeed() const { return m_newPromptSeed; }
+    // A template was chosen: the same form New Prompt starts, filled from it (in place of a form
+    // already shown, which asks first when it holds typed text).
+    void startNewPrompt(const NewPromptSeed& seed);
     std::optional<qint64> editingPromptID() const { return m_editingPromptID; }
     void setEditingPromptID(std::optional<qint64> id);
 
@@ -111,6 +118,7 @@ public:
         std::optional<qint64> selectedPromptID;
         std::optional<qint64> editingPromptID;
         bool creatingNewPrompt = false;
+        NewPromptSeed newPromptSeed;
         LibraryScope scope = LibraryScope::all;
         std::optional<qint64> collectionID;
         QString searchQuery;
@@ -194,6 +202,7 @@ private:
     std::optional<qint64> m_selectedPromptID;
     LibrarySection m_section = LibrarySection::prompts;
     bool m_creatingNewPrompt = false;
+    NewPromptSeed m_newPromptSeed;
     std::optional<qint64> m_editingPromptID;
     QSet<LibrarySheet> m_sheets;
     bool m_showingFilterPopover = false;

@@ -293,15 +293,21 @@ void LibrarySplitView::fitContentColumn(LibrarySection section) {
     m_fittedSection = section;
     if (wasPrompts && section != LibrarySection::prompts)
         m_promptSizes = m_splitter->sizes();
-    if (section == LibrarySection::stitches) {
+    if (section != LibrarySection::prompts) {
+        const bool stitches = section == LibrarySection::stitches;
+        const int ideal = stitches ? idealStitchesWidth : idealPlaygroundWidth;
         const QList<int> sizes = m_splitter->sizes();
         const int total = sizes.at(1) + sizes.at(2);
-        m_content->setMinimumWidth(minimumStitchesWidth);
-        m_content->setMaximumWidth(maximumStitchesWidth);
-        m_splitter->setSizes({sizes.at(0), idealStitchesWidth, total - idealStitchesWidth});
+        m_content->setMinimumWidth(stitches ? minimumStitchesWidth : minimumPlaygroundWidth);
+        m_content->setMaximumWidth(stitches ? maximumStitchesWidth : maximumPlaygroundWidth);
+        // The Playground's request column keeps its width as the window grows: the response takes
+        // the room.
+        m_splitter->setStretchFactor(1, stitches ? 1 : 0);
+        m_splitter->setSizes({sizes.at(0), ideal, total - ideal});
         return;
     }
-    // The prompt list and the Playground: the panes' own minimums, no maximum.
+    // The prompt list: the list's own minimum, no maximum.
+    m_splitter->setStretchFactor(1, 1);
     m_content->setMinimumWidth(0);
     m_content->setMaximumWidth(QWIDGETSIZE_MAX);
     if (section == LibrarySection::prompts && !wasPrompts && !m_promptSizes.isEmpty()) {
@@ -367,7 +373,7 @@ void LibrarySplitView::refreshDetail() {
     LibraryWindowState& state = m_controller->state();
     const LibrarySection section = state.section();
     if (section != LibrarySection::prompts) {
-        const DetailKey key{section, -1, 0};
+        const DetailKey key{section, -1, 0, NewPromptSeed::blank()};
         if (m_detailKey != key) {
             if (askBeforeLeaving(key))
                 return;
@@ -388,7 +394,8 @@ void LibrarySplitView::refreshDetail() {
     else if (p)
         mode = state.editingPromptID() == p->id() ? DetailMode::edit : DetailMode::view;
 
-    const DetailKey key{section, mode ? int(*mode) : -1, p ? p->id() : 0};
+    const DetailKey key{section, mode ? int(*mode) : -1, p ? p->id() : 0,
+                        state.creatingNewPrompt() ? state.newPromptSeed() : NewPromptSeed::blank()};
     if (m_detailKey != key) {
         if (askBeforeLeaving(key))
             return;

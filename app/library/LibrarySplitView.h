@@ -3,6 +3,7 @@
 #include "app/library-model/LibrarySection.h"
 #include "app/library-model/LibrarySheet.h"
 #include "app/library-model/LibraryWindowState.h"
+#include "app/library-model/NewPromptSeed.h"
 #include "app/library/LibraryServices.h"
 #include "app/library/LibraryTexts.h"
 #include "app/library/LibraryViewRegistry.h"
@@ -44,6 +45,10 @@ public:
     static constexpr int minimumStitchesWidth = 280;
     static constexpr int idealStitchesWidth = 300;
     static constexpr int maximumStitchesWidth = 360;
+    // The Playground's request column, likewise; the response column takes the rest.
+    static constexpr int minimumPlaygroundWidth = 320;
+    static constexpr int idealPlaygroundWidth = 380;
+    static constexpr int maximumPlaygroundWidth = 480;
 
     explicit LibrarySplitView(const LibraryServices& services, QWidget* parent = nullptr);
     QSplitter* splitter() const { return m_splitter; }
@@ -75,6 +80,8 @@ private:
         LibrarySection section = LibrarySection::prompts;
         int mode = -1; // LibraryViewRegistry::DetailMode, -1 for the placeholder
         qint64 promptId = 0;
+        // A new prompt's form is made afresh for other starting values (a template chosen).
+        NewPromptSeed seed;
         bool operator==(const DetailKey&) const = default;
     };
 

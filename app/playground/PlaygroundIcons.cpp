@@ -13,7 +13,6 @@ namespace {
 
 const QHash<QString, QString>& names() {
     static const QHash<QString, QString> table{
-        {QStringLiteral("bolt.fill"), QStringLiteral("media-playback-start")},
         {QStringLiteral("stop.fill"), QStringLiteral("media-playback-stop")},
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("edit-undo")},
         {QStringLiteral("arrow.up.right.square"), QStringLiteral("internet-web-browser")},

@@ -6,6 +6,7 @@
 #include "core/store/CachedPrompt.h"
 #include "theme/DialogReturnKey.h"
 #include "theme/ElidedLabel.h"
+#include "theme/KeyHintChip.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SystemColors.h"
 #include "theme/ThemeBinding.h"
@@ -92,8 +93,21 @@ VariableFillSheet::VariableFillSheet(const core::CachedPrompt& prompt, Services 
     footerRow->addStretch();
     auto* cancel = new QPushButton("Cancel", footer);
     footerRow->addWidget(cancel);
+    // The label is the word and, beside it, the key that copies as a chip.
     m_copy = new QPushButton(footer);
     m_copy->setObjectName("sheetCopy");
+    auto* copyRow = new QHBoxLayout(m_copy);
+    // A push button sizes itself for its own text, which is empty: the label's size holds instead.
+    copyRow->setSizeConstraint(QLayout::SetMinimumSize);
+    copyRow->setContentsMargins(10, 4, 10, 4);
+    copyRow->setSpacing(5);
+    m_copyText = new QLabel(m_copy);
+    m_copyText->setObjectName("sheetCopyText");
+    m_copyText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    copyRow->addWidget(m_copyText);
+    m_copyKeys = new theme::KeyHintChip(QStringLiteral("Ctrl+\u21B5"), m_copy);
+    m_copyKeys->setObjectName("sheetCopyKeys");
+    copyRow->addWidget(m_copyKeys);
     footerRow->addWidget(m_copy);
     layout->addWidget(footer);
 
@@ -154,11 +168,12 @@ void VariableFillSheet::applyLook() {
             "QToolButton#variableOption:checked { background: white; color: black; border: 0.5px solid "
             "rgba(0,0,0,0.15); }"
             "QWidget#sheetFooter { border-top: 0.5px solid %2; }"
-            "QPushButton#sheetCopy { background: %5; color: white; border: none; border-radius: 6px;"
-            " padding: 4px 10px; font-weight: 600; }"
+            "QPushButton#sheetCopy { background: %5; border: none; border-radius: 6px; padding: 0; }"
+            "QLabel#sheetCopyText { color: white; background: transparent; font-weight: 600; }"
             // A Copy that cannot copy fades its words with its fill: white words on a faded fill still
             // read as a button that works in the dark.
-            "QPushButton#sheetCopy:disabled { background: %7; color: %9; }")
+            "QPushButton#sheetCopy:disabled { background: %7; }"
+            "QLabel#sheetCopyText:disabled { color: %9; }")
             .arg(css(surface().resolve(colors)), css(hairline().resolve(colors)), css(indigo(), 0.1),
                  css(indigo(), 0.7), css(blueFill()), css(colors.color(QPalette::WindowText), 0.6),
                  css(blueFill(), 0.4), css(theme::SystemColors::tertiaryLabel(colors)),
@@ -195,7 +210,9 @@ void VariableFillSheet::fitFields() {
 void VariableFillSheet::refresh() {
     const int missing = m_model->missingCount();
     m_copy->setEnabled(missing == 0);
-    m_copy->setText(QString(m_copied ? "Copied" : "Copy") + QStringLiteral("   Ctrl+\u21B5"));
+    const QString text = m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy");
+    m_copyText->setText(text);
+    m_copy->setAccessibleName(text);
 }
 
 void VariableFillSheet::copyFilled() {

@@ -3,11 +3,16 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 
 namespace cadrel::core {
 class CachedPrompt;
+}
+
+namespace cadrel::theme {
+class KeyHintChip;
 }
 
 namespace cadrel::app {
@@ -43,6 +48,9 @@ public:
     VariableFillModel& model() const { return *m_model; }
     VariableFillInputs* inputs() const { return m_inputs; }
     QPushButton* copyButton() const { return m_copy; }
+    // The button's word ("Copy", "Copied") and the chip of the key that copies.
+    QLabel* copyText() const { return m_copyText; }
+    theme::KeyHintChip* copyKeys() const { return m_copyKeys; }
     QCheckBox* rememberBox() const { return m_remember; }
     bool isCopied() const { return m_copied; }
 
@@ -66,6 +74,8 @@ private:
     QScrollArea* m_scroll;
     QCheckBox* m_remember;
     QPushButton* m_copy;
+    QLabel* m_copyText;
+    theme::KeyHintChip* m_copyKeys;
     bool m_copied = false;
 };
 

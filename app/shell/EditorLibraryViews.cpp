@@ -16,8 +16,8 @@ void EditorLibraryViews::registerInto(LibraryViewRegistry& views, const EditorSe
     using Mode = LibraryViewRegistry::DetailMode;
     views.setDetail(Mode::create,
                     [services](const LibraryViewRegistry::DetailRequest& request, QWidget* parent) {
-                        auto* form = new PromptFormView(NewPromptSeed::blank(), services, parent);
                         QPointer<LibraryWindowState> state = &request.window.state();
+                        auto* form = new PromptFormView(state->newPromptSeed(), services, parent);
                         QObject::connect(form, &PromptFormView::saved, form, [state](qint64 id) {
                             if (state)
                                 state->newPromptSaved(id);

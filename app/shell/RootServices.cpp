@@ -17,10 +17,10 @@
 #include "app/editor/EditorServices.h"
 #include "app/editor/OpenRouterSampleOutput.h"
 #include "app/editor/PromptEditorSheets.h"
-#include "app/editor/PromptFormView.h"
 #include "app/editor/SampleOutputSource.h"
 #include "app/editor/SessionEndForms.h"
 #include "app/library-model/LibraryWindowState.h"
+#include "app/library-model/NewPromptSeed.h"
 #include "app/library-tools/LibraryTransferController.h"
 #include "app/library-tools/ShareSheet.h"
 #include "app/library-tools/StatsSheet.h"
@@ -430,23 +430,15 @@ void RootServices::buildLibraryServices(core::OpenRouterKey::Backend openRouterK
                                  CloseWindowKey::install(stats);
                                  return stats;
                              });
-    // A chosen template opens the editor's new-prompt sheet filled from it; the prompt saved there
-    // is shown in the window as every new prompt is.
+    // A chosen template starts the window's new-prompt form filled from it, in the detail column
+    // as New Prompt's.
     const auto templates = [this](LibraryWindowController& window, QWidget* parent) -> QWidget* {
-        QPointer<QWidget> over = parent;
         QPointer<LibraryWindowState> state = &window.state();
         return new TemplateGallerySheet(
             *m_api,
-            [this, over, state](const core::Template& chosen) {
-                auto* sheets = qobject_cast<PromptEditorSheets*>(m_promptEditors);
-                if (!sheets || !over)
-                    return;
-                if (PromptFormView* form =
-                        sheets->presentNew(NewPromptSeed::fromTemplate(chosen), over->window()))
-                    QObject::connect(form, &PromptFormView::saved, form, [state](qint64 id) {
-                        if (state)
-                            state->promptMade(id);
-                    });
+            [state](const core::Template& chosen) {
+                if (state)
+                    state->startNewPrompt(NewPromptSeed::fromTemplate(chosen));
             },
             parent);
     };
@@ -532,9 +524,9 @@ StoreReport RootServices::storeReport() const {
 }
 
 SettingsServices RootServices::settingsServices() const {
-    return {*m_appSettings, *m_defaults,      *m_libraryStore,     *m_sync,      *m_conflictResolver,
-            *m_auth,        *m_openRouterKey, m_playground->key(), *m_autostart, *m_settingsHooks,
-            m_eraseRetry.get()};
+    return {*m_appSettings,      *m_defaults,      *m_libraryStore,   *m_sync,
+            *m_conflictResolver, *m_auth,          *m_openRouterKey,  m_playground->key(),
+            *m_autostart,        *m_settingsHooks, m_eraseRetry.get()};
 }
 
 QStringList RootServices::storeFallbackReasons() const {

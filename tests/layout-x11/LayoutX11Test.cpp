@@ -1,7 +1,9 @@
 #include "app/detail/PromptDetailView.h"
 #include "app/detail/PromptDetailWindow.h"
+#include "app/editor/PromptFormView.h"
 #include "app/library-model/LibrarySheet.h"
 #include "app/library-model/LibraryWindowState.h"
+#include "app/library-tools/TemplateGallerySheet.h"
 #include "app/library/LibraryEmptyStateView.h"
 #include "app/library/LibrarySplitView.h"
 #include "app/library/LibraryWindowController.h"
@@ -9,6 +11,7 @@
 #include "app/library/PromptListView.h"
 #include "app/library/WelcomeButton.h"
 #include "app/library/WelcomeHint.h"
+#include "app/quickpanel/VariableFillSheet.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/QuickPanelPane.h"
 #include "app/settings/SettingsWindow.h"
@@ -329,6 +332,16 @@ const QList<Screen>& screens() {
              library->controller().state().setCreatingNewPrompt(true);
              return nullptr;
          }},
+        {"template-form",
+         [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             auto* gallery =
+                 qobject_cast<TemplateGallerySheet*>(presented(library, LibrarySheet::templatesForCreate));
+             if (gallery &&
+                 waitUntil([&] { return !gallery->isLoading() && !gallery->filteredTemplates().isEmpty(); }))
+                 gallery->choose(gallery->filteredTemplates().first());
+             waitUntil([&] { return qobject_cast<PromptFormView*>(library->detailWidget()) != nullptr; });
+             return nullptr;
+         }},
         {"stitches",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              library->controller().state().setCreatingNewPrompt(false);
@@ -342,6 +355,12 @@ const QList<Screen>& screens() {
          [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
              library->controller().state().setSection(LibrarySection::playground);
              return nullptr;
+         }},
+        {"fill-sheet",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             if (PromptDetailView* detail = showPrompt(demo, library, "Blog post outline", DetailTab::prompt))
+                 detail->fillVariables();
+             return topLevel([](QWidget* top) { return qobject_cast<VariableFillSheet*>(top) != nullptr; });
          }},
         {"statistics",
          [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {

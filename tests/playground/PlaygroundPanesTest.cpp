@@ -20,6 +20,7 @@
 #include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
+#include "theme/SymbolImage.h"
 #include "theme/SystemColors.h"
 
 #include <QAction>
@@ -274,6 +275,50 @@ TEST_F(PlaygroundPanesTest, RunAndStopLabelsReadInBothAppearances) {
     }
     QApplication::setPalette(original);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
+}
+
+// The mark in the Playground's header and on Run is the bolt the sidebar's Playground row shows
+// (the symbol table's "bolt.fill"), not a play triangle (its "play.fill").
+TEST_F(PlaygroundPanesTest, TheHeaderAndRunShowTheSidebarsBolt) {
+    app::PlaygroundEditorPane pane(controller);
+    pane.userEditor()->setPlainText("Go");
+    // The shape of a drawn mark, whatever its colour: its coverage at 12 x 12.
+    const auto shape = [](const QPixmap& drawn) {
+        const QImage image = drawn.toImage()
+                                 .convertToFormat(QImage::Format_ARGB32)
+                                 .scaled(12, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QList<int> coverage;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                coverage.append(qAlpha(image.pixel(x, y)));
+        return coverage;
+    };
+    const auto distance = [](const QList<int>& a, const QList<int>& b) {
+        int sum = 0;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            sum += std::abs(a.at(i) - b.at(i));
+        return sum;
+    };
+    const QList<int> bolt = shape(theme::SymbolImage::icon(QStringLiteral("bolt.fill")).pixmap(16));
+    const QList<int> play = shape(theme::SymbolImage::icon(QStringLiteral("play.fill")).pixmap(16));
+    ASSERT_GT(distance(bolt, play), 0);
+    const auto markIn = [](const QWidget* holder) -> QPixmap {
+        for (const QLabel* label : holder->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull())
+                return label->pixmap();
+        }
+        return {};
+    };
+    const auto* header = pane.findChild<QWidget*>(QStringLiteral("header"));
+    ASSERT_NE(header, nullptr);
+    const std::pair<const char*, QPixmap> marks[] = {{"header", markIn(header)},
+                                                     {"Run", markIn(pane.runButton())}};
+    for (const auto& [where, mark] : marks) {
+        SCOPED_TRACE(where);
+        ASSERT_FALSE(mark.isNull());
+        const QList<int> drawn = shape(mark);
+        EXPECT_LT(distance(drawn, bolt), distance(drawn, play));
+    }
 }
 
 // With no message to send, Run does nothing, and on a dark pane it looks so too: its text fades

@@ -15,6 +15,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
+#include "theme/PillLabel.h"
 #include "theme/PlainToolTip.h"
 #include "theme/SystemColors.h"
 
@@ -278,7 +279,8 @@ TEST(VariableFillSheet, FillsCopiesAndClosesAfterADelay) {
 
     sheet->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Write about  cats  for    kids, casual.");
-    EXPECT_TRUE(sheet->copyButton()->text().startsWith("Copied"));
+    EXPECT_EQ(sheet->copyText()->text(), "Copied");
+    EXPECT_EQ(sheet->copyButton()->accessibleName(), "Copied");
     EXPECT_TRUE(f.store().prompt(3)->lastUsedAt().has_value());
     EXPECT_EQ(VariableValueStore(*f.shell.defaults).values(3).value("tone"), "casual");
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
@@ -357,6 +359,72 @@ TEST(VariableFillSheet, SmallTextsReadInLightAndDark) {
         sheet.model().setValue("a", "");
         ASSERT_FALSE(sheet.copyButton()->isEnabled());
         EXPECT_LT(readsAt(sheet, sheet.copyButton(), {4, 4, 4, 4}), 3.0) << "disabled Copy";
+    }
+    QApplication::setPalette(original);
+}
+
+// Copy's key is a small chip beside its word, not words of the label: a smaller type on a darker
+// inset of the blue, within the button, reading at 4.5:1 in light and dark and fading with the
+// button. The key it shows does what the button does: it copies once every value is given, and
+// nothing before.
+TEST(VariableFillSheet, CopysKeyIsAChipThatCopiesAsTheButtonDoes) {
+    const QPalette original = QApplication::palette();
+    QuickPanelFixture f;
+    const auto prompt = f.addPrompt(3, "Brief", "Write about {{a}}");
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        QApplication::setPalette(cadrel::theme::SystemColors::palette(appearance));
+        QPointer<VariableFillSheet> sheet = VariableFillSheet::open(
+            nullptr, *prompt, {f.services->promptCopier(), *f.shell.defaults, *f.services->appSettings()});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        QPushButton* copy = sheet->copyButton();
+        auto* chip = copy->findChild<cadrel::theme::PillLabel*>();
+        ASSERT_NE(chip, nullptr) << "no chip in " << copy->text().toStdString();
+        EXPECT_EQ(chip->text(), QStringLiteral("Ctrl+\u21B5"));
+        EXPECT_FALSE(copy->text().contains("Ctrl"));
+        for (const QLabel* label : copy->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().contains("Ctrl")) << label->text().toStdString();
+        EXPECT_EQ(chip->font().pixelSize(), 10);
+        EXPECT_EQ(chip->font().weight(), QFont::Medium);
+        EXPECT_EQ(chip->cornerRadius(), 3);
+        EXPECT_EQ(chip->padding(), QMargins(4, 1, 4, 1));
+        const QRect inButton(chip->mapTo(copy, QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(copy->rect().contains(inButton));
+        EXPECT_GT(inButton.left(), copy->rect().left() + 20) << "after the word";
+
+
+        const QRect area(chip->mapTo(sheet, QPoint(0, 0)), chip->size());
+        const QRect button(copy->mapTo(sheet, QPoint(0, 0)), copy->size());
+        const auto look = [&](const char* state) {
+            QApplication::processEvents();
+            const QImage image = sheet->grab().toImage();
+            const QColor blue = image.pixelColor(button.left() + 4, button.center().y());
+            const QColor inset = image.pixelColor(area.left() + 2, area.center().y());
+            EXPECT_LT(test::luminance(inset), test::luminance(blue)) << state;
+            return test::textContrast(image, area);
+        };
+        sheet->model().setValue("a", "");
+        ASSERT_FALSE(copy->isEnabled());
+        EXPECT_LT(look("disabled"), 3.0);
+        sheet->model().setValue("a", "x");
+        ASSERT_TRUE(copy->isEnabled());
+        EXPECT_GE(look("enabled"), 4.5);
+
+        // The key as the chip shows it, Return drawn as its arrow.
+        const QKeySequence keys =
+            QKeySequence::fromString(chip->text().replace(QChar(0x21B5), QStringLiteral("Return")));
+        ASSERT_EQ(keys.count(), 1);
+        QGuiApplication::clipboard()->clear();
+        sheet->model().setValue("a", "");
+        QTest::keySequence(sheet->inputs()->input("a"), keys);
+        EXPECT_FALSE(sheet->isCopied());
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+        QTest::keyClicks(sheet->inputs()->input("a"), "cats");
+        QTest::keySequence(sheet->inputs()->input("a"), keys);
+        EXPECT_TRUE(sheet->isCopied());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "Write about cats");
+        EXPECT_EQ(sheet->copyText()->text(), "Copied");
+        EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     }
     QApplication::setPalette(original);
 }

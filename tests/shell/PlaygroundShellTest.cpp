@@ -11,6 +11,8 @@
 #include "app/settings/AppSettings.h"
 #include "app/shell/PlaygroundComposition.h"
 #include "app/shell/RootView.h"
+#include "app/sidebar/SidebarRow.h"
+#include "app/sidebar/SidebarView.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/FakeOpenRouter.h"
@@ -20,6 +22,8 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -140,4 +144,63 @@ TEST(PlaygroundShell, AnImportReportWaitingToBeClosedLeavesRunInReach) {
 
     toast->dismissButton()->click();
     EXPECT_FALSE(library->controller().state().importToast().has_value());
+}
+
+// The Playground's request column opens at its ideal 380 px, in the smallest window as in a large
+// one; a drag takes it no wider than 480 px nor narrower than 320, and a wider window leaves it as
+// it is: the response column takes the rest. Shown again after the prompts, it opens at 380 again.
+TEST(PlaygroundShell, TheRequestColumnOpensAt380AndStaysWithin320To480) {
+    test::ShellFixture f;
+    auto services = std::make_unique<RootServices>(f.options());
+    f.signIn(*services);
+    FocusedValues focused(false);
+    RootView view(services.get(), &focused);
+    view.resize(1024, 700);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == RootViewModel::Content::library; }));
+    auto* library = qobject_cast<LibrarySplitView*>(view.content());
+    ASSERT_NE(library, nullptr);
+    QSplitter* splitter = library->splitter();
+    LibraryWindowState& state = library->controller().state();
+    const auto request = [&] { return splitter->sizes().at(1); };
+    // Drags the handle between the request and the response column by `by` pixels.
+    const auto drag = [&](int by) {
+        QWidget* handle = splitter->handle(2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(2, 100));
+        QTest::mouseMove(handle, QPoint(2 + by, 100));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(2, 100));
+        QCoreApplication::processEvents();
+    };
+    for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        library->sidebar()->scopeRow(LibraryScope::all)->click();
+        ASSERT_TRUE(waitUntil([&] { return state.section() == LibrarySection::prompts; }));
+        view.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return library->width() == view.width(); }));
+        library->sidebar()->playgroundRow()->click();
+        PlaygroundEditorPane* editor = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            editor = library->findChild<PlaygroundEditorPane*>();
+            return editor && editor->isVisible();
+        }));
+        EXPECT_TRUE(waitUntil([&] { return request() == 380 && editor->width() == 380; }))
+            << request() << " px, the pane " << editor->width();
+
+        drag(300);
+        EXPECT_EQ(request(), 480);
+        drag(-400);
+        EXPECT_EQ(request(), 320);
+        drag(60);
+        EXPECT_EQ(request(), 380);
+
+        // A wider window widens the response only.
+        const int response = splitter->sizes().at(2);
+        view.resize(size.width() + 200, size.height());
+        EXPECT_TRUE(waitUntil([&] { return library->width() == view.width(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(request(), 380);
+        EXPECT_EQ(splitter->sizes().at(2), response + 200);
+        view.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return library->width() == view.width(); }));
+    }
 }

@@ -1,4 +1,4 @@
-#include "app/editor/NewPromptSeed.h"
+#include "app/library-model/NewPromptSeed.h"
 
 #include "core/models/Template.h"
 
