@@ -211,6 +211,9 @@ RootServices::RootServices(Options options, QObject* parent)
     // start finds nothing in flight and holds nothing back for it.
     connect(qApp, &QCoreApplication::aboutToQuit, m_sync,
             [sync = m_sync] { sync->finishBeforeQuit(std::chrono::seconds(3)); });
+    // A setting a gesture still held (a splitter's handle, a slider) is saved before the program
+    // goes, and so is everything written on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_defaults->settle(); });
     // A sign-out nothing on disk records is finished before the program goes.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SignOutQuitWait::holdQuit(*m_api); });
     // A pull allocates and frees a great deal (answers, records, the pulled bodies it lets go of at
