@@ -12,6 +12,7 @@
 #include "app/library/LibraryWindowController.h"
 #include "app/library/PromptListView.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/PreferenceGesture.h"
 #include "app/sidebar/SidebarView.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncEngine.h"
@@ -119,6 +120,9 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
         if (m_controller->state().section() == LibrarySection::prompts)
             m_services.settings.setLayoutState(SettingsKeys::librarySplitterState, m_splitter->saveState());
     });
+    // A handle moves the columns on every step of its drag; the widths are saved once it is let go.
+    for (int handle = 1; handle < m_splitter->count(); ++handle)
+        PreferenceGesture::watch(m_splitter->handle(handle), services.settings.defaults());
 
     // The application's one toast: it slides in, stays its time and clears the import message.
     m_toastController = new ToastController(this);

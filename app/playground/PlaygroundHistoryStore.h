@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 class QThreadPool;
 
@@ -19,6 +20,8 @@ namespace cadrel::app {
 // history popover post "CadrelPlaygroundHistoryChanged". A run's entry is appended on a thread of
 // the store's own (the document holds up to 20 whole answers, megabytes to read and write); every
 // other call first waits for the appends still being written, so all see them in order.
+// Entries a save could not write (a full disk) are kept in memory, read as the newest, and
+// written with the next save that works; saveFailure() says why meanwhile.
 class PlaygroundHistoryStore {
 public:
     static constexpr int limit = 20;
@@ -43,14 +46,22 @@ public:
     void clear() const;
 
     const QString& path() const { return m_path; }
+    // Why the last save failed, in the user's words ("the disk is full"); nothing once one works
+    // (or the history is cleared). Any thread.
+    std::optional<QString> saveFailure() const;
 
 private:
-    static QList<PlaygroundHistoryEntry> loadFrom(const QString& path);
-    static void saveTo(const QString& path, const QList<PlaygroundHistoryEntry>& entries);
-    static QList<PlaygroundHistoryEntry> appendTo(const QString& path, const PlaygroundHistoryEntry& entry);
+    struct Unsaved;
+
+    static QList<PlaygroundHistoryEntry> loadFrom(const QString& path, Unsaved& unsaved);
+    static void saveTo(const QString& path, const QList<PlaygroundHistoryEntry>& entries, Unsaved& unsaved);
+    static QList<PlaygroundHistoryEntry> appendTo(const QString& path, const PlaygroundHistoryEntry& entry,
+                                                  Unsaved& unsaved);
     void awaitWrites() const;
 
     QString m_path;
+    // Shared with the writer's jobs.
+    std::shared_ptr<Unsaved> m_unsaved;
     // One thread, so appends are written in the order asked for.
     std::unique_ptr<QThreadPool> m_writer;
 };

@@ -6,7 +6,8 @@
 // and the open-pane request are app/common's AppNotifications).
 namespace cadrel::app::PlaygroundNotifications {
 
-// Posted without object after a run was added to the history and after the history was cleared.
+// Posted without object after a run's entry was saved to the history (or its save failed) and after
+// the history was cleared.
 inline constexpr QLatin1String historyChanged{"CadrelPlaygroundHistoryChanged"};
 
 } // namespace cadrel::app::PlaygroundNotifications

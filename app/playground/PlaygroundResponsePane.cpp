@@ -4,6 +4,7 @@
 
 #include "app/playground/PlaygroundController.h"
 #include "app/playground/PlaygroundHistoryFormat.h"
+#include "app/playground/PlaygroundHistoryNotice.h"
 #include "app/playground/PlaygroundHistoryPopover.h"
 #include "app/playground/PlaygroundIcons.h"
 #include "app/playground/PlaygroundModel.h"
@@ -79,6 +80,7 @@ PlaygroundResponsePane::PlaygroundResponsePane(PlaygroundController& controller,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(PlaygroundHistoryNotice::make(controller.services().history, this));
     column->addWidget(buildHeader());
     auto* line = new QFrame(this);
     line->setObjectName(QStringLiteral("hairline"));

@@ -3,6 +3,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/OpenRouterKeyField.h"
 #include "app/settings/OpenRouterKeyStore.h"
+#include "app/settings/PreferenceGesture.h"
 #include "core/openrouter/OpenRouterKey.h"
 #include "theme/AppColors.h"
 #include "theme/DialogReturnKey.h"
@@ -54,6 +55,8 @@ AIModelsPane::AIModelsPane(SettingsServices services, QWidget* parent)
     m_model = new QLineEdit(settings.aiDefaultModel(), this);
     m_model->setPlaceholderText("openai/gpt-4o-mini");
     connect(m_model, &QLineEdit::textEdited, &settings, &AppSettings::setAiDefaultModel);
+    // A key held down (Backspace clearing the name) is saved once, when it is let go.
+    PreferenceGesture::watch(m_model, m_services.defaults);
     defaults->addRow("Default model", m_model);
     auto* temperatureRow = new QWidget(this);
     auto* temperature = new QHBoxLayout(temperatureRow);
@@ -70,6 +73,7 @@ AIModelsPane::AIModelsPane(SettingsServices services, QWidget* parent)
     temperature->addWidget(m_temperatureLabel);
     connect(m_temperature, &QSlider::valueChanged, &settings,
             [&settings](int step) { settings.setAiDefaultTemperature(temperatureOfStep(step)); });
+    PreferenceGesture::watch(m_temperature, m_services.defaults);
     connect(&settings, &AppSettings::aiDefaultTemperatureChanged, this, &AIModelsPane::showTemperature);
     defaults->addRow("Default temperature", temperatureRow);
     showTemperature();

@@ -84,6 +84,9 @@ public:
 
     // Reads every key by its rule; writes nothing. `defaults` must outlive this object.
     explicit AppSettings(UserDefaults& defaults, QObject* parent = nullptr);
+    // The file the settings are written to (a control changing one on every step holds its saves
+    // back while it is worked, PreferenceGesture).
+    UserDefaults& defaults() const { return *m_defaults; }
 
     bool launchAtLogin() const { return m_launchAtLogin; }
     bool showMenuBarItem() const { return m_showMenuBarItem; }

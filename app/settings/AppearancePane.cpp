@@ -1,6 +1,7 @@
 #include "app/settings/AppearancePane.h"
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/PreferenceGesture.h"
 #include "theme/AppColors.h"
 #include "theme/ColorMath.h"
 #include "theme/MacDesignTokens.h"
@@ -107,6 +108,7 @@ AppearancePane::AppearancePane(SettingsServices services, QWidget* parent)
     m_fontSize->setPageStep(1);
     connect(m_fontSize, &QSlider::valueChanged, &settings,
             [&settings](int points) { settings.setPromptBodyFontSize(points); });
+    PreferenceGesture::watch(m_fontSize, m_services.defaults);
     body->addRow(m_fontSize);
     m_sample = plainLabel(QString::fromUtf8("Sample prompt body \u2014 lorem ipsum dolor sit amet."), this);
     m_sample->setObjectName("fontSample");

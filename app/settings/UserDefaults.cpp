@@ -419,12 +419,40 @@ void UserDefaults::remove(const QString& key) {
 }
 
 void UserDefaults::store(const QString& key, std::optional<QVariant> value) {
+    m_unsaved.insert(key, value);
+    if (value)
+        m_values.insert(key, *value);
+    else
+        m_values.remove(key);
+    if (m_gestures == 0)
+        saveUnsaved();
+}
+
+void UserDefaults::beginGesture() {
+    ++m_gestures;
+}
+
+void UserDefaults::endGesture() {
+    if (m_gestures > 0 && --m_gestures == 0)
+        flush();
+}
+
+void UserDefaults::flush() {
+    if (!m_unsaved.isEmpty())
+        saveUnsaved();
+}
+
+void UserDefaults::settle() {
+    m_gestures = 0;
+    flush();
+}
+
+void UserDefaults::saveUnsaved() {
     // Start from what is on disk so a second store on the same file does not lose its keys.
     QVariantMap values;
     if (readFile(m_filePath, values) == FileState::unreadable)
         values = m_values;
     // What an earlier save could not keep goes out with this one: it is still what the user set.
-    m_unsaved.insert(key, value);
     for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it) {
         if (it.value()) {
             values.insert(it.key(), *it.value());

@@ -14,7 +14,8 @@ namespace cadrel::app {
 
 // The preferences file: a typed key/value store that keeps each value's kind, because reading a
 // key depends on what was stored there (a boolean read back as a string is not the same thing).
-// Kept as JSON under $XDG_CONFIG_HOME/cadrel/, keys verbatim, rewritten atomically on every change.
+// Kept as JSON under $XDG_CONFIG_HOME/cadrel/, keys verbatim, rewritten atomically on every change
+// (a gesture's changes once it ends).
 // Main thread only.
 class UserDefaults {
 public:
@@ -50,8 +51,8 @@ public:
     std::optional<QVariantList> array(const QString& key) const;
     std::optional<QVariantMap> dictionary(const QString& key) const;
 
-    // Each write is saved at once; a failed save is logged and said (saveFailure()), the value
-    // stays in memory and goes out again with the next write.
+    // Each write is saved at once, unless a gesture is held (below); a failed save is logged and
+    // said (saveFailure()), the value stays in memory and goes out again with the next save.
     void setBool(const QString& key, bool value);
     void setInteger(const QString& key, qint64 value);
     void setReal(const QString& key, double value);
@@ -60,6 +61,22 @@ public:
     // False (and nothing stored) when the value, or any element of it, has no kind.
     bool setObject(const QString& key, const QVariant& value);
     void remove(const QString& key);
+
+    // A gesture that changes a value on every step (a splitter dragged, a slider held by the
+    // mouse or a key) holds the saves back while it lasts: its writes are kept in memory and for
+    // the next save, which comes when the last gesture held ends (PreferenceGesture says when).
+    // Saving, and syncing, the file on every step held up the window on each one.
+    void beginGesture();
+    void endGesture();
+    bool gestureHeld() const { return m_gestures > 0; }
+    // Saves at once what a gesture held back or a failed save kept, if anything (a gesture held
+    // still has settled).
+    void flush();
+    // The program is quitting: every gesture is let go of and what they held saved, so a write
+    // made on the way out (the window's size and place) is saved at once too.
+    void settle();
+    // Whether a value set waits for a save.
+    bool holdsUnsaved() const { return !m_unsaved.isEmpty(); }
 
     // Whether the last write reached the disk.
     bool lastSaveSucceeded() const { return !m_saveFailure; }
@@ -75,6 +92,7 @@ public:
 
 private:
     void store(const QString& key, std::optional<QVariant> value);
+    void saveUnsaved();
     void load();
     // Nothing when saved, else why not in the user's words.
     std::optional<QString> save(const QVariantMap& values) const;
@@ -85,6 +103,7 @@ private:
     // The changes no save has kept yet (a removal as nothing).
     QMap<QString, std::optional<QVariant>> m_unsaved;
     std::function<void()> m_saveFailureChanged;
+    int m_gestures = 0;
 };
 
 } // namespace cadrel::app

@@ -219,6 +219,9 @@ RootServices::RootServices(Options options, QObject* parent)
     // start finds nothing in flight and holds nothing back for it.
     connect(qApp, &QCoreApplication::aboutToQuit, m_sync,
             [sync = m_sync] { sync->finishBeforeQuit(std::chrono::seconds(3)); });
+    // A setting a gesture still held (a splitter's handle, a slider) is saved before the program
+    // goes, and so is everything written on the way out.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_defaults->settle(); });
     // A sign-out nothing on disk records is finished before the program goes, and so is an emptying
     // of the library under way (the store would wait for it at its end, with no window saying why).
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {

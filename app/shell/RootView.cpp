@@ -3,6 +3,7 @@
 #include "app/auth/AuthView.h"
 #include "app/common/FocusedValues.h"
 #include "app/common/LibraryIndex.h"
+#include "app/common/NoticeBar.h"
 #include "app/common/PromptCopier.h"
 #include "app/library/LibraryBackend.h"
 #include "app/library/LibrarySplitView.h"
@@ -23,30 +24,12 @@
 
 namespace cadrel::app {
 
-namespace {
-
-QLabel* noticeLabel(const QString& name, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setContentsMargins(12, 6, 12, 6);
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, QColor(0xff, 0xe8, 0xa3));
-    palette.setColor(QPalette::WindowText, QColor(0x4a, 0x3b, 0x00));
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
-
 RootView::RootView(RootServices* services, FocusedValues* focused, QWidget* parent)
     : QWidget(parent), m_services(services), m_focused(focused),
       m_model(new RootViewModel(services->auth(), services->storeReport(), this)),
-      m_layout(new QVBoxLayout(this)), m_notice(noticeLabel("StoreNotice", this)),
-      m_keyringNotice(noticeLabel("KeyringNotice", this)), m_eraseNotice(noticeLabel("EraseNotice", this)),
-      m_preferencesNotice(noticeLabel("PreferencesNotice", this)) {
+      m_layout(new QVBoxLayout(this)), m_notice(NoticeBar::make("StoreNotice", this)),
+      m_keyringNotice(NoticeBar::make("KeyringNotice", this)), m_eraseNotice(NoticeBar::make("EraseNotice", this)),
+      m_preferencesNotice(NoticeBar::make("PreferencesNotice", this)) {
     setObjectName("RootView");
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

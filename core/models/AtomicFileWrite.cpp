@@ -7,10 +7,13 @@
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace cadrel::core {
 
@@ -36,6 +39,32 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// As many links in a row as the kernel itself follows before it gives up (ELOOP).
+constexpr int mostLinks = 40;
+
+// The file at the end of path's links, each relative link read from its own folder; nothing when
+// the links go round in a loop or further than the kernel would follow them. Replacing the last
+// link instead would cut the chain and leave the file it leads to with its old bytes.
+std::optional<QString> fileAtTheEnd(const QString& path) {
+    QString current = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    std::vector<char> target(PATH_MAX);
+    for (int links = 0;; ++links) {
+        const QByteArray encoded = QFile::encodeName(current);
+        struct stat standing {};
+        if (::lstat(encoded.constData(), &standing) != 0 || !S_ISLNK(standing.st_mode))
+            return current;
+        if (links == mostLinks)
+            return std::nullopt;
+        const ssize_t length = ::readlink(encoded.constData(), target.data(), target.size());
+        if (length < 0 || size_t(length) >= target.size())
+            return current;
+        const QString next = QFile::decodeName(QByteArray(target.data(), qsizetype(length)));
+        // Joined as written, not cleaned: ".." after a folder that is itself a link goes where the
+        // kernel goes, to that folder's real parent.
+        current = QDir::isAbsolutePath(next) ? next : current.left(current.lastIndexOf(QLatin1Char('/')) + 1) + next;
+    }
+}
+
 } // namespace
 
 // QSaveFile is not used: it buffers what it is given and, when the buffer's flush inside commit()
@@ -43,12 +72,13 @@ bool writeAll(int fd, const QByteArray& bytes) {
 // empty or cut file in place of a good one and reported success. Here each write's count is
 // checked, and so is the sync (where a file system may say it first) and the close.
 QString AtomicFileWrite::write(const QString& path, const QByteArray& bytes) {
-    QString target = path;
-    const QFileInfo standing(path);
-    if (standing.isSymLink())
-        target = standing.symLinkTarget();
-    const QFileInfo info(target);
-    const QByteArray stem = QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName()));
+    const std::optional<QString> end = fileAtTheEnd(path);
+    if (!end)
+        return systemReason(ELOOP);
+    const QString& target = *end;
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = slash > 0 ? target.left(slash) : QStringLiteral("/");
+    const QByteArray stem = QFile::encodeName(folderPath + QLatin1String("/.") + target.mid(slash + 1));
     // Created as any new file is (the user's umask applies); a file replaced keeps its permissions.
     QByteArray temporary;
     int fd = -1;
@@ -75,7 +105,7 @@ QString AtomicFileWrite::write(const QString& path, const QByteArray& bytes) {
     }
     // The rename itself reaches the disk with its folder; a folder that cannot be synced (some
     // file systems refuse) still holds the new file.
-    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -84,7 +114,11 @@ QString AtomicFileWrite::write(const QString& path, const QByteArray& bytes) {
 }
 
 QString AtomicFileWrite::failureWords(const QString& path, qsizetype size) {
-    const QFileInfo target(path);
+    // The disk and folder that refused are those of the file written, not of a link leading there.
+    const std::optional<QString> end = fileAtTheEnd(path);
+    if (!end)
+        return QStringLiteral("its links lead round in a loop");
+    const QFileInfo target(*end);
     if (target.isDir())
         return QStringLiteral("a folder of that name is there");
     const QFileInfo folder(target.absolutePath());

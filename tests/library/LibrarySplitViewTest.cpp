@@ -26,6 +26,7 @@
 #include "core/models/OutputType.h"
 #include "core/store/CachedCollection.h"
 #include "tests/support/DeleteQuestion.h"
+#include "tests/support/FileReplacements.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/theme/Contrast.h"
 #include "theme/AppColors.h"
@@ -1007,6 +1008,38 @@ TEST_F(LibrarySplitViewTest, ColumnWidthsComeBackAsTheUserLeftThem) {
     const QList<int> narrow = view->splitter()->sizes();
     EXPECT_GE(narrow[1], list()->toolbarMinimumWidth());
     EXPECT_GE(narrow[0], 220);
+}
+
+// Dragging a column's edge moves it on every step; the preferences file (synced to the disk on
+// each save) is written once, when the handle is let go, at once: a program stopped right after
+// keeps the widths.
+TEST_F(LibrarySplitViewTest, AColumnDraggedIsSavedOnceWhenLetGo) {
+    open();
+    QSplitter* splitter = view->splitter();
+    const QString path = defaults.filePath();
+    const QString key = QString::fromLatin1(app::SettingsKeys::librarySplitterState);
+    for (const int handleIndex : {1, 2}) {
+        SCOPED_TRACE(handleIndex);
+        QWidget* handle = splitter->handle(handleIndex);
+        test::FileReplacements writes(path);
+        const QList<int> before = splitter->sizes();
+        // The handle follows the pointer: each step is placed from where the press was.
+        const QPoint pressed = handle->mapToGlobal(QPoint(2, 100));
+        const auto at = [&](int step) {
+            return handle->mapFromGlobal(pressed + QPoint((handleIndex == 1 ? 1 : -1) * step, 0));
+        };
+        QTest::mousePress(handle, Qt::LeftButton, {}, at(0));
+        for (int step = 1; step <= 40; ++step) {
+            QTest::mouseMove(handle, at(step));
+            EXPECT_EQ(writes.look(), 0) << "step " << step;
+        }
+        EXPECT_NE(splitter->sizes(), before);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, at(40));
+        EXPECT_EQ(writes.look(), 1);
+        EXPECT_EQ(app::UserDefaults(path).data(key), std::optional(splitter->saveState()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(writes.look(), 1);
+    }
 }
 
 TEST_F(LibrarySplitViewTest, ImportMessagesUseTheSharedToastAndClearThemselves) {

@@ -49,13 +49,22 @@ TEST(AtomicFileWrite, ARefusedWriteLeavesTheOldFileWholeAndSaysWhy) {
         ASSERT_EQ(AtomicFileWrite::write(path, old), QString());
         ASSERT_TRUE(refusal.make(disk));
 
+        // The same file reached through a link from a folder on another disk, with room: the
+        // words are those of the disk the file is on.
+        const QString link = place.filePath("settings-link.json");
+        ASSERT_TRUE(QFile::link(path, link));
+
         const QByteArray bytes(refusal.size, 'n');
-        EXPECT_NE(AtomicFileWrite::write(path, bytes), QString());
-        EXPECT_EQ(cadrel::test::fileBytes(path), old);
-        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-        left.removeAll(".filler");
-        EXPECT_EQ(left, QStringList{"settings.json"});
-        EXPECT_EQ(AtomicFileWrite::failureWords(path, bytes.size()), refusal.words);
+        for (const QString& written : {path, link}) {
+            SCOPED_TRACE(written.toStdString());
+            EXPECT_NE(AtomicFileWrite::write(written, bytes), QString());
+            EXPECT_EQ(cadrel::test::fileBytes(path), old);
+            QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            left.removeAll(".filler");
+            EXPECT_EQ(left, QStringList{"settings.json"});
+            EXPECT_EQ(AtomicFileWrite::failureWords(written, bytes.size()), refusal.words);
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
 }
 
@@ -75,4 +84,61 @@ TEST(AtomicFileWrite, AWriteReplacesTheFileItLinksToAndKeepsItsPermissions) {
     EXPECT_EQ(written.st_mode & 07777, 0640u);
     EXPECT_EQ(QDir(place.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{"link.json", "target.json"}));
+}
+
+TEST(AtomicFileWrite, AChainOfLinksIsFollowedToTheFileAndEveryLinkKept) {
+    // prefs.json -> ../b/second (relative, read from a/) -> third (relative, read from b/) ->
+    // an absolute link -> the file.
+    QTemporaryDir place;
+    ASSERT_TRUE(QDir(place.path()).mkpath("a") && QDir(place.path()).mkpath("b") && QDir(place.path()).mkpath("c"));
+    const QString file = place.filePath("c/file.json");
+    ASSERT_EQ(AtomicFileWrite::write(file, "old"), QString());
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    const auto link = [](const QString& target, const QString& at) {
+        return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+    };
+    ASSERT_TRUE(link(file, place.filePath("b/fourth")));
+    ASSERT_TRUE(link("fourth", place.filePath("b/third")));
+    ASSERT_TRUE(link("third", place.filePath("b/second")));
+    ASSERT_TRUE(link("../b/second", place.filePath("a/prefs.json")));
+
+    ASSERT_EQ(AtomicFileWrite::write(place.filePath("a/prefs.json"), "new"), QString());
+    EXPECT_EQ(cadrel::test::fileBytes(file), "new");
+    for (const char* kept : {"a/prefs.json", "b/second", "b/third", "b/fourth"})
+        EXPECT_TRUE(QFileInfo(place.filePath(kept)).isSymLink()) << kept;
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, 0600u);
+    EXPECT_EQ(QDir(place.filePath("c")).entryList(QDir::Files | QDir::Hidden), QStringList{"file.json"});
+
+    // A link to no file yet: the file is made where the chain ends.
+    ASSERT_TRUE(link("../c/made.json", place.filePath("b/dangling")));
+    ASSERT_EQ(AtomicFileWrite::write(place.filePath("b/dangling"), "made"), QString());
+    EXPECT_TRUE(QFileInfo(place.filePath("b/dangling")).isSymLink());
+    EXPECT_EQ(cadrel::test::fileBytes(place.filePath("c/made.json")), "made");
+}
+
+TEST(AtomicFileWrite, LinksInALoopOrTooLongAChainFailAndAreLeftAsTheyAre) {
+    QTemporaryDir place;
+    const auto link = [&place](const QString& target, const QString& at) {
+        return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(place.filePath(at)).constData()) == 0;
+    };
+    // A loop of two, a link to itself, and a chain of 45 links to a real file.
+    ASSERT_TRUE(link("loop-b", "loop-a") && link("loop-a", "loop-b") && link("self", "self"));
+    ASSERT_EQ(AtomicFileWrite::write(place.filePath("end.json"), "old"), QString());
+    ASSERT_TRUE(link("end.json", "chain-45"));
+    for (int i = 44; i >= 1; --i)
+        ASSERT_TRUE(link(QStringLiteral("chain-%1").arg(i + 1), QStringLiteral("chain-%1").arg(i)));
+
+    for (const char* name : {"loop-a", "self", "chain-1"}) {
+        SCOPED_TRACE(name);
+        const QString path = place.filePath(name);
+        EXPECT_NE(AtomicFileWrite::write(path, "new"), QString());
+        EXPECT_EQ(AtomicFileWrite::failureWords(path, 3), "its links lead round in a loop");
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
+    EXPECT_EQ(cadrel::test::fileBytes(place.filePath("end.json")), "old");
+    // Forty links in a row, as many as the system follows, still lead to the file.
+    ASSERT_EQ(AtomicFileWrite::write(place.filePath("chain-6"), "new"), QString());
+    EXPECT_EQ(cadrel::test::fileBytes(place.filePath("end.json")), "new");
 }

@@ -16,6 +16,7 @@
 #include "tests/playground/PlaygroundFixture.h"
 #include "tests/support/BrightestInside.h"
 #include "tests/support/LongTextProbe.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/StandInDesktop.h"
 #include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
@@ -30,6 +31,8 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -50,6 +53,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <unistd.h>
 
 using namespace cadrel;
 using namespace std::chrono_literals;
@@ -523,6 +529,64 @@ TEST_F(PlaygroundPanesTest, SaveAsSampleIsOfferedForALoadedPromptAndThenSaysSave
     EXPECT_TRUE(undecodable);
     EXPECT_EQ(app::PlaygroundResponsePane::proposedImageName("image/jpeg"), "playground-output.jpeg");
     EXPECT_EQ(app::PlaygroundResponsePane::proposedImageName("/"), "playground-output.png");
+}
+
+// The history file on a disk that fills up (reached through a link from the data folder, as a
+// data folder moved to another disk is): the run that cannot be saved is said above the
+// Playground, stays in its history, and is written with the next run once there is room.
+TEST_F(PlaygroundPanesTest, AHistoryThatCannotBeSavedIsSaidAndItsRunKeptForTheNextSave) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file system of its own needs root to mount";
+    test::SmallDisk disk(dir.filePath("disk"), 256);
+    ASSERT_TRUE(disk.mounted());
+    ASSERT_TRUE(QFile::link(dir.filePath("disk/history.json"), history.path()));
+    SideBySide shown(controller);
+    auto* notice = shown.response->findChild<QLabel*>(QStringLiteral("PlaygroundHistoryNotice"));
+    ASSERT_NE(notice, nullptr);
+    QSignalSpy posts(&core::NotificationCenter::instance(), &core::NotificationCenter::posted);
+    const auto runTo = [&](const QString& asked, const QByteArray& answer) {
+        posts.clear();
+        openRouter.queueChat(200, {test::FakeOpenRouter::deltaEvent(answer), "data: [DONE]\n"});
+        shown.editor->userEditor()->setPlainText(asked);
+        shown.editor->runButton()->click();
+        ASSERT_TRUE(waitForRunEnd());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::any_of(posts.begin(), posts.end(), [](const QList<QVariant>& post) {
+                    return post.at(0).toString() == app::PlaygroundNotifications::historyChanged;
+                });
+            },
+            10000));
+    };
+    const auto answers = [](const QList<PlaygroundHistoryEntry>& entries) {
+        QStringList texts;
+        for (const PlaygroundHistoryEntry& entry : entries)
+            texts << entry.responseText;
+        return texts;
+    };
+    // What the next start reads: the file alone.
+    const auto inTheFile = [&] { return answers(app::PlaygroundHistoryStore(history.path()).load()); };
+
+    runTo("first", "one");
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(inTheFile(), QStringList{"one"});
+
+    ASSERT_TRUE(disk.fill());
+    runTo("second", "two");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), "Cadrel could not save your Playground history (the disk is full): the runs not "
+                              "saved yet hold only until Cadrel quits.");
+    EXPECT_EQ(inTheFile(), QStringList{"one"});
+    shown.response->toggleHistory();
+    ASSERT_NE(shown.response->historyPopover(), nullptr);
+    EXPECT_EQ(answers(shown.response->historyPopover()->entries()), (QStringList{"two", "one"}));
+    shown.response->toggleHistory();
+
+    disk.makeRoom();
+    runTo("third", "three");
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(inTheFile(), (QStringList{"three", "two", "one"}));
+    EXPECT_TRUE(QFileInfo(history.path()).isSymLink());
 }
 
 TEST_F(PlaygroundPanesTest, HistoryPopoverListsRemovesClearsAndRestores) {

@@ -13,6 +13,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/settings-window/SettingsFixture.h"
+#include "tests/support/FileReplacements.h"
 #include "tests/support/FakeGlobalHotKey.h"
 #include "tests/support/StandInDesktop.h"
 #include "tests/theme/Contrast.h"
@@ -24,12 +25,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +250,78 @@ TEST(AIModelsPane, DefaultModelAndTemperature) {
     emit pane.modelField()->textEdited("");
     EXPECT_EQ(f.defaults->string(SettingsKeys::aiDefaultModel), std::optional<QString>(""));
     EXPECT_EQ(pane.modelField()->placeholderText(), "openai/gpt-4o-mini");
+}
+
+namespace {
+
+void sendKey(QWidget* to, QEvent::Type type, Qt::Key key, bool repeated) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), repeated);
+    QApplication::sendEvent(to, &event);
+}
+
+// Where a slider's handle is drawn now, in its own coordinates.
+QPoint sliderHandle(const QSlider* slider) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.state |= QStyle::State_Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+}
+
+} // namespace
+
+// A setting's slider held (a key held down on it, its handle dragged) changes the setting on every
+// step and writes the preferences file once, when it is let go, at once (a program stopped right
+// after keeps it); a quit while it is still held writes it too.
+TEST(AppearancePane, ASliderHeldIsSavedOnceWhenLetGoAndAtAQuit) {
+    SettingsFixture f;
+    AppSettings& settings = *f.graph->appSettings();
+    const QString path = f.defaults->filePath();
+    cadrel::test::FileReplacements writes(path);
+
+    AppearancePane appearance(f.services());
+    QSlider* font = appearance.fontSizeSlider();
+    sendKey(font, QEvent::KeyPress, Qt::Key_Right, false);
+    for (int repeat = 0; repeat < 4; ++repeat) {
+        sendKey(font, QEvent::KeyRelease, Qt::Key_Right, true);
+        sendKey(font, QEvent::KeyPress, Qt::Key_Right, true);
+        EXPECT_EQ(writes.look(), 0);
+    }
+    EXPECT_EQ(settings.promptBodyFontSize(), 19.0);
+    sendKey(font, QEvent::KeyRelease, Qt::Key_Right, false);
+    EXPECT_EQ(writes.look(), 1);
+    EXPECT_EQ(UserDefaults(path).real(SettingsKeys::promptBodyFontSize), 19.0);
+    // A key tapped is one step, saved as it is let go.
+    sendKey(font, QEvent::KeyPress, Qt::Key_Left, false);
+    sendKey(font, QEvent::KeyRelease, Qt::Key_Left, false);
+    EXPECT_EQ(writes.look(), 2);
+    EXPECT_EQ(UserDefaults(path).real(SettingsKeys::promptBodyFontSize), 18.0);
+
+    AIModelsPane ai(f.services());
+    ai.resize(600, 500);
+    ai.show();
+    QSlider* temperature = ai.temperatureSlider();
+    ASSERT_EQ(temperature->value(), 14);
+    const QPoint start = sliderHandle(temperature);
+    QTest::mousePress(temperature, Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 20; ++step) {
+        QTest::mouseMove(temperature, start + QPoint(4 * step, 0));
+        EXPECT_EQ(writes.look(), 2);
+    }
+    const double dragged = settings.aiDefaultTemperature();
+    EXPECT_GT(dragged, 0.7);
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QApplication::exec();
+    EXPECT_EQ(writes.look(), 3);
+    EXPECT_EQ(UserDefaults(path).real(SettingsKeys::aiDefaultTemperature), dragged);
+    QTest::mouseRelease(temperature, Qt::LeftButton, {}, start + QPoint(80, 0));
+    EXPECT_EQ(writes.look(), 3);
 }
 
 TEST(AccountPane, ShowsTheUserAndSignsOutThroughTheOneSignOutPath) {

@@ -182,6 +182,37 @@ TEST_F(UserDefaultsTest, OnAFullDiskTheLastGoodFileIsKeptAndTheChangeSavedOnceTh
     EXPECT_TRUE(next.boolValue("other"));
 }
 
+// Gestures held at once (a key held on one slider while another control is dragged): nothing is
+// written until the last ends, then everything at once; settle() (a quit) writes what they hold
+// and lets every gesture go, so a write after it is saved at once.
+TEST_F(UserDefaultsTest, GesturesHoldTheirWritesUntilTheLastEndsOrTheProgramQuits) {
+    UserDefaults d(path());
+    d.setInteger("before", 1);
+    d.beginGesture();
+    d.beginGesture();
+    d.setInteger("dragged", 2);
+    d.remove("before");
+    EXPECT_EQ(d.integer("dragged"), 2);
+    EXPECT_TRUE(d.holdsUnsaved());
+    d.endGesture();
+    EXPECT_EQ(UserDefaults(path()).integer("before"), 1);
+    EXPECT_FALSE(UserDefaults(path()).contains("dragged"));
+    d.endGesture();
+    EXPECT_FALSE(d.holdsUnsaved());
+    EXPECT_FALSE(UserDefaults(path()).contains("before"));
+    EXPECT_EQ(UserDefaults(path()).integer("dragged"), 2);
+
+    d.beginGesture();
+    d.setInteger("dragged", 3);
+    d.settle();
+    EXPECT_EQ(UserDefaults(path()).integer("dragged"), 3);
+    d.setInteger("onTheWayOut", 4);
+    EXPECT_EQ(UserDefaults(path()).integer("onTheWayOut"), 4);
+    // The gesture let go of after the quit began ends nothing else.
+    d.endGesture();
+    EXPECT_FALSE(d.gestureHeld());
+}
+
 TEST_F(UserDefaultsTest, TwoStoresOnOneFileKeepEachOthersKeys) {
     UserDefaults a(path());
     UserDefaults b(path());
