@@ -896,6 +896,25 @@ bool LibraryStore::emptyingRuns() const {
     return d->emptying.has_value();
 }
 
+bool LibraryStore::holdsLibraryRows() {
+    if (isInMemory())
+        return true;
+    for (const EntitySchema* schema : allModels()) {
+        QSqlQuery q(d->db);
+        if (schema == &KVMetadata::schema()) {
+            q.prepare(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"key\" <> ? LIMIT 1").arg(schema->table));
+            q.addBindValue(QString::fromLatin1(KVMetadataKey::eraseOwed));
+        } else {
+            q.prepare(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(schema->table));
+        }
+        if (!q.exec())
+            fail(q.lastError());
+        if (q.next())
+            return true;
+    }
+    return false;
+}
+
 StoreEmptyingOutcome LibraryStore::lastEmptying() const {
     return d->lastEmptying;
 }

@@ -161,6 +161,9 @@ public:
     // The erase on its own, the same way.
     void startErase();
     bool emptyingRuns() const;
+    // Whether the file holds anything of anybody's library: any row but the record of an erase
+    // still owed (all an emptying leaves). Throws StoreError; true in memory.
+    bool holdsLibraryRows();
     // What the last emptying or erase that ended did.
     StoreEmptyingOutcome lastEmptying() const;
 

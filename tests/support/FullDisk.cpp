@@ -3,12 +3,18 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace cadrel::test::FullDisk {
 
 namespace {
 
 std::atomic<bool> full{false};
+std::mutex stallLock;
+std::condition_variable stallEnded;
+bool stalledNow = false;
+int waiting = 0;
 sqlite3_vfs* lower = nullptr;
 sqlite3_vfs layer;
 sqlite3_io_methods methods;
@@ -38,6 +44,12 @@ int truncate(sqlite3_file* f, sqlite3_int64 size) {
     return in(f)->pMethods->xTruncate(in(f), size);
 }
 int sync(sqlite3_file* f, int flags) {
+    {
+        std::unique_lock lock(stallLock);
+        ++waiting;
+        stallEnded.wait(lock, [] { return !stalledNow; });
+        --waiting;
+    }
     return in(f)->pMethods->xSync(in(f), flags);
 }
 int fileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -173,6 +185,24 @@ void install() {
 
 void setFull(bool on) {
     full.store(on);
+}
+
+void setStalled(bool on) {
+    {
+        const std::lock_guard lock(stallLock);
+        stalledNow = on;
+    }
+    stallEnded.notify_all();
+}
+
+bool stalled() {
+    const std::lock_guard lock(stallLock);
+    return stalledNow;
+}
+
+int syncsHeld() {
+    const std::lock_guard lock(stallLock);
+    return waiting;
 }
 
 } // namespace cadrel::test::FullDisk

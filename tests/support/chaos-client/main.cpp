@@ -323,7 +323,7 @@ private:
         if (!m_sync.resetForSignOut())
             co_return false;
         m_api.setToken(token);
-        if (!m_sync.prepareForUser(user))
+        if (!co_await m_sync.prepareForUser(user))
             co_return false;
         co_return co_await pullOnce();
     }
@@ -870,7 +870,7 @@ int main(int argc, char** argv) {
         if (parser.isSet(serviceTimeoutOption))
             sync.setServiceRequestTimeout(
                 std::chrono::milliseconds(parser.value(serviceTimeoutOption).toLongLong()));
-        if (!sync.prepareForUser(parser.value(userOption).toLongLong()))
+        if (!QCoro::waitFor(sync.prepareForUser(parser.value(userOption).toLongLong())))
             return noPull;
         QObject::connect(&sync, &SyncEngine::accountEnded, &eraseRetry, &StoreEraseRetry::queueTry);
         ChaosClient client(api, store, sync, parser.value(conflictLogOption));
