@@ -35,6 +35,7 @@
 #include "core/store/CachedPrompt.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/LongTextProbe.h"
 #include "tests/support/MemoryTokenStore.h"
@@ -274,7 +275,7 @@ void BM_VersionCardDescription(benchmark::State& state) {
                                               QStringLiteral("CadrelBench"), QStringLiteral("1.0")},
                         nullptr, std::make_unique<test::MemoryTokenStore>(account.token));
     core::SyncCoordinator sync(&api, store.get());
-    sync.prepareForUser(account.userId);
+    test::awaitTask(sync.prepareForUser(account.userId));
     core::LocalWrites writes(*store, sync);
     const app::VersionsServices services{api, *store, *QGuiApplication::clipboard(), writes};
     const qint64 id = fake.addPrompt(account.userId, {{"title", "Blob"}, {"prompt", "one"}});

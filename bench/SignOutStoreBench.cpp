@@ -7,7 +7,8 @@
 // The window's longest gap (longest_gap_ms: the longest the event loop went without a turn) over a
 // sign-out as the application makes it (the emptying and the erase on a thread of their own, and
 // the retry of the erase), from the sign-out until nothing is owed; and over a few seconds of a wipe owed while another program holds the file's
-// write lock (the retry trying again on its timer; the target for both: under 100 ms).
+// write lock (the retry trying again on its timer; the target for both: under 100 ms), and the
+// processor time those tries take with the event loop idle between them.
 //
 //   build/bench/bench_SignOutStoreBench
 #include "bench/GapMeter.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -27,7 +29,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -179,6 +183,57 @@ BENCHMARK(BM_WipeOwed_WriterHolds_LongestGap)
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+double processCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The same wipe owed while another program keeps the write lock, the event loop left idle between
+// the retry's tries as the application's is (no gap meter spinning it): the share of one core the
+// process takes over ten seconds (cpu_percent; the target: under 0.2 %) and per try
+// (cpu_ms_per_try, a try a second); beside it, the same ten seconds with nothing owed.
+void idleCpu(benchmark::State& state, bool owed) {
+    measure(state, [&state, owed](core::LibraryStore& store) {
+        const QString file = store.config().storage.filePath;
+        std::optional<test::LibraryFileWriter> writer;
+        if (owed) {
+            writer.emplace(file);
+            if (!writer->held())
+                throw std::runtime_error("the write lock could not be held");
+            core::OwedWipe::record(store.config());
+        }
+        core::StoreEraseRetry retry(store, {file});
+        // The first try, made as the retry is, is the start's, not the timer's.
+        turnUntil([&] { return !owed || retry.notice().has_value(); });
+        const double cpuBefore = processCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop idle;
+        QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+        idle.exec();
+        const double cpuMs = processCpuMs() - cpuBefore;
+        const double seconds = double(wall.elapsed()) / 1000.0;
+        state.counters["cpu_ms_per_try"] = cpuMs / seconds;
+        state.counters["cpu_percent"] = 100.0 * cpuMs / double(wall.elapsed());
+        state.counters["still_owed"] = retry.owed() ? 1 : 0;
+    });
+}
+
+void BM_WipeOwed_WriterHolds_CpuPerTry(benchmark::State& state) {
+    idleCpu(state, true);
+}
+BENCHMARK(BM_WipeOwed_WriterHolds_CpuPerTry)
+    ->Arg(20000)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_NothingOwed_IdleCpu(benchmark::State& state) {
+    idleCpu(state, false);
+}
+BENCHMARK(BM_NothingOwed_IdleCpu)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

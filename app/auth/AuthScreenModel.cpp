@@ -18,6 +18,13 @@ void AuthScreenModel::setText(QString& field, const QString& text) {
     emit changed();
 }
 
+void AuthScreenModel::setWaiting(const std::optional<QString>& words) {
+    if (words == m_waiting)
+        return;
+    m_waiting = words;
+    emit changed();
+}
+
 void AuthScreenModel::setIdentifier(const QString& text) {
     setText(m_identifier, text);
 }

@@ -30,6 +30,9 @@ public:
     const std::optional<QString>& info() const { return m_info; }
     bool isSubmitting() const { return m_isSubmitting; }
     bool isWebSignInRunning() const { return m_isWebSignInRunning; }
+    // What a sign-in that went through waits for before the library shows (the session's words).
+    const std::optional<QString>& waiting() const { return m_waiting; }
+    void setWaiting(const std::optional<QString>& words);
 
     QString identifier() const { return m_identifier; }
     QString password() const { return m_password; }
@@ -64,6 +67,7 @@ private:
     AuthMode m_mode;
     std::optional<QString> m_error;
     std::optional<QString> m_info;
+    std::optional<QString> m_waiting;
     bool m_isSubmitting = false;
     bool m_isWebSignInRunning = false;
     QString m_identifier;

@@ -3,6 +3,7 @@
 #include "app/auth/AuthScreenModel.h"
 #include "app/auth/ServiceAuthScreenActions.h"
 #include "app/common/UnopenedLink.h"
+#include "core/api/AuthService.h"
 #include "theme/AppColors.h"
 #include "theme/BrandLogo.h"
 #include "theme/MacDesignTokens.h"
@@ -110,7 +111,12 @@ WebSignInService::Browser desktopBrowser(WebAuthCallbackInbox& inbox) {
 
 AuthView::AuthView(const AuthServices& services, QWidget* parent)
     : AuthView(std::make_shared<ServiceAuthScreenActions>(&services.auth, desktopBrowser(services.inbox)),
-               parent) {}
+               parent) {
+    core::AuthService* auth = &services.auth;
+    const auto waitChanged = [this, auth] { m_model->setWaiting(auth->signInWait()); };
+    connect(auth, &core::AuthService::signInWaitChanged, m_model, waitChanged);
+    waitChanged();
+}
 
 AuthView::AuthView(std::shared_ptr<AuthScreenActions> actions, QWidget* parent)
     : QWidget(parent), m_model(new AuthScreenModel(std::move(actions), this)),
@@ -371,8 +377,10 @@ void AuthView::render() {
     sync(f.resetEmail, m_model->email());
     sync(f.code, m_model->verificationCode());
 
-    f.info->setVisible(m_model->info().has_value());
-    f.info->setText(m_model->info().value_or(QString()));
+    // What the sign-in waits for stands over anything said before it.
+    const std::optional<QString> info = m_model->waiting() ? m_model->waiting() : m_model->info();
+    f.info->setVisible(info.has_value());
+    f.info->setText(info.value_or(QString()));
     f.error->setVisible(m_model->error().has_value());
     f.error->setText(m_model->error().value_or(QString()));
 

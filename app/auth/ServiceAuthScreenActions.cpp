@@ -33,7 +33,7 @@ QCoro::Task<> ServiceAuthScreenActions::signInWithBrowser(WebSignInProvider prov
     WebSignInService service(auth->api(), provider, m_browser);
     const core::AuthResponse result = co_await service.signIn();
     if (auth)
-        auth->finalizeSignIn(result.token, result.user);
+        co_await auth->finalizeSignIn(result.token, result.user);
 }
 
 void ServiceAuthScreenActions::cancelBrowserSignIn() {

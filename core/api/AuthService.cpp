@@ -6,6 +6,7 @@
 #include "core/api/DecodingError.h"
 #include "core/api/NotificationCenter.h"
 #include "core/api/SessionRecord.h"
+#include "core/api/SignInPreparation.h"
 #include "core/api/TransportError.h"
 
 #include <QNetworkInformation>
@@ -135,8 +136,13 @@ QCoro::Task<> AuthService::bootstrap() {
     }
     if (check.user) {
         setCurrentUser(*check.user);
-        confirmSession(*check.user);
-        setAuthenticated(true);
+        const bool prepared = co_await libraryPrepared(*token);
+        if (!self)
+            co_return;
+        if (prepared && !m_isAuthenticated) {
+            confirmSession(*check.user);
+            setAuthenticated(true);
+        }
         setLoading(false);
         co_return;
     }
@@ -145,8 +151,13 @@ QCoro::Task<> AuthService::bootstrap() {
     else if (m_sessionRecord) {
         if (const std::optional<User> known = m_sessionRecord->confirmedUser(*token)) {
             setCurrentUser(known);
-            setOffline(true);
-            setAuthenticated(true);
+            const bool prepared = co_await libraryPrepared(*token);
+            if (!self)
+                co_return;
+            if (prepared && !m_isAuthenticated) {
+                setOffline(true);
+                setAuthenticated(true);
+            }
         }
     }
     setLoading(false);
@@ -197,7 +208,7 @@ QCoro::Task<> AuthService::login(QString identifier, QString password) {
     QPointer<AuthService> self(this);
     const AuthResponse response = co_await m_api->login(identifier, password);
     if (self)
-        signIn(response.token, response.user);
+        co_await signIn(response.token, response.user);
 }
 
 QCoro::Task<> AuthService::registerUser(QString username, QString email, QString password) {
@@ -208,7 +219,7 @@ QCoro::Task<> AuthService::verifyEmail(QString identifier, QString code) {
     QPointer<AuthService> self(this);
     const AuthResponse response = co_await m_api->verifyEmail(identifier, code);
     if (self)
-        signIn(response.token, response.user);
+        co_await signIn(response.token, response.user);
 }
 
 void AuthService::logout() {
@@ -258,21 +269,45 @@ QCoro::Task<User> AuthService::updateProfile(QMap<QString, QString> fields) {
     co_return response.user;
 }
 
-void AuthService::finalizeSignIn(const QString& token, const User& user) {
-    signIn(token, user);
+QCoro::Task<> AuthService::finalizeSignIn(QString token, User user) {
+    co_await signIn(std::move(token), std::move(user));
 }
 
-void AuthService::signIn(const QString& token, const User& user) {
+QCoro::Task<> AuthService::signIn(QString token, User user) {
     // Before the token can reach the keyring: a start after a kill from here on keeps this sign-in.
     if (m_sessionRecord)
         m_sessionRecord->signingIn();
     m_api->setToken(token);
     updateKeyringNotice();
     setCurrentUser(user);
+    QPointer<AuthService> self(this);
+    const bool prepared = co_await libraryPrepared(token);
+    // Signed out, or in as somebody else, while the library was made this user's: that stands.
+    if (!self || !prepared)
+        co_return;
     confirmSession(user);
     // After the store is made this user's: coming back online starts a sync.
     setOffline(false);
     setAuthenticated(true);
+}
+
+QCoro::Task<bool> AuthService::libraryPrepared(QString token) {
+    if (!m_preparation)
+        co_return true;
+    QPointer<AuthService> self(this);
+    setSignInWait(m_preparation->waitingFor());
+    co_await m_preparation->libraryPrepared();
+    if (!self)
+        co_return false;
+    setSignInWait(std::nullopt);
+    co_return m_api->currentToken() == token;
+}
+
+void AuthService::setSignInWait(const std::optional<QString>& wait) {
+    if (wait == m_signInWait)
+        return;
+    m_signInWait = wait;
+    emit signInWaitChanged();
 }
 
 // After currentUserChanged, whose followers make the kept library this user's first.

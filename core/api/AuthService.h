@@ -18,6 +18,7 @@ namespace cadrel::core {
 
 class APIClient;
 class SessionRecord;
+class SignInPreparation;
 
 // The observable sign-in session. Holds no token of its own: the token lives in the client, which
 // keeps it in the keyring. Main thread only. Views read the three properties: a progress
@@ -25,7 +26,8 @@ class SessionRecord;
 //
 // login, registerUser, verifyEmail and updateProfile rethrow the client's errors (APIError,
 // TransportError, DecodingError; see APIClient.h) and change nothing on failure. bootstrap and
-// refreshUser never throw. logout and finalizeSignIn cannot fail and finish at once.
+// refreshUser never throw. logout cannot fail and finishes at once; finalizeSignIn cannot fail, and
+// finishes once the session shows (after the sign-in preparation, if one is set).
 class AuthService : public QObject {
     Q_OBJECT
     Q_PROPERTY(std::optional<cadrel::core::User> currentUser READ currentUser NOTIFY currentUserChanged)
@@ -50,9 +52,16 @@ public:
     // while a start waits for the keyring (the sign-in screen is offered meanwhile), and after a
     // start whose keyring could not give back the kept token.
     std::optional<QString> keyringNotice() const { return m_keyringNotice; }
+    // What a sign-in (or the start's restored session) waits for before the session shows, in
+    // the user's words: set while the kept library is being made the user's and that takes a
+    // while (another account's library still being wiped).
+    std::optional<QString> signInWait() const { return m_signInWait; }
 
     // Where confirmed sessions are remembered (none: an unreachable service means signed out).
     void setSessionRecord(SessionRecord* record) { m_sessionRecord = record; }
+    // What makes the kept library the signing-in user's: the session turns authenticated only once
+    // it is done (currentUser is the new user meanwhile, and currentUserChanged starts it).
+    void setSignInPreparation(SignInPreparation* preparation) { m_preparation = preparation; }
     // The first wait before checking an offline session again; each failure doubles it up to
     // `longest`.
     void setRecheckBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest);
@@ -87,7 +96,7 @@ public:
     QCoro::Task<> refreshUser();
     QCoro::Task<User> updateProfile(QMap<QString, QString> fields);
     // Signs in with a token and user obtained by a browser or Apple sign-in.
-    void finalizeSignIn(const QString& token, const User& user);
+    QCoro::Task<> finalizeSignIn(QString token, User user);
 
 signals:
     // A signed-in session is ending (sign-out, or the service's refusal): the token is already gone,
@@ -99,11 +108,15 @@ signals:
     void isLoadingChanged();
     void isOfflineChanged();
     void keyringNoticeChanged();
+    void signInWaitChanged();
 
 private:
     void observeSessionExpiry();
     void endSession(bool chosen);
-    void signIn(const QString& token, const User& user);
+    QCoro::Task<> signIn(QString token, User user);
+    // Waits for the sign-in preparation (saying what it waits for meanwhile); whether `token` is
+    // still the session's afterwards (nobody signed out or in meanwhile).
+    QCoro::Task<bool> libraryPrepared(QString token);
     void setCurrentUser(const std::optional<User>& user);
     void setAuthenticated(bool authenticated);
     void setLoading(bool loading);
@@ -114,6 +127,7 @@ private:
     void updateKeyringNotice();
     static QString readFailureNotice(const TokenStore::SaveFailure& failure);
     void setKeyringNotice(const std::optional<QString>& notice);
+    void setSignInWait(const std::optional<QString>& wait);
 
     APIClient* m_api;
     std::optional<User> m_currentUser;
@@ -126,6 +140,8 @@ private:
     bool m_recheckOwed = false;
     bool m_followingReachability = false;
     SessionRecord* m_sessionRecord = nullptr;
+    SignInPreparation* m_preparation = nullptr;
+    std::optional<QString> m_signInWait;
     QTimer* m_recheckTimer;
     std::chrono::milliseconds m_firstBackoff{2000};
     std::chrono::milliseconds m_longestBackoff{60000};

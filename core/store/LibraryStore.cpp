@@ -41,7 +41,7 @@ namespace {
 
 // Schema version 1.0.0, kept in PRAGMA user_version as major * 10000 + minor * 100 + patch.
 constexpr int kSchemaVersion = 10000;
-constexpr qint64 kMemoryMapBytes = 256 * 1024 * 1024;
+constexpr qint64 kMemoryMapBytes = LibraryStore::memoryMapBytes;
 // From this many prompts saved in one commit on, their bodies leave memory after it.
 constexpr qsizetype kBulkCommitPrompts = 64;
 // Reading the prompts ahead (readPromptsAhead) uses up to this many threads, each for at least
@@ -896,6 +896,25 @@ bool LibraryStore::emptyingRuns() const {
     return d->emptying.has_value();
 }
 
+bool LibraryStore::holdsLibraryRows() {
+    if (isInMemory())
+        return true;
+    for (const EntitySchema* schema : allModels()) {
+        QSqlQuery q(d->db);
+        if (schema == &KVMetadata::schema()) {
+            q.prepare(QStringLiteral("SELECT 1 FROM \"%1\" WHERE \"key\" <> ? LIMIT 1").arg(schema->table));
+            q.addBindValue(QString::fromLatin1(KVMetadataKey::eraseOwed));
+        } else {
+            q.prepare(QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 1").arg(schema->table));
+        }
+        if (!q.exec())
+            fail(q.lastError());
+        if (q.next())
+            return true;
+    }
+    return false;
+}
+
 StoreEmptyingOutcome LibraryStore::lastEmptying() const {
     return d->lastEmptying;
 }
@@ -906,7 +925,8 @@ void LibraryStore::startEmptying(StoreEmptying::Steps steps) {
     const bool emptying = steps == StoreEmptying::Steps::emptyAndErase;
     // Owed before anything is deleted: an emptying that fails, waits or is cut short is finished
     // by whoever finds the record, before anything reads the file.
-    if (emptying)
+    // Recorded once: a sign-out records it before it drops the token, and a retry finds it there.
+    if (emptying && !OwedWipe::owed(m_config))
         OwedWipe::record(m_config);
     QPromise<StoreEmptyingOutcome> promise;
     d->emptying = promise.future();
@@ -915,7 +935,7 @@ void LibraryStore::startEmptying(StoreEmptying::Steps steps) {
     promise.start();
     d->emptyingThread = std::thread([promise = std::move(promise), file = m_config.storage.filePath, steps,
                                      diskSync = &d->diskSync]() mutable {
-        promise.addResult(StoreEmptying::run(file, steps, [diskSync] { return diskSync->writeTurn(); }));
+        promise.addResult(StoreEmptying::run(file, steps, *diskSync));
         promise.finish();
     });
     auto* watcher = new QFutureWatcher<StoreEmptyingOutcome>(this);

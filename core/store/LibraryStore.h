@@ -55,6 +55,8 @@ public:
     // openFirstAvailable over defaultLocations; stops the process when not even memory opens.
     static std::unique_ptr<LibraryStore> openDefault(const QString& appGroupIdentifier);
 
+    // How much of the file the store reads through a memory map.
+    static constexpr qint64 memoryMapBytes = 256 * 1024 * 1024;
     // The five entities of the schema, in order.
     static const QList<const EntitySchema*>& allModels();
 
@@ -161,6 +163,9 @@ public:
     // The erase on its own, the same way.
     void startErase();
     bool emptyingRuns() const;
+    // Whether the file holds anything of anybody's library: any row but the record of an erase
+    // still owed (all an emptying leaves). Throws StoreError; true in memory.
+    bool holdsLibraryRows();
     // What the last emptying or erase that ended did.
     StoreEmptyingOutcome lastEmptying() const;
 

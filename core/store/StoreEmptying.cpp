@@ -3,8 +3,10 @@
 #include "core/store/KVMetadata.h"
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/StoreDiskSync.h"
 #include "core/store/StoreError.h"
 #include "core/store/StoreLog.h"
+#include "core/store/StoreReaders.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -67,10 +69,10 @@ void StoreEmptying::erase(const QSqlDatabase& db, const QString& file) {
                                                   "emptied."));
 }
 
-StoreEmptyingOutcome StoreEmptying::run(const QString& file, Steps steps,
-                                        const std::function<std::unique_lock<std::mutex>()>& writeTurn) {
+StoreEmptyingOutcome StoreEmptying::run(const QString& file, Steps steps, StoreDiskSync& diskSync) {
     StoreEmptyingOutcome outcome;
     std::exception_ptr& first = steps == Steps::emptyAndErase ? outcome.emptyFailure : outcome.eraseFailure;
+    StoreReaders::Emptying emptying(file);
     const QString name = QStringLiteral("cadrel-emptying-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -79,13 +81,18 @@ StoreEmptyingOutcome StoreEmptying::run(const QString& file, Steps steps,
         first = attempt([&] {
             if (!db.open())
                 fail(db.lastError(), file);
+            // The deletions visit every page of the library: through the memory map the store
+            // reads by, they take the pages the system holds already instead of a read call each.
+            exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(LibraryStore::memoryMapBytes), file);
         });
         if (!first && steps == Steps::emptyAndErase) {
             outcome.emptyFailure = attempt([&] {
                 // The deleted rows are left where they stand: the rebuild drops them all at once,
                 // where overwriting each would first write the whole library to the log again.
                 exec(db, QStringLiteral("PRAGMA secure_delete = OFF"), file);
-                const auto turn = writeTurn();
+                // Committed to the disk before the owed emptying's record goes.
+                exec(db, QStringLiteral("PRAGMA synchronous = FULL"), file);
+                const auto turn = diskSync.writeTurn();
                 if (!db.transaction())
                     fail(db.lastError(), file);
                 try {
@@ -100,7 +107,14 @@ StoreEmptyingOutcome StoreEmptying::run(const QString& file, Steps steps,
         }
         if (!outcome.emptyFailure && !outcome.eraseFailure) {
             outcome.eraseFailure = attempt([&] {
-                const auto turn = writeTurn();
+                // The deletions' commit is on the disk (its record of the owed erase with it): what
+                // follows makes nothing durable that the log's fold does not, and a rebuild lost to
+                // a power cut is owed still.
+                exec(db, QStringLiteral("PRAGMA synchronous = NORMAL"), file);
+                // Nothing of this program keeps the log from being cut.
+                emptying.endReads();
+                diskSync.foldSettled().waitForFinished();
+                const auto turn = diskSync.writeTurn();
                 erase(db, file);
                 // Only the kept copies are left to whoever finishes the erase: the file is not
                 // rebuilt a second time.

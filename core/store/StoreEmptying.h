@@ -4,10 +4,10 @@
 #include <QString>
 
 #include <exception>
-#include <functional>
-#include <mutex>
 
 namespace cadrel::core {
+
+class StoreDiskSync;
 
 // What emptying a library file for another person did.
 struct StoreEmptyingOutcome {
@@ -27,9 +27,10 @@ class StoreEmptying {
 public:
     enum class Steps { emptyAndErase, eraseOnly };
 
-    // writeTurn: the store's writers' turn, held around each write.
-    static StoreEmptyingOutcome run(const QString& file, Steps steps,
-                                    const std::function<std::unique_lock<std::mutex>()>& writeTurn);
+    // diskSync: the store's, whose writers' turn is held around each write and whose fold of the
+    // log is let end before the erase. The program's own readers of the file (StoreReaders) are
+    // stopped before it too, so only another program's reader keeps the log from being cut.
+    static StoreEmptyingOutcome run(const QString& file, Steps steps, StoreDiskSync& diskSync);
 
     // Deletes every row of every table through `db`, inside a transaction the caller holds; with
     // recordEraseOwed the erase the deletions owe is recorded in the same commit, so no moment

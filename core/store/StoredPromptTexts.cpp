@@ -1,5 +1,7 @@
 #include "core/store/StoredPromptTexts.h"
 
+#include "core/store/StoreReaders.h"
+
 #include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -12,6 +14,8 @@ bool StoredPromptTexts::read(const QString& storePath, const std::function<void(
     static QAtomicInteger<quint64> counter;
     const QString name = QStringLiteral("cadrel-stored-texts-%1").arg(++counter);
     bool complete = false;
+    // An emptying of the file ends the read: its snapshot would keep the emptying's erase waiting.
+    const StoreReaders::Read reading(storePath);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(storePath);
@@ -22,7 +26,7 @@ bool StoredPromptTexts::read(const QString& storePath, const std::function<void(
             if (q.exec(QStringLiteral("SELECT id, title, promptDescription, CAST(promptText AS BLOB) "
                                       "FROM CachedPrompt"))) {
                 Row row;
-                while (q.next()) {
+                while (!reading.stopped() && q.next()) {
                     row.id = q.value(0).toLongLong();
                     row.title = q.value(1).toString();
                     row.description = q.value(2).toString();
@@ -30,7 +34,8 @@ bool StoredPromptTexts::read(const QString& storePath, const std::function<void(
                     row.bodyUtf8 = body;
                     each(row);
                 }
-                complete = !q.lastError().isValid();
+                complete = !reading.stopped() && !q.lastError().isValid();
+                q.finish();
             }
         }
         db.close();

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QScopedValueRollback>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
@@ -71,6 +72,10 @@ StoreEraseRetry::StoreEraseRetry(LibraryStore& store, QStringList libraryFiles, 
     connect(&m_store, &LibraryStore::changed, this, &StoreEraseRetry::emptied);
     connect(&m_store, &LibraryStore::emptyingEnded, this, &StoreEraseRetry::backgroundEnded);
     tryNow();
+}
+
+StoreEraseRetry::~StoreEraseRetry() {
+    dropProbe();
 }
 
 bool StoreEraseRetry::owed() const {
@@ -164,6 +169,33 @@ bool StoreEraseRetry::logFree() const {
     return free;
 }
 
+bool StoreEraseRetry::writerHolds() {
+    if (m_probe.isEmpty()) {
+        m_probe = QStringLiteral("cadrel-erase-probe-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_probe);
+        db.setDatabaseName(m_store.config().storage.filePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (!db.open()) {
+            db = QSqlDatabase();
+            dropProbe();
+            return false;
+        }
+    }
+    const QSqlDatabase db = QSqlDatabase::database(m_probe, false);
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return StoreError(q.lastError()).cause() == StoreError::Cause::busy;
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+void StoreEraseRetry::dropProbe() {
+    if (m_probe.isEmpty())
+        return;
+    QSqlDatabase::database(m_probe, false).close();
+    QSqlDatabase::removeDatabase(std::exchange(m_probe, QString()));
+}
+
 void StoreEraseRetry::tryNow() {
     // The emptying or erase running now tells when it ends.
     if (m_store.emptyingRuns())
@@ -177,6 +209,11 @@ void StoreEraseRetry::tryNow() {
     // nothing of the library is read from its start on.
     if (OwedWipe::owed(m_store.config())) {
         m_erasedHere = false;
+        if (writerHolds()) {
+            keepTrying(Held::writing, QStringLiteral("Another program is writing to the library's file."));
+            return;
+        }
+        dropProbe();
         try {
             const QScopedValueRollback emptying(m_emptying, true);
             m_store.startClearAndErase();

@@ -31,6 +31,7 @@ public:
 
     // libraryFiles: every place a library is opened from, the store's own file among them.
     StoreEraseRetry(LibraryStore& store, QStringList libraryFiles, QObject* parent = nullptr);
+    ~StoreEraseRetry() override;
 
     // Whether the erase is still owed.
     bool owed() const;
@@ -64,6 +65,11 @@ private:
     // Whether no other program holds an older state of the file (which keeps the log from being
     // folded back whole): a look that does not wait.
     bool logFree() const;
+    // Whether another program holds the file's write lock: a look on a connection kept open for
+    // it while an emptying is owed, so a try the lock refuses costs no thread or connection of
+    // its own (and leaves the store as it was).
+    bool writerHolds();
+    void dropProbe();
     void show(const std::optional<QString>& notice, const QString& details);
     // The library the notice names, as the person at the screen knows it.
     QString whoseLibrary() const;
@@ -80,6 +86,8 @@ private:
     bool m_erasedHere = false;
     std::optional<QString> m_notice;
     QString m_details;
+    // The connection writerHolds() looks through, while one is open.
+    QString m_probe;
 };
 
 } // namespace cadrel::core

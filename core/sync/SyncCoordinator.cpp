@@ -315,7 +315,7 @@ QCoro::Task<> SyncCoordinator::drainSettled() {
 // Pull
 
 QCoro::Task<> SyncCoordinator::pullDeltas() {
-    if (m_isPulling || m_storeBlocked || isOffline())
+    if (m_isPulling || m_storeBlocked || m_preparing || isOffline())
         co_return;
     const SyncSession session(m_generation);
     setPulling(true);
@@ -431,7 +431,7 @@ void SyncCoordinator::settleLeftoverProvisionals() {
 QCoro::Task<> SyncCoordinator::drainQueue() {
     // A client shut down (the program is ending) sends nothing more: a drain begun now would wait
     // for answers that never come, and what it owes stays in the outbox for the next start.
-    if (m_isDraining || m_storeBlocked || isOffline() || m_api->isShutDown())
+    if (m_isDraining || m_storeBlocked || m_preparing || isOffline() || m_api->isShutDown())
         co_return;
     if (m_drainHolds > 0) {
         m_drainAfterHolds = true;
@@ -1137,37 +1137,78 @@ bool SyncCoordinator::resetLocalCache() {
     return true;
 }
 
-bool SyncCoordinator::prepareForUser(qint64 userId, QString* error) {
+QCoro::Task<bool> SyncCoordinator::prepareForUser(qint64 userId) {
     const QString owner = QString::number(userId);
+    const quint64 preparation = ++m_preparations;
+    const QPointer<SyncCoordinator> self(this);
+    m_preparing = true;
+    // Superseded by a later call, or this object gone: the later call (or nobody) finishes.
+    const auto superseded = [&] { return !self || preparation != m_preparations; };
+    std::optional<QString> failure;
     try {
+        // A sign-out's emptying still running ends first (the store reads as empty meanwhile).
+        while (m_store->emptyingRuns()) {
+            co_await NextSignal(m_store, &LibraryStore::emptyingEnded);
+            if (superseded())
+                co_return false;
+        }
         // An emptying a sign-out could not do is done before anybody uses the store, its owner
         // included: the sign-out threw away what was not sent.
         if (OwedWipe::owed(m_store->config()) ||
             m_store->metadata(ownerUserIdKey) != std::optional<QString>(owner)) {
             stop();
             resetState();
-            // The emptied store keeps the accounts apart; erasing what the deleted rows left in
-            // the file is done when it can be, and a reader holding the log does not hold up sync.
-            if (const std::optional<QString> notErased = m_store->clearAndErase())
-                qCWarning(lcSync) << "The emptied library could not be erased:" << *notErased;
+            // A file an emptying just left holds nothing of anybody (only the erase it still owes,
+            // which StoreEraseRetry finishes): emptying it again would only rebuild it again.
+            if (OwedWipe::owed(m_store->config()) || m_store->holdsLibraryRows()) {
+                m_store->startClearAndErase();
+                const bool ran = m_store->emptyingRuns();
+                while (m_store->emptyingRuns()) {
+                    co_await NextSignal(m_store, &LibraryStore::emptyingEnded);
+                    if (superseded())
+                        co_return false;
+                }
+                // The emptied store keeps the accounts apart; erasing what the deleted rows left in
+                // the file is done when it can be, and a reader holding the log does not hold up
+                // sync.
+                const StoreEmptyingOutcome outcome = ran ? m_store->lastEmptying() : StoreEmptyingOutcome{};
+                if (outcome.emptyFailure)
+                    std::rethrow_exception(outcome.emptyFailure);
+                if (outcome.eraseFailure)
+                    qCWarning(lcSync) << "The emptied library could not be erased:"
+                                      << OutcomeClassifier::errorText(outcome.eraseFailure);
+            }
             m_store->setMetadata(owner, ownerUserIdKey);
         }
     } catch (...) {
-        const QString text = OutcomeClassifier::errorText(std::current_exception());
-        m_storeBlocked = true;
-        setLastError(text);
-        if (error)
-            *error = text;
-        return false;
+        failure = OutcomeClassifier::errorText(std::current_exception());
     }
-    m_storeBlocked = false;
-    return true;
+    m_storeBlocked = failure.has_value();
+    if (failure)
+        setLastError(*failure);
+    m_preparing = false;
+    emit preparationEnded();
+    co_return !failure;
+}
+
+QCoro::Task<> SyncCoordinator::libraryPrepared() {
+    const QPointer<SyncCoordinator> self(this);
+    while (self && m_preparing)
+        co_await NextSignal(this, &SyncCoordinator::preparationEnded);
+}
+
+std::optional<QString> SyncCoordinator::waitingFor() const {
+    if (!m_preparing || !m_store->emptyingRuns())
+        return std::nullopt;
+    return QStringLiteral("Wiping the signed-out account's library from this computer first. Your library "
+                          "opens as soon as that is done.");
 }
 
 void SyncCoordinator::followSession(AuthService* auth) {
     m_session = auth;
     m_sessionRecord = std::make_unique<StoreSessionRecord>(*m_store);
     auth->setSessionRecord(m_sessionRecord.get());
+    auth->setSignInPreparation(this);
     connect(auth, &AuthService::currentUserChanged, this, [this, auth] {
         if (const std::optional<User> user = auth->currentUser())
             prepareForUser(user->id);
@@ -1179,8 +1220,8 @@ void SyncCoordinator::followSession(AuthService* auth) {
             return;
         QTimer::singleShot(0, this, [this, auth = QPointer<AuthService>(auth)] {
             const std::optional<User> user = auth ? auth->currentUser() : std::nullopt;
-            if (m_storeBlocked && user && prepareForUser(user->id))
-                requestSync();
+            if (m_storeBlocked && !m_preparing && user)
+                prepareAgain(user->id);
         });
     });
     // Edits an earlier run could not send go out as soon as the service has confirmed the session.
@@ -1199,6 +1240,13 @@ void SyncCoordinator::followSession(AuthService* auth) {
         if (!offline && auth->isAuthenticated())
             requestSync();
     });
+}
+
+QCoro::Task<> SyncCoordinator::prepareAgain(qint64 userId) {
+    const QPointer<SyncCoordinator> self(this);
+    const bool prepared = co_await prepareForUser(userId);
+    if (self && prepared)
+        requestSync();
 }
 
 } // namespace cadrel::core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/api/SignInPreparation.h"
 #include "core/store/StoreChanges.h"
 #include "core/sync/OpOutcome.h"
 #include "core/sync/RecordsToFetch.h"
@@ -40,13 +41,13 @@ class WriteOp;
 // recorded as state (flags, lastError, conflicts, the operations themselves).
 //
 // How the application drives it:
-// - at start-up, followSession(&auth) (or prepareForUser(user.id) on every sign-in, before the
-//   first pull), so a store holding another user's library is emptied first;
+// - at start-up, followSession(&auth) (or prepareForUser(user.id) on every sign-in, awaited before
+//   the first pull), so a store holding another user's library is emptied first;
 // - requestPull() when a view asks for fresh data, requestDrain() after every local write
 //   (LocalWrites does it);
 // - sign-out: startResetForSignOut() (or resetForSignOut(), which waits for the emptying), then
 //   AuthService::logout(). Emptying the store directly also stops a running pull or drain.
-class SyncCoordinator : public SyncEngine {
+class SyncCoordinator : public SyncEngine, public SignInPreparation {
     Q_OBJECT
 
 public:
@@ -118,17 +119,31 @@ public:
     // finds nothing in flight. Runs the event loop until then; nothing is sent after it.
     void finishBeforeQuit(std::chrono::milliseconds bound);
 
-    // Call once a user is signed in, before the first pull. When the store holds another
-    // user's data (or data of no known user) it is emptied first, then marked as this user's.
-    // While this fails, pulls and drains refuse to run, so nobody's data crosses accounts.
-    bool prepareForUser(qint64 userId, QString* error = nullptr);
-    // Calls prepareForUser for every user the session signs in (or restores), before the session
-    // reports itself authenticated, so no view can pull into another user's store first. Keeps the
-    // session's record of confirmed users in the store, waits while the session is offline, and
-    // pulls and sends what is owed once the service confirms it again.
+    // Call once a user is signed in, and await it before the first pull. When the store holds
+    // another user's data (or data of no known user) it is emptied first, then marked as this
+    // user's. An emptying already running (a sign-out's) is awaited rather than waited for, so the
+    // window's thread never is; one that left nothing of anybody in the file is not made again.
+    // Until this ends, and while it fails, pulls and drains refuse to run, so nobody's data crosses
+    // accounts; lastError() says why it failed. A later call supersedes one still waiting (which
+    // then returns false).
+    QCoro::Task<bool> prepareForUser(qint64 userId);
+    // Calls prepareForUser for every user the session signs in (or restores); the session waits for
+    // it (SignInPreparation) before it reports itself authenticated, so no view can pull into
+    // another user's store first. Keeps the session's record of confirmed users in the store, waits
+    // while the session is offline, and pulls and sends what is owed once the service confirms it
+    // again.
     void followSession(AuthService* auth);
+    // SignInPreparation: the preparation running for the signed-in user, and what it waits for.
+    QCoro::Task<> libraryPrepared() override;
+    std::optional<QString> waitingFor() const override;
+
+signals:
+    // The preparation for a user (prepareForUser) ended, made or not.
+    void preparationEnded();
 
 private:
+    // prepareForUser again for a store a sign-in found held and emptied since, then a sync.
+    QCoro::Task<> prepareAgain(qint64 userId);
     void setPulling(bool value);
     void setDraining(bool value);
     void setLastPullAt(const QDateTime& value);
@@ -200,6 +215,9 @@ private:
     std::shared_ptr<quint64> m_generation;
     // Set while the store could not be confirmed as the signed-in user's: nothing syncs.
     bool m_storeBlocked = false;
+    // The preparations for a user started (the latest counts), and whether one runs.
+    quint64 m_preparations = 0;
+    bool m_preparing = false;
     // A drain was requested while one ran.
     bool m_drainOwed = false;
     // Counts the times drains settled, so one settling is said once.

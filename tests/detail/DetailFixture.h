@@ -15,6 +15,7 @@
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SignedInClient.h"
@@ -48,7 +49,7 @@ protected:
             core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
         api = signedInClient(fake, account.token);
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
-        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
         QCoro::waitFor(sync->pullDeltas());
         ASSERT_TRUE(store->prompt(alpha));
         defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));

@@ -13,6 +13,7 @@
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
 #include "tests/editor/FakeSampleOutputSource.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SignedInClient.h"
@@ -44,7 +45,7 @@ protected:
         api = signedInClient(fake, account.token);
         ai = std::make_unique<core::AIServiceRequest>(*api, network);
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
-        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
         writes = std::make_unique<core::LocalWrites>(*store, *sync);
         defaults = std::make_unique<app::UserDefaults>(dir.filePath("defaults.json"));
         settings = std::make_unique<app::AppSettings>(*defaults);

@@ -22,6 +22,7 @@
 #include "core/store/WriteOp.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/DeleteQuestion.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
@@ -87,7 +88,7 @@ protected:
                                               std::make_unique<MemoryTokenStore>(account.token));
         auth = std::make_unique<core::AuthService>(api.get());
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
-        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
 
         writes = std::make_unique<core::LocalWrites>(*store, *sync);
         index = std::make_unique<app::LibraryIndex>(store.get());

@@ -14,6 +14,7 @@
 #include "core/store/PromptPayload.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/DesktopOpenerSpy.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/QtPrinters.h"
@@ -75,7 +76,7 @@ protected:
             core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
         api = signedInClient(fake, account.token);
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
-        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
         QCoro::waitFor(sync->pullDeltas());
         ASSERT_TRUE(store->prompt(prompt));
         index = std::make_unique<app::LibraryIndex>(store.get());

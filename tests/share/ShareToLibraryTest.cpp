@@ -76,7 +76,7 @@ TEST(ShareToLibrary, ALargeSharedTextReachesTheLibrary) {
     auto store = location.open();
     auto api = test::signedInClient(f.service, f.account.token);
     core::SyncCoordinator sync(api.get(), store.get());
-    ASSERT_TRUE(sync.prepareForUser(f.account.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync.prepareForUser(f.account.userId)));
     QCoro::waitFor(sync.pullDeltas());
     EXPECT_TRUE(sync.lastError().isEmpty()) << sync.lastError().toStdString();
     const QList<core::CachedPromptPtr> prompts = store->allPrompts();

@@ -10,6 +10,7 @@
 #include "core/api/APIClientConfig.h"
 #include "core/store/LibraryStore.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SignedInClient.h"
@@ -43,7 +44,7 @@ protected:
             core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
         api = signedInClient(fake, account.token);
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
-        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
         QCoro::waitFor(sync->pullDeltas());
         index = std::make_unique<app::LibraryIndex>(store.get());
         copier = std::make_unique<app::PromptCopier>(*store, [this](qint64 id) { api->trackCopy(id); });

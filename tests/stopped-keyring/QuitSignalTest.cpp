@@ -110,7 +110,7 @@ void expectTheNextStartSignedOut(const QString& place, FakeService& service, con
 
 // Run by the cases below. Signed in with the token the keyring holds, its library pulled, it signs
 // out and then:
-// "emptying": is sent SIGTERM while the emptying runs, on a disk that holds every write until the
+// "emptying": is sent SIGTERM while the emptying runs, on a disk that holds every sync until the
 // quit's window has shown;
 // "quit": the same, but quits as the menu's Quit does;
 // "keyring": with nowhere to record the sign-out and the keyring stopped, is sent SIGTERM, and
@@ -157,8 +157,8 @@ TEST(QuitSignalChild, DISABLED_SignsOut) {
         ::kill(::getpid(), SIGTERM);
     } else {
         ASSERT_FALSE(filesHolding(place, titleMark).isEmpty());
-        // Connections opened from here on (the emptying's own) write through a disk that holds
-        // each write until the quit's window has shown.
+        // Connections opened from here on (the emptying's own) sync through a disk that holds
+        // each sync until the quit's window has shown.
         cadrel::test::FullDisk::install();
         cadrel::test::FullDisk::setStalled(true);
         bool asked = false;

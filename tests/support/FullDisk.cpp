@@ -11,9 +11,10 @@ namespace cadrel::test::FullDisk {
 namespace {
 
 std::atomic<bool> full{false};
-std::mutex stallGuard;
+std::mutex stallLock;
 std::condition_variable stallEnded;
-bool stalled = false;
+bool stalledNow = false;
+int waiting = 0;
 sqlite3_vfs* lower = nullptr;
 sqlite3_vfs layer;
 sqlite3_io_methods methods;
@@ -37,16 +38,18 @@ int read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
 int write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
     if (full.load())
         return SQLITE_FULL;
-    {
-        std::unique_lock lock(stallGuard);
-        stallEnded.wait(lock, [] { return !stalled; });
-    }
     return in(f)->pMethods->xWrite(in(f), data, amount, offset);
 }
 int truncate(sqlite3_file* f, sqlite3_int64 size) {
     return in(f)->pMethods->xTruncate(in(f), size);
 }
 int sync(sqlite3_file* f, int flags) {
+    {
+        std::unique_lock lock(stallLock);
+        ++waiting;
+        stallEnded.wait(lock, [] { return !stalledNow; });
+        --waiting;
+    }
     return in(f)->pMethods->xSync(in(f), flags);
 }
 int fileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -186,10 +189,20 @@ void setFull(bool on) {
 
 void setStalled(bool on) {
     {
-        const std::lock_guard lock(stallGuard);
-        stalled = on;
+        const std::lock_guard lock(stallLock);
+        stalledNow = on;
     }
     stallEnded.notify_all();
+}
+
+bool stalled() {
+    const std::lock_guard lock(stallLock);
+    return stalledNow;
+}
+
+int syncsHeld() {
+    const std::lock_guard lock(stallLock);
+    return waiting;
 }
 
 } // namespace cadrel::test::FullDisk

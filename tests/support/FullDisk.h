@@ -2,7 +2,7 @@
 
 namespace cadrel::test {
 
-// A full disk under every SQLite file the process opens once it is installed: while full, each
+// A full disk (or a stalled one) under every SQLite file the process opens once it is installed: while full, each
 // write to such a file (a library, its log, the rebuild's scratch file) fails as a write to a disk
 // with no space left does (SQLITE_FULL, "database or disk is full"); reads go on. It is the
 // process's default file layer from install() on, so the application's own connections opened
@@ -11,9 +11,12 @@ namespace FullDisk {
 
 void install();
 void setFull(bool full);
-// While stalled, each write to such a file waits until the disk goes on, as on a disk that takes
-// seconds over each write; reads go on.
+// While stalled, every sync of such a file waits until the disk goes on again (a disk far slower
+// than the program): the work that syncs is held right there, on whatever thread runs it.
 void setStalled(bool stalled);
+bool stalled();
+// How many syncs wait on the stalled disk now.
+int syncsHeld();
 
 } // namespace FullDisk
 

@@ -155,7 +155,7 @@ TEST_F(OnlineCreateTest, AnAnswerAfterItsAccountEndedIsNotStored) {
     QCoro::Task<> running = createInto(result, QJsonObject{{"title", "Theirs"}, {"prompt", "x"}});
     ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
     ASSERT_TRUE(sync->resetForSignOut());
-    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(other.userId)));
     fake.releaseHeldRequest(true);
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->kind, Kind::accountEnded);

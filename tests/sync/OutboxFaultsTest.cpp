@@ -8,6 +8,7 @@
 #include "core/models/User.h"
 #include "core/store/PromptPayload.h"
 #include "core/sync/LocalWrites.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/FakeSyncEngine.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/WaitUntil.h"
@@ -505,7 +506,7 @@ TEST_F(OutboxFaultsTest, ADrainThatFindsNoServiceShowsTheChangesOwed) {
         SyncCoordinator offlineSync(&unreachable, store.get());
         AuthService auth(&unreachable);
         offlineSync.followSession(&auth);
-        auth.finalizeSignIn(account.token, *User::fromJson(*fake.user(account.userId)));
+        cadrel::test::awaitTask(auth.finalizeSignIn(account.token, *User::fromJson(*fake.user(account.userId))));
         ASSERT_FALSE(offlineSync.isOffline());
         const auto pin = enqueue(WriteOpKind::promptTogglePin, p, {{"pinned", true}});
         QCoro::waitFor(offlineSync.drainSettled());

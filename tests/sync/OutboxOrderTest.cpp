@@ -2,6 +2,7 @@
 #include "core/sync/LocalWrites.h"
 #include "core/sync/StoreOwner.h"
 #include "core/sync/StrandedOps.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/sync/SyncTestFixture.h"
 
@@ -187,7 +188,7 @@ TEST_F(OutboxOrderTest, ChangesMovedFromAnotherLibraryFileKeepTheirOrder) {
         ASSERT_TRUE(other);
         SyncCoordinator otherSync(api.get(), other.get());
         otherSync.setClock(clock);
-        ASSERT_TRUE(otherSync.prepareForUser(account.userId));
+        ASSERT_TRUE(cadrel::test::awaitTask(otherSync.prepareForUser(account.userId)));
         otherSync.holdDrains();
         LocalWrites writes(*other, otherSync);
         ASSERT_TRUE(writes.batch([&] {
@@ -238,7 +239,7 @@ TEST_F(OutboxOrderTest, ChangesOfALibraryAnotherProgramHasOpenAreLeftToIt) {
     ASSERT_TRUE(other && other->holdsOutbox());
     {
         SyncCoordinator otherSync(api.get(), other.get());
-        ASSERT_TRUE(otherSync.prepareForUser(account.userId));
+        ASSERT_TRUE(cadrel::test::awaitTask(otherSync.prepareForUser(account.userId)));
         otherSync.holdDrains();
         LocalWrites writes(*other, otherSync);
         CachedPrompt::Attributes attributes = store->prompt(there)->attributes();

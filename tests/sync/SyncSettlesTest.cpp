@@ -2,6 +2,7 @@
 #include "core/sync/ChangePull.h"
 #include "core/sync/ConflictResolver.h"
 #include "core/sync/LocalWrites.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/StoreRoom.h"
 #include "tests/support/WaitUntil.h"
@@ -266,7 +267,7 @@ TEST_F(SyncSettlesTest, UseServerAnsweredAfterTheAccountEndedStoresNothing) {
     ASSERT_TRUE(sync->resetForSignOut());
     const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
     api->setToken(other.token);
-    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(other.userId)));
     fake.releaseHeldRequest(true);
     EXPECT_FALSE(QCoro::waitFor(choosing));
     EXPECT_TRUE(store->allPrompts(true).isEmpty());

@@ -118,7 +118,7 @@ TEST_F(SyncSignOutTest, NewRunsStartRightAfterSignOut) {
     addPrompt(QStringLiteral("Prompt"));
     QCoro::Task<> abandoned = sync->pullDeltas();
     ASSERT_TRUE(sync->resetForSignOut());
-    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
     QCoro::Task<> fresh = sync->pullDeltas();
     EXPECT_FALSE(fresh.isReady());
     QCoro::waitFor(abandoned);
@@ -130,11 +130,11 @@ TEST_F(SyncSignOutTest, NewRunsStartRightAfterSignOut) {
 
 TEST_F(SyncSignOutTest, SameUserKeepsTheStoreAcrossRestarts) {
     const qint64 p = addPrompt(QStringLiteral("Prompt"));
-    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
     pull();
     enqueue(WriteOpKind::promptUpdate, p, {{"title", "Offline edit"}});
     restart();
-    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
     EXPECT_EQ(store->allPrompts().size(), 1);
     EXPECT_EQ(store->pendingWriteOps().size(), 1);
     EXPECT_TRUE(store->metadata(sinceKey).has_value());
@@ -142,7 +142,7 @@ TEST_F(SyncSignOutTest, SameUserKeepsTheStoreAcrossRestarts) {
 
 TEST_F(SyncSignOutTest, AnotherUserGetsAnEmptiedStoreBeforeTheFirstPull) {
     const qint64 mine = addPrompt(QStringLiteral("Mine"));
-    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
     pull();
     enqueue(WriteOpKind::promptCreate, std::nullopt, {{"title", "Not sent yet"}, {"prompt", "x"}});
     enqueue(WriteOpKind::promptUpdate, mine, {{"title", "Not sent either"}});
@@ -151,7 +151,7 @@ TEST_F(SyncSignOutTest, AnotherUserGetsAnEmptiedStoreBeforeTheFirstPull) {
     const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
     const qint64 theirs = fake.addPrompt(other.userId, QJsonObject{{"title", "Theirs"}, {"prompt", "y"}});
     api->setToken(other.token);
-    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(other.userId)));
     EXPECT_TRUE(storeIsEmpty());
 
     pull();
@@ -178,7 +178,7 @@ TEST_F(SyncSignOutTest, FollowedSessionPreparesTheStoreBeforeItReportsSignedIn) 
             emptyWhenSignedIn = storeIsEmpty();
     });
     auth.logout();
-    auth.finalizeSignIn(other.token, *User::fromJson(*fake.user(other.userId)));
+    cadrel::test::awaitTask(auth.finalizeSignIn(other.token, *User::fromJson(*fake.user(other.userId))));
     EXPECT_EQ(emptyWhenSignedIn, true);
 }
 
@@ -199,7 +199,7 @@ TEST_F(SyncSignOutTest, TheKeptLibraryVouchesOnlyForTheTokenItsUserWasConfirmedW
 
     const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
     auth.logout();
-    auth.finalizeSignIn(other.token, *User::fromJson(*fake.user(other.userId)));
+    cadrel::test::awaitTask(auth.finalizeSignIn(other.token, *User::fromJson(*fake.user(other.userId))));
     EXPECT_FALSE(record.confirmedUser(account.token));
     ASSERT_TRUE(record.confirmedUser(other.token));
     EXPECT_EQ(record.confirmedUser(other.token)->id, other.userId);
@@ -209,7 +209,7 @@ TEST_F(SyncSignOutTest, StoreOfNoKnownUserIsEmptiedOnSignIn) {
     addPrompt(QStringLiteral("Prompt"));
     pull();
     ASSERT_EQ(store->allPrompts().size(), 1);
-    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
     EXPECT_TRUE(storeIsEmpty());
     pull();
     EXPECT_EQ(store->allPrompts().size(), 1);
@@ -217,13 +217,13 @@ TEST_F(SyncSignOutTest, StoreOfNoKnownUserIsEmptiedOnSignIn) {
 
 TEST_F(SyncSignOutTest, DrainRunningAtAccountChangeIsAbandoned) {
     const qint64 p = addPrompt(QStringLiteral("Prompt"));
-    ASSERT_TRUE(sync->prepareForUser(account.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
     enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited"}});
     enqueue(WriteOpKind::promptUpdate, p, {{"title", "Edited again"}});
     const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
     QCoro::Task<> running = sync->drainQueue();
     api->setToken(other.token);
-    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(other.userId)));
     QCoro::waitFor(running);
     EXPECT_TRUE(storeIsEmpty());
     EXPECT_FALSE(sync->isDraining());

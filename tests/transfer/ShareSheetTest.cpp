@@ -87,7 +87,7 @@ protected:
             core::LibraryStoreConfig::onDisk(dir.filePath("Cadrel.store")));
         api = signedInClient(fake, account.token);
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
-        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
         QCoro::waitFor(sync->pullDeltas());
         ASSERT_TRUE(store->prompt(id));
         writes = std::make_unique<core::LocalWrites>(*store, *sync);
@@ -289,7 +289,7 @@ TEST_F(ShareSheetTest, AReadBackAfterItsAccountEndedIsNotStored) {
     QCoro::Task<> running = shareInto(outcome);
     ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
     ASSERT_TRUE(sync->resetForSignOut());
-    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(other.userId)));
     fake.releaseHeldRequest(true);
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(store->allPrompts(true).isEmpty());

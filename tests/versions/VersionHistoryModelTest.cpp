@@ -135,7 +135,7 @@ TEST_F(VersionHistoryModelTest, ALoadWhoseAccountEndedStoresNothing) {
     QCoro::Task<> loading = model().load();
     ASSERT_TRUE(test::waitUntil([&] { return fake.isHoldingRequest(); }));
     ASSERT_TRUE(sync->resetForSignOut());
-    ASSERT_TRUE(sync->prepareForUser(other.userId));
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(other.userId)));
     fake.releaseHeldRequest(true);
     QCoro::waitFor(std::move(loading));
     EXPECT_TRUE(store->allPrompts(true).isEmpty());

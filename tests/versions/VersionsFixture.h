@@ -9,6 +9,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/sync/LocalWrites.h"
 #include "core/sync/SyncCoordinator.h"
+#include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/TemporaryStore.h"
@@ -52,7 +53,7 @@ protected:
         api = std::make_unique<core::APIClient>(config, nullptr,
                                                 std::make_unique<MemoryTokenStore>(account.token));
         sync = std::make_unique<core::SyncCoordinator>(api.get(), store.get());
-        ASSERT_TRUE(sync->prepareForUser(account.userId));
+        ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(account.userId)));
         writes = std::make_unique<core::LocalWrites>(*store, *sync);
         services = std::make_unique<app::VersionsServices>(
             app::VersionsServices{*api, *store, *QGuiApplication::clipboard(), *writes});

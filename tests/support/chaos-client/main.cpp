@@ -350,7 +350,7 @@ private:
         // As the application's sign-in: the sign-out's record ends before the token is kept.
         OwedWipe::signInFollows(m_store.config());
         m_api.setToken(token);
-        if (!m_sync.prepareForUser(user))
+        if (!co_await m_sync.prepareForUser(user))
             co_return false;
         co_return co_await pullOnce();
     }
@@ -928,7 +928,7 @@ int main(int argc, char** argv) {
         if (parser.isSet(serviceTimeoutOption))
             sync.setServiceRequestTimeout(
                 std::chrono::milliseconds(parser.value(serviceTimeoutOption).toLongLong()));
-        if (!sync.prepareForUser(parser.value(userOption).toLongLong()))
+        if (!QCoro::waitFor(sync.prepareForUser(parser.value(userOption).toLongLong())))
             return noPull;
         QObject::connect(&sync, &SyncEngine::accountEnded, &eraseRetry, &StoreEraseRetry::queueTry);
         ChaosClient client(api, store, sync, parser.value(conflictLogOption));
