@@ -272,6 +272,7 @@ void StoreEraseRetry::keepTrying(Held held, const QString& details) {
     if (!m_timer.isActive())
         m_timer.start();
     show(noticeFor(held), details);
+    emit heldUp();
 }
 
 QString StoreEraseRetry::noticeFor(Held held) const {

@@ -46,6 +46,8 @@ public:
 
 signals:
     void noticeChanged();
+    // A try that left the erase owed (held up, to be tried again on the timer).
+    void heldUp();
 
 private:
     // What keeps the erase from being done: another program reading the file or writing to it,

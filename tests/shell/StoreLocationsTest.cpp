@@ -91,6 +91,14 @@ TEST(StoreLocations, EditsMadeInTheStandInFileAreSentOnceTheUsualFileOpensAgain)
         t.f.signIn(*services);
         QCoro::waitFor(services->sync()->pullDeltas());
     }
+    // The whole library into the file itself first: what its log still holds would read over the damage.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fold");
+        db.setDatabaseName(t.usual);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    QSqlDatabase::removeDatabase("fold");
     const QByteArray whole = fileBytes(t.usual);
     const QByteArray garbage(whole.size(), 'x');
     ASSERT_TRUE(replaceFileBytes(t.usual, garbage));

@@ -161,7 +161,8 @@ TEST(SignOutWipeOwed, ARecordTheLibrarysFolderRefusesIsKeptBesideItAndTheRetryNe
             EXPECT_TRUE(QFileInfo::exists(cadrel::core::OwedWipe::fallbackOf(file)));
             // Tried again and again, and said all along, while the other program holds the file.
             int tries = 0;
-            QObject::connect(&store, &cadrel::core::LibraryStore::emptyingEnded, [&] { ++tries; });
+            QObject::connect(started.app->services()->eraseRetry(), &cadrel::core::StoreEraseRetry::heldUp,
+                             [&] { ++tries; });
             ASSERT_TRUE(waitUntil([&] { return tries >= 2; }));
             EXPECT_TRUE(saysWipeOwed(started));
             EXPECT_TRUE(started.app->services()->eraseRetry()->owed());
