@@ -52,6 +52,19 @@ struct TwoLocations {
     }
 };
 
+// The library's bytes once its log is folded into the file itself: damage written over them then
+// damages the whole library, with nothing left in the log to read over it.
+QByteArray foldedFileBytes(const QString& file) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fold");
+        db.setDatabaseName(file);
+        if (!db.open() || !QSqlQuery(db).exec("PRAGMA wal_checkpoint(TRUNCATE)"))
+            return {};
+    }
+    QSqlDatabase::removeDatabase("fold");
+    return fileBytes(file);
+}
+
 // Overwrites the first page of `table` in the file itself; the file's new bytes, or none.
 QByteArray overwriteFirstPage(const QString& file, const QString& table) {
     qint64 page = 0;
@@ -91,15 +104,7 @@ TEST(StoreLocations, EditsMadeInTheStandInFileAreSentOnceTheUsualFileOpensAgain)
         t.f.signIn(*services);
         QCoro::waitFor(services->sync()->pullDeltas());
     }
-    // The whole library into the file itself first: what its log still holds would read over the damage.
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fold");
-        db.setDatabaseName(t.usual);
-        ASSERT_TRUE(db.open());
-        ASSERT_TRUE(QSqlQuery(db).exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-    }
-    QSqlDatabase::removeDatabase("fold");
-    const QByteArray whole = fileBytes(t.usual);
+    const QByteArray whole = foldedFileBytes(t.usual);
     const QByteArray garbage(whole.size(), 'x');
     ASSERT_TRUE(replaceFileBytes(t.usual, garbage));
     {
@@ -246,7 +251,7 @@ TEST(StoreLocations, AChangeWaitingOnTheUserInTheStandInFileIsOfferedOnceTheUsua
         t.f.signIn(*services);
         QCoro::waitFor(services->sync()->pullDeltas());
     }
-    const QByteArray whole = fileBytes(t.usual);
+    const QByteArray whole = foldedFileBytes(t.usual);
     ASSERT_TRUE(replaceFileBytes(t.usual, QByteArray(whole.size(), 'x')));
     {
         auto services = t.f.makeServices(t.locations());
