@@ -135,6 +135,8 @@ TEST(QuitSignalChild, DISABLED_SignsOut) {
 
     const char* wait = keyringWait ? "signOutQuitWait" : "emptyingQuitWait";
     bool waitShown = false;
+    // Read by the store's handler inside the application's loop below, so it lives as long.
+    bool asked = false;
     QTimer watch;
     if (keyringWait) {
         const QString fallback = TokenKeeper::fallbackMarkerOf(markerIn(place));
@@ -161,7 +163,6 @@ TEST(QuitSignalChild, DISABLED_SignsOut) {
         // each sync until the quit's window has shown.
         cadrel::test::FullDisk::install();
         cadrel::test::FullDisk::setStalled(true);
-        bool asked = false;
         QObject::connect(&store, &cadrel::core::LibraryStore::changed, [&] {
             if (asked || !store.emptyingRuns())
                 return;

@@ -273,12 +273,14 @@ TEST_F(SyncSignOutTest, AnImportStopsWithTheAccountItWasStartedFor) {
         const User nextUser = *User::fromJson(*fake.user(next.userId));
         AuthService auth(api.get());
         sync->followSession(&auth);
-        auth.finalizeSignIn(first.token, firstUser);
+        QCoro::waitFor(auth.finalizeSignIn(first.token, firstUser));
         LocalWrites writes(*store, *sync);
         LibraryImport importer(writes, *sync);
 
         auto control = std::make_shared<ImportControl>();
         int slices = 0;
+        // The next sign-in waits for the library to be made theirs (an emptying, off this thread).
+        std::optional<QCoro::Task<>> nextSignIn;
         control->progress = [&](const QString& text, int, int) {
             if (!text.startsWith("Importing") || ++slices != 1)
                 return;
@@ -292,9 +294,11 @@ TEST_F(SyncSignOutTest, AnImportStopsWithTheAccountItWasStartedFor) {
             case End::anotherAccountSignsIn:
                 break;
             }
-            auth.finalizeSignIn(next.token, nextUser);
+            nextSignIn.emplace(auth.finalizeSignIn(next.token, nextUser));
         };
         const ImportResult result = awaitTask(importer.importFiles({exportPath}, control));
+        ASSERT_TRUE(nextSignIn.has_value());
+        QCoro::waitFor(std::move(*nextSignIn));
         EXPECT_TRUE(result.accountEnded) << result.summary().toStdString();
         EXPECT_EQ(slices, 1) << "the import stops at its next slice";
         QCoro::waitFor(sync->drainSettled());
