@@ -19,7 +19,6 @@
 #include <QPromise>
 #include <QSet>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThreadPool>
@@ -77,13 +76,6 @@ struct Connection {
     if (failure.cause() == StoreError::Cause::busy)
         throw StoreBusyError(QString(), failure.reason());
     throw failure;
-}
-
-sqlite3* handle(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 void exec(const QSqlDatabase& db, const QString& sql) {
@@ -271,7 +263,7 @@ struct LibraryStore::Private {
                 exec(db, QStringLiteral("PRAGMA secure_delete = ON"));
                 // Reading the whole library through a memory map spares a system call per page.
                 exec(db, QStringLiteral("PRAGMA mmap_size = %1").arg(kMemoryMapBytes));
-                diskSync.foldFor(handle(db));
+                diskSync.foldFor(SqliteSetup::handleOf(db));
             }
             const bool existing = userVersion(db) == kSchemaVersion;
             setUpSchema();
@@ -300,7 +292,7 @@ struct LibraryStore::Private {
     // What a check made ahead found in this very file stands; otherwise the file is checked now.
     void checkInside(const std::optional<StoreCheckAhead::Verdict>& checkedAhead) {
         const std::optional<QString> damage =
-            checkedAhead ? checkedAhead->damage : StoreDamageCheck::damageInside(handle(db));
+            checkedAhead ? checkedAhead->damage : StoreDamageCheck::damageInside(SqliteSetup::handleOf(db));
         if (damage)
             throw StoreError::damagedInside(*damage);
     }

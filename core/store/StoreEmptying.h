@@ -19,10 +19,12 @@ struct StoreEmptyingOutcome {
     std::exception_ptr eraseFailure;
 };
 
-// Empties a library file and erases what its deleted rows left, on the calling thread (a worker's:
-// on a library of tens of thousands of prompts the deletion and the rebuild take long enough to
-// hold a window's thread visibly) with a connection of its own, which never waits for another
-// program's lock: a file held fails at once and the work stays owed.
+// Empties a library file and erases what its rows left, on the calling thread (a worker's: the
+// syncs and the cut of a file of tens of thousands of prompts take long enough to hold a window's
+// thread visibly) with a connection of its own, which never waits for another program's lock: a
+// file held fails at once and the work stays owed. The emptying writes an empty library of the
+// file's own schema over it in one commit; the erase folds the log back, which cuts the file to
+// that library's pages, and empties the log.
 class StoreEmptying {
 public:
     enum class Steps { emptyAndErase, eraseOnly };
@@ -37,9 +39,10 @@ public:
     // leaves the rows gone, their text still in the file and nothing saying so.
     static void deleteAllRows(const QSqlDatabase& db, bool recordEraseOwed);
     // Leaves nothing of deleted rows readable in the file or its log: the file is rebuilt without
-    // its free pages and the log folded back and cut to nothing. A file another program holds,
-    // writing or reading, is StoreBusyError.
-    static void erase(const QSqlDatabase& db, const QString& file);
+    // its free pages (unless `rebuild` is false: a file just written whole has none) and the log
+    // folded back and cut to nothing. A file another program holds, writing or reading, is
+    // StoreBusyError.
+    static void erase(const QSqlDatabase& db, const QString& file, bool rebuild = true);
 };
 
 } // namespace cadrel::core

@@ -2,7 +2,9 @@
 // where it stood, and a store emptied for another person keeps nothing of it in the file or its log.
 #include "core/store/KVMetadataKey.h"
 #include "core/store/LibraryStore.h"
+#include "core/store/OutboxOrder.h"
 #include "core/store/OwedWipe.h"
+#include "core/store/WriteOp.h"
 #include "core/store/StoreError.h"
 #include "core/sync/StoreEraseRetry.h"
 #include "tests/store/StoreFixture.h"
@@ -13,8 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +131,53 @@ TEST_F(StoreErasedTextTest, AStoreClearedAndErasedKeepsNothingWhereverTheLibrary
         ASSERT_EQ(reopened->allPrompts().size(), 1);
         EXPECT_EQ(reopened->prompt(4)->promptText(), "next");
     }
+}
+
+// The emptied file is the same library as before, only without rows: its version, its tables and
+// what is made on them (a test's trigger included), and the outbox's numbering, which never goes back.
+TEST_F(StoreErasedTextTest, AnEmptiedLibraryKeepsItsFormAndItsOutboxNumbersGoOn) {
+    const auto fileForm = [this] {
+        QStringList form;
+        const QString name = QStringLiteral("form");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(storePath());
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            for (const char* sql : {"PRAGMA user_version", "PRAGMA page_size", "PRAGMA journal_mode",
+                                    "SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_master "
+                                    "WHERE name <> 'sqlite_sequence' ORDER BY name"}) {
+                EXPECT_TRUE(q.exec(QString::fromLatin1(sql)));
+                while (q.next())
+                    form << q.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return form;
+    };
+    const auto newOp = [] {
+        return std::make_shared<WriteOp>(QUuid::createUuid(), WriteOpKind::promptUpdate, 1, QJsonObject{},
+                                         std::nullopt);
+    };
+    auto store = openStore();
+    storeTwoPrompts(*store);
+    execSql(QStringLiteral("CREATE TRIGGER kept_trigger AFTER UPDATE ON \"LocalDraft\" BEGIN SELECT 1; END"));
+    qint64 lastBefore = 0;
+    for (int i = 0; i < 3; ++i)
+        lastBefore = OutboxOrder::position(*store->enqueue(newOp()));
+    const QStringList formBefore = fileForm();
+
+    ASSERT_EQ(store->clearAndErase(), std::nullopt);
+    EXPECT_FALSE(anyFileHolds(kept.toByteArray()));
+    EXPECT_EQ(fileForm(), formBefore);
+    EXPECT_TRUE(store->allWriteOps().isEmpty());
+    const WriteOpPtr after = store->enqueue(newOp());
+    EXPECT_GT(OutboxOrder::position(*after), lastBefore);
+
+    store.reset();
+    auto reopened = openStore();
+    ASSERT_EQ(reopened->allWriteOps().size(), 1);
+    EXPECT_EQ(reopened->allWriteOps().constFirst()->id(), after->id());
 }
 
 // Another program reading the library keeps the log from being cut: the store is emptied all the
