@@ -16,10 +16,10 @@ KeyboardShortcutsHelpContent::Group group(const QString& title,
 
 } // namespace
 
-QList<KeyboardShortcutsHelpContent::Group> KeyboardShortcutsHelpContent::groups() {
+QList<KeyboardShortcutsHelpContent::Group> KeyboardShortcutsHelpContent::groups(const QString& quickPanelKey) {
     const QString ellipsis(QChar(0x2026));
     return {
-        group("Global", {{"Open Quick Panel", "Ctrl+Shift+Space"},
+        group("Global", {{"Open Quick Panel", quickPanelKey},
                          {"New blank prompt", "Ctrl+N"},
                          // The keys of the File menu's "New from Template…" and "New from AI…".
                          {"New from template", "Ctrl+Alt+N"},

@@ -6,8 +6,9 @@
 
 namespace cadrel::app {
 
-// The fixed table of the keyboard-shortcut help, keys written the way this desktop names them.
-// It is text only: it is not read from the menus, so each row stays as listed.
+// The table of the keyboard-shortcut help, keys written the way this desktop names them. It is
+// text only: it is not read from the menus, so each row stays as listed, but for the Quick Panel's
+// key, which the user may record anew in the settings.
 struct KeyboardShortcutsHelpContent {
     struct Shortcut {
         QUuid id;
@@ -20,8 +21,8 @@ struct KeyboardShortcutsHelpContent {
         QList<Shortcut> shortcuts;
     };
 
-    // Built afresh each time, with new ids.
-    static QList<Group> groups();
+    // Built afresh each time, with new ids; quickPanelKey: the key that opens the Quick Panel now.
+    static QList<Group> groups(const QString& quickPanelKey);
 };
 
 } // namespace cadrel::app

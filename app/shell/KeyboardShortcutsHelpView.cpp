@@ -47,7 +47,8 @@ QWidget* groupWidget(const KeyboardShortcutsHelpContent::Group& group) {
 
 } // namespace
 
-KeyboardShortcutsHelpView::KeyboardShortcutsHelpView(QWidget* parent) : QDialog(parent) {
+KeyboardShortcutsHelpView::KeyboardShortcutsHelpView(const QString& quickPanelKey, QWidget* parent)
+    : QDialog(parent) {
     theme::DialogReturnKey::guard(this);
     setObjectName("KeyboardShortcutsHelpView");
     setWindowTitle("Keyboard Shortcuts");
@@ -80,7 +81,7 @@ KeyboardShortcutsHelpView::KeyboardShortcutsHelpView(QWidget* parent) : QDialog(
     grid->setContentsMargins(24, 0, 24, 20);
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(20);
-    const auto groups = KeyboardShortcutsHelpContent::groups();
+    const auto groups = KeyboardShortcutsHelpContent::groups(quickPanelKey);
     for (int i = 0; i < groups.size(); ++i)
         grid->addWidget(groupWidget(groups[i]), i / 2, i % 2, Qt::AlignTop);
     grid->setColumnStretch(0, 1);

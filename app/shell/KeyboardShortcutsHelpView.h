@@ -9,7 +9,8 @@ namespace cadrel::app {
 class KeyboardShortcutsHelpView : public QDialog {
     Q_OBJECT
 public:
-    explicit KeyboardShortcutsHelpView(QWidget* parent = nullptr);
+    // quickPanelKey: the key that opens the Quick Panel, as the settings hold it now.
+    explicit KeyboardShortcutsHelpView(const QString& quickPanelKey, QWidget* parent = nullptr);
 };
 
 } // namespace cadrel::app

@@ -3,6 +3,7 @@
 #include "app/auth/OnboardingView.h"
 #include "app/common/CloseWindowKey.h"
 #include "app/common/PromptCopier.h"
+#include "app/common/QuickPanelKey.h"
 #include "app/library/LibraryViewRegistry.h"
 #include "app/library/LibraryWindowController.h"
 #include "app/shell/CommandPalette.h"
@@ -38,8 +39,9 @@ QWidget* commandPalette(LibraryWindowController& window, QWidget* parent) {
 void ShellLibraryViews::registerInto(LibraryViewRegistry& views, core::SyncCoordinator* sync,
                                      QNetworkAccessManager* network) {
     views.setSheet(LibrarySheet::commandPalette, commandPalette);
-    views.setSheet(LibrarySheet::shortcutsHelp, [](LibraryWindowController&, QWidget* parent) {
-        auto* help = new KeyboardShortcutsHelpView(parent);
+    views.setSheet(LibrarySheet::shortcutsHelp, [](LibraryWindowController& controller, QWidget* parent) {
+        const QuickPanelKey* key = controller.services().quickPanelKey;
+        auto* help = new KeyboardShortcutsHelpView(key ? key->text() : QuickPanelKey::defaultText(), parent);
         CloseWindowKey::install(help);
         return help;
     });

@@ -652,6 +652,20 @@ TEST(LayoutX11, TheWelcomeNamesTheKeyRecordedForTheQuickPanel) {
     settle();
     library->controller().state().setSearchQuery(QString());
     EXPECT_TRUE(waitUntil([&] { return shownKey() == "Ctrl+Shift+J"; })) << shownKey().toStdString();
+
+    // So does the Keyboard Shortcuts sheet.
+    library->controller().state().setShowing(LibrarySheet::shortcutsHelp, true);
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = library->presentedSheet(LibrarySheet::shortcutsHelp);
+        return sheet && sheet->isVisible();
+    }));
+    QStringList keys;
+    for (const QLabel* label : sheet->findChildren<QLabel*>(QStringLiteral("ShortcutKeys")))
+        keys << label->text();
+    EXPECT_TRUE(keys.contains("Ctrl+Shift+J")) << keys.join(", ").toStdString();
+    EXPECT_FALSE(keys.contains("Ctrl+Shift+Space")) << keys.join(", ").toStdString();
+    sheet->window()->close();
 }
 
 // The tray window opens whole over the library window, light and dark, with the library empty (no

@@ -1,6 +1,7 @@
 #include "app/shell/AppCommands.h"
 #include "app/common/AppWindows.h"
 #include "app/common/FocusedValues.h"
+#include "app/common/QuickPanelKey.h"
 #include "app/shell/KeyboardShortcutsHelpContent.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
@@ -335,7 +336,7 @@ TEST(AppCommands, EveryKeyTheHelpWindowListsRunsWhatItNames) {
         {"Fill variables & copy", "fill"},
     };
     QStringList checked;
-    for (const auto& group : KeyboardShortcutsHelpContent::groups()) {
+    for (const auto& group : KeyboardShortcutsHelpContent::groups(QuickPanelKey::defaultText())) {
         if (group.title == "Quick Panel")
             continue; // the panel's own keys, pressed in the panel
         for (const auto& shortcut : group.shortcuts) {

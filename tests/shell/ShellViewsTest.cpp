@@ -249,7 +249,7 @@ TEST(ToastOverlayView, ShowsTheTextThenLeaves) {
 
 TEST(KeyboardShortcutsHelpViewTest, EscapeAndReturnClose) {
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
-        KeyboardShortcutsHelpView view;
+        KeyboardShortcutsHelpView view(QStringLiteral("Ctrl+Shift+Space"));
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         QTest::keyClick(&view, key);

@@ -1,3 +1,4 @@
+#include "app/common/QuickPanelKey.h"
 #include "app/shell/KeyboardShortcutsHelpContent.h"
 #include "app/shell/UpdateController.h"
 
@@ -9,7 +10,7 @@ using cadrel::app::KeyboardShortcutsHelpContent;
 using cadrel::app::UpdateController;
 
 TEST(KeyboardShortcutsHelpContent, FourGroupsInOrderWithLinuxKeys) {
-    const auto groups = KeyboardShortcutsHelpContent::groups();
+    const auto groups = KeyboardShortcutsHelpContent::groups(cadrel::app::QuickPanelKey::defaultText());
     ASSERT_EQ(groups.size(), 4);
     QStringList titles;
     QList<int> sizes;
@@ -32,7 +33,8 @@ TEST(KeyboardShortcutsHelpContent, FourGroupsInOrderWithLinuxKeys) {
             EXPECT_FALSE(shortcut.keys.contains(QChar(0x2318))) << shortcut.keys.toStdString();
             EXPECT_FALSE(shortcut.keys.contains(QChar(0x2325))) << shortcut.keys.toStdString();
         }
-    EXPECT_NE(KeyboardShortcutsHelpContent::groups()[0].id, groups[0].id);
+    EXPECT_NE(KeyboardShortcutsHelpContent::groups("Ctrl+Alt+K")[0].id, groups[0].id);
+    EXPECT_EQ(KeyboardShortcutsHelpContent::groups("Ctrl+Alt+K")[0].shortcuts[0].keys, "Ctrl+Alt+K");
 }
 
 TEST(UpdateController, OffWithoutASigningKey) {
