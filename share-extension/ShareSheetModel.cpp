@@ -1,12 +1,16 @@
 #include "share-extension/ShareSheetModel.h"
 
 #include "core/api/APIClient.h"
+#include "core/api/APIError.h"
 #include "core/api/FailureMessage.h"
 #include "core/models/ContentLimits.h"
+#include "core/store/OwedWipe.h"
 #include "share-extension/ShareDraftRequest.h"
 #include "share-extension/SharedTextReader.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -42,6 +46,13 @@ QCoro::Task<> ShareSheetModel::save() {
     // The text read is within a prompt's limit; a title typed on top of it may not be.
     if (!core::ContentLimits::fitPrompt({m_title, m_initialText})) {
         setError(SharedTextReader::tooLargeMessage);
+        co_return;
+    }
+    // A sign-out the application was stopped in before it recorded the token's removal: the token
+    // kept is the signed-out user's, and the sheet says no one is signed in as it does without one.
+    if (std::any_of(m_services.libraryFiles.cbegin(), m_services.libraryFiles.cend(),
+                    [](const QString& file) { return core::OwedWipe::signOutOwed(file); })) {
+        setError(core::failureMessage(std::make_exception_ptr(core::APIError::unauthorized())));
         co_return;
     }
     QPointer<ShareSheetModel> self(this);

@@ -1,6 +1,7 @@
 #include "app/settings/UserDefaults.h"
 #include "core/api/BundleInfo.h"
 #include "core/api/TokenKeeper.h"
+#include "core/store/LibraryStore.h"
 #include "share-extension/ShareAppearance.h"
 #include "share-extension/ShareCommandLine.h"
 #include "share-extension/ShareExtensionContext.h"
@@ -85,8 +86,13 @@ int main(int argc, char** argv) {
                      [](int code) { QApplication::exit(code); });
 
     QNetworkAccessManager network;
+    QStringList libraryFiles;
+    for (const core::LibraryStoreConfig& location : core::LibraryStore::defaultLocations(core::BundleInfo::appGroupIdentifier)) {
+        if (!location.isInMemory())
+            libraryFiles << location.storage.filePath;
+    }
     ShareViewController controller(
-        context, {network, {}, core::TokenKeeper::owedRemovalMarkerBeside(UserDefaults::standardFilePath())});
+        context, {network, {}, core::TokenKeeper::owedRemovalMarkerBeside(UserDefaults::standardFilePath()), libraryFiles});
     controller.loadView()->show();
     return QApplication::exec();
 }

@@ -15,6 +15,9 @@ public:
     static constexpr const char* sharedAccessGroupKey = "CRKeychainSharedAccessGroup";
     static constexpr const char* shortVersionKey = "CFBundleShortVersionString";
     static constexpr const char* buildVersionKey = "CFBundleVersion";
+    // The group whose folder holds the library (LibraryStore::defaultLocations), shared by the
+    // application and the share program.
+    static inline const QString appGroupIdentifier = QStringLiteral("group.app.cadrel");
 
     // The environment's value when the variable is set (even when empty), else the built-in one,
     // else absent.

@@ -2,6 +2,7 @@
 #include "core/api/OwedTokenRemoval.h"
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/TokenKeeper.h"
+#include "core/store/OwedWipe.h"
 #include "share-extension/ShareDraftRequest.h"
 #include "share-extension/ShareSheetModel.h"
 #include "tests/share/ShareServiceFixture.h"
@@ -172,6 +173,36 @@ TEST(ShareSheetModel, WhileASignOutIsOwedTheKeptTokenIsNotSent) {
     EXPECT_EQ(saved.size(), 0);
     EXPECT_TRUE(model.canSave());
     EXPECT_EQ(f.service.requestCount(), 0);
+}
+
+// The application stopped inside a sign-out, after it recorded the library's wipe as a sign-out's
+// and before it recorded the token's removal: the kept token is the signed-out user's and is not
+// sent. Another account's sign-in leaves a wipe owed that is no sign-out: that share goes out.
+TEST(ShareSheetModel, AfterASignOutCutShortTheKeptTokenIsNotSent) {
+    for (const auto reason : {core::OwedWipe::For::signOut, core::OwedWipe::For::emptying}) {
+        const bool signOut = reason == core::OwedWipe::For::signOut;
+        SCOPED_TRACE(signOut ? "sign-out" : "another account's sign-in");
+        test::ShareServiceFixture f;
+        QTemporaryDir library;
+        ASSERT_TRUE(library.isValid());
+        const QString file = library.filePath(QStringLiteral("Cadrel.store"));
+        ASSERT_TRUE(core::OwedWipe::record(file, reason));
+        ShareExtensionServices services = f.services();
+        services.libraryFiles = {library.filePath(QStringLiteral("elsewhere.store")), file};
+        ShareSheetModel model(services);
+        QSignalSpy saved(&model, &ShareSheetModel::saved);
+
+        model.setInitialText(QStringLiteral("hello"));
+        awaitTask(model.save());
+        EXPECT_EQ(saved.size(), signOut ? 0 : 1);
+        EXPECT_EQ(model.error(),
+                  signOut ? std::optional<QString>(QStringLiteral("Session expired")) : std::nullopt);
+        EXPECT_EQ(f.service.requestCount(), signOut ? 0 : 1);
+        if (signOut) {
+            EXPECT_TRUE(model.canSave());
+        }
+        core::OwedWipe::settle(file);
+    }
 }
 
 // The record of an owed sign-out names what it was owed for: the kept token is sent only when it
