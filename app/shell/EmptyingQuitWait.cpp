@@ -3,10 +3,7 @@
 #include "core/store/LibraryStore.h"
 
 #include <QEventLoop>
-#include <QLabel>
-#include <QProgressBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace cadrel::app {
 
@@ -26,24 +23,9 @@ void EmptyingQuitWait::holdQuit(core::LibraryStore& store) {
         loop.exec();
 }
 
-EmptyingQuitWait::EmptyingQuitWait() {
-    setObjectName(QStringLiteral("emptyingQuitWait"));
-    setWindowTitle(QStringLiteral("Quitting Cadrel"));
-    setWindowFlag(Qt::WindowCloseButtonHint, false);
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* words = new QLabel(QStringLiteral("Cadrel is erasing the signed-out account's library from this "
-                                            "computer and quits as soon as that is done."),
-                             this);
-    words->setTextFormat(Qt::PlainText);
-    words->setWordWrap(true);
-    words->setMinimumWidth(360);
-    layout->addWidget(words);
-    auto* progress = new QProgressBar(this);
-    // How far the rebuild of the file has got is not known: the bar says that work goes on.
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    layout->addWidget(progress);
-}
+EmptyingQuitWait::EmptyingQuitWait()
+    : QuitWaitWindow(QStringLiteral("emptyingQuitWait"),
+                     QStringLiteral("Cadrel is erasing the signed-out account's library from this computer and "
+                                    "quits as soon as that is done.")) {}
 
 } // namespace cadrel::app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "app/shell/QuitWaitWindow.h"
 
 #include <chrono>
 
@@ -15,17 +15,13 @@ namespace cadrel::app {
 // next start. A wait longer than a moment (a slow disk) shows this window saying why. It has no
 // button and does not close: the work always ends by itself, quickly where another program holds
 // the file (the emptying fails at once and stays owed to the next start).
-class EmptyingQuitWait : public QDialog {
+class EmptyingQuitWait : public QuitWaitWindow {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds moment{400};
 
     // Returns at once when no emptying runs.
     static void holdQuit(core::LibraryStore& store);
-
-protected:
-    // Escape and the window's close button keep waiting.
-    void reject() override {}
 
 private:
     EmptyingQuitWait();

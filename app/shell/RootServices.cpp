@@ -55,6 +55,7 @@
 #include "app/shell/ServicesProvider.h"
 #include "app/shell/ShellLibraryViews.h"
 #include "app/shell/ShellSettingsHooks.h"
+#include "app/shell/SendQuitWait.h"
 #include "app/shell/SignOutQuitWait.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
@@ -218,7 +219,7 @@ RootServices::RootServices(Options options, QObject* parent)
     // A quit lets the change already on its way end (briefly) and writes its answer, so the next
     // start finds nothing in flight and holds nothing back for it.
     connect(qApp, &QCoreApplication::aboutToQuit, m_sync,
-            [sync = m_sync] { sync->finishBeforeQuit(std::chrono::seconds(3)); });
+            [sync = m_sync] { SendQuitWait::holdQuit(*sync, std::chrono::seconds(3)); });
     // A setting a gesture still held (a splitter's handle, a slider) is saved before the program
     // goes, and so is everything written on the way out.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_defaults->settle(); });

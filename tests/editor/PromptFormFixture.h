@@ -15,6 +15,7 @@
 #include "tests/editor/FakeSampleOutputSource.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/MemoryTokenStore.h"
 #include "tests/support/SignedInClient.h"
 
@@ -57,6 +58,11 @@ protected:
         // still exists (a save whose answer is on its way reads the sync engine as it resumes).
         if (api)
             api->shutDown();
+        // A drain a save started ends once its requests have and its writes are on the disk: ended
+        // here, not left suspended when the sync engine goes.
+        if (sync) {
+            EXPECT_TRUE(waitUntil([&] { return !sync->isDraining(); }));
+        }
         filing.reset();
         writes.reset();
         sync.reset();

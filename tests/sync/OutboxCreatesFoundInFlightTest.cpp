@@ -1,10 +1,14 @@
 #include "tests/sync/SyncTestFixture.h"
 
+#include "app/shell/SendQuitWait.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -362,6 +366,40 @@ TEST_F(OutboxCreatesFoundInFlightTest, AQuitLetsTheRequestOutEndAndLeavesNothing
     EXPECT_EQ(fake.requests().size(), 3);
     for (const char* title : {"One", "Two", "Three", "Four", "Five"})
         EXPECT_EQ(copiesByText().value(bodyOf(title)), 1) << title;
+}
+
+// A quit that waits on the create out says why in a window once the wait lasts, and goes once the
+// service has answered.
+TEST_F(OutboxCreatesFoundInFlightTest, AQuitWaitingOnTheRequestOutSaysWhyUntilItIsAnswered) {
+    queueCreates({"One"});
+    fake.holdRequest(1);
+    sync->drainQueue();
+    ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }));
+    const auto shownWait = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("sendQuitWait") && top->isVisible())
+                return true;
+        }
+        return false;
+    };
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!shown && shownWait()) {
+            shown = true;
+            fake.releaseHeldRequest(true);
+            fake.holdRequest(0);
+        }
+    });
+    watch.start(20);
+    app::SendQuitWait::holdQuit(*sync, 60s);
+    watch.stop();
+
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(shownWait());
+    EXPECT_FALSE(sync->isDraining());
+    EXPECT_TRUE(allOps().isEmpty());
+    EXPECT_EQ(creates(), 1);
 }
 
 } // namespace
