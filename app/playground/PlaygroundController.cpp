@@ -16,6 +16,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 
 namespace cadrel::app {
 namespace {
@@ -151,6 +152,19 @@ void PlaygroundController::closeForSignedOut() {
 
 QString PlaygroundController::apiKey() const {
     return m_services.key.key();
+}
+
+bool PlaygroundController::hasKnownApiKey() {
+    const std::optional<QString>& known = m_services.key.knownKey();
+    if (!known && !m_keyReadQueued) {
+        m_keyReadQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_keyReadQueued = false;
+            if (!m_services.key.knownKey())
+                m_services.key.refresh();
+        });
+    }
+    return known && !known->isEmpty();
 }
 
 bool PlaygroundController::saveKey(const QString& draft) {

@@ -41,6 +41,11 @@ public:
 
     // The stored key ("" when none), from memory after the first read.
     QString apiKey() const;
+    // Whether a key is stored, as far as known without reading the keyring: a view asks this while
+    // it is built or refreshed, since the keyring's read waits for its answer in an event loop of
+    // its own, where the view (being built) may be deleted. The first ask queues the read, and
+    // apiKeyChanged follows it.
+    bool hasKnownApiKey();
     // Trims the draft; a blank draft stores nothing. True when a key was stored.
     bool saveKey(const QString& draft);
     void removeKey();
@@ -94,6 +99,7 @@ private:
     bool m_testingKey = false;
     bool m_paneVisible = false;
     std::optional<qint64> m_pendingLoad;
+    bool m_keyReadQueued = false;
 };
 
 } // namespace cadrel::app

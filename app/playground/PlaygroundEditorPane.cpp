@@ -407,7 +407,7 @@ void PlaygroundEditorPane::showKeyTestResult(bool valid, const QString& message,
 
 void PlaygroundEditorPane::refresh() {
     m_updating = true;
-    const bool hasKey = !m_controller.apiKey().isEmpty();
+    const bool hasKey = m_controller.hasKnownApiKey();
     const bool fromPrompt = !m_model.loadedPromptTitle().isEmpty();
     m_dot->setVisible(fromPrompt);
     m_fromCaption->setVisible(fromPrompt);

@@ -274,7 +274,7 @@ void PlaygroundResponsePane::refresh() {
     }
     if (!hasOutput && !m_model.isRunning()) {
         // Without a key there is no Run button yet: the hint says what brings one.
-        m_emptyHint->setText(m_controller.apiKey().isEmpty()
+        m_emptyHint->setText(!m_controller.hasKnownApiKey()
                                  ? QStringLiteral("Set up your API key to run the prompt.")
                                  : QStringLiteral("Press Run to send the prompt to the model."));
         m_area->setCurrentIndex(emptyPage);

@@ -25,8 +25,10 @@ public:
 
     explicit OpenRouterKey(Backend backend = keyringBackend(), QObject* parent = nullptr);
 
-    // "" when no key is stored.
+    // "" when no key is stored. The first call reads the keyring, which waits for its answer.
     QString key();
+    // The key as read before, without reading the keyring: none until something read it.
+    const std::optional<QString>& knownKey() const { return m_key; }
     void save(const QString& key);
     void remove();
     void refresh();

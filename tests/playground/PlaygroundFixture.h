@@ -38,7 +38,11 @@ protected:
     core::OpenRouterClient client{network, openRouter.root()};
     core::ModelCatalog catalog{network, openRouter.root()};
     QString storedKey = QStringLiteral("sk-or-v1-test");
-    core::OpenRouterKey key{{[this] { return std::optional(storedKey); },
+    int keyReads = 0;
+    core::OpenRouterKey key{{[this] {
+                                 ++keyReads;
+                                 return std::optional(storedKey);
+                             },
                              [this](const QString& k) { storedKey = k; }, [this] { storedKey.clear(); }}};
     core::LibraryStore store{dir.config()};
     core::APIClient api{core::APIClientConfig{service.baseUrl(), "macos", "CadrelTest", "1.0"}, &network,

@@ -18,6 +18,7 @@
 #include "tests/support/LongTextProbe.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/StandInDesktop.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
@@ -345,8 +346,22 @@ TEST_F(PlaygroundPanesTest, InTheDarkRunLooksDisabledWhileThereIsNothingToSend) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model.availableModels().isEmpty(); }, 10000));
 }
 
+// The keyring's read waits for its answer in an event loop of its own, in which a pane being built
+// could be deleted (its window replaced meanwhile): building the panes reads nothing; the read
+// follows from the event loop, and the panes then show what it found.
+TEST_F(PlaygroundPanesTest, BuildingThePanesReadsNoKeyAndTheyFollowTheReadAfter) {
+    app::PlaygroundEditorPane editor(controller);
+    app::PlaygroundResponsePane response(controller);
+    EXPECT_EQ(keyReads, 0);
+    EXPECT_EQ(editor.body()->currentIndex(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return editor.body()->currentIndex() == 1; }));
+    EXPECT_EQ(keyReads, 1);
+    EXPECT_TRUE(editor.keyMenuButton()->isVisibleTo(&editor));
+}
+
 TEST_F(PlaygroundPanesTest, ParametersShowWhatTheSelectedModelTakes) {
     app::PlaygroundEditorPane pane(controller);
+    ASSERT_TRUE(test::waitUntil([&] { return pane.body()->currentIndex() == 1; }));
     model.setAvailableModels({available("a/big", "A: Big", "A", {"max_tokens", "temperature"}, 4096),
                               available("a/small", "A: Small", "A", {"max_tokens"}, 512),
                               available("a/none", "A: None", "A", {"seed"})});
