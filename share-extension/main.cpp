@@ -87,12 +87,15 @@ int main(int argc, char** argv) {
 
     QNetworkAccessManager network;
     QStringList libraryFiles;
-    for (const core::LibraryStoreConfig& location : core::LibraryStore::defaultLocations(core::BundleInfo::appGroupIdentifier)) {
+    const QList<core::LibraryStoreConfig> locations =
+        core::LibraryStore::defaultLocations(core::BundleInfo::appGroupIdentifier);
+    for (const core::LibraryStoreConfig& location : locations) {
         if (!location.isInMemory())
             libraryFiles << location.storage.filePath;
     }
     ShareViewController controller(
-        context, {network, {}, core::TokenKeeper::owedRemovalMarkerBeside(UserDefaults::standardFilePath()), libraryFiles});
+        context,
+        {network, {}, core::TokenKeeper::owedRemovalMarkerBeside(UserDefaults::standardFilePath()), libraryFiles});
     controller.loadView()->show();
     return QApplication::exec();
 }

@@ -67,6 +67,7 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
+#include "core/api/BundleInfo.h"
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/TokenKeeper.h"
 #include "core/api/TokenStore.h"
@@ -140,7 +141,7 @@ RootServices::RootServices(Options options, QObject* parent)
     step("appSettings");
 
     const QList<core::LibraryStoreConfig> locations =
-        options.storeLocations.value_or(core::LibraryStore::defaultLocations(appGroupIdentifier));
+        options.storeLocations.value_or(core::LibraryStore::defaultLocations(core::BundleInfo::appGroupIdentifier));
     m_libraryStore = openLibraryStore(locations, options.storeBusy, options.storeCheckedAhead);
     for (const QString& reason : m_libraryStore->openFailures())
         qWarning("Library store passed over (left untouched): %s", qUtf8Printable(reason));

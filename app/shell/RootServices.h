@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/api/BundleInfo.h"
 #include "app/outputs/OutputsServices.h"
 #include "app/settings/SettingsServices.h"
 #include "app/shell/RootViewModel.h"
@@ -93,7 +92,6 @@ struct RootServicesOptions {
 class RootServices : public QObject {
     Q_OBJECT
 public:
-    static inline const QString appGroupIdentifier = core::BundleInfo::appGroupIdentifier;
     static inline const QString fatalStoreMessage =
         QStringLiteral("Couldn't initialize LibraryStore in any mode \u2014 schema is likely invalid.");
 

@@ -5,6 +5,7 @@
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/FirstListPaintReport.h"
 #include "app/shell/RootServices.h"
+#include "core/api/BundleInfo.h"
 #include "core/store/LibraryStore.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     cadrel::core::StoreCheckAhead storeCheck(
         LocalSingleInstance::instanceListens()
             ? QList<cadrel::core::LibraryStoreConfig>()
-            : cadrel::core::LibraryStore::defaultLocations(RootServices::appGroupIdentifier));
+            : cadrel::core::LibraryStore::defaultLocations(cadrel::core::BundleInfo::appGroupIdentifier));
     QApplication application(argc, argv);
     QApplication::setApplicationName("Cadrel");
     QApplication::setApplicationDisplayName("Cadrel");

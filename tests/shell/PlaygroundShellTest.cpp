@@ -33,6 +33,19 @@ using namespace cadrel::app;
 using cadrel::test::waitUntil;
 using namespace std::chrono_literals;
 
+namespace {
+
+// The signed-in library, shown in the smallest window; null when it does not show.
+LibrarySplitView* libraryInSmallestWindow(RootView& view) {
+    view.resize(1024, 700);
+    view.show();
+    if (!waitUntil([&] { return view.model()->content() == RootViewModel::Content::library; }))
+        return nullptr;
+    return qobject_cast<LibrarySplitView*>(view.content());
+}
+
+} // namespace
+
 // The Playground in the whole application: a load request made while the prompts are shown waits
 // until the Playground section appears, then a run streams into its response pane.
 TEST(PlaygroundShell, ALoadRequestFromAnotherSectionLoadsThePromptAndItRuns) {
@@ -110,10 +123,7 @@ TEST(PlaygroundShell, AnImportReportWaitingToBeClosedLeavesRunInReach) {
     f.signIn(*services);
     FocusedValues focused(false);
     RootView view(services.get(), &focused);
-    view.resize(1024, 700);
-    view.show();
-    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == RootViewModel::Content::library; }));
-    auto* library = qobject_cast<LibrarySplitView*>(view.content());
+    LibrarySplitView* library = libraryInSmallestWindow(view);
     ASSERT_NE(library, nullptr);
 
     library->controller().state().setImportToast(
@@ -155,10 +165,7 @@ TEST(PlaygroundShell, TheRequestColumnOpensAt380AndStaysWithin320To480) {
     f.signIn(*services);
     FocusedValues focused(false);
     RootView view(services.get(), &focused);
-    view.resize(1024, 700);
-    view.show();
-    ASSERT_TRUE(waitUntil([&] { return view.model()->content() == RootViewModel::Content::library; }));
-    auto* library = qobject_cast<LibrarySplitView*>(view.content());
+    LibrarySplitView* library = libraryInSmallestWindow(view);
     ASSERT_NE(library, nullptr);
     QSplitter* splitter = library->splitter();
     LibraryWindowState& state = library->controller().state();

@@ -16,6 +16,7 @@
 #include "app/shell/ServicesProvider.h"
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
+#include "core/api/BundleInfo.h"
 #include "core/store/LibraryStore.h"
 #include "tests/shell/ShellFixture.h"
 #include <QLabel>
@@ -79,7 +80,7 @@ TEST(RootServices, StoreFallbackChain) {
     qputenv("XDG_DATA_HOME", data.toUtf8());
     const QString group = data + "/cadrel/group/Library/Cadrel.store";
     const QString own = data + "/cadrel/Cadrel/Cadrel.store";
-    auto locations = [] { return LibraryStore::defaultLocations(RootServices::appGroupIdentifier); };
+    auto locations = [] { return LibraryStore::defaultLocations(cadrel::core::BundleInfo::appGroupIdentifier); };
 
     {
         auto services = f.makeServices(locations());

@@ -9,6 +9,7 @@
 #include "core/api/APIClient.h"
 #include "core/api/AuthService.h"
 #include "core/api/KeychainHelper.h"
+#include "core/api/TokenKeeper.h"
 #include "core/store/LibraryStoreConfig.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
 #include <signal.h>
 
 namespace cadrel::test {
@@ -66,7 +68,7 @@ struct Started {
     explicit Started(const QString& place, const QString& serviceUrl = {},
                      std::function<std::unique_ptr<core::TokenStore>()> tokenStore = {},
                      const QString& library = {}) {
-        fixture.defaults = std::make_unique<app::UserDefaults>(place + "/config/prefs.json");
+        fixture.defaults = std::make_unique<app::UserDefaults>(preferencesIn(place));
         app::RootServices::Options options = fixture.options(QList<cadrel::core::LibraryStoreConfig>{
             cadrel::core::LibraryStoreConfig::onDisk(library.isEmpty() ? place + "/Cadrel.store" : library)});
         options.makeTokenStore = std::move(tokenStore);
@@ -74,6 +76,13 @@ struct Started {
             qputenv("CRAPIBaseURL", serviceUrl.toUtf8());
         app = std::make_unique<app::CadrelMacApp>(std::move(options));
         window = app->openMainWindow();
+    }
+
+    // The preferences file of a start in `place`, and the record of a sign-out's owed removal from
+    // the keyring beside it.
+    static QString preferencesIn(const QString& place) { return place + "/config/prefs.json"; }
+    static QString markerIn(const QString& place) {
+        return core::TokenKeeper::owedRemovalMarkerBeside(preferencesIn(place));
     }
 
     cadrel::core::AuthService& auth() const { return *app->services()->auth(); }
@@ -102,5 +111,21 @@ struct Started {
         return nullptr;
     }
 };
+
+// The next start in `place`: signed out, the token gone from the keyring and never sent; `more`
+// checks what else that start should show.
+inline void expectTheNextStartSignedOut(const QString& place, FakeService& service, const QString& token,
+                                        const std::function<void(Started&)>& more = {}) {
+    service.clearRequests();
+    Started next(place, service.baseUrl().toString());
+    ASSERT_TRUE(waitUntil([&] { return next.content() == Content::signIn; }));
+    ASSERT_TRUE(waitUntil([&] { return !next.api().isKeepingToken(); }));
+    EXPECT_EQ(next.api().currentToken(), std::nullopt);
+    EXPECT_EQ(core::KeychainHelper::loadToken(), std::nullopt);
+    for (const FakeRequest& request : service.requests())
+        EXPECT_NE(request.header("Authorization"), "Bearer " + token.toUtf8()) << request.path.constData();
+    if (more)
+        more(next);
+}
 
 } // namespace cadrel::test

@@ -36,10 +36,6 @@ namespace {
 const QString user = QStringLiteral("ines");
 const QString password = QStringLiteral("ines-password");
 
-QString markerIn(const QString& place) {
-    return cadrel::core::TokenKeeper::owedRemovalMarkerBeside(place + "/config/prefs.json");
-}
-
 struct Standing {
     const char* what;
     std::function<bool(const QString& marker, const QString& kept)> make;
@@ -75,7 +71,7 @@ TEST(OwedMarkerChild, DISABLED_SharesAndStarts) {
     const QString service = qEnvironmentVariable("CADREL_TEST_SERVICE");
     qputenv("CRAPIBaseURL", service.toUtf8());
     QNetworkAccessManager network;
-    cadrel::app::ShareSheetModel model({network, {}, markerIn(place)});
+    cadrel::app::ShareSheetModel model({network, {}, Started::markerIn(place)});
     QSignalSpy saved(&model, &cadrel::app::ShareSheetModel::saved);
     model.setInitialText(QStringLiteral("shared"));
     cadrel::test::awaitTask(model.save());
@@ -95,7 +91,7 @@ TEST(OwedMarker, AnythingButASmallFileIsARemovalStillOwedAndAnsweredAtOnce) {
         FakeService service;
         const FakeService::Account account = service.addSignedInUser(user, password);
         ASSERT_FALSE(KeychainHelper::saveToken(account.token));
-        const QString marker = markerIn(place.path());
+        const QString marker = Started::markerIn(place.path());
         ASSERT_TRUE(QDir().mkpath(QFileInfo(marker).absolutePath()));
         ASSERT_TRUE(standing.make(marker, account.token));
 

@@ -54,10 +54,6 @@ QString program() {
     return QCoreApplication::applicationDirPath() + "/../app/CadrelMac";
 }
 
-QString markerIn(const QString& place) {
-    return TokenKeeper::owedRemovalMarkerBeside(place + "/config/prefs.json");
-}
-
 // A top-level window of that name, shown.
 QWidget* shownWindow(const char* name) {
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -95,17 +91,6 @@ FakeService::Account signedInWithALibrary(FakeService& service) {
     return account;
 }
 
-void expectTheNextStartSignedOut(const QString& place, FakeService& service, const QString& token) {
-    service.clearRequests();
-    Started next(place, service.baseUrl().toString());
-    ASSERT_TRUE(waitUntil([&] { return next.content() == Content::signIn; }));
-    ASSERT_TRUE(waitUntil([&] { return !next.api().isKeepingToken(); }));
-    EXPECT_EQ(next.api().currentToken(), std::nullopt);
-    EXPECT_EQ(KeychainHelper::loadToken(), std::nullopt);
-    for (const cadrel::test::FakeRequest& request : service.requests())
-        EXPECT_NE(request.header("Authorization"), "Bearer " + token.toUtf8()) << request.path.constData();
-}
-
 } // namespace
 
 // Run by the cases below. Signed in with the token the keyring holds, its library pulled, it signs
@@ -139,7 +124,7 @@ TEST(QuitSignalChild, DISABLED_SignsOut) {
     bool asked = false;
     QTimer watch;
     if (keyringWait) {
-        const QString fallback = TokenKeeper::fallbackMarkerOf(markerIn(place));
+        const QString fallback = TokenKeeper::fallbackMarkerOf(Started::markerIn(place));
         ASSERT_TRUE(QDir().mkpath(fallback) && cadrel::test::replaceFileBytes(fallback + "/kept", "kept"));
         keyring.stop();
         keyring.leaveStopped();
@@ -273,6 +258,6 @@ TEST(QuitSignal, ASignalWhileTheQuitWaitsForTheKeyringEndsSignedOut) {
     EXPECT_EQ(runChild(place.path(), service, "keyring"), QProcess::NormalExit) << "the program was killed";
     keyring.resume();
     EXPECT_EQ(KeychainHelper::loadToken(), std::nullopt);
-    QDir(TokenKeeper::fallbackMarkerOf(markerIn(place.path()))).removeRecursively();
+    QDir(TokenKeeper::fallbackMarkerOf(Started::markerIn(place.path()))).removeRecursively();
     expectTheNextStartSignedOut(place.path(), service, account.token);
 }

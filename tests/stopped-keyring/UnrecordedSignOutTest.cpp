@@ -45,14 +45,6 @@ namespace {
 const QString user = QStringLiteral("ilse");
 const QString password = QStringLiteral("ilse-password");
 
-QString preferencesIn(const QString& place) {
-    return place + "/config/prefs.json";
-}
-
-QString markerIn(const QString& place) {
-    return TokenKeeper::owedRemovalMarkerBeside(preferencesIn(place));
-}
-
 // What keeps the record from its place, left there through the next start.
 struct Obstruction {
     const char* what;
@@ -66,11 +58,12 @@ const QList<Obstruction> obstructions = {
      [](const QString& place, std::unique_ptr<SmallDisk>& disk) {
          const QString folder = place + "/config";
          if (::geteuid() != 0)
-             return QDir().mkpath(folder) && cadrel::test::replaceFileBytes(preferencesIn(place), "{}") &&
+             return QDir().mkpath(folder) && cadrel::test::replaceFileBytes(Started::preferencesIn(place), "{}") &&
                     ::chmod(QFile::encodeName(folder).constData(), 0555) == 0;
          // Permissions do not hold root back: a read-only file system does.
          disk = std::make_unique<SmallDisk>(folder);
-         return disk->mounted() && cadrel::test::replaceFileBytes(preferencesIn(place), "{}") && disk->makeReadOnly();
+         return disk->mounted() && cadrel::test::replaceFileBytes(Started::preferencesIn(place), "{}") &&
+                disk->makeReadOnly();
      }},
 };
 
@@ -94,21 +87,14 @@ QProcess::ExitStatus runSignOut(const QString& place, const FakeService& service
 
 // The next start, with the obstruction still in place: signed out, the token gone from the
 // keyring, never sent, and nothing left owed.
-void expectTheNextStartSignedOut(const QString& place, FakeService& service, const QString& token) {
-    service.clearRequests();
-    Started next(place, service.baseUrl().toString());
-    ASSERT_TRUE(waitUntil([&] { return next.content() == Content::signIn; }));
-    ASSERT_TRUE(waitUntil([&] { return !next.api().isKeepingToken(); }));
-    EXPECT_EQ(next.api().currentToken(), std::nullopt);
-    EXPECT_EQ(KeychainHelper::loadToken(), std::nullopt);
-    EXPECT_FALSE(QFileInfo::exists(markerIn(place)));
-    EXPECT_FALSE(QFileInfo::exists(TokenKeeper::fallbackMarkerOf(markerIn(place))));
-    for (const cadrel::test::FakeRequest& request : service.requests())
-        EXPECT_NE(request.header("Authorization"), "Bearer " + token.toUtf8()) << request.path.constData();
-    // The library's emptying, owed since the sign-out began, is done too.
-    EXPECT_TRUE(waitUntil([&] { return !next.app->services()->eraseRetry()->owed(); }));
+void expectSignedOutWithNothingOwed(const QString& place, FakeService& service, const QString& token) {
+    expectTheNextStartSignedOut(place, service, token, [&](Started& next) {
+        EXPECT_FALSE(QFileInfo::exists(Started::markerIn(place)));
+        EXPECT_FALSE(QFileInfo::exists(TokenKeeper::fallbackMarkerOf(Started::markerIn(place))));
+        // The library's emptying, owed since the sign-out began, is done too.
+        EXPECT_TRUE(waitUntil([&] { return !next.app->services()->eraseRetry()->owed(); }));
+    });
 }
-
 } // namespace
 
 // Run by the cases below. Signed in with the token the keyring holds, it signs out and then:
@@ -130,7 +116,7 @@ TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
     if (end == QLatin1String("hold")) {
         // A folder holding something where the record's second place is: no file goes there
         // either. Put there only now: whatever stands there is read as a removal owed.
-        const QString fallback = TokenKeeper::fallbackMarkerOf(markerIn(place));
+        const QString fallback = TokenKeeper::fallbackMarkerOf(Started::markerIn(place));
         ASSERT_TRUE(QDir().mkpath(fallback) && cadrel::test::replaceFileBytes(fallback + "/kept", "kept"));
     }
     if (end == QLatin1String("kill")) {
@@ -159,7 +145,7 @@ TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
         ASSERT_TRUE(waitUntil([&] {
             return started.says("Cadrel removes it as soon as the keyring answers, and does not use it meanwhile.");
         }));
-        ASSERT_TRUE(QFileInfo::exists(TokenKeeper::fallbackMarkerOf(markerIn(place))));
+        ASSERT_TRUE(QFileInfo::exists(TokenKeeper::fallbackMarkerOf(Started::markerIn(place))));
     } else {
         ASSERT_TRUE(waitUntil([&] {
             return started.says("Cadrel could not note it on this computer") &&
@@ -205,7 +191,7 @@ TEST(UnrecordedSignOut, AKillRightAfterSigningOutStartsSignedOut) {
             // The keyring was never asked: only the record beside the folder, or the library's owed
             // emptying, holds the sign-out.
             ASSERT_EQ(KeychainHelper::loadToken(), account.token);
-            expectTheNextStartSignedOut(place.path(), service, account.token);
+            expectSignedOutWithNothingOwed(place.path(), service, account.token);
             EXPECT_EQ(cadrel::test::filesHolding(place.path(), "Ilse's prompt"), QStringList());
         }
     }
@@ -226,7 +212,7 @@ TEST(UnrecordedSignOut, AQuitWhileTheKeyringIsStoppedStartsSignedOut) {
         EXPECT_EQ(runSignOut(place.path(), service, "quit"), QProcess::NormalExit);
         keyring.resume();
         ASSERT_EQ(KeychainHelper::loadToken(), account.token);
-        expectTheNextStartSignedOut(place.path(), service, account.token);
+        expectSignedOutWithNothingOwed(place.path(), service, account.token);
     }
 }
 
@@ -242,6 +228,6 @@ TEST(UnrecordedSignOut, WithNowhereToRecordItTheQuitWaitsForTheKeyring) {
     EXPECT_EQ(runSignOut(place.path(), service, "hold"), QProcess::NormalExit);
     keyring.resume();
     EXPECT_EQ(KeychainHelper::loadToken(), std::nullopt);
-    QDir(TokenKeeper::fallbackMarkerOf(markerIn(place.path()))).removeRecursively();
-    expectTheNextStartSignedOut(place.path(), service, account.token);
+    QDir(TokenKeeper::fallbackMarkerOf(Started::markerIn(place.path()))).removeRecursively();
+    expectSignedOutWithNothingOwed(place.path(), service, account.token);
 }
