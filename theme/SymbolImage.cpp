@@ -76,8 +76,9 @@ const QHash<QString, Entry>& table() {
         {QStringLiteral("rectangle.on.rectangle"), {"window-duplicate", ""}},
         {QStringLiteral("plus"), {"list-add", "+"}},
         {QStringLiteral("play.fill"), {"media-playback-start", ""}},
-        // Breeze's "cpu" is a full-colour device picture that tints into a square.
-        {QStringLiteral("cpu"), {"view-process-system", ""}},
+        // Breeze's "cpu" is a full-colour device picture that tints into a square; its GPU action
+        // is the one-colour chip with pins on every side.
+        {QStringLiteral("cpu"), {"show-gpu-effects", ""}},
         {QStringLiteral("bolt.fill"), {"quickopen", "⚡"}},
         {QStringLiteral("chart.bar.fill"), {"office-chart-bar", ""}},
         {QStringLiteral("globe"), {"globe", "🌐"}},

@@ -13,6 +13,7 @@
 #include "core/openrouter/OpenRouterAddress.h"
 #include "core/openrouter/OpenRouterClient.h"
 #include "theme/DialogReturnKey.h"
+#include "theme/KeyHintChip.h"
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/PlainToolTip.h"
@@ -326,12 +327,15 @@ QWidget* PlaygroundEditorPane::buildRunBar() {
     content->addStretch(1);
     m_runIcon = new QLabel(m_runButton);
     m_runText = plainLabel(QString(), systemFont(13, QFont::DemiBold), m_runButton);
-    QLabel* badge = plainLabel(QStringLiteral("Ctrl+↵"), systemFont(10, QFont::Medium), m_runButton);
-    badge->setObjectName(QStringLiteral("shortcutBadge"));
-    for (QLabel* label : {m_runIcon, m_runText, badge}) {
+    for (QLabel* label : {m_runIcon, m_runText}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         content->addWidget(label);
     }
+    // The key as a chip of its own height, centred on the row: it paints its own inset, which the
+    // button's rules for its labels would clear.
+    auto* badge = new theme::KeyHintChip(QStringLiteral("Ctrl+\u21B5"), m_runButton);
+    badge->setObjectName(QStringLiteral("shortcutBadge"));
+    content->addWidget(badge);
     content->addStretch(1);
     connect(m_runButton, &QPushButton::clicked, this, &PlaygroundEditorPane::runOrStop);
     layout->addWidget(m_runButton);
@@ -498,21 +502,19 @@ void PlaygroundEditorPane::restyle() {
             "  padding: 8px; }"
             "#configureKey { color: white; background: %4; border: none; border-radius: 8px; padding: 0 "
             "14px; }"
-            "#getKey { color: %14; background: %5; border: none; border-radius: 8px; padding: 0 12px; }"
+            "#getKey { color: %12; background: %5; border: none; border-radius: 8px; padding: 0 12px; }"
             "#imageNote { background: %6; border: 1px solid %8; border-radius: 7px; }"
             "#runButton { background: %9; border: none; border-radius: 10px; }"
             "#runButton:disabled { background: %10; }"
             "#runButton QLabel { color: white; background: transparent; }"
             // Faded with its fill: white text on a faded fill reads as a button that works in the dark.
-            "#runButton QLabel:disabled { color: %13; }"
-            // The key hint sits in a darker inset: white on a lighter one falls under 4.5:1.
-            "#shortcutBadge { color: %11; background: %12; border-radius: 3px; padding: 1px 4px; }")
+            "#runButton QLabel:disabled { color: %11; }")
             .arg(surface.name(), css(line), css(withAlpha(text, 0.06)), Tokens::blueFill().name(),
                  css(Tokens::blueTint()), css(withAlpha(Tokens::pink(), 0.06)),
                  Tokens::surfaceRaised().resolve(appearance).name(), css(withAlpha(Tokens::pink(), 0.2)),
                  runFill.name())
-            .arg(css(withAlpha(runFill, 0.4)), css(withAlpha(Qt::white, 0.9)), css(withAlpha(Qt::black, 0.2)),
-                 css(withAlpha(Qt::white, 0.4)), Tokens::blueText().resolve(appearance).name());
+            .arg(css(withAlpha(runFill, 0.4)), css(withAlpha(Qt::white, 0.4)),
+                 Tokens::blueText().resolve(appearance).name());
     if (styleSheet() == sheet)
         return;
     setStyleSheet(sheet);

@@ -249,9 +249,10 @@ TEST_F(PlaygroundPanesTest, TheMessageSentIsTheTextInTheEditor) {
     }
 }
 
-// Run and Stop, white on the blue and on the red, and the key hint on its inset read at 4.5:1 in
-// both appearances.
-TEST_F(PlaygroundPanesTest, RunAndStopLabelsReadInBothAppearances) {
+// Run and Stop, white on the blue and on the red, read at 4.5:1 in both appearances. Their key is a
+// chip of its own height in the middle of the button: a darker inset of the fill in a rounded
+// rectangle, its small white words reading on it.
+TEST_F(PlaygroundPanesTest, RunStopAndTheirKeyChipReadInBothAppearances) {
     const QPalette original = QApplication::palette();
     for (const auto appearance : {theme::Appearance::light, theme::Appearance::dark}) {
         QApplication::setPalette(theme::SystemColors::palette(appearance));
@@ -271,6 +272,22 @@ TEST_F(PlaygroundPanesTest, RunAndStopLabelsReadInBothAppearances) {
                     << state << ", " << label->text().toStdString()
                     << (appearance == theme::Appearance::dark ? ", dark" : ", light");
             }
+            SCOPED_TRACE(appearance == theme::Appearance::dark ? "key chip, dark" : "key chip, light");
+            auto* chip = run->findChild<QWidget*>(QStringLiteral("shortcutBadge"));
+            ASSERT_NE(chip, nullptr);
+            EXPECT_EQ(chip->font().pixelSize(), 10);
+            EXPECT_EQ(chip->font().weight(), QFont::Medium);
+            const QRect area(chip->mapTo(&pane, QPoint(0, 0)), chip->size());
+            const QRect button(run->mapTo(&pane, QPoint(0, 0)), run->size());
+            // As tall as its line and its padding, centred on the button, not stretched over it.
+            EXPECT_LE(area.height(), QFontMetrics(chip->font()).height() + 2) << state;
+            EXPECT_LE(std::abs(area.center().y() - button.center().y()), 1) << state;
+            const QColor fill = image.pixelColor(area.left() - 4, area.center().y());
+            const QColor inset = image.pixelColor(area.left() + 1, area.center().y());
+            const QColor corner = image.pixelColor(area.topLeft());
+            EXPECT_LT(test::luminance(inset), test::luminance(fill) * 0.8) << state;
+            EXPECT_GT(test::luminance(corner), test::luminance(inset)) << state << ": a rounded corner";
+            EXPECT_GE(test::textContrast(image, area), 4.5) << state;
         };
         measure("run");
         openRouter.queueChat(200, {test::FakeOpenRouter::deltaEvent("slow"), "data: [DONE]\n"}, 400ms);
@@ -326,6 +343,49 @@ TEST_F(PlaygroundPanesTest, TheHeaderAndRunShowTheSidebarsBolt) {
         const QList<int> drawn = shape(mark);
         EXPECT_LT(distance(drawn, bolt), distance(drawn, play));
     }
+}
+
+// The key card's mark is a processor chip: a body with pins standing out of each of its four sides.
+TEST_F(PlaygroundPanesTest, TheKeyCardShowsAChip) {
+    key.remove();
+    app::PlaygroundEditorPane pane(controller);
+    auto* card = pane.findChild<QWidget*>(QStringLiteral("keySetupCard"));
+    ASSERT_NE(card, nullptr);
+    QPixmap mark;
+    for (const QLabel* label : card->findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull())
+            mark = label->pixmap();
+    }
+    ASSERT_FALSE(mark.isNull());
+    const QImage image = mark.toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            opaque = std::max(opaque, qAlpha(image.pixel(x, y)));
+    // Drawn in a translucent colour: ink is what is at least half as opaque as the mark gets.
+    const auto inked = [&](int x, int y) { return qAlpha(image.pixel(x, y)) * 2 > opaque; };
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(x, y))
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    // Separate strokes along a line of the mark.
+    const auto runs = [&](QPoint from, QPoint step, int length) {
+        int count = 0;
+        bool in = false;
+        for (int i = 0; i < length; ++i, from += step) {
+            const bool now = inked(from.x(), from.y());
+            count += now && !in;
+            in = now;
+        }
+        return count;
+    };
+    // Just inside the mark's outer edge on every side: the pins, not one solid frame.
+    EXPECT_GE(runs(QPoint(ink.left(), ink.top() + 1), QPoint(1, 0), ink.width()), 3) << "top";
+    EXPECT_GE(runs(QPoint(ink.left(), ink.bottom() - 1), QPoint(1, 0), ink.width()), 3) << "bottom";
+    EXPECT_GE(runs(QPoint(ink.left() + 1, ink.top()), QPoint(0, 1), ink.height()), 3) << "left";
+    EXPECT_GE(runs(QPoint(ink.right() - 1, ink.top()), QPoint(0, 1), ink.height()), 3) << "right";
 }
 
 // With no message to send, Run does nothing, and on a dark pane it looks so too: its text fades
