@@ -9,6 +9,7 @@
 #include "app/versions/VersionStyle.h"
 #include "core/diff/DiffEngine.h"
 #include "core/models/TextRules.h"
+#include "theme/ElidedLabel.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
@@ -116,7 +117,9 @@ QWidget* VersionPreviewPane::buildDetail(QClipboard& clipboard) {
     header->addWidget(m_date);
     QFont noteFont = systemFont(11);
     noteFont.setItalic(true);
-    m_note = VersionStyle::plainLabel({}, noteFont);
+    // One line, shortened with "…" before Copy; the whole note is in its tooltip.
+    m_note = new theme::ElidedLabel(QString());
+    m_note->setFont(noteFont);
     m_note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(m_note, 1);
     m_copy = new FilledButton(tr("Copy"));

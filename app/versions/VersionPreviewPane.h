@@ -9,6 +9,7 @@ class QStackedLayout;
 class QStackedWidget;
 
 namespace cadrel::theme {
+class ElidedLabel;
 class LongTextEdit;
 }
 
@@ -60,7 +61,7 @@ private:
     QWidget* m_detailPage = nullptr;
     TintedPill* m_badge = nullptr;
     QLabel* m_date = nullptr;
-    QLabel* m_note = nullptr;
+    theme::ElidedLabel* m_note = nullptr;
     FilledButton* m_copy = nullptr;
     QLabel* m_title = nullptr;
     theme::LongTextEdit* m_titleBox = nullptr;

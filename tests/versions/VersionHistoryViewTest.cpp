@@ -735,6 +735,54 @@ TEST_F(VersionsTest, ANoteIsAsTallAsTheLinesItNeedsAtEveryWidth) {
         EXPECT_EQ(lineCounts[k], (QSet<qsizetype>{1, 2})) << notes[k].toStdString();
 }
 
+// The selected version's note keeps to one line in the preview's header: a long one is shortened
+// with "…" within its room, before Copy, at a narrow and a wide window; a short one shows whole.
+TEST_F(VersionsTest, ThePreviewsNoteKeepsToOneLineBeforeCopy) {
+    const QString longNote = QStringLiteral("Rewrote the intro so the model asks one clarifying question "
+                                            "first, then added a constraint about tone, length and the "
+                                            "audience, and dropped the examples that repeated each other");
+    const QJsonArray list = answerWithNotes({longNote, QStringLiteral("Tidied")});
+    QWidget window;
+    auto* view = showHistory(window, promptId, 3, {640, 620});
+    ASSERT_NE(view, nullptr);
+    app::VersionPreviewPane& preview = view->preview();
+    const auto noteShown = [&](const QString& note) -> theme::ElidedLabel* {
+        for (QLabel* label : preview.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == QStringLiteral("\u2014 ") + note)
+                return qobject_cast<theme::ElidedLabel*>(label);
+        }
+        return nullptr;
+    };
+    const auto copyButton = [&]() -> QWidget* {
+        for (app::FilledButton* button : preview.findChildren<app::FilledButton*>())
+            if (button->text() == "Copy")
+                return button;
+        return nullptr;
+    };
+    for (const QSize size : {QSize(640, 620), QSize(1024, 700), QSize(1440, 900)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        for (const QString& note : {longNote, QStringLiteral("Tidied")}) {
+            view->model().select(list[note == longNote ? 0 : 1].toObject()["id"].toInteger());
+            theme::ElidedLabel* label = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (label = noteShown(note)) != nullptr; }));
+            QApplication::processEvents();
+            const QString shown = label->shownText();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+            QWidget* copy = copyButton();
+            ASSERT_NE(copy, nullptr);
+            EXPECT_LE(label->mapTo(&preview, QPoint(label->width(), 0)).x(),
+                      copy->mapTo(&preview, QPoint()).x());
+            if (note == longNote) {
+                EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026"))) << shown.toStdString();
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("\u2014 Rewrote"))) << shown.toStdString();
+            } else {
+                EXPECT_EQ(shown, label->text());
+            }
+        }
+    }
+}
+
 // A title saved empty keeps its line, in the row and on the version's card.
 TEST_F(VersionsTest, AnEmptyTitleKeepsItsLine) {
     fake.updatePrompt(account.userId, promptId, {{"title", ""}, {"prompt", "Fourth"}});
