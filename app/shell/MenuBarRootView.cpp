@@ -6,8 +6,11 @@
 #include "theme/Hairline.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/SymbolImage.h"
+#include "theme/SymbolLabel.h"
+#include "theme/TextStyles.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -66,6 +69,12 @@ void MenuBarRootView::setVisible(bool visible) {
     QWidget::setVisible(visible);
 }
 
+void MenuBarRootView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
 void MenuBarRootView::refresh() {
     if (isVisible())
         rebuild();
@@ -77,38 +86,37 @@ void MenuBarRootView::rebuild() {
     m_stale = false;
     clear(m_layout);
 
+    // The logo beside a stack of the product's name over the status line.
     auto* header = new QWidget(this);
-    auto* headerLayout = new QVBoxLayout(header);
+    auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 8, 12, 6);
-    headerLayout->setSpacing(1);
+    headerLayout->setSpacing(10);
+    headerLayout->addWidget(new theme::BrandLogo(28, header), 0, Qt::AlignVCenter);
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(1);
     auto* title = new QLabel("Cadrel", header);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(13);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    titleRow->addWidget(new theme::BrandLogo(18, header));
-    titleRow->addWidget(title);
-    titleRow->addStretch();
+    title->setFont(theme::TextStyles::systemFont(13, QFont::DemiBold));
     m_status = new QLabel(m_model->statusText(), header);
     m_status->setObjectName("MenuBarStatus");
     m_status->setTextFormat(Qt::PlainText);
+    // 11.5 in the design; fonts here take whole pixels.
+    m_status->setFont(theme::TextStyles::systemFont(12));
     m_status->setForegroundRole(QPalette::PlaceholderText);
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(5);
     statusRow->addWidget(new StatusDot(theme::MacDesignTokens::green(), header), 0, Qt::AlignVCenter);
     statusRow->addWidget(m_status, 1);
-    headerLayout->addLayout(titleRow);
-    headerLayout->addLayout(statusRow);
+    stack->addWidget(title);
+    stack->addLayout(statusRow);
+    headerLayout->addLayout(stack, 1);
     m_layout->addWidget(header);
     addDivider();
 
-    addRow("magnifyingglass", "Open Quick Panel", m_model->quickPanelHint(), true, false,
-           [this] { m_model->openSpotlight(); });
-    addRow("rectangle.lefthalf.inset.filled", "Show Library", "Ctrl+Shift+L", false, false,
+    addRow(RowKind::highlightedAction, "magnifyingglass", "Open Quick Panel", m_model->quickPanelHint(),
+           false, [this] { m_model->openSpotlight(); });
+    addRow(RowKind::action, "rectangle.lefthalf.inset.filled", "Show Library", "Ctrl+Shift+L", false,
            [this] { m_model->showLibrary(); });
-    addRow("plus", "New Prompt", "Ctrl+N", false, false, [this] { m_model->newPrompt(); });
+    addRow(RowKind::action, "plus", "New Prompt", "Ctrl+N", false, [this] { m_model->newPrompt(); });
 
     const auto recents = m_model->recentPrompts();
     if (!recents.isEmpty()) {
@@ -117,10 +125,12 @@ void MenuBarRootView::rebuild() {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const MenuBarTexts::Prompt& prompt : recents) {
             const qint64 id = prompt.id;
-            QWidget* row = addRow(
-                core::OutputTypes::sfSymbol(prompt.outputType), MenuBarTexts::recentTitle(prompt.title),
-                MenuBarTexts::relativeTime(MenuBarTexts::ageDate(prompt), now), false, false,
-                [this, id] { m_model->openOrCopy(id, QApplication::keyboardModifiers() & Qt::AltModifier); });
+            QWidget* row =
+                addRow(RowKind::recent, core::OutputTypes::sfSymbol(prompt.outputType),
+                       MenuBarTexts::recentTitle(prompt.title),
+                       MenuBarTexts::relativeTime(MenuBarTexts::ageDate(prompt), now), false, [this, id] {
+                           m_model->openOrCopy(id, QApplication::keyboardModifiers() & Qt::AltModifier);
+                       });
             row->setToolTip(MenuBarRootModel::recentTooltip);
         }
     }
@@ -138,9 +148,16 @@ void MenuBarRootView::rebuild() {
     pickerLayout->setContentsMargins(8, 0, 8, 6);
     pickerLayout->setSpacing(4);
     for (const AppearanceOption& option : appearanceOptions) {
-        auto* button = new QPushButton(theme::SymbolImage::icon(option.icon), option.label, picker);
+        const bool selected = m_model->appearanceMode() == option.mode;
+        // The mark in its label's colour: black on the selected white, else the secondary colour
+        // (Breeze draws some of these dark in its dark theme too). A palette change rebuilds it.
+        const QColor ink = selected ? QColor(Qt::black) : palette().color(QPalette::PlaceholderText);
+        auto* button = new QPushButton(QIcon(theme::SymbolImage::tinted(theme::SymbolImage::icon(option.icon),
+                                                                        10, ink, devicePixelRatioF())),
+                                       option.label, picker);
+        button->setIconSize(QSize(10, 10));
         button->setCheckable(true);
-        button->setChecked(m_model->appearanceMode() == option.mode);
+        button->setChecked(selected);
         button->setFlat(true);
         button->setFixedHeight(26);
         const AppearanceMode mode = option.mode;
@@ -151,10 +168,10 @@ void MenuBarRootView::rebuild() {
     m_layout->addWidget(picker);
     addDivider();
 
-    addRow("gearshape", QString::fromUtf8("Preferences\u2026"), "Ctrl+,", false, false,
+    addRow(RowKind::footer, "gearshape", QString::fromUtf8("Preferences\u2026"), "Ctrl+,", false,
            [this] { m_model->openPreferences(); });
-    addRow("info.circle", "About Cadrel", {}, false, false, [this] { m_model->showAbout(); });
-    addRow("xmark", "Quit Cadrel", "Ctrl+Q", false, true, [this] { m_model->quit(); });
+    addRow(RowKind::footer, "info.circle", "About Cadrel", {}, false, [this] { m_model->showAbout(); });
+    addRow(RowKind::footer, "xmark", "Quit Cadrel", "Ctrl+Q", true, [this] { m_model->quit(); });
     m_layout->addSpacing(4);
     adjustSize();
 }
@@ -187,8 +204,9 @@ void MenuBarRootView::addSectionTitle(const QString& title) {
     m_layout->addWidget(label);
 }
 
-QWidget* MenuBarRootView::addRow(const QString& icon, const QString& title, const QString& hint,
-                                 bool highlighted, bool destructive, std::function<void()> action) {
+QWidget* MenuBarRootView::addRow(RowKind kind, const QString& icon, const QString& title, const QString& hint,
+                                 bool destructive, std::function<void()> action) {
+    const bool highlighted = kind == RowKind::highlightedAction;
     auto* button = new QPushButton(this);
     button->setObjectName(title);
     button->setFlat(true);
@@ -196,8 +214,21 @@ QWidget* MenuBarRootView::addRow(const QString& icon, const QString& title, cons
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(10, 0, 10, 0);
     layout->setSpacing(10);
-    auto* glyph = new QLabel(button);
-    glyph->setPixmap(theme::SymbolImage::icon(icon).pixmap(12, 12));
+    // An action's mark is drawn as its title is (white on the highlight); the others' in the
+    // secondary colour. Read from the palette as it paints, so it follows light and dark.
+    auto* glyph = new theme::SymbolLabel(
+        icon, kind == RowKind::recent ? 11 : 12,
+        [kind](const QPalette& palette) {
+            switch (kind) {
+            case RowKind::highlightedAction:
+                return QColor(Qt::white);
+            case RowKind::action:
+                return palette.color(QPalette::WindowText);
+            default:
+                return palette.color(QPalette::PlaceholderText);
+            }
+        },
+        button);
     glyph->setFixedWidth(14);
     auto* text = new QLabel(title, button);
     layout->addWidget(glyph);

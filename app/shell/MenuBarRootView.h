@@ -19,6 +19,9 @@ public:
     QLabel* statusLabel() const { return m_status; }
     void setVisible(bool visible) override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     // A hidden window only notes that it is stale: a pull can change the library thousands of times.
     void refresh();
@@ -27,7 +30,9 @@ private:
     void choose(const std::function<void()>& action);
     void addDivider();
     void addSectionTitle(const QString& title);
-    QWidget* addRow(const QString& icon, const QString& title, const QString& hint, bool highlighted,
+    // Quick actions (the first highlighted), recent prompts, and the footer's rows.
+    enum class RowKind { highlightedAction, action, recent, footer };
+    QWidget* addRow(RowKind kind, const QString& icon, const QString& title, const QString& hint,
                     bool destructive, std::function<void()> action);
 
     MenuBarRootModel* m_model;

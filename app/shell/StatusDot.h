@@ -13,7 +13,7 @@ public:
     explicit StatusDot(const QColor& color, QWidget* parent = nullptr);
 
     QColor color() const { return m_color; }
-    QSize sizeHint() const override { return {8, 8}; }
+    QSize sizeHint() const override { return {6, 6}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

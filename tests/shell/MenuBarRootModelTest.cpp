@@ -25,6 +25,8 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -201,4 +203,115 @@ TEST(MenuBarRootModel, RowsReachThePanelTheLibraryAndTheSettings) {
     f.model.setAppearanceMode(AppearanceMode::dark);
     EXPECT_EQ(f.services->appSettings()->appearanceMode(), AppearanceMode::dark);
     EXPECT_EQ(f.model.appearanceMode(), AppearanceMode::dark);
+}
+
+namespace {
+
+// The tray window shown and settled: what its last rebuild left, nothing of the one before.
+void showSettled(MenuBarRootView& view) {
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+}
+
+QRect inside(const QWidget* widget, const QWidget* ancestor) {
+    return {widget->mapTo(ancestor, QPoint()), widget->size()};
+}
+
+// The colour of a mark as painted in `area`: the pixel that stands out most from the ground.
+QColor markIn(const QImage& image, const QRect& area) {
+    const QColor ground(cadrel::test::groundOf(cadrel::test::colourCounts(image, area)));
+    QColor mark = ground;
+    const QRect within = area & image.rect();
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (cadrel::test::contrast(image.pixelColor(x, y), ground) > cadrel::test::contrast(mark, ground))
+                mark = image.pixelColor(x, y);
+    return mark;
+}
+
+} // namespace
+
+// The header: the logo at 28 beside a stack of the name (13, semibold) over the status line (a
+// 6-point green dot and the status in a smaller type), padded 12 at the sides, 8 above, 6 below.
+TEST(MenuBarRootModel, TheHeaderStacksTheNameOverTheStatusBesideTheLogo) {
+    TrayFixture f;
+    MenuBarRootView view(&f.model);
+    showSettled(view);
+    auto* logo = view.findChild<cadrel::theme::BrandLogo*>();
+    ASSERT_NE(logo, nullptr);
+    QWidget* header = logo->parentWidget();
+    QLabel* title = nullptr;
+    for (QLabel* label : header->findChildren<QLabel*>())
+        if (label->text() == "Cadrel")
+            title = label;
+    ASSERT_NE(title, nullptr);
+    QLabel* status = view.statusLabel();
+    auto* dot = header->findChild<StatusDot*>();
+    ASSERT_NE(dot, nullptr);
+
+    EXPECT_EQ(logo->size(), QSize(28, 28));
+    const QRect logoAt = inside(logo, header), titleAt = inside(title, header);
+    const QRect statusAt = inside(status, header), dotAt = inside(dot, header);
+    EXPECT_EQ(logoAt.left(), 12);
+    EXPECT_GE(logoAt.top(), 8);
+    EXPECT_GE(header->height() - 1 - logoAt.bottom(), 6);
+    EXPECT_EQ(std::min(titleAt.top(), logoAt.top()), 8) << "8 above the taller of the two";
+    EXPECT_EQ(titleAt.left() - logoAt.right() - 1, 10);
+    EXPECT_EQ(dotAt.left(), titleAt.left()) << "the status line under the name";
+    EXPECT_GT(statusAt.top(), titleAt.bottom() - 2);
+    EXPECT_GT(statusAt.left(), dotAt.right());
+    EXPECT_EQ(dot->size(), QSize(6, 6));
+    EXPECT_EQ(title->font().pixelSize(), 13);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_NEAR(status->font().pixelSize(), 11.5, 0.5);
+    EXPECT_FALSE(status->wordWrap());
+}
+
+// Every mark of the window reads on its ground in light and dark: the highlighted row's turns light
+// with its title on the blue, and each appearance option's is drawn as its label is, the sun of
+// "Light" too, which the dark icon theme draws dark.
+TEST(MenuBarRootModel, MarksReadOnTheirGroundInBothAppearances) {
+    TrayFixture f;
+    for (const auto appearance : {cadrel::theme::Appearance::light, cadrel::theme::Appearance::dark}) {
+        SCOPED_TRACE(appearance == cadrel::theme::Appearance::dark ? "dark" : "light");
+        MenuBarRootView view(&f.model);
+        view.setPalette(cadrel::theme::SystemColors::palette(appearance));
+        showSettled(view);
+        const QImage image = view.grab().toImage();
+
+        auto* highlighted = view.findChild<QPushButton*>("Open Quick Panel");
+        ASSERT_NE(highlighted, nullptr);
+        QWidget* glyph = highlighted->layout()->itemAt(0)->widget();
+        ASSERT_NE(glyph, nullptr);
+        const QRect glyphAt = inside(glyph, &view);
+        const QColor blue(cadrel::test::groundOf(cadrel::test::colourCounts(image, glyphAt)));
+        const QColor mark = markIn(image, glyphAt);
+        EXPECT_GT(cadrel::test::luminance(mark), cadrel::test::luminance(blue)) << "light on the blue";
+        EXPECT_GE(cadrel::test::contrast(mark, blue), 3.0);
+
+        for (const char* name : {"Follow system", "Light", "Dark"}) {
+            SCOPED_TRACE(name);
+            QPushButton* option = nullptr;
+            for (QPushButton* button : view.findChildren<QPushButton*>())
+                if (button->text() == name)
+                    option = button;
+            ASSERT_NE(option, nullptr);
+            const QImage drawn = option->icon().pixmap(option->iconSize()).toImage();
+            ASSERT_FALSE(drawn.isNull());
+            QColor ink;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (drawn.pixelColor(x, y).alpha() > ink.alpha() || !ink.isValid())
+                        ink = drawn.pixelColor(x, y);
+            const QRect optionAt = inside(option, &view);
+            const QColor ground = image.pixelColor(optionAt.left() + 8, optionAt.center().y());
+            const QColor seen = cadrel::test::over(ink, ground);
+            EXPECT_GE(cadrel::test::contrast(seen, ground), 3.0)
+                << seen.name().toStdString() << " on " << ground.name().toStdString();
+        }
+    }
 }
