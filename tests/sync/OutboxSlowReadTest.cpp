@@ -4,7 +4,12 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/sync/SyncTestFixture.h"
 
+#include <QJsonArray>
+
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace cadrel::test {
@@ -77,7 +82,46 @@ protected:
         api->afterRequest = nullptr;
     }
 
+    // The user restores the prompt and gives it a new title while offline.
+    void restoreAndRename(qint64 id, const QString& title) {
+        ASSERT_TRUE(offline->restore(cachedPrompt(id)));
+        PromptEdit edit;
+        edit.title = title;
+        ASSERT_TRUE(offline->updatePrompt(cachedPrompt(id), edit));
+    }
+
     int sent(const QString& line) const { return int(requestLines().count(line)); }
+
+    // One record of that name on the service (the trash included) and in the store, its create sent
+    // once, nothing owed.
+    template <class Row, class NameOf>
+    void expectMadeOnce(const QString& name, const QJsonArray& onService, const char* key,
+                        const QList<std::shared_ptr<Row>>& stored, NameOf nameOf, const char* create) const {
+        EXPECT_TRUE(allOps().isEmpty());
+        EXPECT_EQ(std::count_if(onService.begin(), onService.end(),
+                                [&](const QJsonValue& record) {
+                                    return record.toObject().value(QLatin1String(key)).toString() == name;
+                                }),
+                  1);
+        EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
+                                [&](const std::shared_ptr<Row>& row) { return std::invoke(nameOf, *row) == name; }),
+                  1);
+        EXPECT_EQ(sent(QString::fromLatin1(create)), 1);
+    }
+
+    // Out of the trash under the user's title, here and on the service, with nothing owed or in
+    // conflict, its restore and its edit each sent once.
+    void expectRestoredAs(qint64 id, const QString& title) const {
+        EXPECT_TRUE(sync->conflicts().isEmpty());
+        EXPECT_TRUE(allOps().isEmpty());
+        const QJsonObject service = servicePrompt(id);
+        EXPECT_EQ(service.value("title").toString(), title);
+        EXPECT_FALSE(service.value("deletedAt").isString());
+        EXPECT_EQ(cachedPrompt(id)->title(), title);
+        EXPECT_FALSE(cachedPrompt(id)->deletedAt().has_value());
+        EXPECT_EQ(sent(QStringLiteral("POST /api/prompts/%1/restore").arg(id)), 1);
+        EXPECT_EQ(sent(QStringLiteral("PUT /api/prompts/%1").arg(id)), 1);
+    }
 
     FakeSyncEngine offlineEngine;
     std::unique_ptr<LocalWrites> offline;
@@ -93,23 +137,12 @@ TEST_F(OutboxSlowReadTest, ARestoreHeldAfterASlowReadLeavesTheTitleEditBehindItW
     ASSERT_TRUE(offline->moveToTrash(cachedPrompt(id)));
     drain();
     ASSERT_TRUE(servicePrompt(id).value("deletedAt").isString());
-    ASSERT_TRUE(offline->restore(cachedPrompt(id)));
-    PromptEdit edit;
-    edit.title = "Back and renamed";
-    ASSERT_TRUE(offline->updatePrompt(cachedPrompt(id), edit));
+    ASSERT_NO_FATAL_FAILURE(restoreAndRename(id, "Back and renamed"));
 
     ASSERT_NO_FATAL_FAILURE(stopWhileTheWriteAfterASlowReadIsHeld("getPrompt"));
     ASSERT_NO_FATAL_FAILURE(drainWhileTheHeldWriteLands("getPrompt"));
 
-    EXPECT_TRUE(sync->conflicts().isEmpty());
-    EXPECT_TRUE(allOps().isEmpty());
-    const QJsonObject service = servicePrompt(id);
-    EXPECT_EQ(service.value("title").toString(), "Back and renamed");
-    EXPECT_FALSE(service.value("deletedAt").isString());
-    EXPECT_EQ(sent(QStringLiteral("POST /api/prompts/%1/restore").arg(id)), 1);
-    EXPECT_EQ(sent(QStringLiteral("PUT /api/prompts/%1").arg(id)), 1);
-    EXPECT_EQ(cachedPrompt(id)->title(), "Back and renamed");
-    EXPECT_FALSE(cachedPrompt(id)->deletedAt().has_value());
+    expectRestoredAs(id, "Back and renamed");
 }
 
 // The held trash lands after the restarted run sent the trash again, the restore and the edit.
@@ -117,24 +150,13 @@ TEST_F(OutboxSlowReadTest, ATrashHeldAfterASlowReadNeverUndoesTheRestoreAfterIt)
     const qint64 id = addPrompt("Trashed and back");
     pull();
     ASSERT_TRUE(offline->moveToTrash(cachedPrompt(id)));
-    ASSERT_TRUE(offline->restore(cachedPrompt(id)));
-    PromptEdit edit;
-    edit.title = "Kept out of the trash";
-    ASSERT_TRUE(offline->updatePrompt(cachedPrompt(id), edit));
+    ASSERT_NO_FATAL_FAILURE(restoreAndRename(id, "Kept out of the trash"));
 
     ASSERT_NO_FATAL_FAILURE(stopWhileTheWriteAfterASlowReadIsHeld("getPrompt"));
     ASSERT_NO_FATAL_FAILURE(drainWhileTheHeldWriteLands("updatePrompt"));
 
-    EXPECT_TRUE(sync->conflicts().isEmpty());
-    EXPECT_TRUE(allOps().isEmpty());
-    const QJsonObject service = servicePrompt(id);
-    EXPECT_EQ(service.value("title").toString(), "Kept out of the trash");
-    EXPECT_FALSE(service.value("deletedAt").isString());
+    expectRestoredAs(id, "Kept out of the trash");
     EXPECT_EQ(sent(QStringLiteral("DELETE /api/prompts/%1").arg(id)), 1);
-    EXPECT_EQ(sent(QStringLiteral("POST /api/prompts/%1/restore").arg(id)), 1);
-    EXPECT_EQ(sent(QStringLiteral("PUT /api/prompts/%1").arg(id)), 1);
-    EXPECT_EQ(cachedPrompt(id)->title(), "Kept out of the trash");
-    EXPECT_FALSE(cachedPrompt(id)->deletedAt().has_value());
 }
 
 // A create found in flight is checked against the service's copies before it goes again; the
@@ -147,16 +169,8 @@ TEST_F(OutboxSlowReadTest, ACreateSentAgainAfterASlowCheckIsMadeOnce) {
     ASSERT_NO_FATAL_FAILURE(stopWhileTheWriteAfterASlowReadIsHeld("getPrompts", 4));
     ASSERT_NO_FATAL_FAILURE(drainWhileTheHeldWriteLands("createPrompt"));
 
-    EXPECT_TRUE(allOps().isEmpty());
-    int onService = 0;
-    for (const QJsonValue& prompt : fake.prompts(account.userId))
-        onService += int(prompt.toObject().value("title").toString() == "Made once");
-    EXPECT_EQ(onService, 1);
-    EXPECT_EQ(sent(QStringLiteral("POST /api/prompts")), 1);
-    int stored = 0;
-    for (const CachedPromptPtr& prompt : store->allPrompts(true))
-        stored += int(prompt->title() == "Made once");
-    EXPECT_EQ(stored, 1);
+    expectMadeOnce("Made once", fake.prompts(account.userId), "title", store->allPrompts(true),
+                   &CachedPrompt::title, "POST /api/prompts");
 }
 
 // A collection's create reads the service's highest collection right before it leaves: one that
@@ -167,16 +181,8 @@ TEST_F(OutboxSlowReadTest, ACollectionCreateHeldAfterASlowReadIsMadeOnce) {
     ASSERT_NO_FATAL_FAILURE(stopWhileTheWriteAfterASlowReadIsHeld("getCollections"));
     ASSERT_NO_FATAL_FAILURE(drainWhileTheHeldWriteLands("createCollection"));
 
-    EXPECT_TRUE(allOps().isEmpty());
-    int onService = 0;
-    for (const QJsonValue& collection : fake.collections(account.userId))
-        onService += int(collection.toObject().value("name").toString() == "Reading list");
-    EXPECT_EQ(onService, 1);
-    EXPECT_EQ(sent(QStringLiteral("POST /api/collections")), 1);
-    int stored = 0;
-    for (const CachedCollectionPtr& collection : store->allCollections(true))
-        stored += int(collection->name() == "Reading list");
-    EXPECT_EQ(stored, 1);
+    expectMadeOnce("Reading list", fake.collections(account.userId), "name", store->allCollections(true),
+                   &CachedCollection::name, "POST /api/collections");
 }
 
 } // namespace
