@@ -2,6 +2,7 @@
 
 #include "app/auth/OnboardingRequest.h"
 #include "app/common/CoroutineGuard.h"
+#include "app/common/QuickPanelKey.h"
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
 #include "core/api/FailureMessage.h"
@@ -40,13 +41,12 @@ const QList<OnboardingModel::Choice>& OnboardingModel::experienceChoices() {
     return list;
 }
 
-const QList<OnboardingModel::Bullet>& OnboardingModel::featureBullets() {
-    static const QList<Bullet> list{
+QList<OnboardingModel::Bullet> OnboardingModel::featureBullets(const QString& quickPanelKey) {
+    return {
         {"tray.full", "All your prompts, one library, synced across web + iOS + macOS"},
-        {"command", QString::fromUtf8("Quick Panel — Ctrl+Shift+Space to find any prompt instantly")},
+        {"command", QString::fromUtf8("Quick Panel — %1 to find any prompt instantly").arg(quickPanelKey)},
         {"lock.shield", "Stored in the keyring; offline-capable via SQLite"},
     };
-    return list;
 }
 
 QString OnboardingModel::title(Step step) {
@@ -86,7 +86,15 @@ QString OnboardingModel::primaryButtonTitle(Step step) {
 }
 
 OnboardingModel::OnboardingModel(OnboardingServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)) {}
+    : QObject(parent), m_services(std::move(services)) {
+    // A key recorded in the settings while the sheet is open is named at once.
+    if (m_services.quickPanelKey)
+        connect(m_services.quickPanelKey, &QuickPanelKey::textChanged, this, &OnboardingModel::changed);
+}
+
+QString OnboardingModel::quickPanelKey() const {
+    return m_services.quickPanelKey ? m_services.quickPanelKey->text() : QuickPanelKey::defaultText();
+}
 
 bool OnboardingModel::isPrimaryEnabled() const {
     if (m_isSubmitting)

@@ -31,7 +31,8 @@ public:
 
     static const QList<Choice>& useCases();
     static const QList<Choice>& experienceChoices(); // id = the value sent, title = the label
-    static const QList<Bullet>& featureBullets();
+    // quickPanelKey: the key that opens the Quick Panel now, named by the second bullet.
+    static QList<Bullet> featureBullets(const QString& quickPanelKey);
     static QString title(Step step);
     static QString subtitle(Step step);
     static QString primaryButtonTitle(Step step);
@@ -45,6 +46,8 @@ public:
     bool isSubmitting() const { return m_isSubmitting; }
     const std::optional<QString>& error() const { return m_error; }
 
+    // The key that opens the Quick Panel, as the user last recorded it.
+    QString quickPanelKey() const;
     bool isPrimaryEnabled() const;
     bool showsBack() const { return m_step != Step::welcome; }
 

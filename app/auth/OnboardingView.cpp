@@ -118,7 +118,7 @@ OnboardingView* OnboardingView::present(QWidget* parent, OnboardingServices serv
 QWidget* OnboardingView::buildWelcome() {
     QWidget* box = leadingColumn(12);
     const QColor accent = theme::AppColors::accent().resolve(palette());
-    for (const auto& bullet : OnboardingModel::featureBullets()) {
+    for (const auto& bullet : OnboardingModel::featureBullets(m_model->quickPanelKey())) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         QLabel* icon = symbolLabel(bullet.icon, accent, 16);
@@ -127,6 +127,7 @@ QWidget* OnboardingView::buildWelcome() {
         auto* text = new QLabel(bullet.text);
         text->setFont(systemFont(13));
         text->setWordWrap(true);
+        m_bullets.append(text);
         row->addWidget(icon, 0, Qt::AlignTop);
         row->addWidget(text, 1);
         static_cast<QVBoxLayout*>(box->layout())->addLayout(row);
@@ -217,6 +218,9 @@ void OnboardingView::render() {
     m_title->setText(OnboardingModel::title(step));
     m_subtitle->setText(OnboardingModel::subtitle(step));
     m_steps->setCurrentIndex(static_cast<int>(step));
+    const auto bullets = OnboardingModel::featureBullets(m_model->quickPanelKey());
+    for (int i = 0; i < m_bullets.size(); ++i)
+        m_bullets[i]->setText(bullets[i].text);
     for (QPushButton* chip : m_chips)
         chip->setChecked(m_model->selectedUseCases().contains(chip->objectName()));
     for (QAbstractButton* segment : m_experience->buttons())

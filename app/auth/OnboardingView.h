@@ -42,6 +42,7 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QStackedWidget* m_steps = nullptr;
+    QList<QLabel*> m_bullets; // the welcome's, in the order of OnboardingModel::featureBullets
     QList<QPushButton*> m_chips;
     QButtonGroup* m_experience = nullptr;
     QLabel* m_error = nullptr;

@@ -2,6 +2,7 @@
 #include "app/common/PopupKeyGuard.h"
 #include "app/common/PopupPlacement.h"
 #include "app/common/ScrollIntoView.h"
+#include "app/common/TypingPlace.h"
 
 #include "app/model-picker/ModelPickerField.h"
 
@@ -172,6 +173,7 @@ void PromptFormView::build() {
     buildSetup();
 
     PopupKeyGuard::install();
+    m_typingPlace = new TypingPlace(this);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &PromptFormView::requestClose);
@@ -226,6 +228,8 @@ bool PromptFormView::askToDiscard(std::function<void(bool discard)> answered) {
         connect(box, &QMessageBox::finished, this, [this, box] {
             if (box->clickedButton() && box->clickedButton() == m_discardButton)
                 m_discarding = true;
+            else
+                m_typingPlace->giveBack();
             // Answered: the next close asks anew, even before the box is deleted.
             m_discardQuestion = nullptr;
         });

@@ -35,6 +35,7 @@ class PromptFormController;
 class PromptFormModel;
 class SuggestImprovementsErrorBanner;
 class SuggestImprovementsPanel;
+class TypingPlace;
 
 // The prompt form: a new prompt (from a seed) or an edit of a cached prompt, with its title, body
 // and variable count, AI help, sample output and its generation, tags, advanced fields and, when
@@ -79,7 +80,8 @@ public:
     // nothing typed, otherwise only once the user chose to discard it.
     void requestClose();
     // Asks whether to throw away what was typed, unless closing loses nothing (false, no answer).
-    // `answered` hears true once the user chose "Discard", false on "Keep Editing" or Escape.
+    // `answered` hears true once the user chose "Discard", false on "Keep Editing" or Escape, which
+    // give the keyboard back to the field in the form the user was last in.
     bool askToDiscard(std::function<void(bool discard)> answered);
     // Whether closing the form now would throw away what was typed: no save holds it.
     bool holdsUnsavedChanges() const;
@@ -134,6 +136,8 @@ private:
     PromptFormController* m_controller;
     QPointer<QMessageBox> m_discardQuestion;
     QPointer<QPushButton> m_discardButton;
+    // Where "Keep Editing" gives the keyboard back.
+    TypingPlace* m_typingPlace = nullptr;
     bool m_discarding = false;
     bool m_syncing = false;
     QWidget* m_styled = nullptr;

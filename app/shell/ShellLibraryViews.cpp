@@ -49,10 +49,13 @@ void ShellLibraryViews::registerInto(LibraryViewRegistry& views, core::SyncCoord
         return;
     QPointer<core::SyncCoordinator> guard = sync;
     views.setSheet(
-        LibrarySheet::onboarding, [guard, network](LibraryWindowController&, QWidget* parent) -> QWidget* {
+        LibrarySheet::onboarding,
+        [guard, network](LibraryWindowController& controller, QWidget* parent) -> QWidget* {
             if (!guard)
                 return nullptr;
-            return OnboardingView::present(parent, OnboardingServices::from(guard, network))->window();
+            OnboardingServices services = OnboardingServices::from(guard, network);
+            services.quickPanelKey = controller.services().quickPanelKey;
+            return OnboardingView::present(parent, std::move(services))->window();
         });
 }
 

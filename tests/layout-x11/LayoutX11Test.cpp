@@ -1,3 +1,4 @@
+#include "app/auth/OnboardingView.h"
 #include "app/detail/PromptDetailView.h"
 #include "app/detail/PromptDetailWindow.h"
 #include "app/editor/PromptFormView.h"
@@ -666,6 +667,34 @@ TEST(LayoutX11, TheWelcomeNamesTheKeyRecordedForTheQuickPanel) {
     EXPECT_TRUE(keys.contains("Ctrl+Shift+J")) << keys.join(", ").toStdString();
     EXPECT_FALSE(keys.contains("Ctrl+Shift+Space")) << keys.join(", ").toStdString();
     sheet->window()->close();
+
+    // So does the onboarding's welcome, and it follows a key recorded while it shows.
+    library->controller().state().setShowing(LibrarySheet::onboarding, true);
+    OnboardingView* onboarding = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* shown = library->presentedSheet(LibrarySheet::onboarding);
+        onboarding = shown ? shown->findChild<OnboardingView*>() : nullptr;
+        return onboarding && onboarding->isVisible();
+    }));
+    const auto quickPanelBullet = [&] {
+        for (const QLabel* label : onboarding->findChildren<QLabel*>()) {
+            if (label->text().startsWith("Quick Panel"))
+                return label->text();
+        }
+        return QString();
+    };
+    const QString bullet = QString::fromUtf8("Quick Panel \u2014 %1 to find any prompt instantly");
+    EXPECT_EQ(quickPanelBullet().toStdString(), bullet.arg("Ctrl+Shift+J").toStdString());
+    demo.app->openSettings();
+    settings = topLevel([](QWidget* top) { return qobject_cast<SettingsWindow*>(top) != nullptr; });
+    ASSERT_NE(settings, nullptr);
+    recorder = settings->findChild<QuickPanelPane*>()->shortcutRecorder();
+    recorder->setFocus();
+    QTest::keySequence(recorder, QKeySequence("Ctrl+Alt+K"));
+    EXPECT_TRUE(waitUntil([&] { return quickPanelBullet() == bullet.arg("Ctrl+Alt+K"); }))
+        << quickPanelBullet().toStdString();
+    settings->close();
+    onboarding->window()->close();
 }
 
 // The tray window opens whole over the library window, light and dark, with the library empty (no

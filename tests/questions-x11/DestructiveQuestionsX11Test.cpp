@@ -2,7 +2,9 @@
 // opens with the keyboard focus on the button that keeps things, so Space keeps them and Return
 // presses neither button.
 #include "app/common/PromptEditorOpener.h"
+#include "app/detail/PromptDetailView.h"
 #include "app/editor/PromptFormView.h"
+#include "app/library-tools/TemplateGallerySheet.h"
 #include "app/library-model/LibrarySheet.h"
 #include "app/library-model/LibraryWindowState.h"
 #include "app/library/LibrarySplitView.h"
@@ -25,11 +27,13 @@
 #include "core/sync/LocalWrites.h"
 #include "tests/shell/RunningLibrary.h"
 #include "tests/support/KeyReleases.h"
+#include "tests/support/DiscardQuestion.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/Xdotool.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -257,6 +261,141 @@ TEST(DestructiveQuestions, EachOpensOnTheButtonThatKeepsThings) {
             ASSERT_TRUE(running.library->controller().writes().restore(prompt));
         }
         running.services().playground()->controller().model().letTypedTextGo();
+    }
+}
+
+namespace {
+
+// A click of the pointer at `at` in `widget`.
+void clickAt(QWidget* widget, QPoint at) {
+    const QPoint global = widget->mapToGlobal(at);
+    xdotool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+}
+
+// A click on the list's row of the prompt titled `title`.
+void clickRow(Running& r, const QString& title) {
+    QListView* list = r.library->promptList()->list();
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        if (index.data().toString() == title) {
+            const QRect rect = list->visualRect(index);
+            clickAt(list->viewport(), QPoint(rect.left() + 40, rect.center().y()));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row " << title.toStdString();
+}
+
+PromptFormView* formIn(QWidget* where) {
+    PromptFormView* form = nullptr;
+    waitUntil([&] {
+        for (PromptFormView* each : where->findChildren<PromptFormView*>()) {
+            if (each->isVisible())
+                form = each;
+        }
+        return form != nullptr;
+    });
+    return form;
+}
+
+struct KeptForm {
+    const char* name;
+    // Opens the form; the window it shows in.
+    std::function<QWidget*(Running&)> open;
+    // What takes the user away from the form once the title is typed.
+    std::function<void(Running&, PromptFormView*)> leave;
+    const char* question;
+};
+
+} // namespace
+
+// A question about typed text answered "Keep Editing" gives the keyboard back to the field the user
+// was typing in, though what set the question going (a click on another prompt in the list, the
+// form's Cancel button) had taken it: Ctrl+S then saves what was typed.
+TEST(DestructiveQuestions, KeepEditingGivesTheKeyboardBackToWhereTheUserTyped) {
+    Running running;
+    running.fixture.service.addTemplate({{"title", "Standup notes"}, {"prompt", "List what was done."}});
+    const QList<KeptForm> cases{
+        {"a new prompt from a template",
+         [](Running& r) -> QWidget* {
+             r.app->commands()->action(QString::fromUtf8("New from Template\u2026"))->trigger();
+             TemplateGallerySheet* gallery = nullptr;
+             EXPECT_TRUE(waitUntil([&] {
+                 gallery = qobject_cast<TemplateGallerySheet*>(
+                     r.library->presentedSheet(LibrarySheet::templatesForCreate));
+                 return gallery && !gallery->isLoading() && !gallery->filteredTemplates().isEmpty();
+             }));
+             gallery->choose(gallery->filteredTemplates().first());
+             return r.window;
+         },
+         [](Running& r, PromptFormView*) { clickRow(r, "Weekly"); }, "Discard this new prompt?"},
+        {"the edit form in the detail column",
+         [](Running& r) -> QWidget* {
+             r.library->controller().state().setSelectedPromptID(r.promptId);
+             r.library->controller().state().setEditingPromptID(r.promptId);
+             return r.window;
+         },
+         [](Running& r, PromptFormView*) { clickRow(r, "Kept a new prompt from a template"); },
+         "Discard your changes?"},
+        {"the editor's window",
+         [](Running& r) -> QWidget* {
+             r.services().promptEditors().editPrompt(r.promptId, r.window);
+             QWidget* sheet = nullptr;
+             EXPECT_TRUE(waitUntil([&] {
+                 for (QWidget* top : QApplication::topLevelWidgets()) {
+                     if (top != r.window && top->isVisible() && top->findChild<PromptFormView*>())
+                         sheet = top;
+                 }
+                 return sheet != nullptr;
+             }));
+             return sheet;
+         },
+         [](Running&, PromptFormView* form) { clickAt(form->cancelButton(), form->cancelButton()->rect().center()); },
+         "Discard your changes?"},
+    };
+    for (const KeptForm& kept : cases) {
+        SCOPED_TRACE(kept.name);
+        QWidget* window = kept.open(running);
+        ASSERT_NE(window, nullptr);
+        const QPointer<PromptFormView> form = formIn(window);
+        ASSERT_FALSE(form.isNull());
+        const QString typed = QStringLiteral("Kept %1").arg(kept.name);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        form->titleField()->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return form->titleField()->hasFocus(); }));
+        xdotool({"key", "ctrl+a"});
+        cadrel::test::typeKeys(typed);
+        ASSERT_TRUE(waitUntil([&] { return form->titleField()->text() == typed; }));
+
+        kept.leave(running, form);
+        QMessageBox* box = cadrel::test::shownDiscardQuestion();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), kept.question);
+        QPointer<QMessageBox> guard = box;
+        QAbstractButton* keep = box->escapeButton();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        clickAt(keep, keep->rect().center());
+        ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
+
+        ASSERT_FALSE(form.isNull());
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == form->titleField(); }))
+            << "focus on: " << describe(QApplication::focusWidget());
+        EXPECT_EQ(form->titleField()->text(), typed);
+        xdotool({"key", "ctrl+s"});
+        // Saved: the form gives way and the list names the prompt so.
+        QAbstractItemModel* rows = running.library->promptList()->list()->model();
+        const auto saved = [&] {
+            for (const auto& prompt : running.store().allPrompts()) {
+                if (prompt->title() == typed)
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(waitUntil([&] {
+            return saved() && (!form || !form->isVisible()) &&
+                   !rows->match(rows->index(0, 0), Qt::DisplayRole, typed, 1, Qt::MatchExactly).isEmpty();
+        })) << "not saved";
     }
 }
 

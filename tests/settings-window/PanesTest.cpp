@@ -16,6 +16,7 @@
 #include "tests/support/FileReplacements.h"
 #include "tests/support/FakeGlobalHotKey.h"
 #include "tests/support/StandInDesktop.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/theme/Contrast.h"
 #include "theme/BrandLogo.h"
 #include "theme/SystemColors.h"
@@ -322,6 +323,36 @@ TEST(AppearancePane, ASliderHeldIsSavedOnceWhenLetGoAndAtAQuit) {
     EXPECT_EQ(UserDefaults(path).real(SettingsKeys::aiDefaultTemperature), dragged);
     QTest::mouseRelease(temperature, Qt::LeftButton, {}, start + QPoint(80, 0));
     EXPECT_EQ(writes.look(), 3);
+}
+
+// A slider dragged and then held still, its button still down, is saved after a second's rest: a
+// program stopped while the hand rests keeps where it rests. Each rest saves what changed since.
+TEST(AppearancePane, ASliderHeldStillIsSavedAtEachRest) {
+    SettingsFixture f;
+    AppSettings& settings = *f.graph->appSettings();
+    const QString path = f.defaults->filePath();
+    cadrel::test::FileReplacements writes(path);
+
+    AppearancePane appearance(f.services());
+    appearance.resize(600, 500);
+    appearance.show();
+    QSlider* font = appearance.fontSizeSlider();
+    ASSERT_EQ(font->value(), 14);
+    const QPoint start = sliderHandle(font);
+    QTest::mousePress(font, Qt::LeftButton, {}, start);
+    int x = 0;
+    for (const int rest : {1, 2}) {
+        SCOPED_TRACE(rest);
+        const double before = settings.promptBodyFontSize();
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(font, start + QPoint(x += 8, 0));
+        ASSERT_NE(settings.promptBodyFontSize(), before);
+        EXPECT_EQ(writes.look(), rest - 1);
+        EXPECT_TRUE(cadrel::test::waitUntil([&] { return writes.look() == rest; }));
+        EXPECT_EQ(UserDefaults(path).real(SettingsKeys::promptBodyFontSize), settings.promptBodyFontSize());
+    }
+    QTest::mouseRelease(font, Qt::LeftButton, {}, start + QPoint(x, 0));
+    EXPECT_EQ(writes.look(), 2);
 }
 
 TEST(AccountPane, ShowsTheUserAndSignsOutThroughTheOneSignOutPath) {

@@ -42,7 +42,7 @@ QStringList derivedSymbols() {
         names << app::FilterPopoverModel::statusSymbol(flag);
     for (const auto& choice : app::OnboardingModel::useCases())
         names << choice.icon;
-    for (const auto& bullet : app::OnboardingModel::featureBullets())
+    for (const auto& bullet : app::OnboardingModel::featureBullets(QString()))
         names << bullet.icon;
     names.removeAll(QString());
     return names;
