@@ -18,6 +18,8 @@ namespace M = theme::MacDesignTokens;
 
 namespace {
 
+constexpr int kSpacing = 5;
+
 // An icon button's look: its colour when active (or always, with an idle tint), neutral grey
 // otherwise; the idle tint also draws a faint border.
 QString iconStyle(bool active, const QColor& tint, const QColor& idleTint) {
@@ -47,7 +49,8 @@ QAction* entry(QMenu* menu, const QString& name, QObject* receiver, void (Detail
 } // namespace
 
 DetailActionBar::DetailActionBar(QWidget* parent)
-    : QWidget(parent), m_favorite(iconButton(QStringLiteral("favorite"), QString())),
+    : QWidget(parent), m_rows(new QBoxLayout(QBoxLayout::LeftToRight, this)), m_icons(new QWidget(this)),
+      m_labelled(new QWidget(this)), m_favorite(iconButton(QStringLiteral("favorite"), QString())),
       m_share(iconButton(QStringLiteral("share"), QString())),
       m_variants(iconButton(QStringLiteral("variants"), QStringLiteral("Generate prompt variants"))),
       m_evaluate(iconButton(QStringLiteral("evaluate"), QStringLiteral("Evaluate this prompt"))),
@@ -55,9 +58,10 @@ DetailActionBar::DetailActionBar(QWidget* parent)
       m_copy(new QToolButton(this)), m_edit(new QToolButton(this)), m_more(new QToolButton(this)),
       m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("detailActionBar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(5);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(kSpacing);
+    m_rows->addWidget(m_icons, 0, Qt::AlignRight);
+    m_rows->addWidget(m_labelled, 0, Qt::AlignRight);
     m_copy->setObjectName(QStringLiteral("copy"));
     m_copy->setToolTip(QStringLiteral("Copy prompt body to clipboard (Ctrl+Return)"));
     m_edit->setObjectName(QStringLiteral("edit"));
@@ -75,9 +79,15 @@ DetailActionBar::DetailActionBar(QWidget* parent)
         button->setFont(DetailStyle::font(12, QFont::Medium));
         button->setIconSize(QSize(12, 12));
     }
-    for (QToolButton* button :
-         {m_favorite, m_share, m_variants, m_evaluate, m_playground, m_copy, m_edit, m_more})
-        row->addWidget(button);
+    const auto group = [](QWidget* box, std::initializer_list<QToolButton*> buttons) {
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kSpacing);
+        for (QToolButton* button : buttons)
+            row->addWidget(button);
+    };
+    group(m_icons, {m_favorite, m_share, m_variants, m_evaluate, m_playground});
+    group(m_labelled, {m_copy, m_edit, m_more});
 
     connect(m_favorite, &QToolButton::clicked, this, &DetailActionBar::favoriteToggled);
     connect(m_share, &QToolButton::clicked, this, &DetailActionBar::shareRequested);
@@ -135,6 +145,28 @@ void DetailActionBar::setSavingAsTemplate(bool busy) {
 
 void DetailActionBar::setUploadingImage(bool busy) {
     menuAction(QStringLiteral("image"))->setEnabled(!busy);
+}
+
+int DetailActionBar::oneRowWidth() const {
+    return m_icons->sizeHint().width() + kSpacing + m_labelled->sizeHint().width();
+}
+
+QSize DetailActionBar::sizeHint() const {
+    return {oneRowWidth(), m_rows->sizeHint().height()};
+}
+
+QSize DetailActionBar::minimumSizeHint() const {
+    return {std::max(m_icons->sizeHint().width(), m_labelled->sizeHint().width()),
+            m_rows->minimumSize().height()};
+}
+
+void DetailActionBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const auto direction = width() < oneRowWidth() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_rows->direction() != direction) {
+        m_rows->setDirection(direction);
+        updateGeometry();
+    }
 }
 
 void DetailActionBar::changeEvent(QEvent* event) {

@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
+class QAction;
+class QBoxLayout;
 class QMenu;
 class QToolButton;
-class QAction;
 
 namespace cadrel::core {
 class CachedPrompt;
@@ -13,7 +14,9 @@ class CachedPrompt;
 namespace cadrel::app {
 
 // The row at the detail view's top right: favourite, share, variants, evaluate, Test in
-// Playground, Copy, Edit and the More menu. It only reports what was chosen.
+// Playground, Copy, Edit and the More menu. It only reports what was chosen. Narrower than the
+// row, it stands as two right-aligned rows (the icons over Copy, Edit and More): every control
+// stays in view in the narrowest detail column.
 class DetailActionBar : public QWidget {
     Q_OBJECT
 
@@ -34,6 +37,9 @@ public:
     // The More menu's entries by object name: "pin", "archive", "sensitive", "template", "image",
     // "history".
     QAction* menuAction(const QString& name) const;
+    // Always the one row's width: the width it is given decides between one row and two.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void favoriteToggled();
@@ -52,11 +58,16 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QToolButton* iconButton(const QString& name, const QString& toolTip);
     void restyle();
+    int oneRowWidth() const;
 
+    QBoxLayout* m_rows;
+    QWidget* m_icons;
+    QWidget* m_labelled;
     QToolButton* m_favorite;
     QToolButton* m_share;
     QToolButton* m_variants;

@@ -5,6 +5,7 @@
 #include "core/store/CachedPrompt.h"
 #include "theme/AppColors.h"
 #include "theme/CadrelCoreOutputTypeMacBridge.h"
+#include "theme/FlowLayout.h"
 #include "theme/LongLineBreaks.h"
 #include "theme/LongLineEdit.h"
 #include "theme/LongTextEdit.h"
@@ -77,12 +78,13 @@ DetailHeader::DetailHeader(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto* badges = new QHBoxLayout;
-    badges->setSpacing(6);
+    // The badges wrap rather than widen a narrow column.
+    auto* badgeRow = new QWidget(this);
+    auto* badges = new theme::FlowLayout(badgeRow, 6);
+    badges->setContentsMargins(0, 0, 0, 0);
     for (QLabel* badge : {m_star, m_type, m_model, m_sensitive})
         badges->addWidget(badge);
-    badges->addStretch(1);
-    column->addLayout(badges);
+    column->addWidget(badgeRow);
 
     // Title: the text or its field, the saved badge, then the edit buttons under it.
     auto* titleRow = new QHBoxLayout;

@@ -56,6 +56,10 @@ namespace {
 constexpr int kRevealMs = 60'000;
 constexpr int kFlashMs = 2'000;
 constexpr int kSideBySideWidth = 760;
+// The room at the sides of the view's rows, and in a column narrower than kNarrowWidth.
+constexpr int kInset = 28;
+constexpr int kNarrowInset = 16;
+constexpr int kNarrowWidth = 400;
 
 core::SyncEngine::ConflictKey promptKey(qint64 id) {
     return {core::SyncKind::prompt, id};
@@ -128,7 +132,8 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
 
     auto* headerRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_headerRow = headerRow;
-    headerRow->setContentsMargins(28, 22, 28, 4);
+    headerRow->setContentsMargins(kInset, 22, kInset, 4);
+    m_insetRows.append(headerRow);
     headerRow->setSpacing(12);
     headerRow->addWidget(m_header, 1, Qt::AlignTop);
     auto* right = new QVBoxLayout;
@@ -149,22 +154,26 @@ PromptDetailView::PromptDetailView(const DetailServices& services, core::CachedP
     m_error->setWordWrap(true);
     m_error->hide();
     auto* errorRow = new QHBoxLayout;
-    errorRow->setContentsMargins(28, 6, 28, 0);
+    errorRow->setContentsMargins(kInset, 6, kInset, 0);
+    m_insetRows.append(errorRow);
     errorRow->addWidget(m_error);
     column->addLayout(errorRow);
 
     auto* tagsRow = new QVBoxLayout;
-    tagsRow->setContentsMargins(28, 14, 28, 0);
+    tagsRow->setContentsMargins(kInset, 14, kInset, 0);
+    m_insetRows.append(tagsRow);
     tagsRow->addWidget(m_tags);
     column->addLayout(tagsRow);
 
     auto* stripRow = new QVBoxLayout;
-    stripRow->setContentsMargins(28, 12, 28, 0);
+    stripRow->setContentsMargins(kInset, 12, kInset, 0);
+    m_insetRows.append(stripRow);
     stripRow->addWidget(buildTabStrip());
     column->addLayout(stripRow);
 
     auto* contentRow = new QVBoxLayout;
-    contentRow->setContentsMargins(28, 18, 28, 24);
+    contentRow->setContentsMargins(kInset, 18, kInset, 24);
+    m_insetRows.append(contentRow);
     m_tabContent->addWidget(m_panel);
     contentRow->addWidget(m_tabContent);
     // The tab takes the height the column has: a long body or output reads through the whole
@@ -317,6 +326,8 @@ QWidget* PromptDetailView::buildTabStrip() {
     hairline->setObjectName(QStringLiteral("tabHairline"));
     hairline->setFixedHeight(1);
     column->addWidget(hairline);
+    m_tabStrip = strip;
+    strip->installEventFilter(this);
     return strip;
 }
 
@@ -384,10 +395,6 @@ void PromptDetailView::refreshTabs() {
     for (DetailTab tab : DetailTabs::all()) {
         QToolButton* button = tabButton(tab);
         const bool selected = tab == m_tab;
-        QString text = DetailTabs::glyph(tab) + QStringLiteral("  ") + DetailTabs::label(tab);
-        if (tab == DetailTab::versions && m_prompt)
-            text += QStringLiteral("  ") + DetailTexts::versionsCount(m_prompt->versionCount());
-        button->setText(text);
         button->setChecked(selected);
         button->setFont(DetailStyle::font(13, selected ? QFont::DemiBold : QFont::Medium));
         button->setStyleSheet(
@@ -396,7 +403,33 @@ void PromptDetailView::refreshTabs() {
                 .arg(DetailStyle::css(selected ? M::blueText().resolve(this) : DetailStyle::secondary(this)),
                      selected ? DetailStyle::css(M::blue()) : QStringLiteral("transparent")));
     }
+    fitTabLabels();
     showTabContent();
+}
+
+void PromptDetailView::fitTabLabels() {
+    if (!m_tabStrip || m_tabButtons.isEmpty())
+        return;
+    const auto labelWidths = [this](bool glyphs) {
+        int width = 0;
+        for (DetailTab tab : DetailTabs::all()) {
+            QString text = DetailTabs::label(tab);
+            if (glyphs)
+                text = DetailTabs::glyph(tab) + QStringLiteral("  ") + text +
+                       (tab == DetailTab::versions && m_prompt
+                            ? QStringLiteral("  ") + DetailTexts::versionsCount(m_prompt->versionCount())
+                            : QString());
+            tabButton(tab)->setText(text);
+            width += tabButton(tab)->sizeHint().width();
+        }
+        return width;
+    };
+    // The strip never asks for more than the bare labels: the column's narrowest width decides
+    // what it shows, not the other way round.
+    m_tabStrip->setMinimumWidth(labelWidths(false));
+    if (m_tabStrip->width() >= labelWidths(true))
+        return;
+    labelWidths(false);
 }
 
 void PromptDetailView::setTab(DetailTab tab) {
@@ -1138,6 +1171,8 @@ void PromptDetailView::runKeyAction(KeyAction action) {
 // Installed on the application while shown: the view's shortcuts win over the window's (the
 // override is accepted), and the arrows reach the tabs before the focused control.
 bool PromptDetailView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tabStrip && event->type() == QEvent::Resize)
+        fitTabLabels();
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -1155,10 +1190,17 @@ bool PromptDetailView::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-// A narrow column puts the action bar above the title instead of squeezing both.
+// A narrow column puts the action bar above the title instead of squeezing both, and the
+// narrowest one keeps less room at the sides.
 void PromptDetailView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_headerRow->setDirection(width() < kSideBySideWidth ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
+    const int inset = width() < kNarrowWidth ? kNarrowInset : kInset;
+    for (QBoxLayout* row : std::as_const(m_insetRows)) {
+        QMargins margins = row->contentsMargins();
+        if (margins.left() != inset)
+            row->setContentsMargins(inset, margins.top(), inset, margins.bottom());
+    }
 }
 
 void PromptDetailView::showEvent(QShowEvent* event) {

@@ -149,6 +149,8 @@ private:
     QWidget* buildTabStrip();
     void refresh();
     void refreshTabs();
+    // The tabs' labels: bare (no glyphs, no count) while the strip is narrower than the whole ones.
+    void fitTabLabels();
     void refreshConflict();
     void resetInlineEditing();
     void storeChanged(const core::StoreChanges& changes);
@@ -206,6 +208,9 @@ private:
     QLabel* m_error;
     DetailTagsSection* m_tags;
     QList<QToolButton*> m_tabButtons;
+    QWidget* m_tabStrip = nullptr;
+    // The rows whose sides narrow with the view.
+    QList<QBoxLayout*> m_insetRows;
     QStackedWidget* m_tabContent;
     PromptTextPanel* m_panel;
     QWidget* m_outputSlot = nullptr;

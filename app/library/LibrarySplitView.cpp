@@ -123,6 +123,9 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
     // A handle moves the columns on every step of its drag; the widths are saved once it is let go.
     for (int handle = 1; handle < m_splitter->count(); ++handle)
         PreferenceGesture::watch(m_splitter->handle(handle), services.settings.defaults());
+    // The divider between the content and the detail column moves those two only: dragged past the
+    // content's minimum it stops there rather than taking the sidebar's width.
+    m_splitter->handle(2)->installEventFilter(this);
 
     // The application's one toast: it slides in, stays its time and clears the import message.
     m_toastController = new ToastController(this);
@@ -228,8 +231,8 @@ SidebarView* LibrarySplitView::buildSidebar() {
                                                     m_services.sync, m_services.settings, m_services.auth},
                                     m_controller->state(), m_splitter);
     m_sidebar = sidebar;
-    sidebar->setMinimumWidth(220);
-    sidebar->setMaximumWidth(280);
+    sidebar->setMinimumWidth(minimumSidebarWidth);
+    sidebar->setMaximumWidth(maximumSidebarWidth);
 
     // Queued: signing out replaces this whole window, which must not happen inside the click.
     connect(sidebar, &SidebarView::signOutRequested, m_controller, &LibraryWindowController::requestSignOut,
@@ -271,6 +274,12 @@ QWidget* LibrarySplitView::madeSectionPane(LibrarySection section) {
 }
 
 bool LibrarySplitView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_splitter->handle(2)) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_sidebar->setMinimumWidth(m_sidebar->width());
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_sidebar->setMinimumWidth(minimumSidebarWidth);
+    }
     if (event->type() == QEvent::Paint && watched == m_promptList->list()->viewport()) {
         watched->removeEventFilter(this);
         QTimer::singleShot(0, this, [this] {
@@ -299,9 +308,13 @@ void LibrarySplitView::fitContentColumn(LibrarySection section) {
         m_promptSizes = m_splitter->sizes();
     if (section != LibrarySection::prompts) {
         const bool stitches = section == LibrarySection::stitches;
-        const int ideal = stitches ? idealStitchesWidth : idealPlaygroundWidth;
         const QList<int> sizes = m_splitter->sizes();
         const int total = sizes.at(1) + sizes.at(2);
+        // In a small window the column opens narrower rather than take the sidebar's width.
+        const int ideal = std::max(std::min(stitches ? idealStitchesWidth : idealPlaygroundWidth,
+                                            total - minimumSectionDetailWidth),
+                                   stitches ? minimumStitchesWidth : minimumPlaygroundWidth);
+        m_detailScroll->setMinimumWidth(minimumSectionDetailWidth);
         m_content->setMinimumWidth(stitches ? minimumStitchesWidth : minimumPlaygroundWidth);
         m_content->setMaximumWidth(stitches ? maximumStitchesWidth : maximumPlaygroundWidth);
         // The Playground's request column keeps its width as the window grows: the response takes
@@ -311,8 +324,11 @@ void LibrarySplitView::fitContentColumn(LibrarySection section) {
         return;
     }
     // The prompt list: the list's own minimum, no maximum.
+    m_detailScroll->setMinimumWidth(minimumDetailWidth);
     m_splitter->setStretchFactor(1, 1);
-    m_content->setMinimumWidth(0);
+    // The list's own, not the widest of the hidden section panes: the window's smallest width
+    // keeps the sidebar its width.
+    m_content->setMinimumWidth(m_promptList->minimumWidth());
     m_content->setMaximumWidth(QWIDGETSIZE_MAX);
     if (section == LibrarySection::prompts && !wasPrompts && !m_promptSizes.isEmpty()) {
         const QList<int> sizes = m_splitter->sizes();

@@ -39,8 +39,15 @@ class LibrarySplitView : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int minimumSidebarWidth = 220;
+    static constexpr int maximumSidebarWidth = 280;
     static constexpr int minimumListWidth = 340;
-    static constexpr int minimumDetailWidth = 300;
+    // What the detail views' headers fit in; with the sidebar at its usual 232 px and the list at
+    // its minimum it fills the window's 900 px.
+    static constexpr int minimumDetailWidth = 320;
+    // The Stitches and Playground detail panes', which leaves the request column its 480 px in a
+    // 1024 px window.
+    static constexpr int minimumSectionDetailWidth = 300;
     // The Stitches list column: between these widths, opening at the ideal one.
     static constexpr int minimumStitchesWidth = 280;
     static constexpr int idealStitchesWidth = 300;

@@ -110,7 +110,6 @@ QWidget* VersionHistoryView::buildListPage(const VersionsServices& services) {
     m_listScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(m_listScroll, 2);
     m_preview = new VersionPreviewPane(*m_model, services.clipboard);
-    m_preview->setMinimumWidth(320);
     layout->addWidget(m_preview, 5, Qt::AlignTop);
     arrangePanes();
     return m_listPage;
@@ -125,6 +124,8 @@ void VersionHistoryView::arrangePanes() {
     m_listScroll->setMaximumWidth(sideBySide ? 360 : QWIDGETSIZE_MAX);
     m_listScroll->setMinimumHeight(sideBySide ? 0 : 220);
     m_listScroll->setMaximumHeight(sideBySide ? QWIDGETSIZE_MAX : 280);
+    // Under the list the preview takes the column's width, however narrow.
+    m_preview->setMinimumWidth(sideBySide ? 320 : 0);
 }
 
 void VersionHistoryView::resizeEvent(QResizeEvent* event) {

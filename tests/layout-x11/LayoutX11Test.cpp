@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -52,6 +53,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,8 @@ struct DemoApp {
 void settle() {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents();
+        // No event loop runs here, and without one a deleteLater() is never carried out.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
 }
@@ -141,11 +145,32 @@ QString clipping(const QWidget* widget) {
     return {};
 }
 
+// Why a button in the detail column is not in view: scrolled off the column's sides.
+QString outOfTheDetailColumn(const QWidget* widget) {
+    if (!qobject_cast<const QAbstractButton*>(widget))
+        return {};
+    const QWidget* column = widget->parentWidget();
+    while (column && column->objectName() != QLatin1String("detailColumnScroll"))
+        column = column->parentWidget();
+    if (!column)
+        return {};
+    const QWidget* viewport = static_cast<const QAbstractScrollArea*>(column)->viewport();
+    const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    if (shown.left() >= 0 && shown.right() < viewport->width())
+        return {};
+    return QStringLiteral("out of the detail column (%1 to %2 px of %3)")
+        .arg(shown.left())
+        .arg(shown.right() + 1)
+        .arg(viewport->width());
+}
+
 QString describe(const QWidget* widget) {
     QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
                                                   : widget->objectName();
     if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty())
         name += QStringLiteral(" \"%1\"").arg(label->text().left(40));
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
+        name += QStringLiteral(" \"%1\"").arg(button->text().left(40));
     return name;
 }
 
@@ -164,6 +189,8 @@ QStringList layoutFaults(QWidget* window, QSize expected) {
             faults << QStringLiteral("the detail column scrolls sideways (content needs %1 px of %2)")
                           .arg(static_cast<QScrollArea*>(widget)->widget()->minimumSizeHint().width())
                           .arg(widget->width());
+        if (const QString why = outOfTheDetailColumn(widget); !why.isEmpty())
+            faults << describe(widget) + QStringLiteral(": ") + why;
         if (const QString why = clipping(widget); !why.isEmpty())
             faults << describe(widget) + QStringLiteral(": ") + why;
         const auto* label = qobject_cast<const QLabel*>(widget);
@@ -242,18 +269,22 @@ void keepScreen(const QRect& area, const QString& name) {
 struct Screen {
     const char* name;
     std::function<QWidget*(DemoApp&, MainWindow*, LibrarySplitView*)> open;
+    // Also checked with the detail column at its narrowest.
+    bool narrowest = false;
 };
 
 qint64 promptTitled(DemoApp& demo, const QString& title) {
-    for (const auto& prompt : demo.app->services()->libraryStore()->allPrompts()) {
+    for (const auto& prompt : demo.app->services()->libraryStore()->allPrompts(true)) {
         if (prompt->title() == title)
             return prompt->id();
     }
     return 0;
 }
 
-PromptDetailView* showPrompt(DemoApp& demo, LibrarySplitView* library, const QString& title, DetailTab tab) {
+PromptDetailView* showPrompt(DemoApp& demo, LibrarySplitView* library, const QString& title, DetailTab tab,
+                             LibraryScope scope = LibraryScope::all) {
     library->controller().state().setSection(LibrarySection::prompts);
+    library->controller().state().setSelectedScope(scope);
     library->controller().state().setSelectedPromptID(promptTitled(demo, title));
     PromptDetailView* detail = nullptr;
     waitUntil([&] {
@@ -295,17 +326,20 @@ const QList<Screen>& screens() {
          [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
              library->controller().state().setSelectedPromptID(std::nullopt);
              return nullptr;
-         }},
+         },
+         true},
         {"prompt-long",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              showPrompt(demo, library, "Compare two approaches", DetailTab::prompt);
              return nullptr;
-         }},
+         },
+         true},
         {"prompt-sensitive",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              showPrompt(demo, library, "Horror scene (sensitive)", DetailTab::prompt);
              return nullptr;
-         }},
+         },
+         true},
         {"output-mixed",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              showPrompt(demo, library, "Compare two approaches", DetailTab::output);
@@ -321,8 +355,26 @@ const QList<Screen>& screens() {
              showPrompt(demo, library, "Compare two approaches", DetailTab::versions);
              return nullptr;
          }},
+        {"prompt-archived",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             showPrompt(demo, library, "Meeting notes to actions", DetailTab::prompt, LibraryScope::archived);
+             return nullptr;
+         },
+         true},
+        {"prompt-trashed",
+         [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             const QString title = QStringLiteral("Explain like I'm five");
+             if (const auto prompt = demo.app->services()->libraryStore()->prompt(promptTitled(demo, title));
+                 prompt && !prompt->isSoftDeleted()) {
+                 demo.app->services()->appSettings()->setConfirmBeforeDelete(false);
+                 library->controller().moveToTrash(prompt);
+             }
+             showPrompt(demo, library, title, DetailTab::prompt, LibraryScope::trash);
+             return nullptr;
+         }},
         {"edit-form",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
+             library->controller().state().setSelectedScope(LibraryScope::all);
              const qint64 id = promptTitled(demo, "Compare two approaches");
              library->controller().state().setSelectedPromptID(id);
              library->controller().state().setEditingPromptID(id);
@@ -356,7 +408,8 @@ const QList<Screen>& screens() {
          [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
              library->controller().state().setSection(LibrarySection::playground);
              return nullptr;
-         }},
+         },
+         true},
         {"fill-sheet",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              if (PromptDetailView* detail = showPrompt(demo, library, "Blog post outline", DetailTab::prompt))
@@ -408,6 +461,18 @@ const QList<Screen>& screens() {
     return list;
 }
 
+// Drags the divider between the list and the detail column as far right as it goes: the detail
+// column at its narrowest.
+void dragDividerToItsLimit(LibrarySplitView* library) {
+    QWidget* handle = library->splitter()->handle(2);
+    const QPoint from(handle->width() / 2, handle->height() / 2);
+    const QPoint to = from + QPoint(library->width(), 0);
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+    settle();
+}
+
 void checkEveryScreen(AppearanceMode appearance, const char* appearanceName) {
     DemoApp demo(appearance);
     ASSERT_TRUE(demo.app->services()->auth()->isAuthenticated());
@@ -418,14 +483,40 @@ void checkEveryScreen(AppearanceMode appearance, const char* appearanceName) {
         library = window->findChild<LibrarySplitView*>();
         return library && library->isVisible() && library->promptList()->model()->rowCount() > 5;
     }));
-    for (const QSize& size : sizes()) {
+    const int sidebarWidth = library->sidebar()->width();
+    // Every size; then the detail column at its narrowest: in the smallest window, and with the
+    // divider dragged as far as it goes.
+    struct Layout {
+        QSize size;
+        bool narrowest = false;
+        bool dragged = false;
+    };
+    QList<Layout> layouts;
+    for (const QSize& size : sizes())
+        layouts.append({size});
+    layouts.append({QSize(900, 600), true});
+    layouts.append({QSize(1024, 700), true, true});
+    for (const auto& [size, narrowest, dragged] : layouts) {
         window->resize(size);
         ASSERT_TRUE(waitUntil([&] { return window->size() == size; }));
+        // The smallest window still has room for the sidebar at its width.
+        EXPECT_TRUE(waitUntil([&] { return library->sidebar()->width() == sidebarWidth; }))
+            << library->sidebar()->width() << " px of " << sidebarWidth << " at " << size.width() << ", columns "
+            << library->splitter()->widget(1)->width() << " (at least " << library->splitter()->widget(1)->minimumWidth()
+            << ") and " << library->splitter()->widget(2)->width();
+        if (dragged) {
+            library->controller().state().setSection(LibrarySection::prompts);
+            dragDividerToItsLimit(library);
+            EXPECT_EQ(library->splitter()->sizes().at(2), LibrarySplitView::minimumDetailWidth);
+        }
         for (const Screen& screen : screens()) {
-            const QString where = QStringLiteral("%1 %2x%3 %4")
+            if (narrowest && !screen.narrowest)
+                continue;
+            const QString where = QStringLiteral("%1 %2x%3%4 %5")
                                       .arg(appearanceName)
                                       .arg(size.width())
                                       .arg(size.height())
+                                      .arg(dragged ? " divider-at-limit" : "")
                                       .arg(screen.name);
             SCOPED_TRACE(where.toStdString());
             QWidget* own = screen.open(demo, window, library);

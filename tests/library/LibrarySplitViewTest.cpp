@@ -1026,7 +1026,8 @@ TEST_F(LibrarySplitViewTest, AColumnDraggedIsSavedOnceWhenLetGo) {
         // The handle follows the pointer: each step is placed from where the press was.
         const QPoint pressed = handle->mapToGlobal(QPoint(2, 100));
         const auto at = [&](int step) {
-            return handle->mapFromGlobal(pressed + QPoint((handleIndex == 1 ? 1 : -1) * step, 0));
+            // Both to the right: the first drag leaves the list at its minimum.
+            return handle->mapFromGlobal(pressed + QPoint(step, 0));
         };
         QTest::mousePress(handle, Qt::LeftButton, {}, at(0));
         for (int step = 1; step <= 40; ++step) {

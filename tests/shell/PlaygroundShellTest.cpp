@@ -195,7 +195,22 @@ TEST(PlaygroundShell, TheRequestColumnOpensAt380AndStaysWithin320To480) {
 
         drag(300);
         EXPECT_EQ(request(), 480);
+        // Dragged past its minimum, it stops there: the sidebar keeps its width, here and in the
+        // prompts, and so does what the window keeps of the columns.
+        const int sidebar = splitter->sizes().at(0);
+        const std::optional<QByteArray> kept =
+            services->appSettings()->layoutState(SettingsKeys::librarySplitterState);
         drag(-400);
+        EXPECT_EQ(request(), 320);
+        EXPECT_EQ(splitter->sizes().at(0), sidebar);
+        EXPECT_EQ(library->sidebar()->width(), sidebar);
+        library->sidebar()->scopeRow(LibraryScope::all)->click();
+        ASSERT_TRUE(waitUntil([&] { return state.section() == LibrarySection::prompts; }));
+        EXPECT_EQ(library->sidebar()->width(), sidebar);
+        EXPECT_EQ(services->appSettings()->layoutState(SettingsKeys::librarySplitterState), kept);
+        library->sidebar()->playgroundRow()->click();
+        ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && request() == 380; })) << request();
+        drag(-60);
         EXPECT_EQ(request(), 320);
         drag(60);
         EXPECT_EQ(request(), 380);
