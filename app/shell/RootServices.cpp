@@ -59,6 +59,7 @@
 #include "app/shell/SignOutQuitWait.h"
 #include "app/shell/UpdateController.h"
 #include "app/shell/WindowCoordinator.h"
+#include "app/shell/WipeQuitWait.h"
 #include "app/stitches/StitchesDetailPane.h"
 #include "app/stitches/StitchesListPane.h"
 #include "app/stitches/StitchesModel.h"
@@ -152,9 +153,11 @@ RootServices::RootServices(Options options, QObject* parent)
         if (!location.isInMemory())
             libraryFiles << location.storage.filePath;
     }
-    // Read before the retry empties the store and ends its record: a sign-out stopped before it
-    // recorded the kept token's removal is finished below, before that token is read.
-    const bool signOutCutShort = core::OwedWipe::signOutOwed(m_libraryStore->config());
+    // Read before the retry empties the store and ends its record: a sign-out stopped before the
+    // keyring removed the kept token is finished below, before that token is read, whichever of
+    // the library's places recorded it.
+    const bool signOutCutShort = std::any_of(libraryFiles.cbegin(), libraryFiles.cend(),
+                                             [](const QString& file) { return core::OwedWipe::signOutOwed(file); });
     m_eraseRetry = std::make_unique<core::StoreEraseRetry>(*m_libraryStore, libraryFiles);
     // Before the sync engine reads the outbox, so the moved edits are sent with the others.
     const QList<core::StrandedOps::Found> stranded = core::StrandedOps::adopt(*m_libraryStore, locations);
@@ -191,6 +194,13 @@ RootServices::RootServices(Options options, QObject* parent)
     m_api->setOwedTokenRemovalMarker(core::TokenKeeper::owedRemovalMarkerBeside(m_defaults->filePath()));
     if (signOutCutShort)
         m_api->setToken(std::nullopt);
+    // A sign-out's records beside the library last as long as the keyring may hold its token.
+    connect(m_api, &core::APIClient::tokenKeepingChanged, this, [this, libraryFiles] {
+        if (m_api->isKeepingToken() || m_api->tokenRemovalOwed())
+            return;
+        for (const QString& file : libraryFiles)
+            core::OwedWipe::signOutDone(file);
+    });
     step("api");
     m_auth = new core::AuthService(m_api, this);
     m_sessionEndForms = new SessionEndForms(*m_auth, this);
@@ -224,10 +234,12 @@ RootServices::RootServices(Options options, QObject* parent)
     // A setting a gesture still held (a splitter's handle, a slider) is saved before the program
     // goes, and so is everything written on the way out.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_defaults->settle(); });
-    // A sign-out nothing on disk records is finished before the program goes, and so is an emptying
-    // of the library under way (the store would wait for it at its end, with no window saying why).
+    // A sign-out nothing on disk records is finished before the program goes, a wipe of the library
+    // nothing on disk records is recorded or done, and an emptying of the library under way ends
+    // (the store would wait for it at its end, with no window saying why).
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         SignOutQuitWait::holdQuit(*m_api);
+        WipeQuitWait::holdQuit(*m_libraryStore, *m_eraseRetry);
         EmptyingQuitWait::holdQuit(*m_libraryStore);
     });
     // A pull allocates and frees a great deal (answers, records, the pulled bodies it lets go of at

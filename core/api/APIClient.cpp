@@ -240,6 +240,10 @@ std::optional<QString> APIClient::tokenRemovalUnrecorded() const {
     return m_tokenKeeper->unrecordedRemoval();
 }
 
+bool APIClient::tokenRemovalOwed() const {
+    return m_tokenKeeper->removalOwed();
+}
+
 QCoro::Task<> APIClient::restoreToken() {
     if (m_tokenRead == TokenRead::done)
         co_return;

@@ -121,6 +121,8 @@ public:
     bool isKeepingToken() const;
     // Why the removal a sign-out owes could not be recorded on disk (TokenKeeper::unrecordedRemoval).
     std::optional<QString> tokenRemovalUnrecorded() const;
+    // Whether a sign-out still owes the keyring's removal of a token (TokenKeeper::removalOwed).
+    bool tokenRemovalOwed() const;
     virtual std::optional<QString> currentToken() const;
     virtual QUrl getBaseURL() const;
     virtual QString getClientPlatform() const;

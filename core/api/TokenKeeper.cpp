@@ -133,6 +133,8 @@ void TokenKeeper::endOwed() {
         QFile::remove(fallbackMarkerOf(m_marker));
     }
     setUnrecorded(std::nullopt);
+    // Said whatever else changed: the records a sign-out left elsewhere end with the debt.
+    emit keepingChanged();
 }
 
 void TokenKeeper::noteKept(const std::optional<QString>& token) {

@@ -89,7 +89,7 @@ public:
     void endPausedRead();
 
 signals:
-    // failure(), isKeeping() or unrecordedRemoval() changed.
+    // failure(), isKeeping(), unrecordedRemoval() or removalOwed() changed.
     void keepingChanged();
     // The read is taking longer than patience, or broke off and is asked again (`failure`
     // says why when it broke off).

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,19 +43,29 @@ bool writeAll(int fd, const QByteArray& bytes) {
 // As many links in a row as the kernel itself follows before it gives up (ELOOP).
 constexpr int mostLinks = 40;
 
+// Why the file at the end of a path's links was not found.
+enum class LinksFail { none, loop, tooMany };
+
 // The file at the end of path's links, each relative link read from its own folder; nothing when
-// the links go round in a loop or further than the kernel would follow them. Replacing the last
-// link instead would cut the chain and leave the file it leads to with its old bytes.
-std::optional<QString> fileAtTheEnd(const QString& path) {
+// the links go round in a loop or further than the kernel would follow them (`why` says which).
+// Replacing the last link instead would cut the chain and leave the file it leads to with its old
+// bytes.
+std::optional<QString> fileAtTheEnd(const QString& path, LinksFail* why = nullptr) {
     QString current = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
     std::vector<char> target(PATH_MAX);
+    // The links met so far, by device and inode: a path met again by another spelling is a loop.
+    std::set<std::pair<dev_t, ino_t>> met;
     for (int links = 0;; ++links) {
         const QByteArray encoded = QFile::encodeName(current);
         struct stat standing {};
         if (::lstat(encoded.constData(), &standing) != 0 || !S_ISLNK(standing.st_mode))
             return current;
-        if (links == mostLinks)
+        const bool again = !met.emplace(standing.st_dev, standing.st_ino).second;
+        if (again || links == mostLinks) {
+            if (why)
+                *why = again ? LinksFail::loop : LinksFail::tooMany;
             return std::nullopt;
+        }
         const ssize_t length = ::readlink(encoded.constData(), target.data(), target.size());
         if (length < 0 || size_t(length) >= target.size())
             return current;
@@ -115,9 +126,11 @@ QString AtomicFileWrite::write(const QString& path, const QByteArray& bytes) {
 
 QString AtomicFileWrite::failureWords(const QString& path, qsizetype size) {
     // The disk and folder that refused are those of the file written, not of a link leading there.
-    const std::optional<QString> end = fileAtTheEnd(path);
+    LinksFail why = LinksFail::none;
+    const std::optional<QString> end = fileAtTheEnd(path, &why);
     if (!end)
-        return QStringLiteral("its links lead round in a loop");
+        return why == LinksFail::loop ? QStringLiteral("its links lead round in a loop")
+                                      : QStringLiteral("it is reached through more than %1 links in a row").arg(mostLinks);
     const QFileInfo target(*end);
     if (target.isDir())
         return QStringLiteral("a folder of that name is there");

@@ -917,9 +917,12 @@ void LibraryStore::startEmptying(StoreEmptying::Steps steps) {
     const bool emptying = steps == StoreEmptying::Steps::emptyAndErase;
     // Owed before anything is deleted: an emptying that fails, waits or is cut short is finished
     // by whoever finds the record, before anything reads the file.
-    // Recorded once: a sign-out records it before it drops the token, and a retry finds it there.
+    // Recorded once: a sign-out records it before it drops the token, and a retry finds it there
+    // (on the disk now if only memory held it so far).
     if (emptying && !OwedWipe::owed(m_config))
         OwedWipe::record(m_config);
+    else if (emptying)
+        OwedWipe::recordHeld(m_config);
     QPromise<StoreEmptyingOutcome> promise;
     d->emptying = promise.future();
     d->emptyingSteps = steps;

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <optional>
 
@@ -17,12 +18,21 @@ namespace cadrel::core::OwedWipe {
 namespace {
 
 const QByteArray signOutMark = QByteArrayLiteral("sign-out");
+// A sign-out whose emptying is done while the keyring may still hold its token.
+const QByteArray signedOutMark = QByteArrayLiteral("signed-out");
 
 // The records of this run, by library file: what no place on disk may have taken.
 QMutex memoryLock;
 QHash<QString, For>& memory() {
     static QHash<QString, For> owed;
     return owed;
+}
+
+// The library files whose sign-out's token the keyring no longer holds (signOutDone since the
+// sign-out was recorded).
+QSet<QString>& keyringDone() {
+    static QSet<QString> done;
+    return done;
 }
 
 std::optional<For> inMemory(const QString& libraryFile) {
@@ -37,12 +47,35 @@ bool standsAt(const QString& path) {
     return record.exists() || record.isSymLink();
 }
 
-bool saysSignOut(const QString& path) {
+bool says(const QString& path, const QByteArray& mark) {
     const QFileInfo record(path);
-    if (!record.isFile() || record.size() != signOutMark.size())
+    if (!record.isFile() || record.size() != mark.size())
         return false;
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == signOutMark;
+    return file.open(QIODevice::ReadOnly) && file.readAll() == mark;
+}
+
+bool saysSignOut(const QString& path) {
+    return says(path, signOutMark);
+}
+
+bool saysSignedOut(const QString& path) {
+    return says(path, signedOutMark);
+}
+
+// Whether the record there owes an emptying: anything standing there but a sign-out's whose
+// emptying is done.
+bool owesAt(const QString& path) {
+    return standsAt(path) && !saysSignedOut(path);
+}
+
+// Writes `bytes` in the first of the two places that takes them, ending what the other held.
+bool writeFirst(const QString& beside, const QString& fallback, const QByteArray& bytes) {
+    if (AtomicFileWrite::write(beside, bytes).isEmpty()) {
+        QFile::remove(fallback);
+        return true;
+    }
+    return AtomicFileWrite::write(fallback, bytes).isEmpty();
 }
 
 QByteArray bytesFor(For reason) {
@@ -63,13 +96,15 @@ QString fallbackOf(const QString& libraryFile) {
 }
 
 bool owed(const QString& libraryFile) {
-    return standsAt(recordBeside(libraryFile)) || standsAt(fallbackOf(libraryFile)) ||
-           inMemory(libraryFile).has_value();
+    return owesAt(recordBeside(libraryFile)) || owesAt(fallbackOf(libraryFile)) || inMemory(libraryFile).has_value();
 }
 
 bool signOutOwed(const QString& libraryFile) {
-    return saysSignOut(recordBeside(libraryFile)) || saysSignOut(fallbackOf(libraryFile)) ||
-           inMemory(libraryFile) == For::signOut;
+    for (const QString& place : {recordBeside(libraryFile), fallbackOf(libraryFile)}) {
+        if (saysSignOut(place) || saysSignedOut(place))
+            return true;
+    }
+    return inMemory(libraryFile) == For::signOut;
 }
 
 bool record(const QString& libraryFile, For reason) {
@@ -77,18 +112,26 @@ bool record(const QString& libraryFile, For reason) {
         const QMutexLocker lock(&memoryLock);
         if (reason == For::signOut || !memory().contains(libraryFile))
             memory().insert(libraryFile, reason);
+        if (reason == For::signOut)
+            keyringDone().remove(libraryFile);
     }
     const QString beside = recordBeside(libraryFile);
     const QString fallback = fallbackOf(libraryFile);
-    if (reason == For::emptying ? standsAt(beside) || standsAt(fallback)
-                                : saysSignOut(beside) || saysSignOut(fallback))
+    if (reason == For::emptying ? owesAt(beside) || owesAt(fallback) : saysSignOut(beside) || saysSignOut(fallback))
         return true;
-    return AtomicFileWrite::write(beside, bytesFor(reason)).isEmpty() ||
-           AtomicFileWrite::write(fallback, bytesFor(reason)).isEmpty();
+    // An emptying owed on top of a sign-out the keyring has not finished keeps saying sign-out.
+    if (saysSignedOut(beside) || saysSignedOut(fallback))
+        reason = For::signOut;
+    return writeFirst(beside, fallback, bytesFor(reason));
 }
 
 bool onlyInMemory(const QString& libraryFile) {
-    return inMemory(libraryFile) && !standsAt(recordBeside(libraryFile)) && !standsAt(fallbackOf(libraryFile));
+    return inMemory(libraryFile) && !owesAt(recordBeside(libraryFile)) && !owesAt(fallbackOf(libraryFile));
+}
+
+bool recordHeld(const QString& libraryFile) {
+    const std::optional<For> held = inMemory(libraryFile);
+    return !held || !onlyInMemory(libraryFile) || record(libraryFile, *held);
 }
 
 void signInFollows(const QString& libraryFile) {
@@ -101,6 +144,9 @@ void signInFollows(const QString& libraryFile) {
     const QString beside = recordBeside(libraryFile);
     const QString fallback = fallbackOf(libraryFile);
     for (const QString& place : {beside, fallback}) {
+        // A sign-out whose emptying is done owes nothing more of the library.
+        if (saysSignedOut(place) && !QFile::remove(place))
+            qCWarning(lcStore) << "The sign-out's record could not be ended for the sign-in:" << place;
         if (!saysSignOut(place) || AtomicFileWrite::write(place, {}).isEmpty())
             continue;
         // Its folder takes no file now: the emptying stays owed in the other place instead.
@@ -112,16 +158,38 @@ void signInFollows(const QString& libraryFile) {
     }
 }
 
+void signOutDone(const QString& libraryFile) {
+    {
+        const QMutexLocker lock(&memoryLock);
+        keyringDone().insert(libraryFile);
+    }
+    // A record still owing the emptying stays as it is: its end (settle) ends the sign-out too.
+    for (const QString& place : {recordBeside(libraryFile), fallbackOf(libraryFile)}) {
+        if (saysSignedOut(place))
+            QFile::remove(place);
+    }
+}
+
 bool settle(const QString& libraryFile) {
+    bool tokenGone = false;
     {
         const QMutexLocker lock(&memoryLock);
         memory().remove(libraryFile);
+        tokenGone = keyringDone().contains(libraryFile);
     }
     const QString beside = recordBeside(libraryFile);
     const QString fallback = fallbackOf(libraryFile);
-    QFile::remove(beside);
-    QFile::remove(fallback);
-    return !standsAt(beside) && !standsAt(fallback);
+    // A sign-out's record lasts until the keyring has removed the token (signOutDone): a start
+    // before that must not sign in with it.
+    const bool signOut = !tokenGone && (saysSignOut(beside) || saysSignOut(fallback) || saysSignedOut(beside) ||
+                                        saysSignedOut(fallback));
+    if (!signOut || !writeFirst(beside, fallback, signedOutMark)) {
+        if (signOut)
+            qCWarning(lcStore) << "The sign-out's record could not be kept past its emptying:" << beside;
+        QFile::remove(beside);
+        QFile::remove(fallback);
+    }
+    return !owesAt(beside) && !owesAt(fallback);
 }
 
 bool owed(const LibraryStoreConfig& store) {
@@ -147,6 +215,10 @@ bool onlyInMemory(const LibraryStoreConfig& store) {
 void signInFollows(const LibraryStoreConfig& store) {
     if (!store.isInMemory())
         signInFollows(store.storage.filePath);
+}
+
+bool recordHeld(const LibraryStoreConfig& store) {
+    return store.isInMemory() || recordHeld(store.storage.filePath);
 }
 
 } // namespace cadrel::core::OwedWipe

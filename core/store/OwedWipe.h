@@ -19,7 +19,10 @@ namespace cadrel::core {
 //
 // A sign-out's record says so (its only content), until the sign-out is recorded otherwise or
 // somebody signs in: a start finding it finishes the sign-out too, whatever instant of it the
-// program was stopped at. Another account's sign-in writes an empty one.
+// program was stopped at. Another account's sign-in writes an empty one. Once the emptying is done,
+// a sign-out's record stays, saying only that, until the keyring no longer holds the signed-out
+// token (signOutDone) or somebody signs in: where nothing beside the preferences could record the token's removal, it
+// is what keeps a start after a kill from signing in with that token.
 namespace OwedWipe {
 
 enum class For { emptying, signOut };
@@ -28,17 +31,23 @@ QString recordBeside(const QString& libraryFile);
 // The second place: beside the library's folder.
 QString fallbackOf(const QString& libraryFile);
 bool owed(const QString& libraryFile);
-// Whether the emptying owed is a sign-out's (see above).
+// Whether a sign-out is recorded, its emptying owed or done (see above).
 bool signOutOwed(const QString& libraryFile);
 // Writes the record (whole or not at all) in the first place that takes it; false when neither
 // did (it is then owed in memory only, for this run). A sign-out's replaces an empty one.
 bool record(const QString& libraryFile, For reason = For::emptying);
 // Whether the record is held in memory only: no place on disk took it.
 bool onlyInMemory(const QString& libraryFile);
+// Writes a record held in memory only to the first place that takes it now; false while none does.
+bool recordHeld(const QString& libraryFile);
 // Somebody signs in: a sign-out recorded is over, and an emptying owed stays owed as another
 // account's. Done before the new sign-in is kept.
 void signInFollows(const QString& libraryFile);
-// Removes the record everywhere; false when one is left.
+// The keyring no longer holds the signed-out token (removed, or replaced by a newer sign-in's): a
+// sign-out's record whose emptying is done ends, and one still owing it ends with the emptying.
+void signOutDone(const QString& libraryFile);
+// The emptying is done: removes its record everywhere, but for a sign-out's (see above); false when
+// an emptying's record is left.
 bool settle(const QString& libraryFile);
 // The same for a store's file (never owed for a store in memory); recording logs a failure.
 bool owed(const LibraryStoreConfig& store);
@@ -46,6 +55,7 @@ bool signOutOwed(const LibraryStoreConfig& store);
 bool record(const LibraryStoreConfig& store, For reason = For::emptying);
 bool onlyInMemory(const LibraryStoreConfig& store);
 void signInFollows(const LibraryStoreConfig& store);
+bool recordHeld(const LibraryStoreConfig& store);
 
 } // namespace OwedWipe
 

@@ -99,7 +99,9 @@ BackgroundWriter LocalWrites::backgroundWriter() {
 }
 
 QString LocalWrites::accountEndedText() {
-    return QStringLiteral("Not saved: the account it was started for is no longer signed in here.");
+    // Read by whoever is at the screen now, often another account: it says what happened meanwhile.
+    return QStringLiteral("Not saved: the account it was started from was signed out before the save could "
+                          "finish, so nothing of it was added here.");
 }
 
 bool LocalWrites::transact(const char* what, const std::function<void()>& work) {

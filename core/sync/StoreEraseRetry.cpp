@@ -209,6 +209,9 @@ void StoreEraseRetry::tryNow() {
     // nothing of the library is read from its start on.
     if (OwedWipe::owed(m_store.config())) {
         m_erasedHere = false;
+        // A record only memory held goes to the disk as soon as a place takes it: from then on a
+        // quit or a kill leaves the emptying owed to the next start.
+        OwedWipe::recordHeld(m_store.config());
         if (writerHolds()) {
             keepTrying(Held::writing, QStringLiteral("Another program is writing to the library's file."));
             return;

@@ -12,6 +12,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/OutboxOrder.h"
 #include "core/store/OwedWipe.h"
+#include "core/store/StoreError.h"
 #include "core/store/WriteOp.h"
 #include "core/sync/BodiesHandedOver.h"
 #include "core/sync/ChangePull.h"
@@ -1148,6 +1149,31 @@ bool SyncCoordinator::resetLocalCache() {
     return true;
 }
 
+namespace {
+
+// Why the library signing in cannot be given to the account yet: the emptying of the one before
+// failed. In the user's words; the store's own are logged.
+QString emptyingFailureText(const std::exception_ptr& failure) {
+    qCWarning(lcSync) << "The library could not be emptied for the account signing in:"
+                      << OutcomeClassifier::errorText(failure);
+    QString why = QStringLiteral("it still holds the library of the account signed in before, which could not be "
+                                 "wiped from this computer yet. Cadrel keeps trying.");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StoreError& error) {
+        if (dynamic_cast<const StoreBusyError*>(&error) || error.cause() == StoreError::Cause::busy)
+            why = QStringLiteral("another program is using the library file, which still holds the library of "
+                                 "the account signed in before. It opens as soon as that program lets go of it.");
+        else if (error.cause() == StoreError::Cause::diskFull)
+            why = QStringLiteral("the disk is full, and the library of the account signed in before has to be "
+                                 "wiped from the library file first. It opens as soon as there is space again.");
+    } catch (...) {
+    }
+    return QStringLiteral("Cadrel can't open your library yet: ") + why;
+}
+
+} // namespace
+
 QCoro::Task<bool> SyncCoordinator::prepareForUser(qint64 userId) {
     const QString owner = QString::number(userId);
     const quint64 preparation = ++m_preparations;
@@ -1172,7 +1198,11 @@ QCoro::Task<bool> SyncCoordinator::prepareForUser(qint64 userId) {
             // A file an emptying just left holds nothing of anybody (only the erase it still owes,
             // which StoreEraseRetry finishes): emptying it again would only rebuild it again.
             if (OwedWipe::owed(m_store->config()) || m_store->holdsLibraryRows()) {
-                m_store->startClearAndErase();
+                try {
+                    m_store->startClearAndErase();
+                } catch (...) {
+                    failure = emptyingFailureText(std::current_exception());
+                }
                 const bool ran = m_store->emptyingRuns();
                 while (m_store->emptyingRuns()) {
                     co_await NextSignal(m_store, &LibraryStore::emptyingEnded);
@@ -1184,12 +1214,13 @@ QCoro::Task<bool> SyncCoordinator::prepareForUser(qint64 userId) {
                 // sync.
                 const StoreEmptyingOutcome outcome = ran ? m_store->lastEmptying() : StoreEmptyingOutcome{};
                 if (outcome.emptyFailure)
-                    std::rethrow_exception(outcome.emptyFailure);
-                if (outcome.eraseFailure)
+                    failure = emptyingFailureText(outcome.emptyFailure);
+                else if (outcome.eraseFailure)
                     qCWarning(lcSync) << "The emptied library could not be erased:"
                                       << OutcomeClassifier::errorText(outcome.eraseFailure);
             }
-            m_store->setMetadata(owner, ownerUserIdKey);
+            if (!failure)
+                m_store->setMetadata(owner, ownerUserIdKey);
         }
     } catch (...) {
         failure = OutcomeClassifier::errorText(std::current_exception());

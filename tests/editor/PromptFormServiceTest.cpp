@@ -194,6 +194,28 @@ TEST_F(PromptFormServiceTest, CreateWithoutASessionSaysSessionExpired) {
     EXPECT_TRUE(store->allPrompts().isEmpty());
 }
 
+// A create answered after its account signed out and another signed in tells whoever reads the form
+// now what happened, under the form, and stores nothing.
+TEST_F(PromptFormServiceTest, ACreateAnsweredAfterItsAccountSignedOutSaysSoToWhoeverReadsIt) {
+    const FakeService::Account other = fake.addSignedInUser("other");
+    fake.holdRequest(1);
+    auto form = newForm();
+    form->show();
+    type(form->titleField(), "Started before the sign-out");
+    form->bodyEditor()->setPlainText("B");
+    form->controller().submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.isHoldingRequest(); }, kWaitMs));
+    ASSERT_TRUE(sync->resetForSignOut());
+    ASSERT_TRUE(cadrel::test::awaitTask(sync->prepareForUser(other.userId)));
+    fake.releaseHeldRequest(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->model().saving; }, kWaitMs));
+    const QString words = QStringLiteral("Not saved: the account it was started from was signed out before the "
+                                         "save could finish, so nothing of it was added here.");
+    EXPECT_EQ(form->model().error, words);
+    EXPECT_EQ(notesShown(*form), QStringList{words});
+    EXPECT_TRUE(store->allPrompts(true).isEmpty());
+}
+
 // Once the service has created the prompt the save has succeeded, even when caching it fails: the
 // form says it is being confirmed (the outbox adopts the service's copy) and a second save cannot
 // create a duplicate.

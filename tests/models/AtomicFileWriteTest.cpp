@@ -130,11 +130,13 @@ TEST(AtomicFileWrite, LinksInALoopOrTooLongAChainFailAndAreLeftAsTheyAre) {
     for (int i = 44; i >= 1; --i)
         ASSERT_TRUE(link(QStringLiteral("chain-%1").arg(i + 1), QStringLiteral("chain-%1").arg(i)));
 
-    for (const char* name : {"loop-a", "self", "chain-1"}) {
+    const QString loop = QStringLiteral("its links lead round in a loop");
+    const QString tooMany = QStringLiteral("it is reached through more than 40 links in a row");
+    for (const auto& [name, words] : {std::pair{"loop-a", loop}, {"self", loop}, {"chain-1", tooMany}}) {
         SCOPED_TRACE(name);
         const QString path = place.filePath(name);
         EXPECT_NE(AtomicFileWrite::write(path, "new"), QString());
-        EXPECT_EQ(AtomicFileWrite::failureWords(path, 3), "its links lead round in a loop");
+        EXPECT_EQ(AtomicFileWrite::failureWords(path, 3), words);
         EXPECT_TRUE(QFileInfo(path).isSymLink());
     }
     EXPECT_EQ(cadrel::test::fileBytes(place.filePath("end.json")), "old");

@@ -176,17 +176,28 @@ TEST(ShareSheetModel, WhileASignOutIsOwedTheKeptTokenIsNotSent) {
 }
 
 // The application stopped inside a sign-out, after it recorded the library's wipe as a sign-out's
-// and before it recorded the token's removal: the kept token is the signed-out user's and is not
-// sent. Another account's sign-in leaves a wipe owed that is no sign-out: that share goes out.
+// and before it recorded the token's removal, or with the emptying done and nowhere to record the
+// removal: the kept token is the signed-out user's and is not sent. Another account's sign-in
+// leaves a wipe owed that is no sign-out: that share goes out.
 TEST(ShareSheetModel, AfterASignOutCutShortTheKeptTokenIsNotSent) {
-    for (const auto reason : {core::OwedWipe::For::signOut, core::OwedWipe::For::emptying}) {
-        const bool signOut = reason == core::OwedWipe::For::signOut;
-        SCOPED_TRACE(signOut ? "sign-out" : "another account's sign-in");
+    struct Case {
+        const char* name;
+        core::OwedWipe::For reason;
+        bool emptied;
+        bool sent;
+    };
+    for (const Case& c : {Case{"sign-out", core::OwedWipe::For::signOut, false, false},
+                          Case{"sign-out emptied", core::OwedWipe::For::signOut, true, false},
+                          Case{"another account's sign-in", core::OwedWipe::For::emptying, false, true}}) {
+        SCOPED_TRACE(c.name);
         test::ShareServiceFixture f;
         QTemporaryDir library;
         ASSERT_TRUE(library.isValid());
         const QString file = library.filePath(QStringLiteral("Cadrel.store"));
-        ASSERT_TRUE(core::OwedWipe::record(file, reason));
+        ASSERT_TRUE(core::OwedWipe::record(file, c.reason));
+        // As the emptying's commit ends its record.
+        if (c.emptied)
+            core::OwedWipe::settle(file);
         ShareExtensionServices services = f.services();
         services.libraryFiles = {library.filePath(QStringLiteral("elsewhere.store")), file};
         ShareSheetModel model(services);
@@ -194,13 +205,14 @@ TEST(ShareSheetModel, AfterASignOutCutShortTheKeptTokenIsNotSent) {
 
         model.setInitialText(QStringLiteral("hello"));
         awaitTask(model.save());
-        EXPECT_EQ(saved.size(), signOut ? 0 : 1);
+        EXPECT_EQ(saved.size(), c.sent ? 1 : 0);
         EXPECT_EQ(model.error(),
-                  signOut ? std::optional<QString>(QStringLiteral("Session expired")) : std::nullopt);
-        EXPECT_EQ(f.service.requestCount(), signOut ? 0 : 1);
-        if (signOut) {
+                  c.sent ? std::nullopt : std::optional<QString>(QStringLiteral("Session expired")));
+        EXPECT_EQ(f.service.requestCount(), c.sent ? 1 : 0);
+        if (!c.sent) {
             EXPECT_TRUE(model.canSave());
         }
+        core::OwedWipe::signOutDone(file);
         core::OwedWipe::settle(file);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/auth/AuthView.h"
+#include "app/platform/QuitSignals.h"
 #include "app/settings/UserDefaults.h"
 #include "app/shell/CadrelMacApp.h"
 #include "app/shell/MainWindow.h"
@@ -13,10 +14,12 @@
 #include "core/store/LibraryStoreConfig.h"
 #include "tests/shell/ShellFixture.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <functional>
@@ -92,6 +95,13 @@ struct Started {
     bool says(const QString& words) const {
         return notice()->isVisible() && notice()->text().contains(words);
     }
+    // Takes SIGTERM, SIGINT and SIGHUP as the real program does, counting in `taken` each one taken.
+    void quitOnSignals(int& taken) const {
+        app->quitOnSignals();
+        auto* quitSignals = app->findChild<app::QuitSignals*>();
+        ASSERT_TRUE(quitSignals && quitSignals->installed());
+        QObject::connect(quitSignals, &app::QuitSignals::received, [&taken] { ++taken; });
+    }
     // As the account menu's "Sign out" does.
     void signOut() const { emit window->findChild<app::SidebarView*>()->signOutRequested(); }
     void signInThroughTheScreen(const QString& user, const QString& password) const {
@@ -111,6 +121,35 @@ struct Started {
         return nullptr;
     }
 };
+
+// A top-level window of that name, shown.
+inline QWidget* shownWindow(const char* name) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(name) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// Runs `testCase`, a disabled case of this program, as a program of its own, with `place`, the
+// service's address and `end` in its environment; returns how it ended. One that ended by itself
+// must have passed its own checks.
+inline QProcess::ExitStatus runAsProgram(const char* testCase, const QString& place, const FakeService& service,
+                                         const QString& end) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("CADREL_TEST_PLACE", place);
+    environment.insert("CADREL_TEST_SERVICE", service.baseUrl().toString());
+    environment.insert("CADREL_TEST_END", end);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", QStringLiteral("--gtest_filter=%1").arg(QLatin1String(testCase))});
+    EXPECT_TRUE(child.waitForFinished(120'000));
+    if (child.exitStatus() == QProcess::NormalExit) {
+        EXPECT_EQ(child.exitCode(), 0) << "the signed-out program's own checks failed";
+    }
+    return child.exitStatus();
+}
 
 // The next start in `place`: signed out, the token gone from the keyring and never sent; `more`
 // checks what else that start should show.

@@ -6,7 +6,6 @@
 // The application runs as a program of its own inside the test's private Secret Service.
 #include "app/platform/LocalSingleInstance.h"
 #include "app/platform/PeerCredentials.h"
-#include "app/platform/QuitSignals.h"
 #include "app/settings/AppSettings.h"
 #include "core/api/APIClient.h"
 #include "core/api/KeychainHelper.h"
@@ -41,6 +40,7 @@ using cadrel::test::Content;
 using cadrel::test::FakeService;
 using cadrel::test::filesHolding;
 using cadrel::test::KeyringDaemon;
+using cadrel::test::shownWindow;
 using cadrel::test::Started;
 using cadrel::test::waitUntil;
 
@@ -52,32 +52,6 @@ const QByteArray titleMark = "Tamsin's own title";
 
 QString program() {
     return QCoreApplication::applicationDirPath() + "/../app/CadrelMac";
-}
-
-// A top-level window of that name, shown.
-QWidget* shownWindow(const char* name) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String(name) && window->isVisible())
-            return window;
-    return nullptr;
-}
-
-// Runs the case below as a program of its own, ending as `end` says, and returns how it ended.
-QProcess::ExitStatus runChild(const QString& place, const FakeService& service, const QString& end) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("CADREL_TEST_PLACE", place);
-    environment.insert("CADREL_TEST_SERVICE", service.baseUrl().toString());
-    environment.insert("CADREL_TEST_END", end);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=QuitSignalChild.DISABLED_SignsOut"});
-    EXPECT_TRUE(child.waitForFinished(120'000));
-    if (child.exitStatus() == QProcess::NormalExit) {
-        EXPECT_EQ(child.exitCode(), 0) << "the signed-out program's own checks failed";
-    }
-    return child.exitStatus();
 }
 
 // The account, its 20 prompts on the service and its sign-in kept in the keyring.
@@ -112,11 +86,8 @@ TEST(QuitSignalChild, DISABLED_SignsOut) {
     cadrel::core::LibraryStore& store = *started.app->services()->libraryStore();
     ASSERT_TRUE(waitUntil(
         [&] { return started.content() == Content::library && store.allPrompts(true).size() == 20; }));
-    started.app->quitOnSignals();
-    auto* quitSignals = started.app->findChild<cadrel::app::QuitSignals*>();
-    ASSERT_TRUE(quitSignals && quitSignals->installed());
     int signalsTaken = 0;
-    QObject::connect(quitSignals, &cadrel::app::QuitSignals::received, [&] { ++signalsTaken; });
+    ASSERT_NO_FATAL_FAILURE(started.quitOnSignals(signalsTaken));
 
     const char* wait = keyringWait ? "signOutQuitWait" : "emptyingQuitWait";
     bool waitShown = false;
@@ -237,7 +208,7 @@ TEST(QuitSignal, AQuitInASignOutsEmptyingWaitsForItWithAWindowAndLeavesNoTitle) 
         FakeService service;
         const FakeService::Account account = signedInWithALibrary(service);
 
-        ASSERT_EQ(runChild(place.path(), service, end), QProcess::NormalExit) << "the program was killed";
+        ASSERT_EQ(runAsProgram("QuitSignalChild.DISABLED_SignsOut", place.path(), service, end), QProcess::NormalExit) << "the program was killed";
         EXPECT_EQ(filesHolding(place.path(), titleMark), QStringList());
         EXPECT_FALSE(cadrel::core::OwedWipe::owed(place.filePath("Cadrel.store")));
         expectTheNextStartSignedOut(place.path(), service, account.token);
@@ -255,7 +226,7 @@ TEST(QuitSignal, ASignalWhileTheQuitWaitsForTheKeyringEndsSignedOut) {
 
     KeyringDaemon keyring;
     ASSERT_TRUE(keyring.found());
-    EXPECT_EQ(runChild(place.path(), service, "keyring"), QProcess::NormalExit) << "the program was killed";
+    EXPECT_EQ(runAsProgram("QuitSignalChild.DISABLED_SignsOut", place.path(), service, "keyring"), QProcess::NormalExit) << "the program was killed";
     keyring.resume();
     EXPECT_EQ(KeychainHelper::loadToken(), std::nullopt);
     QDir(TokenKeeper::fallbackMarkerOf(Started::markerIn(place.path()))).removeRecursively();

@@ -9,6 +9,7 @@
 #include "core/store/LibraryStore.h"
 #include "core/store/OwedWipe.h"
 #include "core/sync/StoreEraseRetry.h"
+#include "core/sync/SyncCoordinator.h"
 #include "tests/stopped-keyring/KeyringApplication.h"
 #include "tests/support/FakeService.h"
 #include "tests/support/FileBytes.h"
@@ -218,6 +219,12 @@ TEST(SignOutWipeOwed, AnotherAccountSigningInWhileItIsHeldIsToldWhoseLibraryItIs
         ASSERT_TRUE(waitUntil([&] { return started.content() == Content::library; }));
         ASSERT_TRUE(waitUntil([&] { return saysWipeOwed(started, "the signed-out account's library"); }))
             << started.window->rootView()->eraseNotice()->text().toStdString();
+        // The library column says why the library does not open, in words, not the library's.
+        const cadrel::core::SyncCoordinator& sync = *started.app->services()->sync();
+        ASSERT_TRUE(waitUntil([&] { return !sync.lastError().isNull(); }));
+        EXPECT_EQ(sync.lastError(), "Cadrel can't open your library yet: another program is using the library "
+                                    "file, which still holds the library of the account signed in before. It "
+                                    "opens as soon as that program lets go of it.");
         ASSERT_TRUE(waitUntil([&] { return !started.api().isKeepingToken(); }));
         othersToken = started.api().currentToken();
         ASSERT_TRUE(othersToken.has_value());
@@ -232,5 +239,55 @@ TEST(SignOutWipeOwed, AnotherAccountSigningInWhileItIsHeldIsToldWhoseLibraryItIs
     EXPECT_EQ(next.api().currentToken(), othersToken);
     EXPECT_EQ(KeychainHelper::loadToken(), othersToken);
     EXPECT_FALSE(saysWipeOwed(next, ""));
+    EXPECT_EQ(filesHolding(place.path(), titleMark), QStringList());
+}
+
+// With neither place for the record taking a file while another program holds the library, the
+// wipe is owed in memory only and the notice asks to keep Cadrel open; once a place takes files
+// again the record is written there, the notice stops asking, and the next start finishes the wipe.
+TEST(SignOutWipeOwed, AWipeOwedInMemoryOnlyIsRecordedOnceAPlaceTakesFilesAgain) {
+    QTemporaryDir place;
+    // The library's folder and the folder holding it, each taking no new file once filled up.
+    const QString outer = place.filePath("outer");
+    cadrel::test::SmallDisk outerDisk(outer, 64, 16);
+    ASSERT_TRUE(outerDisk.mounted());
+    const QString folder = outer + "/library";
+    cadrel::test::SmallDisk disk(folder, 32 * 1024, 48);
+    ASSERT_TRUE(disk.mounted());
+    const QString file = folder + "/Cadrel.store";
+    FakeService service;
+    const FakeService::Account account = service.addSignedInUser(user, password);
+    addTitles(service, account, 20);
+    ASSERT_FALSE(KeychainHelper::saveToken(account.token));
+    std::optional<cadrel::test::LibraryFileWriter> writer;
+    const QString keepOpen = QStringLiteral("keep Cadrel open");
+    {
+        Started started(place.path(), service.baseUrl().toString(), {}, file);
+        ASSERT_TRUE(waitUntil([&] {
+            return started.content() == Content::library &&
+                   started.app->services()->libraryStore()->allPrompts(true).size() == 20;
+        }));
+        writer.emplace(file);
+        ASSERT_TRUE(writer->held());
+        ASSERT_TRUE(disk.fillFiles() && outerDisk.fillFiles());
+        started.signOut();
+        ASSERT_TRUE(waitUntil([&] { return started.content() == Content::signIn; }));
+        const QLabel* notice = started.window->rootView()->eraseNotice();
+        ASSERT_TRUE(waitUntil([&] { return saysWipeOwed(started) && notice->text().contains(keepOpen); }));
+        EXPECT_FALSE(QFileInfo::exists(cadrel::core::OwedWipe::recordBeside(file)));
+        EXPECT_FALSE(QFileInfo::exists(cadrel::core::OwedWipe::fallbackOf(file)));
+
+        disk.makeRoom();
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(cadrel::core::OwedWipe::recordBeside(file)); }));
+        ASSERT_TRUE(waitUntil([&] { return saysWipeOwed(started) && !notice->text().contains(keepOpen); }))
+            << notice->text().toStdString();
+        EXPECT_FALSE(filesHolding(folder, titleMark).isEmpty());
+    }
+    writer.reset();
+    Started next(place.path(), service.baseUrl().toString(), {}, file);
+    ASSERT_TRUE(waitUntil([&] { return next.content() == Content::signIn; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return !next.app->services()->libraryStore()->emptyingRuns() && !cadrel::core::OwedWipe::owed(file);
+    }));
     EXPECT_EQ(filesHolding(place.path(), titleMark), QStringList());
 }

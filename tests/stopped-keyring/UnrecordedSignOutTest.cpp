@@ -9,6 +9,8 @@
 #include "core/api/APIClient.h"
 #include "core/api/KeychainHelper.h"
 #include "core/api/TokenKeeper.h"
+#include "core/store/LibraryStore.h"
+#include "core/store/OwedWipe.h"
 #include "core/sync/StoreEraseRetry.h"
 #include "tests/stopped-keyring/KeyringApplication.h"
 #include "tests/support/FakeService.h"
@@ -69,20 +71,7 @@ const QList<Obstruction> obstructions = {
 
 // Runs the case below as a program of its own, ending as `end` says; its exit status.
 QProcess::ExitStatus runSignOut(const QString& place, const FakeService& service, const QString& end) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("CADREL_TEST_PLACE", place);
-    environment.insert("CADREL_TEST_SERVICE", service.baseUrl().toString());
-    environment.insert("CADREL_TEST_END", end);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=UnrecordedSignOutChild.DISABLED_SignsOut"});
-    EXPECT_TRUE(child.waitForFinished(120'000));
-    if (!end.startsWith(QLatin1String("kill"))) {
-        EXPECT_EQ(child.exitCode(), 0) << "the signed-out program's own checks failed";
-    }
-    return child.exitStatus();
+    return cadrel::test::runAsProgram("UnrecordedSignOutChild.DISABLED_SignsOut", place, service, end);
 }
 
 // The next start, with the obstruction still in place: signed out, the token gone from the
@@ -103,7 +92,9 @@ void expectSignedOutWithNothingOwed(const QString& place, FakeService& service, 
 // token is dropped: only the library's owed emptying tells of the sign-out;
 // "quit": quits while the keyring is stopped, once the screen has said what holds;
 // "hold": the same with nowhere to record the sign-out: the quit waits until the keyring, let go
-// on while the wait is shown, has removed the token.
+// on while the wait is shown, has removed the token;
+// "kill emptied": with nowhere to record the sign-out and the keyring stopped, is killed once the
+// library's emptying is done.
 TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
     const QString place = qEnvironmentVariable("CADREL_TEST_PLACE");
     if (place.isEmpty())
@@ -113,7 +104,7 @@ TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
     ASSERT_TRUE(keyring.found());
     Started started(place, qEnvironmentVariable("CADREL_TEST_SERVICE"));
     ASSERT_TRUE(waitUntil([&] { return started.content() == Content::library; }));
-    if (end == QLatin1String("hold")) {
+    if (end == QLatin1String("hold") || end == QLatin1String("kill emptied")) {
         // A folder holding something where the record's second place is: no file goes there
         // either. Put there only now: whatever stands there is read as a removal owed.
         const QString fallback = TokenKeeper::fallbackMarkerOf(Started::markerIn(place));
@@ -151,6 +142,12 @@ TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
             return started.says("Cadrel could not note it on this computer") &&
                    started.says("Cadrel does not quit until the keyring has removed it.");
         })) << started.notice()->text().toStdString();
+    }
+    if (end == QLatin1String("kill emptied")) {
+        const QString file = place + "/Cadrel.store";
+        cadrel::core::LibraryStore& store = *started.app->services()->libraryStore();
+        ASSERT_TRUE(waitUntil([&] { return !store.emptyingRuns() && !cadrel::core::OwedWipe::owed(file); }));
+        ::kill(::getpid(), SIGKILL);
     }
     bool waitShown = false;
     QTimer watch;
@@ -230,4 +227,30 @@ TEST(UnrecordedSignOut, WithNowhereToRecordItTheQuitWaitsForTheKeyring) {
     EXPECT_EQ(KeychainHelper::loadToken(), std::nullopt);
     QDir(TokenKeeper::fallbackMarkerOf(Started::markerIn(place.path()))).removeRecursively();
     expectSignedOutWithNothingOwed(place.path(), service, account.token);
+}
+
+// With nowhere beside the preferences to record the sign-out, a kill after the library's emptying
+// and before the keyring removed the token starts signed out: the library's record of the sign-out
+// lasts until the keyring has removed it.
+TEST(UnrecordedSignOut, AKillAfterTheEmptyingWhileTheKeyringHoldsTheTokenStartsSignedOut) {
+    QTemporaryDir place;
+    FakeService service;
+    const FakeService::Account account = service.addSignedInUser(user, password);
+    service.addPrompt(account.userId, {{"title", "Ilse's prompt"}, {"prompt", "Text"}});
+    ASSERT_FALSE(KeychainHelper::saveToken(account.token));
+    ASSERT_TRUE(cadrel::test::replaceFileBytes(place.filePath("config"), "not a folder"));
+
+    KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.found());
+    ASSERT_EQ(runSignOut(place.path(), service, "kill emptied"), QProcess::CrashExit)
+        << "the program ended before it was killed";
+    keyring.resume();
+    ASSERT_EQ(KeychainHelper::loadToken(), account.token);
+    QDir(TokenKeeper::fallbackMarkerOf(Started::markerIn(place.path()))).removeRecursively();
+    const QString file = place.filePath("Cadrel.store");
+    EXPECT_TRUE(cadrel::core::OwedWipe::signOutOwed(file));
+    expectSignedOutWithNothingOwed(place.path(), service, account.token);
+    // Ended once the keyring removed the token.
+    EXPECT_FALSE(cadrel::core::OwedWipe::signOutOwed(file));
+    EXPECT_EQ(cadrel::test::filesHolding(place.path(), "Ilse's prompt"), QStringList());
 }

@@ -26,6 +26,9 @@ public:
             m_options += ",nr_inodes=" + QByteArray::number(files);
         m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, m_options.constData()) == 0;
     }
+    // One another process mounted at `folder`: filled and given room by this one, left mounted.
+    struct MountedElsewhere {};
+    SmallDisk(const QString& folder, MountedElsewhere) : m_folder(folder) {}
     ~SmallDisk() {
         if (m_mounted)
             ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
