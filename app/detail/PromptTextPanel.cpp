@@ -135,11 +135,13 @@ PromptTextPanel::PromptTextPanel(QWidget* parent)
     auto* meta = new QHBoxLayout;
     m_metadata->setObjectName(QStringLiteral("metadataLine"));
     m_metadata->setFont(DetailStyle::font(11));
+    // A narrow column wraps the dates and counts rather than widening the view.
+    m_metadata->setWordWrap(true);
     m_sizeSummary->setObjectName(QStringLiteral("metadataSize"));
     m_sizeSummary->setFont(DetailStyle::font(10, QFont::Normal, true));
     meta->addWidget(m_metadata);
     meta->addStretch(1);
-    meta->addWidget(m_sizeSummary);
+    meta->addWidget(m_sizeSummary, 0, Qt::AlignTop);
     column->addLayout(meta);
     restyle();
 }

@@ -19,6 +19,7 @@
 #include "theme/PlainToolTip.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
+#include "theme/TwoPartRow.h"
 #include "theme/WholeLineText.h"
 
 #include <QCheckBox>
@@ -110,6 +111,12 @@ void setFieldText(QLineEdit* field, const QString& text) {
         theme::WholeLineText::set(field, text);
 }
 
+// The room at the form's sides, and in a column narrower than kNarrowWidth; the bottom bar's.
+constexpr int kInset = 24;
+constexpr int kBarInset = 20;
+constexpr int kNarrowInset = 16;
+constexpr int kNarrowWidth = 400;
+
 } // namespace
 
 PromptFormView::PromptFormView(const NewPromptSeed& seed, EditorServices services, QWidget* parent)
@@ -137,7 +144,7 @@ PromptFormView::PromptFormView(PromptFormModel* model, EditorServices services, 
 }
 
 void PromptFormView::build() {
-    setMinimumSize(420, 360);
+    setMinimumHeight(360);
     // The style sheet sits on an inner widget: a widget with a sheet of its own stops following
     // its parent's palette, and the form must see appearance switches.
     m_styled = new QWidget(this);
@@ -147,9 +154,12 @@ void PromptFormView::build() {
     m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form fits its width: it never scrolls sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(24, 18, 24, 24);
+    m_centring = centring;
+    centring->setContentsMargins(kInset, 18, kInset, 24);
     auto* page = new QWidget(content);
     page->setMaximumWidth(680);
     centring->addStretch(0);
@@ -303,13 +313,13 @@ QWidget* PromptFormView::buildPromptSection() {
     });
     layout->addWidget(m_body);
 
-    auto* toolbar = new QHBoxLayout();
-    toolbar->setSpacing(8);
     m_bodyStatus = plainLabel(QStringLiteral("count"), section);
     m_bodyStatus->setFont(theme::TextStyles::systemFont(11));
-    toolbar->addWidget(m_bodyStatus);
-    toolbar->addStretch(1);
-    m_fill = pillButton(QStringLiteral("pill"), section);
+    auto* pills = new QWidget(section);
+    auto* pillRow = new QHBoxLayout(pills);
+    pillRow->setContentsMargins(0, 0, 0, 0);
+    pillRow->setSpacing(8);
+    m_fill = pillButton(QStringLiteral("pill"), pills);
     m_fill->setToolTip(
         QStringLiteral("Let AI fill title, description, tags, and output type from the prompt text"));
     // A running action keeps its button at full strength (the busy label stays readable) but
@@ -318,15 +328,16 @@ QWidget* PromptFormView::buildPromptSection() {
         if (!m_model->metaFilling)
             m_controller->fillMetadata();
     });
-    toolbar->addWidget(m_fill);
-    m_suggest = pillButton(QStringLiteral("pill"), section);
+    pillRow->addWidget(m_fill);
+    m_suggest = pillButton(QStringLiteral("pill"), pills);
     m_suggest->setToolTip(QStringLiteral("Get AI suggestions to improve this prompt"));
     connect(m_suggest, &QToolButton::clicked, this, [this] {
         if (!m_model->suggesting)
             m_controller->suggestImprovements();
     });
-    toolbar->addWidget(m_suggest);
-    layout->addLayout(toolbar);
+    pillRow->addWidget(m_suggest);
+    // In a narrow column the AI buttons go under the count.
+    layout->addWidget(new theme::TwoPartRow(m_bodyStatus, pills, 8, section));
 
     m_metaMessage = plainLabel(QStringLiteral("note"), section);
     layout->addWidget(m_metaMessage);
@@ -576,11 +587,15 @@ QWidget* PromptFormView::buildBottomBar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("bottomBar"));
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(20, 10, 20, 10);
+    m_bottomRow = row;
+    row->setContentsMargins(kBarInset, 10, kBarInset, 10);
     row->setSpacing(8);
     auto* hint = new QLabel(QStringLiteral("Ctrl+S to save"), bar);
+    m_saveHint = hint;
     hint->setObjectName(QStringLiteral("secondary"));
     hint->setFont(theme::TextStyles::systemFont(11));
+    // The hint gives way to the buttons in a narrow column (arrangeNarrow hides it).
+    hint->setMinimumWidth(1);
     row->addWidget(hint);
     row->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), bar);
@@ -866,6 +881,27 @@ void PromptFormView::restyle() {
 
 QString PromptFormView::currentStyleSheet() const {
     return m_styled->styleSheet();
+}
+
+// A narrow column keeps less room at the sides, and the bottom bar drops its hint before its
+// buttons would leave the form.
+void PromptFormView::arrangeNarrow() {
+    const bool narrow = width() < kNarrowWidth;
+    const int inset = narrow ? kNarrowInset : kInset;
+    const int barInset = narrow ? kNarrowInset : kBarInset;
+    if (m_centring->contentsMargins().left() != inset)
+        m_centring->setContentsMargins(inset, 18, inset, 24);
+    if (m_bottomRow->contentsMargins().left() != barInset)
+        m_bottomRow->setContentsMargins(barInset, 10, barInset, 10);
+    const int spacing = m_bottomRow->spacing();
+    const int withHint = 2 * barInset + m_saveHint->sizeHint().width() + spacing + m_cancel->sizeHint().width() +
+                         spacing + m_save->sizeHint().width();
+    m_saveHint->setVisible(width() >= withHint);
+}
+
+void PromptFormView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeNarrow();
 }
 
 void PromptFormView::showEvent(QShowEvent* event) {

@@ -18,6 +18,7 @@
 class QBoxLayout;
 class QCheckBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
@@ -95,9 +96,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     PromptFormView(PromptFormModel* model, EditorServices services, QWidget* parent);
+    void arrangeNarrow();
     void build();
     QWidget* buildHeader();
     QWidget* buildTitleSection();
@@ -187,6 +190,9 @@ private:
     QLabel* m_saveError = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
+    QHBoxLayout* m_centring = nullptr;
+    QHBoxLayout* m_bottomRow = nullptr;
+    QLabel* m_saveHint = nullptr;
 };
 
 } // namespace cadrel::app

@@ -16,6 +16,7 @@
 #include "theme/SystemColors.h"
 #include "theme/TextStyles.h"
 #include "theme/ThemeBinding.h"
+#include "theme/TwoPartRow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -102,6 +103,10 @@ QWidget* SampleOutputView::makeHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    auto* buttons = new QWidget(this);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
     auto* title =
         OutputTone::label(QStringLiteral("SAMPLE OUTPUT"), theme::TextStyles::systemFont(10, QFont::DemiBold),
                           theme::SystemColors::secondaryLabel, header);
@@ -113,18 +118,18 @@ QWidget* SampleOutputView::makeHeader() {
     m_saved->setText(QStringLiteral("\u2713 Saved"));
     m_saved->hide();
     m_copy = headerButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"),
-                          QStringLiteral("Copy sample output"), header);
+                          QStringLiteral("Copy sample output"), buttons);
     m_edit = headerButton(QStringLiteral("Edit"), QStringLiteral("pencil"),
-                          QStringLiteral("Edit sample output"), header);
+                          QStringLiteral("Edit sample output"), buttons);
     connect(m_copy, &QToolButton::clicked, this, &SampleOutputView::copySampleOutput);
     connect(m_edit, &QToolButton::clicked, this, &SampleOutputView::beginEditing);
     row->addWidget(title);
     row->addWidget(m_badge);
     row->addWidget(m_saved);
-    row->addStretch();
-    row->addWidget(m_copy);
-    row->addWidget(m_edit);
-    return header;
+    buttonRow->addWidget(m_copy);
+    buttonRow->addWidget(m_edit);
+    // In a narrow column Copy and Edit go under the title.
+    return new theme::TwoPartRow(header, buttons, 8, this);
 }
 
 QWidget* SampleOutputView::makeEmptyState() {
@@ -140,13 +145,15 @@ QWidget* SampleOutputView::makeEmptyState() {
         centredLabel(theme::TextStyles::systemFont(12, QFont::DemiBold), theme::SystemColors::label, m_empty);
     m_emptyLine =
         centredLabel(theme::TextStyles::systemFont(10), theme::SystemColors::secondaryLabel, m_empty);
-    m_emptyLine->setFixedWidth(320);
+    // Wrapped at 320 px, or at the column's width when that is narrower.
+    m_emptyLine->setMaximumWidth(320);
+    m_emptyLine->setMinimumWidth(1);
     auto* add = new theme::AccentButton(QStringLiteral("+ Add Sample Output"), m_empty);
     connect(add, &QAbstractButton::clicked, this, &SampleOutputView::beginEditing);
     column->addStretch();
     column->addWidget(symbol);
     column->addWidget(m_emptyTitle);
-    column->addWidget(m_emptyLine, 0, Qt::AlignHCenter);
+    column->addWidget(m_emptyLine); // centred by its maximum width
     column->addWidget(add, 0, Qt::AlignHCenter);
     column->addStretch();
     return m_empty;

@@ -87,6 +87,8 @@ StitchDetail::StitchDetail(const StitchesServices& services, StitchesModel& mode
     titleRow->addStretch(0);
     titleColumn->addLayout(titleRow);
     m_stats = StitchStyle::plainLabel(QString(), QStringLiteral("tertiary"), header);
+    // A narrow column wraps the counts rather than cutting them.
+    m_stats->setWordWrap(true);
     titleColumn->addWidget(m_stats);
     m_failure = StitchStyle::plainLabel(QString(), QStringLiteral("failure"), header);
     m_failure->setWordWrap(true);

@@ -14,6 +14,7 @@
 #include "theme/LongTextEdit.h"
 #include "theme/MacDesignTokens.h"
 #include "theme/TextStyles.h"
+#include "theme/TwoPartRow.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -150,7 +151,9 @@ QWidget* VersionPreviewPane::buildDetail(QClipboard& clipboard) {
     m_descriptionBox->showAsScrollingBox(m_description->font(), kLongDescriptionLines);
     layout->addWidget(m_descriptionBox);
 
-    auto* bar = new QHBoxLayout;
+    auto* compare = new QWidget;
+    auto* bar = new QHBoxLayout(compare);
+    bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(8);
     m_compareCaption = VersionStyle::plainLabel(tr("Compare with:"), systemFont(11));
     bar->addWidget(m_compareCaption);
@@ -162,8 +165,9 @@ QWidget* VersionPreviewPane::buildDetail(QClipboard& clipboard) {
         m_compareMenu->popup(m_compareButton->mapToGlobal(QPoint(0, m_compareButton->height())));
     });
     bar->addWidget(m_compareButton);
-    bar->addStretch(1);
-    auto* segments = new QHBoxLayout;
+    auto* modes = new QWidget;
+    auto* segments = new QHBoxLayout(modes);
+    segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
     m_unified = new FilledButton(Model::diffModeTitle(Model::DiffMode::unified));
     m_split = new FilledButton(Model::diffModeTitle(Model::DiffMode::split));
@@ -175,8 +179,8 @@ QWidget* VersionPreviewPane::buildDetail(QClipboard& clipboard) {
     connect(m_unified, &FilledButton::clicked, this,
             [this] { m_model.setDiffMode(Model::DiffMode::unified); });
     connect(m_split, &FilledButton::clicked, this, [this] { m_model.setDiffMode(Model::DiffMode::split); });
-    bar->addLayout(segments);
-    layout->addLayout(bar);
+    // In a narrow column the diff's modes go under the comparison.
+    layout->addWidget(new theme::TwoPartRow(compare, modes, 8));
 
     m_diffArea = new QStackedWidget;
     m_noDifferences = new GrayBox(tr("No differences"));

@@ -344,17 +344,20 @@ const QList<Screen>& screens() {
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              showPrompt(demo, library, "Compare two approaches", DetailTab::output);
              return nullptr;
-         }},
+         },
+         true},
         {"output-images",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              showPrompt(demo, library, "Neon city at night", DetailTab::output);
              return nullptr;
-         }},
+         },
+         true},
         {"versions",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              showPrompt(demo, library, "Compare two approaches", DetailTab::versions);
              return nullptr;
-         }},
+         },
+         true},
         {"prompt-archived",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              showPrompt(demo, library, "Meeting notes to actions", DetailTab::prompt, LibraryScope::archived);
@@ -371,7 +374,8 @@ const QList<Screen>& screens() {
              }
              showPrompt(demo, library, title, DetailTab::prompt, LibraryScope::trash);
              return nullptr;
-         }},
+         },
+         true},
         {"edit-form",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              library->controller().state().setSelectedScope(LibraryScope::all);
@@ -379,12 +383,14 @@ const QList<Screen>& screens() {
              library->controller().state().setSelectedPromptID(id);
              library->controller().state().setEditingPromptID(id);
              return nullptr;
-         }},
+         },
+         true},
         {"new-prompt",
          [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
              library->controller().state().setCreatingNewPrompt(true);
              return nullptr;
-         }},
+         },
+         true},
         {"template-form",
          [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
              auto* gallery =
@@ -394,7 +400,8 @@ const QList<Screen>& screens() {
                  gallery->choose(gallery->filteredTemplates().first());
              waitUntil([&] { return qobject_cast<PromptFormView*>(library->detailWidget()) != nullptr; });
              return nullptr;
-         }},
+         },
+         true},
         {"stitches",
          [](DemoApp& demo, MainWindow*, LibrarySplitView* library) -> QWidget* {
              library->controller().state().setCreatingNewPrompt(false);
@@ -403,7 +410,8 @@ const QList<Screen>& screens() {
              if (waitUntil([&] { return !model.stitches().isEmpty(); }))
                  model.select(model.stitches().first().id, *demo.app->services()->api());
              return nullptr;
-         }},
+         },
+         true},
         {"playground",
          [](DemoApp&, MainWindow*, LibrarySplitView* library) -> QWidget* {
              library->controller().state().setSection(LibrarySection::playground);
@@ -456,7 +464,8 @@ const QList<Screen>& screens() {
              const QList<cadrel::core::CachedPromptPtr> shown = state.visiblePrompts();
              state.setBulkSelection({shown.at(0)->id(), shown.at(1)->id()});
              return nullptr;
-         }},
+         },
+         true},
     };
     return list;
 }
