@@ -3,14 +3,13 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIError.h"
 #include "core/api/FailureMessage.h"
+#include "core/api/OwedTokenRemoval.h"
 #include "core/models/ContentLimits.h"
 #include "core/store/OwedWipe.h"
 #include "share-extension/ShareDraftRequest.h"
 #include "share-extension/SharedTextReader.h"
 
 #include <QPointer>
-
-#include <algorithm>
 
 #include <exception>
 
@@ -48,11 +47,16 @@ QCoro::Task<> ShareSheetModel::save() {
         setError(SharedTextReader::tooLargeMessage);
         co_return;
     }
-    // A sign-out the application was stopped in before it recorded the token's removal: the token
-    // kept is the signed-out user's, and the sheet says no one is signed in as it does without one.
-    if (std::any_of(m_services.libraryFiles.cbegin(), m_services.libraryFiles.cend(),
-                    [](const QString& file) { return core::OwedWipe::signOutOwed(file); })) {
+    // A sign-out the application was stopped in before the keyring removed the token: the token
+    // kept is the signed-out user's unless it is one signed in since, and the sheet says no one is
+    // signed in as it does without one.
+    const std::optional<QStringList> signedInSince =
+        core::OwedWipe::signInsSinceSignOut(m_services.libraryFiles);
+    const auto refuse = [this] {
         setError(core::failureMessage(std::make_exception_ptr(core::APIError::unauthorized())));
+    };
+    if (signedInSince && signedInSince->isEmpty()) {
+        refuse();
         co_return;
     }
     QPointer<ShareSheetModel> self(this);
@@ -65,6 +69,13 @@ QCoro::Task<> ShareSheetModel::save() {
                            core::APIClient::TokenLoading::later);
     client.setOwedTokenRemovalMarker(m_services.owedSignOutMarker);
     client.readTokenNow();
+    if (const std::optional<QString> token = client.currentToken();
+        signedInSince && token &&
+        !signedInSince->contains(QString::fromLatin1(core::OwedTokenRemoval::fingerprint(*token)))) {
+        refuse();
+        setSaving(false);
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         co_await client.createPromptFromJsonIgnoringAnswer(ShareDraftRequest::body(m_title, m_initialText));

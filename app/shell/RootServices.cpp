@@ -155,9 +155,8 @@ RootServices::RootServices(Options options, QObject* parent)
     }
     // Read before the retry empties the store and ends its record: a sign-out stopped before the
     // keyring removed the kept token is finished below, before that token is read, whichever of
-    // the library's places recorded it.
-    const bool signOutCutShort = std::any_of(libraryFiles.cbegin(), libraryFiles.cend(),
-                                             [](const QString& file) { return core::OwedWipe::signOutOwed(file); });
+    // the library's places recorded it, sparing only a sign-in made since.
+    const std::optional<QStringList> signInsSinceSignOut = core::OwedWipe::signInsSinceSignOut(libraryFiles);
     m_eraseRetry = std::make_unique<core::StoreEraseRetry>(*m_libraryStore, libraryFiles);
     // Before the sync engine reads the outbox, so the moved edits are sent with the others.
     const QList<core::StrandedOps::Found> stranded = core::StrandedOps::adopt(*m_libraryStore, locations);
@@ -192,8 +191,8 @@ RootServices::RootServices(Options options, QObject* parent)
     // Beside the preferences: a sign-out the keyring has not carried out yet is finished by the
     // next start before it reads any kept sign-in.
     m_api->setOwedTokenRemovalMarker(core::TokenKeeper::owedRemovalMarkerBeside(m_defaults->filePath()));
-    if (signOutCutShort)
-        m_api->setToken(std::nullopt);
+    if (signInsSinceSignOut)
+        m_api->honourSignOut(*signInsSinceSignOut);
     // A sign-out's records beside the library last as long as the keyring may hold its token.
     connect(m_api, &core::APIClient::tokenKeepingChanged, this, [this, libraryFiles] {
         if (m_api->isKeepingToken() || m_api->tokenRemovalOwed())

@@ -268,6 +268,17 @@ APIClient::~APIClient() {
     shutDown();
 }
 
+void APIClient::honourSignOut(const QStringList& signedInSince) {
+    if (signedInSince.isEmpty()) {
+        setToken(std::nullopt);
+        return;
+    }
+    QSet<QByteArray> prints;
+    for (const QString& print : signedInSince)
+        prints.insert(print.toLatin1());
+    m_tokenKeeper->oweRemovalSparing(prints);
+}
+
 void APIClient::setToken(const std::optional<QString>& token) {
     m_token = token;
     ++m_tokenChanges;

@@ -112,6 +112,11 @@ public:
     // its removal is left to the application too.
     void readTokenNow();
 
+    // A start's answer to a sign-out recorded beside the library (OwedWipe::signInsSinceSignOut),
+    // before the kept token is read: the kept token is dropped, and removed, unless its
+    // fingerprint is one of `signedInSince` (an empty list drops any at once).
+    void honourSignOut(const QStringList& signedInSince);
+
     // Sets the in-memory token at once, and keeps it in the store (present) or removes the kept one
     // (absent) behind: the token serves this run whatever the store does, and no request carries a
     // token once it is unset. tokenSaveFailure says why the store has not done it (yet).

@@ -276,7 +276,7 @@ QCoro::Task<> AuthService::finalizeSignIn(QString token, User user) {
 QCoro::Task<> AuthService::signIn(QString token, User user) {
     // Before the token can reach the keyring: a start after a kill from here on keeps this sign-in.
     if (m_sessionRecord)
-        m_sessionRecord->signingIn();
+        m_sessionRecord->signingIn(token);
     m_api->setToken(token);
     updateKeyringNotice();
     setCurrentUser(user);

@@ -147,9 +147,12 @@ void OwedTokenRemoval::signedOut(const QSet<QByteArray>& fingerprints, bool unkn
 }
 
 void OwedTokenRemoval::signedIn(const QString& token) {
-    const QByteArray print = fingerprint(token);
-    m_signedOut.remove(print);
-    m_signedInSince.insert(print);
+    signedInWith(fingerprint(token));
+}
+
+void OwedTokenRemoval::signedInWith(const QByteArray& fingerprint) {
+    m_signedOut.remove(fingerprint);
+    m_signedInSince.insert(fingerprint);
 }
 
 // Owes what either owes.

@@ -39,6 +39,8 @@ public:
     void signedOut(const QSet<QByteArray>& fingerprints, bool unknownToo);
     // `token` was signed in after the sign-outs recorded: it is not theirs to remove.
     void signedIn(const QString& token);
+    // The same for the token of that fingerprint.
+    void signedInWith(const QByteArray& fingerprint);
 
     OwedTokenRemoval& operator+=(const OwedTokenRemoval& other);
 

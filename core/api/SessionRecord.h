@@ -18,9 +18,9 @@ public:
     virtual std::optional<User> confirmedUser(const QString& token) = 0;
     // The service has just confirmed `token` for `user`. Never throws.
     virtual void confirm(const QString& token, const User& user) = 0;
-    // A sign-in is about to keep its token: whatever an ended session's sign-out left recorded as
-    // unfinished is over, and must not end the new session. Never throws.
-    virtual void signingIn() {}
+    // A sign-in is about to keep `token`: what an ended session's sign-out left recorded as
+    // unfinished must not end the new session, nor let the signed-out token serve it. Never throws.
+    virtual void signingIn(const QString& token) { (void)token; }
 };
 
 } // namespace cadrel::core

@@ -54,6 +54,14 @@ bool TokenKeeper::removalOwed() const {
     return owed().has_value();
 }
 
+void TokenKeeper::oweRemovalSparing(const QSet<QByteArray>& signedInSince) {
+    OwedTokenRemoval recorded;
+    recorded.signedOut({}, true);
+    for (const QByteArray& print : signedInSince)
+        recorded.signedInWith(print);
+    changeOwed([&recorded](OwedTokenRemoval& owed) { owed += recorded; });
+}
+
 void TokenKeeper::keep(const std::optional<QString>& token) {
     if (token) {
         m_seen.insert(OwedTokenRemoval::fingerprint(*token));

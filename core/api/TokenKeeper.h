@@ -64,6 +64,10 @@ public:
     // only as long as this run. Nothing once it is recorded, or done.
     std::optional<QString> unrecordedRemoval() const { return m_owedHere ? m_unrecorded : std::nullopt; }
 
+    // A sign-out recorded elsewhere (beside the library) whose removal the store may not have done:
+    // any kept token is owed its removal, as if the marker said so, but those of `signedInSince`
+    // (fingerprints), sign-ins made since.
+    void oweRemovalSparing(const QSet<QByteArray>& signedInSince);
     // Keeps `token` (present) or removes the kept one (absent). An owed removal, and a sign-in that
     // spares its token from one, is recorded before this returns.
     void keep(const std::optional<QString>& token);

@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace cadrel::core::OwedWipe {
@@ -20,6 +21,10 @@ namespace {
 const QByteArray signOutMark = QByteArrayLiteral("sign-out");
 // A sign-out whose emptying is done while the keyring may still hold its token.
 const QByteArray signedOutMark = QByteArrayLiteral("signed-out");
+// Names, on a line of its own, a sign-in since the sign-out by its token's fingerprint.
+const QByteArray signedInLine = QByteArrayLiteral("signed-in ");
+// Far more than a record of this version holds.
+constexpr qint64 largestRecord = 4096;
 
 // The records of this run, by library file: what no place on disk may have taken.
 QMutex memoryLock;
@@ -42,25 +47,85 @@ std::optional<For> inMemory(const QString& libraryFile) {
 }
 
 bool standsAt(const QString& path) {
-    // Whatever stands there owes it: nothing in it is read.
+    // Whatever stands there owes it, whether it can be read or not.
     const QFileInfo record(path);
     return record.exists() || record.isSymLink();
 }
 
-bool says(const QString& path, const QByteArray& mark) {
+// A record's words: what is left of the sign-out (a sign-out's, its emptying owed or done) and the
+// fingerprints of the tokens signed in since it (none: nobody signed in since). Anything else
+// standing there is another account's emptying owed.
+struct Words {
+    enum class Kind { emptying, signOut, signedOut };
+    Kind kind = Kind::emptying;
+    QStringList signedInSince;
+
+    bool ofSignOut() const { return kind != Kind::emptying; }
+    QByteArray bytes() const {
+        if (kind == Kind::emptying)
+            return {}; // empty, so a disk with no room left for data still takes it
+        QByteArray bytes = kind == Kind::signOut ? signOutMark : signedOutMark;
+        for (const QString& print : signedInSince)
+            bytes += '\n' + signedInLine + print.toLatin1();
+        return bytes;
+    }
+};
+
+bool isFingerprint(const QByteArray& text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// What stands at `path`, read as above; none when nothing does.
+std::optional<Words> wordsAt(const QString& path) {
+    if (!standsAt(path))
+        return std::nullopt;
     const QFileInfo record(path);
-    if (!record.isFile() || record.size() != mark.size())
-        return false;
+    // Only a small regular file is read: whatever else stands there owes the emptying.
+    if (!record.isFile() || record.isSymLink() || record.size() > largestRecord)
+        return Words{};
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == mark;
+    if (!file.open(QIODevice::ReadOnly))
+        return Words{};
+    const QList<QByteArray> lines = file.read(largestRecord + 1).split('\n');
+    Words words;
+    if (lines.first() == signOutMark)
+        words.kind = Words::Kind::signOut;
+    else if (lines.first() == signedOutMark)
+        words.kind = Words::Kind::signedOut;
+    else
+        return Words{};
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray print = lines[i].mid(signedInLine.size());
+        // A line not understood tells of no sign-in: the kept token is not spared for it.
+        if (!lines[i].startsWith(signedInLine) || !isFingerprint(print))
+            return Words{words.kind, {}};
+        words.signedInSince << QString::fromLatin1(print);
+    }
+    return words;
 }
 
-bool saysSignOut(const QString& path) {
-    return says(path, signOutMark);
-}
-
+// A sign-out whose emptying is done.
 bool saysSignedOut(const QString& path) {
-    return says(path, signedOutMark);
+    const std::optional<Words> words = wordsAt(path);
+    return words && words->kind == Words::Kind::signedOut;
+}
+
+// A sign-out nobody signed in since.
+bool saysOwnSignOut(const QString& path) {
+    const std::optional<Words> words = wordsAt(path);
+    return words && words->ofSignOut() && words->signedInSince.isEmpty();
+}
+
+// The sign-out's words of either place: those beside the library first.
+std::optional<Words> signOutWords(const QString& libraryFile) {
+    for (const QString& place : {recordBeside(libraryFile), fallbackOf(libraryFile)}) {
+        const std::optional<Words> words = wordsAt(place);
+        if (words && words->ofSignOut())
+            return words;
+    }
+    return std::nullopt;
 }
 
 // Whether the record there owes an emptying: anything standing there but a sign-out's whose
@@ -75,12 +140,11 @@ bool writeFirst(const QString& beside, const QString& fallback, const QByteArray
         QFile::remove(fallback);
         return true;
     }
-    return AtomicFileWrite::write(fallback, bytes).isEmpty();
-}
-
-QByteArray bytesFor(For reason) {
-    // Empty, so a disk with no room left for data still takes it.
-    return reason == For::signOut ? signOutMark : QByteArray();
+    if (!AtomicFileWrite::write(fallback, bytes).isEmpty())
+        return false;
+    // Read with the one beside the library, what is left there would tell of less than it says.
+    QFile::remove(beside);
+    return true;
 }
 
 } // namespace
@@ -101,10 +165,34 @@ bool owed(const QString& libraryFile) {
 
 bool signOutOwed(const QString& libraryFile) {
     for (const QString& place : {recordBeside(libraryFile), fallbackOf(libraryFile)}) {
-        if (saysSignOut(place) || saysSignedOut(place))
+        if (saysOwnSignOut(place))
             return true;
     }
     return inMemory(libraryFile) == For::signOut;
+}
+
+std::optional<QStringList> signInsSinceSignOut(const QStringList& libraryFiles) {
+    std::optional<QStringList> spared;
+    const auto spareOnly = [&spared](const QStringList& here) {
+        // A token is spared only where every record of a sign-out spares it.
+        if (!spared) {
+            spared = here;
+            return;
+        }
+        spared->erase(std::remove_if(spared->begin(), spared->end(),
+                                     [&here](const QString& print) { return !here.contains(print); }),
+                      spared->end());
+    };
+    for (const QString& libraryFile : libraryFiles) {
+        if (inMemory(libraryFile) == For::signOut)
+            spareOnly({});
+        for (const QString& place : {recordBeside(libraryFile), fallbackOf(libraryFile)}) {
+            const std::optional<Words> words = wordsAt(place);
+            if (words && words->ofSignOut())
+                spareOnly(words->signedInSince);
+        }
+    }
+    return spared;
 }
 
 bool record(const QString& libraryFile, For reason) {
@@ -117,12 +205,19 @@ bool record(const QString& libraryFile, For reason) {
     }
     const QString beside = recordBeside(libraryFile);
     const QString fallback = fallbackOf(libraryFile);
-    if (reason == For::emptying ? owesAt(beside) || owesAt(fallback) : saysSignOut(beside) || saysSignOut(fallback))
+    if (reason == For::emptying ? owesAt(beside) || owesAt(fallback)
+                                : saysOwnSignOut(beside) || saysOwnSignOut(fallback))
         return true;
-    // An emptying owed on top of a sign-out the keyring has not finished keeps saying sign-out.
-    if (saysSignedOut(beside) || saysSignedOut(fallback))
-        reason = For::signOut;
-    return writeFirst(beside, fallback, bytesFor(reason));
+    Words words;
+    if (reason == For::signOut) {
+        // A new sign-out: no sign-in before it is spared any more.
+        words.kind = Words::Kind::signOut;
+    } else if (const std::optional<Words> left = signOutWords(libraryFile)) {
+        // An emptying owed on top of a sign-out the keyring has not finished keeps its words.
+        words = *left;
+        words.kind = Words::Kind::signOut;
+    }
+    return writeFirst(beside, fallback, words.bytes());
 }
 
 bool onlyInMemory(const QString& libraryFile) {
@@ -134,28 +229,39 @@ bool recordHeld(const QString& libraryFile) {
     return !held || !onlyInMemory(libraryFile) || record(libraryFile, *held);
 }
 
-void signInFollows(const QString& libraryFile) {
+void signInFollows(const QString& libraryFile, const QString& tokenFingerprint) {
+    bool keyringHoldsNoSignOut = false;
     {
         const QMutexLocker lock(&memoryLock);
         const auto found = memory().find(libraryFile);
         if (found != memory().end())
             *found = For::emptying;
+        keyringHoldsNoSignOut = keyringDone().contains(libraryFile);
     }
+    std::optional<Words> words = signOutWords(libraryFile);
+    if (!words)
+        return;
     const QString beside = recordBeside(libraryFile);
     const QString fallback = fallbackOf(libraryFile);
-    for (const QString& place : {beside, fallback}) {
-        // A sign-out whose emptying is done owes nothing more of the library.
-        if (saysSignedOut(place) && !QFile::remove(place))
-            qCWarning(lcStore) << "The sign-out's record could not be ended for the sign-in:" << place;
-        if (!saysSignOut(place) || AtomicFileWrite::write(place, {}).isEmpty())
-            continue;
-        // Its folder takes no file now: the emptying stays owed in the other place instead.
-        const QString other = place == beside ? fallback : beside;
-        if ((standsAt(other) && !saysSignOut(other)) || AtomicFileWrite::write(other, {}).isEmpty())
-            QFile::remove(place);
-        else
-            qCWarning(lcStore) << "The sign-out's record could not be ended for the sign-in:" << place;
+    if (keyringHoldsNoSignOut && words->kind == Words::Kind::signedOut) {
+        // A sign-out whose emptying is done and whose token is gone owes nothing more.
+        for (const QString& place : {beside, fallback})
+            if (saysSignedOut(place) && !QFile::remove(place))
+                qCWarning(lcStore) << "The sign-out's record could not be ended for the sign-in:" << place;
+        return;
     }
+    if (keyringHoldsNoSignOut) {
+        // Nothing of the sign-out is left but its emptying.
+        words = Words{};
+    } else if (!words->signedInSince.contains(tokenFingerprint)) {
+        // The keyring may still hold the signed-out token when this sign-in's is kept: a start
+        // after a kill uses the kept token only if it is this one.
+        words->signedInSince << tokenFingerprint;
+    }
+    // Where no place takes the new words, the sign-out's stay: a start after a kill drops any kept
+    // token, this sign-in's too, rather than use the signed-out one.
+    if (!writeFirst(beside, fallback, words->bytes()))
+        qCWarning(lcStore) << "The sign-out's record could not be changed for the sign-in:" << beside;
 }
 
 void signOutDone(const QString& libraryFile) {
@@ -163,10 +269,16 @@ void signOutDone(const QString& libraryFile) {
         const QMutexLocker lock(&memoryLock);
         keyringDone().insert(libraryFile);
     }
-    // A record still owing the emptying stays as it is: its end (settle) ends the sign-out too.
     for (const QString& place : {recordBeside(libraryFile), fallbackOf(libraryFile)}) {
-        if (saysSignedOut(place))
+        const std::optional<Words> words = wordsAt(place);
+        if (!words || !words->ofSignOut())
+            continue;
+        if (words->kind == Words::Kind::signedOut)
             QFile::remove(place);
+        // One still owing the emptying stays, its end (settle) ending the sign-out too; with a
+        // sign-in since, as another account's emptying.
+        else if (!words->signedInSince.isEmpty() && !AtomicFileWrite::write(place, {}).isEmpty())
+            qCWarning(lcStore) << "The sign-out's record could not be ended for the sign-in:" << place;
     }
 }
 
@@ -180,11 +292,12 @@ bool settle(const QString& libraryFile) {
     const QString beside = recordBeside(libraryFile);
     const QString fallback = fallbackOf(libraryFile);
     // A sign-out's record lasts until the keyring has removed the token (signOutDone): a start
-    // before that must not sign in with it.
-    const bool signOut = !tokenGone && (saysSignOut(beside) || saysSignOut(fallback) || saysSignedOut(beside) ||
-                                        saysSignedOut(fallback));
-    if (!signOut || !writeFirst(beside, fallback, signedOutMark)) {
-        if (signOut)
+    // before that must not sign in with it (nor with anything but a sign-in since).
+    std::optional<Words> left = tokenGone ? std::nullopt : signOutWords(libraryFile);
+    if (left)
+        left->kind = Words::Kind::signedOut;
+    if (!left || !writeFirst(beside, fallback, left->bytes())) {
+        if (left)
             qCWarning(lcStore) << "The sign-out's record could not be kept past its emptying:" << beside;
         QFile::remove(beside);
         QFile::remove(fallback);
@@ -212,9 +325,9 @@ bool onlyInMemory(const LibraryStoreConfig& store) {
     return !store.isInMemory() && onlyInMemory(store.storage.filePath);
 }
 
-void signInFollows(const LibraryStoreConfig& store) {
+void signInFollows(const LibraryStoreConfig& store, const QString& tokenFingerprint) {
     if (!store.isInMemory())
-        signInFollows(store.storage.filePath);
+        signInFollows(store.storage.filePath, tokenFingerprint);
 }
 
 bool recordHeld(const LibraryStoreConfig& store) {

@@ -1,5 +1,6 @@
 #include "core/sync/StoreSessionRecord.h"
 
+#include "core/api/OwedTokenRemoval.h"
 #include "core/store/JsonText.h"
 #include "core/store/LibraryStore.h"
 #include "core/store/OwedWipe.h"
@@ -45,8 +46,8 @@ void StoreSessionRecord::confirm(const QString& token, const User& user) {
     }
 }
 
-void StoreSessionRecord::signingIn() {
-    OwedWipe::signInFollows(m_store.config());
+void StoreSessionRecord::signingIn(const QString& token) {
+    OwedWipe::signInFollows(m_store.config(), QString::fromLatin1(OwedTokenRemoval::fingerprint(token)));
 }
 
 } // namespace cadrel::core

@@ -14,8 +14,9 @@ public:
 
     std::optional<User> confirmedUser(const QString& token) override;
     void confirm(const QString& token, const User& user) override;
-    // The library's owed emptying, if any, stays owed as another account's, no sign-out's.
-    void signingIn() override;
+    // The library's owed emptying, if any, stays owed as another account's, and a sign-out's
+    // record names this sign-in's token as the one a start may use.
+    void signingIn(const QString& token) override;
 
     static QString digest(const QString& token);
 

@@ -177,18 +177,29 @@ TEST(ShareSheetModel, WhileASignOutIsOwedTheKeptTokenIsNotSent) {
 
 // The application stopped inside a sign-out, after it recorded the library's wipe as a sign-out's
 // and before it recorded the token's removal, or with the emptying done and nowhere to record the
-// removal: the kept token is the signed-out user's and is not sent. Another account's sign-in
-// leaves a wipe owed that is no sign-out: that share goes out.
+// removal: the kept token is the signed-out user's and is not sent, unless the record names it as
+// a sign-in since. Another account's sign-in leaves a wipe owed that is no sign-out: that share
+// goes out.
 TEST(ShareSheetModel, AfterASignOutCutShortTheKeptTokenIsNotSent) {
+    enum class SignedInSince { nobody, withTheKeptToken, withAnother };
     struct Case {
         const char* name;
         core::OwedWipe::For reason;
         bool emptied;
+        SignedInSince signedIn;
         bool sent;
     };
-    for (const Case& c : {Case{"sign-out", core::OwedWipe::For::signOut, false, false},
-                          Case{"sign-out emptied", core::OwedWipe::For::signOut, true, false},
-                          Case{"another account's sign-in", core::OwedWipe::For::emptying, false, true}}) {
+    for (const Case& c :
+         {Case{"sign-out", core::OwedWipe::For::signOut, false, SignedInSince::nobody, false},
+          Case{"sign-out emptied", core::OwedWipe::For::signOut, true, SignedInSince::nobody, false},
+          Case{"sign-out, then the kept token's sign-in", core::OwedWipe::For::signOut, false,
+               SignedInSince::withTheKeptToken, true},
+          Case{"sign-out emptied, then the kept token's sign-in", core::OwedWipe::For::signOut, true,
+               SignedInSince::withTheKeptToken, true},
+          Case{"sign-out emptied, then another token's sign-in", core::OwedWipe::For::signOut, true,
+               SignedInSince::withAnother, false},
+          Case{"another account's sign-in", core::OwedWipe::For::emptying, false, SignedInSince::nobody,
+               true}}) {
         SCOPED_TRACE(c.name);
         test::ShareServiceFixture f;
         QTemporaryDir library;
@@ -198,6 +209,12 @@ TEST(ShareSheetModel, AfterASignOutCutShortTheKeptTokenIsNotSent) {
         // As the emptying's commit ends its record.
         if (c.emptied)
             core::OwedWipe::settle(file);
+        if (c.signedIn != SignedInSince::nobody) {
+            const QString token =
+                c.signedIn == SignedInSince::withTheKeptToken ? *f.token : QStringLiteral("newer");
+            core::OwedWipe::signInFollows(file,
+                                          QString::fromLatin1(core::OwedTokenRemoval::fingerprint(token)));
+        }
         ShareExtensionServices services = f.services();
         services.libraryFiles = {library.filePath(QStringLiteral("elsewhere.store")), file};
         ShareSheetModel model(services);

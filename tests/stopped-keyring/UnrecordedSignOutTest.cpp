@@ -46,6 +46,9 @@ namespace {
 
 const QString user = QStringLiteral("ilse");
 const QString password = QStringLiteral("ilse-password");
+// Who signs in after Ilse has signed out.
+const QString otherUser = QStringLiteral("hana");
+const QString otherPassword = QStringLiteral("hana-password");
 
 // What keeps the record from its place, left there through the next start.
 struct Obstruction {
@@ -94,7 +97,9 @@ void expectSignedOutWithNothingOwed(const QString& place, FakeService& service, 
 // "hold": the same with nowhere to record the sign-out: the quit waits until the keyring, let go
 // on while the wait is shown, has removed the token;
 // "kill emptied": with nowhere to record the sign-out and the keyring stopped, is killed once the
-// library's emptying is done.
+// library's emptying is done;
+// "kill signed in again": the same, but another account signs in first, and the kill comes once
+// its library shows (the keyring, still stopped, has not stored its token).
 TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
     const QString place = qEnvironmentVariable("CADREL_TEST_PLACE");
     if (place.isEmpty())
@@ -104,7 +109,9 @@ TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
     ASSERT_TRUE(keyring.found());
     Started started(place, qEnvironmentVariable("CADREL_TEST_SERVICE"));
     ASSERT_TRUE(waitUntil([&] { return started.content() == Content::library; }));
-    if (end == QLatin1String("hold") || end == QLatin1String("kill emptied")) {
+    const bool killedEmptied =
+        end == QLatin1String("kill emptied") || end == QLatin1String("kill signed in again");
+    if (end == QLatin1String("hold") || killedEmptied) {
         // A folder holding something where the record's second place is: no file goes there
         // either. Put there only now: whatever stands there is read as a removal owed.
         const QString fallback = TokenKeeper::fallbackMarkerOf(Started::markerIn(place));
@@ -143,10 +150,16 @@ TEST(UnrecordedSignOutChild, DISABLED_SignsOut) {
                    started.says("Cadrel does not quit until the keyring has removed it.");
         })) << started.notice()->text().toStdString();
     }
-    if (end == QLatin1String("kill emptied")) {
+    if (killedEmptied) {
         const QString file = place + "/Cadrel.store";
         cadrel::core::LibraryStore& store = *started.app->services()->libraryStore();
         ASSERT_TRUE(waitUntil([&] { return !store.emptyingRuns() && !cadrel::core::OwedWipe::owed(file); }));
+        if (end == QLatin1String("kill signed in again")) {
+            started.signInThroughTheScreen(otherUser, otherPassword);
+            ASSERT_TRUE(waitUntil(
+                [&] { return started.content() == Content::library && store.allPrompts(true).size() == 1; }));
+            ASSERT_TRUE(started.api().isKeepingToken());
+        }
         ::kill(::getpid(), SIGKILL);
     }
     bool waitShown = false;
@@ -253,4 +266,52 @@ TEST(UnrecordedSignOut, AKillAfterTheEmptyingWhileTheKeyringHoldsTheTokenStartsS
     // Ended once the keyring removed the token.
     EXPECT_FALSE(cadrel::core::OwedWipe::signOutOwed(file));
     EXPECT_EQ(cadrel::test::filesHolding(place.path(), "Ilse's prompt"), QStringList());
+}
+
+// The same kill after another account signed in, its token not yet stored by the keyring: the
+// next start is signed out and never sends the signed-out token the keyring still holds. Had the
+// keyring stored the newer token before the kill, that start keeps the newer session.
+TEST(UnrecordedSignOut, AKillAfterSigningInAgainBeforeTheKeyringStoredTheTokenStartsSignedOut) {
+    QTemporaryDir place;
+    FakeService service;
+    const FakeService::Account account = service.addSignedInUser(user, password);
+    service.addPrompt(account.userId, {{"title", "Ilse's prompt"}, {"prompt", "Text"}});
+    const FakeService::Account other = service.addSignedInUser(otherUser, otherPassword);
+    service.addPrompt(other.userId, {{"title", "Hana's prompt"}, {"prompt", "Text"}});
+    ASSERT_FALSE(KeychainHelper::saveToken(account.token));
+    ASSERT_TRUE(cadrel::test::replaceFileBytes(place.filePath("config"), "not a folder"));
+
+    KeyringDaemon keyring;
+    ASSERT_TRUE(keyring.found());
+    ASSERT_EQ(runSignOut(place.path(), service, "kill signed in again"), QProcess::CrashExit)
+        << "the program ended before it was killed";
+    keyring.resume();
+    ASSERT_EQ(KeychainHelper::loadToken(), account.token);
+    QString signedIn;
+    for (const cadrel::test::FakeRequest& request : service.requests()) {
+        const QByteArray bearer = request.header("Authorization");
+        if (bearer.startsWith("Bearer ") && bearer != "Bearer " + account.token.toUtf8())
+            signedIn = QString::fromUtf8(bearer.mid(7));
+    }
+    ASSERT_FALSE(signedIn.isEmpty());
+    QDir(TokenKeeper::fallbackMarkerOf(Started::markerIn(place.path()))).removeRecursively();
+    const QString file = place.filePath("Cadrel.store");
+    const QString record = cadrel::core::OwedWipe::recordBeside(file);
+    const QByteArray recorded = cadrel::test::fileBytes(record);
+    EXPECT_FALSE(recorded.contains(signedIn.toUtf8()));
+
+    expectTheNextStartSignedOut(place.path(), service, account.token);
+    EXPECT_FALSE(QFileInfo::exists(record));
+
+    // The newer sign-in's write landed before the kill.
+    ASSERT_TRUE(cadrel::test::replaceFileBytes(record, recorded));
+    ASSERT_FALSE(KeychainHelper::saveToken(signedIn));
+    service.clearRequests();
+    Started next(place.path(), service.baseUrl().toString());
+    ASSERT_TRUE(waitUntil([&] { return next.content() == Content::library && !QFileInfo::exists(record); }));
+    EXPECT_EQ(next.api().currentToken(), signedIn);
+    EXPECT_EQ(KeychainHelper::loadToken(), signedIn);
+    for (const cadrel::test::FakeRequest& request : service.requests())
+        EXPECT_NE(request.header("Authorization"), "Bearer " + account.token.toUtf8())
+            << request.path.constData();
 }

@@ -63,6 +63,7 @@
 #include "core/api/APIClient.h"
 #include "core/api/APIClientConfig.h"
 #include "core/api/AuthService.h"
+#include "core/api/OwedTokenRemoval.h"
 #include "core/api/TokenStore.h"
 #include "core/models/Prompt.h"
 #include "core/store/LibraryStore.h"
@@ -348,7 +349,7 @@ private:
         if (!m_sync.resetForSignOut())
             co_return false;
         // As the application's sign-in: the sign-out's record ends before the token is kept.
-        OwedWipe::signInFollows(m_store.config());
+        OwedWipe::signInFollows(m_store.config(), QString::fromLatin1(OwedTokenRemoval::fingerprint(token)));
         m_api.setToken(token);
         if (!co_await m_sync.prepareForUser(user))
             co_return false;
@@ -871,7 +872,7 @@ int main(int argc, char** argv) {
         QStringList titles;
         const bool wipeOwed = OwedWipe::owed(storeFile);
         // Read before the retry's emptying ends the record: a sign-out cut short is finished below.
-        const bool signOutCutShort = OwedWipe::signOutOwed(storeFile);
+        const std::optional<QStringList> signInsSinceSignOut = OwedWipe::signInsSinceSignOut({storeFile});
         if (wipeOwed) {
             for (const CachedPromptPtr& prompt : store.allPrompts(true)) {
                 if (prompt->title().size() >= 5)
@@ -900,8 +901,8 @@ int main(int argc, char** argv) {
         if (!keyring.isEmpty()) {
             // The application's start: whatever a sign-out recorded is honoured before the token is.
             api.setOwedTokenRemovalMarker(keyring + QStringLiteral("/sign-out-owed"));
-            if (signOutCutShort)
-                api.setToken(std::nullopt);
+            if (signInsSinceSignOut)
+                api.honourSignOut(*signInsSinceSignOut);
             QCoro::waitFor(api.restoreToken());
             while (api.isKeepingToken())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -912,7 +913,8 @@ int main(int argc, char** argv) {
                                ? QStringLiteral("start signed-out keyring-holds-token")
                                : QStringLiteral("start signed-out keyring-empty"));
                 // Signed out: the user signs in again.
-                OwedWipe::signInFollows(storeFile);
+                OwedWipe::signInFollows(
+                    storeFile, QString::fromLatin1(OwedTokenRemoval::fingerprint(parser.value(tokenOption))));
                 api.setToken(parser.value(tokenOption));
             }
         }
