@@ -492,8 +492,11 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
             furthestSentId = ops.at(k)->id();
         }
     }
+    // The operation the send record names (the last one recorded).
+    QUuid recorded;
     const auto recordSend = [&](qsizetype k) {
-        SendRecord::write(*m_store, k < furthestSent ? furthestSentId : ops.at(k)->id(), *m_clock);
+        recorded = k < furthestSent ? furthestSentId : ops.at(k)->id();
+        SendRecord::write(*m_store, recorded, *m_clock);
     };
     // Whose send needs no record of its own: the commit of the answer before it recorded it. After a
     // held answer the send is recorded by a small commit of its own.
@@ -643,6 +646,14 @@ QCoro::Task<> SyncCoordinator::drainQueue() {
         const bool recordsAhead = upcoming && op->kind() == WriteOpKind::promptCreate &&
                                   upcoming->kind() == WriteOpKind::promptCreate &&
                                   !mayHaveBeenSentBefore(*upcoming);
+        // An operation that reads the service first (a check, the record right before it, a floor)
+        // sends its write only once those reads are answered, which on a slow line is long after the
+        // record above: the record says again, right before the write leaves, that sends up to the
+        // same operation left by then, so a later run's wait for it counts from its leaving.
+        executor.setSendingAfterRead([&, id = op->id()] {
+            m_store->transaction([&] { SendRecord::write(*m_store, recorded, *m_clock); });
+            m_sentUnanswered.insert(id, m_clock->sinceBoot());
+        });
         QCoro::Task<OpOutcome> sending = executor.execute(*op, mayHaveBeenSent);
         // The request leaves once the event loop turns: what is owed to the store is written after
         // that, while it is out. Its body goes to the network thread through this thread's event

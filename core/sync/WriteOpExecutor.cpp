@@ -119,6 +119,7 @@ QString WriteOpExecutor::nowText() {
 
 QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op, bool mayHaveBeenSent) {
     m_mayHaveBeenSent = mayHaveBeenSent;
+    m_readFirst = false;
     m_answerWrites.clear();
     try {
         co_return co_await dispatch(op);
@@ -127,6 +128,13 @@ QCoro::Task<OpOutcome> WriteOpExecutor::execute(const WriteOp& op, bool mayHaveB
     } catch (...) {
         co_return OutcomeClassifier::classify(std::current_exception());
     }
+}
+
+void WriteOpExecutor::sending() {
+    if (!std::exchange(m_readFirst, false) || !m_sendingAfterRead)
+        return;
+    m_session.check();
+    m_sendingAfterRead();
 }
 
 QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
@@ -166,6 +174,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
             co_return OpOutcome::success();
         const std::optional<QString> before = cachedStamp(id);
         const Ahead ahead = co_await readAhead(op, id, before);
+        sending();
         co_await m_api.deletePrompt(id);
         m_session.check();
         later([this, opId = op.id(), id, deletedAt = nowText()] {
@@ -180,6 +189,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::dispatch(const WriteOp& op) {
             co_return OpOutcome::success();
         const std::optional<QString> before = cachedStamp(id);
         const Ahead ahead = co_await readAhead(op, id, before);
+        sending();
         co_await receipt(m_api.restorePrompt(id));
         m_session.check();
         if (!co_await adoptMovedStamp(op, before, ahead))
@@ -271,6 +281,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::sendUpdate(const WriteOp& op, qint64 id,
                                                    std::optional<QString> stamp) {
     std::optional<Prompt> answer;
     std::exception_ptr refused;
+    sending();
     try {
         answer = co_await m_api.updatePrompt(id, op.payload(), stamp);
     } catch (const APIError& error) {
@@ -342,6 +353,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::metConflict(const WriteOp& op, qint64 id
 // would conflict with itself. When the service's record already holds every field it sends, the
 // earlier send arrived.
 QCoro::Task<WriteOpExecutor::Applied> WriteOpExecutor::fetchApplied(const WriteOp& op, qint64 id) {
+    m_readFirst = true;
     // Awaited on a line of its own: GCC miscompiles a co_await inside a braced initialiser.
     Prompt current = co_await m_api.getPrompt(id);
     m_session.check();
@@ -493,6 +505,7 @@ QCoro::Task<WriteOpExecutor::Ahead> WriteOpExecutor::readAhead(const WriteOp& op
     if (!editsFollow && !editsWait)
         co_return Ahead{libraryShows(id), true, before};
     std::optional<Prompt> current;
+    m_readFirst = true;
     try {
         current = co_await m_api.getPrompt(id);
     } catch (const DecodingError&) {
@@ -594,6 +607,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createPrompt(const WriteOp& op) {
     if (m_mayHaveBeenSent && co_await adoptCreatedPrompt(op))
         co_return OpOutcome::success();
     std::optional<Prompt> answer;
+    sending();
     try {
         QJsonObject body = op.payload();
         body.remove(QString::fromLatin1(floorKey));
@@ -731,6 +745,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::createCollection(const WriteOp& op) {
     co_await keepCollectionFloor(op);
     const QJsonObject payload = op.payload();
     std::optional<PromptCollection> answer;
+    sending();
     try {
         answer = co_await m_api.createCollection(
             textValue(payload, QStringLiteral("name")).value_or(QString()),
@@ -790,6 +805,7 @@ QCoro::Task<OpOutcome> WriteOpExecutor::togglePrompt(const WriteOp& op, qint64 i
         co_return OpOutcome::success();
     const std::optional<QString> before = cachedStamp(id);
     const Ahead ahead = co_await readAhead(op, id, before);
+    sending();
     try {
         if (op.kind() == WriteOpKind::promptTogglePin)
             co_await m_api.togglePin(id);
@@ -831,6 +847,7 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
     if (!intended)
         co_return false;
     const std::optional<QString> before = cachedStamp(id);
+    m_readFirst = true;
     const Prompt current = co_await m_api.getPrompt(id);
     m_session.check();
     if ((pin ? current.pinned : current.archived) != *intended)
@@ -845,6 +862,7 @@ QCoro::Task<bool> WriteOpExecutor::toggleAlreadyApplied(const WriteOp& op, qint6
 // stamp is the one edits queued after it need), not sent again.
 QCoro::Task<bool> WriteOpExecutor::trashAlreadyApplied(const WriteOp& op, qint64 id, bool trashed) {
     const std::optional<QString> before = cachedStamp(id);
+    m_readFirst = true;
     const Prompt current = co_await m_api.getPrompt(id);
     m_session.check();
     if (current.deletedAt.has_value() != trashed)
@@ -887,6 +905,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedPrompt(const WriteOp& op) {
     const std::optional<QString> text = textValue(payload, QStringLiteral("prompt"));
     if (!title && !text)
         co_return false;
+    m_readFirst = true;
     if (!m_copies || !m_copiesListedAt || (m_settledBy && *m_copiesListedAt < *m_settledBy)) {
         const std::chrono::milliseconds listedAt = m_clock.sinceBoot();
         m_copies.reset();
@@ -1100,6 +1119,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
         co_return false;
     const std::optional<qint64> parentId = integerValue(payload, QStringLiteral("parentId"));
     const QString icon = textValue(payload, QStringLiteral("icon")).value_or(QString());
+    m_readFirst = true;
     if (!m_collectionCopies || !m_collectionCopiesListedAt ||
         (m_settledBy && *m_collectionCopiesListedAt < *m_settledBy)) {
         const std::chrono::milliseconds listedAt = m_clock.sinceBoot();
@@ -1164,6 +1184,7 @@ QCoro::Task<bool> WriteOpExecutor::adoptCreatedCollection(const WriteOp& op) {
 // never taken for it.
 QCoro::Task<> WriteOpExecutor::keepCollectionFloor(const WriteOp& op) {
     QList<PromptCollection> listed;
+    m_readFirst = true;
     try {
         listed = co_await m_api.getCollections();
     } catch (const DecodingError&) {

@@ -66,6 +66,10 @@ public:
     void expectUnconfirmedAfter(QList<std::shared_ptr<WriteOp>> creates) {
         m_unconfirmedAfter = std::move(creates);
     }
+    // Called right before the operation's own write leaves when the operation read the service
+    // first (a check, the record read right before it, a collection's floor): the write leaves
+    // later than its send was recorded, by as long as those reads took.
+    void setSendingAfterRead(std::function<void()> sending) { m_sendingAfterRead = std::move(sending); }
     // Before ops[from] and the operations after it are marked: while no create is in flight, every
     // prompt (collection) the library knows of was made before any of them can leave, so none is a
     // copy one of them made. Written with the marks.
@@ -86,6 +90,8 @@ public:
 
 private:
     QCoro::Task<OpOutcome> dispatch(const WriteOp& op);
+    // The operation's own write leaves next.
+    void sending();
     // The flag value a pin or archive toggle records (none for one queued before they did).
     static std::optional<bool> intendedFlag(const WriteOp& op);
     QCoro::Task<bool> toggleAlreadyApplied(const WriteOp& op, qint64 id);
@@ -188,6 +194,9 @@ private:
     const SyncSession& m_session;
     const EngineClock& m_clock;
     bool m_mayHaveBeenSent = false;
+    // The service was read since the operation began (or since its last write left).
+    bool m_readFirst = false;
+    std::function<void()> m_sendingAfterRead;
     QString m_followUpError;
     AnswerWrites m_answerWrites;
     // The service's prompts, listed once for the checks of creates that may have been sent, with

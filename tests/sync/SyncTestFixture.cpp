@@ -3,6 +3,7 @@
 #include "core/api/APIClientConfig.h"
 #include "core/api/APIError.h"
 #include "core/api/DecodingError.h"
+#include "core/api/PromptsParams.h"
 #include "core/models/Prompt.h"
 #include "core/models/SyncDelta.h"
 #include "core/sync/SendRecord.h"
@@ -38,9 +39,16 @@ QCoro::Task<Prompt> HookedClient::getPrompt(qint64 id) {
     if (failPromptIds.contains(id))
         throw APIError::serverError(QStringLiteral("Request failed (500)"), 500);
     auto prompt = co_await APIClient::getPrompt(id);
+    after(QStringLiteral("getPrompt"));
     if (garblePromptIds.contains(id))
         throw DecodingError(QStringLiteral("title: expected a string, found a number"));
     co_return prompt;
+}
+
+QCoro::Task<QList<Prompt>> HookedClient::getPrompts(PromptsParams params) {
+    auto prompts = co_await APIClient::getPrompts(std::move(params));
+    after(QStringLiteral("getPrompts"));
+    co_return prompts;
 }
 
 QCoro::Task<Prompt> HookedClient::createPrompt(QJsonObject payload) {
@@ -103,7 +111,15 @@ QCoro::Task<PromptCollection> HookedClient::createCollection(QString name, std::
                                                              std::optional<QString> icon) {
     if (beforeRequest)
         beforeRequest(QStringLiteral("createCollection"));
-    co_return co_await APIClient::createCollection(std::move(name), parentId, std::move(icon));
+    auto answer = co_await APIClient::createCollection(std::move(name), parentId, std::move(icon));
+    after(QStringLiteral("createCollection"));
+    co_return answer;
+}
+
+QCoro::Task<QList<PromptCollection>> HookedClient::getCollections() {
+    auto collections = co_await APIClient::getCollections();
+    after(QStringLiteral("getCollections"));
+    co_return collections;
 }
 
 QCoro::Task<QJsonObject> HookedClient::sharePrompt(qint64 id, std::optional<QString> password,

@@ -53,6 +53,7 @@ public:
     QCoro::Task<core::SyncDelta> getSyncChanges(std::optional<QString> since, std::optional<QString> cursor,
                                                 std::optional<qint64> limit) override;
     QCoro::Task<core::Prompt> getPrompt(qint64 id) override;
+    QCoro::Task<QList<core::Prompt>> getPrompts(core::PromptsParams params) override;
     QCoro::Task<core::Prompt> createPrompt(QJsonObject payload) override;
     QCoro::Task<QMap<QString, bool>> togglePin(qint64 id) override;
     QCoro::Task<QMap<QString, bool>> toggleArchive(qint64 id) override;
@@ -63,6 +64,7 @@ public:
     QCoro::Task<core::PromptCollection> updateCollection(qint64 id, QJsonObject data) override;
     QCoro::Task<core::PromptCollection> createCollection(QString name, std::optional<qint64> parentId,
                                                          std::optional<QString> icon) override;
+    QCoro::Task<QList<core::PromptCollection>> getCollections() override;
     QCoro::Task<QJsonObject> sharePrompt(qint64 id, std::optional<QString> password, bool clearPassword,
                                          std::optional<qint64> expiresInDays) override;
 
