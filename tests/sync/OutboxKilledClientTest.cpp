@@ -3,6 +3,7 @@
 #include "tests/sync/SyncTestFixture.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace cadrel::test {
 namespace {
@@ -126,6 +128,76 @@ protected:
     // pull may take).
     static constexpr int killWindow = 30;
 
+    // What the seed decides for one killed run, drawn with the script before the first run.
+    struct KilledRun {
+        // Started again while the service still holds the request the last run was killed at.
+        bool quick = false;
+        // The next run's wall clock, of clockOffsets.
+        int clockOffset = 0;
+        // Killed as far as its start's pull may reach, at the request `killedAt` picks.
+        bool pastThePull = false;
+        quint32 killedAt = 0;
+        // The held request goes on after the kill; one more often when it is the user's create.
+        bool heldGoesOn = false;
+        bool heldCreateGoesOn = false;
+        // The web edits one of the seeded prompts, of `prompts`.
+        bool webEdits = false;
+        int webEdited = 0;
+        // After a kill: the web renames or trashes the newest created prompt, and another device
+        // makes look-alikes (the same title or text, a collection's name and place) of the user's.
+        bool webChangesCreated = false;
+        bool webTrashesCreated = false;
+        bool lookAlikes = false;
+        quint32 lookAlikeOf = 0;
+        bool sameTitle = false;
+        quint32 lookAlikeCollection = 0;
+    };
+
+    KilledRun drawKilledRun() {
+        KilledRun run;
+        run.quick = below(3) == 0;
+        run.clockOffset = anyClockOffset();
+        run.pastThePull = below(3) == 0;
+        run.killedAt = anyPick();
+        run.heldGoesOn = below(2) == 0;
+        run.heldCreateGoesOn = below(4) != 0;
+        run.webEdits = below(2) == 0;
+        run.webEdited = below(int(prompts.size()));
+        run.webChangesCreated = below(2) == 0;
+        run.webTrashesCreated = below(2) == 0;
+        run.lookAlikes = below(2) == 0;
+        run.lookAlikeOf = anyPick();
+        run.sameTitle = below(2) == 0;
+        run.lookAlikeCollection = anyPick();
+        return run;
+    }
+
+    // Everything the seed decides, before the first run: the three scripts (the killed runs see
+    // what the user did by the end of the first), each killed run's plan, the moment each run of
+    // the sign-outs dies at and the clock of the runs after the killed ones. Says a digest of it.
+    struct Scripts {
+        QString killed;
+        QString switches;
+        QString signOuts;
+    };
+    Scripts drawEverything() {
+        Scripts scripts;
+        scripts.killed = writeScript();
+        intendedByKilledRuns = intended;
+        for (int round = 0; round < maxRounds; ++round)
+            killedRuns.push_back(drawKilledRun());
+        scripts.switches = writeSwitchScript();
+        scripts.signOuts = writeSignOutScript();
+        for (int run = 0; run < maxRounds; ++run)
+            signOutKillsAt.push_back(1 + below(6));
+        laterClockOffset = clockOffsets[anyClockOffset()];
+        runsStarted = true;
+        std::cout << "[ chaos    ] seed " << GetParam() << ": decisions drawn " << decisionDigest()
+                  << std::endl;
+        return scripts;
+    }
+    std::string decisionDigest() const { return decisions.result().toHex().left(16).toStdString(); }
+
     void seed() {
         // Kept versions of prompts the user moved to the trash must land even so.
         fake.setTrashRefusesEdits(true);
@@ -156,7 +228,17 @@ protected:
                                               {"prompt", QStringLiteral("Other text %1").arg(i)}}));
     }
 
-    int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); }
+    // Every draw of a seed comes from one stream, before the first run starts: how many runs the
+    // client needs rests on timing, and a draw made as they go would shift every draw after it.
+    // What the runs meet then (a kill, a create the web trashes) is picked from what they drew.
+    int below(int bound) {
+        const int drawn = std::uniform_int_distribution<int>(0, bound - 1)(random);
+        decisions.addData(QByteArray::number(bound) + ':' + QByteArray::number(drawn) + ' ');
+        lateDraws += runsStarted ? 1 : 0;
+        return drawn;
+    }
+    // A pick among what is only known as the runs go (the prompts on the service, say).
+    quint32 anyPick() { return quint32(below(1 << 30)); }
     qint64 prompt(int from, int to) { return prompts[from + below(to - from + 1)]; }
     std::optional<qint64> anyParent() {
         const int pick = below(parents.size() + 1);
@@ -303,22 +385,25 @@ protected:
     // prompt with the title of one the user creates (another text) or with its text (another
     // title), and a collection with the name of one the user creates in the same place, with an
     // icon. None of them is the user's, and none may change.
-    void otherDeviceMakesLookAlikes() {
-        if (below(2) != 0 || intended.createdTitles.isEmpty())
+    void otherDeviceMakesLookAlikes(const KilledRun& plan) {
+        const Intended& userMade = intendedByKilledRuns;
+        if (!plan.lookAlikes || userMade.createdTitles.isEmpty())
             return;
-        const QString text = intended.createdTitles.keys().at(below(intended.createdTitles.size()));
-        const QString title = intended.createdTitles.value(text);
+        const QString text =
+            userMade.createdTitles.keys().at(plan.lookAlikeOf % userMade.createdTitles.size());
+        const QString title = userMade.createdTitles.value(text);
         const int n = ++lookAlikesMade;
-        const bool sameTitle = below(2) == 0;
+        const bool sameTitle = plan.sameTitle;
         const QString theirTitle = sameTitle ? title : QStringLiteral("Look-alike %1").arg(n);
         const QString theirText = sameTitle ? QStringLiteral("Look-alike text %1").arg(n) : text;
         lookAlikePrompts.insert(
             fake.addPrompt(account.userId, {{"title", theirTitle}, {"prompt", theirText}}),
             {theirTitle, theirText});
-        if (intended.createdCollections.isEmpty())
+        if (userMade.createdCollections.isEmpty())
             return;
-        const QString name = intended.createdCollections.keys().at(below(intended.createdCollections.size()));
-        const std::optional<qint64> parent = intended.createdCollections.value(name).parent;
+        const QString name = userMade.createdCollections.keys().at(plan.lookAlikeCollection %
+                                                                   userMade.createdCollections.size());
+        const std::optional<qint64> parent = userMade.createdCollections.value(name).parent;
         const QJsonObject made{{"name", name}, {"icon", "🗂"}, {"parentId", json(parent)}};
         lookAlikeCollections.insert(fake.addCollection(account.userId, made), made);
     }
@@ -342,7 +427,8 @@ protected:
         create.sent = held.json().toObject();
         if (!create.prompt && held.path != "/api/collections")
             return std::nullopt;
-        if (create.prompt && !intended.createdPrompts.contains(create.sent.value("prompt").toString()))
+        if (create.prompt &&
+            !intendedByKilledRuns.createdPrompts.contains(create.sent.value("prompt").toString()))
             return std::nullopt;
         create.copiesBefore = copiesOf(create);
         return create;
@@ -380,7 +466,8 @@ protected:
     // recorded while the first is still with the service), a twin of the first is the same as the
     // second's copy would be, had the second left, which no client can tell either.
     void otherDeviceMakesATwinBefore(HeldCreate& create) {
-        if (!create.prompt || intended.createdPrompts.value(create.sent.value("prompt").toString()) > 1)
+        if (!create.prompt ||
+            intendedByKilledRuns.createdPrompts.value(create.sent.value("prompt").toString()) > 1)
             return;
         QJsonObject made{{"title", create.sent.value("title")}, {"prompt", create.sent.value("prompt")}};
         for (const char* key : {"description", "tags"}) {
@@ -563,8 +650,8 @@ protected:
 
     // After a kill the web renames or trashes the newest prompt the client created (the one whose
     // create was in flight, when it got through).
-    void changeACreatedPromptOnTheWeb() {
-        if (below(2) != 0)
+    void changeACreatedPromptOnTheWeb(const KilledRun& plan) {
+        if (!plan.webChangesCreated)
             return;
         qint64 newest = 0;
         for (const QJsonValue& value : fake.prompts(account.userId)) {
@@ -578,7 +665,7 @@ protected:
             return;
         changedOnTheWeb.insert(newest);
         ++webChangesOfCreated;
-        if (below(2) == 0) {
+        if (plan.webTrashesCreated) {
             fake.deletePrompt(account.userId, newest);
             return;
         }
@@ -813,19 +900,18 @@ protected:
 
     // Between kills the machine's clock is set forward or back, or runs minutes ahead of the
     // service's: nothing the engine decides may rest on it.
-    void stepTheClientsClock() {
-        using namespace std::chrono_literals;
-        static constexpr std::chrono::milliseconds offsets[] = {-1h, -5min, 0ms, 3min, 10min, 1h};
-        wallOffset = offsets[below(int(std::size(offsets)))];
-    }
+    static constexpr std::chrono::milliseconds clockOffsets[] = {
+        std::chrono::hours(-1),  std::chrono::minutes(-5), std::chrono::minutes(0),
+        std::chrono::minutes(3), std::chrono::minutes(10), std::chrono::hours(1)};
+    int anyClockOffset() { return below(int(std::size(clockOffsets))); }
 
     // Another device edits a prompt the client edits too (its description, which the client never
     // changes), moving its stamp: the client's queued updates of it meet a conflict. The service
     // refuses edits of a prompt in its trash.
-    void editOnTheWeb() {
-        if (below(2) != 0)
+    void editOnTheWeb(const KilledRun& plan) {
+        if (!plan.webEdits)
             return;
-        const qint64 id = prompt(0, 19);
+        const qint64 id = prompts[plan.webEdited];
         const QString value = QStringLiteral("Web edit %1").arg(++webEdits);
         if (fake.updatePrompt(account.userId, id, {{"description", value}})) {
             lastWebEdit.insert(id, {value, conflictsSettled().value(id)});
@@ -868,8 +954,9 @@ protected:
                 ADD_FAILURE() << "the service never let the held request go";
                 return false;
             }
-            const bool quick = below(3) == 0;
-            stepTheClientsClock();
+            const KilledRun& plan = killedRuns[rounds - 1];
+            const bool quick = plan.quick;
+            wallOffset = clockOffsets[plan.clockOffset];
             fake.setHoldLimit(quick ? std::optional(serviceTimeout) : std::nullopt);
             // A pull into an emptied store (the first start, or one after a switch) reads every
             // prompt of the library one by one, and one that is cut off lands nothing: were every
@@ -877,8 +964,9 @@ protected:
             // three may go that far.
             const int pullReach =
                 int(fake.prompts(account.userId).size() + fake.prompts(other.userId).size());
-            fake.holdRequest(1 + below(below(3) == 0 ? killWindow + pullReach : killWindow));
-            editOnTheWeb();
+            fake.holdRequest(
+                1 + int(plan.killedAt % quint32(plan.pastThePull ? killWindow + pullReach : killWindow)));
+            editOnTheWeb(plan);
             if (!waitUntil([&] { return fake.isHoldingRequest() || client.state() == QProcess::NotRunning; },
                            60000)) {
                 ADD_FAILURE() << "the client neither sent a request nor ended";
@@ -897,7 +985,7 @@ protected:
                 }
                 held = heldCreate();
                 // A held create goes on more often, so that another device makes twins of some.
-                const bool proceed = below(2) == 0 || (held && below(4) != 0);
+                const bool proceed = plan.heldGoesOn || (held && plan.heldCreateGoesOn);
                 heldApplied += proceed ? 1 : 0;
                 if (!proceed)
                     held.reset();
@@ -911,8 +999,8 @@ protected:
             if (killed) {
                 if (held)
                     keepTwinOf(*std::exchange(held, std::nullopt));
-                changeACreatedPromptOnTheWeb();
-                otherDeviceMakesLookAlikes();
+                changeACreatedPromptOnTheWeb(plan);
+                otherDeviceMakesLookAlikes(plan);
                 continue;
             }
             if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) {
@@ -1136,7 +1224,7 @@ protected:
         EXPECT_TRUE(QDir(m_temp.folder()).mkpath(QStringLiteral("keyring")));
         for (int run = 0; run < maxRounds; ++run) {
             QProcess client;
-            const int killAt = run == 0 ? 1 : 1 + below(6);
+            const int killAt = run == 0 ? 1 : signOutKillsAt[run];
             QStringList arguments = clientArguments(script)
                                     << "--keyring" << m_temp.filePath(QStringLiteral("keyring"))
                                     << "--session-log" << sessionLog() << "--kill-in-sign-out"
@@ -1322,8 +1410,9 @@ protected:
     void reportFindings() {
         m_temp.keep();
         std::ostringstream out;
-        out << "seed " << GetParam() << " failed after " << rounds << " runs (" << kills
-            << " killed mid-request, " << signOutKills << " in a sign-out; " << clientStarts
+        out << "seed " << GetParam() << " (decisions drawn " << decisionDigest() << ") failed after "
+            << rounds << " runs (" << kills << " killed mid-request, " << signOutKills << " in a sign-out; "
+            << clientStarts
             << " started in all): lost edits (the service holds another value than the user's last: lost, or sent out of order) "
             << damage.lostEdits << ", duplicate creates "
             << damage.duplicateCreates << ", flipped toggles " << damage.flippedToggles << ", phantom rows "
@@ -1363,6 +1452,14 @@ protected:
     }
 
     std::mt19937 random{GetParam()};
+    QCryptographicHash decisions{QCryptographicHash::Sha256};
+    bool runsStarted = false;
+    int lateDraws = 0;
+    std::vector<KilledRun> killedRuns;
+    std::vector<int> signOutKillsAt;
+    std::chrono::milliseconds laterClockOffset{0};
+    // What the user did by the end of the killed runs' script.
+    Intended intendedByKilledRuns;
     // The client reaches the service through it; it loses answers to writes the service applied.
     AnswerLosingProxy answerLoser{fake.port()};
     const FakeService::Account other = fake.addSignedInUser(QStringLiteral("other"));
@@ -1401,7 +1498,7 @@ protected:
 
 TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest) {
     seed();
-    const QString script = writeScript();
+    const Scripts scripts = drawEverything();
     // The client processes own the store file from here on.
     sync.reset();
     api.reset();
@@ -1417,11 +1514,12 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
     fake.setRandomFaults(faults);
     answerLoser.loseWriteAnswersAtRandom(0.03, GetParam(), 20);
 
-    const bool finished = runUntilDone(script);
-    const QString switches = writeSwitchScript();
+    const bool finished = runUntilDone(scripts.killed);
+    const QString& switches = scripts.switches;
     fake.holdRequest(0);
+    wallOffset = laterClockOffset;
     EXPECT_TRUE(runUnkilled(switches));
-    EXPECT_TRUE(runWithSignOutsKilled(writeSignOutScript()));
+    EXPECT_TRUE(runWithSignOutsKilled(scripts.signOuts));
     answerLoser.stopLosing();
     const int faultsInjected = fake.faultsInjected();
     const FakeFaultCounts faultKinds = fake.faultCounts();
@@ -1464,6 +1562,8 @@ TEST_P(OutboxKilledClientTest, ServiceHoldsWhatTheUserDidThroughKillsMidRequest)
               << " answers lost after the service applied their write" << std::endl;
     std::cout << "[ chaos    ] seed " << GetParam() << ": " << clockSteps
               << " steps of the wall clock between edits" << std::endl;
+    // A draw made as the runs go would make the seed another run on a slower machine.
+    EXPECT_EQ(lateDraws, 0) << "draws made after the first run started";
 
     EXPECT_TRUE(finished);
     EXPECT_GT(answerLoser.answersLost(), 0);
@@ -1515,12 +1615,13 @@ protected:
         return file.fileName();
     }
 
-    void start(QProcess& client, const QString& script) {
+    void start(QProcess& client, const QString& script, const QStringList& more = {}) {
         client.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         client.start(QStringLiteral(CADREL_CHAOS_CLIENT),
-                     {"--store", storePath(), "--service", fake.baseUrl().toString(), "--token",
-                      account.token, "--user", QString::number(account.userId), "--script", script,
-                      "--service-timeout-ms", "300"});
+                     QStringList{"--store", storePath(), "--service", fake.baseUrl().toString(), "--token",
+                                 account.token, "--user", QString::number(account.userId), "--script", script,
+                                 "--service-timeout-ms", "300"}
+                         << more);
     }
 
     // The client's exit status once it ended, -1 when it did not end on its own.
@@ -1550,8 +1651,8 @@ TEST_F(ChaosClientStepsTest, AnOnlineCreateTakenBackIsSavedAgainByTheNextRun) {
     api.reset();
     store.reset();
 
-    // The start's pull goes through; every request after it is refused.
-    fake.holdRequest(1);
+    // The start's pull and its read of the trash go through; every request after them is refused.
+    fake.holdRequest(2);
     QProcess refused;
     start(refused, script);
     ASSERT_TRUE(waitUntil([&] { return fake.isHoldingRequest(); }, 30000));
@@ -1565,6 +1666,33 @@ TEST_F(ChaosClientStepsTest, AnOnlineCreateTakenBackIsSavedAgainByTheNextRun) {
     start(again, script);
     EXPECT_EQ(finished(again), 0);
     EXPECT_EQ(copiesOf(text), 1);
+}
+
+// After a sign-in the feed names the prompts in the trash without carrying them: the client reads
+// the trash then, so its store shows a prompt the web trashed as the service holds it, though no
+// prompt its script names is in the trash.
+TEST_F(ChaosClientStepsTest, ASignInReadsTheTrashTheFeedOnlyNames) {
+    const qint64 id =
+        fake.addPrompt(account.userId, {{"title", "Trashed on the web"}, {"prompt", "Its text"}});
+    sync.reset();
+    api.reset();
+    store.reset();
+    const QStringList signOuts{"--keyring",       m_temp.folder(),
+                               "--session-log",   m_temp.filePath(QStringLiteral("sessions.log")),
+                               "--position-file", m_temp.filePath(QStringLiteral("position"))};
+
+    QProcess first;
+    start(first, writeScript({}), signOuts);
+    ASSERT_EQ(finished(first), 0);
+    ASSERT_TRUE(fake.deletePrompt(account.userId, id));
+    QProcess signingOut;
+    start(signingOut, writeScript({QJsonObject{{"do", "signOut"}}}), signOuts);
+    ASSERT_EQ(finished(signingOut), 0);
+
+    restart();
+    const CachedPromptPtr row = store->prompt(id);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->deletedAt().has_value());
 }
 
 } // namespace

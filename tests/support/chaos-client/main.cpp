@@ -112,6 +112,7 @@ namespace {
 using namespace cadrel::core;
 
 const QString positionKey = QStringLiteral("chaos.nextEdit");
+const QString trashReadKey = QStringLiteral("chaos.trashRead");
 // Every pull or drain that fails counts; the test's faults are bounded, so this is never reached
 // by an engine that makes progress.
 constexpr int attemptLimit = 400;
@@ -310,19 +311,22 @@ private:
         return file.commit();
     }
 
-    // A library pulled into an emptied store (after an account switch) lacks the prompts in the
-    // trash, which the feed names but does not carry: the trash is read as a whole then.
+    // A library pulled into an emptied store (the first start, any sign-in) lacks the prompts in
+    // the trash, which the feed names but does not carry: the trash is read as a whole then, as the
+    // user opening it would. The store notes the read, so a run killed before it reads the trash at
+    // its start, and a sign-out's emptying takes the note with it.
     QCoro::Task<bool> fetchTrashed(const QJsonArray& script) {
         QSet<qint64> ids;
         for (const QJsonValue& edit : script) {
             if (edit.toObject().value("prompt").isDouble())
                 ids.insert(edit.toObject().value("prompt").toInteger());
         }
-        const auto missing = [&] {
-            return std::any_of(ids.cbegin(), ids.cend(), [&](qint64 id) { return !m_store.prompt(id); });
+        const auto owed = [&] {
+            return !m_store.metadata(trashReadKey) ||
+                   std::any_of(ids.cbegin(), ids.cend(), [&](qint64 id) { return !m_store.prompt(id); });
         };
         const BackgroundWriter writer = m_writes.backgroundWriter();
-        for (int attempt = 0; missing(); ++attempt) {
+        for (int attempt = 0; owed(); ++attempt) {
             if (attempt == attemptLimit)
                 co_return false;
             try {
@@ -331,6 +335,7 @@ private:
                     const ServiceRecords service(m_store, writer);
                     for (const Prompt& record : trash)
                         service.storePrompt(record);
+                    m_store.setMetadata(QStringLiteral("1"), trashReadKey);
                 });
             } catch (...) {
             }
