@@ -125,7 +125,8 @@ LibrarySplitView::LibrarySplitView(const LibraryServices& services, QWidget* par
         PreferenceGesture::watch(m_splitter->handle(handle), services.settings.defaults());
     // The divider between the content and the detail column moves those two only: dragged past the
     // content's minimum it stops there rather than taking the sidebar's width.
-    m_splitter->handle(2)->installEventFilter(this);
+    m_detailDivider = m_splitter->handle(2);
+    m_detailDivider->installEventFilter(this);
 
     // The application's one toast: it slides in, stays its time and clears the import message.
     m_toastController = new ToastController(this);
@@ -274,7 +275,9 @@ QWidget* LibrarySplitView::madeSectionPane(LibrarySection section) {
 }
 
 bool LibrarySplitView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_splitter->handle(2)) {
+    // Compared by the pointer kept: the splitter is asked nothing here, as its children's events
+    // reach this filter while it is being destroyed.
+    if (watched == m_detailDivider) {
         if (event->type() == QEvent::MouseButtonPress)
             m_sidebar->setMinimumWidth(m_sidebar->width());
         else if (event->type() == QEvent::MouseButtonRelease)

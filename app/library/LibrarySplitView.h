@@ -135,6 +135,8 @@ private:
     LibraryWindowController* m_controller;
     SidebarView* m_sidebar = nullptr;
     QSplitter* m_splitter;
+    // The list/detail divider, whose drag holds the sidebar's width.
+    QObject* m_detailDivider = nullptr;
     QStackedWidget* m_content = nullptr;
     PromptListView* m_promptList = nullptr;
     QWidget* m_stitchesPane = nullptr;
